@@ -1,0 +1,14 @@
+# Warnings, Qt defines and sanitizers shared by every target of the project.
+add_library(vadrel_options INTERFACE)
+target_compile_options(vadrel_options INTERFACE
+    -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wsuggest-override -Werror=return-type)
+target_compile_definitions(vadrel_options INTERFACE
+    QT_NO_CAST_FROM_BYTEARRAY QT_NO_FOREACH QT_USE_QSTRINGBUILDER)
+
+if(VADREL_SANITIZE)
+    set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # vptr checks need RTTI of every base class, and Qt's own headers trip them falsely.
+    list(APPEND _san -fno-sanitize=vptr)
+    target_compile_options(vadrel_options INTERFACE ${_san})
+    target_link_options(vadrel_options INTERFACE ${_san})
+endif()

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A throwaway MariaDB server on 127.0.0.1 for the test suite.
+#   test-mariadb.sh start DIR   starts a fresh server with its data in DIR at a free port,
+#                               written to DIR/port once the server accepts logins
+#   test-mariadb.sh stop DIR    stops it and removes DIR
+# Accounts: $VADREL_TEST_DB_USER / $VADREL_TEST_DB_PASSWORD (all privileges) over TCP.
+set -euo pipefail
+cmd=$1
+DIR=$(realpath -m "$2")
+DBU=${VADREL_TEST_DB_USER:-vadrel}
+PW=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(--user=root) # mariadbd refuses to run as root without it
+
+free_port() {
+    /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+stop_server() {
+    local pid
+    pid=$(cat "$DIR/mariadbd.pid" 2>/dev/null || cat "$DIR/launcher.pid" 2>/dev/null || true)
+    if [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null; then
+        for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+}
+
+case $cmd in
+start)
+    stop_server # a server left behind by an interrupted run
+    rm -rf "$DIR"
+    mkdir -p "$DIR/data" "$DIR/tmp"
+    PORT=$(free_port)
+    # The bootstrap runs with grant tables off until FLUSH PRIVILEGES; no comments allowed in here.
+    cat > "$DIR/init.sql" <<SQL
+FLUSH PRIVILEGES;
+CREATE USER '$DBU'@'%' IDENTIFIED BY '$PW';
+GRANT ALL PRIVILEGES ON *.* TO '$DBU'@'%' WITH GRANT OPTION;
+SQL
+    mariadb-install-db --no-defaults "${as_user[@]}" --datadir="$DIR/data" --skip-test-db \
+        --skip-name-resolve --force --auth-root-authentication-method=socket \
+        --auth-root-socket-user="$(id -un)" --extra-file="$DIR/init.sql" >"$DIR/install.log" 2>&1 \
+        || { cat "$DIR/install.log" >&2; exit 1; }
+    # setsid and no inherited output: the test runner must not wait on the server's pipes.
+    setsid mariadbd --no-defaults "${as_user[@]}" --datadir="$DIR/data" --tmpdir="$DIR/tmp" \
+        --socket="$DIR/mysql.sock" --pid-file="$DIR/mariadbd.pid" --log-error="$DIR/error.log" \
+        --port="$PORT" --bind-address=127.0.0.1 --skip-name-resolve \
+        --innodb-buffer-pool-size=128M --innodb-log-file-size=64M --innodb-flush-log-at-trx-commit=2 \
+        --max-connections=500 --max-allowed-packet=64M \
+        --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+        </dev/null >/dev/null 2>&1 &
+    echo $! >"$DIR/launcher.pid"
+    for i in $(seq 1 300); do
+        if mariadb --no-defaults -h127.0.0.1 -P"$PORT" -u"$DBU" -p"$PW" -e 'SELECT 1' >/dev/null 2>&1; then
+            echo "$PORT" >"$DIR/port"
+            echo "mariadb ready on 127.0.0.1:$PORT after $i polls"
+            exit 0
+        fi
+        kill -0 "$(cat "$DIR/launcher.pid")" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "mariadb failed to start" >&2
+    cat "$DIR/error.log" >&2 || true
+    exit 1
+    ;;
+stop)
+    stop_server
+    rm -rf "$DIR"
+    ;;
+*)
+    echo "usage: $0 start|stop DIR" >&2
+    exit 2
+    ;;
+esac

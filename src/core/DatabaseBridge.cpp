@@ -1,0 +1,756 @@
+#include "DatabaseBridge.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThreadPool>
+
+#include <mysql.h>
+#include <mysqld_error.h>
+#include <errmsg.h>
+
+#include <cctype>
+#include <mutex>
+
+namespace {
+
+const QString kNotConnected = QStringLiteral("Not connected");
+const QString kReconnectFailed = QStringLiteral("Connection lost and reconnect failed.");
+
+// Initialises the client library for the calling thread for the length of one call.
+class MySQLThreadGuard
+{
+public:
+    MySQLThreadGuard() { mysql_thread_init(); }
+    ~MySQLThreadGuard() { mysql_thread_end(); }
+    MySQLThreadGuard(const MySQLThreadGuard &) = delete;
+    MySQLThreadGuard &operator=(const MySQLThreadGuard &) = delete;
+};
+
+void initClientLibraryOnce()
+{
+    // mysql_init would initialise the library lazily, which is not thread-safe.
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+QString clientError(MYSQL *handle)
+{
+    return QString::fromUtf8(mysql_error(handle));
+}
+
+bool isConnectionLost(unsigned int error)
+{
+    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST
+           || error == ER_CONNECTION_KILLED;
+}
+
+// The statement never reached a live session: sending failed, or the server answered that the
+// session had been killed before reading it. Only then may a writing statement be sent again.
+bool statementCannotHaveRun(unsigned int error)
+{
+    return error == CR_SERVER_GONE_ERROR || error == ER_CONNECTION_KILLED;
+}
+
+const char *skipBlanksAndComments(const char *p, const char *end)
+{
+    while (p < end) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f') {
+            ++p;
+        } else if (*p == '#' || (end - p >= 3 && p[0] == '-' && p[1] == '-' && p[2] == ' ')) {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*' && (end - p < 3 || p[2] != '!')) {
+            p += 2;
+            while (end - p >= 2 && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            p = end - p >= 2 ? p + 2 : end;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// A single statement that only reads and so may safely be sent a second time.
+bool isReadOnlyStatement(const QByteArray &sql)
+{
+    const char *p = skipBlanksAndComments(sql.constData(), sql.constData() + sql.size());
+    const QByteArray rest = QByteArray(p, sql.constData() + sql.size() - p).trimmed();
+    int wordEnd = 0;
+    while (wordEnd < rest.size() && std::isalpha(static_cast<unsigned char>(rest[wordEnd])))
+        ++wordEnd;
+    const QByteArray keyword = rest.left(wordEnd).toUpper();
+    static const QByteArrayList readOnly = {"SELECT", "SHOW", "DESCRIBE", "DESC", "EXPLAIN"};
+    if (!readOnly.contains(keyword))
+        return false;
+    // A second statement after a semicolon may write; the check errs on the side of no retry.
+    QByteArray body = rest;
+    while (body.endsWith(';'))
+        body.chop(1);
+    return !body.contains(';');
+}
+
+bool mysqlFieldIsBinary(const MYSQL_FIELD &field)
+{
+    switch (field.type) {
+    case MYSQL_TYPE_JSON:
+        return false;
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+        return true;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+        return field.charsetnr == 63;
+    default:
+        return false;
+    }
+}
+
+QVariant mysqlFieldToVariant(const char *data, unsigned long length, const MYSQL_FIELD &field)
+{
+    if (!data)
+        return QVariant();
+    if (mysqlFieldIsBinary(field))
+        return QByteArray(data, static_cast<qsizetype>(length));
+    const QString text = QString::fromUtf8(data, static_cast<qsizetype>(length));
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_YEAR:
+        return text.toInt();
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+        return text.toLongLong();
+    case MYSQL_TYPE_LONGLONG:
+        // BIGINT UNSIGNED goes beyond qlonglong; carry it unsigned so it keeps its value.
+        if (field.flags & UNSIGNED_FLAG)
+            return text.toULongLong();
+        return text.toLongLong();
+    case MYSQL_TYPE_FLOAT:
+        return text.toFloat();
+    case MYSQL_TYPE_DOUBLE:
+        return text.toDouble();
+    default:
+        return text;
+    }
+}
+
+void readResultSet(MYSQL_RES *res, QueryResult &result)
+{
+    const unsigned int columnCount = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    result.columns.reserve(columnCount);
+    for (unsigned int i = 0; i < columnCount; ++i)
+        result.columns.append(QString::fromUtf8(fields[i].name, fields[i].name_length));
+    result.rows.reserve(static_cast<qsizetype>(mysql_num_rows(res)));
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long *lengths = mysql_fetch_lengths(res);
+        QList<QVariant> values;
+        values.reserve(columnCount);
+        for (unsigned int i = 0; i < columnCount; ++i)
+            values.append(mysqlFieldToVariant(row[i], lengths[i], fields[i]));
+        result.rows.append(std::move(values));
+    }
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + escaped + QLatin1Char('`');
+}
+
+QString escapeForSingleQuotes(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return escaped;
+}
+
+} // namespace
+
+DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge) : m_bridge(bridge)
+{
+    mysql_thread_init();
+    m_bridge->connectionMutex.lock();
+}
+
+DatabaseBridge::ExclusiveScope::~ExclusiveScope()
+{
+    m_bridge->connectionMutex.unlock();
+    mysql_thread_end();
+}
+
+DatabaseBridge::DatabaseBridge(QObject *parent) : QObject(parent)
+{
+    initClientLibraryOnce();
+}
+
+DatabaseBridge::~DatabaseBridge()
+{
+    cancelRequested.store(true, std::memory_order_release);
+    closeSshTunnel();
+    waitForTasks();
+    QMutexLocker locker(&connectionMutex);
+    closeHandleLocked();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection lifecycle
+
+QFuture<bool> DatabaseBridge::connectAsync(const ConnectionInfo &info)
+{
+    cancelRequested.store(false, std::memory_order_release);
+    return runOnPool([this, info] { return connectSync(info); });
+}
+
+bool DatabaseBridge::connectSync(const ConnectionInfo &info)
+{
+    ExclusiveScope scope(this);
+    return doConnect(info);
+}
+
+bool DatabaseBridge::doConnect(const ConnectionInfo &info)
+{
+    qDebug() << "[DatabaseBridge] Connecting to" << info.host;
+    {
+        QMutexLocker locker(&stateMutex);
+        currentInfo = info;
+    }
+    closeHandleLocked();
+
+    MYSQL *handle = mysql_init(nullptr);
+    if (!handle) {
+        setErrorText(QStringLiteral("Không thể khởi tạo MariaDB Connector."));
+        return false;
+    }
+    const my_bool off = 0;
+    const unsigned int connectTimeout = 10;
+    mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &off);
+    mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
+    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(handle, MYSQL_OPT_RECONNECT, &off);
+    mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(handle, MYSQL_INIT_COMMAND, "SET NAMES 'utf8mb4' COLLATE 'utf8mb4_unicode_ci'");
+
+    QByteArray host = info.host.toUtf8();
+    int port = info.port;
+    qDebug() << "[DatabaseBridge] Connecting to host:" << host << "Port:" << port;
+
+    if (info.useSsh) {
+        if (!startSshTunnel(info)) {
+            mysql_close(handle);
+            return false;
+        }
+        host = QByteArrayLiteral("127.0.0.1");
+        port = tunnelPort;
+        qDebug() << "[DatabaseBridge] Using SSH Tunnel on port" << port;
+    }
+
+    const QByteArray user = info.username.toUtf8();
+    const QByteArray password = info.password.toUtf8();
+    const QByteArray schema = info.database.toUtf8();
+    const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS;
+    if (!mysql_real_connect(handle, host.constData(), user.constData(), password.constData(),
+                            info.database.isEmpty() ? nullptr : schema.constData(),
+                            static_cast<unsigned int>(port), nullptr, flags)) {
+        setErrorText(QStringLiteral("Lỗi kết nối MySQL: %1").arg(clientError(handle)));
+        mysql_close(handle);
+        if (info.useSsh)
+            closeSshTunnel();
+        return false;
+    }
+    mysql_set_character_set(handle, "utf8mb4");
+    qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
+    mysqlHandle = handle;
+    m_transactionOpen = false;
+    m_sessionSchema = info.database;
+    m_serverConnectionId.store(mysql_thread_id(handle));
+    return true;
+}
+
+bool DatabaseBridge::reconnect()
+{
+    qDebug() << "[DatabaseBridge] Attempting to reconnect...";
+    return doConnect(connectionInfo());
+}
+
+void DatabaseBridge::cancelConnect()
+{
+    cancelRequested.store(true, std::memory_order_release);
+    closeSshTunnel();
+}
+
+bool DatabaseBridge::connectWasCancelled() const
+{
+    return cancelRequested.load(std::memory_order_acquire);
+}
+
+void DatabaseBridge::disconnectAsync()
+{
+    cancelConnect();
+    runOnPool([this] {
+        {
+            QMutexLocker locker(&connectionMutex);
+            closeHandleLocked();
+        }
+        closeSshTunnel();
+        emit disconnected();
+    });
+}
+
+QString DatabaseBridge::lastError() const
+{
+    QMutexLocker locker(&stateMutex);
+    return errorText;
+}
+
+ConnectionInfo DatabaseBridge::connectionInfo() const
+{
+    QMutexLocker locker(&stateMutex);
+    return currentInfo;
+}
+
+qulonglong DatabaseBridge::serverConnectionId() const
+{
+    return m_serverConnectionId.load();
+}
+
+std::unique_ptr<DatabaseBridge> DatabaseBridge::openJobBridgeSync(QString *error) const
+{
+    auto bridge = std::make_unique<DatabaseBridge>();
+    if (bridge->connectSync(connectionInfo()))
+        return bridge;
+    if (error)
+        *error = bridge->lastError();
+    return nullptr;
+}
+
+void DatabaseBridge::closeHandleLocked()
+{
+    if (mysqlHandle) {
+        mysql_close(mysqlHandle);
+        mysqlHandle = nullptr;
+    }
+    m_transactionOpen = false;
+    m_serverConnectionId.store(0);
+}
+
+void DatabaseBridge::setErrorText(const QString &text)
+{
+    QMutexLocker locker(&stateMutex);
+    errorText = text;
+}
+
+void DatabaseBridge::postQueryExecuted(const QString &sql)
+{
+    // Queued on the bridge's own thread; dropped by Qt if the bridge is gone by then.
+    QMetaObject::invokeMethod(
+        this, [this, sql] { emit queryExecuted(sql); }, Qt::QueuedConnection);
+}
+
+void DatabaseBridge::taskStarted()
+{
+    QMutexLocker locker(&m_tasksMutex);
+    ++m_runningTasks;
+}
+
+void DatabaseBridge::taskFinished()
+{
+    QMutexLocker locker(&m_tasksMutex);
+    if (--m_runningTasks == 0)
+        m_tasksDone.wakeAll();
+}
+
+void DatabaseBridge::waitForTasks()
+{
+    QMutexLocker locker(&m_tasksMutex);
+    while (m_runningTasks > 0)
+        m_tasksDone.wait(&m_tasksMutex);
+}
+
+// The tunnel comes with its own implementation; until then a profile that asks for one fails
+// plainly instead of connecting somewhere else.
+bool DatabaseBridge::startSshTunnel(const ConnectionInfo &)
+{
+    setErrorText(QStringLiteral("SSH tunnels are not supported yet."));
+    return false;
+}
+
+void DatabaseBridge::closeSshTunnel()
+{
+    QMutexLocker locker(&sshMutex);
+    tunnelPort = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending statements
+
+bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error)
+{
+    if (!mysqlHandle) {
+        error = kNotConnected;
+        return false;
+    }
+    if (mysql_real_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size()))
+        == 0) {
+        noteSessionSchemaLocked();
+        return true;
+    }
+    const unsigned int failure = mysql_errno(mysqlHandle);
+    // Inside a transaction a retry would run on a fresh session with autocommit on and the
+    // earlier work gone, so the statement fails and the caller rolls back. Outside one, only
+    // a statement that cannot have run or that only reads is sent again.
+    const bool mayRetry = isConnectionLost(failure) && !m_transactionOpen
+                          && (statementCannotHaveRun(failure) || isReadOnlyStatement(sql));
+    if (mayRetry) {
+        const QString schema = m_sessionSchema;
+        if (reconnect() && restoreSessionSchemaLocked(schema)
+            && mysql_real_query(mysqlHandle, sql.constData(),
+                                static_cast<unsigned long>(sql.size()))
+                   == 0) {
+            noteSessionSchemaLocked();
+            return true;
+        }
+    }
+    error = mysqlHandle ? clientError(mysqlHandle) : kReconnectFailed;
+    return false;
+}
+
+bool DatabaseBridge::restoreSessionSchemaLocked(const QString &schema)
+{
+    if (schema.isEmpty() || schema == m_sessionSchema)
+        return true;
+    const QByteArray use = QStringLiteral("USE %1").arg(quoteIdentifier(schema)).toUtf8();
+    if (mysql_real_query(mysqlHandle, use.constData(), static_cast<unsigned long>(use.size()))
+        != 0)
+        return false;
+    m_sessionSchema = schema;
+    return true;
+}
+
+// The server reports a change of the current database with the statement's OK packet; keeping
+// it lets a reconnect put the new session where the old one was.
+void DatabaseBridge::noteSessionSchemaLocked()
+{
+    const char *data = nullptr;
+    size_t length = 0;
+    if (mysql_session_track_get_first(mysqlHandle, SESSION_TRACK_SCHEMA, &data, &length) == 0)
+        m_sessionSchema = QString::fromUtf8(data, static_cast<qsizetype>(length));
+}
+
+QString DatabaseBridge::drainRemainingResultsLocked(qint64 *affected)
+{
+    int status = 0;
+    while ((status = mysql_next_result(mysqlHandle)) == 0) {
+        noteSessionSchemaLocked();
+        const auto count = static_cast<qint64>(mysql_affected_rows(mysqlHandle));
+        if (affected && count > 0)
+            *affected += count;
+        if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
+            mysql_free_result(res);
+    }
+    // -1: no more results; above 0: a later statement failed, which ends the text.
+    return status > 0 ? clientError(mysqlHandle) : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements and results
+
+QueryResult DatabaseBridge::executeNativeQuerySync(const QString &sql)
+{
+    ExclusiveScope scope(this);
+    return nativeQueryLocked(sql);
+}
+
+QFuture<QueryResult> DatabaseBridge::executeNativeQuery(const QString &sql)
+{
+    return runOnPool([this, sql] { return executeNativeQuerySync(sql); });
+}
+
+QueryResult DatabaseBridge::nativeQueryLocked(const QString &sql)
+{
+    QueryResult result;
+    postQueryExecuted(sql);
+    if (!sendLocked(sql.toUtf8(), result.error))
+        return result;
+    result.affectedRows = static_cast<qint64>(mysql_affected_rows(mysqlHandle));
+    if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
+        readResultSet(res, result);
+        mysql_free_result(res);
+    } else if (mysql_field_count(mysqlHandle) != 0) {
+        result.error = clientError(mysqlHandle);
+        return result;
+    }
+    result.error = drainRemainingResultsLocked(&result.affectedRows);
+    return result;
+}
+
+bool DatabaseBridge::executeScriptSync(const QString &sql, bool emitSignal)
+{
+    ExclusiveScope scope(this);
+    return scriptLocked(sql, emitSignal);
+}
+
+bool DatabaseBridge::scriptLocked(const QString &sql, bool emitSignal)
+{
+    if (emitSignal) {
+        constexpr qsizetype kShown = 200;
+        postQueryExecuted(sql.size() <= kShown
+                              ? sql
+                              : sql.left(kShown) + QStringLiteral("… (%1 bytes)").arg(sql.size()));
+    }
+    QString error;
+    if (!sendLocked(sql.toUtf8(), error)) {
+        setErrorText(error);
+        return false;
+    }
+    if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
+        mysql_free_result(res);
+    error = drainRemainingResultsLocked(nullptr);
+    if (!error.isEmpty()) {
+        setErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+QVariant DatabaseBridge::executeScalar(const QString &sql)
+{
+    ExclusiveScope scope(this);
+    return scalarLocked(sql);
+}
+
+QVariant DatabaseBridge::scalarLocked(const QString &sql)
+{
+    if (!mysqlHandle)
+        return QVariant();
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(mysqlHandle, text.constData(), static_cast<unsigned long>(text.size()))
+        != 0)
+        return QVariant();
+    noteSessionSchemaLocked();
+    QVariant value;
+    if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
+        if (MYSQL_ROW row = mysql_fetch_row(res)) {
+            const unsigned long *lengths = mysql_fetch_lengths(res);
+            value = row[0] ? QString::fromUtf8(row[0], static_cast<qsizetype>(lengths[0]))
+                           : QString();
+        }
+        mysql_free_result(res);
+    }
+    drainRemainingResultsLocked(nullptr);
+    return value;
+}
+
+bool DatabaseBridge::executeUpdateSync(const QString &sql, const QList<QVariant> &params)
+{
+    ExclusiveScope scope(this);
+    return updateLocked(sql, params);
+}
+
+QFuture<bool> DatabaseBridge::executeUpdate(const QString &sql, const QList<QVariant> &params)
+{
+    return runOnPool([this, sql, params] { return executeUpdateSync(sql, params); });
+}
+
+bool DatabaseBridge::updateLocked(const QString &sql, const QList<QVariant> &params)
+{
+    if (!mysqlHandle) {
+        setErrorText(kNotConnected);
+        return false;
+    }
+    QByteArray text;
+    if (params.isEmpty()) {
+        text = sql.toUtf8();
+    } else {
+        const QStringList pieces = sql.split(QLatin1Char('?'));
+        if (pieces.size() != params.size() + 1) {
+            setErrorText(QStringLiteral("Parameter count mismatch: Expected %1, got %2")
+                             .arg(pieces.size() - 1)
+                             .arg(params.size()));
+            return false;
+        }
+        for (qsizetype i = 0; i < params.size(); ++i) {
+            text += pieces[i].toUtf8();
+            const QVariant &param = params[i];
+            if (param.isNull()) {
+                text += "NULL";
+                continue;
+            }
+            const QByteArray raw = param.toString().toUtf8();
+            QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
+            const unsigned long length = mysql_real_escape_string(
+                mysqlHandle, escaped.data(), raw.constData(), static_cast<unsigned long>(raw.size()));
+            if (length == static_cast<unsigned long>(-1)) {
+                setErrorText(QStringLiteral("Query failed: %1").arg(clientError(mysqlHandle)));
+                return false;
+            }
+            escaped.truncate(static_cast<qsizetype>(length));
+            text += '\'' + escaped + '\'';
+        }
+        text += pieces.last().toUtf8();
+    }
+
+    QString error;
+    bool ok = sendLocked(text, error);
+    if (ok) {
+        // Whatever the text returned is read and dropped, so the connection stays in step.
+        if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
+            mysql_free_result(res);
+        error = drainRemainingResultsLocked(nullptr);
+        ok = error.isEmpty();
+    }
+    if (!ok) {
+        setErrorText(QStringLiteral("Query failed: %1").arg(error));
+        // The statement's template only: parameter values may be secrets or user data.
+        qDebug() << "SQL Error:" << lastError() << " SQL:" << sql;
+    }
+    return ok;
+}
+
+QList<QString> DatabaseBridge::firstColumnLocked(const QString &sql)
+{
+    QList<QString> values;
+    if (!mysqlHandle)
+        return values;
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(mysqlHandle, text.constData(), static_cast<unsigned long>(text.size()))
+        != 0)
+        return values;
+    if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            const unsigned long *lengths = mysql_fetch_lengths(res);
+            values.append(QString::fromUtf8(row[0], static_cast<qsizetype>(lengths[0])));
+        }
+        mysql_free_result(res);
+    }
+    drainRemainingResultsLocked(nullptr);
+    return values;
+}
+
+QFuture<QList<QString>> DatabaseBridge::getDatabases()
+{
+    return runOnPool([this] {
+        ExclusiveScope scope(this);
+        return firstColumnLocked(QStringLiteral("SHOW DATABASES"));
+    });
+}
+
+QFuture<QList<QString>> DatabaseBridge::getTables(const QString &db)
+{
+    return runOnPool([this, db] {
+        ExclusiveScope scope(this);
+        return firstColumnLocked(QStringLiteral("SHOW TABLES FROM %1").arg(quoteIdentifier(db)));
+    });
+}
+
+QFuture<QList<QString>> DatabaseBridge::getColumns(const QString &db, const QString &table)
+{
+    return runOnPool([this, db, table] {
+        ExclusiveScope scope(this);
+        return firstColumnLocked(QStringLiteral("SHOW COLUMNS FROM %1.%2")
+                                     .arg(quoteIdentifier(db), quoteIdentifier(table)));
+    });
+}
+
+SchemaCharsetInfo DatabaseBridge::getSchemaCharsetSync(const QString &db)
+{
+    const QueryResult result = executeNativeQuerySync(
+        QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
+                       "information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'")
+            .arg(escapeForSingleQuotes(db)));
+    SchemaCharsetInfo info;
+    if (result.error.isEmpty() && !result.rows.isEmpty()) {
+        const QList<QVariant> &row = result.rows.first();
+        info.charset = row.value(0).toString();
+        info.collation = row.value(1).toString();
+        info.valid = !info.charset.isEmpty();
+    }
+    return info;
+}
+
+QHash<QString, QString> DatabaseBridge::getTableCharsetsSync(const QString &db)
+{
+    const QueryResult result = executeNativeQuerySync(
+        QStringLiteral("SELECT t.TABLE_NAME, ccsa.CHARACTER_SET_NAME FROM information_schema.TABLES "
+                       "t INNER JOIN information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa  "
+                       " ON t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = '%1' AND "
+                       "t.TABLE_TYPE = 'BASE TABLE'")
+            .arg(escapeForSingleQuotes(db)));
+    QHash<QString, QString> charsets;
+    for (const QList<QVariant> &row : result.rows) {
+        if (row.size() >= 2 && !row[1].toString().isEmpty())
+            charsets.insert(row[0].toString(), row[1].toString());
+    }
+    return charsets;
+}
+
+QString DatabaseBridge::getTableCharsetSync(const QString &db, const QString &table)
+{
+    const QueryResult result = executeNativeQuerySync(
+        QStringLiteral("SELECT ccsa.CHARACTER_SET_NAME FROM information_schema.TABLES t INNER JOIN "
+                       "information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa   ON "
+                       "t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = '%1' AND "
+                       "t.TABLE_NAME = '%2'")
+            .arg(escapeForSingleQuotes(db), escapeForSingleQuotes(table)));
+    if (!result.rows.isEmpty())
+        return result.rows.first().value(0).toString();
+    return QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transactions
+
+bool DatabaseBridge::startTransaction()
+{
+    QMutexLocker locker(&connectionMutex);
+    return startTransactionLocked();
+}
+
+bool DatabaseBridge::commit()
+{
+    QMutexLocker locker(&connectionMutex);
+    return endTransactionLocked(true);
+}
+
+bool DatabaseBridge::rollback()
+{
+    QMutexLocker locker(&connectionMutex);
+    return endTransactionLocked(false);
+}
+
+bool DatabaseBridge::startTransactionLocked()
+{
+    if (!mysqlHandle) {
+        setErrorText(kNotConnected);
+        return false;
+    }
+    if (mysql_autocommit(mysqlHandle, false) != 0) {
+        setErrorText(clientError(mysqlHandle));
+        return false;
+    }
+    m_transactionOpen = true;
+    return true;
+}
+
+bool DatabaseBridge::endTransactionLocked(bool commitWork)
+{
+    m_transactionOpen = false;
+    if (!mysqlHandle) {
+        setErrorText(kNotConnected);
+        return false;
+    }
+    const bool ok = (commitWork ? mysql_commit(mysqlHandle) : mysql_rollback(mysqlHandle)) == 0;
+    if (!ok)
+        setErrorText(clientError(mysqlHandle));
+    // Autocommit comes back whatever the outcome, so the next caller starts clean.
+    mysql_autocommit(mysqlHandle, true);
+    return ok;
+}

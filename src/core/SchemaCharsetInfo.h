@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// A database's default character set and collation.
+struct SchemaCharsetInfo
+{
+    QString charset;
+    QString collation;
+    bool valid = false;  // true when charset is not empty
+};

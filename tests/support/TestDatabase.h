@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ConnectionInfo.h"
+
+#include <QString>
+
+class DatabaseBridge;
+
+// The throwaway MariaDB server that the "db" test fixture starts on loopback.
+namespace TestDatabase {
+
+// False (and the test should QSKIP) when the fixture did not run.
+bool isAvailable();
+// A profile that logs into the fixture server as the test account.
+ConnectionInfo connectionInfo(const QString &database = QString());
+// Connects a bridge blocking; QVERIFY-friendly.
+bool connect(DatabaseBridge &bridge, const QString &database = QString());
+
+} // namespace TestDatabase
+
+// A database with a unique name that exists for the lifetime of the object.
+class ScratchDatabase final
+{
+public:
+    explicit ScratchDatabase(const QString &prefix = QStringLiteral("t"));
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase &) = delete;
+    ScratchDatabase &operator=(const ScratchDatabase &) = delete;
+
+    const QString &name() const { return m_name; }
+    bool isValid() const { return m_valid; }
+    // Runs statements on a private connection to this database; false and a warning on error.
+    bool exec(const QString &sql) const;
+
+private:
+    QString m_name;
+    bool m_valid = false;
+};
+
+#define VADREL_REQUIRE_TEST_DATABASE()                                                             \
+    do {                                                                                           \
+        if (!TestDatabase::isAvailable())                                                          \
+            QSKIP("the test MariaDB server is not running (run through ctest)");                   \
+    } while (false)
