@@ -1,0 +1,538 @@
+#include "SqlTextHelpers.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTextStream>
+#include <QTime>
+#include <QVariant>
+
+#include <charconv>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename Number> void appendNumber(QString &out, Number value)
+{
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(QLatin1StringView(buffer, result.ptr - buffer));
+}
+
+void appendHex(QString &out, const QByteArray &bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const qsizetype start = out.size();
+    out.resize(start + 2 * bytes.size());
+    QChar *dst = out.data() + start;
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        *dst++ = QLatin1Char(digits[b >> 4]);
+        *dst++ = QLatin1Char(digits[b & 0xF]);
+    }
+}
+
+void appendQuoted(QString &out, QStringView text)
+{
+    out.append(u'\'');
+    appendEscapedSqlStringContents(out, text);
+    out.append(u'\'');
+}
+
+// What stands for c inside a quoted literal, or nothing when c stands for itself.
+QLatin1StringView stringEscape(char16_t c)
+{
+    switch (c) {
+    case u'\\':
+        return "\\\\"_L1;
+    case u'\'':
+        return "''"_L1;
+    case u'\r':
+        return "\\r"_L1;
+    case u'\n':
+        return "\\n"_L1;
+    case u'\t':
+        return "\\t"_L1;
+    case u'\0':
+        return "\\0"_L1;
+    case u'\b':
+        return "\\b"_L1;
+    case u'\f':
+        return "\\f"_L1;
+    default:
+        return {};
+    }
+}
+
+bool isBlank(char16_t c)
+{
+    return c <= u' ' || (c >= 0x80 && QChar::isSpace(c));
+}
+
+bool isLineEnd(char16_t c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// One pass over a script. Statement text is copied from the script in runs; a removed comment
+// ends a run and leaves one blank in its place, so the tokens around it stay apart.
+class StatementSplitter
+{
+public:
+    explicit StatementSplitter(QStringView script)
+        : m_text(script.utf16())
+        , m_size(script.size())
+    {}
+
+    QList<QString> run()
+    {
+        while (m_pos < m_size)
+            step();
+        finishStatement(m_size);
+        return std::move(m_statements);
+    }
+
+private:
+    char16_t at(qsizetype pos) const { return pos < m_size ? m_text[pos] : u'\0'; }
+
+    void step()
+    {
+        const char16_t c = m_text[m_pos];
+        if (m_blank && (c == u'D' || c == u'd') && takeDelimiterCommand())
+            return;
+        if (c == m_delimiterStart && startsWithDelimiter()) {
+            finishStatement(m_pos);
+            m_pos += m_delimiter.size();
+            m_runStart = m_pos;
+            return;
+        }
+        switch (c) {
+        case u'\'':
+        case u'"':
+        case u'`':
+            m_pos = endOfQuoted(m_pos, c);
+            m_blank = false;
+            return;
+        case u'-':
+            // "--" starts a comment only before a blank, a control character or the end.
+            if (at(m_pos + 1) == u'-' && at(m_pos + 2) <= u' ') {
+                skipLineComment();
+                return;
+            }
+            break;
+        case u'#':
+            skipLineComment();
+            return;
+        case u'/':
+            if (at(m_pos + 1) == u'*') {
+                if (at(m_pos + 2) == u'!') {
+                    // Versioned comments are statements the server runs: keep them whole.
+                    m_pos = endOfBlockComment(m_pos + 3);
+                    m_blank = false;
+                } else {
+                    dropText(endOfBlockComment(m_pos + 2), u" ");
+                }
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        if (m_blank && !isBlank(c))
+            m_blank = false;
+        ++m_pos;
+    }
+
+    // Index after the closing quote, or the end when the quote never closes.
+    qsizetype endOfQuoted(qsizetype open, char16_t quote) const
+    {
+        const bool backslashEscapes = quote != u'`';
+        qsizetype pos = open + 1;
+        while (pos < m_size) {
+            const char16_t c = m_text[pos];
+            if (c == quote) {
+                // A doubled quote stands for itself and keeps the string open.
+                if (at(pos + 1) != quote)
+                    return pos + 1;
+                pos += 2;
+            } else if (c == u'\\' && backslashEscapes) {
+                pos += 2;
+            } else {
+                ++pos;
+            }
+        }
+        return m_size;
+    }
+
+    qsizetype endOfBlockComment(qsizetype from) const
+    {
+        for (qsizetype pos = from; pos + 1 < m_size; ++pos) {
+            if (m_text[pos] == u'*' && m_text[pos + 1] == u'/')
+                return pos + 2;
+        }
+        return m_size;
+    }
+
+    void skipLineComment()
+    {
+        qsizetype end = m_pos;
+        while (end < m_size && !isLineEnd(m_text[end]))
+            ++end;
+        // The line end stays as the blank that separates the tokens around the comment.
+        dropText(end, u"");
+    }
+
+    // Drops the text from the current position up to `end`, writing `replacement` instead.
+    void dropText(qsizetype end, QStringView replacement)
+    {
+        keepRun(m_pos);
+        m_buffer.append(replacement);
+        m_pos = end;
+        m_runStart = end;
+    }
+
+    void keepRun(qsizetype end)
+    {
+        if (end > m_runStart)
+            m_buffer.append(QStringView(m_text + m_runStart, end - m_runStart));
+        m_runStart = end;
+    }
+
+    void finishStatement(qsizetype end)
+    {
+        QStringView statement;
+        if (m_buffer.isEmpty()) {
+            statement = QStringView(m_text + m_runStart, end - m_runStart);
+        } else {
+            keepRun(end);
+            statement = m_buffer;
+        }
+        statement = statement.trimmed();
+        if (!statement.isEmpty())
+            m_statements.append(statement.toString());
+        m_buffer.clear();
+        m_blank = true;
+    }
+
+    bool startsWithDelimiter() const
+    {
+        return QStringView(m_text + m_pos, m_size - m_pos).startsWith(m_delimiter);
+    }
+
+    // A line "DELIMITER <text>" at the start of a statement sets the text that ends statements
+    // from then on. The whole line is dropped.
+    bool takeDelimiterCommand()
+    {
+        static constexpr QStringView keyword = u"DELIMITER";
+        const QStringView rest(m_text + m_pos, m_size - m_pos);
+        if (!rest.startsWith(keyword, Qt::CaseInsensitive) || rest.size() == keyword.size())
+            return false;
+        const char16_t after = rest[keyword.size()].unicode();
+        if (after != u' ' && after != u'\t')
+            return false;
+        qsizetype pos = m_pos + keyword.size();
+        while (pos < m_size && (m_text[pos] == u' ' || m_text[pos] == u'\t'))
+            ++pos;
+        const qsizetype tokenStart = pos;
+        while (pos < m_size && !isBlank(m_text[pos]))
+            ++pos;
+        if (pos > tokenStart) {
+            m_delimiter = QStringView(m_text + tokenStart, pos - tokenStart).toString();
+            m_delimiterStart = m_delimiter.front().unicode();
+        }
+        while (pos < m_size && !isLineEnd(m_text[pos]))
+            ++pos;
+        m_buffer.clear();
+        m_pos = pos;
+        m_runStart = pos;
+        return true;
+    }
+
+    const char16_t *m_text;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+    qsizetype m_runStart = 0; // start of the script text not yet copied into m_buffer
+    QString m_buffer;         // the current statement, once a comment was cut out of it
+    bool m_blank = true;      // the current statement holds nothing but blanks so far
+    QString m_delimiter = u";"_s;
+    char16_t m_delimiterStart = u';';
+    QList<QString> m_statements;
+};
+
+// The statement with an optional leading "/*!" or "/*!nnnnn" (and the blanks after it) removed.
+QStringView withoutVersionPrefix(QStringView statement, bool keepVersionNumber)
+{
+    statement = statement.trimmed();
+    if (!statement.startsWith(u"/*!"))
+        return statement;
+    statement = statement.mid(3);
+    if (!keepVersionNumber) {
+        while (!statement.isEmpty() && statement.front().isDigit())
+            statement = statement.mid(1);
+    }
+    return statement.trimmed();
+}
+
+} // namespace
+
+QString sqlEscapeIdentifier(const QString &name)
+{
+    if (!name.contains(u'`'))
+        return name;
+    QString escaped = name;
+    escaped.replace(u'`', u"``"_s);
+    return escaped;
+}
+
+QString escapeSqlStringContents(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 16);
+    appendEscapedSqlStringContents(escaped, text);
+    return escaped;
+}
+
+void appendEscapedSqlStringContents(QString &out, QStringView text)
+{
+    const char16_t *run = text.utf16();
+    const char16_t *end = run + text.size();
+    for (const char16_t *p = run; p < end; ++p) {
+        const char16_t c = *p;
+        if (c > u'\\')
+            continue;
+        const QLatin1StringView replacement = stringEscape(c);
+        if (replacement.isEmpty())
+            continue;
+        out.append(QStringView(run, p - run));
+        out.append(replacement);
+        run = p + 1;
+    }
+    out.append(QStringView(run, end - run));
+}
+
+QString toSqlLiteral(const QVariant &value)
+{
+    QString literal;
+    if (value.typeId() == QMetaType::QString)
+        literal.reserve(static_cast<const QString *>(value.constData())->size() + 18);
+    appendSqlLiteral(literal, value);
+    return literal;
+}
+
+void appendSqlLiteral(QString &out, const QVariant &value)
+{
+    if (value.isNull()) {
+        out.append("NULL"_L1);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        appendQuoted(out, *static_cast<const QString *>(value.constData()));
+        return;
+    case QMetaType::QByteArray:
+        // An empty value stays empty: X'' is not NULL.
+        out.append("X'"_L1);
+        appendHex(out, *static_cast<const QByteArray *>(value.constData()));
+        out.append(u'\'');
+        return;
+    case QMetaType::Bool:
+        out.append(value.toBool() ? u'1' : u'0');
+        return;
+    case QMetaType::QDateTime:
+        appendQuoted(out, value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        return;
+    case QMetaType::QDate:
+        appendQuoted(out, value.toDate().toString(Qt::ISODate));
+        return;
+    case QMetaType::QTime:
+        appendQuoted(out, value.toTime().toString(Qt::ISODate));
+        return;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char: // a number here, never the character, so it cannot turn into SQL
+    case QMetaType::LongLong:
+        appendNumber(out, value.toLongLong());
+        return;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+        appendNumber(out, value.toULongLong());
+        return;
+    case QMetaType::Double:
+        appendNumber(out, value.toDouble());
+        return;
+    case QMetaType::Float:
+        appendNumber(out, value.toFloat());
+        return;
+    default:
+        appendQuoted(out, value.toString());
+        return;
+    }
+}
+
+QList<QString> splitSqlStatements(const QString &script)
+{
+    return StatementSplitter(script).run();
+}
+
+bool isExecutableSqlStatement(const QString &statement)
+{
+    const QStringView text = QStringView(statement).trimmed();
+    if (text.isEmpty())
+        return false;
+    return !(text.startsWith(u"/*") && !text.startsWith(u"/*!"));
+}
+
+bool isSkippableDumpTuningStatement(const QString &statement)
+{
+    const QStringView text = withoutVersionPrefix(statement, false);
+    if (!text.startsWith(u"SET", Qt::CaseInsensitive))
+        return false;
+    if (text.size() > 3 && (text[3].isLetterOrNumber() || text[3] == u'_'))
+        return false;
+    return text.contains(u"max_allowed_packet", Qt::CaseInsensitive);
+}
+
+bool isSkippableDumpDatabaseSwitchStatement(const QString &statement)
+{
+    QStringView text = withoutVersionPrefix(statement, true);
+    if (text.endsWith(u';'))
+        text = text.chopped(1).trimmed();
+    return text.compare(u"USE", Qt::CaseInsensitive) == 0 ||
+           text.startsWith(u"USE ", Qt::CaseInsensitive) ||
+           text.startsWith(u"USE`", Qt::CaseInsensitive) ||
+           text.startsWith(u"CREATE DATABASE", Qt::CaseInsensitive);
+}
+
+void writeDumpPreamble(QTextStream &out, const QString &charset)
+{
+    out << "SET NAMES " << (charset.isEmpty() ? u"utf8mb4"_s : charset) << ";\n"
+        << "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n"
+        << "SET FOREIGN_KEY_CHECKS = 0;\n"
+        << "\n";
+}
+
+void writeDumpEpilogue(QTextStream &out)
+{
+    out << "\n"
+        << "SET FOREIGN_KEY_CHECKS = 1;\n"
+        << "SET SESSION sql_mode = @@GLOBAL.sql_mode;\n";
+}
+
+void writeDumpSessionCharset(QTextStream &out, const QString &charset, const QString &collation)
+{
+    out << "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\n"
+        << "/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;\n"
+        << "/*!40101 SET @OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION */;\n";
+    if (collation.isEmpty())
+        out << "SET NAMES " << charset << ";\n";
+    else
+        out << "/*!40101 SET NAMES " << charset << " COLLATE " << collation << " */;\n";
+}
+
+void writeDumpSessionCharsetRestore(QTextStream &out)
+{
+    out << "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;\n"
+        << "/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;\n"
+        << "/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;\n";
+}
+
+void writeDumpSourceDatabaseComment(QTextStream &out, const QString &database,
+                                    const QString &charset, const QString &collation)
+{
+    out << "-- ----------------------------\n"
+        << "-- Source database: `" << sqlEscapeIdentifier(database) << "`\n";
+    if (!charset.isEmpty()) {
+        out << "-- Default charset: " << charset;
+        if (!collation.isEmpty())
+            out << " COLLATE " << collation;
+        out << "\n";
+    }
+    out << "-- Run this file in the target database of your choice (no CREATE DATABASE / USE).\n"
+        << "-- ----------------------------\n"
+        << "\n";
+}
+
+void writeDumpTableDataCharsetBegin(QTextStream &out, const QString &charset)
+{
+    if (charset.isEmpty())
+        return;
+    out << "/*!40101 SET @saved_cs_client     = @@character_set_client */;\n"
+        << "/*!40101 SET character_set_client = " << charset << " */;\n";
+}
+
+void writeDumpTableDataCharsetEnd(QTextStream &out, const QString &charset)
+{
+    if (charset.isEmpty())
+        return;
+    out << "/*!40101 SET character_set_client = @saved_cs_client */;\n";
+}
+
+QString formatInsertColumnList(const QList<QString> &columns)
+{
+    QString list;
+    for (const QString &column : columns) {
+        if (!list.isEmpty())
+            list.append(", "_L1);
+        list.append(u'`');
+        list.append(sqlEscapeIdentifier(column));
+        list.append(u'`');
+    }
+    return list;
+}
+
+QString formatInsertValuesTuple(const QList<QVariant> &values)
+{
+    QString tuple;
+    tuple.reserve(2 + 8 * values.size());
+    tuple.append(u'(');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            tuple.append(", "_L1);
+        appendSqlLiteral(tuple, values[i]);
+    }
+    tuple.append(u')');
+    return tuple;
+}
+
+void writeDumpInsertBatch(QTextStream &out, const QString &table, const QList<QString> &tuples)
+{
+    if (tuples.isEmpty())
+        return;
+    out << "INSERT INTO " << table << " VALUES ";
+    for (qsizetype i = 0; i < tuples.size(); ++i) {
+        if (i > 0)
+            out << ", ";
+        out << tuples[i];
+    }
+    out << ";\n";
+}
+
+void writeDumpInsertRow(QTextStream &out, const QString &table, const QList<QVariant> &values)
+{
+    writeDumpInsertBatch(out, table, {formatInsertValuesTuple(values)});
+}
+
+qsizetype utf8Length(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype bytes = size;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80)
+            continue;
+        if (c < 0x800) {
+            bytes += 1;
+        } else if (QChar::isSurrogate(c)) {
+            // A pair is four bytes; Qt writes a lone surrogate as one '?'.
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(p[i + 1])) {
+                bytes += 2;
+                ++i;
+            }
+        } else {
+            bytes += 2;
+        }
+    }
+    return bytes;
+}

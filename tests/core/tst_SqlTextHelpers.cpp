@@ -1,0 +1,374 @@
+#include "SqlTextHelpers.h"
+
+#include <QDateTime>
+#include <QTest>
+#include <QTextStream>
+
+#include <functional>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+using StreamWriter = std::function<void(QTextStream &)>;
+Q_DECLARE_METATYPE(StreamWriter)
+
+class tst_SqlTextHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void escapeIdentifier_data();
+    void escapeIdentifier();
+    void escapeStringContents_data();
+    void escapeStringContents();
+    void sqlLiteral_data();
+    void sqlLiteral();
+    void splitStatements_data();
+    void splitStatements();
+    void executableStatement_data();
+    void executableStatement();
+    void tuningStatement_data();
+    void tuningStatement();
+    void databaseSwitchStatement_data();
+    void databaseSwitchStatement();
+    void writers_data();
+    void writers();
+    void insertTextFormatting();
+    void utf8ByteLength_data();
+    void utf8ByteLength();
+};
+
+void tst_SqlTextHelpers::escapeIdentifier_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << u"orders"_s << u"orders"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("one_backtick") << u"a`b"_s << u"a``b"_s;
+    QTest::newRow("injection") << u"x`; DROP TABLE t; -- "_s << u"x``; DROP TABLE t; -- "_s;
+    QTest::newRow("quotes_untouched") << u"it's \"q\""_s << u"it's \"q\""_s;
+}
+
+void tst_SqlTextHelpers::escapeIdentifier()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(sqlEscapeIdentifier(name), expected);
+}
+
+void tst_SqlTextHelpers::escapeStringContents_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("apostrophe_doubled") << u"O'Brien"_s << u"O''Brien"_s;
+    QTest::newRow("backslash") << u"C:\\dir"_s << u"C:\\\\dir"_s;
+    QTest::newRow("windows_line_end") << u"a\r\nb"_s << u"a\\r\\nb"_s;
+    QTest::newRow("tab_backspace_formfeed") << u"\t\b\f"_s << u"\\t\\b\\f"_s;
+    QTest::newRow("nul") << QString(QChar(0)) << u"\\0"_s;
+    QTest::newRow("other_controls_unchanged") << u"\x01\x1a\x1f"_s << u"\x01\x1a\x1f"_s;
+    QTest::newRow("double_quote_unchanged") << u"say \"hi\""_s << u"say \"hi\""_s;
+    QTest::newRow("non_ascii_unchanged") << u"жж 😀"_s << u"жж 😀"_s;
+    QTest::newRow("backslash_before_quote") << u"\\'"_s << u"\\\\''"_s;
+}
+
+void tst_SqlTextHelpers::escapeStringContents()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(escapeSqlStringContents(text), expected);
+
+    QString appended = u"prefix"_s;
+    appendEscapedSqlStringContents(appended, text);
+    QCOMPARE(appended, u"prefix"_s + expected);
+}
+
+void tst_SqlTextHelpers::sqlLiteral_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("null") << QVariant() << u"NULL"_s;
+    QTest::newRow("empty_bytes_not_null") << QVariant(QByteArray()) << u"X''"_s;
+    QTest::newRow("bytes_hex_upper") << QVariant(QByteArray("\x0a\xff", 2)) << u"X'0AFF'"_s;
+    QTest::newRow("bytes_with_zero") << QVariant(QByteArray("\0a", 2)) << u"X'0061'"_s;
+    QTest::newRow("string_quote") << QVariant(u"it's"_s) << u"'it''s'"_s;
+    QTest::newRow("string_number_quoted") << QVariant(u"12"_s) << u"'12'"_s;
+    QTest::newRow("empty_string_not_null") << QVariant(QString()) << u"''"_s;
+    QTest::newRow("string_injection")
+        << QVariant(u"x\\'); DROP TABLE t; --"_s) << u"'x\\\\''); DROP TABLE t; --'"_s;
+    QTest::newRow("string_newline") << QVariant(u"a\nb"_s) << u"'a\\nb'"_s;
+    QTest::newRow("int") << QVariant(12) << u"12"_s;
+    QTest::newRow("longlong_min") << QVariant(std::numeric_limits<qlonglong>::min())
+                                  << u"-9223372036854775808"_s;
+    QTest::newRow("ulonglong_max")
+        << QVariant(std::numeric_limits<qulonglong>::max()) << u"18446744073709551615"_s;
+    QTest::newRow("uint_max") << QVariant(std::numeric_limits<uint>::max()) << u"4294967295"_s;
+    QTest::newRow("short") << QVariant::fromValue<short>(-5) << u"-5"_s;
+    QTest::newRow("ushort") << QVariant::fromValue<ushort>(65535) << u"65535"_s;
+    QTest::newRow("char_as_number") << QVariant::fromValue<char>(';') << u"59"_s;
+    QTest::newRow("long_quoted") << QVariant::fromValue<long>(5) << u"'5'"_s;
+    QTest::newRow("true") << QVariant(true) << u"1"_s;
+    QTest::newRow("false") << QVariant(false) << u"0"_s;
+    QTest::newRow("double_short_form") << QVariant(0.1) << u"0.1"_s;
+    QTest::newRow("double_max") << QVariant(std::numeric_limits<double>::max())
+                                << u"1.7976931348623157e+308"_s;
+    QTest::newRow("double_tiny") << QVariant(-2.5e-300) << u"-2.5e-300"_s;
+    QTest::newRow("float_short_form") << QVariant(3.14f) << u"3.14"_s;
+    QTest::newRow("datetime_drops_ms")
+        << QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123)))
+        << u"'2024-02-29 23:59:58'"_s;
+    QTest::newRow("date") << QVariant(QDate(1000, 1, 1)) << u"'1000-01-01'"_s;
+    QTest::newRow("time") << QVariant(QTime(7, 5, 3, 999)) << u"'07:05:03'"_s;
+}
+
+void tst_SqlTextHelpers::sqlLiteral()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+    QCOMPARE(toSqlLiteral(value), expected);
+}
+
+void tst_SqlTextHelpers::splitStatements_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QList<QString>>("expected");
+    using L = QList<QString>;
+
+    QTest::newRow("two") << u"SELECT 1; SELECT 2"_s << L{u"SELECT 1"_s, u"SELECT 2"_s};
+    QTest::newRow("no_final_semicolon") << u"  SELECT 1  "_s << L{u"SELECT 1"_s};
+    QTest::newRow("only_semicolons") << u";;\n;"_s << L{};
+    QTest::newRow("empty") << QString() << L{};
+    QTest::newRow("semicolon_in_apostrophe_string")
+        << u"SELECT 'a;b'; SELECT 2"_s << L{u"SELECT 'a;b'"_s, u"SELECT 2"_s};
+    QTest::newRow("semicolon_in_double_quote_string")
+        << u"SELECT \"a;b\";"_s << L{u"SELECT \"a;b\""_s};
+    QTest::newRow("semicolon_in_backtick_name")
+        << u"SELECT `a;b` FROM t;x"_s << L{u"SELECT `a;b` FROM t"_s, u"x"_s};
+    QTest::newRow("backslash_escaped_apostrophe")
+        << u"SELECT 'a\\';b'; SELECT 2"_s << L{u"SELECT 'a\\';b'"_s, u"SELECT 2"_s};
+    QTest::newRow("doubled_apostrophe")
+        << u"SELECT 'a'';b'; SELECT 2"_s << L{u"SELECT 'a'';b'"_s, u"SELECT 2"_s};
+    QTest::newRow("backslash_plain_in_backticks")
+        << u"SELECT `a\\`; SELECT 2"_s << L{u"SELECT `a\\`"_s, u"SELECT 2"_s};
+    QTest::newRow("dash_comment_keeps_line_end")
+        << u"SELECT 1 -- a;b\nFROM t;"_s << L{u"SELECT 1 \nFROM t"_s};
+    QTest::newRow("dash_comment_crlf")
+        << u"SELECT 1 -- c\r\nFROM t"_s << L{u"SELECT 1 \r\nFROM t"_s};
+    QTest::newRow("dash_comment_never_joins_tokens")
+        << u"SELECT a-- note\nFROM t"_s << L{u"SELECT a\nFROM t"_s};
+    QTest::newRow("dash_tab_is_comment") << u"SELECT 1 --\tx;\n"_s << L{u"SELECT 1"_s};
+    QTest::newRow("dashes_at_end") << u"SELECT 1 --"_s << L{u"SELECT 1"_s};
+    QTest::newRow("double_minus_is_arithmetic")
+        << u"UPDATE t SET a=a--1; SELECT 2"_s << L{u"UPDATE t SET a=a--1"_s, u"SELECT 2"_s};
+    QTest::newRow("hash_comment_never_joins_tokens")
+        << u"SELECT a# x;y\nFROM t"_s << L{u"SELECT a\nFROM t"_s};
+    QTest::newRow("block_comment") << u"SELECT /* a;b */ 1;"_s << L{u"SELECT   1"_s};
+    QTest::newRow("block_comment_never_joins_tokens") << u"SELECT/*c*/1"_s << L{u"SELECT 1"_s};
+    QTest::newRow("comment_only") << u"-- just a note\n/* and more */"_s << L{};
+    QTest::newRow("versioned_comment_kept")
+        << u"/*!40101 SET NAMES utf8 */;"_s << L{u"/*!40101 SET NAMES utf8 */"_s};
+    QTest::newRow("versioned_comment_semicolon_inside")
+        << u"/*!50003 a; 'b */ ;SELECT 1"_s << L{u"/*!50003 a; 'b */"_s, u"SELECT 1"_s};
+    QTest::newRow("unterminated_block_comment")
+        << u"SELECT 1; /* x; SELECT 2"_s << L{u"SELECT 1"_s};
+    QTest::newRow("unterminated_string")
+        << u"SELECT 'a; SELECT 2; SELECT 3"_s << L{u"SELECT 'a; SELECT 2; SELECT 3"_s};
+    QTest::newRow("delimiter_double_semicolon")
+        << u"DELIMITER ;;\nCREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END;;\n"
+           "DELIMITER ;\nCALL p();"_s
+        << L{u"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END"_s, u"CALL p()"_s};
+    QTest::newRow("delimiter_dollars_lower_case")
+        << u"delimiter $$\nCREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN SET "
+           "NEW.a = 1; END $$\ndelimiter ;\nSELECT 1;"_s
+        << L{u"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; END"_s,
+             u"SELECT 1"_s};
+    QTest::newRow("delimiter_after_comment_and_statement")
+        << u"SELECT 0; -- setup\nDELIMITER //\nSELECT 1; SELECT 2//SELECT 3"_s
+        << L{u"SELECT 0"_s, u"SELECT 1; SELECT 2"_s, u"SELECT 3"_s};
+    QTest::newRow("custom_delimiter_inside_string")
+        << u"DELIMITER $$\nSELECT '$$'$$"_s << L{u"SELECT '$$'"_s};
+    QTest::newRow("delimiter_text_in_string_is_data")
+        << u"SELECT 'DELIMITER $$'; SELECT 1"_s << L{u"SELECT 'DELIMITER $$'"_s, u"SELECT 1"_s};
+    QTest::newRow("delimiter_word_as_name")
+        << u"SELECT delimiter FROM t; SELECT 1"_s << L{u"SELECT delimiter FROM t"_s, u"SELECT 1"_s};
+}
+
+void tst_SqlTextHelpers::splitStatements()
+{
+    QFETCH(QString, script);
+    QFETCH(QList<QString>, expected);
+    QCOMPARE(splitSqlStatements(script), expected);
+}
+
+void tst_SqlTextHelpers::executableStatement_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("blanks") << u" \n\t "_s << false;
+    QTest::newRow("plain_comment") << u" /* note */ "_s << false;
+    QTest::newRow("versioned_comment") << u"/*!40101 SET x=1 */"_s << true;
+    QTest::newRow("dash_comment_line") << u"-- note"_s << true;
+    QTest::newRow("select") << u"SELECT 1"_s << true;
+}
+
+void tst_SqlTextHelpers::executableStatement()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, expected);
+    QCOMPARE(isExecutableSqlStatement(statement), expected);
+}
+
+void tst_SqlTextHelpers::tuningStatement_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("set_global_upper") << u"SET GLOBAL MAX_ALLOWED_PACKET=1073741824"_s << true;
+    QTest::newRow("versioned_set")
+        << u"/*!40101 SET @OLD_MAX_ALLOWED_PACKET=@@MAX_ALLOWED_PACKET */"_s << true;
+    QTest::newRow("versioned_no_number") << u"/*! set max_allowed_packet=1 */"_s << true;
+    QTest::newRow("insert_mentioning_it")
+        << u"INSERT INTO notes VALUES ('raise max_allowed_packet')"_s << false;
+    QTest::newRow("update_mentioning_it") << u"UPDATE t SET note = 'max_allowed_packet'"_s << false;
+    QTest::newRow("other_set") << u"SET NAMES utf8mb4"_s << false;
+    QTest::newRow("word_starting_with_set") << u"SETX max_allowed_packet"_s << false;
+}
+
+void tst_SqlTextHelpers::tuningStatement()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, expected);
+    QCOMPARE(isSkippableDumpTuningStatement(statement), expected);
+}
+
+void tst_SqlTextHelpers::databaseSwitchStatement_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("use_lower_backticks") << u"use `shop`;"_s << true;
+    QTest::newRow("use_alone") << u"USE"_s << true;
+    QTest::newRow("use_backtick_glued") << u"USE`shop`"_s << true;
+    QTest::newRow("use_tab") << u"USE\tshop"_s << false;
+    QTest::newRow("create_database") << u"CREATE DATABASE IF NOT EXISTS x"_s << true;
+    QTest::newRow("create_schema") << u"CREATE SCHEMA x"_s << false;
+    QTest::newRow("versioned_use") << u"/*!USE db*/"_s << true;
+    QTest::newRow("versioned_numbered_use") << u"/*!40000 USE db*/"_s << false;
+    QTest::newRow("used_word") << u"USED"_s << false;
+    QTest::newRow("select") << u"SELECT 1"_s << false;
+}
+
+void tst_SqlTextHelpers::databaseSwitchStatement()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, expected);
+    QCOMPARE(isSkippableDumpDatabaseSwitchStatement(statement), expected);
+}
+
+void tst_SqlTextHelpers::writers_data()
+{
+    QTest::addColumn<StreamWriter>("writer");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("preamble_default_charset")
+        << StreamWriter([](QTextStream &out) { writeDumpPreamble(out, QString()); })
+        << u"SET NAMES utf8mb4;\nSET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n"
+           "SET FOREIGN_KEY_CHECKS = 0;\n\n"_s;
+    QTest::newRow("preamble_utf8")
+        << StreamWriter([](QTextStream &out) { writeDumpPreamble(out, u"utf8"_s); })
+        << u"SET NAMES utf8;\nSET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n"
+           "SET FOREIGN_KEY_CHECKS = 0;\n\n"_s;
+    QTest::newRow("epilogue") << StreamWriter([](QTextStream &out) { writeDumpEpilogue(out); })
+                              << u"\nSET FOREIGN_KEY_CHECKS = 1;\n"
+                                 "SET SESSION sql_mode = @@GLOBAL.sql_mode;\n"_s;
+    const QString saveCharset =
+        u"/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\n"
+        "/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;\n"
+        "/*!40101 SET @OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION */;\n"_s;
+    QTest::newRow("session_charset_with_collation") << StreamWriter([](QTextStream &out) {
+        writeDumpSessionCharset(out, u"utf8mb4"_s, u"utf8mb4_unicode_ci"_s);
+    }) << saveCharset + u"/*!40101 SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci */;\n"_s;
+    QTest::newRow("session_charset_plain")
+        << StreamWriter([](QTextStream &out) { writeDumpSessionCharset(out, u"latin1"_s, {}); })
+        << saveCharset + u"SET NAMES latin1;\n"_s;
+    QTest::newRow("session_charset_restore")
+        << StreamWriter([](QTextStream &out) { writeDumpSessionCharsetRestore(out); })
+        << u"/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;\n"
+           "/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;\n"
+           "/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;\n"_s;
+    const QString commentTail =
+        u"-- Run this file in the target database of your choice (no CREATE DATABASE / USE).\n"
+        "-- ----------------------------\n\n"_s;
+    QTest::newRow("source_comment_with_charset")
+        << StreamWriter([](QTextStream &out) {
+               writeDumpSourceDatabaseComment(out, u"sh`op"_s, u"utf8mb4"_s, u"utf8mb4_bin"_s);
+           })
+        << u"-- ----------------------------\n-- Source database: `sh``op`\n"
+           "-- Default charset: utf8mb4 COLLATE utf8mb4_bin\n"_s +
+               commentTail;
+    QTest::newRow("source_comment_without_charset") << StreamWriter([](QTextStream &out) {
+        writeDumpSourceDatabaseComment(out, u"shop"_s, QString(), u"utf8mb4_bin"_s);
+    }) << u"-- ----------------------------\n-- Source database: `shop`\n"_s + commentTail;
+    QTest::newRow("table_charset_pair")
+        << StreamWriter([](QTextStream &out) {
+               writeDumpTableDataCharsetBegin(out, u"latin1"_s);
+               writeDumpTableDataCharsetEnd(out, u"latin1"_s);
+           })
+        << u"/*!40101 SET @saved_cs_client     = @@character_set_client */;\n"
+           "/*!40101 SET character_set_client = latin1 */;\n"
+           "/*!40101 SET character_set_client = @saved_cs_client */;\n"_s;
+    QTest::newRow("table_charset_pair_without_charset") << StreamWriter([](QTextStream &out) {
+        writeDumpTableDataCharsetBegin(out, QString());
+        writeDumpTableDataCharsetEnd(out, QString());
+    }) << QString();
+    QTest::newRow("insert_batch_two_tuples") << StreamWriter([](QTextStream &out) {
+        writeDumpInsertBatch(out, u"`t`"_s, {u"(1)"_s, u"(2)"_s});
+    }) << u"INSERT INTO `t` VALUES (1), (2);\n"_s;
+    QTest::newRow("insert_batch_empty")
+        << StreamWriter([](QTextStream &out) { writeDumpInsertBatch(out, u"`t`"_s, {}); })
+        << QString();
+    QTest::newRow("insert_row") << StreamWriter([](QTextStream &out) {
+        writeDumpInsertRow(out, u"`t` (`a`, `b`, `c`)"_s,
+                           {QVariant(1), QVariant(), QVariant(u"a'b"_s)});
+    }) << u"INSERT INTO `t` (`a`, `b`, `c`) VALUES (1, NULL, 'a''b');\n"_s;
+    QTest::newRow("insert_row_no_values")
+        << StreamWriter([](QTextStream &out) { writeDumpInsertRow(out, u"`t`"_s, {}); })
+        << u"INSERT INTO `t` VALUES ();\n"_s;
+}
+
+void tst_SqlTextHelpers::writers()
+{
+    QFETCH(StreamWriter, writer);
+    QFETCH(QString, expected);
+    QString text;
+    QTextStream out(&text);
+    writer(out);
+    out.flush();
+    QCOMPARE(text, expected);
+}
+
+void tst_SqlTextHelpers::insertTextFormatting()
+{
+    QCOMPARE(formatInsertColumnList({}), QString());
+    QCOMPARE(formatInsertColumnList({u"a`b"_s, u"b"_s}), u"`a``b`, `b`"_s);
+    QCOMPARE(formatInsertValuesTuple({}), u"()"_s);
+    QCOMPARE(formatInsertValuesTuple({QVariant(1), QVariant(), QVariant(u"a'b"_s)}),
+             u"(1, NULL, 'a''b')"_s);
+}
+
+void tst_SqlTextHelpers::utf8ByteLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << u"(1, 'a')"_s;
+    QTest::newRow("cyrillic") << u"жизнь"_s;
+    QTest::newRow("cjk") << u"漢字"_s;
+    QTest::newRow("emoji") << u"a😀b"_s;
+    QTest::newRow("lone_surrogate") << QString(QChar(0xD800)) + u"x"_s;
+}
+
+void tst_SqlTextHelpers::utf8ByteLength()
+{
+    QFETCH(QString, text);
+    QCOMPARE(utf8Length(text), text.toUtf8().size());
+}
+
+QTEST_GUILESS_MAIN(tst_SqlTextHelpers)
+#include "tst_SqlTextHelpers.moc"
