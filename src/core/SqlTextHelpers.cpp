@@ -19,19 +19,6 @@ template <typename Number> void appendNumber(QString &out, Number value)
     out.append(QLatin1StringView(buffer, result.ptr - buffer));
 }
 
-void appendHex(QString &out, const QByteArray &bytes)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const qsizetype start = out.size();
-    out.resize(start + 2 * bytes.size());
-    QChar *dst = out.data() + start;
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        *dst++ = QLatin1Char(digits[b >> 4]);
-        *dst++ = QLatin1Char(digits[b & 0xF]);
-    }
-}
-
 void appendQuoted(QString &out, QStringView text)
 {
     out.append(u'\'');
@@ -331,9 +318,7 @@ void appendSqlLiteral(QString &out, const QVariant &value)
         return;
     case QMetaType::QByteArray:
         // An empty value stays empty: X'' is not NULL.
-        out.append("X'"_L1);
-        appendHex(out, *static_cast<const QByteArray *>(value.constData()));
-        out.append(u'\'');
+        appendSqlHexLiteral(out, *static_cast<const QByteArray *>(value.constData()));
         return;
     case QMetaType::Bool:
         out.append(value.toBool() ? u'1' : u'0');
@@ -368,6 +353,22 @@ void appendSqlLiteral(QString &out, const QVariant &value)
         appendQuoted(out, value.toString());
         return;
     }
+}
+
+void appendSqlHexLiteral(QString &out, QByteArrayView bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const qsizetype start = out.size();
+    out.resize(start + 2 * bytes.size() + 3);
+    QChar *dst = out.data() + start;
+    *dst++ = u'X';
+    *dst++ = u'\'';
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        *dst++ = QLatin1Char(digits[b >> 4]);
+        *dst++ = QLatin1Char(digits[b & 0xF]);
+    }
+    *dst = u'\'';
 }
 
 QList<QString> splitSqlStatements(const QString &script)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -20,6 +21,8 @@ QString toSqlLiteral(const QVariant &value);
 // The appending forms of the two above, for loops that build long statements in one buffer.
 void appendEscapedSqlStringContents(QString &out, QStringView text);
 void appendSqlLiteral(QString &out, const QVariant &value);
+// X'hex' (upper case); X'' for no bytes.
+void appendSqlHexLiteral(QString &out, QByteArrayView bytes);
 
 // The statements of a script, trimmed, without their delimiters, in script order. Understands
 // quotes, comments (removed ones leave a blank behind) and DELIMITER lines.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DatabaseBridge.h"
+
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <QVariant>
+
+class QTextStream;
+
+// Collects the value tuples of one table and writes them as multi-row INSERT statements of at
+// most maxRows tuples and at most maxStatementBytes of tuple text (each tuple counted as its
+// UTF-8 length plus 2 for the ", " that joins it). A tuple that does not fit starts the next
+// statement; a single tuple above the byte limit is written alone. The destructor writes the
+// last batch, so a table without rows writes nothing.
+class DumpInsertBatcher final
+{
+public:
+    static constexpr qint64 maxStatementBytes = 1048576;
+
+    // `tableName` is written after INSERT INTO as given: the quoted table name, optionally
+    // followed by a column list.
+    DumpInsertBatcher(QTextStream &stream, const QString &tableName, int maxRows);
+    ~DumpInsertBatcher();
+    DumpInsertBatcher(const DumpInsertBatcher &) = delete;
+    DumpInsertBatcher &operator=(const DumpInsertBatcher &) = delete;
+
+    // A row of values as the bridge delivers them (SQL NULL as an invalid QVariant).
+    void appendRow(const QList<QVariant> &row);
+    // A row of the bridge's raw stream (executeRawStreamQuery): NULL cells are null pointers,
+    // numbers are written as the server sent them, binary cells as X'hex' and the rest as
+    // quoted strings.
+    void appendRawRow(int columnCount, const char *const *values, const unsigned long *lengths,
+                      const DatabaseBridge::RawFieldKind *kinds);
+    // Writes the pending tuples as one statement (nothing when none are pending).
+    void flush();
+
+private:
+    void appendRawCell(const char *data, unsigned long length, DatabaseBridge::RawFieldKind kind);
+    void addFormattedTuple();
+
+    QTextStream *stream;
+    QString tableName;
+    int maxRows;
+    int pendingCount = 0;
+    qint64 pendingBytes = 0;
+    QString m_statement; // "INSERT INTO <table> VALUES " followed by the pending tuples
+    qsizetype m_prefixLength = 0;
+    QString m_tuple; // the row being formatted; buffers keep their capacity from row to row
+    QString m_cell;
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
