@@ -44,9 +44,7 @@ QLatin1StringView stringEscape(char16_t c)
         return "\\0"_L1;
     case u'\b':
         return "\\b"_L1;
-    case u'\f':
-        return "\\f"_L1;
-    default:
+    default: // a form feed stays as it is: the server reads \f as the letter f
         return {};
     }
 }

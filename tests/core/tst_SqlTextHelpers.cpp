@@ -63,7 +63,8 @@ void tst_SqlTextHelpers::escapeStringContents_data()
     QTest::newRow("apostrophe_doubled") << u"O'Brien"_s << u"O''Brien"_s;
     QTest::newRow("backslash") << u"C:\\dir"_s << u"C:\\\\dir"_s;
     QTest::newRow("windows_line_end") << u"a\r\nb"_s << u"a\\r\\nb"_s;
-    QTest::newRow("tab_backspace_formfeed") << u"\t\b\f"_s << u"\\t\\b\\f"_s;
+    QTest::newRow("tab_backspace") << u"\t\b"_s << u"\\t\\b"_s;
+    QTest::newRow("form_feed_unchanged") << u"a\fb"_s << u"a\fb"_s;
     QTest::newRow("nul") << QString(QChar(0)) << u"\\0"_s;
     QTest::newRow("other_controls_unchanged") << u"\x01\x1a\x1f"_s << u"\x01\x1a\x1f"_s;
     QTest::newRow("double_quote_unchanged") << u"say \"hi\""_s << u"say \"hi\""_s;
