@@ -14,6 +14,7 @@ packages=(
     openssh-server openssh-client
     python3 python3-openpyxl
     xvfb xauth
+    mariadb-client bc # bench/run.sh: the mariadb-dump reference and its arithmetic
 )
 
 missing=()
