@@ -2,6 +2,7 @@
 
 #include "SqlTextHelpers.h"
 
+#include <QIODevice>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -31,7 +32,7 @@ DumpInsertBatcher::DumpInsertBatcher(QTextStream &stream, const QString &tableNa
     , tableName(tableName)
     , maxRows(maxRows)
 {
-    m_statement = "INSERT INTO "_L1 + tableName + " VALUES "_L1;
+    m_statement = "INSERT INTO " + tableName.toUtf8() + " VALUES ";
     m_prefixLength = m_statement.size();
 }
 
@@ -42,15 +43,18 @@ DumpInsertBatcher::~DumpInsertBatcher()
 
 void DumpInsertBatcher::appendRow(const QList<QVariant> &row)
 {
-    m_tuple.resize(0);
-    m_tuple.append(u'(');
+    m_tupleText.resize(0);
+    m_tupleText.append(u'(');
     for (qsizetype i = 0; i < row.size(); ++i) {
         if (i > 0)
-            m_tuple.append(", "_L1);
-        appendSqlLiteral(m_tuple, row[i]);
+            m_tupleText.append(", "_L1);
+        appendSqlLiteral(m_tupleText, row[i]);
     }
-    m_tuple.append(u')');
-    addFormattedTuple();
+    m_tupleText.append(u')');
+    m_tuple.resize(m_encoder.requiredSpace(m_tupleText.size()));
+    char *end = m_encoder.appendToBuffer(m_tuple.data(), m_tupleText);
+    m_tuple.resize(end - m_tuple.constData());
+    addTuple();
 }
 
 void DumpInsertBatcher::appendRawRow(int columnCount, const char *const *values,
@@ -58,49 +62,42 @@ void DumpInsertBatcher::appendRawRow(int columnCount, const char *const *values,
                                      const DatabaseBridge::RawFieldKind *kinds)
 {
     m_tuple.resize(0);
-    m_tuple.append(u'(');
+    m_tuple.append('(');
     for (int i = 0; i < columnCount; ++i) {
         if (i > 0)
-            m_tuple.append(", "_L1);
+            m_tuple.append(", ", 2);
         appendRawCell(values[i], lengths[i], kinds[i]);
     }
-    m_tuple.append(u')');
-    addFormattedTuple();
+    m_tuple.append(')');
+    addTuple();
 }
 
+// The raw cells are UTF-8 already, as the statement is: they are copied, escaped where quoted.
 void DumpInsertBatcher::appendRawCell(const char *data, unsigned long length,
                                       DatabaseBridge::RawFieldKind kind)
 {
     using Kind = DatabaseBridge::RawFieldKind;
+    const QByteArrayView cell(data, static_cast<qsizetype>(length));
     if (!data) {
-        m_tuple.append("NULL"_L1);
-        return;
+        m_tuple.append("NULL", 4);
+    } else if (kind == Kind::Binary) {
+        appendSqlHexLiteral(m_tuple, cell);
+    } else if ((kind == Kind::Integer || kind == Kind::Decimal) && isPlainNumber(data, length)) {
+        m_tuple.append(cell);
+    } else {
+        m_tuple.append('\'');
+        appendEscapedSqlStringContents(m_tuple, cell);
+        m_tuple.append('\'');
     }
-    if (kind == Kind::Binary) {
-        appendSqlHexLiteral(m_tuple, QByteArrayView(data, static_cast<qsizetype>(length)));
-        return;
-    }
-    if ((kind == Kind::Integer || kind == Kind::Decimal) && isPlainNumber(data, length)) {
-        m_tuple.append(QLatin1StringView(data, static_cast<qsizetype>(length)));
-        return;
-    }
-    // Decoded straight into a buffer that keeps its capacity: no allocation per cell.
-    m_cell.resize(static_cast<qsizetype>(length));
-    const QChar *end = m_decoder.appendToBuffer(
-        m_cell.data(), QByteArrayView(data, static_cast<qsizetype>(length)));
-    m_cell.resize(end - m_cell.constData());
-    m_tuple.append(u'\'');
-    appendEscapedSqlStringContents(m_tuple, m_cell);
-    m_tuple.append(u'\'');
 }
 
-void DumpInsertBatcher::addFormattedTuple()
+void DumpInsertBatcher::addTuple()
 {
-    const qint64 size = utf8Length(m_tuple) + 2;
+    const qint64 size = m_tuple.size() + 2;
     if (pendingCount > 0 && (pendingCount >= maxRows || pendingBytes + size > maxStatementBytes))
         flush();
     if (pendingCount > 0)
-        m_statement.append(", "_L1);
+        m_statement.append(", ", 2);
     m_statement.append(m_tuple);
     ++pendingCount;
     pendingBytes += size;
@@ -110,9 +107,24 @@ void DumpInsertBatcher::flush()
 {
     if (pendingCount == 0)
         return;
-    m_statement.append(";\n"_L1);
-    *stream << m_statement;
+    m_statement.append(";\n", 2);
+    write(m_statement);
     m_statement.resize(m_prefixLength);
     pendingCount = 0;
     pendingBytes = 0;
+}
+
+void DumpInsertBatcher::write(const QByteArray &utf8)
+{
+    QIODevice *device = stream->device();
+    if (device && stream->encoding() == QStringConverter::Utf8 &&
+        !stream->generateByteOrderMark()) {
+        // The stream would write these very bytes: hand them to its device directly, after
+        // what the stream still holds, instead of converting each statement to UTF-16 and back.
+        stream->flush();
+        if (stream->status() == QTextStream::Ok && device->write(utf8) != utf8.size())
+            stream->setStatus(QTextStream::WriteFailed);
+        return;
+    }
+    *stream << QString::fromUtf8(utf8);
 }

@@ -2,9 +2,10 @@
 
 #include "DatabaseBridge.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QVariant>
 
 class QTextStream;
@@ -13,7 +14,7 @@ class QTextStream;
 // most maxRows tuples and at most maxStatementBytes of tuple text (each tuple counted as its
 // UTF-8 length plus 2 for the ", " that joins it). A tuple that does not fit starts the next
 // statement; a single tuple above the byte limit is written alone. The destructor writes the
-// last batch, so a table without rows writes nothing.
+// last batch, so a table without rows writes nothing. Write errors show in the stream's status.
 class DumpInsertBatcher final
 {
 public:
@@ -38,16 +39,19 @@ public:
 
 private:
     void appendRawCell(const char *data, unsigned long length, DatabaseBridge::RawFieldKind kind);
-    void addFormattedTuple();
+    void addTuple();
+    void write(const QByteArray &utf8);
 
     QTextStream *stream;
     QString tableName;
     int maxRows;
     int pendingCount = 0;
     qint64 pendingBytes = 0;
-    QString m_statement; // "INSERT INTO <table> VALUES " followed by the pending tuples
+    // The statement is built as UTF-8, the form it is written in, so that its size is known
+    // as it grows. Buffers keep their capacity from row to row.
+    QByteArray m_statement; // "INSERT INTO <table> VALUES " followed by the pending tuples
     qsizetype m_prefixLength = 0;
-    QString m_tuple; // the row being formatted; buffers keep their capacity from row to row
-    QString m_cell;
-    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QByteArray m_tuple;  // the row being added
+    QString m_tupleText; // appendRow's row before it is encoded
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };

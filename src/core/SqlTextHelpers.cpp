@@ -49,6 +49,20 @@ QLatin1StringView stringEscape(char16_t c)
     }
 }
 
+// Writes X'hex' to a buffer of room enough for it, of characters or of bytes.
+template <typename Char> void writeHexLiteral(Char *dst, QByteArrayView bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    *dst++ = Char(u'X');
+    *dst++ = Char(u'\'');
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        *dst++ = Char(char16_t(digits[b >> 4]));
+        *dst++ = Char(char16_t(digits[b & 0xF]));
+    }
+    *dst = Char(u'\'');
+}
+
 bool isBlank(char16_t c)
 {
     return c <= u' ' || (c >= 0x80 && QChar::isSpace(c));
@@ -295,6 +309,24 @@ void appendEscapedSqlStringContents(QString &out, QStringView text)
     out.append(QStringView(run, end - run));
 }
 
+void appendEscapedSqlStringContents(QByteArray &out, QByteArrayView utf8)
+{
+    const char *run = utf8.data();
+    const char *end = run + utf8.size();
+    for (const char *p = run; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c > '\\')
+            continue; // also every byte of a multi-byte sequence
+        const QLatin1StringView replacement = stringEscape(c);
+        if (replacement.isEmpty())
+            continue;
+        out.append(run, p - run);
+        out.append(replacement.data(), replacement.size());
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
 QString toSqlLiteral(const QVariant &value)
 {
     QString literal;
@@ -355,18 +387,16 @@ void appendSqlLiteral(QString &out, const QVariant &value)
 
 void appendSqlHexLiteral(QString &out, QByteArrayView bytes)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     const qsizetype start = out.size();
     out.resize(start + 2 * bytes.size() + 3);
-    QChar *dst = out.data() + start;
-    *dst++ = u'X';
-    *dst++ = u'\'';
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        *dst++ = QLatin1Char(digits[b >> 4]);
-        *dst++ = QLatin1Char(digits[b & 0xF]);
-    }
-    *dst = u'\'';
+    writeHexLiteral(out.data() + start, bytes);
+}
+
+void appendSqlHexLiteral(QByteArray &out, QByteArrayView bytes)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 2 * bytes.size() + 3);
+    writeHexLiteral(out.data() + start, bytes);
 }
 
 QList<QString> splitSqlStatements(const QString &script)
@@ -510,28 +540,4 @@ void writeDumpInsertBatch(QTextStream &out, const QString &table, const QList<QS
 void writeDumpInsertRow(QTextStream &out, const QString &table, const QList<QVariant> &values)
 {
     writeDumpInsertBatch(out, table, {formatInsertValuesTuple(values)});
-}
-
-qsizetype utf8Length(QStringView text)
-{
-    const char16_t *p = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype bytes = size;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x80)
-            continue;
-        if (c < 0x800) {
-            bytes += 1;
-        } else if (QChar::isSurrogate(c)) {
-            // A pair is four bytes; Qt writes a lone surrogate as one '?'.
-            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(p[i + 1])) {
-                bytes += 2;
-                ++i;
-            }
-        } else {
-            bytes += 2;
-        }
-    }
-    return bytes;
 }

@@ -18,11 +18,14 @@ QString escapeSqlStringContents(const QString &text);
 // One complete SQL literal: NULL, a bare number, X'hex' for bytes, or a quoted string.
 QString toSqlLiteral(const QVariant &value);
 
-// The appending forms of the two above, for loops that build long statements in one buffer.
+// The appending forms of the two above, for loops that build long statements in one buffer;
+// the QByteArray forms work on UTF-8 text.
 void appendEscapedSqlStringContents(QString &out, QStringView text);
+void appendEscapedSqlStringContents(QByteArray &out, QByteArrayView utf8);
 void appendSqlLiteral(QString &out, const QVariant &value);
 // X'hex' (upper case); X'' for no bytes.
 void appendSqlHexLiteral(QString &out, QByteArrayView bytes);
+void appendSqlHexLiteral(QByteArray &out, QByteArrayView bytes);
 
 // The statements of a script, trimmed, without their delimiters, in script order. Understands
 // quotes, comments (removed ones leave a blank behind) and DELIMITER lines.
@@ -54,6 +57,3 @@ QString formatInsertValuesTuple(const QList<QVariant> &values);
 // written as given (already quoted by the caller).
 void writeDumpInsertBatch(QTextStream &out, const QString &table, const QList<QString> &tuples);
 void writeDumpInsertRow(QTextStream &out, const QString &table, const QList<QVariant> &values);
-
-// The length of the text's UTF-8 encoding in bytes.
-qsizetype utf8Length(QStringView text);

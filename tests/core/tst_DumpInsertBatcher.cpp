@@ -1,5 +1,7 @@
 #include "DumpInsertBatcher.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QTest>
 #include <QTextStream>
 
@@ -64,6 +66,8 @@ private slots:
     void byteLimit();
     void statementText();
     void rawRows();
+    void writesThroughDevice();
+    void writeFailureShowsInStream();
 };
 
 void tst_DumpInsertBatcher::rowLimit_data()
@@ -155,6 +159,43 @@ void tst_DumpInsertBatcher::rawRows()
     out.flush();
     QCOMPARE(dump, u"INSERT INTO `t` VALUES (42, NULL, '', X'', -1.5e10, '2024-02-29 10:00:00', "
                    "'ж''\\\\\\n😀', X'00FF', '1; DROP TABLE t'), (42);\n"_s);
+}
+
+void tst_DumpInsertBatcher::writesThroughDevice()
+{
+    // Statements go to the device directly; what the stream held before and what it is given
+    // afterwards must stay in order around them.
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QTextStream out(&buffer);
+    out << "-- head ж\n";
+    {
+        DumpInsertBatcher batcher(out, u"`tä`"_s, 1);
+        batcher.appendRow({QVariant(u"é'"_s), QVariant()});
+        const char *values[] = {"7", "ö"};
+        const unsigned long lengths[] = {1, 2};
+        const Kind kinds[] = {Kind::Integer, Kind::Other};
+        batcher.appendRawRow(2, values, lengths, kinds);
+        out << "-- between\n";
+    }
+    out << "-- tail\n";
+    out.flush();
+    QCOMPARE(QString::fromUtf8(buffer.data()),
+             u"-- head ж\nINSERT INTO `tä` VALUES ('é''', NULL);\n-- between\n"
+             "INSERT INTO `tä` VALUES (7, 'ö');\n-- tail\n"_s);
+}
+
+void tst_DumpInsertBatcher::writeFailureShowsInStream()
+{
+    QFile full(u"/dev/full"_s);
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        QSKIP("no /dev/full here");
+    QTextStream out(&full);
+    {
+        DumpInsertBatcher batcher(out, u"`t`"_s, 200);
+        batcher.appendRow({QVariant(1)});
+    }
+    QCOMPARE(out.status(), QTextStream::WriteFailed);
 }
 
 QTEST_GUILESS_MAIN(tst_DumpInsertBatcher)

@@ -34,8 +34,6 @@ private slots:
     void writers_data();
     void writers();
     void insertTextFormatting();
-    void utf8ByteLength_data();
-    void utf8ByteLength();
 };
 
 void tst_SqlTextHelpers::escapeIdentifier_data()
@@ -81,6 +79,10 @@ void tst_SqlTextHelpers::escapeStringContents()
     QString appended = u"prefix"_s;
     appendEscapedSqlStringContents(appended, text);
     QCOMPARE(appended, u"prefix"_s + expected);
+
+    QByteArray utf8 = "prefix";
+    appendEscapedSqlStringContents(utf8, text.toUtf8());
+    QCOMPARE(utf8, "prefix" + expected.toUtf8());
 }
 
 void tst_SqlTextHelpers::sqlLiteral_data()
@@ -353,22 +355,6 @@ void tst_SqlTextHelpers::insertTextFormatting()
     QCOMPARE(formatInsertValuesTuple({}), u"()"_s);
     QCOMPARE(formatInsertValuesTuple({QVariant(1), QVariant(), QVariant(u"a'b"_s)}),
              u"(1, NULL, 'a''b')"_s);
-}
-
-void tst_SqlTextHelpers::utf8ByteLength_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::newRow("ascii") << u"(1, 'a')"_s;
-    QTest::newRow("cyrillic") << u"жизнь"_s;
-    QTest::newRow("cjk") << u"漢字"_s;
-    QTest::newRow("emoji") << u"a😀b"_s;
-    QTest::newRow("lone_surrogate") << QString(QChar(0xD800)) + u"x"_s;
-}
-
-void tst_SqlTextHelpers::utf8ByteLength()
-{
-    QFETCH(QString, text);
-    QCOMPARE(utf8Length(text), text.toUtf8().size());
 }
 
 QTEST_GUILESS_MAIN(tst_SqlTextHelpers)
