@@ -52,6 +52,8 @@ Item {
                 Image {
                     id: cardIcon
                     source: cardRoot.icon
+                    width: 26
+                    height: 26
                     Layout.preferredWidth: 26
                     Layout.preferredHeight: 26
                     sourceSize: Qt.size(26, 26)
@@ -61,6 +63,8 @@ Item {
                 }
 
                 Rectangle {
+                    width: 26
+                    height: 26
                     Layout.preferredWidth: 26
                     Layout.preferredHeight: 26
                     radius: 13
@@ -125,6 +129,8 @@ Item {
 
             Image {
                 source: "qrc:/icons/app_icon.svg"
+                width: 80
+                height: 80
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 80
                 Layout.preferredHeight: 80

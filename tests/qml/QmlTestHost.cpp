@@ -11,8 +11,9 @@ namespace {
 
 QByteArray withImports(const QByteArray &body)
 {
-    return "import QtQuick\nimport QtQuick.Controls.Basic\nimport QtQuick.Layouts\nimport Vadrel\n"
-           + body;
+    return "import QtQuick\nimport QtQuick.Controls.Basic\nimport QtQuick.Layouts\nimport "
+           "Vadrel\n" +
+           body;
 }
 
 const QUrl probeUrl(QStringLiteral("qrc:/probe/Probe.qml"));

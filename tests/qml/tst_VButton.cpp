@@ -85,8 +85,8 @@ void tst_VButton::looks_data()
         {"flat_hovered", "flat: true", State::Hovered, bgHover, transparent, 0, textPrimary},
         {"flat_pressed", "flat: true", State::Pressed, bgHover, transparent, 0, textPrimary},
         {"flat_disabled", "flat: true", State::Disabled, bgControl, transparent, 0, textDisabled},
-        {"flat_primary_rest", "flat: true; primary: true", State::Rest, transparent, transparent,
-         0, textPrimary},
+        {"flat_primary_rest", "flat: true; primary: true", State::Rest, transparent, transparent, 0,
+         textPrimary},
         {"flat_primary_hovered", "flat: true; primary: true", State::Hovered, accentHover,
          transparent, 0, textPrimary},
         {"flat_danger_rest", "flat: true; danger: true", State::Rest, transparent, transparent, 0,
@@ -163,8 +163,8 @@ void tst_VButton::sizeFollowsText()
         QCOMPARE(button->property("topPadding").toReal(), 0.0);
         QCOMPARE(button->property("bottomPadding").toReal(), 0.0);
     }
-    QVERIFY(longButton->property("implicitWidth").toReal()
-            > shortButton->property("implicitWidth").toReal());
+    QVERIFY(longButton->property("implicitWidth").toReal() >
+            shortButton->property("implicitWidth").toReal());
 
     // A caption wider than the button overflows it, centred and whole.
     QObject *narrow = host.create("VButton { width: 40; text: \"A much longer caption\" }");

@@ -202,9 +202,9 @@ void tst_VComboBox::highlightedEntryTakesAccent()
 void tst_VComboBox::longTextElidesAndArrowKeepsPlace()
 {
     QmlTestHost host;
-    QQuickItem *box = host.show(
-        "VComboBox { " + boxAt
-        + "model: [\"a character set name far too long to fit in the box at all\"] }");
+    QQuickItem *box =
+        host.show("VComboBox { " + boxAt +
+                  "model: [\"a character set name far too long to fit in the box at all\"] }");
     QVERIFY(box);
     QQuickItem *text = QmlTestHost::item(box, "contentItem");
     QCOMPARE(text->property("elide").toInt(), int(Qt::ElideRight));
