@@ -45,11 +45,11 @@ bool isConnectionLost(unsigned int error)
            || error == ER_CONNECTION_KILLED;
 }
 
-// The statement never reached a live session: sending failed, or the server answered that the
-// session had been killed before reading it. Only then may a writing statement be sent again.
+// The statement never reached the server: sending it failed. Only then may a writing statement
+// be sent again; a session killed or lost while the statement ran may have done its work.
 bool statementCannotHaveRun(unsigned int error)
 {
-    return error == CR_SERVER_GONE_ERROR || error == ER_CONNECTION_KILLED;
+    return error == CR_SERVER_GONE_ERROR;
 }
 
 const char *skipBlanksAndComments(const char *p, const char *end)

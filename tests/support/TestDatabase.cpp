@@ -57,7 +57,7 @@ ScratchDatabase::ScratchDatabase(const QString &prefix)
                  .arg(counter.fetchAndAddRelaxed(1));
     DatabaseBridge bridge;
     m_valid = TestDatabase::connect(bridge)
-              && bridge.executeScriptSync(QStringLiteral("CREATE DATABASE `%1`").arg(m_name), false);
+              && bridge.executeScriptSync(QStringLiteral("CREATE DATABASE %1").arg(quotedName()), false);
 }
 
 ScratchDatabase::~ScratchDatabase()
@@ -66,7 +66,13 @@ ScratchDatabase::~ScratchDatabase()
         return;
     DatabaseBridge bridge;
     if (TestDatabase::connect(bridge))
-        bridge.executeScriptSync(QStringLiteral("DROP DATABASE `%1`").arg(m_name), false);
+        bridge.executeScriptSync(QStringLiteral("DROP DATABASE %1").arg(quotedName()), false);
+}
+
+QString ScratchDatabase::quotedName() const
+{
+    QString name = m_name;
+    return QLatin1Char('`') + name.replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
 }
 
 bool ScratchDatabase::exec(const QString &sql) const

@@ -28,6 +28,8 @@ public:
     ScratchDatabase &operator=(const ScratchDatabase &) = delete;
 
     const QString &name() const { return m_name; }
+    // The name in backticks, ready for SQL text.
+    QString quotedName() const;
     bool isValid() const { return m_valid; }
     // Runs statements on a private connection to this database; false and a warning on error.
     bool exec(const QString &sql) const;

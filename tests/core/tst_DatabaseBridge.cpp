@@ -1,0 +1,527 @@
+#include "DatabaseBridge.h"
+#include "TestDatabase.h"
+
+#include <QFutureSynchronizer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+Q_DECLARE_METATYPE(QMetaType::Type)
+
+namespace {
+
+// Kills the bridge's session from a second connection, as a DBA or a server restart would.
+bool killSession(DatabaseBridge &victim)
+{
+    DatabaseBridge killer;
+    return TestDatabase::connect(killer)
+           && killer.executeScriptSync(
+               QStringLiteral("KILL %1").arg(victim.serverConnectionId()), false);
+}
+
+} // namespace
+
+class tst_DatabaseBridge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { VADREL_REQUIRE_TEST_DATABASE(); }
+
+    void connectsWithNoDefaultSchema();
+    void connectFailures_data();
+    void connectFailures();
+    void failedConnectLeavesBridgeUnconnected();
+    void notConnectedIsAnError();
+    void cancelOfSilentConnectDoesNotBlock();
+    void disconnectAndDestruction();
+
+    void valueConversion_data();
+    void valueConversion();
+    void placeholders_data();
+    void placeholders();
+    void placeholderErrors();
+    void affectedRowsCountFoundRows();
+    void laterStatementErrorsAreReported();
+    void statementsAreSentWithTheirFullLength();
+    void scalarAndLists();
+    void scriptSignalIsShortened();
+
+    void killInsideTransactionCommitsNothing();
+    void killOutsideTransactionIsSurvivedInTheSameDatabase();
+    void writeIsNotRepeatedAfterLostConnection();
+    void commitRestoresAutocommit();
+    void exclusiveUnitsDoNotInterleave();
+    void jobBridgeIsASeparateSession();
+};
+
+void tst_DatabaseBridge::connectsWithNoDefaultSchema()
+{
+    DatabaseBridge bridge;
+    QFuture<bool> connected = bridge.connectAsync(TestDatabase::connectionInfo());
+    QVERIFY(connected.result());
+    QVERIFY(!bridge.connectWasCancelled());
+    QVERIFY(bridge.serverConnectionId() > 0);
+    const QueryResult result = bridge.executeNativeQuerySync(
+        QStringLiteral("SELECT DATABASE(), @@character_set_client"));
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.rows.size(), 1);
+    QVERIFY(!result.rows[0][0].isValid());
+    QCOMPARE(result.rows[0][1].toString(), QStringLiteral("utf8mb4"));
+    QCOMPARE(bridge.connectionInfo().port, TestDatabase::connectionInfo().port);
+}
+
+void tst_DatabaseBridge::connectFailures_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong_password") << "password" << "Access denied";
+    QTest::newRow("unknown_schema") << "database" << "Unknown database";
+    QTest::newRow("closed_port") << "port" << "Can't connect";
+}
+
+void tst_DatabaseBridge::connectFailures()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, message);
+    ConnectionInfo info = TestDatabase::connectionInfo();
+    if (field == QLatin1String("password")) {
+        info.password = QStringLiteral("not the password");
+    } else if (field == QLatin1String("database")) {
+        info.database = QStringLiteral("no_such_database_here");
+    } else {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        info.port = probe.serverPort();
+        probe.close();
+    }
+    DatabaseBridge bridge;
+    QVERIFY(!bridge.connectAsync(info).result());
+    QVERIFY2(bridge.lastError().startsWith(QStringLiteral("Lỗi kết nối MySQL: ")),
+             qPrintable(bridge.lastError()));
+    QVERIFY2(bridge.lastError().contains(message), qPrintable(bridge.lastError()));
+}
+
+void tst_DatabaseBridge::failedConnectLeavesBridgeUnconnected()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    ConnectionInfo wrong = TestDatabase::connectionInfo();
+    wrong.password = QStringLiteral("wrong");
+    QVERIFY(!bridge.connectSync(wrong));
+    const QString failure = bridge.lastError();
+    QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error,
+             QStringLiteral("Not connected"));
+
+    // The text of a failure outlives a later success.
+    QVERIFY(TestDatabase::connect(bridge));
+    QCOMPARE(bridge.lastError(), failure);
+}
+
+void tst_DatabaseBridge::notConnectedIsAnError()
+{
+    DatabaseBridge bridge;
+    QSignalSpy executed(&bridge, &DatabaseBridge::queryExecuted);
+    QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error,
+             QStringLiteral("Not connected"));
+    QVERIFY(!bridge.executeScriptSync(QStringLiteral("SELECT 1"), true));
+    QCOMPARE(bridge.lastError(), QStringLiteral("Not connected"));
+    QVERIFY(!bridge.executeUpdateSync(QStringLiteral("DO ?"), {1}));
+    QVERIFY(!bridge.startTransaction());
+    QVERIFY(!bridge.commit());
+    QVERIFY(!bridge.executeScalar(QStringLiteral("SELECT 1")).isValid());
+    QVERIFY(bridge.getDatabases().result().isEmpty());
+    QVERIFY(!bridge.getSchemaCharsetSync(QStringLiteral("mysql")).valid);
+    QTRY_COMPARE(executed.size(), 3);  // the query, the script and the charset look-up
+}
+
+void tst_DatabaseBridge::cancelOfSilentConnectDoesNotBlock()
+{
+    // A listener that accepts and never speaks: the client waits for a greeting.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ConnectionInfo info = TestDatabase::connectionInfo();
+    info.port = silent.serverPort();
+
+    DatabaseBridge bridge;
+    QFuture<bool> connecting = bridge.connectAsync(info);
+    QTRY_VERIFY(silent.hasPendingConnections() || connecting.isFinished());
+    bridge.cancelConnect();  // must not wait for the running connect
+    QVERIFY(bridge.connectWasCancelled());
+    QVERIFY(!connecting.isFinished());
+    QVERIFY(!connecting.result());
+    QVERIFY(bridge.connectWasCancelled());
+
+    QVERIFY(TestDatabase::connect(bridge));
+    QFuture<bool> again = bridge.connectAsync(TestDatabase::connectionInfo());
+    QVERIFY(!bridge.connectWasCancelled());
+    QVERIFY(again.result());
+}
+
+void tst_DatabaseBridge::disconnectAndDestruction()
+{
+    auto bridge = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*bridge));
+    QSignalSpy disconnected(bridge.get(), &DatabaseBridge::disconnected);
+    bridge->disconnectAsync();
+    QTRY_COMPARE(disconnected.size(), 1);
+    QCOMPARE(bridge->executeNativeQuerySync(QStringLiteral("SELECT 1")).error,
+             QStringLiteral("Not connected"));
+
+    QVERIFY(TestDatabase::connect(*bridge));
+    // Work still queued on the pool keeps the bridge alive until it is done.
+    QFuture<QueryResult> pending = bridge->executeNativeQuery(QStringLiteral("SELECT SLEEP(0.2)"));
+    bridge.reset();
+    QCOMPARE(disconnected.size(), 1);
+    QCOMPARE(pending.result().error, QString());
+}
+
+void tst_DatabaseBridge::valueConversion_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QVariant>("expected");
+
+    auto row = [](const char *tag, const char *type, const char *literal, const QVariant &value) {
+        QTest::newRow(tag) << QString::fromLatin1(type) << QString::fromUtf8(literal) << value;
+    };
+    row("null", "INT", "NULL", QVariant());
+    row("tinyint", "TINYINT", "-128", QVariant(int(-128)));
+    row("smallint", "SMALLINT UNSIGNED", "65535", QVariant(int(65535)));
+    row("year", "YEAR", "2024", QVariant(int(2024)));
+    row("mediumint", "MEDIUMINT", "-8388608", QVariant(qlonglong(-8388608)));
+    row("int_unsigned_max", "INT UNSIGNED", "4294967295", QVariant(qlonglong(4294967295LL)));
+    row("bigint_min", "BIGINT", "-9223372036854775808",
+        QVariant(qlonglong(std::numeric_limits<qlonglong>::min())));
+    row("bigint_unsigned_max", "BIGINT UNSIGNED", "18446744073709551615",
+        QVariant(qulonglong(std::numeric_limits<qulonglong>::max())));
+    row("decimal", "DECIMAL(30,10)", "12345678901234567890.0123456789",
+        QVariant(QStringLiteral("12345678901234567890.0123456789")));
+    row("float", "FLOAT", "1.5", QVariant(1.5f));
+    row("double", "DOUBLE", "-2.25e100", QVariant(-2.25e100));
+    row("date", "DATE", "'9999-12-31'", QVariant(QStringLiteral("9999-12-31")));
+    row("datetime", "DATETIME(6)", "'1000-01-01 00:00:00.000001'",
+        QVariant(QStringLiteral("1000-01-01 00:00:00.000001")));
+    row("time", "TIME", "'-838:59:59'", QVariant(QStringLiteral("-838:59:59")));
+    row("bit", "BIT(8)", "b'10100101'", QVariant(QByteArray("\xa5", 1)));
+    row("blob_not_utf8", "BLOB", "X'00FF80C3'", QVariant(QByteArray("\x00\xff\x80\xc3", 4)));
+    row("empty_blob", "VARBINARY(4)", "X''", QVariant(QByteArray("")));
+    row("text_4byte", "VARCHAR(20)", "'a😀é'", QVariant(QString::fromUtf8("a😀é")));
+    row("empty_text", "TEXT", "''", QVariant(QString::fromLatin1("")));
+    row("json", "JSON", "'{\"k\": [1, 2]}'", QVariant(QStringLiteral("{\"k\": [1, 2]}")));
+    row("enum", "ENUM('x','y')", "'y'", QVariant(QStringLiteral("y")));
+}
+
+void tst_DatabaseBridge::valueConversion()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    QFETCH(QVariant, expected);
+
+    ScratchDatabase db;
+    QVERIFY(db.isValid());
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE v (c %1); INSERT INTO v VALUES (%2)")
+                        .arg(type, literal)));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    const QueryResult result = bridge.executeNativeQuerySync(QStringLiteral("SELECT c FROM v"));
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.columns, QList<QString>{QStringLiteral("c")});
+    const QVariant actual = result.rows.value(0).value(0);
+    QCOMPARE(actual.metaType(), expected.metaType());
+    QCOMPARE(actual, expected);
+    if (expected.metaType().id() == QMetaType::QString)
+        QCOMPARE(actual.toString().isNull(), false);
+}
+
+void tst_DatabaseBridge::placeholders_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored");  // what the server holds afterwards, "<NULL>" for NULL
+
+    QTest::newRow("null") << QVariant() << "<NULL>";
+    QTest::newRow("empty_string_is_not_null") << QVariant(QString::fromLatin1("")) << "";
+    QTest::newRow("quote") << QVariant(QStringLiteral("it's")) << "it's";
+    QTest::newRow("backslash_before_quote") << QVariant(QStringLiteral("a\\' OR 1=1 -- "))
+                                            << "a\\' OR 1=1 -- ";
+    QTest::newRow("question_mark_in_value") << QVariant(QStringLiteral("why?")) << "why?";
+    QTest::newRow("integer") << QVariant(5) << "5";
+    QTest::newRow("utf8mb4") << QVariant(QString::fromUtf8("😀\n\t")) << QString::fromUtf8("😀\n\t");
+}
+
+void tst_DatabaseBridge::placeholders()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY, s TEXT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    QVERIFY2(bridge.executeUpdateSync(QStringLiteral("INSERT INTO p (id, s) VALUES (?, ?)"),
+                                      {1, value}),
+             qPrintable(bridge.lastError()));
+    const QVariant actual =
+        bridge.executeNativeQuerySync(QStringLiteral("SELECT s FROM p")).rows.value(0).value(0);
+    QCOMPARE(actual.isValid() ? actual.toString() : QStringLiteral("<NULL>"), stored);
+}
+
+void tst_DatabaseBridge::placeholderErrors()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE p (s TEXT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+
+    // A quoted ? counts like a bare one.
+    QVERIFY(!bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES ('?'), (?)"), {1}));
+    QCOMPARE(bridge.lastError(), QStringLiteral("Parameter count mismatch: Expected 2, got 1"));
+
+    // Without parameters the text goes as it is.
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES ('?')"), {}));
+
+    QVERIFY(!bridge.executeUpdateSync(QStringLiteral("INSERT INTO missing VALUES (?)"), {1}));
+    QVERIFY2(bridge.lastError().startsWith(QStringLiteral("Query failed: ")),
+             qPrintable(bridge.lastError()));
+
+    // A row-returning text through the update path leaves the connection in step.
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("SELECT ?; SELECT 2"), {1}));
+    QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT s FROM p")).rows.size(), 1);
+}
+
+void tst_DatabaseBridge::affectedRowsCountFoundRows()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE a (v INT); INSERT INTO a VALUES (1), (1), (1)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("UPDATE a SET v = 1")).affectedRows, 3);
+    const QueryResult both = bridge.executeNativeQuerySync(
+        QStringLiteral("INSERT INTO a VALUES (2); DELETE FROM a WHERE v = 1"));
+    QCOMPARE(both.error, QString());
+    QCOMPARE(both.affectedRows, 4);
+}
+
+void tst_DatabaseBridge::laterStatementErrorsAreReported()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE m (v INT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+
+    const QueryResult query = bridge.executeNativeQuerySync(
+        QStringLiteral("INSERT INTO m VALUES (1); INSERT INTO nowhere VALUES (2); SELECT 3"));
+    QVERIFY2(query.error.contains(QStringLiteral("nowhere")), qPrintable(query.error));
+
+    QVERIFY(!bridge.executeScriptSync(QStringLiteral("SELECT 1; SELEC 2; SELECT 3"), false));
+    QVERIFY2(bridge.lastError().contains(QStringLiteral("syntax")), qPrintable(bridge.lastError()));
+
+    // The first statement's own result is still the one returned.
+    const QueryResult first =
+        bridge.executeNativeQuerySync(QStringLiteral("SET @a = 1; SELECT @a"));
+    QCOMPARE(first.error, QString());
+    QVERIFY(first.columns.isEmpty());
+
+    // And the connection is still in step for the next caller.
+    const QueryResult after = bridge.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM m"));
+    QCOMPARE(after.error, QString());
+    QCOMPARE(after.rows.value(0).value(0).toLongLong(), 1);
+}
+
+void tst_DatabaseBridge::statementsAreSentWithTheirFullLength()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    const QString withNul = QStringLiteral("SELECT LENGTH('a") + QChar(0) + QStringLiteral("b')");
+    const QueryResult result = bridge.executeNativeQuerySync(withNul);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.rows.value(0).value(0).toLongLong(), 3);
+}
+
+void tst_DatabaseBridge::scalarAndLists()
+{
+    ScratchDatabase db(QStringLiteral("tick`name"));
+    QVERIFY(db.isValid());
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE `t``1` (b INT, a INT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+
+    const QVariant null = bridge.executeScalar(QStringLiteral("SELECT NULL"));
+    QVERIFY(null.isValid());
+    QVERIFY(null.toString().isNull());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 42; SELECT 43")).toString(),
+             QStringLiteral("42"));
+    QVERIFY(!bridge.executeScalar(QStringLiteral("SELECT * FROM nowhere")).isValid());
+
+    QVERIFY(bridge.getDatabases().result().contains(db.name()));
+    QCOMPARE(bridge.getTables(db.name()).result(), QList<QString>{QStringLiteral("t`1")});
+    QCOMPARE(bridge.getColumns(db.name(), QStringLiteral("t`1")).result(),
+             (QList<QString>{QStringLiteral("b"), QStringLiteral("a")}));
+
+    const SchemaCharsetInfo charset = bridge.getSchemaCharsetSync(db.name());
+    QVERIFY(charset.valid);
+    QCOMPARE(charset.charset, QStringLiteral("utf8mb4"));
+    QCOMPARE(bridge.getTableCharsetsSync(db.name()).value(QStringLiteral("t`1")),
+             QStringLiteral("utf8mb4"));
+    QCOMPARE(bridge.getTableCharsetSync(db.name(), QStringLiteral("t`1")),
+             QStringLiteral("utf8mb4"));
+    QVERIFY(!bridge.getSchemaCharsetSync(QStringLiteral("x' OR '1'='1")).valid);
+}
+
+void tst_DatabaseBridge::scriptSignalIsShortened()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    QSignalSpy executed(&bridge, &DatabaseBridge::queryExecuted);
+    const QString exact = QStringLiteral("SELECT '%1'").arg(QString(191, QLatin1Char('x')));
+    QCOMPARE(exact.size(), 200);
+    const QString longer = QStringLiteral("SELECT '%1'").arg(QString(300, QLatin1Char('y')));
+    QVERIFY(bridge.executeScriptSync(exact, true));
+    QVERIFY(bridge.executeScriptSync(longer, true));
+    QVERIFY(bridge.executeScriptSync(QStringLiteral("SELECT 1"), false));
+    QTRY_COMPARE(executed.size(), 2);
+    QCOMPARE(executed[0][0].toString(), exact);
+    QCOMPARE(executed[1][0].toString(), longer.left(200) + QStringLiteral("… (309 bytes)"));
+}
+
+void tst_DatabaseBridge::killInsideTransactionCommitsNothing()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE k (v INT) ENGINE=InnoDB")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+
+    QVERIFY(bridge.startTransaction());
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO k VALUES (?)"), {1}));
+    QVERIFY(killSession(bridge));
+    QVERIFY(!bridge.executeUpdateSync(QStringLiteral("INSERT INTO k VALUES (?)"), {2}));
+    QVERIFY(!bridge.commit());
+    QVERIFY(!bridge.rollback());
+
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, db.name()));
+    QCOMPARE(observer.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM k"))
+                 .rows.value(0).value(0).toLongLong(), 0);
+
+    // Once the transaction is over the bridge gets back on its feet.
+    const QueryResult after = bridge.executeNativeQuerySync(QStringLiteral("SELECT @@autocommit"));
+    QCOMPARE(after.error, QString());
+    QCOMPARE(after.rows.value(0).value(0).toLongLong(), 1);
+}
+
+void tst_DatabaseBridge::killOutsideTransactionIsSurvivedInTheSameDatabase()
+{
+    ScratchDatabase home;
+    ScratchDatabase other;
+    QVERIFY(other.exec(QStringLiteral("CREATE TABLE only_here (v INT); INSERT INTO only_here VALUES (7)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, home.name()));
+    QVERIFY(bridge.executeScriptSync(QStringLiteral("USE %1").arg(other.quotedName()), false));
+    const qulonglong before = bridge.serverConnectionId();
+
+    QVERIFY(killSession(bridge));
+    const QueryResult result = bridge.executeNativeQuerySync(
+        QStringLiteral("SELECT DATABASE(), v FROM only_here"));
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.rows.value(0).value(0).toString(), other.name());
+    QCOMPARE(result.rows.value(0).value(1).toLongLong(), 7);
+    QVERIFY(bridge.serverConnectionId() != before);
+}
+
+void tst_DatabaseBridge::writeIsNotRepeatedAfterLostConnection()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE w (v INT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+
+    // Killed while the statement runs: the server may or may not have done the work, so the
+    // bridge reports the loss instead of sending the INSERT a second time.
+    QFuture<bool> insert = bridge.executeUpdate(
+        QStringLiteral("INSERT INTO w SELECT SLEEP(1) + ?"), {1});
+    QThread::msleep(300);
+    QVERIFY(killSession(bridge));
+    QVERIFY(!insert.result());
+
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, db.name()));
+    QVERIFY(observer.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM w"))
+                .rows.value(0).value(0).toLongLong() <= 1);
+    QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error, QString());
+}
+
+void tst_DatabaseBridge::commitRestoresAutocommit()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE c (v INT) ENGINE=InnoDB")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    QVERIFY(bridge.startTransaction());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT @@autocommit")).toString(),
+             QStringLiteral("0"));
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO c VALUES (1)"), {}));
+    QVERIFY(bridge.rollback());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT @@autocommit")).toString(),
+             QStringLiteral("1"));
+    QVERIFY(bridge.startTransaction());
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO c VALUES (2)"), {}));
+    QVERIFY(bridge.commit());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT GROUP_CONCAT(v) FROM c")).toString(),
+             QStringLiteral("2"));
+}
+
+void tst_DatabaseBridge::exclusiveUnitsDoNotInterleave()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE u (who CHAR(1)) ENGINE=InnoDB")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+
+    std::atomic<bool> unitRunning{false};
+    QFuture<QString> unit = bridge.runExclusive([&](BridgeSession &session) {
+        unitRunning = true;
+        session.startTransaction();
+        session.update(QStringLiteral("SET @owner = 'A'"));
+        session.update(QStringLiteral("INSERT INTO u VALUES ('A')"));
+        session.query(QStringLiteral("SELECT SLEEP(0.3)"));
+        const QString owner = session.scalar(QStringLiteral("SELECT @owner")).toString();
+        session.rollback();
+        return owner;
+    });
+    QTRY_VERIFY(unitRunning.load());
+
+    // Other callers on the same connection wait for the unit: they neither change its session
+    // variables nor have their own writes rolled back with it.
+    QFutureSynchronizer<bool> others;
+    for (int i = 0; i < 4; ++i)
+        others.addFuture(bridge.executeUpdate(QStringLiteral("SET @owner = 'B'; INSERT INTO u VALUES ('B')"), {}));
+    QCOMPARE(unit.result(), QStringLiteral("A"));
+    others.waitForFinished();
+    for (const QFuture<bool> &other : others.futures())
+        QVERIFY(other.result());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT GROUP_CONCAT(who ORDER BY who SEPARATOR '') FROM u"))
+                 .toString(),
+             QStringLiteral("BBBB"));
+}
+
+void tst_DatabaseBridge::jobBridgeIsASeparateSession()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    QString error;
+    std::unique_ptr<DatabaseBridge> job = bridge.openJobBridgeSync(&error);
+    QVERIFY2(job, qPrintable(error));
+    QVERIFY(job->serverConnectionId() != bridge.serverConnectionId());
+    QVERIFY(job->executeScriptSync(QStringLiteral("SET @job = 1"), false));
+    QVERIFY(bridge.executeScalar(QStringLiteral("SELECT @job")).toString().isNull());
+
+    DatabaseBridge unconnected;
+    QVERIFY(!unconnected.openJobBridgeSync(&error));
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_DatabaseBridge)
+#include "tst_DatabaseBridge.moc"
