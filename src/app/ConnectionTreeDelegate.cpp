@@ -20,8 +20,7 @@ void ConnectionTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(
-            QColor(QString(selected ? AppTheme::selectionBg : AppTheme::accentMuted)));
+        painter->setBrush(QColor(selected ? AppTheme::selectionBg : AppTheme::accentMuted));
         painter->drawRoundedRect(background, 4, 4);
         painter->restore();
     }

@@ -25,6 +25,53 @@ QLabel *centredLabel(const QString &text, const QString &objectName)
     return label;
 }
 
+// A card that emits the page's `signal` when clicked anywhere.
+QFrame *createCard(WelcomeWidget *page, const QString &title, const QString &iconPath,
+                   const QString &description, const char *signal)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("welcomeCard"));
+    card->setFixedSize(cardWidth, cardHeight);
+    card->setCursor(Qt::PointingHandCursor);
+
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(10);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(15);
+    auto *iconLabel = new QLabel;
+    iconLabel->setPixmap(QIcon(iconPath).pixmap(32, 32));
+    iconLabel->setFixedSize(32, 32);
+    iconLabel->setStyleSheet(QLatin1String(transparentSheet));
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("welcomeCardTitle"));
+    // The card's width is fixed; with the wide default sans fonts of Linux desktops the longer
+    // titles only fit in a semi-condensed face. Fonts without one are left as they are.
+    QFont titleFont = titleLabel->font();
+    titleFont.setStretch(QFont::SemiCondensed);
+    titleLabel->setFont(titleFont);
+    titleRow->addWidget(iconLabel);
+    titleRow->addWidget(titleLabel);
+    titleRow->addStretch();
+    layout->addLayout(titleRow);
+
+    auto *descriptionLabel = new QLabel(description);
+    descriptionLabel->setObjectName(QStringLiteral("welcomeCardDesc"));
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(descriptionLabel);
+
+    // An invisible button over the whole card, so that a click anywhere on it counts once.
+    auto *clickArea = new QPushButton(card);
+    clickArea->setGeometry(0, 0, cardWidth, cardHeight);
+    clickArea->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    QObject::connect(clickArea, SIGNAL(clicked()), page, signal);
+
+    return card;
+}
+
 } // namespace
 
 WelcomeWidget::WelcomeWidget(QWidget *parent)
@@ -72,13 +119,13 @@ void WelcomeWidget::setupUi()
     cardLayout->setSpacing(25);
     cardLayout->setAlignment(Qt::AlignCenter);
     cardLayout->addWidget(createCard(
-        QStringLiteral("New Connection"), QStringLiteral(":/icons/new_connection.svg"),
+        this, QStringLiteral("New Connection"), QStringLiteral(":/icons/new_connection.svg"),
         QStringLiteral("Start a fresh database session."), SIGNAL(newConnectionRequested())));
     cardLayout->addWidget(createCard(
-        QStringLiteral("Import Connection"), QStringLiteral(":/icons/import.svg"),
+        this, QStringLiteral("Import Connection"), QStringLiteral(":/icons/import.svg"),
         QStringLiteral("Reload existing setup connections."), SIGNAL(importConnectionRequested())));
     cardLayout->addWidget(createCard(
-        QStringLiteral("Export Connections"), QStringLiteral(":/icons/export.svg"),
+        this, QStringLiteral("Export Connections"), QStringLiteral(":/icons/export.svg"),
         QStringLiteral("Backup your connections to a file."), SIGNAL(exportConnectionRequested())));
     pageLayout->addWidget(cardRow);
 
@@ -88,52 +135,6 @@ void WelcomeWidget::setupUi()
     // Keeps the notice off the window's bottom edge and the status bar below it.
     footer->setContentsMargins(0, 0, 0, 12);
     pageLayout->addWidget(footer);
-}
-
-QFrame *WelcomeWidget::createCard(const QString &title, const QString &iconPath,
-                                  const QString &description, const char *signal)
-{
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("welcomeCard"));
-    card->setFixedSize(cardWidth, cardHeight);
-    card->setCursor(Qt::PointingHandCursor);
-
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(10);
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(15);
-    auto *iconLabel = new QLabel;
-    iconLabel->setPixmap(QIcon(iconPath).pixmap(32, 32));
-    iconLabel->setFixedSize(32, 32);
-    iconLabel->setStyleSheet(QLatin1String(transparentSheet));
-    auto *titleLabel = new QLabel(title);
-    titleLabel->setObjectName(QStringLiteral("welcomeCardTitle"));
-    // The card's width is fixed; with the wide default sans fonts of Linux desktops the longer
-    // titles only fit in a semi-condensed face. Fonts without one are left as they are.
-    QFont titleFont = titleLabel->font();
-    titleFont.setStretch(QFont::SemiCondensed);
-    titleLabel->setFont(titleFont);
-    titleRow->addWidget(iconLabel);
-    titleRow->addWidget(titleLabel);
-    titleRow->addStretch();
-    layout->addLayout(titleRow);
-
-    auto *descriptionLabel = new QLabel(description);
-    descriptionLabel->setObjectName(QStringLiteral("welcomeCardDesc"));
-    descriptionLabel->setWordWrap(true);
-    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(descriptionLabel);
-
-    // An invisible button over the whole card, so that a click anywhere on it counts once.
-    auto *clickArea = new QPushButton(card);
-    clickArea->setGeometry(0, 0, cardWidth, cardHeight);
-    clickArea->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    connect(clickArea, SIGNAL(clicked()), this, signal);
-
-    return card;
 }
 
 void WelcomeWidget::reloadTheme()

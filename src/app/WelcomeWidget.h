@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-class QFrame;
-
 // The page shown while no tab is open: the program's name and version and three cards for new,
 // imported and exported connections.
 class WelcomeWidget final : public QWidget
@@ -22,6 +20,4 @@ signals:
 
 private:
     void setupUi();
-    QFrame *createCard(const QString &title, const QString &iconPath, const QString &description,
-                       const char *signal);
 };

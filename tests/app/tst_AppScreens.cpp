@@ -151,11 +151,16 @@ void tst_AppScreens::screens()
     theme->applyToApp(qApp);
     const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
 
-    WelcomeWidget page;
-    page.resize(1100, 720);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    const QImage welcome = page.grab().toImage();
+    // Inside the window the page sits on the central widget's own background.
+    QWidget central;
+    central.setStyleSheet(QStringLiteral("background-color: %1;").arg(AppTheme::bgBase));
+    auto *centralLayout = new QVBoxLayout(&central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(new WelcomeWidget);
+    central.resize(1100, 720);
+    central.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&central));
+    const QImage welcome = central.grab().toImage();
     QVERIFY(welcome.save(m_folder + QStringLiteral("/welcome_%1.png").arg(suffix)));
     QCOMPARE(welcome.pixelColor(5, 5).name(), QString(AppTheme::bgDeep));
 
