@@ -21,9 +21,10 @@ QString generateDump(qsizetype targetBytes)
     qint64 id = 0;
     while (dump.size() < targetBytes) {
         ++table;
-        dump += u"\n--\n-- Table `t%1`; structure and data\n--\n/* a block comment; with a "
-                "semicolon */\nCREATE TABLE `t%1` (id BIGINT, name VARCHAR(80), note TEXT);\n"_s
-                    .arg(table);
+        dump +=
+            u"\n--\n-- Table `t%1`; structure and data\n--\n/* a block comment; with a "
+            "semicolon */\nCREATE TABLE `t%1` (id BIGINT, name VARCHAR(80), note TEXT);\n"_s.arg(
+                table);
         for (int statement = 0; statement < 20; ++statement) {
             dump += u"INSERT INTO `t%1` VALUES "_s.arg(table);
             for (int row = 0; row < 200; ++row) {
@@ -31,7 +32,8 @@ QString generateDump(qsizetype targetBytes)
                 if (row > 0)
                     dump += u", "_s;
                 dump += u"(%1, 'it''s \\'quoted\\'; -- not a comment', 'row %1 # still text "
-                        "/* and this */ \\\\ end', %2, NULL, X'DEADBEEF')"_s.arg(id).arg(id * 0.5);
+                        "/* and this */ \\\\ end', %2, NULL, X'DEADBEEF')"_s.arg(id)
+                            .arg(id * 0.5);
             }
             dump += u";\n"_s;
         }

@@ -1,0 +1,125 @@
+// The dump core: one table streamed from the server through the raw stream and the INSERT
+// batcher into a file. bench/run.sh times it against mariadb-dump on the same server.
+//   bench_dump_table setup <port> <user> <password> <database> <rows>
+//   bench_dump_table dump  <port> <user> <password> <database> <table> <file>
+#include "DatabaseBridge.h"
+#include "DumpDdlBuilder.h"
+#include "DumpInsertBatcher.h"
+#include "SqlTextHelpers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTable = u"bench_rows"_s;
+
+bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
+{
+    ConnectionInfo info;
+    info.host = u"127.0.0.1"_s;
+    info.port = args.value(0).toInt();
+    info.username = args.value(1);
+    info.password = args.value(2);
+    if (bridge.connectSync(info))
+        return true;
+    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
+    return false;
+}
+
+bool run(DatabaseBridge &bridge, const QString &sql)
+{
+    if (bridge.executeScriptSync(sql, false))
+        return true;
+    std::fprintf(stderr, "%s\nfailed: %s\n", qPrintable(sql.left(200)),
+                 qPrintable(bridge.lastError()));
+    return false;
+}
+
+// A table of mixed column types: numbers, decimals, dates, text with quotes, backslashes and
+// non-ASCII letters, binary values and NULLs.
+int setup(DatabaseBridge &bridge, const QString &database, qint64 rows)
+{
+    const QString db = u'`' + sqlEscapeIdentifier(database) + u'`';
+    const bool ok = run(bridge, u"CREATE DATABASE IF NOT EXISTS "_s + db) &&
+                    run(bridge, u"DROP TABLE IF EXISTS "_s + db + u".bench_rows"_s) &&
+                    run(bridge, u"CREATE TABLE "_s + db + uR"(.bench_rows (
+  id BIGINT NOT NULL PRIMARY KEY, name VARCHAR(64) NOT NULL, note TEXT, amount DECIMAL(12,2),
+  ratio DOUBLE, qty INT, flag TINYINT, created DATETIME, day DATE, payload VARBINARY(32))
+  ENGINE=InnoDB)"_s) &&
+                    run(bridge, u"INSERT INTO "_s + db + uR"(.bench_rows SELECT seq,
+  CONCAT('customer ', seq, IF(seq % 3 = 0, ' O''Brien', ' Müller')),
+  IF(seq % 5 = 0, NULL, CONCAT('note for ', seq, ': say "hi" \\ path C:\\temp; ', REPEAT('x', seq % 40))),
+  (seq % 100000) / 100, seq / 7e0, seq % 1000000, seq % 2,
+  TIMESTAMP '2020-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2000-01-01' + INTERVAL seq % 9000 DAY,
+  IF(seq % 4 = 0, NULL, UNHEX(MD5(seq)))
+  FROM )"_s + db + u".seq_1_to_"_s + QString::number(rows));
+    return ok ? 0 : 1;
+}
+
+int dump(DatabaseBridge &bridge, const QString &database, const QString &table, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    QTextStream out(&file);
+    const CreateTableDdl ddl = resolveCreateTableDdl(&bridge, database, table);
+    if (!ddl.isValid()) {
+        std::fprintf(stderr, "%s\n", qPrintable(ddl.error));
+        return 1;
+    }
+    writeDumpPreamble(out, u"utf8mb4"_s);
+    out << ddl.statement << ";\n\n";
+    qint64 rows = 0;
+    {
+        DumpInsertBatcher batcher(out, u'`' + sqlEscapeIdentifier(table) + u'`', 200);
+        rows = bridge.executeRawStreamQuery(
+            u"SELECT * FROM `%1`.`%2`"_s.arg(sqlEscapeIdentifier(database),
+                                             sqlEscapeIdentifier(table)),
+            {},
+            [&batcher](int columnCount, const char *const *values, const unsigned long *lengths,
+                       const DatabaseBridge::RawFieldKind *kinds) {
+                batcher.appendRawRow(columnCount, values, lengths, kinds);
+                return true;
+            });
+    }
+    writeDumpEpilogue(out);
+    out.flush();
+    file.close();
+    if (rows < 0 || out.status() != QTextStream::Ok || file.error() != QFile::NoError) {
+        std::fprintf(stderr, "dump failed: %s %s\n", qPrintable(bridge.lastError()),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+    std::printf("dumped %lld rows\n", static_cast<long long>(rows));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    const QStringList rest = args.mid(1);
+    if ((mode != "setup"_L1 || rest.size() != 5) && (mode != "dump"_L1 || rest.size() != 6)) {
+        std::fprintf(stderr, "usage: bench_dump_table setup PORT USER PASSWORD DATABASE ROWS\n"
+                             "       bench_dump_table dump PORT USER PASSWORD DATABASE TABLE "
+                             "FILE\n");
+        return 2;
+    }
+    DatabaseBridge bridge;
+    if (!connectBridge(bridge, rest))
+        return 1;
+    if (mode == "setup"_L1)
+        return setup(bridge, rest[3], rest[4].toLongLong());
+    return dump(bridge, rest[3], rest[4], rest[5]);
+}
