@@ -4,8 +4,11 @@
 #include "SqlTextHelpers.h"
 #include "TestDatabase.h"
 
+#include <QBuffer>
 #include <QTest>
 #include <QTextStream>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -93,36 +96,59 @@ QList<QString> fixtureStatements()
     return statements;
 }
 
+// Writes the table's dump the way the dump jobs do, to a buffer as they write to a file. The
+// rows come through the bridge's value stream or through its raw stream.
 QString dumpTable(DatabaseBridge &bridge, const QString &database, const QString &table,
-                  QString *error)
+                  bool rawStream, QString *error)
 {
     const CreateTableDdl ddl = resolveCreateTableDdl(&bridge, database, table);
-    const QueryResult rows =
-        bridge.executeNativeQuerySync(u"SELECT * FROM `%1`.`%2` ORDER BY 1"_s.arg(
-            sqlEscapeIdentifier(database), sqlEscapeIdentifier(table)));
-    if (!ddl.isValid() || !rows.error.isEmpty()) {
-        *error = ddl.error + rows.error;
+    if (!ddl.isValid()) {
+        *error = ddl.error;
         return QString();
     }
-    QString dump;
-    QTextStream out(&dump);
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QTextStream out(&file);
     writeDumpPreamble(out, u"utf8mb4"_s);
     writeDumpSessionCharset(out, u"utf8mb4"_s, u"utf8mb4_unicode_ci"_s);
     writeDumpSourceDatabaseComment(out, database, u"utf8mb4"_s, u"utf8mb4_unicode_ci"_s);
     out << ddl.statement << ";\n\n";
     writeDumpTableDataCharsetBegin(out, u"utf8mb4"_s);
-    {
-        const QString target = u'`' + sqlEscapeIdentifier(table) + u"` ("_s +
-                               formatInsertColumnList(rows.columns) + u')';
-        DumpInsertBatcher batcher(out, target, 200);
-        for (const QList<QVariant> &row : rows.rows)
-            batcher.appendRow(row);
-    }
+    std::optional<DumpInsertBatcher> batcher;
+    const auto startBatcher = [&](const QList<QString> &columns) {
+        batcher.emplace(out,
+                        u'`' + sqlEscapeIdentifier(table) + u"` ("_s +
+                            formatInsertColumnList(columns) + u')',
+                        200);
+    };
+    const QString select = u"SELECT * FROM `%1`.`%2` ORDER BY 1"_s.arg(
+        sqlEscapeIdentifier(database), sqlEscapeIdentifier(table));
+    const qint64 rows =
+        rawStream
+            ? bridge.executeRawStreamQuery(
+                  select,
+                  [&](const QList<QString> &columns, const QList<DatabaseBridge::RawFieldKind> &) {
+                      startBatcher(columns);
+                  },
+                  [&](int count, const char *const *values, const unsigned long *lengths,
+                      const DatabaseBridge::RawFieldKind *kinds) {
+                      batcher->appendRawRow(count, values, lengths, kinds);
+                      return true;
+                  })
+            : bridge.executeStreamQuery(select, startBatcher, [&](const QList<QVariant> &values) {
+                  batcher->appendRow(values);
+                  return true;
+              });
+    batcher.reset();
     writeDumpTableDataCharsetEnd(out, u"utf8mb4"_s);
     writeDumpSessionCharsetRestore(out);
     writeDumpEpilogue(out);
     out.flush();
-    return dump;
+    if (rows < 0 || out.status() != QTextStream::Ok) {
+        *error = bridge.lastError();
+        return QString();
+    }
+    return QString::fromUtf8(file.data());
 }
 
 bool replayScript(DatabaseBridge &bridge, const QString &script, QString *error)
@@ -166,6 +192,7 @@ class tst_DumpRoundTrip : public QObject
 
 private slots:
     void initTestCase();
+    void dumpRestoresEveryValue_data();
     void dumpRestoresEveryValue();
     void scriptWithRoutinesRuns();
 };
@@ -175,8 +202,16 @@ void tst_DumpRoundTrip::initTestCase()
     VADREL_REQUIRE_TEST_DATABASE();
 }
 
+void tst_DumpRoundTrip::dumpRestoresEveryValue_data()
+{
+    QTest::addColumn<bool>("rawStream");
+    QTest::newRow("value_stream") << false;
+    QTest::newRow("raw_stream") << true;
+}
+
 void tst_DumpRoundTrip::dumpRestoresEveryValue()
 {
+    QFETCH(bool, rawStream);
     ScratchDatabase source(u"rt_src"_s);
     ScratchDatabase copy(u"rt_copy"_s);
     QVERIFY(source.isValid() && copy.isValid());
@@ -186,7 +221,7 @@ void tst_DumpRoundTrip::dumpRestoresEveryValue()
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge));
     QString error;
-    const QString dump = dumpTable(bridge, source.name(), u"rt"_s, &error);
+    const QString dump = dumpTable(bridge, source.name(), u"rt"_s, rawStream, &error);
     QVERIFY2(!dump.isEmpty(), qPrintable(error));
     QVERIFY2(dump.count(u"INSERT INTO `rt`"_s) >= 4, "expected batches split by rows and bytes");
 
