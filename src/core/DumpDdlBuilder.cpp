@@ -108,7 +108,7 @@ QString formatDefaultClause(const QVariant &columnDefault, const QString &column
 ColumnExtra parseColumnExtra(const QString &extra)
 {
     ColumnExtra parsed;
-    QList<QString> words = extra.simplified().split(u' ', Qt::SkipEmptyParts);
+    const QList<QString> words = extra.simplified().split(u' ', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString &word = words[i];
         const bool generated =

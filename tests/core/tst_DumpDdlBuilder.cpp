@@ -83,6 +83,11 @@ void tst_DumpDdlBuilder::rebuildsTable_data()
                                << u"CREATE TABLE `odd``it's\\name` (`it's\\col` INT, `%1` INT, "
                                   "KEY `idx``q` (`%1`) USING BTREE) ROW_FORMAT=DYNAMIC"_s
                                << u"odd`it's\\name"_s << QString();
+    QTest::newRow("spatial_index")
+        << QString()
+        << u"CREATE TABLE places (id INT PRIMARY KEY, g POINT NOT NULL, SPATIAL KEY sp (g)) "
+           "ROW_FORMAT=DYNAMIC"_s
+        << u"places"_s << QString();
     QTest::newRow("foreign_key")
         << u"CREATE TABLE parent (id INT PRIMARY KEY)"_s
         << u"CREATE TABLE child (id INT PRIMARY KEY, parent_id INT, KEY fk_parent (parent_id), "
