@@ -5,8 +5,16 @@
 #include <QList>
 #include <QObject>
 
-// The user's connection profiles in the enciphered profile file, and profile files at any path
-// for import and export. Holds no state: every load reads the file, every save rewrites it.
+// The user's connection profiles in the enciphered profile file "connections.json" of the
+// application data folder, and profile files at any path for import and export.
+//
+// File format (shared with every other install, so it must not drift): the profiles as an
+// indented JSON array of objects with sorted keys, UTF-8, each byte XORed with the SHA-256 digest
+// of the key text (repeating every 32 bytes), written as one line of standard Base64. The key
+// text is the caller's password, or the setting "security/profileKey" when there is none.
+//
+// Every load reads the whole file and every save rewrites it. The members below only report on
+// the last save made through this object.
 class ConnectionManager final : public QObject
 {
     Q_OBJECT
@@ -14,10 +22,33 @@ class ConnectionManager final : public QObject
 public:
     explicit ConnectionManager(QObject *parent = nullptr);
 
+    // Replace the first stored profile with the same displayName, or add it. False when the
+    // profile file could not be written; lastError() says why.
     bool saveConnection(const ConnectionInfo &info);
+    // Write the list as the whole profile file.
     bool saveAllConnections(const QList<ConnectionInfo> &list);
     QList<ConnectionInfo> loadConnections();
+
+    // Empty on every failure: missing, unreadable, wrong password, not a JSON array.
     QList<ConnectionInfo> loadFromFile(const QString &path, const QString &password);
     bool saveToFile(const QList<ConnectionInfo> &list, const QString &path,
                     const QString &password);
+
+    static QString encrypt(const QString &plainText, const QString &key);
+    static QString decrypt(const QString &cipherText, const QString &key);
+
+    // Why the last save failed; empty after a successful one.
+    QString lastError() const;
+    // An existing profile file that could not be read or deciphered is never overwritten: the
+    // save first copies it aside under this path, which callers show the user. Empty when the
+    // last save set nothing aside.
+    QString setAsideFilePath() const;
+
+private:
+    bool writeProfileFile(const QList<ConnectionInfo> &list);
+    bool writeFile(const QList<ConnectionInfo> &list, const QString &path, const QString &password);
+    bool setAsideUnreadableProfileFile(const QString &path);
+
+    QString m_lastError;
+    QString m_setAsideFilePath;
 };

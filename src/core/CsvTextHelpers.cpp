@@ -1,0 +1,116 @@
+#include "CsvTextHelpers.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr QChar kByteOrderMark(0xFEFF);
+constexpr QChar kQuote(u'"');
+constexpr QChar kTab(u'\t');
+
+} // namespace
+
+QString stripCsvLineBom(QString line)
+{
+    if (!line.isEmpty() && line.front() == kByteOrderMark)
+        line.remove(0, 1);
+    return line;
+}
+
+bool isCsvSepDirectiveLine(const QString &line)
+{
+    return stripCsvLineBom(line).trimmed().startsWith(QLatin1String("sep="), Qt::CaseInsensitive);
+}
+
+QString csvDelimiterFromComboIndex(int index)
+{
+    switch (index) {
+    case 1:
+        return QStringLiteral(";");
+    case 2:
+        return QString(kTab);
+    default:
+        return QStringLiteral(",");
+    }
+}
+
+int csvDelimiterComboIndexForChar(QChar delimiter)
+{
+    if (delimiter == u';')
+        return 1;
+    if (delimiter == kTab)
+        return 2;
+    return 0;
+}
+
+QChar defaultCsvListSeparator()
+{
+    return QLocale::system().decimalPoint() == QLatin1String(",") ? QChar(u';') : QChar(u',');
+}
+
+QChar detectCsvDelimiterFromSample(const QList<QString> &lines)
+{
+    int commas = 0;
+    int semicolons = 0;
+    int tabs = 0;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (n == 0 && isCsvSepDirectiveLine(lines[n]))
+            continue;
+        const QString line = stripCsvLineBom(lines[n]);
+        bool inQuotes = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line[i];
+            if (c == kQuote) {
+                if (inQuotes && i + 1 < line.size() && line[i + 1] == kQuote)
+                    ++i;
+                else
+                    inQuotes = !inQuotes;
+            } else if (!inQuotes) {
+                if (c == u',')
+                    ++commas;
+                else if (c == u';')
+                    ++semicolons;
+                else if (c == kTab)
+                    ++tabs;
+            }
+        }
+    }
+    if (semicolons >= 1 && semicolons >= commas && semicolons >= tabs)
+        return u';';
+    if (tabs > commas && tabs > semicolons)
+        return kTab;
+    return u',';
+}
+
+void parseCsvLineIntoFields(const QString &line, QChar delimiter, QList<QString> &fields,
+                            bool &inQuotes, QString &field)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (inQuotes) {
+            if (c == kQuote) {
+                if (i + 1 < line.size() && line[i + 1] == kQuote) {
+                    field += kQuote;
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == kQuote) {
+            inQuotes = true;
+        } else if (c == delimiter) {
+            fields.append(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (inQuotes) {
+        field += u'\n';
+    } else {
+        fields.append(field);
+        field.clear();
+    }
+}

@@ -1,0 +1,523 @@
+#include "ConnectionManager.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Declared ahead of the fixtures: moc loses its way in raw strings that hold \".
+class TstConnectionManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void firstSaveCreatesPrivateFile();
+    void writesDocumentedFormat_data();
+    void writesDocumentedFormat();
+    void readsFileFromAnotherInstall();
+    void roundTripKeepsEveryField();
+    void readingRules_data();
+    void readingRules();
+    void plainJsonIsRewrittenEnciphered();
+    void exportNeedsItsPassword();
+    void keyComesFromSetting();
+    void saveConnectionReplacesFirstMatch();
+    void secretsStayOffDiskWhenNotSaved();
+    void unreadableFileIsSetAside_data();
+    void unreadableFileIsSetAside();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void saveIntoMissingFolderFails();
+};
+
+namespace {
+
+const QByteArray kDefaultKey = "Vadrel_Common_Spice_1987";
+
+// The file cipher as other installs implement it, written here on its own so that the format
+// under test cannot drift together with the code.
+QByteArray xorWithPad(QByteArray bytes, const QByteArray &key)
+{
+    const QByteArray pad = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(bytes[i] ^ pad[i % 32]);
+    return bytes;
+}
+
+QByteArray encipher(const QByteArray &plain, const QByteArray &key)
+{
+    return xorWithPad(plain, key).toBase64();
+}
+
+QByteArray decipher(const QByteArray &stored, const QByteArray &key)
+{
+    return xorWithPad(QByteArray::fromBase64(stored), key);
+}
+
+QString appDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString profileFilePath()
+{
+    return appDataFolder() + QStringLiteral("/connections.json");
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+QString describe(const QList<ConnectionInfo> &list)
+{
+    QStringList lines;
+    for (const ConnectionInfo &c : list) {
+        lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                         .arg(c.displayName, c.host, QString::number(c.port), c.username,
+                              c.password, c.database, c.group, QString::number(c.useSsh),
+                              c.sshHost) +
+                     QStringLiteral("|%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
+                         .arg(QString::number(c.sshPort), c.sshUser, c.sshPassword, c.sshAuthMethod,
+                              c.sshKeyPath, c.sshPassphrase, QString::number(c.useHttp), c.httpUrl,
+                              QString::number(c.httpUseBase64), QString::number(c.savePassword));
+    }
+    return lines.join(u'\n');
+}
+
+ConnectionInfo profile(const QString &name, const QString &host = QStringLiteral("localhost"))
+{
+    ConnectionInfo info;
+    info.displayName = name;
+    info.host = host;
+    return info;
+}
+
+// Two profiles that set every field, one of them keeping its secrets off disk.
+QList<ConnectionInfo> knownProfiles()
+{
+    ConnectionInfo prod;
+    prod.displayName = QStringLiteral("Prod");
+    prod.host = QStringLiteral("10.0.0.5");
+    prod.port = 3307;
+    prod.username = QStringLiteral("root");
+    prod.password = QStringLiteral("pa\"ss");
+    prod.database = QStringLiteral("shop");
+    prod.group = QStringLiteral("Work");
+    prod.useSsh = true;
+    prod.sshHost = QStringLiteral("gw");
+    prod.sshPort = 2200;
+    prod.sshUser = QStringLiteral("u");
+    prod.sshPassword = QStringLiteral("sp");
+    prod.sshKeyPath = QStringLiteral("/k");
+    prod.sshAuthMethod = QStringLiteral("Password");
+    prod.httpUseBase64 = true;
+
+    ConnectionInfo office;
+    office.displayName = QStringLiteral("Büro");
+    office.host = QStringLiteral("h");
+    office.username = QStringLiteral("me");
+    office.password = QStringLiteral("secret-db-pw");
+    office.sshPassword = QStringLiteral("secret-ssh-pw");
+    office.sshPassphrase = QStringLiteral("secret-phrase");
+    office.useHttp = true;
+    office.httpUrl = QStringLiteral("http://t/");
+    office.savePassword = false;
+    return {prod, office};
+}
+
+const char kKnownProfilesJson[] = R"([
+    {
+        "defaultDatabase": "shop",
+        "displayName": "Prod",
+        "group": "Work",
+        "host": "10.0.0.5",
+        "httpUrl": "",
+        "httpUseBase64": true,
+        "password": "pa\"ss",
+        "port": 3307,
+        "sshAuthMethod": "Password",
+        "sshHost": "gw",
+        "sshKeyPath": "/k",
+        "sshPassphrase": "",
+        "sshPassword": "sp",
+        "sshPort": 2200,
+        "sshUser": "u",
+        "useHttp": false,
+        "useSsh": true,
+        "username": "root"
+    },
+    {
+        "defaultDatabase": "",
+        "displayName": "Büro",
+        "group": "",
+        "host": "h",
+        "httpUrl": "http://t/",
+        "httpUseBase64": false,
+        "port": 3306,
+        "savePassword": false,
+        "sshAuthMethod": "",
+        "sshHost": "",
+        "sshKeyPath": "",
+        "sshPort": 22,
+        "sshUser": "",
+        "useHttp": true,
+        "useSsh": false,
+        "username": "me"
+    }
+]
+)";
+
+// Written by a separate implementation (two-space indent, an unknown member) with the
+// built-in key.
+const char kFileFromAnotherInstall[] =
+    "Q3G03oSVYDSGdTpPW/M1X0uTWKfuDk5AyhRiCCZORBVcObbS9b9gNIZ3cERB9GcJCshypK0OFBuHRkyutFNZUjpXnt"
+    "7fv2A21jpqXxC6ZQAZ2iHqiUtMWsoUVbj/TkVUdR62xN+9IXDLPHYJHoplEwrKNLbiGB8NhURE6aAcCUVYCOfeo70x"
+    "SIR3NCESoGUTCI5zoOIeAA6uV1Sq+F1YUDpBtNyM9y9khHkSCxKgZRFNmHmz80lWWshhT7nxHgc/OFu03t3qM3H1Jn"
+    "AJCKAxQV+POsyjS0xayEVTo9JTWEE6QbTcnf4zYM86dgkeimUTCso0tfADPBWYQgLxug4ZBypXnt7fv2A21SZwfkHl"
+    "NxEQyjSp8xhOVuAWAOu6HlhGcCv1jYzoL2bCdyILEKJpOQrKNuahGB8SoVNZm/tIQxciW7bRl/AtcYkgNwVB8y0cQ4"
+    "5Jo+dZWU/bDwLnkBwLFThZ542X3jVgzhh9X1rvIREQyjSW9gkAE4kWa67jHgc/OFu03t3sM3z2NGtYQug3UlmPNPyj"
+    "SQcKyBoq67ocCxdtCPG2i+swNpx1fkpe8yAfIMo25qNJBA6eRnW59h4RFTpZuPTfv2A0hD1sX0LVNlZoi2WjtV9OQM"
+    "pQQafpWQc/OFu03t36OGDUNDoRErFPEwqXHJs=";
+
+} // namespace
+
+void TstConnectionManager::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("VadrelTeam"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vadrel"));
+}
+
+void TstConnectionManager::init()
+{
+    QDir(appDataFolder()).removeRecursively();
+    QSettings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel"))
+        .remove(QStringLiteral("security/profileKey"));
+}
+
+void TstConnectionManager::firstSaveCreatesPrivateFile()
+{
+    ConnectionManager manager;
+    QVERIFY(manager.loadConnections().isEmpty());
+    QVERIFY(QFileInfo(appDataFolder()).isDir());
+
+    QVERIFY(manager.saveConnection(profile(QStringLiteral("one"))));
+    QVERIFY(manager.lastError().isEmpty());
+    QVERIFY(manager.setAsideFilePath().isEmpty());
+    QCOMPARE(describe(manager.loadConnections()), describe({profile(QStringLiteral("one"))}));
+    QCOMPARE(modeOf(profileFilePath()), mode_t(0600));
+    QCOMPARE(modeOf(appDataFolder()), mode_t(0700));
+
+    // A file and folder left open to others by an older install are closed on the next save.
+    QVERIFY(QFile::setPermissions(profileFilePath(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ::chmod(QFile::encodeName(appDataFolder()).constData(), 0755);
+    QVERIFY(manager.saveAllConnections({profile(QStringLiteral("two"))}));
+    QCOMPARE(modeOf(profileFilePath()), mode_t(0600));
+    QCOMPARE(modeOf(appDataFolder()), mode_t(0700));
+}
+
+void TstConnectionManager::writesDocumentedFormat_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("built_in_key") << QString();
+    QTest::newRow("export_password") << QStringLiteral("s3cret pässword");
+}
+
+void TstConnectionManager::writesDocumentedFormat()
+{
+    QFETCH(QString, password);
+    const QString path = appDataFolder() + QStringLiteral("/export.vadrel");
+    QDir().mkpath(appDataFolder());
+    ConnectionManager manager;
+    QVERIFY(manager.saveToFile(knownProfiles(), path, password));
+
+    const QByteArray key = password.isEmpty() ? kDefaultKey : password.toUtf8();
+    const QByteArray stored = readBytes(path);
+    QCOMPARE(QString::fromUtf8(decipher(stored, key)), QString::fromUtf8(kKnownProfilesJson));
+    QCOMPARE(stored, encipher(QByteArray(kKnownProfilesJson), key));
+    QCOMPARE(modeOf(path), mode_t(0600));
+}
+
+void TstConnectionManager::readsFileFromAnotherInstall()
+{
+    QVERIFY(writeBytes(profileFilePath(), kFileFromAnotherInstall));
+    const QList<ConnectionInfo> loaded = ConnectionManager().loadConnections();
+    QCOMPARE(loaded.size(), 1);
+    const ConnectionInfo &c = loaded.first();
+    QCOMPARE(c.displayName, QStringLiteral("Büro DB"));
+    QCOMPARE(c.host, QStringLiteral("db.example.org"));
+    QCOMPARE(c.port, 3307);
+    QCOMPARE(c.username, QStringLiteral("admin"));
+    QCOMPARE(c.password, QStringLiteral("p@ss \"q\""));
+    QCOMPARE(c.database, QStringLiteral("shop"));
+    QCOMPARE(c.group, QStringLiteral("Work"));
+    QVERIFY(c.useSsh);
+    QCOMPARE(c.sshHost, QStringLiteral("bastion"));
+    QCOMPARE(c.sshPort, 2222);
+    QCOMPARE(c.sshUser, QStringLiteral("ops"));
+    QCOMPARE(c.sshKeyPath, QStringLiteral("/home/u/.ssh/id_ed25519"));
+    QCOMPARE(c.sshAuthMethod, QStringLiteral("Public Key"));
+    QCOMPARE(c.sshPassphrase, QStringLiteral("kp"));
+    QVERIFY(!c.useHttp);
+    QVERIFY(c.savePassword);
+}
+
+void TstConnectionManager::roundTripKeepsEveryField()
+{
+    QList<ConnectionInfo> list = knownProfiles();
+    list.first().sshPassphrase = QStringLiteral("ph");
+    list.append(profile(QStringLiteral("Prod"), QStringLiteral("second with the same name")));
+    ConnectionManager manager;
+
+    const QString path = appDataFolder() + QStringLiteral("/roundtrip.vadrel");
+    QDir().mkpath(appDataFolder());
+    QVERIFY(manager.saveToFile(list, path, QStringLiteral("pw")));
+    QList<ConnectionInfo> expected = list;
+    // Secrets the user chose not to keep do not come back.
+    expected[1].password.clear();
+    expected[1].sshPassword.clear();
+    expected[1].sshPassphrase.clear();
+    QCOMPARE(describe(manager.loadFromFile(path, QStringLiteral("pw"))), describe(expected));
+
+    QVERIFY(manager.saveAllConnections(list));
+    QCOMPARE(describe(manager.loadConnections()), describe(expected));
+}
+
+void TstConnectionManager::readingRules_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected"); // name:port:sshPort per profile
+
+    const QByteArray plain = R"([{"displayName": "a", "port": 3307}])";
+    QTest::newRow("plain_array") << plain << QString() << "a:3307:22";
+    QTest::newRow("plain_with_password") << plain << "pw"
+                                         << "";
+    QTest::newRow("leading_blank") << " " + plain << QString() << "";
+    QTest::newRow("leading_bom") << "\xEF\xBB\xBF" + plain << QString() << "";
+    QTest::newRow("object_root") << QByteArray(R"({"displayName": "a"})") << QString() << "";
+    QTest::newRow("element_not_object")
+        << QByteArray("[1, \"x\"]") << QString() << ":3306:22 :3306:22";
+    QTest::newRow("ports_checked")
+        << QByteArray(R"([{"port": "3307", "sshPort": 2222.0}, {"port": 3307.5, "sshPort": 1e10},)"
+                      R"( {"port": -1, "sshPort": null}])")
+        << QString() << ":3306:2222 :3306:22 :-1:22";
+    QTest::newRow("same_name_twice")
+        << QByteArray(R"([{"displayName": "a"}, {"displayName": "a"}])") << QString()
+        << "a:3306:22 a:3306:22";
+    QTest::newRow("enciphered_default_key")
+        << encipher(plain, kDefaultKey) << QString() << "a:3307:22";
+    QTest::newRow("enciphered_line_breaks")
+        << encipher(plain, kDefaultKey).insert(8, "\r\n").append('\n') << QString() << "a:3307:22";
+    QTest::newRow("enciphered_password") << encipher(plain, "pw") << "pw"
+                                         << "a:3307:22";
+    QTest::newRow("wrong_password") << encipher(plain, "pw") << "other"
+                                    << "";
+    QTest::newRow("empty_file") << QByteArray() << QString() << "";
+    QTest::newRow("garbage") << QByteArray("not a profile file!") << QString() << "";
+}
+
+void TstConnectionManager::readingRules()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    const QString path = appDataFolder() + QStringLiteral("/in.vadrel");
+    QVERIFY(writeBytes(path, bytes));
+
+    QStringList loaded;
+    for (const ConnectionInfo &c : ConnectionManager().loadFromFile(path, password))
+        loaded << QStringLiteral("%1:%2:%3").arg(c.displayName).arg(c.port).arg(c.sshPort);
+    QCOMPARE(loaded.join(u' '), expected);
+}
+
+void TstConnectionManager::plainJsonIsRewrittenEnciphered()
+{
+    QVERIFY(writeBytes(profileFilePath(), R"([{"displayName": "plain", "host": "h"}])"));
+    ConnectionManager manager;
+    const QList<ConnectionInfo> loaded = manager.loadConnections();
+    QCOMPARE(loaded.size(), 1);
+
+    QVERIFY(manager.saveAllConnections(loaded));
+    QVERIFY(manager.setAsideFilePath().isEmpty());
+    const QByteArray stored = readBytes(profileFilePath());
+    QVERIFY(!stored.startsWith('['));
+    QVERIFY(decipher(stored, kDefaultKey).contains("\"displayName\": \"plain\""));
+    QCOMPARE(describe(manager.loadConnections()), describe(loaded));
+}
+
+void TstConnectionManager::exportNeedsItsPassword()
+{
+    const QString path = appDataFolder() + QStringLiteral("/export.vadrel");
+    QDir().mkpath(appDataFolder());
+    ConnectionManager manager;
+    QVERIFY(manager.saveToFile({profile(QStringLiteral("x"))}, path, QStringLiteral("pw1")));
+    QCOMPARE(manager.loadFromFile(path, QStringLiteral("pw1")).size(), 1);
+    QVERIFY(manager.loadFromFile(path, QStringLiteral("pw2")).isEmpty());
+    QVERIFY(manager.loadFromFile(path, QString()).isEmpty());
+}
+
+void TstConnectionManager::keyComesFromSetting()
+{
+    QSettings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel"))
+        .setValue(QStringLiteral("security/profileKey"), QStringLiteral("site key"));
+    ConnectionManager manager;
+    QVERIFY(manager.saveAllConnections({profile(QStringLiteral("keyed"))}));
+
+    const QByteArray stored = readBytes(profileFilePath());
+    QVERIFY(decipher(stored, "site key").contains("\"keyed\""));
+    QVERIFY(!decipher(stored, kDefaultKey).contains("\"keyed\""));
+    QCOMPARE(manager.loadConnections().size(), 1);
+}
+
+void TstConnectionManager::saveConnectionReplacesFirstMatch()
+{
+    ConnectionManager manager;
+    QVERIFY(manager.saveAllConnections({profile(QStringLiteral("a"), QStringLiteral("h1")),
+                                        profile(QStringLiteral("b")),
+                                        profile(QStringLiteral("a"), QStringLiteral("h2"))}));
+    QVERIFY(manager.saveConnection(profile(QStringLiteral("a"), QStringLiteral("h3"))));
+    QVERIFY(manager.saveConnection(profile(QStringLiteral("A"), QStringLiteral("h4"))));
+
+    QStringList stored;
+    for (const ConnectionInfo &c : manager.loadConnections())
+        stored << c.displayName + u'@' + c.host;
+    QCOMPARE(stored, (QStringList{"a@h3", "b@localhost", "a@h2", "A@h4"}));
+}
+
+void TstConnectionManager::secretsStayOffDiskWhenNotSaved()
+{
+    ConnectionManager manager;
+    QVERIFY(manager.saveAllConnections(knownProfiles()));
+    const QByteArray plain = decipher(readBytes(profileFilePath()), kDefaultKey);
+    for (const char *secret : {"secret-db-pw", "secret-ssh-pw", "secret-phrase"})
+        QVERIFY2(!plain.contains(secret), secret);
+    QCOMPARE(plain.count("\"savePassword\""), 1);
+    QVERIFY(plain.contains("\"password\": \"pa\\\"ss\""));
+
+    const QList<ConnectionInfo> loaded = manager.loadConnections();
+    QCOMPARE(loaded.size(), 2);
+    QVERIFY(loaded[0].savePassword);
+    QVERIFY(!loaded[1].savePassword);
+    QVERIFY(loaded[1].password.isEmpty());
+}
+
+void TstConnectionManager::unreadableFileIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("garbage") << QByteArray("corrupt \x01\x02 bytes");
+    QTest::newRow("other_key") << encipher(R"([{"displayName": "kept"}])", "some other key");
+    QTest::newRow("object_root") << QByteArray(R"({"displayName": "kept"})");
+}
+
+void TstConnectionManager::unreadableFileIsSetAside()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(writeBytes(profileFilePath(), bytes));
+    ConnectionManager manager;
+    QVERIFY(manager.loadConnections().isEmpty());
+
+    QVERIFY(manager.saveConnection(profile(QStringLiteral("new"))));
+    const QString aside = manager.setAsideFilePath();
+    QVERIFY(QRegularExpression(QStringLiteral("/connections\\.json\\.unreadable-\\d{8}-\\d{6}$"))
+                .match(aside)
+                .hasMatch());
+    QCOMPARE(QFileInfo(aside).absolutePath(), QFileInfo(profileFilePath()).absolutePath());
+    QCOMPARE(readBytes(aside), bytes);
+    QCOMPARE(modeOf(aside), mode_t(0600));
+    QCOMPARE(manager.loadConnections().size(), 1);
+
+    // Told once: the next save finds a readable file and sets nothing aside.
+    QVERIFY(manager.saveConnection(profile(QStringLiteral("newer"))));
+    QVERIFY(manager.setAsideFilePath().isEmpty());
+    QCOMPARE(QDir(appDataFolder()).entryList({QStringLiteral("*.unreadable-*")}).size(), 1);
+}
+
+void TstConnectionManager::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("disk_full") << false;
+    QTest::newRow("read_only_folder") << true;
+}
+
+void TstConnectionManager::failedWriteKeepsOldFile()
+{
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder && ::geteuid() == 0)
+        QSKIP("Folder permissions do not stop root");
+
+    ConnectionManager manager;
+    QVERIFY(manager.saveAllConnections({profile(QStringLiteral("old"))}));
+    const QByteArray before = readBytes(profileFilePath());
+    QList<ConnectionInfo> bigger;
+    for (int i = 0; i < 50; ++i)
+        bigger << profile(QStringLiteral("new %1").arg(i));
+
+    bool saved = true;
+    if (readOnlyFolder) {
+        ::chmod(QFile::encodeName(appDataFolder()).constData(), 0500);
+        saved = manager.saveAllConnections(bigger);
+        ::chmod(QFile::encodeName(appDataFolder()).constData(), 0700);
+    } else {
+        // No file may grow past a few bytes: every write fails as on a full disk.
+        struct rlimit previous = {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = previous;
+        tiny.rlim_cur = 16;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        saved = manager.saveAllConnections(bigger);
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    QVERIFY(!saved);
+    QVERIFY(!manager.lastError().isEmpty());
+    QCOMPARE(readBytes(profileFilePath()), before);
+    QCOMPARE(QDir(appDataFolder()).entryList(QDir::Files), QStringList{"connections.json"});
+    QCOMPARE(describe(manager.loadConnections()), describe({profile(QStringLiteral("old"))}));
+}
+
+void TstConnectionManager::saveIntoMissingFolderFails()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.filePath(QStringLiteral("missing/export.vadrel"));
+    ConnectionManager manager;
+    QVERIFY(!manager.saveToFile({profile(QStringLiteral("x"))}, path, QString()));
+    QVERIFY(!manager.lastError().isEmpty());
+    QVERIFY(QDir(scratch.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstConnectionManager)
+#include "tst_ConnectionManager.moc"
