@@ -379,10 +379,8 @@ void MainWindow::handleNewConnectionWithGroup(const QString &group)
     info.displayName = uniqueDisplayName(info.displayName, profileMap);
     addConnectionToTree(info);
     ConnectionManager manager;
-    if (!manager.saveConnection(info)) {
-        reportProfileSaveFailure(manager);
+    if (!reportProfileSave(manager, manager.saveConnection(info)))
         return;
-    }
     showStatus(QStringLiteral("Connection '") + info.displayName
                + QStringLiteral("' added and saved."));
 }
@@ -390,16 +388,25 @@ void MainWindow::handleNewConnectionWithGroup(const QString &group)
 bool MainWindow::storeAllProfiles()
 {
     ConnectionManager manager;
-    if (manager.saveAllConnections(profilesInTreeOrder(connectionTree, profileMap)))
-        return true;
-    reportProfileSaveFailure(manager);
-    return false;
+    return reportProfileSave(
+        manager, manager.saveAllConnections(profilesInTreeOrder(connectionTree, profileMap)));
 }
 
-void MainWindow::reportProfileSaveFailure(const ConnectionManager &)
+bool MainWindow::reportProfileSave(const ConnectionManager &manager, bool saved)
 {
-    prompts->warning(this, QStringLiteral("Save Error"),
-                     QStringLiteral("The connection profiles could not be saved."));
+    if (!saved) {
+        prompts->warning(this, QStringLiteral("Save Error"),
+                         QStringLiteral("The connection profiles could not be saved.\n")
+                             + manager.lastError());
+        return false;
+    }
+    if (!manager.setAsideFilePath().isEmpty()) {
+        prompts->warning(this, QStringLiteral("Unreadable Profile File"),
+                         QStringLiteral("The connection profile file could not be read. It was "
+                                        "kept unchanged as:\n")
+                             + manager.setAsideFilePath());
+    }
+    return true;
 }
 
 // Tree clicks and menus

@@ -90,7 +90,9 @@ private:
 
     // Writes every profile of the profile map, in tree order; tells the user when that fails.
     bool storeAllProfiles();
-    void reportProfileSaveFailure(const ConnectionManager &manager);
+    // Tells the user about a failed save, or about an unreadable profile file the save kept
+    // aside. Returns `saved`.
+    bool reportProfileSave(const ConnectionManager &manager, bool saved);
     void showStatus(const QString &message);
     void showNotAvailable(const QString &command);
 

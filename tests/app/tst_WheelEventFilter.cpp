@@ -8,17 +8,21 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
-// Delivered as the window system would: only such wheel events travel on to the parents.
-void turnWheel(QWidget *target)
+// Turns the wheel over `target` as the window system would: the event reaches the window, which
+// hands it to the widget under the pointer. (QCoreApplication::sendEvent would make it a
+// synthetic event, which Qt never passes on to parent widgets.)
+void turnWheelOver(QWidget *target)
 {
-    const QPointF inside = target->rect().center();
-    QWheelEvent wheel(inside, target->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+    QWidget *window = target->window();
+    const QPointF position = target->mapTo(window, QPointF(target->rect().center()));
+    QWheelEvent wheel(position, window->mapToGlobal(position), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::sendEvent(target, &wheel);
+    qApp->notify(window->windowHandle(), &wheel);
 }
 
 } // namespace
@@ -51,15 +55,16 @@ void tst_WheelEventFilter::wheelOverComboScrollsTheForm()
 
     QScrollBar *bar = area.verticalScrollBar();
     QCOMPARE(bar->value(), 0);
-    turnWheel(combo);
-
+    turnWheelOver(combo);
     QCOMPARE(combo->currentIndex(), 1);
     QVERIFY(bar->value() > 0);
 
     // Without the filter the same wheel changes the combo box: the test sees the filter's effect.
     delete filter;
-    turnWheel(combo);
+    bar->setValue(0);
+    turnWheelOver(combo);
     QCOMPARE(combo->currentIndex(), 2);
+    QCOMPARE(bar->value(), 0);
 }
 
 QTEST_MAIN(tst_WheelEventFilter)
