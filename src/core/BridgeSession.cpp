@@ -1,7 +1,5 @@
 #include "BridgeSession.h"
 
-#include "DatabaseBridge.h"
-
 QueryResult BridgeSession::query(const QString &sql)
 {
     return m_bridge->nativeQueryLocked(sql);
@@ -20,6 +18,19 @@ QVariant BridgeSession::scalar(const QString &sql)
 bool BridgeSession::update(const QString &sql, const QList<QVariant> &params)
 {
     return m_bridge->updateLocked(sql, params);
+}
+
+qint64 BridgeSession::stream(const QString &sql, const DatabaseBridge::StreamHeaderCallback &header,
+                             const DatabaseBridge::StreamRowCallback &row)
+{
+    return m_bridge->streamLocked(sql, header, row);
+}
+
+qint64 BridgeSession::rawStream(const QString &sql,
+                                const DatabaseBridge::RawStreamHeaderCallback &header,
+                                const DatabaseBridge::RawStreamRowCallback &row)
+{
+    return m_bridge->rawStreamLocked(sql, header, row);
 }
 
 bool BridgeSession::startTransaction()

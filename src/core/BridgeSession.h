@@ -1,12 +1,11 @@
 #pragma once
 
+#include "DatabaseBridge.h"
 #include "QueryResult.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
-
-class DatabaseBridge;
 
 // The connection of a DatabaseBridge while DatabaseBridge::runExclusive holds it. The calls
 // behave like the bridge's blocking operations of the same meaning; only the work function
@@ -20,6 +19,10 @@ public:
     bool script(const QString &sql);                                        // executeScriptSync
     QVariant scalar(const QString &sql);                                    // executeScalar
     bool update(const QString &sql, const QList<QVariant> &params = {});   // executeUpdateSync
+    qint64 stream(const QString &sql, const DatabaseBridge::StreamHeaderCallback &header,
+                  const DatabaseBridge::StreamRowCallback &row);  // executeStreamQuery
+    qint64 rawStream(const QString &sql, const DatabaseBridge::RawStreamHeaderCallback &header,
+                     const DatabaseBridge::RawStreamRowCallback &row);  // executeRawStreamQuery
     bool startTransaction();
     bool commit();
     bool rollback();
@@ -28,3 +31,17 @@ public:
 private:
     DatabaseBridge *m_bridge;
 };
+
+template<typename Work>
+auto DatabaseBridge::runExclusiveSync(Work &&work) -> std::invoke_result_t<Work, BridgeSession &>
+{
+    ExclusiveScope scope(this);
+    BridgeSession session(this);
+    return std::forward<Work>(work)(session);
+}
+
+template<typename Work>
+auto DatabaseBridge::runExclusive(Work work) -> QFuture<std::invoke_result_t<Work, BridgeSession &>>
+{
+    return runOnPool([this, work = std::move(work)]() mutable { return runExclusiveSync(work); });
+}

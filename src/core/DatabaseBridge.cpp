@@ -34,6 +34,18 @@ void initClientLibraryOnce()
     std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
+void setClientOptions(MYSQL *handle)
+{
+    const my_bool off = 0;
+    const unsigned int connectTimeout = 10;
+    mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &off);
+    mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
+    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(handle, MYSQL_OPT_RECONNECT, &off);
+    mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(handle, MYSQL_INIT_COMMAND, "SET NAMES 'utf8mb4' COLLATE 'utf8mb4_unicode_ci'");
+}
+
 QString clientError(MYSQL *handle)
 {
     return QString::fromUtf8(mysql_error(handle));
@@ -230,14 +242,7 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
         setErrorText(QStringLiteral("Không thể khởi tạo MariaDB Connector."));
         return false;
     }
-    const my_bool off = 0;
-    const unsigned int connectTimeout = 10;
-    mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &off);
-    mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
-    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-    mysql_options(handle, MYSQL_OPT_RECONNECT, &off);
-    mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_options(handle, MYSQL_INIT_COMMAND, "SET NAMES 'utf8mb4' COLLATE 'utf8mb4_unicode_ci'");
+    setClientOptions(handle);
 
     QByteArray host = info.host.toUtf8();
     int port = info.port;
@@ -375,18 +380,25 @@ void DatabaseBridge::waitForTasks()
         m_tasksDone.wait(&m_tasksMutex);
 }
 
-// The tunnel comes with its own implementation; until then a profile that asks for one fails
-// plainly instead of connecting somewhere else.
-bool DatabaseBridge::startSshTunnel(const ConnectionInfo &)
+bool DatabaseBridge::startSshTunnel(const ConnectionInfo &info)
 {
-    setErrorText(QStringLiteral("SSH tunnels are not supported yet."));
+    QString error;
+    switch (sshTunnel.open(info, cancelRequested, &error)) {
+    case SshTunnel::Outcome::Up:
+        tunnelPort = sshTunnel.localPort();
+        return true;
+    case SshTunnel::Outcome::Failed:
+        setErrorText(error);
+        return false;
+    case SshTunnel::Outcome::Cancelled:
+        break;
+    }
     return false;
 }
 
 void DatabaseBridge::closeSshTunnel()
 {
-    QMutexLocker locker(&sshMutex);
-    tunnelPort = 0;
+    sshTunnel.close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -753,4 +765,249 @@ bool DatabaseBridge::endTransactionLocked(bool commitWork)
     // Autocommit comes back whatever the outcome, so the next caller starts clean.
     mysql_autocommit(mysqlHandle, true);
     return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streamed results
+
+namespace {
+
+DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field)
+{
+    using Kind = DatabaseBridge::RawFieldKind;
+    if (mysqlFieldIsBinary(field))
+        return Kind::Binary;
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return Kind::Integer;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        return Kind::Decimal;
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_NEWDATE:
+        return Kind::DateTime;
+    default:
+        return Kind::Other;
+    }
+}
+
+QList<QString> fieldNames(MYSQL_RES *res)
+{
+    const unsigned int columnCount = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    QList<QString> names;
+    names.reserve(columnCount);
+    for (unsigned int i = 0; i < columnCount; ++i)
+        names.append(QString::fromUtf8(fields[i].name, fields[i].name_length));
+    return names;
+}
+
+// Asks the server, over a short-lived connection of its own, to stop the statement that
+// session `threadId` is running.
+bool killQuery(const ConnectionInfo &info, const QByteArray &host, unsigned int port,
+               qulonglong threadId)
+{
+    MYSQL *side = mysql_init(nullptr);
+    if (!side)
+        return false;
+    setClientOptions(side);
+    const QByteArray user = info.username.toUtf8();
+    const QByteArray password = info.password.toUtf8();
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(threadId);
+    const bool ok = mysql_real_connect(side, host.constData(), user.constData(),
+                                       password.constData(), nullptr, port, nullptr, 0)
+                    && mysql_real_query(side, kill.constData(),
+                                        static_cast<unsigned long>(kill.size()))
+                           == 0;
+    mysql_close(side);
+    return ok;
+}
+
+} // namespace
+
+qint64 DatabaseBridge::executeStreamQuery(const QString &sql, const StreamHeaderCallback &header,
+                                          const StreamRowCallback &row)
+{
+    ExclusiveScope scope(this);
+    return streamLocked(sql, header, row);
+}
+
+qint64 DatabaseBridge::executeRawStreamQuery(const QString &sql,
+                                             const RawStreamHeaderCallback &header,
+                                             const RawStreamRowCallback &row)
+{
+    ExclusiveScope scope(this);
+    return rawStreamLocked(sql, header, row);
+}
+
+qint64 DatabaseBridge::streamLocked(const QString &sql, const StreamHeaderCallback &header,
+                                    const StreamRowCallback &row)
+{
+    postQueryExecuted(sql);
+    const QByteArray text = sql.toUtf8();
+    qint64 status = 0;
+    MYSQL_RES *res = openStreamLocked(text, &status);
+    if (!res)
+        return status;
+    const unsigned int columnCount = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    if (header)
+        header(fieldNames(res));
+
+    qint64 count = 0;
+    bool stopped = false;
+    QList<QVariant> values;
+    values.reserve(columnCount);
+    while (MYSQL_ROW cells = mysql_fetch_row(res)) {
+        const unsigned long *lengths = mysql_fetch_lengths(res);
+        values.clear(); // keeps the capacity unless the callback held on to a copy
+        for (unsigned int i = 0; i < columnCount; ++i)
+            values.append(mysqlFieldToVariant(cells[i], lengths[i], fields[i]));
+        ++count;
+        if (row && !row(values)) {
+            stopped = true;
+            break;
+        }
+    }
+    return finishStreamLocked(res, count, stopped, text);
+}
+
+qint64 DatabaseBridge::rawStreamLocked(const QString &sql, const RawStreamHeaderCallback &header,
+                                       const RawStreamRowCallback &row)
+{
+    const QByteArray text = sql.toUtf8();
+    qint64 status = 0;
+    MYSQL_RES *res = openStreamLocked(text, &status);
+    if (!res)
+        return status;
+    const unsigned int columnCount = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    QList<RawFieldKind> kinds;
+    kinds.reserve(columnCount);
+    for (unsigned int i = 0; i < columnCount; ++i)
+        kinds.append(rawFieldKind(fields[i]));
+    if (header)
+        header(fieldNames(res), kinds);
+
+    // The library's own row buffers go to the callback as they are: nothing is allocated per
+    // row or cell.
+    qint64 count = 0;
+    bool stopped = false;
+    while (MYSQL_ROW cells = mysql_fetch_row(res)) {
+        ++count;
+        if (row
+            && !row(static_cast<int>(columnCount), cells, mysql_fetch_lengths(res),
+                    kinds.constData())) {
+            stopped = true;
+            break;
+        }
+    }
+    return finishStreamLocked(res, count, stopped, text);
+}
+
+// Sends `sql` and opens its first result for reading row by row. Null when there is none to
+// read: *status is then 0 (a statement without a result set) or -1 (failure, in errorText).
+MYSQL_RES *DatabaseBridge::openStreamLocked(const QByteArray &sql, qint64 *status)
+{
+    QString error;
+    if (!sendLocked(sql, error)) {
+        setErrorText(error);
+        *status = -1;
+        return nullptr;
+    }
+    if (MYSQL_RES *res = mysql_use_result(mysqlHandle))
+        return res;
+    if (mysql_field_count(mysqlHandle) != 0) {
+        setErrorText(clientError(mysqlHandle));
+        *status = -1;
+        return nullptr;
+    }
+    error = drainStreamedResultsLocked();
+    if (!error.isEmpty()) {
+        setErrorText(error);
+        *status = -1;
+        return nullptr;
+    }
+    *status = 0;
+    return nullptr;
+}
+
+qint64 DatabaseBridge::finishStreamLocked(MYSQL_RES *res, qint64 rowCount, bool stoppedEarly,
+                                          const QByteArray &sql)
+{
+    if (stoppedEarly) {
+        abandonStreamLocked(res, sql);
+    } else {
+        // mysql_fetch_row answers null both at the end of the rows and when reading failed
+        // (connection lost, statement killed): only the error number tells a cut-off result
+        // from a complete one.
+        const QString readError = mysql_errno(mysqlHandle) != 0 ? clientError(mysqlHandle)
+                                                                : QString();
+        mysql_free_result(res);
+        if (!readError.isEmpty()) {
+            setErrorText(readError);
+            return -1;
+        }
+    }
+    const QString laterError = drainStreamedResultsLocked();
+    if (!laterError.isEmpty()) {
+        setErrorText(laterError);
+        return -1;
+    }
+    return rowCount;
+}
+
+// mysql_free_result on an unbuffered result reads every remaining row off the connection and
+// drops it. That is cheap for a short rest but costs as much as reading the whole rest: about
+// 0.5 s per million rows of ~80 bytes on loopback, and in proportion to the link's speed
+// elsewhere, so a stop on the first rows of a large table would wait for all of it. So a short
+// rest is read out, and a longer one is cut off with KILL QUERY from a side connection (about
+// 1 ms on loopback): the server then ends the result with an error that mysql_free_result
+// consumes, and the session stays open with its state. The kill is kept to single read-only
+// statements, as it could otherwise interrupt a later statement of the same text; reaching
+// an already finished statement is harmless, since the server drops a KILL QUERY that arrives
+// while the session is idle.
+void DatabaseBridge::abandonStreamLocked(MYSQL_RES *res, const QByteArray &sql)
+{
+    constexpr int kRowsReadOut = 1000;
+    for (int i = 0; i < kRowsReadOut; ++i) {
+        if (!mysql_fetch_row(res)) {
+            mysql_free_result(res);
+            return;
+        }
+    }
+    if (isReadOnlyStatement(sql))
+        killRunningStatementLocked();
+    mysql_free_result(res);
+}
+
+void DatabaseBridge::killRunningStatementLocked()
+{
+    const ConnectionInfo info = connectionInfo();
+    const QByteArray host = info.useSsh ? QByteArrayLiteral("127.0.0.1") : info.host.toUtf8();
+    const int port = info.useSsh ? tunnelPort : info.port;
+    if (!killQuery(info, host, static_cast<unsigned int>(port), m_serverConnectionId.load()))
+        qDebug() << "[DatabaseBridge] Could not stop an abandoned statement; reading its rows out";
+}
+
+// The further results of a streamed text, read the same unbuffered way so that none of them
+// is ever held in memory as a whole.
+QString DatabaseBridge::drainStreamedResultsLocked()
+{
+    int status = 0;
+    while ((status = mysql_next_result(mysqlHandle)) == 0) {
+        noteSessionSchemaLocked();
+        if (MYSQL_RES *res = mysql_use_result(mysqlHandle))
+            mysql_free_result(res);
+    }
+    return status > 0 ? clientError(mysqlHandle) : QString();
 }

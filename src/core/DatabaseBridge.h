@@ -3,6 +3,7 @@
 #include "ConnectionInfo.h"
 #include "QueryResult.h"
 #include "SchemaCharsetInfo.h"
+#include "SshTunnel.h"
 
 #include <QFuture>
 #include <QHash>
@@ -12,12 +13,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
 class BridgeSession;
-class QProcess;
 struct st_mysql;
+struct st_mysql_res;
 
 // The one gateway to a MySQL or MariaDB server: owns one client connection and runs every
 // statement sent to it, blocking on the caller's thread or as a task on the global thread pool.
@@ -28,6 +30,18 @@ class DatabaseBridge final : public QObject
 
 public:
     enum class RawFieldKind { Integer = 0, Decimal = 1, DateTime = 2, Binary = 3, Other = 4 };
+
+    // Callbacks of the streamed queries. A row callback returns false to stop the stream. They
+    // run while the connection is held, so they must not call this bridge.
+    using StreamHeaderCallback = std::function<void(const QList<QString> &columnNames)>;
+    using StreamRowCallback = std::function<bool(const QList<QVariant> &values)>;
+    using RawStreamHeaderCallback = std::function<void(const QList<QString> &columnNames,
+                                                       const QList<RawFieldKind> &kinds)>;
+    // `values` holds the client library's cell buffers (null for SQL NULL; binary cells may
+    // hold zero bytes, so use `lengths`). The arrays are valid only until the callback returns.
+    using RawStreamRowCallback =
+        std::function<bool(int columnCount, const char *const *values,
+                           const unsigned long *lengths, const RawFieldKind *kinds)>;
 
     explicit DatabaseBridge(QObject *parent = nullptr);
     ~DatabaseBridge() override;
@@ -55,6 +69,15 @@ public:
     QVariant executeScalar(const QString &sql);
     bool executeUpdateSync(const QString &sql, const QList<QVariant> &params);
     QFuture<bool> executeUpdate(const QString &sql, const QList<QVariant> &params);
+
+    // Streamed results: rows are read from the server one at a time, so memory stays bounded by
+    // one row whatever the size of the result. Both return the number of rows read (the one for
+    // which the row callback returned false included), 0 when the statement gave no result set,
+    // or -1 with the reason in lastError().
+    qint64 executeStreamQuery(const QString &sql, const StreamHeaderCallback &header,
+                              const StreamRowCallback &row);
+    qint64 executeRawStreamQuery(const QString &sql, const RawStreamHeaderCallback &header,
+                                 const RawStreamRowCallback &row);
 
     QFuture<QList<QString>> getDatabases();
     QFuture<QList<QString>> getTables(const QString &db);
@@ -93,6 +116,16 @@ private:
     bool scriptLocked(const QString &sql, bool emitSignal);
     QVariant scalarLocked(const QString &sql);
     bool updateLocked(const QString &sql, const QList<QVariant> &params);
+    qint64 streamLocked(const QString &sql, const StreamHeaderCallback &header,
+                        const StreamRowCallback &row);
+    qint64 rawStreamLocked(const QString &sql, const RawStreamHeaderCallback &header,
+                           const RawStreamRowCallback &row);
+    st_mysql_res *openStreamLocked(const QByteArray &sql, qint64 *status);
+    qint64 finishStreamLocked(st_mysql_res *res, qint64 rowCount, bool stoppedEarly,
+                              const QByteArray &sql);
+    void abandonStreamLocked(st_mysql_res *res, const QByteArray &sql);
+    void killRunningStatementLocked();
+    QString drainStreamedResultsLocked();
     QList<QString> firstColumnLocked(const QString &sql);
     bool startTransactionLocked();
     bool endTransactionLocked(bool commitWork);
@@ -116,9 +149,8 @@ private:
     QMutex connectionMutex;
     ConnectionInfo currentInfo;  // guarded by stateMutex
     mutable QMutex stateMutex;
-    QProcess *sshProcess = nullptr;  // guarded by sshMutex
-    int tunnelPort = 0;
-    QMutex sshMutex;
+    SshTunnel sshTunnel;  // the ssh client process; closable from any thread
+    int tunnelPort = 0;   // guarded by connectionMutex
     std::atomic<bool> cancelRequested{false};
 
     bool m_transactionOpen = false;  // guarded by connectionMutex
@@ -129,8 +161,6 @@ private:
     QWaitCondition m_tasksDone;
     int m_runningTasks = 0;  // guarded by m_tasksMutex: pool tasks that still use this bridge
 };
-
-#include "BridgeSession.h"
 
 class DatabaseBridge::ExclusiveScope
 {
@@ -161,16 +191,5 @@ auto DatabaseBridge::runOnPool(Task task) -> QFuture<std::invoke_result_t<Task>>
                              });
 }
 
-template<typename Work>
-auto DatabaseBridge::runExclusiveSync(Work &&work) -> std::invoke_result_t<Work, BridgeSession &>
-{
-    ExclusiveScope scope(this);
-    BridgeSession session(this);
-    return std::forward<Work>(work)(session);
-}
-
-template<typename Work>
-auto DatabaseBridge::runExclusive(Work work) -> QFuture<std::invoke_result_t<Work, BridgeSession &>>
-{
-    return runOnPool([this, work = std::move(work)]() mutable { return runExclusiveSync(work); });
-}
+// The session type, and the runExclusive templates that need it complete.
+#include "BridgeSession.h"

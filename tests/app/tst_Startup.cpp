@@ -4,6 +4,7 @@
 #include "WheelEventFilter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QQuickStyle>
 #include <QSettings>
 #include <QStandardPaths>
@@ -26,6 +27,7 @@ struct Observed
     bool styleSheetApplied = false;
     bool wheelFilterInstalled = false;
     bool windowMaximized = false;
+    bool qmlModuleBuiltIn = false;
 };
 
 Observed observed;
@@ -50,6 +52,8 @@ void observeAndQuit()
         if (qobject_cast<MainWindow *>(widget))
             observed.windowMaximized = widget->windowState().testFlag(Qt::WindowMaximized);
     }
+    observed.qmlModuleBuiltIn = QFile::exists(":/Vadrel/qmldir")
+                                && QFile::exists(":/src/qml/WelcomeWidget.qml");
     QApplication::exit(7);
 }
 
@@ -90,6 +94,7 @@ void tst_Startup::startsInSavedThemeAndReturnsLoopExitCode()
     QVERIFY(observed.styleSheetApplied);
     QVERIFY(observed.wheelFilterInstalled);
     QVERIFY(observed.windowMaximized);
+    QVERIFY(observed.qmlModuleBuiltIn);
 }
 
 QTEST_APPLESS_MAIN(tst_Startup)
