@@ -36,13 +36,13 @@ int tabShowingTreeItem(const QTabWidget *tabs, QTreeWidgetItem *item)
     const TreeItemKind kind = treeItemKind(item);
     for (int i = 0; i < tabs->count(); ++i) {
         const QWidget *page = tabs->widget(i);
-        if (kind == TreeItemKind::Table
-            && page->property("treeItemPtr").toULongLong() == address(item))
+        if (kind == TreeItemKind::Table &&
+            page->property("treeItemPtr").toULongLong() == address(item))
             return i;
-        if (kind == TreeItemKind::Database
-            && page->property("type").toString() == QLatin1String("db_info")
-            && page->property("db").toString() == item->text(0)
-            && page->property("connectionPtr").toULongLong() == address(connectionItemOf(item)))
+        if (kind == TreeItemKind::Database &&
+            page->property("type").toString() == QLatin1String("db_info") &&
+            page->property("db").toString() == item->text(0) &&
+            page->property("connectionPtr").toULongLong() == address(connectionItemOf(item)))
             return i;
     }
     return -1;
@@ -50,7 +50,9 @@ int tabShowingTreeItem(const QTabWidget *tabs, QTreeWidgetItem *item)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : MainWindow(std::make_unique<UserPrompts>(), parent) {}
+MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(std::make_unique<UserPrompts>(), parent)
+{}
 
 MainWindow::MainWindow(std::unique_ptr<UserPrompts> prompts, QWidget *parent)
     : QMainWindow(parent)
@@ -280,8 +282,8 @@ void MainWindow::handleNewGroup()
     connectionTree->setCurrentItem(item);
     connectionTree->editItem(item, 0);
     saveGroups();
-    showStatus(QStringLiteral("Group '") + name
-               + QStringLiteral("' created. Press Enter to confirm or Esc to cancel."));
+    showStatus(QStringLiteral("Group '") + name +
+               QStringLiteral("' created. Press Enter to confirm or Esc to cancel."));
 }
 
 void MainWindow::handleGroupItemChanged(QTreeWidgetItem *item, int column)
@@ -349,10 +351,9 @@ void MainWindow::handleConnectionMoved(QTreeWidgetItem *item, QTreeWidgetItem *n
     // Written after the move, so that the profile file keeps the order the tree shows.
     storeAllProfiles();
     showStatus(QStringLiteral("Connection '%1' moved to %2")
-                   .arg(displayName, targetGroup.isEmpty()
-                                         ? QStringLiteral("root")
-                                         : QStringLiteral("group '") + targetGroup
-                                               + QLatin1Char('\'')));
+                   .arg(displayName, targetGroup.isEmpty() ? QStringLiteral("root")
+                                                           : QStringLiteral("group '") +
+                                                                 targetGroup + QLatin1Char('\'')));
 }
 
 void MainWindow::handleNewConnection()
@@ -381,8 +382,8 @@ void MainWindow::handleNewConnectionWithGroup(const QString &group)
     ConnectionManager manager;
     if (!reportProfileSave(manager, manager.saveConnection(info)))
         return;
-    showStatus(QStringLiteral("Connection '") + info.displayName
-               + QStringLiteral("' added and saved."));
+    showStatus(QStringLiteral("Connection '") + info.displayName +
+               QStringLiteral("' added and saved."));
 }
 
 bool MainWindow::storeAllProfiles()
@@ -396,15 +397,15 @@ bool MainWindow::reportProfileSave(const ConnectionManager &manager, bool saved)
 {
     if (!saved) {
         prompts->warning(this, QStringLiteral("Save Error"),
-                         QStringLiteral("The connection profiles could not be saved.\n")
-                             + manager.lastError());
+                         QStringLiteral("The connection profiles could not be saved.\n") +
+                             manager.lastError());
         return false;
     }
     if (!manager.setAsideFilePath().isEmpty()) {
         prompts->warning(this, QStringLiteral("Unreadable Profile File"),
                          QStringLiteral("The connection profile file could not be read. It was "
-                                        "kept unchanged as:\n")
-                             + manager.setAsideFilePath());
+                                        "kept unchanged as:\n") +
+                             manager.setAsideFilePath());
     }
     return true;
 }
@@ -501,8 +502,8 @@ void MainWindow::handleItemDoubleClicked(QTreeWidgetItem *item, int)
 
 void MainWindow::handleTabContextMenu(const QPoint &) {}
 
-void MainWindow::focusOrAddTab(QWidget *widget, const QString &title, const QString &, const QString &,
-                               const QString &, QTreeWidgetItem *)
+void MainWindow::focusOrAddTab(QWidget *widget, const QString &title, const QString &,
+                               const QString &, const QString &, QTreeWidgetItem *)
 {
     delete widget;
     showNotAvailable(QStringLiteral("Opening '") + title + QStringLiteral("'"));

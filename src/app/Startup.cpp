@@ -28,8 +28,9 @@ int qMain(int argc, char **argv)
     theme->applyToApp(&app);
     // Made before any window exists, so the application palette and style sheet are replaced
     // before the widgets restyle themselves.
-    const QMetaObject::Connection themeConnection = QObject::connect(theme, &ThemeManager::themeChanged, theme,
-                     [&app](bool) { ThemeManager::instance()->applyToApp(&app); });
+    const QMetaObject::Connection themeConnection =
+        QObject::connect(theme, &ThemeManager::themeChanged, theme,
+                         [&app](bool) { ThemeManager::instance()->applyToApp(&app); });
 
     app.installEventFilter(new WheelEventFilter(&app));
     QQuickStyle::setStyle(QStringLiteral("Basic"));

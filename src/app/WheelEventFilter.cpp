@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QEvent>
 
-WheelEventFilter::WheelEventFilter(QObject *parent) : QObject(parent) {}
+WheelEventFilter::WheelEventFilter(QObject *parent)
+    : QObject(parent)
+{}
 
 bool WheelEventFilter::eventFilter(QObject *watched, QEvent *event)
 {

@@ -64,7 +64,8 @@ QWidget *makeSwitchedPage(QCheckBox *check, QWidget *panel)
 
 } // namespace
 
-ConnectionDialog::ConnectionDialog(QWidget *parent) : QDialog(parent)
+ConnectionDialog::ConnectionDialog(QWidget *parent)
+    : QDialog(parent)
 {
     resize(800, 600);
     auto *layout = new QVBoxLayout(this);
@@ -179,9 +180,8 @@ void ConnectionDialog::setConnectionInfo(const ConnectionInfo &info)
     sshPortSpin->setValue(info.sshPort);
     sshUserEdit->setText(info.sshUser);
     sshPasswordEdit->setText(info.sshPassword);
-    sshAuthCombo->setCurrentIndex(qMax(0, sshAuthCombo->findText(info.sshAuthMethod,
-                                                                  Qt::MatchExactly
-                                                                      | Qt::MatchCaseSensitive)));
+    sshAuthCombo->setCurrentIndex(qMax(
+        0, sshAuthCombo->findText(info.sshAuthMethod, Qt::MatchExactly | Qt::MatchCaseSensitive)));
     sshKeyPathEdit->setText(info.sshKeyPath);
     sshPassphraseEdit->setText(info.sshPassphrase);
     httpCheck->setChecked(info.useHttp);

@@ -64,10 +64,10 @@ void tst_ConnectionTreeItems::searchFilter_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("visible");
 
-    const QStringList all{"Production", "shop-db", "Billing", "orders", "invoice", "Local", "Empty"};
+    const QStringList all{"Production", "shop-db", "Billing", "orders",
+                          "invoice",    "Local",   "Empty"};
     QTest::newRow("empty_shows_all") << QString() << all;
-    QTest::newRow("capitals_find_small_letters")
-        << "SHOP" << QStringList{"Production", "shop-db"};
+    QTest::newRow("capitals_find_small_letters") << "SHOP" << QStringList{"Production", "shop-db"};
     QTest::newRow("group_matching_alone_shows_alone") << "prod" << QStringList{"Production"};
     QTest::newRow("deep_match_shows_ancestors")
         << "voice" << QStringList{"Production", "Billing", "orders", "invoice"};
@@ -202,10 +202,14 @@ void tst_ConnectionTreeItems::uniqueDisplayName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("free") << QStringList{"Other"} << "Shop" << "Shop";
-    QTest::newRow("taken") << QStringList{"Shop"} << "Shop" << "Shop (2)";
-    QTest::newRow("suffix_taken") << QStringList{"Shop", "Shop (2)"} << "Shop" << "Shop (3)";
-    QTest::newRow("case_differs") << QStringList{"shop"} << "Shop" << "Shop";
+    QTest::newRow("free") << QStringList{"Other"} << "Shop"
+                          << "Shop";
+    QTest::newRow("taken") << QStringList{"Shop"} << "Shop"
+                           << "Shop (2)";
+    QTest::newRow("suffix_taken") << QStringList{"Shop", "Shop (2)"} << "Shop"
+                                  << "Shop (3)";
+    QTest::newRow("case_differs") << QStringList{"shop"} << "Shop"
+                                  << "Shop";
 }
 
 void tst_ConnectionTreeItems::uniqueDisplayName()

@@ -93,12 +93,12 @@ ConnectionInfo profile(const QString &name, const QString &group = {})
 QStringList treeOutline(const QTreeWidget *tree)
 {
     QStringList lines;
-    const std::function<void(const QTreeWidgetItem *, int)> walk =
-        [&](const QTreeWidgetItem *item, int depth) {
-            lines.append(QString(depth * 2, QLatin1Char(' ')) + item->text(0));
-            for (int i = 0; i < item->childCount(); ++i)
-                walk(item->child(i), depth + 1);
-        };
+    const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item,
+                                                                       int depth) {
+        lines.append(QString(depth * 2, QLatin1Char(' ')) + item->text(0));
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         walk(tree->topLevelItem(i), 0);
     return lines;
@@ -134,8 +134,8 @@ void storeFixture(const QList<ConnectionInfo> &profiles, const QStringList &grou
 
 QString profileFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-           + QStringLiteral("/connections.json");
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/connections.json");
 }
 
 qulonglong address(const QTreeWidgetItem *item)
@@ -289,14 +289,19 @@ void tst_MainWindow::renameGroup_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("new_name") << "Staging" << "Staging" << QString();
-    QTest::newRow("trimmed") << "  Staging  " << "Staging" << QString();
-    QTest::newRow("blank") << "   " << "Web"
+    QTest::newRow("new_name") << "Staging"
+                              << "Staging" << QString();
+    QTest::newRow("trimmed") << "  Staging  "
+                             << "Staging" << QString();
+    QTest::newRow("blank") << "   "
+                           << "Web"
                            << "Invalid Name: Group name cannot be empty.";
-    QTest::newRow("other_group") << "Batch" << "Web"
+    QTest::newRow("other_group") << "Batch"
+                                 << "Web"
                                  << "Duplicate Name: A group with this name already exists.";
-    QTest::newRow("other_group_padded")
-        << " Batch " << "Web" << "Duplicate Name: A group with this name already exists.";
+    QTest::newRow("other_group_padded") << " Batch "
+                                        << "Web"
+                                        << "Duplicate Name: A group with this name already exists.";
 }
 
 void tst_MainWindow::renameGroup()
@@ -327,8 +332,7 @@ void tst_MainWindow::renameGroup()
 
     // The grouping survives a restart either way.
     Window restarted = openWindow();
-    QCOMPARE(treeOutline(restarted.tree()),
-             (QStringList{shown, "  alpha", "Batch", "  beta"}));
+    QCOMPARE(treeOutline(restarted.tree()), (QStringList{shown, "  alpha", "Batch", "  beta"}));
 }
 
 void tst_MainWindow::moveConnections()
@@ -349,9 +353,10 @@ void tst_MainWindow::moveConnections()
     QCOMPARE(alpha->parent(), batch);
     QCOMPARE(database->parent(), alpha);
     // The emptied group stays, and the file lists the profiles in the tree's order.
-    QCOMPARE(treeOutline(tree), (QStringList{"Web", "beta", "Batch", "  gamma", "  alpha",
-                                             "    shop"}));
-    QCOMPARE(storedProfileNamesAndGroups(), (QStringList{"beta @", "gamma @Batch", "alpha @Batch"}));
+    QCOMPARE(treeOutline(tree),
+             (QStringList{"Web", "beta", "Batch", "  gamma", "  alpha", "    shop"}));
+    QCOMPARE(storedProfileNamesAndGroups(),
+             (QStringList{"beta @", "gamma @Batch", "alpha @Batch"}));
     QCOMPARE(storedGroups(), (QStringList{"Web", "Batch"}));
 
     emit tree->itemMoved(itemNamed(tree, "gamma"), nullptr);
@@ -383,8 +388,8 @@ void tst_MainWindow::newConnection_data()
 
     QTest::newRow("top_level") << QString() << true << QStringList{"Web", "  alpha", "fresh"}
                                << QStringList{"Web"};
-    QTest::newRow("existing_group") << "Web" << true << QStringList{"Web", "  alpha", "  fresh"}
-                                    << QStringList{"Web"};
+    QTest::newRow("existing_group")
+        << "Web" << true << QStringList{"Web", "  alpha", "  fresh"} << QStringList{"Web"};
     QTest::newRow("new_group") << "Fresh" << true
                                << QStringList{"Web", "  alpha", "Fresh", "  fresh"}
                                << QStringList{"Web", "Fresh"};
@@ -463,7 +468,7 @@ void tst_MainWindow::saveFailureIsShown()
     QVERIFY(QDir().mkdir(profileFilePath()));
 
     emit qobject_cast<ConnectionTree *>(w.tree())->itemMoved(itemNamed(w.tree(), "beta"),
-                                                              itemNamed(w.tree(), "Web"));
+                                                             itemNamed(w.tree(), "Web"));
     QCOMPARE(w.prompts->warnings.size(), 1);
     QVERIFY2(w.prompts->warnings.first().startsWith(
                  "Save Error: The connection profiles could not be saved.\n"),
@@ -578,9 +583,8 @@ void tst_MainWindow::screenshots()
         w.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
         w.tree()->setCurrentItem(itemNamed(w.tree(), "billing"));
-        const QString path =
-            folder + (dark ? QStringLiteral("/mainwindow-dark.png")
-                           : QStringLiteral("/mainwindow-light.png"));
+        const QString path = folder + (dark ? QStringLiteral("/mainwindow-dark.png")
+                                            : QStringLiteral("/mainwindow-light.png"));
         QVERIFY(w.window->grab().save(path));
     }
     ThemeManager::instance()->setIsDark(true);

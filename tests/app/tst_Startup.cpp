@@ -52,8 +52,8 @@ void observeAndQuit()
         if (qobject_cast<MainWindow *>(widget))
             observed.windowMaximized = widget->windowState().testFlag(Qt::WindowMaximized);
     }
-    observed.qmlModuleBuiltIn = QFile::exists(":/Vadrel/qmldir")
-                                && QFile::exists(":/src/qml/WelcomeWidget.qml");
+    observed.qmlModuleBuiltIn =
+        QFile::exists(":/Vadrel/qmldir") && QFile::exists(":/src/qml/WelcomeWidget.qml");
     QApplication::exit(7);
 }
 
