@@ -1,11 +1,69 @@
 #include "MainWindow.h"
 
-// The window's frame and commands are built on top of these entry points; until then each
-// command does nothing.
+#include "ConnectionTree.h"
+#include "ConnectionTreeDelegate.h"
+#include "ConnectionTreeItems.h"
+#include "MainWindowStyle.h"
+#include "StoredGroupList.h"
+#include "ThemeManager.h"
+#include "TreeSearchFilter.h"
+#include "UserPrompts.h"
+#include "WelcomeWidget.h"
+
+#include "DatabaseBridge.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The tab that shows what a tree item stands for: for a table item the first tab given that
+// item, for a database item the first database page of that database on the item's own
+// connection. -1 when there is none.
+int tabShowingTreeItem(const QTabWidget *tabs, QTreeWidgetItem *item)
+{
+    const auto address = [](const QTreeWidgetItem *treeItem) {
+        return static_cast<qulonglong>(reinterpret_cast<quintptr>(treeItem));
+    };
+    const TreeItemKind kind = treeItemKind(item);
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QWidget *page = tabs->widget(i);
+        if (kind == TreeItemKind::Table &&
+            page->property("treeItemPtr").toULongLong() == address(item))
+            return i;
+        if (kind == TreeItemKind::Database &&
+            page->property("type").toString() == QLatin1String("db_info") &&
+            page->property("db").toString() == item->text(0) &&
+            page->property("connectionPtr").toULongLong() == address(connectionItemOf(item)))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+    : MainWindow(std::make_unique<UserPrompts>(), parent)
 {}
+
+MainWindow::MainWindow(std::unique_ptr<UserPrompts> prompts, QWidget *parent)
+    : QMainWindow(parent)
+    , prompts(std::move(prompts))
+{
+    setupUi();
+    resize(1200, 800);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app_icon.svg")));
+    spinnerTimer = new QTimer(this);
+    connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::reloadTheme);
+}
 
 MainWindow::~MainWindow() = default;
 
@@ -14,18 +72,443 @@ ConnectionManager *MainWindow::connectionManager()
     return &profileManager;
 }
 
-void MainWindow::handleNewConnection() {}
+void MainWindow::setQmlEngine(QQmlApplicationEngine *engine)
+{
+    qmlEngine = engine;
+}
 
-void MainWindow::handleNewConnectionWithGroup(const QString &) {}
+void MainWindow::setupUi()
+{
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
-void MainWindow::handleNewQuery() {}
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    setupLeftPanel();
+    setupCentralStack();
 
-void MainWindow::handleImportProfiles() {}
+    leftPanel->setMinimumWidth(150);
+    leftPanel->setMaximumWidth(900);
+    centralStack->setMinimumWidth(0);
+    centralStack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    splitter->addWidget(leftPanel);
+    splitter->addWidget(centralStack);
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, false);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({250, 950});
+    layout->addWidget(splitter);
 
-void MainWindow::handleExportProfiles() {}
+    applyFrameStyle();
+    showStatus(QStringLiteral("Ready"));
+    connect(connectionTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { handleItemClicked(item); });
+}
 
-void MainWindow::handleBackupClicked() {}
+void MainWindow::setupLeftPanel()
+{
+    leftPanel = new QWidget;
+    leftPanel->setObjectName(QStringLiteral("leftPanel"));
+    auto *panelLayout = new QVBoxLayout(leftPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
 
-void MainWindow::handleFunctionClicked() {}
+    auto *searchContainer = new QWidget;
+    auto *searchLayout = new QVBoxLayout(searchContainer);
+    searchLayout->setContentsMargins(10, 10, 10, 10);
+    searchLayout->setSpacing(0);
+    searchEdit = new QLineEdit;
+    searchEdit->setObjectName(QStringLiteral("searchEdit"));
+    searchEdit->setPlaceholderText(QStringLiteral("Search"));
+    searchEdit->setClearButtonEnabled(true);
+    searchLayout->addWidget(searchEdit);
+    panelLayout->addWidget(searchContainer);
 
-void MainWindow::showAboutDialog() {}
+    connectionTree = new ConnectionTree(this);
+    connectionTree->setObjectName(QStringLiteral("connectionTree"));
+    connectionTree->setHeaderHidden(true);
+    connectionTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connectionTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connectionTree->setIndentation(18);
+    connectionTree->setExpandsOnDoubleClick(false);
+    connectionTree->setUniformRowHeights(true);
+    connectionTree->setMouseTracking(true);
+    connectionTree->setItemDelegate(new ConnectionTreeDelegate(connectionTree));
+    connectionTree->setAttribute(Qt::WA_MacShowFocusRect, false);
+    panelLayout->addWidget(connectionTree);
+
+    connectionTree->installEventFilter(this);
+    connect(connectionTree, &QTreeWidget::itemDoubleClicked, this,
+            &MainWindow::handleItemDoubleClicked);
+    connect(connectionTree, &ConnectionTree::itemMoved, this, &MainWindow::handleConnectionMoved);
+    connect(connectionTree, &QTreeWidget::itemChanged, this, &MainWindow::handleGroupItemChanged);
+    loadSavedConnections();
+
+    connectionTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(connectionTree, &QWidget::customContextMenuRequested, this,
+            &MainWindow::handleTreeContextMenu);
+    connect(searchEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { applyTreeSearchFilter(connectionTree, text); });
+}
+
+void MainWindow::setupCentralStack()
+{
+    centralStack = new QStackedWidget;
+    centralStack->setObjectName(QStringLiteral("centralStack"));
+    auto *widgetWelcomePage = new WelcomeWidget(this);
+    welcomePage = widgetWelcomePage;
+    connect(widgetWelcomePage, &WelcomeWidget::newConnectionRequested, this,
+            &MainWindow::handleNewConnection);
+    connect(widgetWelcomePage, &WelcomeWidget::importConnectionRequested, this,
+            &MainWindow::handleImportProfiles);
+    connect(widgetWelcomePage, &WelcomeWidget::exportConnectionRequested, this,
+            &MainWindow::handleExportProfiles);
+
+    tabWidget = new QTabWidget;
+    tabWidget->setObjectName(QStringLiteral("tabWidget"));
+    tabWidget->setTabsClosable(true);
+    tabWidget->setMovable(true);
+    tabWidget->setMinimumWidth(0);
+    tabWidget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    if (QTabBar *tabBar = tabWidget->findChild<QTabBar *>()) {
+        tabBar->installEventFilter(this);
+        tabBar->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tabBar, &QWidget::customContextMenuRequested, this,
+                &MainWindow::handleTabContextMenu);
+    }
+
+    centralStack->addWidget(welcomePage);
+    centralStack->addWidget(tabWidget);
+    centralStack->setCurrentWidget(welcomePage);
+}
+
+void MainWindow::applyFrameStyle()
+{
+    centralWidget()->setStyleSheet(MainWindowStyle::centralWidget());
+    leftPanel->setStyleSheet(MainWindowStyle::leftPanel());
+    searchEdit->setStyleSheet(MainWindowStyle::searchEdit());
+    MainWindowStyle::applyTreePalette(connectionTree);
+    connectionTree->setStyleSheet(MainWindowStyle::connectionTree());
+    tabWidget->setStyleSheet(MainWindowStyle::tabWidget());
+    statusBar()->setStyleSheet(MainWindowStyle::statusBar());
+}
+
+void MainWindow::reloadTheme()
+{
+    applyFrameStyle();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showStatus(const QString &message)
+{
+    statusBar()->showMessage(message);
+}
+
+void MainWindow::showNotAvailable(const QString &command)
+{
+    showStatus(command + QStringLiteral(" is not available yet."));
+}
+
+// Tree lookups and saved connections
+
+void MainWindow::loadSavedConnections()
+{
+    {
+        const QSignalBlocker blocker(connectionTree);
+        ConnectionManager manager;
+        const QList<ConnectionInfo> profiles = manager.loadConnections();
+        for (const ConnectionInfo &profile : profiles)
+            addConnectionToTree(profile);
+        loadGroups();
+    }
+    saveGroups();
+}
+
+DatabaseBridge *MainWindow::getBridgeForItem(QTreeWidgetItem *item) const
+{
+    QTreeWidgetItem *connectionItem = connectionItemOf(item);
+    return connectionItem ? bridgeMap.value(connectionItem) : nullptr;
+}
+
+QTreeWidgetItem *MainWindow::findDatabaseItemInConnection(QTreeWidgetItem *connectionItem,
+                                                          const QString &name) const
+{
+    return findDatabaseItem(connectionItem, name);
+}
+
+// Groups and connection items
+
+void MainWindow::addConnectionToTree(const ConnectionInfo &info)
+{
+    QTreeWidgetItem *groupItem = nullptr;
+    if (!info.group.isEmpty()) {
+        groupItem = findGroupItem(connectionTree, info.group);
+        if (!groupItem)
+            groupItem = appendGroupItem(connectionTree, info.group);
+    }
+    profileMap.insert(appendConnectionItem(connectionTree, groupItem, info), info);
+}
+
+void MainWindow::saveGroups()
+{
+    const QStringList names = groupNamesInTreeOrder(connectionTree);
+    if (!storeGroupNames(names)) {
+        prompts->warning(this, QStringLiteral("Save Error"),
+                         QStringLiteral("The list of connection groups could not be saved."));
+    }
+    groupNames = names;
+}
+
+void MainWindow::loadGroups()
+{
+    groupNames = loadStoredGroupNames();
+    for (const QString &name : std::as_const(groupNames)) {
+        if (!findGroupItem(connectionTree, name))
+            appendGroupItem(connectionTree, name);
+    }
+}
+
+void MainWindow::handleNewGroup()
+{
+    const QString name = nextNewGroupName(connectionTree);
+    QTreeWidgetItem *item = appendGroupItem(connectionTree, name);
+    connectionTree->setCurrentItem(item);
+    connectionTree->editItem(item, 0);
+    saveGroups();
+    showStatus(QStringLiteral("Group '") + name +
+               QStringLiteral("' created. Press Enter to confirm or Esc to cancel."));
+}
+
+void MainWindow::handleGroupItemChanged(QTreeWidgetItem *item, int column)
+{
+    if (column != 0 || treeItemKind(item) != TreeItemKind::Group)
+        return;
+    const QString name = item->text(0).trimmed();
+    switch (checkGroupName(connectionTree, item, name)) {
+    case GroupNameCheck::Empty:
+        restoreGroupName(item);
+        prompts->warning(this, QStringLiteral("Invalid Name"),
+                         QStringLiteral("Group name cannot be empty."));
+        return;
+    case GroupNameCheck::Duplicate:
+        restoreGroupName(item);
+        prompts->warning(this, QStringLiteral("Duplicate Name"),
+                         QStringLiteral("A group with this name already exists."));
+        return;
+    case GroupNameCheck::Valid:
+        break;
+    }
+
+    {
+        // The trimmed name goes back into the item, so that the tree, the profiles and the
+        // stored group list all name the group alike.
+        const QSignalBlocker blocker(connectionTree);
+        item->setText(0, name);
+        setAcceptedGroupName(item, name);
+    }
+    for (int i = 0; i < item->childCount(); ++i) {
+        const auto it = profileMap.find(item->child(i));
+        if (it != profileMap.end())
+            it->group = name;
+    }
+    storeAllProfiles();
+    saveGroups();
+    showStatus(QStringLiteral("Group renamed to '") + name + QLatin1Char('\''));
+}
+
+void MainWindow::restoreGroupName(QTreeWidgetItem *groupItem)
+{
+    const QSignalBlocker blocker(connectionTree);
+    groupItem->setText(0, acceptedGroupName(groupItem));
+}
+
+void MainWindow::handleConnectionMoved(QTreeWidgetItem *item, QTreeWidgetItem *newParent)
+{
+    const auto it = profileMap.find(item);
+    if (!item || it == profileMap.end())
+        return;
+    const bool toGroup = newParent && treeItemKind(newParent) == TreeItemKind::Group;
+    const QString targetGroup = toGroup ? newParent->text(0) : QString();
+    if (it->group == targetGroup)
+        return;
+    it->group = targetGroup;
+    const QString displayName = it->displayName;
+
+    detachTreeItem(connectionTree, item);
+    if (newParent) {
+        newParent->addChild(item);
+        newParent->setExpanded(true);
+    } else {
+        connectionTree->addTopLevelItem(item);
+    }
+    // Written after the move, so that the profile file keeps the order the tree shows.
+    storeAllProfiles();
+    showStatus(QStringLiteral("Connection '%1' moved to %2")
+                   .arg(displayName, targetGroup.isEmpty() ? QStringLiteral("root")
+                                                           : QStringLiteral("group '") +
+                                                                 targetGroup + QLatin1Char('\'')));
+}
+
+void MainWindow::handleNewConnection()
+{
+    handleNewConnectionWithGroup(QString());
+}
+
+void MainWindow::handleNewConnectionWithGroup(const QString &group)
+{
+    std::optional<ConnectionInfo> preset;
+    if (!group.isEmpty()) {
+        ConnectionInfo info;
+        info.displayName = QStringLiteral("New Connection");
+        info.host = QStringLiteral("localhost");
+        info.port = 3306;
+        info.sshPort = 22;
+        info.group = group;
+        preset = info;
+    }
+    std::optional<ConnectionInfo> entered = prompts->editNewConnection(this, preset);
+    if (!entered)
+        return;
+    ConnectionInfo info = *entered;
+    info.displayName = uniqueDisplayName(info.displayName, profileMap);
+    addConnectionToTree(info);
+    ConnectionManager manager;
+    if (!reportProfileSave(manager, manager.saveConnection(info)))
+        return;
+    showStatus(QStringLiteral("Connection '") + info.displayName +
+               QStringLiteral("' added and saved."));
+}
+
+bool MainWindow::storeAllProfiles()
+{
+    ConnectionManager manager;
+    return reportProfileSave(
+        manager, manager.saveAllConnections(profilesInTreeOrder(connectionTree, profileMap)));
+}
+
+bool MainWindow::reportProfileSave(const ConnectionManager &manager, bool saved)
+{
+    if (!saved) {
+        prompts->warning(this, QStringLiteral("Save Error"),
+                         QStringLiteral("The connection profiles could not be saved.\n") +
+                             manager.lastError());
+        return false;
+    }
+    if (!manager.setAsideFilePath().isEmpty()) {
+        prompts->warning(this, QStringLiteral("Unreadable Profile File"),
+                         QStringLiteral("The connection profile file could not be read. It was "
+                                        "kept unchanged as:\n") +
+                             manager.setAsideFilePath());
+    }
+    return true;
+}
+
+// Tree clicks and menus
+
+void MainWindow::handleItemClicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int index = tabShowingTreeItem(tabWidget, item);
+    if (index >= 0)
+        tabWidget->setCurrentIndex(index);
+}
+
+void MainWindow::handleTreeContextMenu(const QPoint &pos)
+{
+    QTreeWidgetItem *item = connectionTree->itemAt(pos);
+    const bool onGroup = item && treeItemKind(item) == TreeItemKind::Group;
+    if (item && !onGroup)
+        return;
+
+    QMenu menu;
+    menu.setStyleSheet(MainWindowStyle::treeContextMenu());
+    QAction *newConnection = menu.addAction(QIcon(QStringLiteral(":/icons/new_connection.svg")),
+                                            QStringLiteral("New Connection"));
+    QAction *newGroup =
+        menu.addAction(QIcon(QStringLiteral(":/icons/folder.svg")), QStringLiteral("New Group"));
+    const QString groupName = onGroup ? item->text(0) : QString();
+
+    QAction *chosen = prompts->execMenu(&menu, connectionTree->viewport()->mapToGlobal(pos));
+    if (chosen == newConnection)
+        handleNewConnectionWithGroup(groupName);
+    else if (chosen == newGroup)
+        handleNewGroup();
+}
+
+// Tabs and the central stack
+
+void MainWindow::updateCentralView()
+{
+    if (tabWidget->count() > 0) {
+        centralStack->setCurrentWidget(tabWidget);
+        return;
+    }
+    centralStack->setCurrentWidget(welcomePage);
+    welcomePage->update();
+}
+
+void MainWindow::onNativeContainerGeometryChanged(int x, int y, int w, int h)
+{
+    if (centralStack)
+        centralStack->setGeometry(x, y, w, h);
+}
+
+// Commands whose features are not part of the program yet: each says so in the status bar and
+// changes nothing.
+
+void MainWindow::handleNewQuery()
+{
+    showNotAvailable(QStringLiteral("New Query"));
+}
+
+void MainWindow::handleImportProfiles()
+{
+    showNotAvailable(QStringLiteral("Import Connections"));
+}
+
+void MainWindow::handleExportProfiles()
+{
+    showNotAvailable(QStringLiteral("Export Connections"));
+}
+
+void MainWindow::handleBackupClicked()
+{
+    showNotAvailable(QStringLiteral("Backup"));
+}
+
+void MainWindow::handleFunctionClicked()
+{
+    showNotAvailable(QStringLiteral("Function"));
+}
+
+void MainWindow::showAboutDialog()
+{
+    showNotAvailable(QStringLiteral("About"));
+}
+
+void MainWindow::handleItemDoubleClicked(QTreeWidgetItem *item, int)
+{
+    if (item && treeItemKind(item) == TreeItemKind::Connection && profileMap.contains(item))
+        showNotAvailable(QStringLiteral("Connecting"));
+}
+
+void MainWindow::handleTabContextMenu(const QPoint &) {}
+
+void MainWindow::focusOrAddTab(QWidget *widget, const QString &title, const QString &,
+                               const QString &, const QString &, QTreeWidgetItem *)
+{
+    delete widget;
+    showNotAvailable(QStringLiteral("Opening '") + title + QStringLiteral("'"));
+}
+
+void MainWindow::handleTableInfoQueryFinished() {}
+
+void MainWindow::refreshTableMetadata(const QString &, const QString &) {}

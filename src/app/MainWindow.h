@@ -1,31 +1,122 @@
 #pragma once
 
+#include "ConnectionInfo.h"
 #include "ConnectionManager.h"
 
+#include <QFutureWatcher>
+#include <QHash>
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
 
-// The program's main window. The slots below are reached by name from QML (AppController) and
-// from the welcome pages, so their names and signatures are fixed.
+#include <memory>
+
+class ConnectionTree;
+class DatabaseBridge;
+class QLineEdit;
+class QMenu;
+class QQmlApplicationEngine;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+class UserPrompts;
+
+// The program's one main window: the connection tree with its groups and search box on the
+// left, the tab area (or the welcome page while no tab is open) on the right. The slots are
+// reached by name from QML (AppController) and from the welcome pages, so their names and
+// signatures are fixed.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    // `prompts` answers the window's modal questions; tests pass their own.
+    explicit MainWindow(std::unique_ptr<UserPrompts> prompts, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     ConnectionManager *connectionManager();
+    void setQmlEngine(QQmlApplicationEngine *engine);
+
+    // Adds the stored profiles and groups to the tree; clears nothing.
+    void loadSavedConnections();
+    DatabaseBridge *getBridgeForItem(QTreeWidgetItem *item) const;
+    QTreeWidgetItem *findDatabaseItemInConnection(QTreeWidgetItem *connectionItem,
+                                                  const QString &name) const;
+
+    // Adds a connection item for the profile (and its group item when missing); saves nothing.
+    void addConnectionToTree(const ConnectionInfo &info);
+    void saveGroups();
+    void loadGroups();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
+    void reloadTheme();
     void handleNewConnection();
     void handleNewConnectionWithGroup(const QString &group);
     void handleNewQuery();
+    void handleNewGroup();
     void handleImportProfiles();
     void handleExportProfiles();
     void handleBackupClicked();
     void handleFunctionClicked();
     void showAboutDialog();
+    void handleItemDoubleClicked(QTreeWidgetItem *item, int column);
+    void handleTreeContextMenu(const QPoint &pos);
+    void handleTabContextMenu(const QPoint &pos);
+    void updateCentralView();
+    void focusOrAddTab(QWidget *widget, const QString &title, const QString &type,
+                       const QString &db, const QString &table, QTreeWidgetItem *item);
+    void handleTableInfoQueryFinished();
+    void refreshTableMetadata(const QString &dbName, const QString &tableName);
+    void handleConnectionMoved(QTreeWidgetItem *item, QTreeWidgetItem *newParent);
+    void onNativeContainerGeometryChanged(int x, int y, int w, int h);
 
 private:
+    void setupUi();
+    void setupLeftPanel();
+    void setupCentralStack();
+    void applyFrameStyle();
+
+    void handleGroupItemChanged(QTreeWidgetItem *item, int column);
+    void restoreGroupName(QTreeWidgetItem *groupItem);
+    void handleItemClicked(QTreeWidgetItem *item);
+
+    // Writes every profile of the profile map, in tree order; tells the user when that fails.
+    bool storeAllProfiles();
+    // Tells the user about a failed save, or about an unreadable profile file the save kept
+    // aside. Returns `saved`.
+    bool reportProfileSave(const ConnectionManager &manager, bool saved);
+    void showStatus(const QString &message);
+    void showNotAvailable(const QString &command);
+
+    std::unique_ptr<UserPrompts> prompts;
+
+    ConnectionTree *connectionTree = nullptr;
+    QTabWidget *tabWidget = nullptr;
+    QWidget *leftPanel = nullptr;
+    QToolBar *mainToolbar = nullptr;
+    QToolButton *settingsButton = nullptr;
+    QMenu *connectionMenu = nullptr;
+    QMenu *settingsMenu = nullptr;
+    QAction *themeAction = nullptr;
+    QAction *aboutAction = nullptr;
+    QStackedWidget *centralStack = nullptr;
+    QWidget *welcomePage = nullptr;
+    QLineEdit *searchEdit = nullptr;
+    QQmlApplicationEngine *qmlEngine = nullptr;
+    QMap<QTreeWidgetItem *, ConnectionInfo> profileMap;
+    QMap<QTreeWidgetItem *, DatabaseBridge *> bridgeMap;
+    QHash<QTreeWidgetItem *, QPointer<QFutureWatcher<bool>>> pendingConnects;
+    QTreeWidgetItem *currentConnectionItem = nullptr;
+    QStringList groupNames;
     ConnectionManager profileManager;
+    QTimer *spinnerTimer = nullptr;
+    QMap<QTreeWidgetItem *, int> spinnerAngles;
 };

@@ -1,3 +1,4 @@
+#include "AppTheme.h"
 #include "QmlTestHost.h"
 
 #include <QColor>
@@ -17,25 +18,21 @@ struct PaletteEntry
     const char *light;
 };
 
-// The widget palette's values for every colour both palettes carry; the QML theme must match them.
+// Every colour both palettes carry, read from the widget palette itself so the two cannot drift.
+#define THEMED(name) PaletteEntry{#name, AppTheme::name.dark, AppTheme::name.light}
+#define FIXED(name) PaletteEntry{#name, AppTheme::name, AppTheme::name}
 constexpr PaletteEntry widgetPalette[] = {
-    {"bgDeep", "#121212", "#f0f0f0"},         {"bgBase", "#1e1e1e", "#ffffff"},
-    {"bgPanel", "#252526", "#f3f3f3"},        {"bgSurface", "#2d2d30", "#e8e8e8"},
-    {"bgControl", "#3e3e42", "#d4d4d4"},      {"bgHover", "#4e4e52", "#c0c0c0"},
-    {"selectionBg", "#007acc", "#cce5f7"},    {"selectionText", "#ffffff", "#1e1e1e"},
-    {"accentMuted", "#094771", "#dce9f8"},    {"textPrimary", "#e0e0e0", "#1e1e1e"},
-    {"textSecondary", "#cccccc", "#333333"},  {"textMuted", "#888888", "#6e6e6e"},
-    {"textDisabled", "#555555", "#999999"},   {"textWhite", "#ffffff", "#1e1e1e"},
-    {"border", "#3c3c3c", "#d0d0d0"},         {"borderLight", "#555555", "#bbbbbb"},
-    {"accent", "#007acc", "#007acc"},         {"accentHover", "#0097fb", "#0097fb"},
-    {"accentPress", "#005f9e", "#005f9e"},    {"borderFocus", "#007acc", "#007acc"},
-    {"success", "#2e8b57", "#2e8b57"},        {"successLight", "#28a745", "#28a745"},
-    {"danger", "#d32f2f", "#d32f2f"},         {"dangerLight", "#e74c3c", "#e74c3c"},
-    {"warning", "#f0a500", "#f0a500"},        {"syntaxKeyword", "#569cd6", "#569cd6"},
-    {"syntaxFunction", "#dcdcaa", "#dcdcaa"}, {"syntaxNumber", "#b5cea8", "#b5cea8"},
-    {"syntaxString", "#ce9178", "#ce9178"},   {"syntaxVar", "#9cdcfe", "#9cdcfe"},
-    {"syntaxComment", "#6a9955", "#6a9955"},
+    THEMED(bgDeep),        THEMED(bgBase),        THEMED(bgPanel),        THEMED(bgSurface),
+    THEMED(bgControl),     THEMED(bgHover),       THEMED(selectionBg),    THEMED(selectionText),
+    THEMED(accentMuted),   THEMED(textPrimary),   THEMED(textSecondary),  THEMED(textMuted),
+    THEMED(textDisabled),  THEMED(textWhite),     THEMED(border),         THEMED(borderLight),
+    FIXED(accent),         FIXED(accentHover),    FIXED(accentPress),     FIXED(borderFocus),
+    FIXED(success),        FIXED(successLight),   FIXED(danger),          FIXED(dangerLight),
+    FIXED(warning),        FIXED(syntaxKeyword),  FIXED(syntaxFunction),  FIXED(syntaxNumber),
+    FIXED(syntaxString),   FIXED(syntaxVar),      FIXED(syntaxComment),
 };
+#undef THEMED
+#undef FIXED
 
 constexpr PaletteEntry themeOnlyColours[] = {
     {"bgSelected", "#094771", "#cce4f7"}, {"shadowColor", "#80000000", "#40000000"}, // alpha first

@@ -76,7 +76,7 @@ QString screenshotDir()
 
 } // namespace
 
-class tst_WelcomeWidget : public QObject
+class tst_QmlWelcomeWidget : public QObject
 {
     Q_OBJECT
 
@@ -100,12 +100,12 @@ private:
     QTemporaryDir m_files;
 };
 
-void tst_WelcomeWidget::initTestCase()
+void tst_QmlWelcomeWidget::initTestCase()
 {
     QGuiApplication::styleHints()->setUseHoverEffects(true);
 }
 
-void tst_WelcomeWidget::loadsByResourceUrlWithThemedColours()
+void tst_QmlWelcomeWidget::loadsByResourceUrlWithThemedColours()
 {
     WelcomeHost host;
     QCOMPARE(host.view.status(), QQuickWidget::Ready);
@@ -134,7 +134,7 @@ void tst_WelcomeWidget::loadsByResourceUrlWithThemedColours()
                           QStringLiteral("Export Connections")}));
 }
 
-void tst_WelcomeWidget::contentColumnWidth_data()
+void tst_QmlWelcomeWidget::contentColumnWidth_data()
 {
     QTest::addColumn<int>("viewWidth");
     QTest::addColumn<qreal>("columnWidth");
@@ -143,7 +143,7 @@ void tst_WelcomeWidget::contentColumnWidth_data()
     QTest::newRow("wide") << 1000 << 800.0;
 }
 
-void tst_WelcomeWidget::contentColumnWidth()
+void tst_QmlWelcomeWidget::contentColumnWidth()
 {
     QFETCH(int, viewWidth);
     QFETCH(qreal, columnWidth);
@@ -159,7 +159,7 @@ void tst_WelcomeWidget::contentColumnWidth()
     QCOMPARE(host.find("cardRow")->implicitWidth(), 723.0);
 }
 
-void tst_WelcomeWidget::versionLine_data()
+void tst_QmlWelcomeWidget::versionLine_data()
 {
     QTest::addColumn<bool>("withApp");
     QTest::addColumn<QString>("text");
@@ -167,7 +167,7 @@ void tst_WelcomeWidget::versionLine_data()
     QTest::newRow("without_app") << false << QStringLiteral("v");
 }
 
-void tst_WelcomeWidget::versionLine()
+void tst_QmlWelcomeWidget::versionLine()
 {
     QFETCH(bool, withApp);
     QFETCH(QString, text);
@@ -178,7 +178,7 @@ void tst_WelcomeWidget::versionLine()
     QCOMPARE(host.find("versionLine")->property("text").toString(), text);
 }
 
-void tst_WelcomeWidget::cardsEmitTheirCommandOncePerLeftClick_data()
+void tst_QmlWelcomeWidget::cardsEmitTheirCommandOncePerLeftClick_data()
 {
     QTest::addColumn<QByteArray>("card");
     QTest::addColumn<int>("expectedSignal");
@@ -187,7 +187,7 @@ void tst_WelcomeWidget::cardsEmitTheirCommandOncePerLeftClick_data()
     QTest::newRow("export") << QByteArray("exportConnectionsCard") << 2;
 }
 
-void tst_WelcomeWidget::cardsEmitTheirCommandOncePerLeftClick()
+void tst_QmlWelcomeWidget::cardsEmitTheirCommandOncePerLeftClick()
 {
     QFETCH(QByteArray, card);
     QFETCH(int, expectedSignal);
@@ -214,7 +214,7 @@ void tst_WelcomeWidget::cardsEmitTheirCommandOncePerLeftClick()
         QCOMPARE(spies[i]->count(), i == expectedSignal ? 1 : 0);
 }
 
-void tst_WelcomeWidget::cardHoverFeedback()
+void tst_QmlWelcomeWidget::cardHoverFeedback()
 {
     WelcomeHost host;
     QVERIFY(host.show());
@@ -236,7 +236,7 @@ void tst_WelcomeWidget::cardHoverFeedback()
     QTRY_COMPARE(liftOf(card), 0.0);
 }
 
-void tst_WelcomeWidget::cardShowsIconOrPlaceholder_data()
+void tst_QmlWelcomeWidget::cardShowsIconOrPlaceholder_data()
 {
     QTest::addColumn<QString>("icon");
     QTest::addColumn<bool>("iconShown");
@@ -253,7 +253,7 @@ void tst_WelcomeWidget::cardShowsIconOrPlaceholder_data()
     QTest::newRow("loadable_file") << QUrl::fromLocalFile(drawn).toString() << true;
 }
 
-void tst_WelcomeWidget::cardShowsIconOrPlaceholder()
+void tst_QmlWelcomeWidget::cardShowsIconOrPlaceholder()
 {
     QFETCH(QString, icon);
     QFETCH(bool, iconShown);
@@ -277,7 +277,7 @@ void tst_WelcomeWidget::cardShowsIconOrPlaceholder()
     QCOMPARE(title->x(), 26.0 + 14);
 }
 
-void tst_WelcomeWidget::themeSwitchRecoloursWithoutReload()
+void tst_QmlWelcomeWidget::themeSwitchRecoloursWithoutReload()
 {
     WelcomeHost host;
     QVERIFY(host.show());
@@ -294,7 +294,7 @@ void tst_WelcomeWidget::themeSwitchRecoloursWithoutReload()
     QTRY_COMPARE(card->property("color").value<QColor>(), QColor("#ffffff"));
 }
 
-void tst_WelcomeWidget::failsToLoadWithoutImportPath()
+void tst_QmlWelcomeWidget::failsToLoadWithoutImportPath()
 {
     WelcomeHost host(true, false);
     QCOMPARE(host.view.status(), QQuickWidget::Error);
@@ -304,7 +304,7 @@ void tst_WelcomeWidget::failsToLoadWithoutImportPath()
         QLatin1String("module \"Vadrel\" is not installed")));
 }
 
-void tst_WelcomeWidget::screenshots()
+void tst_QmlWelcomeWidget::screenshots()
 {
     WelcomeHost host;
     host.view.resize(1100, 700);
@@ -322,5 +322,5 @@ void tst_WelcomeWidget::screenshots()
     }
 }
 
-QTEST_MAIN(tst_WelcomeWidget)
-#include "tst_WelcomeWidget.moc"
+QTEST_MAIN(tst_QmlWelcomeWidget)
+#include "tst_QmlWelcomeWidget.moc"

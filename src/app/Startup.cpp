@@ -1,0 +1,55 @@
+#include "Startup.h"
+
+#include "AppController.h"
+#include "MainWindow.h"
+#include "ThemeManager.h"
+#include "TreeModel.h"
+#include "WheelEventFilter.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QStyleFactory>
+#include <QThreadPool>
+
+int qMain(int argc, char **argv)
+{
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setApplicationName(QStringLiteral("Vadrel"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2.2"));
+    QApplication::setOrganizationName(QStringLiteral("VadrelTeam"));
+
+    ThemeManager *theme = ThemeManager::instance();
+    theme->loadFromSettings();
+    theme->applyToApp(&app);
+    // Made before any window exists, so the application palette and style sheet are replaced
+    // before the widgets restyle themselves.
+    const QMetaObject::Connection themeConnection =
+        QObject::connect(theme, &ThemeManager::themeChanged, theme,
+                         [&app](bool) { ThemeManager::instance()->applyToApp(&app); });
+
+    app.installEventFilter(new WheelEventFilter(&app));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    MainWindow window;
+    AppController controller(&window, window.connectionManager());
+    TreeModel treeModel;
+    engine.rootContext()->setContextProperty(QStringLiteral("App"), &controller);
+    engine.rootContext()->setContextProperty(QStringLiteral("TreeMdl"), &treeModel);
+    engine.rootContext()->setContextProperty(QStringLiteral("ThemeMgr"), theme);
+    window.setQmlEngine(&engine);
+    window.showMaximized();
+
+    const int exitCode = QApplication::exec();
+    // Pool work may still hold windows' objects; let it end before they are destroyed.
+    QThreadPool::globalInstance()->waitForDone();
+    // The theme manager outlives the application object this connection refers to.
+    QObject::disconnect(themeConnection);
+    return exitCode;
+}

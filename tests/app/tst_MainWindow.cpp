@@ -1,0 +1,594 @@
+#include "AppTheme.h"
+#include "ConnectionManager.h"
+#include "ConnectionTree.h"
+#include "ConnectionTreeItems.h"
+#include "MainWindow.h"
+#include "ThemeManager.h"
+#include "UserPrompts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Answers the window's questions from a script and records what the window asked.
+class ScriptedPrompts final : public UserPrompts
+{
+public:
+    QStringList warnings;                 // "title: text"
+    std::optional<ConnectionInfo> answer; // what the connection editor returns
+    bool editorRan = false;
+    std::optional<ConnectionInfo> editorPreset;
+    QString menuChoice;
+    QStringList menuEntries;
+
+    void warning(QWidget *, const QString &title, const QString &text) override
+    {
+        warnings.append(title + QStringLiteral(": ") + text);
+    }
+
+    std::optional<ConnectionInfo>
+    editNewConnection(QWidget *, const std::optional<ConnectionInfo> &preset) override
+    {
+        editorRan = true;
+        editorPreset = preset;
+        return answer;
+    }
+
+    QAction *execMenu(QMenu *menu, const QPoint &) override
+    {
+        menuEntries.clear();
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            menuEntries.append(action->text());
+            if (action->text() == menuChoice)
+                chosen = action;
+        }
+        return chosen;
+    }
+};
+
+struct Window
+{
+    ScriptedPrompts *prompts = nullptr;
+    std::unique_ptr<MainWindow> window;
+
+    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
+    QString status() const { return window->statusBar()->currentMessage(); }
+    void invoke(const char *slot) const { QVERIFY(QMetaObject::invokeMethod(window.get(), slot)); }
+};
+
+Window openWindow()
+{
+    auto prompts = std::make_unique<ScriptedPrompts>();
+    Window opened;
+    opened.prompts = prompts.get();
+    opened.window = std::make_unique<MainWindow>(std::move(prompts));
+    return opened;
+}
+
+ConnectionInfo profile(const QString &name, const QString &group = {})
+{
+    ConnectionInfo info;
+    info.displayName = name;
+    info.host = name + QStringLiteral(".example");
+    info.username = QStringLiteral("admin");
+    info.group = group;
+    return info;
+}
+
+// The tree as text: one entry per item, children indented by two blanks.
+QStringList treeOutline(const QTreeWidget *tree)
+{
+    QStringList lines;
+    const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item,
+                                                                       int depth) {
+        lines.append(QString(depth * 2, QLatin1Char(' ')) + item->text(0));
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return lines;
+}
+
+QTreeWidgetItem *itemNamed(const QTreeWidget *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found =
+        tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QStringList storedProfileNamesAndGroups()
+{
+    QStringList lines;
+    ConnectionManager manager;
+    for (const ConnectionInfo &info : manager.loadConnections())
+        lines.append(info.displayName + QStringLiteral(" @") + info.group);
+    return lines;
+}
+
+QStringList storedGroups()
+{
+    return QSettings("Vadrel", "Vadrel").value("groups").toStringList();
+}
+
+void storeFixture(const QList<ConnectionInfo> &profiles, const QStringList &groups)
+{
+    ConnectionManager manager;
+    QVERIFY(manager.saveAllConnections(profiles));
+    QSettings("Vadrel", "Vadrel").setValue("groups", groups);
+}
+
+QString profileFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/connections.json");
+}
+
+qulonglong address(const QTreeWidgetItem *item)
+{
+    return reinterpret_cast<quintptr>(item);
+}
+
+QWidget *fakeTab(QTabWidget *tabs, const QString &type, const QString &db,
+                 const QTreeWidgetItem *treeItem, const QTreeWidgetItem *connection)
+{
+    auto *page = new QWidget;
+    page->setProperty("type", type);
+    page->setProperty("db", db);
+    if (treeItem)
+        page->setProperty("treeItemPtr", address(treeItem));
+    if (connection)
+        page->setProperty("connectionPtr", address(connection));
+    tabs->addTab(page, type);
+    return page;
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void frame();
+    void loadsGroupsAndConnectionsInStoredOrder();
+    void searchBoxFiltersTheTree();
+    void newGroups();
+    void renameGroup_data();
+    void renameGroup();
+    void moveConnections();
+    void newConnection_data();
+    void newConnection();
+    void takenDisplayNameGetsSuffix();
+    void saveFailureIsShown();
+    void unreadableProfileFileIsKeptAndShown();
+    void treeMenuOffersNewConnectionAndGroup();
+    void clickFocusesTheItemsTab();
+    void screenshots();
+};
+
+void tst_MainWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("VadrelTeam");
+    QCoreApplication::setApplicationName("Vadrel");
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+}
+
+void tst_MainWindow::init()
+{
+    QFile::remove(profileFilePath());
+    QDir(profileFilePath()).removeRecursively();
+    QSettings("Vadrel", "Vadrel").remove("groups");
+}
+
+void tst_MainWindow::frame()
+{
+    Window w = openWindow();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+
+    QCOMPARE(w.window->size(), QSize(1200, 800));
+    QCOMPARE(w.status(), QString("Ready"));
+    auto *stack = w.window->findChild<QStackedWidget *>("centralStack");
+    QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(stack->count(), 2);
+
+    auto *splitter = w.window->findChild<QSplitter *>();
+    QCOMPARE(splitter->sizes().first(), 250);
+    QVERIFY(!splitter->isCollapsible(0) && !splitter->isCollapsible(1));
+    QWidget *left = splitter->widget(0);
+    QCOMPARE(left->minimumWidth(), 150);
+    QCOMPARE(left->maximumWidth(), 900);
+
+    QTreeWidget *tree = w.tree();
+    QVERIFY(tree->isHeaderHidden());
+    QCOMPARE(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QVERIFY(!tree->expandsOnDoubleClick());
+    QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
+    auto *search = w.window->findChild<QLineEdit *>("searchEdit");
+    QCOMPARE(search->placeholderText(), QString("Search"));
+    QVERIFY(search->isClearButtonEnabled());
+    auto *tabs = w.window->findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs->tabsClosable() && tabs->isMovable());
+}
+
+void tst_MainWindow::loadsGroupsAndConnectionsInStoredOrder()
+{
+    storeFixture({profile("alpha", "Web"), profile("beta"), profile("gamma", "Batch"),
+                  profile("delta", "Web")},
+                 {"Batch", "Archive", "Batch", "Web"});
+    Window w = openWindow();
+
+    // Groups that hold profiles come in the order of their first profile, then the other
+    // stored groups; a name stored twice gives one group.
+    const QStringList expected{"Web", "  alpha", "  delta", "beta", "Batch", "  gamma", "Archive"};
+    QCOMPARE(treeOutline(w.tree()), expected);
+    QCOMPARE(storedGroups(), (QStringList{"Web", "Batch", "Archive"}));
+    QCOMPARE(itemNamed(w.tree(), "beta")->toolTip(0), QString("Host: beta.example"));
+    QCOMPARE(w.prompts->warnings, QStringList());
+
+    // Loading made no group-rename side effects: the profile file is as it was.
+    QCOMPARE(storedProfileNamesAndGroups(),
+             (QStringList{"alpha @Web", "beta @", "gamma @Batch", "delta @Web"}));
+}
+
+void tst_MainWindow::searchBoxFiltersTheTree()
+{
+    storeFixture({profile("shop-db", "Production"), profile("Local")}, {});
+    Window w = openWindow();
+    auto *search = w.window->findChild<QLineEdit *>("searchEdit");
+
+    QTest::keyClicks(search, "SHOP");
+    QVERIFY(!itemNamed(w.tree(), "Production")->isHidden());
+    QVERIFY(!itemNamed(w.tree(), "shop-db")->isHidden());
+    QVERIFY(itemNamed(w.tree(), "Local")->isHidden());
+    search->clear();
+    QVERIFY(!itemNamed(w.tree(), "Local")->isHidden());
+}
+
+void tst_MainWindow::newGroups()
+{
+    Window w = openWindow();
+    w.invoke("handleNewGroup");
+    QCOMPARE(w.status(),
+             QString("Group 'New Group' created. Press Enter to confirm or Esc to cancel."));
+    QCOMPARE(w.tree()->currentItem()->text(0), QString("New Group"));
+    w.invoke("handleNewGroup");
+    w.invoke("handleNewGroup");
+
+    QCOMPARE(treeOutline(w.tree()), (QStringList{"New Group", "New Group 2", "New Group 3"}));
+    QCOMPARE(storedGroups(), (QStringList{"New Group", "New Group 2", "New Group 3"}));
+    QCOMPARE(w.prompts->warnings, QStringList());
+
+    // Empty groups survive a restart.
+    Window restarted = openWindow();
+    QCOMPARE(treeOutline(restarted.tree()), treeOutline(w.tree()));
+}
+
+void tst_MainWindow::renameGroup_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("new_name") << "Staging"
+                              << "Staging" << QString();
+    QTest::newRow("trimmed") << "  Staging  "
+                             << "Staging" << QString();
+    QTest::newRow("blank") << "   "
+                           << "Web"
+                           << "Invalid Name: Group name cannot be empty.";
+    QTest::newRow("other_group") << "Batch"
+                                 << "Web"
+                                 << "Duplicate Name: A group with this name already exists.";
+    QTest::newRow("other_group_padded") << " Batch "
+                                        << "Web"
+                                        << "Duplicate Name: A group with this name already exists.";
+}
+
+void tst_MainWindow::renameGroup()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, warning);
+
+    storeFixture({profile("alpha", "Web"), profile("beta", "Batch")}, {"Web", "Batch"});
+    Window w = openWindow();
+    const QStringList profilesBefore = storedProfileNamesAndGroups();
+
+    // What the in-place editor does when the user confirms a name.
+    itemNamed(w.tree(), "Web")->setText(0, typed);
+
+    QCOMPARE(w.tree()->topLevelItem(0)->text(0), shown);
+    if (warning.isEmpty()) {
+        QCOMPARE(w.prompts->warnings, QStringList());
+        QCOMPARE(storedGroups(), (QStringList{shown, "Batch"}));
+        QCOMPARE(storedProfileNamesAndGroups(), (QStringList{"alpha @" + shown, "beta @Batch"}));
+        QCOMPARE(w.status(), "Group renamed to '" + shown + "'");
+    } else {
+        QCOMPARE(w.prompts->warnings, QStringList{warning});
+        QCOMPARE(storedGroups(), (QStringList{"Web", "Batch"}));
+        QCOMPARE(storedProfileNamesAndGroups(), profilesBefore);
+        QCOMPARE(w.status(), QString("Ready"));
+    }
+
+    // The grouping survives a restart either way.
+    Window restarted = openWindow();
+    QCOMPARE(treeOutline(restarted.tree()), (QStringList{shown, "  alpha", "Batch", "  beta"}));
+}
+
+void tst_MainWindow::moveConnections()
+{
+    storeFixture({profile("alpha", "Web"), profile("beta"), profile("gamma", "Batch")},
+                 {"Web", "Batch"});
+    Window w = openWindow();
+    auto *tree = qobject_cast<ConnectionTree *>(w.tree());
+    QTreeWidgetItem *alpha = itemNamed(tree, "alpha");
+    QTreeWidgetItem *batch = itemNamed(tree, "Batch");
+
+    // Children of an open connection travel with it.
+    auto *database = new QTreeWidgetItem(alpha, QStringList{"shop"});
+    setTreeItemKind(database, TreeItemKind::Database);
+
+    emit tree->itemMoved(alpha, batch);
+    QCOMPARE(w.status(), QString("Connection 'alpha' moved to group 'Batch'"));
+    QCOMPARE(alpha->parent(), batch);
+    QCOMPARE(database->parent(), alpha);
+    // The emptied group stays, and the file lists the profiles in the tree's order.
+    QCOMPARE(treeOutline(tree),
+             (QStringList{"Web", "beta", "Batch", "  gamma", "  alpha", "    shop"}));
+    QCOMPARE(storedProfileNamesAndGroups(),
+             (QStringList{"beta @", "gamma @Batch", "alpha @Batch"}));
+    QCOMPARE(storedGroups(), (QStringList{"Web", "Batch"}));
+
+    emit tree->itemMoved(itemNamed(tree, "gamma"), nullptr);
+    QCOMPARE(w.status(), QString("Connection 'gamma' moved to root"));
+
+    // A drop where the connection already is changes nothing and says nothing.
+    w.window->statusBar()->showMessage("unchanged");
+    emit tree->itemMoved(alpha, batch);
+    emit tree->itemMoved(itemNamed(tree, "beta"), nullptr);
+    QCOMPARE(w.status(), QString("unchanged"));
+    // An item that is no connection profile (a loading placeholder) is ignored.
+    auto *placeholder = new QTreeWidgetItem(alpha, QStringList{"Loading databases..."});
+    emit tree->itemMoved(placeholder, batch);
+    QCOMPARE(placeholder->parent(), alpha);
+    QCOMPARE(w.status(), QString("unchanged"));
+    QCOMPARE(w.prompts->warnings, QStringList());
+
+    Window restarted = openWindow();
+    QCOMPARE(treeOutline(restarted.tree()),
+             (QStringList{"beta", "Batch", "  alpha", "gamma", "Web"}));
+}
+
+void tst_MainWindow::newConnection_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("outline");
+    QTest::addColumn<QStringList>("groups");
+
+    QTest::newRow("top_level") << QString() << true << QStringList{"Web", "  alpha", "fresh"}
+                               << QStringList{"Web"};
+    QTest::newRow("existing_group")
+        << "Web" << true << QStringList{"Web", "  alpha", "  fresh"} << QStringList{"Web"};
+    QTest::newRow("new_group") << "Fresh" << true
+                               << QStringList{"Web", "  alpha", "Fresh", "  fresh"}
+                               << QStringList{"Web", "Fresh"};
+    QTest::newRow("cancelled") << "Web" << false << QStringList{"Web", "  alpha"}
+                               << QStringList{"Web"};
+}
+
+void tst_MainWindow::newConnection()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, outline);
+    QFETCH(QStringList, groups);
+
+    storeFixture({profile("alpha", "Web")}, {"Web"});
+    Window w = openWindow();
+    if (accepted)
+        w.prompts->answer = profile("fresh", group);
+    QVERIFY(QMetaObject::invokeMethod(w.window.get(), "handleNewConnectionWithGroup",
+                                      Q_ARG(QString, group)));
+
+    QVERIFY(w.prompts->editorRan);
+    // From a group the editor starts filled in for that group; otherwise with its own values.
+    QCOMPARE(w.prompts->editorPreset.has_value(), !group.isEmpty());
+    if (!group.isEmpty()) {
+        const ConnectionInfo &preset = *w.prompts->editorPreset;
+        QCOMPARE(preset.displayName, QString("New Connection"));
+        QCOMPARE(preset.host, QString("localhost"));
+        QCOMPARE(preset.port, 3306);
+        QCOMPARE(preset.sshPort, 22);
+        QCOMPARE(preset.group, group);
+        QCOMPARE(preset.username, QString());
+    }
+
+    QCOMPARE(treeOutline(w.tree()), outline);
+    QCOMPARE(storedGroups(), groups);
+    QCOMPARE(w.prompts->warnings, QStringList());
+    if (accepted) {
+        QCOMPARE(w.status(), QString("Connection 'fresh' added and saved."));
+        QCOMPARE(storedProfileNamesAndGroups(), (QStringList{"alpha @Web", "fresh @" + group}));
+    } else {
+        QCOMPARE(w.status(), QString("Ready"));
+        QCOMPARE(storedProfileNamesAndGroups(), QStringList{"alpha @Web"});
+    }
+}
+
+void tst_MainWindow::takenDisplayNameGetsSuffix()
+{
+    ConnectionInfo stored = profile("shop");
+    stored.host = "stored.example";
+    storeFixture({stored}, {});
+    Window w = openWindow();
+
+    ConnectionInfo second = profile("shop");
+    second.host = "second.example";
+    w.prompts->answer = second;
+    w.invoke("handleNewConnection");
+    w.invoke("handleNewConnection");
+
+    QCOMPARE(treeOutline(w.tree()), (QStringList{"shop", "shop (2)", "shop (3)"}));
+    QCOMPARE(w.status(), QString("Connection 'shop (3)' added and saved."));
+    ConnectionManager manager;
+    const QList<ConnectionInfo> profiles = manager.loadConnections();
+    QCOMPARE(profiles.size(), 3);
+    QCOMPARE(profiles.at(0).host, QString("stored.example"));
+    QCOMPARE(profiles.at(1).displayName, QString("shop (2)"));
+    QCOMPARE(profiles.at(1).host, QString("second.example"));
+}
+
+void tst_MainWindow::saveFailureIsShown()
+{
+    storeFixture({profile("alpha", "Web"), profile("beta")}, {"Web"});
+    Window w = openWindow();
+    // A folder where the profile file should be: nothing can be written there.
+    QVERIFY(QFile::remove(profileFilePath()));
+    QVERIFY(QDir().mkdir(profileFilePath()));
+
+    emit qobject_cast<ConnectionTree *>(w.tree())->itemMoved(itemNamed(w.tree(), "beta"),
+                                                             itemNamed(w.tree(), "Web"));
+    QCOMPARE(w.prompts->warnings.size(), 1);
+    QVERIFY2(w.prompts->warnings.first().startsWith(
+                 "Save Error: The connection profiles could not be saved.\n"),
+             qPrintable(w.prompts->warnings.first()));
+
+    w.prompts->warnings.clear();
+    w.prompts->answer = profile("gamma");
+    w.invoke("handleNewConnection");
+    QCOMPARE(w.prompts->warnings.size(), 1);
+    QVERIFY(w.prompts->warnings.first().startsWith("Save Error: "));
+    QVERIFY(!w.status().contains("saved"));
+}
+
+void tst_MainWindow::unreadableProfileFileIsKeptAndShown()
+{
+    QDir().mkpath(QFileInfo(profileFilePath()).path());
+    QFile file(profileFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a profile file");
+    file.close();
+
+    Window w = openWindow();
+    QCOMPARE(w.tree()->topLevelItemCount(), 0);
+    w.prompts->answer = profile("fresh");
+    w.invoke("handleNewConnection");
+
+    QCOMPARE(w.prompts->warnings.size(), 1);
+    QVERIFY2(w.prompts->warnings.first().startsWith("Unreadable Profile File: "),
+             qPrintable(w.prompts->warnings.first()));
+    const QString keptPath = w.prompts->warnings.first().section('\n', 1);
+    QFile kept(keptPath);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("not a profile file"));
+    QCOMPARE(storedProfileNamesAndGroups(), QStringList{"fresh @"});
+}
+
+void tst_MainWindow::treeMenuOffersNewConnectionAndGroup()
+{
+    storeFixture({}, {"Web"});
+    Window w = openWindow();
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QTreeWidget *tree = w.tree();
+    const QPoint onGroup = tree->visualItemRect(itemNamed(tree, "Web")).center();
+    const QPoint emptyArea(5, tree->viewport()->height() - 5);
+
+    w.prompts->menuChoice = "New Connection";
+    w.prompts->answer = profile("fresh", "Web");
+    emit tree->customContextMenuRequested(onGroup);
+    QCOMPARE(w.prompts->menuEntries, (QStringList{"New Connection", "New Group"}));
+    QCOMPARE(w.prompts->editorPreset->group, QString("Web"));
+    QCOMPARE(treeOutline(tree), (QStringList{"Web", "  fresh"}));
+
+    w.prompts->menuChoice = "New Group";
+    emit tree->customContextMenuRequested(emptyArea);
+    QCOMPARE(w.prompts->menuEntries, (QStringList{"New Connection", "New Group"}));
+    QCOMPARE(treeOutline(tree), (QStringList{"Web", "  fresh", "New Group"}));
+
+    // A menu closed without a choice does nothing.
+    w.prompts->menuChoice.clear();
+    emit tree->customContextMenuRequested(emptyArea);
+    QCOMPARE(treeOutline(tree), (QStringList{"Web", "  fresh", "New Group"}));
+}
+
+void tst_MainWindow::clickFocusesTheItemsTab()
+{
+    storeFixture({profile("first"), profile("second")}, {});
+    Window w = openWindow();
+    QTreeWidget *tree = w.tree();
+    auto *tabs = w.window->findChild<QTabWidget *>("tabWidget");
+    QTreeWidgetItem *first = itemNamed(tree, "first");
+    QTreeWidgetItem *second = itemNamed(tree, "second");
+    const auto addChild = [](QTreeWidgetItem *parent, const QString &text, TreeItemKind kind) {
+        auto *child = new QTreeWidgetItem(parent, QStringList{text});
+        setTreeItemKind(child, kind);
+        return child;
+    };
+    QTreeWidgetItem *firstShop = addChild(first, "shop", TreeItemKind::Database);
+    QTreeWidgetItem *orders = addChild(firstShop, "orders", TreeItemKind::Table);
+    QTreeWidgetItem *secondShop = addChild(second, "shop", TreeItemKind::Database);
+
+    fakeTab(tabs, "query_editor", "shop", nullptr, first);
+    fakeTab(tabs, "db_info", "shop", secondShop, second);
+    QWidget *firstPage = fakeTab(tabs, "db_info", "shop", firstShop, first);
+    QWidget *data = fakeTab(tabs, "table_data", "shop", orders, first);
+    fakeTab(tabs, "table_design", "shop", orders, first);
+    tabs->setCurrentIndex(0);
+
+    emit tree->itemClicked(orders, 0);
+    QCOMPARE(tabs->currentWidget(), data);
+    // A database item finds the page of its own connection, not an equal name elsewhere.
+    emit tree->itemClicked(firstShop, 0);
+    QCOMPARE(tabs->currentWidget(), firstPage);
+    // Items without a tab leave the current tab alone.
+    emit tree->itemClicked(first, 0);
+    QCOMPARE(tabs->currentWidget(), firstPage);
+}
+
+void tst_MainWindow::screenshots()
+{
+    storeFixture({profile("shop-production", "Production"), profile("billing", "Production"),
+                  profile("analytics", "Reporting"), profile("local-dev")},
+                 {"Production", "Reporting", "Archive"});
+    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    QVERIFY(QDir().mkpath(folder));
+
+    for (const bool dark : {true, false}) {
+        ThemeManager::instance()->setIsDark(dark);
+        ThemeManager::instance()->applyToApp(qApp);
+        Window w = openWindow();
+        w.window->resize(1200, 800);
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        w.tree()->setCurrentItem(itemNamed(w.tree(), "billing"));
+        const QString path = folder + (dark ? QStringLiteral("/mainwindow-dark.png")
+                                            : QStringLiteral("/mainwindow-light.png"));
+        QVERIFY(w.window->grab().save(path));
+    }
+    ThemeManager::instance()->setIsDark(true);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_MainWindow.moc"
