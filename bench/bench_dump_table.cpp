@@ -2,6 +2,8 @@
 // batcher into a file. bench/run.sh times it against mariadb-dump on the same server.
 //   bench_dump_table setup <port> <user> <password> <database> <rows>
 //   bench_dump_table dump  <port> <user> <password> <database> <table> <file>
+//   bench_dump_table fetch <port> <user> <password> <database> <table>
+// "fetch" reads the rows and drops them: the time the server needs to send the table.
 #include "DatabaseBridge.h"
 #include "DumpDdlBuilder.h"
 #include "DumpInsertBatcher.h"
@@ -102,6 +104,19 @@ int dump(DatabaseBridge &bridge, const QString &database, const QString &table, 
     return 0;
 }
 
+int fetch(DatabaseBridge &bridge, const QString &database, const QString &table)
+{
+    const qint64 rows = bridge.executeRawStreamQuery(
+        u"SELECT * FROM `%1`.`%2`"_s.arg(sqlEscapeIdentifier(database), sqlEscapeIdentifier(table)),
+        {}, {});
+    if (rows < 0) {
+        std::fprintf(stderr, "fetch failed: %s\n", qPrintable(bridge.lastError()));
+        return 1;
+    }
+    std::printf("fetched %lld rows\n", static_cast<long long>(rows));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -110,10 +125,14 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
     const QStringList rest = args.mid(1);
-    if ((mode != "setup"_L1 || rest.size() != 5) && (mode != "dump"_L1 || rest.size() != 6)) {
+    const bool valid = (mode == "setup"_L1 && rest.size() == 5) ||
+                       (mode == "dump"_L1 && rest.size() == 6) ||
+                       (mode == "fetch"_L1 && rest.size() == 5);
+    if (!valid) {
         std::fprintf(stderr, "usage: bench_dump_table setup PORT USER PASSWORD DATABASE ROWS\n"
                              "       bench_dump_table dump PORT USER PASSWORD DATABASE TABLE "
-                             "FILE\n");
+                             "FILE\n"
+                             "       bench_dump_table fetch PORT USER PASSWORD DATABASE TABLE\n");
         return 2;
     }
     DatabaseBridge bridge;
@@ -121,5 +140,7 @@ int main(int argc, char *argv[])
         return 1;
     if (mode == "setup"_L1)
         return setup(bridge, rest[3], rest[4].toLongLong());
+    if (mode == "fetch"_L1)
+        return fetch(bridge, rest[3], rest[4]);
     return dump(bridge, rest[3], rest[4], rest[5]);
 }

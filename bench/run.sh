@@ -3,15 +3,16 @@
 #   - splitSqlStatements throughput on a generated 64 MB dump text;
 #   - a 1,000,000-row table dumped through the raw stream and the INSERT batcher, side by side
 #     with mariadb-dump on the same server: wall times, their ratio and both peak RSS figures.
-# Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 3), BUILD_DIR.
+# Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${BUILD_DIR:-$root/build/bench-release}
 rows=${BENCH_ROWS:-1000000}
-rounds=${BENCH_ROUNDS:-3}
+rounds=${BENCH_ROUNDS:-5}
 export VADREL_TEST_DB_USER=${VADREL_TEST_DB_USER:-vadrel}
 export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
+export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
 
@@ -34,33 +35,60 @@ echo "== splitSqlStatements"
 echo "== dump of $rows rows"
 "$build/bench/bench_dump_table" setup "$port" "$user" "$password" bench "$rows"
 
+# Each run writes a new file on a quiet disk: truncating the previous output or the write-back
+# of an earlier run would otherwise stall whichever program comes next.
+settle() {
+    rm -f "$1"
+    sync
+}
+floor() {
+    /usr/bin/time -f "%e" -o "$work/time" "$build/bench/bench_dump_table" fetch "$port" "$user" \
+        "$password" bench bench_rows >/dev/null
+    cat "$work/time"
+}
 ours() {
-    /usr/bin/time -f "%e %M" -o "$work/time" "$build/bench/bench_dump_table" dump "$port" \
-        "$user" "$password" bench bench_rows "$work/ours.sql" >/dev/null
+    settle "$work/ours.sql"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$build/bench/bench_dump_table" dump \
+        "$port" "$user" "$password" bench bench_rows "$work/ours.sql" >/dev/null
     cat "$work/time"
 }
 theirs() {
-    /usr/bin/time -f "%e %M" -o "$work/time" mariadb-dump --no-defaults --skip-lock-tables \
-        -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench bench_rows >"$work/theirs.sql"
+    settle "$work/theirs.sql"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" mariadb-dump --no-defaults \
+        --skip-lock-tables -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench bench_rows \
+        >"$work/theirs.sql"
     cat "$work/time"
 }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+minimum() { printf '%s\n' "$@" | sort -g | head -1; }
+maximum() { printf '%s\n' "$@" | sort -g | tail -1; }
 
 theirs >/dev/null # warms the server's buffer pool for both
-best_ours=; best_theirs=; rss_ours=0; rss_theirs=0
+walls_floor=(); walls_ours=(); walls_theirs=(); rss_ours=(); rss_theirs=(); cpu_ours=(); cpu_theirs=()
 for round in $(seq 1 "$rounds"); do
-    read -r t_ours m_ours < <(ours)
-    read -r t_theirs m_theirs < <(theirs)
-    printf 'round %d: vadrel %6.2f s %7.1f MB RSS | mariadb-dump %6.2f s %7.1f MB RSS\n' \
-        "$round" "$t_ours" "$(echo "$m_ours / 1024" | bc -l)" \
-        "$t_theirs" "$(echo "$m_theirs / 1024" | bc -l)"
-    if [ -z "$best_ours" ] || [ "$(echo "$t_ours < $best_ours" | bc)" = 1 ]; then best_ours=$t_ours; fi
-    if [ -z "$best_theirs" ] || [ "$(echo "$t_theirs < $best_theirs" | bc)" = 1 ]; then best_theirs=$t_theirs; fi
-    [ "$m_ours" -gt "$rss_ours" ] && rss_ours=$m_ours
-    [ "$m_theirs" -gt "$rss_theirs" ] && rss_theirs=$m_theirs
+    read -r t m u s < <(ours)
+    walls_ours+=("$t"); rss_ours+=("$m"); cpu_ours+=("$(echo "$u + $s" | bc)")
+    printf 'round %d: vadrel %5.2f s (cpu %4.2f s) %6.1f MB RSS | ' "$round" "$t" \
+        "$(echo "$u + $s" | bc)" "$(echo "$m / 1024" | bc -l)"
+    read -r t m u s < <(theirs)
+    walls_theirs+=("$t"); rss_theirs+=("$m"); cpu_theirs+=("$(echo "$u + $s" | bc)")
+    printf 'mariadb-dump %5.2f s (cpu %4.2f s) %6.1f MB RSS | ' "$t" "$(echo "$u + $s" | bc)" \
+        "$(echo "$m / 1024" | bc -l)"
+    t=$(floor)
+    walls_floor+=("$t")
+    printf 'fetch only %5.2f s\n' "$t"
 done
 printf 'files: vadrel %s bytes, mariadb-dump %s bytes\n' \
     "$(stat -c %s "$work/ours.sql")" "$(stat -c %s "$work/theirs.sql")"
-printf 'best wall time: vadrel %.2f s, mariadb-dump %.2f s, ratio %.2f\n' \
-    "$best_ours" "$best_theirs" "$(echo "$best_ours / $best_theirs" | bc -l)"
+for stat in median minimum; do
+    a=$($stat "${walls_ours[@]}"); b=$($stat "${walls_theirs[@]}")
+    printf '%s wall time: vadrel %.2f s, mariadb-dump %.2f s, ratio %.2f\n' "$stat" "$a" "$b" \
+        "$(echo "$a / $b" | bc -l)"
+done
+printf 'median time the server takes to send the rows (fetch only): %.2f s\n' \
+    "$(median "${walls_floor[@]}")"
+printf 'median client cpu: vadrel %.2f s, mariadb-dump %.2f s\n' "$(median "${cpu_ours[@]}")" \
+    "$(median "${cpu_theirs[@]}")"
 printf 'peak RSS: vadrel %.1f MB, mariadb-dump %.1f MB\n' \
-    "$(echo "$rss_ours / 1024" | bc -l)" "$(echo "$rss_theirs / 1024" | bc -l)"
+    "$(echo "$(maximum "${rss_ours[@]}") / 1024" | bc -l)" \
+    "$(echo "$(maximum "${rss_theirs[@]}") / 1024" | bc -l)"
