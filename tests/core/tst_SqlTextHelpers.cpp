@@ -187,6 +187,14 @@ void tst_SqlTextHelpers::splitStatements_data()
     QTest::newRow("delimiter_after_comment_and_statement")
         << u"SELECT 0; -- setup\nDELIMITER //\nSELECT 1; SELECT 2//SELECT 3"_s
         << L{u"SELECT 0"_s, u"SELECT 1; SELECT 2"_s, u"SELECT 3"_s};
+    QTest::newRow("versioned_trigger_between_delimiters")
+        << u"/*!50003 SET sql_mode = '' */ ;\nDELIMITER ;;\n/*!50003 CREATE*/ /*!50003 TRIGGER "
+           "tr BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; SET NEW.b = 2; END */;;\n"
+           "DELIMITER ;\nSELECT 1;"_s
+        << L{u"/*!50003 SET sql_mode = '' */"_s,
+             u"/*!50003 CREATE*/ /*!50003 TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN SET "
+             "NEW.a = 1; SET NEW.b = 2; END */"_s,
+             u"SELECT 1"_s};
     QTest::newRow("custom_delimiter_inside_string")
         << u"DELIMITER $$\nSELECT '$$'$$"_s << L{u"SELECT '$$'"_s};
     QTest::newRow("delimiter_text_in_string_is_data")
