@@ -44,13 +44,7 @@ DumpInsertBatcher::~DumpInsertBatcher()
 void DumpInsertBatcher::appendRow(const QList<QVariant> &row)
 {
     m_tupleText.resize(0);
-    m_tupleText.append(u'(');
-    for (qsizetype i = 0; i < row.size(); ++i) {
-        if (i > 0)
-            m_tupleText.append(", "_L1);
-        appendSqlLiteral(m_tupleText, row[i]);
-    }
-    m_tupleText.append(u')');
+    appendInsertValuesTuple(m_tupleText, row);
     m_tuple.resize(m_encoder.requiredSpace(m_tupleText.size()));
     char *end = m_encoder.appendToBuffer(m_tuple.data(), m_tupleText);
     m_tuple.resize(end - m_tuple.constData());

@@ -510,17 +510,22 @@ QString formatInsertColumnList(const QList<QString> &columns)
     return list;
 }
 
+void appendInsertValuesTuple(QString &out, const QList<QVariant> &values)
+{
+    out.append(u'(');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            out.append(", "_L1);
+        appendSqlLiteral(out, values[i]);
+    }
+    out.append(u')');
+}
+
 QString formatInsertValuesTuple(const QList<QVariant> &values)
 {
     QString tuple;
     tuple.reserve(2 + 8 * values.size());
-    tuple.append(u'(');
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            tuple.append(", "_L1);
-        appendSqlLiteral(tuple, values[i]);
-    }
-    tuple.append(u')');
+    appendInsertValuesTuple(tuple, values);
     return tuple;
 }
 

@@ -53,6 +53,7 @@ void writeDumpTableDataCharsetEnd(QTextStream &out, const QString &charset);
 QString formatInsertColumnList(const QList<QString> &columns);
 // (literal, literal, ...)
 QString formatInsertValuesTuple(const QList<QVariant> &values);
+void appendInsertValuesTuple(QString &out, const QList<QVariant> &values);
 // One "INSERT INTO <table> VALUES <tuples>;" line; nothing for no tuples. The table text is
 // written as given (already quoted by the caller).
 void writeDumpInsertBatch(QTextStream &out, const QString &table, const QList<QString> &tuples);
