@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 
 #include <QFutureSynchronizer>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -44,6 +45,7 @@ private slots:
     void placeholders_data();
     void placeholders();
     void placeholderErrors();
+    void parameterValuesStayOutOfTheLog();
     void affectedRowsCountFoundRows();
     void laterStatementErrorsAreReported();
     void statementsAreSentWithTheirFullLength();
@@ -290,6 +292,36 @@ void tst_DatabaseBridge::placeholderErrors()
     // A row-returning text through the update path leaves the connection in step.
     QVERIFY(bridge.executeUpdateSync(QStringLiteral("SELECT ?; SELECT 2"), {1}));
     QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT s FROM p")).rows.size(), 1);
+}
+
+namespace {
+QStringList capturedLog;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedLog.append(message);
+}
+void enableDebugOutput(QLoggingCategory *category)
+{
+    category->setEnabled(QtDebugMsg, true);
+}
+} // namespace
+
+void tst_DatabaseBridge::parameterValuesStayOutOfTheLog()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    const QString secret = QStringLiteral("s3cret-value");
+    const QLoggingCategory::CategoryFilter previousFilter =
+        QLoggingCategory::installFilter(enableDebugOutput);
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const bool ok = bridge.executeUpdateSync(
+        QStringLiteral("INSERT INTO no_such_table VALUES (?)"), {secret});
+    qInstallMessageHandler(previous);
+    QLoggingCategory::installFilter(previousFilter);
+    QVERIFY(!ok);
+    QVERIFY(!capturedLog.isEmpty());
+    QVERIFY2(!capturedLog.join(QLatin1Char('\n')).contains(secret), qPrintable(capturedLog.join(QLatin1Char('\n'))));
 }
 
 void tst_DatabaseBridge::affectedRowsCountFoundRows()
