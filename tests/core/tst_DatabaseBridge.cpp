@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
 
@@ -473,15 +472,18 @@ void tst_DatabaseBridge::writeIsNotRepeatedAfterLostConnection()
     // Killed while the statement runs: the server may or may not have done the work, so the
     // bridge reports the loss instead of sending the INSERT a second time.
     QFuture<bool> insert = bridge.executeUpdate(
-        QStringLiteral("INSERT INTO w SELECT SLEEP(1) + ?"), {1});
-    QThread::msleep(300);
+        QStringLiteral("INSERT INTO w SELECT SLEEP(2) + ?"), {1});
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, db.name()));
+    const QString running = QStringLiteral(
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'INSERT%'")
+                                .arg(bridge.serverConnectionId());
+    QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(running).toString(), QStringLiteral("1"), 10000);
     QVERIFY(killSession(bridge));
     QVERIFY(!insert.result());
 
-    DatabaseBridge observer;
-    QVERIFY(TestDatabase::connect(observer, db.name()));
-    QVERIFY(observer.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM w"))
-                .rows.value(0).value(0).toLongLong() <= 1);
+    QCOMPARE(observer.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM w"))
+                 .rows.value(0).value(0).toLongLong(), 0);
     QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error, QString());
 }
 
