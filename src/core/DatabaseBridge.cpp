@@ -1,5 +1,7 @@
 #include "DatabaseBridge.h"
 
+#include "SqlTextHelpers.h"
+
 #include <QDebug>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -152,13 +154,22 @@ QVariant mysqlFieldToVariant(const char *data, unsigned long length, const MYSQL
     }
 }
 
+QList<QString> fieldNames(MYSQL_RES *res)
+{
+    const unsigned int columnCount = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    QList<QString> names;
+    names.reserve(columnCount);
+    for (unsigned int i = 0; i < columnCount; ++i)
+        names.append(QString::fromUtf8(fields[i].name, fields[i].name_length));
+    return names;
+}
+
 void readResultSet(MYSQL_RES *res, QueryResult &result)
 {
     const unsigned int columnCount = mysql_num_fields(res);
     const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-    result.columns.reserve(columnCount);
-    for (unsigned int i = 0; i < columnCount; ++i)
-        result.columns.append(QString::fromUtf8(fields[i].name, fields[i].name_length));
+    result.columns = fieldNames(res);
     result.rows.reserve(static_cast<qsizetype>(mysql_num_rows(res)));
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long *lengths = mysql_fetch_lengths(res);
@@ -168,21 +179,6 @@ void readResultSet(MYSQL_RES *res, QueryResult &result)
             values.append(mysqlFieldToVariant(row[i], lengths[i], fields[i]));
         result.rows.append(std::move(values));
     }
-}
-
-QString quoteIdentifier(const QString &name)
-{
-    QString escaped = name;
-    escaped.replace(QLatin1Char('`'), QLatin1String("``"));
-    return QLatin1Char('`') + escaped + QLatin1Char('`');
-}
-
-QString escapeForSingleQuotes(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
-    return escaped;
 }
 
 } // namespace
@@ -439,7 +435,7 @@ bool DatabaseBridge::restoreSessionSchemaLocked(const QString &schema)
 {
     if (schema.isEmpty() || schema == m_sessionSchema)
         return true;
-    const QByteArray use = QStringLiteral("USE %1").arg(quoteIdentifier(schema)).toUtf8();
+    const QByteArray use = QStringLiteral("USE `%1`").arg(sqlEscapeIdentifier(schema)).toUtf8();
     if (mysql_real_query(mysqlHandle, use.constData(), static_cast<unsigned long>(use.size()))
         != 0)
         return false;
@@ -659,7 +655,7 @@ QFuture<QList<QString>> DatabaseBridge::getTables(const QString &db)
 {
     return runOnPool([this, db] {
         ExclusiveScope scope(this);
-        return firstColumnLocked(QStringLiteral("SHOW TABLES FROM %1").arg(quoteIdentifier(db)));
+        return firstColumnLocked(QStringLiteral("SHOW TABLES FROM `%1`").arg(sqlEscapeIdentifier(db)));
     });
 }
 
@@ -667,8 +663,8 @@ QFuture<QList<QString>> DatabaseBridge::getColumns(const QString &db, const QStr
 {
     return runOnPool([this, db, table] {
         ExclusiveScope scope(this);
-        return firstColumnLocked(QStringLiteral("SHOW COLUMNS FROM %1.%2")
-                                     .arg(quoteIdentifier(db), quoteIdentifier(table)));
+        return firstColumnLocked(QStringLiteral("SHOW COLUMNS FROM `%1`.`%2`")
+                                     .arg(sqlEscapeIdentifier(db), sqlEscapeIdentifier(table)));
     });
 }
 
@@ -677,7 +673,7 @@ SchemaCharsetInfo DatabaseBridge::getSchemaCharsetSync(const QString &db)
     const QueryResult result = executeNativeQuerySync(
         QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
                        "information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'")
-            .arg(escapeForSingleQuotes(db)));
+            .arg(escapeSqlStringContents(db)));
     SchemaCharsetInfo info;
     if (result.error.isEmpty() && !result.rows.isEmpty()) {
         const QList<QVariant> &row = result.rows.first();
@@ -695,7 +691,7 @@ QHash<QString, QString> DatabaseBridge::getTableCharsetsSync(const QString &db)
                        "t INNER JOIN information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa  "
                        " ON t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = '%1' AND "
                        "t.TABLE_TYPE = 'BASE TABLE'")
-            .arg(escapeForSingleQuotes(db)));
+            .arg(escapeSqlStringContents(db)));
     QHash<QString, QString> charsets;
     for (const QList<QVariant> &row : result.rows) {
         if (row.size() >= 2 && !row[1].toString().isEmpty())
@@ -711,7 +707,7 @@ QString DatabaseBridge::getTableCharsetSync(const QString &db, const QString &ta
                        "information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa   ON "
                        "t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = '%1' AND "
                        "t.TABLE_NAME = '%2'")
-            .arg(escapeForSingleQuotes(db), escapeForSingleQuotes(table)));
+            .arg(escapeSqlStringContents(db), escapeSqlStringContents(table)));
     if (!result.rows.isEmpty())
         return result.rows.first().value(0).toString();
     return QString();
@@ -800,16 +796,6 @@ DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field)
     }
 }
 
-QList<QString> fieldNames(MYSQL_RES *res)
-{
-    const unsigned int columnCount = mysql_num_fields(res);
-    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-    QList<QString> names;
-    names.reserve(columnCount);
-    for (unsigned int i = 0; i < columnCount; ++i)
-        names.append(QString::fromUtf8(fields[i].name, fields[i].name_length));
-    return names;
-}
 
 // Asks the server, over a short-lived connection of its own, to stop the statement that
 // session `threadId` is running.
