@@ -1,21 +1,10 @@
 #include "ConnectionTree.h"
 
+#include "ConnectionTreeItems.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-
-namespace {
-
-// Item kinds of the connection tree, kept in column 0 under Qt::UserRole.
-constexpr int connectionKind = 0;
-constexpr int groupKind = 3;
-
-int kindOf(const QTreeWidgetItem *item)
-{
-    return item->data(0, Qt::UserRole).toInt();
-}
-
-} // namespace
 
 ConnectionTree::ConnectionTree(QWidget *parent)
     : QTreeWidget(parent)
@@ -32,18 +21,18 @@ ConnectionTree::ConnectionTree(QWidget *parent)
 bool ConnectionTree::acceptsDropAt(const QPoint &position, QTreeWidgetItem **newParent) const
 {
     const QTreeWidgetItem *dragged = currentItem();
-    if (!dragged || kindOf(dragged) != connectionKind)
+    if (!dragged || treeItemKind(dragged) != TreeItemKind::Connection)
         return false;
     QTreeWidgetItem *target = itemAt(position);
     if (!target) {
         *newParent = nullptr;
         return true;
     }
-    if (kindOf(target) == groupKind) {
+    if (treeItemKind(target) == TreeItemKind::Group) {
         *newParent = target;
         return true;
     }
-    if (kindOf(target) == connectionKind && !target->parent()) {
+    if (treeItemKind(target) == TreeItemKind::Connection && !target->parent()) {
         *newParent = nullptr;
         return true;
     }
