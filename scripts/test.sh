@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-format.sh
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVADREL_SANITIZE=ON -DVADREL_BUILD_TESTS=ON
 cmake --build build/asan
 cd build/asan

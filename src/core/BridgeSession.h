@@ -13,16 +13,18 @@
 class BridgeSession final
 {
 public:
-    explicit BridgeSession(DatabaseBridge *bridge) : m_bridge(bridge) {}
+    explicit BridgeSession(DatabaseBridge *bridge)
+        : m_bridge(bridge)
+    {}
 
-    QueryResult query(const QString &sql);                                  // executeNativeQuerySync
-    bool script(const QString &sql);                                        // executeScriptSync
-    QVariant scalar(const QString &sql);                                    // executeScalar
-    bool update(const QString &sql, const QList<QVariant> &params = {});   // executeUpdateSync
+    QueryResult query(const QString &sql);                               // executeNativeQuerySync
+    bool script(const QString &sql);                                     // executeScriptSync
+    QVariant scalar(const QString &sql);                                 // executeScalar
+    bool update(const QString &sql, const QList<QVariant> &params = {}); // executeUpdateSync
     qint64 stream(const QString &sql, const DatabaseBridge::StreamHeaderCallback &header,
-                  const DatabaseBridge::StreamRowCallback &row);  // executeStreamQuery
+                  const DatabaseBridge::StreamRowCallback &row); // executeStreamQuery
     qint64 rawStream(const QString &sql, const DatabaseBridge::RawStreamHeaderCallback &header,
-                     const DatabaseBridge::RawStreamRowCallback &row);  // executeRawStreamQuery
+                     const DatabaseBridge::RawStreamRowCallback &row); // executeRawStreamQuery
     bool startTransaction();
     bool commit();
     bool rollback();
@@ -32,7 +34,7 @@ private:
     DatabaseBridge *m_bridge;
 };
 
-template<typename Work>
+template <typename Work>
 auto DatabaseBridge::runExclusiveSync(Work &&work) -> std::invoke_result_t<Work, BridgeSession &>
 {
     ExclusiveScope scope(this);
@@ -40,7 +42,7 @@ auto DatabaseBridge::runExclusiveSync(Work &&work) -> std::invoke_result_t<Work,
     return std::forward<Work>(work)(session);
 }
 
-template<typename Work>
+template <typename Work>
 auto DatabaseBridge::runExclusive(Work work) -> QFuture<std::invoke_result_t<Work, BridgeSession &>>
 {
     return runOnPool([this, work = std::move(work)]() mutable { return runExclusiveSync(work); });

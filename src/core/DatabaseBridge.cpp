@@ -7,9 +7,9 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 
+#include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
-#include <errmsg.h>
 
 #include <cctype>
 #include <mutex>
@@ -55,8 +55,8 @@ QString clientError(MYSQL *handle)
 
 bool isConnectionLost(unsigned int error)
 {
-    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST
-           || error == ER_CONNECTION_KILLED;
+    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST ||
+           error == ER_CONNECTION_KILLED;
 }
 
 // The statement never reached the server: sending it failed. Only then may a writing statement
@@ -183,7 +183,8 @@ void readResultSet(MYSQL_RES *res, QueryResult &result)
 
 } // namespace
 
-DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge) : m_bridge(bridge)
+DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
+    : m_bridge(bridge)
 {
     mysql_thread_init();
     m_bridge->connectionMutex.lock();
@@ -195,7 +196,8 @@ DatabaseBridge::ExclusiveScope::~ExclusiveScope()
     mysql_thread_end();
 }
 
-DatabaseBridge::DatabaseBridge(QObject *parent) : QObject(parent)
+DatabaseBridge::DatabaseBridge(QObject *parent)
+    : QObject(parent)
 {
     initClientLibraryOnce();
 }
@@ -406,8 +408,8 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error)
         error = kNotConnected;
         return false;
     }
-    if (mysql_real_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size()))
-        == 0) {
+    if (mysql_real_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size())) ==
+        0) {
         noteSessionSchemaLocked();
         return true;
     }
@@ -415,14 +417,13 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error)
     // Inside a transaction a retry would run on a fresh session with autocommit on and the
     // earlier work gone, so the statement fails and the caller rolls back. Outside one, only
     // a statement that cannot have run or that only reads is sent again.
-    const bool mayRetry = isConnectionLost(failure) && !m_transactionOpen
-                          && (statementCannotHaveRun(failure) || isReadOnlyStatement(sql));
+    const bool mayRetry = isConnectionLost(failure) && !m_transactionOpen &&
+                          (statementCannotHaveRun(failure) || isReadOnlyStatement(sql));
     if (mayRetry) {
         const QString schema = m_sessionSchema;
-        if (reconnect() && restoreSessionSchemaLocked(schema)
-            && mysql_real_query(mysqlHandle, sql.constData(),
-                                static_cast<unsigned long>(sql.size()))
-                   == 0) {
+        if (reconnect() && restoreSessionSchemaLocked(schema) &&
+            mysql_real_query(mysqlHandle, sql.constData(),
+                             static_cast<unsigned long>(sql.size())) == 0) {
             noteSessionSchemaLocked();
             return true;
         }
@@ -436,8 +437,7 @@ bool DatabaseBridge::restoreSessionSchemaLocked(const QString &schema)
     if (schema.isEmpty() || schema == m_sessionSchema)
         return true;
     const QByteArray use = QStringLiteral("USE `%1`").arg(sqlEscapeIdentifier(schema)).toUtf8();
-    if (mysql_real_query(mysqlHandle, use.constData(), static_cast<unsigned long>(use.size()))
-        != 0)
+    if (mysql_real_query(mysqlHandle, use.constData(), static_cast<unsigned long>(use.size())) != 0)
         return false;
     m_sessionSchema = schema;
     return true;
@@ -540,16 +540,16 @@ QVariant DatabaseBridge::scalarLocked(const QString &sql)
     if (!mysqlHandle)
         return QVariant();
     const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(mysqlHandle, text.constData(), static_cast<unsigned long>(text.size()))
-        != 0)
+    if (mysql_real_query(mysqlHandle, text.constData(), static_cast<unsigned long>(text.size())) !=
+        0)
         return QVariant();
     noteSessionSchemaLocked();
     QVariant value;
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
         if (MYSQL_ROW row = mysql_fetch_row(res)) {
             const unsigned long *lengths = mysql_fetch_lengths(res);
-            value = row[0] ? QString::fromUtf8(row[0], static_cast<qsizetype>(lengths[0]))
-                           : QString();
+            value =
+                row[0] ? QString::fromUtf8(row[0], static_cast<qsizetype>(lengths[0])) : QString();
         }
         mysql_free_result(res);
     }
@@ -594,8 +594,9 @@ bool DatabaseBridge::updateLocked(const QString &sql, const QList<QVariant> &par
             }
             const QByteArray raw = param.toString().toUtf8();
             QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
-            const unsigned long length = mysql_real_escape_string(
-                mysqlHandle, escaped.data(), raw.constData(), static_cast<unsigned long>(raw.size()));
+            const unsigned long length =
+                mysql_real_escape_string(mysqlHandle, escaped.data(), raw.constData(),
+                                         static_cast<unsigned long>(raw.size()));
             if (length == static_cast<unsigned long>(-1)) {
                 setErrorText(QStringLiteral("Query failed: %1").arg(clientError(mysqlHandle)));
                 return false;
@@ -629,8 +630,8 @@ QList<QString> DatabaseBridge::firstColumnLocked(const QString &sql)
     if (!mysqlHandle)
         return values;
     const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(mysqlHandle, text.constData(), static_cast<unsigned long>(text.size()))
-        != 0)
+    if (mysql_real_query(mysqlHandle, text.constData(), static_cast<unsigned long>(text.size())) !=
+        0)
         return values;
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
@@ -655,7 +656,8 @@ QFuture<QList<QString>> DatabaseBridge::getTables(const QString &db)
 {
     return runOnPool([this, db] {
         ExclusiveScope scope(this);
-        return firstColumnLocked(QStringLiteral("SHOW TABLES FROM `%1`").arg(sqlEscapeIdentifier(db)));
+        return firstColumnLocked(
+            QStringLiteral("SHOW TABLES FROM `%1`").arg(sqlEscapeIdentifier(db)));
     });
 }
 
@@ -687,10 +689,11 @@ SchemaCharsetInfo DatabaseBridge::getSchemaCharsetSync(const QString &db)
 QHash<QString, QString> DatabaseBridge::getTableCharsetsSync(const QString &db)
 {
     const QueryResult result = executeNativeQuerySync(
-        QStringLiteral("SELECT t.TABLE_NAME, ccsa.CHARACTER_SET_NAME FROM information_schema.TABLES "
-                       "t INNER JOIN information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa  "
-                       " ON t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = '%1' AND "
-                       "t.TABLE_TYPE = 'BASE TABLE'")
+        QStringLiteral(
+            "SELECT t.TABLE_NAME, ccsa.CHARACTER_SET_NAME FROM information_schema.TABLES "
+            "t INNER JOIN information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa  "
+            " ON t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = '%1' AND "
+            "t.TABLE_TYPE = 'BASE TABLE'")
             .arg(escapeSqlStringContents(db)));
     QHash<QString, QString> charsets;
     for (const QList<QVariant> &row : result.rows) {
@@ -796,7 +799,6 @@ DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field)
     }
 }
 
-
 // Asks the server, over a short-lived connection of its own, to stop the statement that
 // session `threadId` is running.
 bool killQuery(const ConnectionInfo &info, const QByteArray &host, unsigned int port,
@@ -809,11 +811,10 @@ bool killQuery(const ConnectionInfo &info, const QByteArray &host, unsigned int 
     const QByteArray user = info.username.toUtf8();
     const QByteArray password = info.password.toUtf8();
     const QByteArray kill = "KILL QUERY " + QByteArray::number(threadId);
-    const bool ok = mysql_real_connect(side, host.constData(), user.constData(),
-                                       password.constData(), nullptr, port, nullptr, 0)
-                    && mysql_real_query(side, kill.constData(),
-                                        static_cast<unsigned long>(kill.size()))
-                           == 0;
+    const bool ok =
+        mysql_real_connect(side, host.constData(), user.constData(), password.constData(), nullptr,
+                           port, nullptr, 0) &&
+        mysql_real_query(side, kill.constData(), static_cast<unsigned long>(kill.size())) == 0;
     mysql_close(side);
     return ok;
 }
@@ -890,9 +891,8 @@ qint64 DatabaseBridge::rawStreamLocked(const QString &sql, const RawStreamHeader
     bool stopped = false;
     while (MYSQL_ROW cells = mysql_fetch_row(res)) {
         ++count;
-        if (row
-            && !row(static_cast<int>(columnCount), cells, mysql_fetch_lengths(res),
-                    kinds.constData())) {
+        if (row && !row(static_cast<int>(columnCount), cells, mysql_fetch_lengths(res),
+                        kinds.constData())) {
             stopped = true;
             break;
         }
@@ -936,8 +936,8 @@ qint64 DatabaseBridge::finishStreamLocked(MYSQL_RES *res, qint64 rowCount, bool 
         // mysql_fetch_row answers null both at the end of the rows and when reading failed
         // (connection lost, statement killed): only the error number tells a cut-off result
         // from a complete one.
-        const QString readError = mysql_errno(mysqlHandle) != 0 ? clientError(mysqlHandle)
-                                                                : QString();
+        const QString readError =
+            mysql_errno(mysqlHandle) != 0 ? clientError(mysqlHandle) : QString();
         mysql_free_result(res);
         if (!readError.isEmpty()) {
             setErrorText(readError);

@@ -35,13 +35,13 @@ public:
     // run while the connection is held, so they must not call this bridge.
     using StreamHeaderCallback = std::function<void(const QList<QString> &columnNames)>;
     using StreamRowCallback = std::function<bool(const QList<QVariant> &values)>;
-    using RawStreamHeaderCallback = std::function<void(const QList<QString> &columnNames,
-                                                       const QList<RawFieldKind> &kinds)>;
+    using RawStreamHeaderCallback =
+        std::function<void(const QList<QString> &columnNames, const QList<RawFieldKind> &kinds)>;
     // `values` holds the client library's cell buffers (null for SQL NULL; binary cells may
     // hold zero bytes, so use `lengths`). The arrays are valid only until the callback returns.
     using RawStreamRowCallback =
-        std::function<bool(int columnCount, const char *const *values,
-                           const unsigned long *lengths, const RawFieldKind *kinds)>;
+        std::function<bool(int columnCount, const char *const *values, const unsigned long *lengths,
+                           const RawFieldKind *kinds)>;
 
     explicit DatabaseBridge(QObject *parent = nullptr);
     ~DatabaseBridge() override;
@@ -93,9 +93,9 @@ public:
     // Runs `work` while holding the connection: no other caller's statement can come between
     // the statements it sends through the session, so a transaction or a sequence that relies
     // on session state (USE, SET ...) runs as one unit. `work` must not call the bridge itself.
-    template<typename Work>
+    template <typename Work>
     auto runExclusiveSync(Work &&work) -> std::invoke_result_t<Work, BridgeSession &>;
-    template<typename Work>
+    template <typename Work>
     auto runExclusive(Work work) -> QFuture<std::invoke_result_t<Work, BridgeSession &>>;
 
 signals:
@@ -138,28 +138,27 @@ private:
     void setErrorText(const QString &text);
     void closeHandleLocked();
 
-    template<typename Task>
-    auto runOnPool(Task task) -> QFuture<std::invoke_result_t<Task>>;
+    template <typename Task> auto runOnPool(Task task) -> QFuture<std::invoke_result_t<Task>>;
     void taskStarted();
     void taskFinished();
     void waitForTasks();
 
-    st_mysql *mysqlHandle = nullptr;  // guarded by connectionMutex
-    QString errorText;                // guarded by stateMutex
+    st_mysql *mysqlHandle = nullptr; // guarded by connectionMutex
+    QString errorText;               // guarded by stateMutex
     QMutex connectionMutex;
-    ConnectionInfo currentInfo;  // guarded by stateMutex
+    ConnectionInfo currentInfo; // guarded by stateMutex
     mutable QMutex stateMutex;
-    SshTunnel sshTunnel;  // the ssh client process; closable from any thread
-    int tunnelPort = 0;   // guarded by connectionMutex
+    SshTunnel sshTunnel; // the ssh client process; closable from any thread
+    int tunnelPort = 0;  // guarded by connectionMutex
     std::atomic<bool> cancelRequested{false};
 
-    bool m_transactionOpen = false;  // guarded by connectionMutex
-    QString m_sessionSchema;         // guarded by connectionMutex: the session's current database
+    bool m_transactionOpen = false; // guarded by connectionMutex
+    QString m_sessionSchema;        // guarded by connectionMutex: the session's current database
     std::atomic<qulonglong> m_serverConnectionId{0};
 
     QMutex m_tasksMutex;
     QWaitCondition m_tasksDone;
-    int m_runningTasks = 0;  // guarded by m_tasksMutex: pool tasks that still use this bridge
+    int m_runningTasks = 0; // guarded by m_tasksMutex: pool tasks that still use this bridge
 };
 
 class DatabaseBridge::ExclusiveScope
@@ -174,7 +173,7 @@ private:
     DatabaseBridge *m_bridge;
 };
 
-template<typename Task>
+template <typename Task>
 auto DatabaseBridge::runOnPool(Task task) -> QFuture<std::invoke_result_t<Task>>
 {
     // The count keeps the destructor waiting until the task is done with this bridge, also

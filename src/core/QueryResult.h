@@ -10,6 +10,6 @@ struct QueryResult
 {
     QList<QString> columns;
     QList<QList<QVariant>> rows;
-    QString error;  // empty on success
+    QString error; // empty on success
     qint64 affectedRows = 0;
 };

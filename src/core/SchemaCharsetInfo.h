@@ -7,5 +7,5 @@ struct SchemaCharsetInfo
 {
     QString charset;
     QString collation;
-    bool valid = false;  // true when charset is not empty
+    bool valid = false; // true when charset is not empty
 };

@@ -17,9 +17,9 @@ namespace {
 bool killSession(DatabaseBridge &victim)
 {
     DatabaseBridge killer;
-    return TestDatabase::connect(killer)
-           && killer.executeScriptSync(
-               QStringLiteral("KILL %1").arg(victim.serverConnectionId()), false);
+    return TestDatabase::connect(killer) &&
+           killer.executeScriptSync(QStringLiteral("KILL %1").arg(victim.serverConnectionId()),
+                                    false);
 }
 
 } // namespace
@@ -66,8 +66,8 @@ void tst_DatabaseBridge::connectsWithNoDefaultSchema()
     QVERIFY(connected.result());
     QVERIFY(!bridge.connectWasCancelled());
     QVERIFY(bridge.serverConnectionId() > 0);
-    const QueryResult result = bridge.executeNativeQuerySync(
-        QStringLiteral("SELECT DATABASE(), @@character_set_client"));
+    const QueryResult result =
+        bridge.executeNativeQuerySync(QStringLiteral("SELECT DATABASE(), @@character_set_client"));
     QCOMPARE(result.error, QString());
     QCOMPARE(result.rows.size(), 1);
     QVERIFY(!result.rows[0][0].isValid());
@@ -79,9 +79,12 @@ void tst_DatabaseBridge::connectFailures_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("message");
-    QTest::newRow("wrong_password") << "password" << "Access denied";
-    QTest::newRow("unknown_schema") << "database" << "Unknown database";
-    QTest::newRow("closed_port") << "port" << "Can't connect";
+    QTest::newRow("wrong_password") << "password"
+                                    << "Access denied";
+    QTest::newRow("unknown_schema") << "database"
+                                    << "Unknown database";
+    QTest::newRow("closed_port") << "port"
+                                 << "Can't connect";
 }
 
 void tst_DatabaseBridge::connectFailures()
@@ -136,7 +139,7 @@ void tst_DatabaseBridge::notConnectedIsAnError()
     QVERIFY(!bridge.executeScalar(QStringLiteral("SELECT 1")).isValid());
     QVERIFY(bridge.getDatabases().result().isEmpty());
     QVERIFY(!bridge.getSchemaCharsetSync(QStringLiteral("mysql")).valid);
-    QTRY_COMPARE(executed.size(), 3);  // the query, the script and the charset look-up
+    QTRY_COMPARE(executed.size(), 3); // the query, the script and the charset look-up
 }
 
 void tst_DatabaseBridge::cancelOfSilentConnectDoesNotBlock()
@@ -150,7 +153,7 @@ void tst_DatabaseBridge::cancelOfSilentConnectDoesNotBlock()
     DatabaseBridge bridge;
     QFuture<bool> connecting = bridge.connectAsync(info);
     QTRY_VERIFY(silent.hasPendingConnections() || connecting.isFinished());
-    bridge.cancelConnect();  // must not wait for the running connect
+    bridge.cancelConnect(); // must not wait for the running connect
     QVERIFY(bridge.connectWasCancelled());
     QVERIFY(!connecting.isFinished());
     QVERIFY(!connecting.result());
@@ -224,8 +227,8 @@ void tst_DatabaseBridge::valueConversion()
 
     ScratchDatabase db;
     QVERIFY(db.isValid());
-    QVERIFY(db.exec(QStringLiteral("CREATE TABLE v (c %1); INSERT INTO v VALUES (%2)")
-                        .arg(type, literal)));
+    QVERIFY(db.exec(
+        QStringLiteral("CREATE TABLE v (c %1); INSERT INTO v VALUES (%2)").arg(type, literal)));
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, db.name()));
     const QueryResult result = bridge.executeNativeQuerySync(QStringLiteral("SELECT c FROM v"));
@@ -241,13 +244,13 @@ void tst_DatabaseBridge::valueConversion()
 void tst_DatabaseBridge::placeholders_data()
 {
     QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QString>("stored");  // what the server holds afterwards, "<NULL>" for NULL
+    QTest::addColumn<QString>("stored"); // what the server holds afterwards, "<NULL>" for NULL
 
     QTest::newRow("null") << QVariant() << "<NULL>";
     QTest::newRow("empty_string_is_not_null") << QVariant(QString::fromLatin1("")) << "";
     QTest::newRow("quote") << QVariant(QStringLiteral("it's")) << "it's";
-    QTest::newRow("backslash_before_quote") << QVariant(QStringLiteral("a\\' OR 1=1 -- "))
-                                            << "a\\' OR 1=1 -- ";
+    QTest::newRow("backslash_before_quote")
+        << QVariant(QStringLiteral("a\\' OR 1=1 -- ")) << "a\\' OR 1=1 -- ";
     QTest::newRow("question_mark_in_value") << QVariant(QStringLiteral("why?")) << "why?";
     QTest::newRow("integer") << QVariant(5) << "5";
     QTest::newRow("utf8mb4") << QVariant(QString::fromUtf8("😀\n\t")) << QString::fromUtf8("😀\n\t");
@@ -262,9 +265,9 @@ void tst_DatabaseBridge::placeholders()
     QVERIFY(db.exec(QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY, s TEXT)")));
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, db.name()));
-    QVERIFY2(bridge.executeUpdateSync(QStringLiteral("INSERT INTO p (id, s) VALUES (?, ?)"),
-                                      {1, value}),
-             qPrintable(bridge.lastError()));
+    QVERIFY2(
+        bridge.executeUpdateSync(QStringLiteral("INSERT INTO p (id, s) VALUES (?, ?)"), {1, value}),
+        qPrintable(bridge.lastError()));
     const QVariant actual =
         bridge.executeNativeQuerySync(QStringLiteral("SELECT s FROM p")).rows.value(0).value(0);
     QCOMPARE(actual.isValid() ? actual.toString() : QStringLiteral("<NULL>"), stored);
@@ -314,13 +317,14 @@ void tst_DatabaseBridge::parameterValuesStayOutOfTheLog()
         QLoggingCategory::installFilter(enableDebugOutput);
     capturedLog.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    const bool ok = bridge.executeUpdateSync(
-        QStringLiteral("INSERT INTO no_such_table VALUES (?)"), {secret});
+    const bool ok =
+        bridge.executeUpdateSync(QStringLiteral("INSERT INTO no_such_table VALUES (?)"), {secret});
     qInstallMessageHandler(previous);
     QLoggingCategory::installFilter(previousFilter);
     QVERIFY(!ok);
     QVERIFY(!capturedLog.isEmpty());
-    QVERIFY2(!capturedLog.join(QLatin1Char('\n')).contains(secret), qPrintable(capturedLog.join(QLatin1Char('\n'))));
+    QVERIFY2(!capturedLog.join(QLatin1Char('\n')).contains(secret),
+             qPrintable(capturedLog.join(QLatin1Char('\n'))));
 }
 
 void tst_DatabaseBridge::affectedRowsCountFoundRows()
@@ -357,7 +361,8 @@ void tst_DatabaseBridge::laterStatementErrorsAreReported()
     QVERIFY(first.columns.isEmpty());
 
     // And the connection is still in step for the next caller.
-    const QueryResult after = bridge.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM m"));
+    const QueryResult after =
+        bridge.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM m"));
     QCOMPARE(after.error, QString());
     QCOMPARE(after.rows.value(0).value(0).toLongLong(), 1);
 }
@@ -435,7 +440,10 @@ void tst_DatabaseBridge::killInsideTransactionCommitsNothing()
     DatabaseBridge observer;
     QVERIFY(TestDatabase::connect(observer, db.name()));
     QCOMPARE(observer.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM k"))
-                 .rows.value(0).value(0).toLongLong(), 0);
+                 .rows.value(0)
+                 .value(0)
+                 .toLongLong(),
+             0);
 
     // Once the transaction is over the bridge gets back on its feet.
     const QueryResult after = bridge.executeNativeQuerySync(QStringLiteral("SELECT @@autocommit"));
@@ -447,15 +455,16 @@ void tst_DatabaseBridge::killOutsideTransactionIsSurvivedInTheSameDatabase()
 {
     ScratchDatabase home;
     ScratchDatabase other;
-    QVERIFY(other.exec(QStringLiteral("CREATE TABLE only_here (v INT); INSERT INTO only_here VALUES (7)")));
+    QVERIFY(other.exec(
+        QStringLiteral("CREATE TABLE only_here (v INT); INSERT INTO only_here VALUES (7)")));
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, home.name()));
     QVERIFY(bridge.executeScriptSync(QStringLiteral("USE %1").arg(other.quotedName()), false));
     const qulonglong before = bridge.serverConnectionId();
 
     QVERIFY(killSession(bridge));
-    const QueryResult result = bridge.executeNativeQuerySync(
-        QStringLiteral("SELECT DATABASE(), v FROM only_here"));
+    const QueryResult result =
+        bridge.executeNativeQuerySync(QStringLiteral("SELECT DATABASE(), v FROM only_here"));
     QCOMPARE(result.error, QString());
     QCOMPARE(result.rows.value(0).value(0).toString(), other.name());
     QCOMPARE(result.rows.value(0).value(1).toLongLong(), 7);
@@ -471,19 +480,23 @@ void tst_DatabaseBridge::writeIsNotRepeatedAfterLostConnection()
 
     // Killed while the statement runs: the server may or may not have done the work, so the
     // bridge reports the loss instead of sending the INSERT a second time.
-    QFuture<bool> insert = bridge.executeUpdate(
-        QStringLiteral("INSERT INTO w SELECT SLEEP(2) + ?"), {1});
+    QFuture<bool> insert =
+        bridge.executeUpdate(QStringLiteral("INSERT INTO w SELECT SLEEP(2) + ?"), {1});
     DatabaseBridge observer;
     QVERIFY(TestDatabase::connect(observer, db.name()));
-    const QString running = QStringLiteral(
-        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'INSERT%'")
+    const QString running = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                           "WHERE ID = %1 AND INFO LIKE 'INSERT%'")
                                 .arg(bridge.serverConnectionId());
-    QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(running).toString(), QStringLiteral("1"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(running).toString(), QStringLiteral("1"),
+                              10000);
     QVERIFY(killSession(bridge));
     QVERIFY(!insert.result());
 
     QCOMPARE(observer.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM w"))
-                 .rows.value(0).value(0).toLongLong(), 0);
+                 .rows.value(0)
+                 .value(0)
+                 .toLongLong(),
+             0);
     QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error, QString());
 }
 
@@ -531,12 +544,15 @@ void tst_DatabaseBridge::exclusiveUnitsDoNotInterleave()
     // variables nor have their own writes rolled back with it.
     QFutureSynchronizer<bool> others;
     for (int i = 0; i < 4; ++i)
-        others.addFuture(bridge.executeUpdate(QStringLiteral("SET @owner = 'B'; INSERT INTO u VALUES ('B')"), {}));
+        others.addFuture(bridge.executeUpdate(
+            QStringLiteral("SET @owner = 'B'; INSERT INTO u VALUES ('B')"), {}));
     QCOMPARE(unit.result(), QStringLiteral("A"));
     others.waitForFinished();
     for (const QFuture<bool> &other : others.futures())
         QVERIFY(other.result());
-    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT GROUP_CONCAT(who ORDER BY who SEPARATOR '') FROM u"))
+    QCOMPARE(bridge
+                 .executeScalar(
+                     QStringLiteral("SELECT GROUP_CONCAT(who ORDER BY who SEPARATOR '') FROM u"))
                  .toString(),
              QStringLiteral("BBBB"));
 }

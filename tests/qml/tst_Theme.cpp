@@ -19,17 +19,25 @@ struct PaletteEntry
 };
 
 // Every colour both palettes carry, read from the widget palette itself so the two cannot drift.
-#define THEMED(name) PaletteEntry{#name, AppTheme::name.dark, AppTheme::name.light}
-#define FIXED(name) PaletteEntry{#name, AppTheme::name, AppTheme::name}
+#define THEMED(name)                                                                               \
+    PaletteEntry                                                                                   \
+    {                                                                                              \
+#name, AppTheme::name.dark, AppTheme::name.light                                           \
+    }
+#define FIXED(name)                                                                                \
+    PaletteEntry                                                                                   \
+    {                                                                                              \
+#name, AppTheme::name, AppTheme::name                                                      \
+    }
 constexpr PaletteEntry widgetPalette[] = {
-    THEMED(bgDeep),        THEMED(bgBase),        THEMED(bgPanel),        THEMED(bgSurface),
-    THEMED(bgControl),     THEMED(bgHover),       THEMED(selectionBg),    THEMED(selectionText),
-    THEMED(accentMuted),   THEMED(textPrimary),   THEMED(textSecondary),  THEMED(textMuted),
-    THEMED(textDisabled),  THEMED(textWhite),     THEMED(border),         THEMED(borderLight),
-    FIXED(accent),         FIXED(accentHover),    FIXED(accentPress),     FIXED(borderFocus),
-    FIXED(success),        FIXED(successLight),   FIXED(danger),          FIXED(dangerLight),
-    FIXED(warning),        FIXED(syntaxKeyword),  FIXED(syntaxFunction),  FIXED(syntaxNumber),
-    FIXED(syntaxString),   FIXED(syntaxVar),      FIXED(syntaxComment),
+    THEMED(bgDeep),       THEMED(bgBase),       THEMED(bgPanel),       THEMED(bgSurface),
+    THEMED(bgControl),    THEMED(bgHover),      THEMED(selectionBg),   THEMED(selectionText),
+    THEMED(accentMuted),  THEMED(textPrimary),  THEMED(textSecondary), THEMED(textMuted),
+    THEMED(textDisabled), THEMED(textWhite),    THEMED(border),        THEMED(borderLight),
+    FIXED(accent),        FIXED(accentHover),   FIXED(accentPress),    FIXED(borderFocus),
+    FIXED(success),       FIXED(successLight),  FIXED(danger),         FIXED(dangerLight),
+    FIXED(warning),       FIXED(syntaxKeyword), FIXED(syntaxFunction), FIXED(syntaxNumber),
+    FIXED(syntaxString),  FIXED(syntaxVar),     FIXED(syntaxComment),
 };
 #undef THEMED
 #undef FIXED

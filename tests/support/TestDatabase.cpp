@@ -56,8 +56,9 @@ ScratchDatabase::ScratchDatabase(const QString &prefix)
                  .arg(QCoreApplication::applicationPid())
                  .arg(counter.fetchAndAddRelaxed(1));
     DatabaseBridge bridge;
-    m_valid = TestDatabase::connect(bridge)
-              && bridge.executeScriptSync(QStringLiteral("CREATE DATABASE %1").arg(quotedName()), false);
+    m_valid =
+        TestDatabase::connect(bridge) &&
+        bridge.executeScriptSync(QStringLiteral("CREATE DATABASE %1").arg(quotedName()), false);
 }
 
 ScratchDatabase::~ScratchDatabase()
@@ -72,7 +73,8 @@ ScratchDatabase::~ScratchDatabase()
 QString ScratchDatabase::quotedName() const
 {
     QString name = m_name;
-    return QLatin1Char('`') + name.replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
+    return QLatin1Char('`') + name.replace(QLatin1Char('`'), QLatin1String("``")) +
+           QLatin1Char('`');
 }
 
 bool ScratchDatabase::exec(const QString &sql) const
