@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AppPrompts.h"
 #include "ConnectionTree.h"
 #include "ConnectionTreeDelegate.h"
 #include "ConnectionTreeItems.h"
@@ -7,7 +8,6 @@
 #include "StoredGroupList.h"
 #include "ThemeManager.h"
 #include "TreeSearchFilter.h"
-#include "UserPrompts.h"
 #include "WelcomeWidget.h"
 
 #include "DatabaseBridge.h"
@@ -51,13 +51,14 @@ int tabShowingTreeItem(const QTabWidget *tabs, QTreeWidgetItem *item)
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : MainWindow(std::make_unique<UserPrompts>(), parent)
+    : MainWindow(std::make_unique<AppPrompts>(), parent)
 {}
 
-MainWindow::MainWindow(std::unique_ptr<UserPrompts> prompts, QWidget *parent)
+MainWindow::MainWindow(std::unique_ptr<AppPrompts> prompts, QWidget *parent)
     : QMainWindow(parent)
     , prompts(std::move(prompts))
 {
+    replacedPrompts = UserPrompts::install(this->prompts.get());
     setupUi();
     resize(1200, 800);
     setWindowIcon(QIcon(QStringLiteral(":/icons/app_icon.svg")));
@@ -65,7 +66,11 @@ MainWindow::MainWindow(std::unique_ptr<UserPrompts> prompts, QWidget *parent)
     connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::reloadTheme);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (&UserPrompts::instance() == prompts.get())
+        UserPrompts::install(replacedPrompts);
+}
 
 ConnectionManager *MainWindow::connectionManager()
 {

@@ -23,6 +23,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
+class AppPrompts;
 class UserPrompts;
 
 // The program's one main window: the connection tree with its groups and search box on the
@@ -35,8 +36,9 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
-    // `prompts` answers the window's modal questions; tests pass their own.
-    explicit MainWindow(std::unique_ptr<UserPrompts> prompts, QWidget *parent = nullptr);
+    // `prompts` answers the window's modal questions (and, while the window lives, those of every
+    // widget through UserPrompts::instance()); tests pass their own.
+    explicit MainWindow(std::unique_ptr<AppPrompts> prompts, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     ConnectionManager *connectionManager();
@@ -96,7 +98,8 @@ private:
     void showStatus(const QString &message);
     void showNotAvailable(const QString &command);
 
-    std::unique_ptr<UserPrompts> prompts;
+    std::unique_ptr<AppPrompts> prompts;
+    UserPrompts *replacedPrompts = nullptr;
 
     ConnectionTree *connectionTree = nullptr;
     QTabWidget *tabWidget = nullptr;

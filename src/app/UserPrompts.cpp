@@ -1,24 +1,86 @@
 #include "UserPrompts.h"
 
-#include "ConnectionDialog.h"
-
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
-#include <QMessageBox>
+
+namespace {
+
+UserPrompts *installedPrompts = nullptr;
+
+} // namespace
+
+UserPrompts::~UserPrompts() = default;
+
+UserPrompts &UserPrompts::instance()
+{
+    static UserPrompts realBoxes;
+    return installedPrompts ? *installedPrompts : realBoxes;
+}
+
+UserPrompts *UserPrompts::install(UserPrompts *prompts)
+{
+    UserPrompts *previous = installedPrompts;
+    installedPrompts = prompts;
+    return previous;
+}
 
 void UserPrompts::warning(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox::warning(parent, title, text, QMessageBox::Ok);
 }
 
-std::optional<ConnectionInfo>
-UserPrompts::editNewConnection(QWidget *parent, const std::optional<ConnectionInfo> &preset)
+void UserPrompts::critical(QWidget *parent, const QString &title, const QString &text)
 {
-    ConnectionDialog dialog(parent);
-    if (preset)
-        dialog.setConnectionInfo(*preset);
-    if (dialog.exec() != QDialog::Accepted)
+    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+}
+
+void UserPrompts::information(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton UserPrompts::question(QWidget *parent, const QString &title,
+                                                  const QString &text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton)
+{
+    return QMessageBox::question(parent, title, text, buttons, defaultButton);
+}
+
+std::optional<QString> UserPrompts::getText(QWidget *parent, const QString &title,
+                                            const QString &label, const QString &text,
+                                            QLineEdit::EchoMode echo)
+{
+    bool ok = false;
+    const QString entered = QInputDialog::getText(parent, title, label, echo, text, &ok);
+    if (!ok)
         return std::nullopt;
-    return dialog.getConnectionInfo();
+    return entered;
+}
+
+QString UserPrompts::getSaveFileName(QWidget *parent, const QString &caption,
+                                     const QString &directory, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+}
+
+QString UserPrompts::getOpenFileName(QWidget *parent, const QString &caption,
+                                     const QString &directory, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+}
+
+QString UserPrompts::getExistingDirectory(QWidget *parent, const QString &caption,
+                                          const QString &directory)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, directory);
+}
+
+int UserPrompts::execDialog(QDialog *dialog)
+{
+    return dialog->exec();
 }
 
 QAction *UserPrompts::execMenu(QMenu *menu, const QPoint &globalPos)

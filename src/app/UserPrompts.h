@@ -1,29 +1,53 @@
 #pragma once
 
-#include "ConnectionInfo.h"
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QString>
 
 #include <optional>
 
 class QAction;
+class QDialog;
 class QMenu;
 class QPoint;
-class QString;
 class QWidget;
 
-// The modal questions and notices of the main window. Every one of them runs a nested event
-// loop, so tests put their own answers in place of this class.
+// The program's modal questions, notices, file choosers and menus. Every one of them runs a
+// nested event loop, so widgets never call QMessageBox, QInputDialog, QFileDialog or
+// QMenu::exec directly but go through UserPrompts::instance(), and tests install prompts of
+// their own that answer from a script.
 class UserPrompts
 {
 public:
-    virtual ~UserPrompts() = default;
+    virtual ~UserPrompts();
+
+    // The installed prompts, or the real boxes when none are installed.
+    static UserPrompts &instance();
+    // Installs `prompts` (null restores the real boxes) and returns the ones it replaces. The
+    // caller keeps ownership and must uninstall them before they are destroyed.
+    static UserPrompts *install(UserPrompts *prompts);
 
     virtual void warning(QWidget *parent, const QString &title, const QString &text);
-
-    // Runs the connection editor for a new profile, filled from `preset` when given; the entered
-    // profile, or nothing when the user cancelled.
-    virtual std::optional<ConnectionInfo>
-    editNewConnection(QWidget *parent, const std::optional<ConnectionInfo> &preset);
-
+    virtual void critical(QWidget *parent, const QString &title, const QString &text);
+    virtual void information(QWidget *parent, const QString &title, const QString &text);
+    // The button the user pressed; Escape or closing the box gives the escape button.
+    virtual QMessageBox::StandardButton
+    question(QWidget *parent, const QString &title, const QString &text,
+             QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // The entered text, or nothing when the user cancelled.
+    virtual std::optional<QString> getText(QWidget *parent, const QString &title,
+                                           const QString &label, const QString &text = QString(),
+                                           QLineEdit::EchoMode echo = QLineEdit::Normal);
+    // The chosen path, or an empty string when the user cancelled.
+    virtual QString getSaveFileName(QWidget *parent, const QString &caption,
+                                    const QString &directory, const QString &filter);
+    virtual QString getOpenFileName(QWidget *parent, const QString &caption,
+                                    const QString &directory, const QString &filter);
+    virtual QString getExistingDirectory(QWidget *parent, const QString &caption,
+                                         const QString &directory);
+    // Runs a dialog of the program modally and returns QDialog::exec's result.
+    virtual int execDialog(QDialog *dialog);
     // Shows the menu at `globalPos` and returns the chosen entry, or null.
     virtual QAction *execMenu(QMenu *menu, const QPoint &globalPos);
 };

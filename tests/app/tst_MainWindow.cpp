@@ -1,10 +1,10 @@
+#include "AppPrompts.h"
 #include "AppTheme.h"
 #include "ConnectionManager.h"
 #include "ConnectionTree.h"
 #include "ConnectionTreeItems.h"
 #include "MainWindow.h"
 #include "ThemeManager.h"
-#include "UserPrompts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +24,7 @@
 namespace {
 
 // Answers the window's questions from a script and records what the window asked.
-class ScriptedPrompts final : public UserPrompts
+class ScriptedPrompts final : public AppPrompts
 {
 public:
     QStringList warnings;                 // "title: text"

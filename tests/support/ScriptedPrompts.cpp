@@ -1,0 +1,104 @@
+#include "ScriptedPrompts.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+
+ScriptedPrompts::ScriptedPrompts()
+    : m_replaced(UserPrompts::install(this))
+{}
+
+ScriptedPrompts::~ScriptedPrompts()
+{
+    if (&UserPrompts::instance() == this)
+        UserPrompts::install(m_replaced);
+}
+
+QStringList ScriptedPrompts::entries(const QString &kind) const
+{
+    const QString prefix = kind + QLatin1Char('|');
+    QStringList found;
+    for (const QString &line : log) {
+        if (line.startsWith(prefix))
+            found.append(line.mid(prefix.size()));
+    }
+    return found;
+}
+
+void ScriptedPrompts::warning(QWidget *, const QString &title, const QString &text)
+{
+    log.append(QStringLiteral("warning|%1|%2").arg(title, text));
+}
+
+void ScriptedPrompts::critical(QWidget *, const QString &title, const QString &text)
+{
+    log.append(QStringLiteral("critical|%1|%2").arg(title, text));
+}
+
+void ScriptedPrompts::information(QWidget *, const QString &title, const QString &text)
+{
+    log.append(QStringLiteral("information|%1|%2").arg(title, text));
+}
+
+QMessageBox::StandardButton ScriptedPrompts::question(QWidget *, const QString &title,
+                                                      const QString &text,
+                                                      QMessageBox::StandardButtons,
+                                                      QMessageBox::StandardButton)
+{
+    log.append(QStringLiteral("question|%1|%2").arg(title, text));
+    return questionAnswers.isEmpty() ? fallbackQuestionAnswer : questionAnswers.takeFirst();
+}
+
+std::optional<QString> ScriptedPrompts::getText(QWidget *, const QString &title,
+                                                const QString &label, const QString &,
+                                                QLineEdit::EchoMode)
+{
+    log.append(QStringLiteral("getText|%1|%2").arg(title, label));
+    return textAnswers.isEmpty() ? std::nullopt : textAnswers.takeFirst();
+}
+
+QString ScriptedPrompts::nextFileAnswer()
+{
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+QString ScriptedPrompts::getSaveFileName(QWidget *, const QString &caption, const QString &,
+                                         const QString &filter)
+{
+    log.append(QStringLiteral("getSaveFileName|%1|%2").arg(caption, filter));
+    return nextFileAnswer();
+}
+
+QString ScriptedPrompts::getOpenFileName(QWidget *, const QString &caption, const QString &,
+                                         const QString &filter)
+{
+    log.append(QStringLiteral("getOpenFileName|%1|%2").arg(caption, filter));
+    return nextFileAnswer();
+}
+
+QString ScriptedPrompts::getExistingDirectory(QWidget *, const QString &caption,
+                                              const QString &directory)
+{
+    log.append(QStringLiteral("getExistingDirectory|%1|%2").arg(caption, directory));
+    return nextFileAnswer();
+}
+
+int ScriptedPrompts::execDialog(QDialog *dialog)
+{
+    log.append(QStringLiteral("execDialog|%1|%2").arg(dialog->windowTitle(), dialog->objectName()));
+    return dialogHandler ? dialogHandler(dialog) : int(QDialog::Rejected);
+}
+
+QAction *ScriptedPrompts::execMenu(QMenu *menu, const QPoint &)
+{
+    const QString choice = menuChoices.isEmpty() ? QString() : menuChoices.takeFirst();
+    log.append(QStringLiteral("execMenu|%1|%2").arg(menu->title(), choice));
+    lastMenuEntries.clear();
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions()) {
+        lastMenuEntries.append(action->text());
+        if (!choice.isEmpty() && action->text() == choice)
+            chosen = action;
+    }
+    return chosen;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "UserPrompts.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Prompts that answer from a script instead of showing anything, for widget tests. While one
+// exists it is the installed UserPrompts::instance(); the destructor restores the previous ones.
+//
+// Every call is logged as "kind|title|text" (kind: warning, critical, information, question,
+// getText, getSaveFileName, getOpenFileName, getExistingDirectory, execDialog, execMenu).
+// Answers are taken from the front of their queue; an empty queue gives the fallback.
+class ScriptedPrompts : public UserPrompts
+{
+public:
+    ScriptedPrompts();
+    ~ScriptedPrompts() override;
+    ScriptedPrompts(const ScriptedPrompts &) = delete;
+    ScriptedPrompts &operator=(const ScriptedPrompts &) = delete;
+
+    QStringList log;
+
+    QList<QMessageBox::StandardButton> questionAnswers;
+    QMessageBox::StandardButton fallbackQuestionAnswer = QMessageBox::Cancel;
+    QList<std::optional<QString>> textAnswers; // nothing: the user cancelled
+    QStringList fileAnswers;                   // for the three file choosers; "" cancels
+    QStringList menuChoices;                   // the text of the entry to choose; "" chooses none
+    QStringList lastMenuEntries;               // the texts of the last menu shown
+    // Handles a dialog run modally (fill its fields, press its buttons) and returns its result;
+    // without a handler the dialog is rejected.
+    std::function<int(QDialog *)> dialogHandler;
+
+    // The logged entries of one kind, as "title|text".
+    QStringList entries(const QString &kind) const;
+
+    void warning(QWidget *parent, const QString &title, const QString &text) override;
+    void critical(QWidget *parent, const QString &title, const QString &text) override;
+    void information(QWidget *parent, const QString &title, const QString &text) override;
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override;
+    std::optional<QString> getText(QWidget *parent, const QString &title, const QString &label,
+                                   const QString &text, QLineEdit::EchoMode echo) override;
+    QString getSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                            const QString &filter) override;
+    QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory,
+                            const QString &filter) override;
+    QString getExistingDirectory(QWidget *parent, const QString &caption,
+                                 const QString &directory) override;
+    int execDialog(QDialog *dialog) override;
+    QAction *execMenu(QMenu *menu, const QPoint &globalPos) override;
+
+private:
+    QString nextFileAnswer();
+    UserPrompts *m_replaced = nullptr;
+};
