@@ -54,7 +54,7 @@ void applyClearColour(QQuickWidget *view)
 } // namespace
 
 QQuickWidget *createQmlWelcomePage(QQmlApplicationEngine *appEngine, QWidget *parent,
-                                   QObject *receiver)
+                                   QObject *receiver, const QUrl &source)
 {
     auto *view = new QQuickWidget(parent);
     view->setResizeMode(QQuickWidget::SizeRootObjectToView);
@@ -74,7 +74,7 @@ QQuickWidget *createQmlWelcomePage(QQmlApplicationEngine *appEngine, QWidget *pa
                              qWarning() << "[QML] WelcomeWidget errors:" << view->errors();
                      });
     // A resource URL loads synchronously: the status is final when setSource returns.
-    view->setSource(QUrl(QStringLiteral("qrc:/src/qml/WelcomeWidget.qml")));
+    view->setSource(source);
     if (view->status() == QQuickWidget::Ready && view->rootObject())
         return view;
     qWarning() << "[QML] WelcomeWidget failed to load:" << view->errors();

@@ -84,6 +84,9 @@ Window {
     onInitialInfoChanged: loadInfo(initialInfo)
     Component.onCompleted: loadInfo(initialInfo)
 
+    // Labelled fields are layouts, which fill their row unless told not to: the narrow ones in
+    // the rows below say so.
+
     component TunnelCheck: CheckBox {
         id: check
 
@@ -240,6 +243,7 @@ Window {
                             LabeledField {
                                 label: "Group"
                                 Layout.preferredWidth: 130
+                                Layout.fillWidth: false
                                 input: VTextField {
                                     id: groupField
                                     objectName: "groupField"
@@ -266,6 +270,7 @@ Window {
                             LabeledField {
                                 label: "Port"
                                 Layout.preferredWidth: 80
+                                Layout.fillWidth: false
                                 input: VTextField {
                                     id: portField
                                     objectName: "portField"
@@ -352,6 +357,7 @@ Window {
                                 LabeledField {
                                     label: "Port"
                                     Layout.preferredWidth: 80
+                                    Layout.fillWidth: false
                                     input: VTextField {
                                         id: sshPortField
                                         objectName: "sshPortField"
