@@ -374,25 +374,23 @@ void ConnectionDialog::testConnection()
     // The link dies with the test, so a dialog closed after the test ended reaches nothing.
     connect(this, &QDialog::finished, test, &ConnectionTest::cancel);
     const QPointer<QPushButton> button = testButton;
-    connect(test, &ConnectionTest::finished, this,
-            [this, button](const ConnectionTest::Outcome &outcome) {
-                if (outcome.connected && !outcome.cancelled) {
-                    UserPrompts::instance().information(this, QStringLiteral("Success"),
-                                                        QStringLiteral("Connection successful!"));
-                } else if (!outcome.cancelled) {
-                    const QString reason =
-                        outcome.error.isEmpty()
-                            ? QStringLiteral("Connection failed. Please check your settings.")
-                            : outcome.error;
-                    UserPrompts::instance().critical(this, QStringLiteral("Error"),
-                                                     QStringLiteral("Connection failed:\n") +
-                                                         reason);
-                }
-                if (button) {
-                    button->setEnabled(true);
-                    button->setText(testButtonText);
-                }
-            });
+    connect(test, &ConnectionTest::finished, this, [this, button](const ConnectResult &outcome) {
+        if (outcome.connected && !outcome.cancelled) {
+            UserPrompts::instance().information(this, QStringLiteral("Success"),
+                                                QStringLiteral("Connection successful!"));
+        } else if (!outcome.cancelled) {
+            const QString reason =
+                outcome.error.isEmpty()
+                    ? QStringLiteral("Connection failed. Please check your settings.")
+                    : outcome.error;
+            UserPrompts::instance().critical(this, QStringLiteral("Error"),
+                                             QStringLiteral("Connection failed:\n") + reason);
+        }
+        if (button) {
+            button->setEnabled(true);
+            button->setText(testButtonText);
+        }
+    });
 }
 
 void ConnectionDialog::setConnectionInfo(const ConnectionInfo &info)

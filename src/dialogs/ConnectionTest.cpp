@@ -8,14 +8,14 @@
 ConnectionTest *ConnectionTest::start(const ConnectionInfo &info)
 {
     auto *test = new ConnectionTest;
-    test->m_watcher->setFuture(test->m_bridge->connectAsync(info));
+    test->m_watcher->setFuture(test->m_bridge->connectAsyncResult(info));
     return test;
 }
 
 ConnectionTest::ConnectionTest()
     : QObject(QCoreApplication::instance())
     , m_bridge(new DatabaseBridge(this))
-    , m_watcher(new QFutureWatcher<bool>(this))
+    , m_watcher(new QFutureWatcher<ConnectResult>(this))
 {
     connect(m_watcher, &QFutureWatcherBase::finished, this, &ConnectionTest::onConnectEnded);
 }
@@ -36,15 +36,13 @@ void ConnectionTest::cancel()
 
 void ConnectionTest::onConnectEnded()
 {
-    Outcome outcome;
+    ConnectResult outcome;
     try {
-        outcome.connected = m_watcher->result();
-        if (!outcome.connected)
-            outcome.error = m_bridge->lastError();
+        outcome = m_watcher->result();
     } catch (...) {
         outcome.error = QStringLiteral("Unknown error occurred during connection test");
     }
-    outcome.cancelled = m_bridge->connectWasCancelled();
+    outcome.cancelled = outcome.cancelled || m_bridge->connectWasCancelled();
     emit finished(outcome);
     deleteLater();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BridgeResults.h"
 #include "ConnectionInfo.h"
 
 #include <QObject>
@@ -17,30 +18,23 @@ class ConnectionTest final : public QObject
     Q_OBJECT
 
 public:
-    struct Outcome
-    {
-        bool connected = false;
-        // The test was cancelled before its result came: nobody wants to hear about it.
-        bool cancelled = false;
-        QString error;
-    };
-
     // Starts connecting at once. The test belongs to the application object until it ends.
     static ConnectionTest *start(const ConnectionInfo &info);
     ~ConnectionTest() override;
 
     // Stops waiting for the tunnel; a handshake under way ends by itself within the connect
-    // timeout. The outcome then reports `cancelled`.
+    // timeout. The outcome then reports `cancelled`, also when the connect got through: nobody
+    // waits for the answer any more.
     void cancel();
 
 signals:
     // Emitted once, on the GUI thread; the test deletes itself right after.
-    void finished(const ConnectionTest::Outcome &outcome);
+    void finished(const ConnectResult &outcome);
 
 private:
     ConnectionTest();
     void onConnectEnded();
 
     DatabaseBridge *m_bridge = nullptr;
-    QFutureWatcher<bool> *m_watcher = nullptr;
+    QFutureWatcher<ConnectResult> *m_watcher = nullptr;
 };
