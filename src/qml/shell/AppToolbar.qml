@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Vadrel
 
@@ -42,10 +43,13 @@ Rectangle {
             anchors.rightMargin: btn.hasArrow ? 4 : 6
             spacing: 4
 
-            Image {
+            // The glyphs are drawn light for the dark theme; the light theme tints them dark, as
+            // the program's widget icons are.
+            ColorImage {
                 objectName: "buttonIcon"
                 visible: btn.icon !== ""
                 source: root.iconUrl(btn.icon)
+                color: Theme.isDark ? "transparent" : "#333333"
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 sourceSize: Qt.size(16, 16)
@@ -54,6 +58,7 @@ Rectangle {
 
             Text {
                 id: labelText
+                objectName: "buttonLabel"
                 visible: btn.label !== ""
                 text: btn.label
                 color: Theme.textPrimary
@@ -110,6 +115,7 @@ Rectangle {
             }
 
             Text {
+                Layout.fillWidth: true
                 text: rowItem.label
                 color: Theme.textPrimary
                 font.family: Theme.fontFamily
@@ -123,6 +129,8 @@ Rectangle {
 
         property string iconPath: ""
 
+        // The row item brings its own margins and height.
+        padding: 0
         contentItem: MenuRowItem {
             label: entry.text
             icon: entry.iconPath

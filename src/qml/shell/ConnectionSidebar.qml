@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Vadrel
 
@@ -49,9 +50,11 @@ Rectangle {
                     anchors.leftMargin: 8
                     spacing: 6
 
-                    Image {
+                    // Drawn light for the dark theme; tinted dark on the light one.
+                    ColorImage {
                         objectName: "searchIcon"
                         source: root.iconUrl(":/icons/search.svg")
+                        color: Theme.isDark ? "transparent" : "#333333"
                         Layout.preferredWidth: 12
                         Layout.preferredHeight: 12
                         sourceSize: Qt.size(12, 12)
