@@ -24,11 +24,6 @@ QString cellText(const QList<QVariant> &row, int index)
     return row.at(index).toString(); // NULL reads as empty text
 }
 
-QString columnKey(const QString &table, const QString &column)
-{
-    return table + QLatin1Char('.') + column;
-}
-
 } // namespace
 
 QString escapeSqlLiteral(const QString &text)
@@ -97,7 +92,7 @@ LayoutModel buildLayoutModel(const QueryResultPair &result, const QList<QString>
     LayoutModel model;
     model.tables = cappedTables;
     const QSet<QString> listed(cappedTables.cbegin(), cappedTables.cend());
-    QSet<QString> foreignKeyColumns;
+    QHash<QString, QSet<QString>> foreignKeyColumns; // by table
 
     model.relations.reserve(std::min<qsizetype>(result.foreignKeys.rows.size(), Limits::maxEdges));
     for (const QList<QVariant> &row : result.foreignKeys.rows) {
@@ -106,7 +101,7 @@ LayoutModel buildLayoutModel(const QueryResultPair &result, const QList<QString>
         const QString table = cellText(row, 0);
         const QString column = cellText(row, 1);
         // Marked before any limit: a column keeps its mark even when its arrow is not drawn.
-        foreignKeyColumns.insert(columnKey(table, column));
+        foreignKeyColumns[table].insert(column);
         if (model.relations.size() >= Limits::maxEdges || !listed.contains(table))
             continue;
         const QString referencedTable = cellText(row, 2);
@@ -127,8 +122,9 @@ LayoutModel buildLayoutModel(const QueryResultPair &result, const QList<QString>
         if (columns.size() >= Limits::maxColumnsPerTable)
             continue;
         const QString name = cellText(row, 1);
+        const auto keys = foreignKeyColumns.constFind(table);
         columns.append({name, cellText(row, 2), cellText(row, 3) == QLatin1String("PRI"),
-                        foreignKeyColumns.contains(columnKey(table, name))});
+                        keys != foreignKeyColumns.cend() && keys->contains(name)});
     }
 
     for (const QString &table : cappedTables) {
