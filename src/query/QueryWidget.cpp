@@ -29,6 +29,7 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
@@ -209,6 +210,7 @@ QWidget *QueryWidget::createResultTabs()
 {
     resultTabs = new QTabWidget;
     resultTabs->setDocumentMode(true);
+    resultTabs->tabBar()->setDrawBase(false); // the style's base line is white in the dark theme
     resultView = new QTableView;
     resultView->setAlternatingRowColors(false);
     resultView->setShowGrid(true);
