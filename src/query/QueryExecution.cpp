@@ -52,18 +52,6 @@ QThreadPool *stopperPool()
     return &pool;
 }
 
-// KILL QUERY for the session of `bridge`, sent over a connection of its own.
-std::function<void()> statementKiller(const DatabaseBridge &bridge)
-{
-    return [info = bridge.connectionInfo(), session = bridge.serverConnectionId()] {
-        if (session == 0)
-            return;
-        DatabaseBridge side;
-        if (side.connectSync(info))
-            side.executeNativeQuerySync(u"KILL QUERY "_s + QString::number(session));
-    };
-}
-
 } // namespace
 
 QueryExecution::QueryExecution(QObject *parent)
@@ -169,6 +157,9 @@ void QueryExecution::killRunning(const QList<std::shared_ptr<Ticket>> &tickets)
         ticket->cancelled.store(true);
         running = running || ticket->running.load();
     }
-    if (running && m_bridge) // the kill's outcome shows as the statement's own error
-        static_cast<void>(QtConcurrent::run(stopperPool(), statementKiller(*m_bridge)));
+    if (!running || !m_bridge)
+        return;
+    // Whether the kill worked shows in the statement's own outcome.
+    if (const std::function<bool()> kill = m_bridge->runningStatementKiller())
+        static_cast<void>(QtConcurrent::run(stopperPool(), [kill] { kill(); }));
 }
