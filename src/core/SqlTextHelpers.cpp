@@ -203,62 +203,110 @@ private:
     QList<QString> m_statements;
 };
 
-// The words of one statement outside strings, names and plain comments, upper-cased; the text
-// of executable comments counts as code. `moreStatements` tells whether text follows a
-// semicolon outside strings.
-struct StatementWords
+// The tokens of one text for the classifiers; the rules for quotes and comments are the
+// splitter's.
+class Tokenizer
 {
-    QList<QString> words;
-    bool moreStatements = false;
-};
+public:
+    explicit Tokenizer(QStringView text)
+        : m_text(text)
+        , m_lexer(text)
+    {}
 
-bool isWordCharacter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           c == u'_' || c == u'$';
-}
+    QList<SqlToken> run()
+    {
+        while (m_pos < m_text.size())
+            step();
+        return std::move(m_tokens);
+    }
 
-StatementWords statementWords(QStringView statement)
-{
-    const SqlLexer lexer(statement);
-    StatementWords result;
-    bool afterSemicolon = false;
-    bool inExecutableComment = false;
-    qsizetype pos = 0;
-    while (pos < lexer.size()) {
-        const char16_t c = lexer.at(pos);
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            result.moreStatements = result.moreStatements || afterSemicolon;
-            pos = lexer.endOfQuoted(pos);
-        } else if (lexer.startsLineComment(pos)) {
-            pos = lexer.endOfLine(pos);
-        } else if (const int prefix = lexer.executableCommentPrefix(pos); prefix > 0) {
-            pos += prefix;
-            while (lexer.at(pos) >= u'0' && lexer.at(pos) <= u'9')
-                ++pos; // the version number
-            inExecutableComment = true;
-        } else if (lexer.startsPlainBlockComment(pos)) {
-            pos = lexer.endOfBlockComment(pos + 2);
-        } else if (inExecutableComment && c == u'*' && lexer.at(pos + 1) == u'/') {
-            inExecutableComment = false;
-            pos += 2;
-        } else if (c == u';') {
-            afterSemicolon = true;
-            ++pos;
-        } else if (isWordCharacter(c)) {
-            const qsizetype start = pos;
-            while (isWordCharacter(lexer.at(pos)))
-                ++pos;
-            result.words.append(statement.mid(start, pos - start).toString().toUpper());
-            result.moreStatements = result.moreStatements || afterSemicolon;
+private:
+    char16_t at(qsizetype pos) const { return m_lexer.at(pos); }
+
+    static bool isWordChar(char16_t c)
+    {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'_' || c == u'$' || c >= 0x80;
+    }
+    static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+    void step()
+    {
+        const char16_t c = m_text[m_pos].unicode();
+        if (SqlLexer::isBlank(c)) {
+            ++m_pos;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            add(c == u'`' ? SqlToken::Kind::QuotedName : SqlToken::Kind::String,
+                m_lexer.endOfQuoted(m_pos));
+        } else if (m_lexer.startsLineComment(m_pos)) {
+            m_pos = m_lexer.endOfLine(m_pos);
+        } else if (const int prefix = m_lexer.executableCommentPrefix(m_pos); prefix > 0) {
+            // The server runs an executable comment's text: only its markers are dropped.
+            m_pos += prefix;
+            while (isDigit(at(m_pos)))
+                ++m_pos;
+            ++m_executableDepth;
+        } else if (m_lexer.startsPlainBlockComment(m_pos)) {
+            m_pos = m_lexer.endOfBlockComment(m_pos + 2);
+        } else if (c == u'*' && at(m_pos + 1) == u'/' && m_executableDepth > 0) {
+            m_pos += 2;
+            --m_executableDepth;
+        } else if (c == u'@') {
+            qsizetype end = m_pos + 1;
+            while (isWordChar(at(end)) || at(end) == u'@' || at(end) == u'.')
+                ++end;
+            add(SqlToken::Kind::Variable, end);
+        } else if (isDigit(c)) {
+            takeNumberOrWord();
+        } else if (isWordChar(c)) {
+            qsizetype end = m_pos + 1;
+            while (isWordChar(at(end)))
+                ++end;
+            add(SqlToken::Kind::Word, end);
         } else {
-            result.moreStatements =
-                result.moreStatements || (afterSemicolon && !SqlLexer::isBlank(c));
-            ++pos;
+            add(SqlToken::Kind::Symbol, m_pos + 1);
         }
     }
-    return result;
-}
+
+    // A number, unless letters follow its digits: names may start with digits.
+    void takeNumberOrWord()
+    {
+        qsizetype end = m_pos;
+        while (isDigit(at(end)))
+            ++end;
+        if (at(end) == u'.') {
+            ++end;
+            while (isDigit(at(end)))
+                ++end;
+        }
+        if ((at(end) == u'e' || at(end) == u'E') &&
+            (isDigit(at(end + 1)) ||
+             ((at(end + 1) == u'+' || at(end + 1) == u'-') && isDigit(at(end + 2))))) {
+            end += 2;
+            while (isDigit(at(end)))
+                ++end;
+        }
+        if (!isWordChar(at(end))) {
+            add(SqlToken::Kind::Number, end);
+            return;
+        }
+        while (isWordChar(at(end)))
+            ++end;
+        add(SqlToken::Kind::Word, end);
+    }
+
+    void add(SqlToken::Kind kind, qsizetype end)
+    {
+        m_tokens.append(SqlToken{kind, m_pos, end - m_pos});
+        m_pos = end;
+    }
+
+    QStringView m_text;
+    SqlLexer m_lexer;
+    qsizetype m_pos = 0;
+    int m_executableDepth = 0;
+    QList<SqlToken> m_tokens;
+};
 
 bool containsWords(const QList<QString> &words, std::initializer_list<QStringView> sequence)
 {
@@ -469,15 +517,32 @@ bool isExecutableSqlStatement(const QString &statement)
     return !SqlLexer(text).startsPlainBlockComment(0);
 }
 
+QList<SqlToken> tokenizeSql(QStringView text)
+{
+    return Tokenizer(text).run();
+}
+
 bool isReadOnlySqlStatement(const QString &statement)
 {
-    const StatementWords parsed = statementWords(statement);
-    const QList<QString> &words = parsed.words;
-    if (parsed.moreStatements || words.isEmpty())
-        return false;
+    // The statement's words, upper-cased, up to its end; anything after a semicolon is a
+    // second statement. Opening parentheses may come first: (SELECT ...).
+    QList<QString> words;
+    bool ended = false;
+    for (const SqlToken &token : tokenizeSql(statement)) {
+        const QStringView text = QStringView(statement).mid(token.start, token.length);
+        if (token.kind == SqlToken::Kind::Symbol && text == u";") {
+            ended = true;
+        } else if (ended) {
+            return false;
+        } else if (token.kind == SqlToken::Kind::Word) {
+            words.append(text.toString().toUpper());
+        } else if (words.isEmpty() && text != u"(") {
+            return false;
+        }
+    }
     static const QList<QString> readingVerbs = {u"SELECT"_s, u"SHOW"_s, u"DESCRIBE"_s, u"DESC"_s,
                                                 u"EXPLAIN"_s};
-    if (!readingVerbs.contains(words.first()))
+    if (words.isEmpty() || !readingVerbs.contains(words.first()))
         return false;
     // EXPLAIN ANALYZE runs the statement it explains.
     if (words.size() > 1 && words[1] == "ANALYZE"_L1)
