@@ -100,11 +100,9 @@ void CommentPage::updateTableComment()
     const QString sql = u"ALTER TABLE `%1`.`%2` COMMENT = '%3'"_s.arg(
         sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table),
         escapeSqlStringContents(comment));
-    const QString error = m_bridge->runExclusiveSync([&sql](BridgeSession &session) {
-        return session.update(sql) ? QString() : session.lastError();
-    });
-    if (!error.isEmpty()) {
-        UserPrompts::instance().critical(this, u"Update Failed"_s, error);
+    const StatusResult written = m_bridge->executeUpdateResultSync(sql, {});
+    if (!written.ok()) {
+        UserPrompts::instance().critical(this, u"Update Failed"_s, written.error);
         return;
     }
     m_loadedComment = comment;
