@@ -6,6 +6,7 @@
 #include "UserPrompts.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QFutureWatcher>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@ CodePreviewPage::CodePreviewPage(DatabaseBridge *bridge, const QString &database
     QFont font = codeEdit->font();
     font.setFamily(QStringLiteral("Consolas"));
     codeEdit->setFont(font);
+    codeEdit->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(u' ') * 4);
     layout->addWidget(codeEdit);
 }
 

@@ -50,6 +50,12 @@ ParametersPage::ParametersPage(QWidget *parent)
     auto *removeButton = new QPushButton(QStringLiteral("-"));
     removeButton->setObjectName(QStringLiteral("removeParameterButton"));
     removeButton->setFixedWidth(40);
+    // Style sheets set a push button's minimum width from their own box sizes, which would undo
+    // the fixed width: 38 pixels inside a 1-pixel border, without side padding, is 40.
+    for (QPushButton *button : {addButton, removeButton}) {
+        button->setStyleSheet(
+            QStringLiteral("min-width: 38px; padding-left: 0px; padding-right: 0px;"));
+    }
     buttons->addWidget(addButton);
     buttons->addWidget(removeButton);
     buttons->addStretch();

@@ -24,6 +24,7 @@ RoutineTypePage::RoutineTypePage(QWidget *parent)
     auto *kinds = new QHBoxLayout;
     kinds->addWidget(procedureRadio);
     kinds->addWidget(functionRadio);
+    kinds->addStretch();
     form->addRow(QStringLiteral("Name:"), nameEdit);
     form->addRow(QStringLiteral("Type:"), kinds);
     layout->addLayout(form);
