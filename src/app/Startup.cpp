@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "AppController.h"
+#include "JobRunner.h"
 #include "MainWindow.h"
 #include "ThemeManager.h"
 #include "TreeModel.h"
@@ -35,6 +36,8 @@ int qMain(int argc, char **argv)
     app.installEventFilter(new WheelEventFilter(&app));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // The program's long jobs; made before the windows, so that it outlives them.
+    JobRunner jobRunner;
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     MainWindow window;
@@ -47,7 +50,9 @@ int qMain(int argc, char **argv)
     window.showMaximized();
 
     const int exitCode = QApplication::exec();
-    // Pool work may still hold windows' objects; let it end before they are destroyed.
+    // Running jobs are cancelled and waited for, and pool work may still hold windows'
+    // objects: both end before the windows are destroyed.
+    jobRunner.shutdown();
     QThreadPool::globalInstance()->waitForDone();
     // The theme manager outlives the application object this connection refers to.
     QObject::disconnect(themeConnection);

@@ -7,17 +7,19 @@ QueryResult BridgeSession::query(const QString &sql)
 
 bool BridgeSession::script(const QString &sql)
 {
-    return m_bridge->scriptLocked(sql, false);
+    return m_bridge->noteResultLocked(m_bridge->scriptLocked(sql, false).error);
 }
 
 QVariant BridgeSession::scalar(const QString &sql)
 {
-    return m_bridge->scalarLocked(sql);
+    const ScalarResult result = m_bridge->scalarLocked(sql);
+    m_bridge->noteResultLocked(result.error);
+    return result.value;
 }
 
 bool BridgeSession::update(const QString &sql, const QList<QVariant> &params)
 {
-    return m_bridge->updateLocked(sql, params);
+    return m_bridge->noteResultLocked(m_bridge->updateLocked(sql, params).error);
 }
 
 qint64 BridgeSession::stream(const QString &sql, const DatabaseBridge::StreamHeaderCallback &header,

@@ -1,5 +1,6 @@
 #include "DatabaseBridge.h"
 
+#include "MysqlSupport.h"
 #include "SqlTextHelpers.h"
 
 #include <QDebug>
@@ -8,50 +9,17 @@
 #include <QThreadPool>
 
 #include <errmsg.h>
-#include <mysql.h>
 #include <mysqld_error.h>
 
 #include <cctype>
-#include <mutex>
+
+using namespace MysqlSupport;
 
 namespace {
 
 const QString kNotConnected = QStringLiteral("Not connected");
 const QString kReconnectFailed = QStringLiteral("Connection lost and reconnect failed.");
-
-// Initialises the client library for the calling thread for the length of one call.
-class MySQLThreadGuard
-{
-public:
-    MySQLThreadGuard() { mysql_thread_init(); }
-    ~MySQLThreadGuard() { mysql_thread_end(); }
-    MySQLThreadGuard(const MySQLThreadGuard &) = delete;
-    MySQLThreadGuard &operator=(const MySQLThreadGuard &) = delete;
-};
-
-void initClientLibraryOnce()
-{
-    // mysql_init would initialise the library lazily, which is not thread-safe.
-    static std::once_flag once;
-    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
-}
-
-void setClientOptions(MYSQL *handle)
-{
-    const my_bool off = 0;
-    const unsigned int connectTimeout = 10;
-    mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &off);
-    mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
-    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-    mysql_options(handle, MYSQL_OPT_RECONNECT, &off);
-    mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_options(handle, MYSQL_INIT_COMMAND, "SET NAMES 'utf8mb4' COLLATE 'utf8mb4_unicode_ci'");
-}
-
-QString clientError(MYSQL *handle)
-{
-    return QString::fromUtf8(mysql_error(handle));
-}
+const QString kCancelled = QStringLiteral("Cancelled");
 
 bool isConnectionLost(unsigned int error)
 {
@@ -105,82 +73,6 @@ bool isReadOnlyStatement(const QByteArray &sql)
     return !body.contains(';');
 }
 
-bool mysqlFieldIsBinary(const MYSQL_FIELD &field)
-{
-    switch (field.type) {
-    case MYSQL_TYPE_JSON:
-        return false;
-    case MYSQL_TYPE_BIT:
-    case MYSQL_TYPE_GEOMETRY:
-        return true;
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_STRING:
-        return field.charsetnr == 63;
-    default:
-        return false;
-    }
-}
-
-QVariant mysqlFieldToVariant(const char *data, unsigned long length, const MYSQL_FIELD &field)
-{
-    if (!data)
-        return QVariant();
-    if (mysqlFieldIsBinary(field))
-        return QByteArray(data, static_cast<qsizetype>(length));
-    const QString text = QString::fromUtf8(data, static_cast<qsizetype>(length));
-    switch (field.type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_YEAR:
-        return text.toInt();
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_INT24:
-        return text.toLongLong();
-    case MYSQL_TYPE_LONGLONG:
-        // BIGINT UNSIGNED goes beyond qlonglong; carry it unsigned so it keeps its value.
-        if (field.flags & UNSIGNED_FLAG)
-            return text.toULongLong();
-        return text.toLongLong();
-    case MYSQL_TYPE_FLOAT:
-        return text.toFloat();
-    case MYSQL_TYPE_DOUBLE:
-        return text.toDouble();
-    default:
-        return text;
-    }
-}
-
-QList<QString> fieldNames(MYSQL_RES *res)
-{
-    const unsigned int columnCount = mysql_num_fields(res);
-    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-    QList<QString> names;
-    names.reserve(columnCount);
-    for (unsigned int i = 0; i < columnCount; ++i)
-        names.append(QString::fromUtf8(fields[i].name, fields[i].name_length));
-    return names;
-}
-
-void readResultSet(MYSQL_RES *res, QueryResult &result)
-{
-    const unsigned int columnCount = mysql_num_fields(res);
-    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-    result.columns = fieldNames(res);
-    result.rows.reserve(static_cast<qsizetype>(mysql_num_rows(res)));
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long *lengths = mysql_fetch_lengths(res);
-        QList<QVariant> values;
-        values.reserve(columnCount);
-        for (unsigned int i = 0; i < columnCount; ++i)
-            values.append(mysqlFieldToVariant(row[i], lengths[i], fields[i]));
-        result.rows.append(std::move(values));
-    }
-}
-
 } // namespace
 
 DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
@@ -199,7 +91,7 @@ DatabaseBridge::ExclusiveScope::~ExclusiveScope()
 DatabaseBridge::DatabaseBridge(QObject *parent)
     : QObject(parent)
 {
-    initClientLibraryOnce();
+    initLibraryOnce();
 }
 
 DatabaseBridge::~DatabaseBridge()
@@ -218,6 +110,23 @@ QFuture<bool> DatabaseBridge::connectAsync(const ConnectionInfo &info)
 {
     cancelRequested.store(false, std::memory_order_release);
     return runOnPool([this, info] { return connectSync(info); });
+}
+
+QFuture<ConnectResult> DatabaseBridge::connectAsyncResult(const ConnectionInfo &info)
+{
+    cancelRequested.store(false, std::memory_order_release);
+    return runOnPool([this, info] {
+        ExclusiveScope scope(this);
+        ConnectResult result;
+        result.connected = doConnect(info);
+        if (!result.connected) {
+            // A cancelled connect leaves the text of an earlier failure behind: not its own.
+            result.cancelled = connectWasCancelled();
+            if (!result.cancelled)
+                result.error = lastError();
+        }
+        return result;
+    });
 }
 
 bool DatabaseBridge::connectSync(const ConnectionInfo &info)
@@ -252,7 +161,7 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
             return false;
         }
         host = QByteArrayLiteral("127.0.0.1");
-        port = tunnelPort;
+        port = tunnelPort.load();
         qDebug() << "[DatabaseBridge] Using SSH Tunnel on port" << port;
     }
 
@@ -335,6 +244,30 @@ std::unique_ptr<DatabaseBridge> DatabaseBridge::openJobBridgeSync(QString *error
     return nullptr;
 }
 
+void DatabaseBridge::setConnectTimeout(unsigned int seconds)
+{
+    setConnectTimeoutSeconds(seconds);
+}
+
+void DatabaseBridge::refuseFurtherStatements()
+{
+    m_refuseStatements.store(true);
+}
+
+std::function<bool()> DatabaseBridge::runningStatementKiller() const
+{
+    StatementKiller killer;
+    killer.sessionId = m_serverConnectionId.load();
+    if (killer.sessionId == 0)
+        return {};
+    killer.info = connectionInfo();
+    // Through the bridge's own tunnel when it has one: the server may be reachable only there.
+    killer.host = killer.info.useSsh ? QByteArrayLiteral("127.0.0.1") : killer.info.host.toUtf8();
+    killer.port =
+        static_cast<unsigned int>(killer.info.useSsh ? tunnelPort.load() : killer.info.port);
+    return killer;
+}
+
 void DatabaseBridge::closeHandleLocked()
 {
     if (mysqlHandle) {
@@ -349,6 +282,14 @@ void DatabaseBridge::setErrorText(const QString &text)
 {
     QMutexLocker locker(&stateMutex);
     errorText = text;
+}
+
+bool DatabaseBridge::noteResultLocked(const QString &error)
+{
+    if (error.isEmpty())
+        return true;
+    setErrorText(error);
+    return false;
 }
 
 void DatabaseBridge::postQueryExecuted(const QString &sql)
@@ -383,7 +324,7 @@ bool DatabaseBridge::startSshTunnel(const ConnectionInfo &info)
     QString error;
     switch (sshTunnel.open(info, cancelRequested, &error)) {
     case SshTunnel::Outcome::Up:
-        tunnelPort = sshTunnel.localPort();
+        tunnelPort.store(sshTunnel.localPort());
         return true;
     case SshTunnel::Outcome::Failed:
         setErrorText(error);
@@ -402,10 +343,14 @@ void DatabaseBridge::closeSshTunnel()
 // ---------------------------------------------------------------------------------------------
 // Sending statements
 
-bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error)
+bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry retry)
 {
     if (!mysqlHandle) {
         error = kNotConnected;
+        return false;
+    }
+    if (m_refuseStatements.load()) {
+        error = kCancelled;
         return false;
     }
     if (mysql_real_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size())) ==
@@ -413,12 +358,13 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error)
         noteSessionSchemaLocked();
         return true;
     }
-    const unsigned int failure = mysql_errno(mysqlHandle);
+    m_lastErrorNumber = mysql_errno(mysqlHandle);
     // Inside a transaction a retry would run on a fresh session with autocommit on and the
     // earlier work gone, so the statement fails and the caller rolls back. Outside one, only
     // a statement that cannot have run or that only reads is sent again.
-    const bool mayRetry = isConnectionLost(failure) && !m_transactionOpen &&
-                          (statementCannotHaveRun(failure) || isReadOnlyStatement(sql));
+    const bool mayRetry = retry == Retry::IfSafe && isConnectionLost(m_lastErrorNumber) &&
+                          !m_transactionOpen &&
+                          (statementCannotHaveRun(m_lastErrorNumber) || isReadOnlyStatement(sql));
     if (mayRetry) {
         const QString schema = m_sessionSchema;
         if (reconnect() && restoreSessionSchemaLocked(schema) &&
@@ -427,11 +373,12 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error)
             noteSessionSchemaLocked();
             return true;
         }
+        if (mysqlHandle)
+            m_lastErrorNumber = mysql_errno(mysqlHandle);
     }
     error = mysqlHandle ? clientError(mysqlHandle) : kReconnectFailed;
     return false;
 }
-
 bool DatabaseBridge::restoreSessionSchemaLocked(const QString &schema)
 {
     if (schema.isEmpty() || schema == m_sessionSchema)
@@ -503,10 +450,16 @@ QueryResult DatabaseBridge::nativeQueryLocked(const QString &sql)
 bool DatabaseBridge::executeScriptSync(const QString &sql, bool emitSignal)
 {
     ExclusiveScope scope(this);
+    return noteResultLocked(scriptLocked(sql, emitSignal).error);
+}
+
+StatusResult DatabaseBridge::executeScriptResultSync(const QString &sql, bool emitSignal)
+{
+    ExclusiveScope scope(this);
     return scriptLocked(sql, emitSignal);
 }
 
-bool DatabaseBridge::scriptLocked(const QString &sql, bool emitSignal)
+StatusResult DatabaseBridge::scriptLocked(const QString &sql, bool emitSignal)
 {
     if (emitSignal) {
         constexpr qsizetype kShown = 200;
@@ -514,53 +467,54 @@ bool DatabaseBridge::scriptLocked(const QString &sql, bool emitSignal)
                               ? sql
                               : sql.left(kShown) + QStringLiteral("… (%1 bytes)").arg(sql.size()));
     }
-    QString error;
-    if (!sendLocked(sql.toUtf8(), error)) {
-        setErrorText(error);
-        return false;
-    }
+    StatusResult result;
+    if (!sendLocked(sql.toUtf8(), result.error))
+        return result;
+    result.affectedRows = std::max<qint64>(0, mysql_affected_rows(mysqlHandle));
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
         mysql_free_result(res);
-    error = drainRemainingResultsLocked(nullptr);
-    if (!error.isEmpty()) {
-        setErrorText(error);
-        return false;
-    }
-    return true;
+    result.error = drainRemainingResultsLocked(&result.affectedRows);
+    return result;
 }
 
 QVariant DatabaseBridge::executeScalar(const QString &sql)
 {
     ExclusiveScope scope(this);
+    const ScalarResult result = scalarLocked(sql);
+    noteResultLocked(result.error);
+    return result.value;
+}
+
+ScalarResult DatabaseBridge::executeScalarResult(const QString &sql)
+{
+    ExclusiveScope scope(this);
     return scalarLocked(sql);
 }
 
-QVariant DatabaseBridge::scalarLocked(const QString &sql)
+ScalarResult DatabaseBridge::scalarLocked(const QString &sql)
 {
-    if (!mysqlHandle)
-        return QVariant();
-    const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(mysqlHandle, text.constData(), static_cast<unsigned long>(text.size())) !=
-        0)
-        return QVariant();
-    noteSessionSchemaLocked();
-    QVariant value;
+    ScalarResult result;
+    if (!sendLocked(sql.toUtf8(), result.error, Retry::Never))
+        return result;
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
         if (MYSQL_ROW row = mysql_fetch_row(res)) {
             const unsigned long *lengths = mysql_fetch_lengths(res);
-            value =
+            result.value =
                 row[0] ? QString::fromUtf8(row[0], static_cast<qsizetype>(lengths[0])) : QString();
         }
         mysql_free_result(res);
+    } else if (mysql_field_count(mysqlHandle) != 0) {
+        result.error = clientError(mysqlHandle);
+        return result;
     }
-    drainRemainingResultsLocked(nullptr);
-    return value;
+    result.error = drainRemainingResultsLocked(nullptr);
+    return result;
 }
 
 bool DatabaseBridge::executeUpdateSync(const QString &sql, const QList<QVariant> &params)
 {
     ExclusiveScope scope(this);
-    return updateLocked(sql, params);
+    return noteResultLocked(updateLocked(sql, params).error);
 }
 
 QFuture<bool> DatabaseBridge::executeUpdate(const QString &sql, const QList<QVariant> &params)
@@ -568,106 +522,156 @@ QFuture<bool> DatabaseBridge::executeUpdate(const QString &sql, const QList<QVar
     return runOnPool([this, sql, params] { return executeUpdateSync(sql, params); });
 }
 
-bool DatabaseBridge::updateLocked(const QString &sql, const QList<QVariant> &params)
+StatusResult DatabaseBridge::executeUpdateResultSync(const QString &sql,
+                                                     const QList<QVariant> &params)
 {
+    ExclusiveScope scope(this);
+    return updateLocked(sql, params);
+}
+
+QFuture<StatusResult> DatabaseBridge::executeUpdateResult(const QString &sql,
+                                                          const QList<QVariant> &params)
+{
+    return runOnPool([this, sql, params] { return executeUpdateResultSync(sql, params); });
+}
+
+StatusResult DatabaseBridge::updateLocked(const QString &sql, const QList<QVariant> &params)
+{
+    StatusResult result;
     if (!mysqlHandle) {
-        setErrorText(kNotConnected);
-        return false;
+        result.error = kNotConnected;
+        return result;
     }
     QByteArray text;
-    if (params.isEmpty()) {
-        text = sql.toUtf8();
-    } else {
-        const QStringList pieces = sql.split(QLatin1Char('?'));
-        if (pieces.size() != params.size() + 1) {
-            setErrorText(QStringLiteral("Parameter count mismatch: Expected %1, got %2")
-                             .arg(pieces.size() - 1)
-                             .arg(params.size()));
-            return false;
-        }
-        for (qsizetype i = 0; i < params.size(); ++i) {
-            text += pieces[i].toUtf8();
-            const QVariant &param = params[i];
-            if (param.isNull()) {
-                text += "NULL";
-                continue;
-            }
-            const QByteArray raw = param.toString().toUtf8();
-            QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
-            const unsigned long length =
-                mysql_real_escape_string(mysqlHandle, escaped.data(), raw.constData(),
-                                         static_cast<unsigned long>(raw.size()));
-            if (length == static_cast<unsigned long>(-1)) {
-                setErrorText(QStringLiteral("Query failed: %1").arg(clientError(mysqlHandle)));
-                return false;
-            }
-            escaped.truncate(static_cast<qsizetype>(length));
-            text += '\'' + escaped + '\'';
-        }
-        text += pieces.last().toUtf8();
-    }
+    if (!buildUpdateTextLocked(sql, params, text, result.error))
+        return result;
 
     QString error;
     bool ok = sendLocked(text, error);
     if (ok) {
+        result.affectedRows = std::max<qint64>(0, mysql_affected_rows(mysqlHandle));
         // Whatever the text returned is read and dropped, so the connection stays in step.
         if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
             mysql_free_result(res);
-        error = drainRemainingResultsLocked(nullptr);
+        error = drainRemainingResultsLocked(&result.affectedRows);
         ok = error.isEmpty();
     }
     if (!ok) {
-        setErrorText(QStringLiteral("Query failed: %1").arg(error));
-        // The statement's template only: parameter values may be secrets or user data.
-        qDebug() << "SQL Error:" << lastError() << " SQL:" << sql;
+        result.error = QStringLiteral("Query failed: %1").arg(error);
+        // The statement's template and the error's number only: parameter values and the
+        // server's message (which quotes values, as in "Duplicate entry ...") may hold user
+        // data or secrets.
+        qDebug() << "SQL Error:" << m_lastErrorNumber << " SQL:" << sql;
     }
-    return ok;
+    return result;
 }
 
-QList<QString> DatabaseBridge::firstColumnLocked(const QString &sql)
+// Puts the parameters in place of the `?` of `sql`, each as one literal.
+bool DatabaseBridge::buildUpdateTextLocked(const QString &sql, const QList<QVariant> &params,
+                                           QByteArray &text, QString &error)
 {
-    QList<QString> values;
-    if (!mysqlHandle)
-        return values;
-    const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(mysqlHandle, text.constData(), static_cast<unsigned long>(text.size())) !=
-        0)
-        return values;
+    if (params.isEmpty()) {
+        text = sql.toUtf8();
+        return true;
+    }
+    const QStringList pieces = sql.split(QLatin1Char('?'));
+    if (pieces.size() != params.size() + 1) {
+        error = QStringLiteral("Parameter count mismatch: Expected %1, got %2")
+                    .arg(pieces.size() - 1)
+                    .arg(params.size());
+        return false;
+    }
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        text += pieces[i].toUtf8();
+        const QVariant &param = params[i];
+        if (param.isNull()) {
+            text += "NULL";
+            continue;
+        }
+        if (param.typeId() == QMetaType::QByteArray) {
+            // Bytes as they are: read as text they would be decoded and lose what is not UTF-8.
+            appendSqlHexLiteral(text, *static_cast<const QByteArray *>(param.constData()));
+            continue;
+        }
+        if (param.typeId() == QMetaType::Bool) {
+            text += param.toBool() ? '1' : '0';
+            continue;
+        }
+        const QByteArray raw = param.toString().toUtf8();
+        QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
+        // The library escapes for the session's mode: with NO_BACKSLASH_ESCAPES it only
+        // doubles quotes.
+        const unsigned long length = mysql_real_escape_string(
+            mysqlHandle, escaped.data(), raw.constData(), static_cast<unsigned long>(raw.size()));
+        if (length == static_cast<unsigned long>(-1)) {
+            error = QStringLiteral("Query failed: %1").arg(clientError(mysqlHandle));
+            return false;
+        }
+        escaped.truncate(static_cast<qsizetype>(length));
+        text += '\'' + escaped + '\'';
+    }
+    text += pieces.last().toUtf8();
+    return true;
+}
+
+ListResult DatabaseBridge::firstColumnLocked(const QString &sql)
+{
+    ListResult result;
+    if (!sendLocked(sql.toUtf8(), result.error, Retry::Never))
+        return result;
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
             const unsigned long *lengths = mysql_fetch_lengths(res);
-            values.append(QString::fromUtf8(row[0], static_cast<qsizetype>(lengths[0])));
+            result.values.append(QString::fromUtf8(row[0], static_cast<qsizetype>(lengths[0])));
         }
         mysql_free_result(res);
+    } else if (mysql_field_count(mysqlHandle) != 0) {
+        result.error = clientError(mysqlHandle);
+        return result;
     }
-    drainRemainingResultsLocked(nullptr);
-    return values;
+    result.error = drainRemainingResultsLocked(nullptr);
+    return result;
+}
+
+QFuture<ListResult> DatabaseBridge::listing(const QString &sql)
+{
+    return runOnPool([this, sql] {
+        ExclusiveScope scope(this);
+        ListResult result = firstColumnLocked(sql);
+        noteResultLocked(result.error);
+        return result;
+    });
+}
+
+QFuture<ListResult> DatabaseBridge::getDatabasesResult()
+{
+    return listing(QStringLiteral("SHOW DATABASES"));
+}
+
+QFuture<ListResult> DatabaseBridge::getTablesResult(const QString &db)
+{
+    return listing(QStringLiteral("SHOW TABLES FROM `%1`").arg(sqlEscapeIdentifier(db)));
+}
+
+QFuture<ListResult> DatabaseBridge::getColumnsResult(const QString &db, const QString &table)
+{
+    return listing(QStringLiteral("SHOW COLUMNS FROM `%1`.`%2`")
+                       .arg(sqlEscapeIdentifier(db), sqlEscapeIdentifier(table)));
 }
 
 QFuture<QList<QString>> DatabaseBridge::getDatabases()
 {
-    return runOnPool([this] {
-        ExclusiveScope scope(this);
-        return firstColumnLocked(QStringLiteral("SHOW DATABASES"));
-    });
+    return getDatabasesResult().then([](const ListResult &result) { return result.values; });
 }
 
 QFuture<QList<QString>> DatabaseBridge::getTables(const QString &db)
 {
-    return runOnPool([this, db] {
-        ExclusiveScope scope(this);
-        return firstColumnLocked(
-            QStringLiteral("SHOW TABLES FROM `%1`").arg(sqlEscapeIdentifier(db)));
-    });
+    return getTablesResult(db).then([](const ListResult &result) { return result.values; });
 }
 
 QFuture<QList<QString>> DatabaseBridge::getColumns(const QString &db, const QString &table)
 {
-    return runOnPool([this, db, table] {
-        ExclusiveScope scope(this);
-        return firstColumnLocked(QStringLiteral("SHOW COLUMNS FROM `%1`.`%2`")
-                                     .arg(sqlEscapeIdentifier(db), sqlEscapeIdentifier(table)));
-    });
+    return getColumnsResult(db, table).then([](const ListResult &result) { return result.values; });
 }
 
 SchemaCharsetInfo DatabaseBridge::getSchemaCharsetSync(const QString &db)
@@ -768,58 +772,6 @@ bool DatabaseBridge::endTransactionLocked(bool commitWork)
 
 // ---------------------------------------------------------------------------------------------
 // Streamed results
-
-namespace {
-
-DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field)
-{
-    using Kind = DatabaseBridge::RawFieldKind;
-    if (mysqlFieldIsBinary(field))
-        return Kind::Binary;
-    switch (field.type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_INT24:
-    case MYSQL_TYPE_YEAR:
-        return Kind::Integer;
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-        return Kind::Decimal;
-    case MYSQL_TYPE_TIMESTAMP:
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_NEWDATE:
-        return Kind::DateTime;
-    default:
-        return Kind::Other;
-    }
-}
-
-// Asks the server, over a short-lived connection of its own, to stop the statement that
-// session `threadId` is running.
-bool killQuery(const ConnectionInfo &info, const QByteArray &host, unsigned int port,
-               qulonglong threadId)
-{
-    MYSQL *side = mysql_init(nullptr);
-    if (!side)
-        return false;
-    setClientOptions(side);
-    const QByteArray user = info.username.toUtf8();
-    const QByteArray password = info.password.toUtf8();
-    const QByteArray kill = "KILL QUERY " + QByteArray::number(threadId);
-    const bool ok =
-        mysql_real_connect(side, host.constData(), user.constData(), password.constData(), nullptr,
-                           port, nullptr, 0) &&
-        mysql_real_query(side, kill.constData(), static_cast<unsigned long>(kill.size())) == 0;
-    mysql_close(side);
-    return ok;
-}
-
-} // namespace
 
 qint64 DatabaseBridge::executeStreamQuery(const QString &sql, const StreamHeaderCallback &header,
                                           const StreamRowCallback &row)
@@ -971,18 +923,12 @@ void DatabaseBridge::abandonStreamLocked(MYSQL_RES *res, const QByteArray &sql)
             return;
         }
     }
-    if (isReadOnlyStatement(sql))
-        killRunningStatementLocked();
+    if (isReadOnlyStatement(sql)) {
+        if (const std::function<bool()> kill = runningStatementKiller(); !kill || !kill())
+            qDebug() << "[DatabaseBridge] Could not stop an abandoned statement; reading its rows "
+                        "out";
+    }
     mysql_free_result(res);
-}
-
-void DatabaseBridge::killRunningStatementLocked()
-{
-    const ConnectionInfo info = connectionInfo();
-    const QByteArray host = info.useSsh ? QByteArrayLiteral("127.0.0.1") : info.host.toUtf8();
-    const int port = info.useSsh ? tunnelPort : info.port;
-    if (!killQuery(info, host, static_cast<unsigned int>(port), m_serverConnectionId.load()))
-        qDebug() << "[DatabaseBridge] Could not stop an abandoned statement; reading its rows out";
 }
 
 // The further results of a streamed text, read the same unbuffered way so that none of them

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BridgeResults.h"
 #include "ConnectionInfo.h"
 #include "QueryResult.h"
 #include "SchemaCharsetInfo.h"
@@ -24,6 +25,11 @@ struct st_mysql_res;
 // The one gateway to a MySQL or MariaDB server: owns one client connection and runs every
 // statement sent to it, blocking on the caller's thread or as a task on the global thread pool.
 // All work on the connection is serialised by connectionMutex.
+//
+// Errors: the specified calls report through bool, count or variant results plus lastError(),
+// one text shared by every caller of the bridge. New code uses the calls named ...Result, whose
+// result values carry their own error (BridgeResults.h), or QueryResult::error, or, inside
+// runExclusive, BridgeSession::lastError() right after the failing call.
 class DatabaseBridge final : public QObject
 {
     Q_OBJECT
@@ -48,6 +54,7 @@ public:
 
     // Connection lifecycle
     QFuture<bool> connectAsync(const ConnectionInfo &info);
+    QFuture<ConnectResult> connectAsyncResult(const ConnectionInfo &info);
     bool connectSync(const ConnectionInfo &info);
     void cancelConnect();
     bool connectWasCancelled() const;
@@ -60,15 +67,37 @@ public:
 
     // A second connection to the same server, for a long job that must neither block nor mix
     // its session settings with the user's tabs. Null on failure, with the reason in *error.
+    // Jobs run through JobRunner open theirs with JobContext::openConnection instead, so that
+    // cancelling the job also stops their statements.
     std::unique_ptr<DatabaseBridge> openJobBridgeSync(QString *error) const;
+
+    // Seconds a connect may take before it fails: 10 unless changed (tests shorten it). Applies
+    // to every connect started afterwards, in the whole program.
+    static void setConnectTimeout(unsigned int seconds);
+
+    // For a connection whose job is being cancelled; both may be called from any thread, and
+    // neither waits for the connection. After refuseFurtherStatements every statement sent
+    // fails at once with the error "Cancelled". runningStatementKiller returns a call that stops
+    // the statement the server is running for this connection at the moment the call runs
+    // (KILL QUERY over a short-lived second connection, so the call blocks for that connect: run
+    // it off the GUI thread). It holds copies only and may outlive the bridge; it is empty while
+    // the bridge is not connected.
+    void refuseFurtherStatements();
+    std::function<bool()> runningStatementKiller() const;
 
     // Statements
     QueryResult executeNativeQuerySync(const QString &sql);
     QFuture<QueryResult> executeNativeQuery(const QString &sql);
     bool executeScriptSync(const QString &sql, bool emitSignal);
+    StatusResult executeScriptResultSync(const QString &sql, bool emitSignal);
     QVariant executeScalar(const QString &sql);
+    ScalarResult executeScalarResult(const QString &sql);
+    // `?` in `sql` stands for the next parameter: an invalid QVariant is NULL, a QByteArray goes
+    // as X'hex' (X'' when empty), a bool as 1 or 0, anything else as its text, quoted.
     bool executeUpdateSync(const QString &sql, const QList<QVariant> &params);
     QFuture<bool> executeUpdate(const QString &sql, const QList<QVariant> &params);
+    StatusResult executeUpdateResultSync(const QString &sql, const QList<QVariant> &params);
+    QFuture<StatusResult> executeUpdateResult(const QString &sql, const QList<QVariant> &params);
 
     // Streamed results: rows are read from the server one at a time, so memory stays bounded by
     // one row whatever the size of the result. Both return the number of rows read (the one for
@@ -79,9 +108,14 @@ public:
     qint64 executeRawStreamQuery(const QString &sql, const RawStreamHeaderCallback &header,
                                  const RawStreamRowCallback &row);
 
+    // Listings. The ...Result forms tell an empty listing from a failed one; the plain forms
+    // give an empty list either way and leave the failure's text in lastError().
     QFuture<QList<QString>> getDatabases();
     QFuture<QList<QString>> getTables(const QString &db);
     QFuture<QList<QString>> getColumns(const QString &db, const QString &table);
+    QFuture<ListResult> getDatabasesResult();
+    QFuture<ListResult> getTablesResult(const QString &db);
+    QFuture<ListResult> getColumnsResult(const QString &db, const QString &table);
     SchemaCharsetInfo getSchemaCharsetSync(const QString &db);
     QHash<QString, QString> getTableCharsetsSync(const QString &db);
     QString getTableCharsetSync(const QString &db, const QString &table);
@@ -111,11 +145,15 @@ private:
     bool startSshTunnel(const ConnectionInfo &info);
     void closeSshTunnel();
 
+    enum class Retry { IfSafe, Never };
+
     // The *Locked operations expect connectionMutex to be held by the caller.
     QueryResult nativeQueryLocked(const QString &sql);
-    bool scriptLocked(const QString &sql, bool emitSignal);
-    QVariant scalarLocked(const QString &sql);
-    bool updateLocked(const QString &sql, const QList<QVariant> &params);
+    StatusResult scriptLocked(const QString &sql, bool emitSignal);
+    ScalarResult scalarLocked(const QString &sql);
+    StatusResult updateLocked(const QString &sql, const QList<QVariant> &params);
+    bool buildUpdateTextLocked(const QString &sql, const QList<QVariant> &params, QByteArray &text,
+                               QString &error);
     qint64 streamLocked(const QString &sql, const StreamHeaderCallback &header,
                         const StreamRowCallback &row);
     qint64 rawStreamLocked(const QString &sql, const RawStreamHeaderCallback &header,
@@ -124,13 +162,15 @@ private:
     qint64 finishStreamLocked(st_mysql_res *res, qint64 rowCount, bool stoppedEarly,
                               const QByteArray &sql);
     void abandonStreamLocked(st_mysql_res *res, const QByteArray &sql);
-    void killRunningStatementLocked();
     QString drainStreamedResultsLocked();
-    QList<QString> firstColumnLocked(const QString &sql);
+    ListResult firstColumnLocked(const QString &sql);
+    QFuture<ListResult> listing(const QString &sql);
     bool startTransactionLocked();
     bool endTransactionLocked(bool commitWork);
+    // Keeps a failure's text in lastError() for the callers of the specified calls.
+    bool noteResultLocked(const QString &error);
 
-    bool sendLocked(const QByteArray &sql, QString &error);
+    bool sendLocked(const QByteArray &sql, QString &error, Retry retry = Retry::IfSafe);
     bool restoreSessionSchemaLocked(const QString &schema);
     void noteSessionSchemaLocked();
     QString drainRemainingResultsLocked(qint64 *affected);
@@ -149,12 +189,14 @@ private:
     ConnectionInfo currentInfo; // guarded by stateMutex
     mutable QMutex stateMutex;
     SshTunnel sshTunnel; // the ssh client process; closable from any thread
-    int tunnelPort = 0;  // guarded by connectionMutex
+    std::atomic<int> tunnelPort{0};
     std::atomic<bool> cancelRequested{false};
+    std::atomic<bool> m_refuseStatements{false};
 
     bool m_transactionOpen = false; // guarded by connectionMutex
     QString m_sessionSchema;        // guarded by connectionMutex: the session's current database
     std::atomic<qulonglong> m_serverConnectionId{0};
+    unsigned int m_lastErrorNumber = 0; // guarded by connectionMutex: of the last failed send
 
     QMutex m_tasksMutex;
     QWaitCondition m_tasksDone;

@@ -3,6 +3,7 @@
 
 #include <QFutureSynchronizer>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -50,6 +51,7 @@ private slots:
     void statementsAreSentWithTheirFullLength();
     void scalarAndLists();
     void scriptSignalIsShortened();
+    void concurrentFailuresKeepTheirOwnErrors();
 
     void killInsideTransactionCommitsNothing();
     void killOutsideTransactionIsSurvivedInTheSameDatabase();
@@ -140,11 +142,25 @@ void tst_DatabaseBridge::notConnectedIsAnError()
     QVERIFY(bridge.getDatabases().result().isEmpty());
     QVERIFY(!bridge.getSchemaCharsetSync(QStringLiteral("mysql")).valid);
     QTRY_COMPARE(executed.size(), 3); // the query, the script and the charset look-up
+
+    // The forms that carry their error say why there is nothing.
+    const QString notConnected = QStringLiteral("Not connected");
+    QCOMPARE(bridge.executeScalarResult(QStringLiteral("SELECT 1")).error, notConnected);
+    QCOMPARE(bridge.executeUpdateResult(QStringLiteral("DO 1"), {}).result().error, notConnected);
+    QCOMPARE(bridge.executeScriptResultSync(QStringLiteral("DO 1"), false).error, notConnected);
+    QCOMPARE(bridge.getDatabasesResult().result().error, notConnected);
+    QCOMPARE(bridge.getTablesResult(QStringLiteral("mysql")).result().error, notConnected);
+    QCOMPARE(
+        bridge.getColumnsResult(QStringLiteral("mysql"), QStringLiteral("user")).result().error,
+        notConnected);
 }
 
 void tst_DatabaseBridge::cancelOfSilentConnectDoesNotBlock()
 {
-    // A listener that accepts and never speaks: the client waits for a greeting.
+    // A listener that accepts and never speaks: the client waits for a greeting until the
+    // connect timeout, shortened here so the test does not wait out the usual 10 s.
+    DatabaseBridge::setConnectTimeout(1);
+    const auto restore = qScopeGuard([] { DatabaseBridge::setConnectTimeout(10); });
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     ConnectionInfo info = TestDatabase::connectionInfo();
@@ -159,10 +175,18 @@ void tst_DatabaseBridge::cancelOfSilentConnectDoesNotBlock()
     QVERIFY(!connecting.result());
     QVERIFY(bridge.connectWasCancelled());
 
+    // Without a cancel the timeout ends the connect with the library's reason.
+    const ConnectResult timedOut = bridge.connectAsyncResult(info).result();
+    QVERIFY(!timedOut.connected);
+    QVERIFY(!timedOut.cancelled);
+    QVERIFY2(timedOut.error.startsWith(QStringLiteral("Lỗi kết nối MySQL: ")),
+             qPrintable(timedOut.error));
+
     QVERIFY(TestDatabase::connect(bridge));
-    QFuture<bool> again = bridge.connectAsync(TestDatabase::connectionInfo());
+    QFuture<ConnectResult> again = bridge.connectAsyncResult(TestDatabase::connectionInfo());
     QVERIFY(!bridge.connectWasCancelled());
-    QVERIFY(again.result());
+    QVERIFY(again.result().connected);
+    QVERIFY(again.result().error.isEmpty());
 }
 
 void tst_DatabaseBridge::disconnectAndDestruction()
@@ -390,12 +414,34 @@ void tst_DatabaseBridge::scalarAndLists()
     QVERIFY(null.toString().isNull());
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 42; SELECT 43")).toString(),
              QStringLiteral("42"));
-    QVERIFY(!bridge.executeScalar(QStringLiteral("SELECT * FROM nowhere")).isValid());
+
+    // A failure is never an empty answer: the text is in lastError() for the specified calls
+    // and in the result of the others.
+    QVERIFY(!bridge.executeScalar(QStringLiteral("SELECT * FROM mysql.nowhere")).isValid());
+    QVERIFY2(bridge.lastError().contains(QStringLiteral("nowhere")),
+             qPrintable(bridge.lastError()));
+    const ScalarResult failedScalar =
+        bridge.executeScalarResult(QStringLiteral("SELECT 1 FROM mysql.x2"));
+    QVERIFY(!failedScalar.value.isValid());
+    QVERIFY2(failedScalar.error.contains(QStringLiteral("x2")), qPrintable(failedScalar.error));
+    QVERIFY(bridge.getTables(QStringLiteral("no_such_db")).result().isEmpty());
+    QVERIFY2(bridge.lastError().contains(QStringLiteral("no_such_db")),
+             qPrintable(bridge.lastError()));
+    const ListResult failedList =
+        bridge.getColumnsResult(db.name(), QStringLiteral("gone")).result();
+    QVERIFY(!failedList.ok());
+    QVERIFY2(failedList.error.contains(QStringLiteral("gone")), qPrintable(failedList.error));
 
     QVERIFY(bridge.getDatabases().result().contains(db.name()));
     QCOMPARE(bridge.getTables(db.name()).result(), QList<QString>{QStringLiteral("t`1")});
     QCOMPARE(bridge.getColumns(db.name(), QStringLiteral("t`1")).result(),
              (QList<QString>{QStringLiteral("b"), QStringLiteral("a")}));
+    ScratchDatabase empty;
+    const ListResult noTables = bridge.getTablesResult(empty.name()).result();
+    QVERIFY(noTables.ok());
+    QVERIFY(noTables.values.isEmpty());
+    QCOMPARE(bridge.executeScalarResult(QStringLiteral("SELECT 7")).value.toString(),
+             QStringLiteral("7"));
 
     const SchemaCharsetInfo charset = bridge.getSchemaCharsetSync(db.name());
     QVERIFY(charset.valid);
@@ -421,6 +467,30 @@ void tst_DatabaseBridge::scriptSignalIsShortened()
     QTRY_COMPARE(executed.size(), 2);
     QCOMPARE(executed[0][0].toString(), exact);
     QCOMPARE(executed[1][0].toString(), longer.left(200) + QStringLiteral("… (309 bytes)"));
+}
+
+void tst_DatabaseBridge::concurrentFailuresKeepTheirOwnErrors()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    QList<QFuture<StatusResult>> updates;
+    QList<QFuture<ListResult>> listings;
+    for (int i = 0; i < 8; ++i) {
+        updates.append(bridge.executeUpdateResult(
+            QStringLiteral("INSERT INTO mysql.missing_%1 VALUES (?)").arg(i), {i}));
+        listings.append(bridge.getTablesResult(QStringLiteral("absent_%1").arg(i)));
+    }
+    for (int i = 0; i < 8; ++i) {
+        const QString updateError = updates[i].result().error;
+        QVERIFY2(updateError.contains(QStringLiteral("missing_%1").arg(i)),
+                 qPrintable(updateError));
+        const QString listingError = listings[i].result().error;
+        QVERIFY2(listingError.contains(QStringLiteral("absent_%1").arg(i)),
+                 qPrintable(listingError));
+    }
+    const StatusResult found = bridge.executeUpdateResultSync(
+        QStringLiteral("SELECT ? FROM DUAL WHERE ? = 1"), {QVariant(true), QVariant(true)});
+    QVERIFY2(found.ok(), qPrintable(found.error));
 }
 
 void tst_DatabaseBridge::killInsideTransactionCommitsNothing()

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -44,6 +45,29 @@ bool connect(DatabaseBridge &bridge, const QString &database)
         return true;
     qWarning() << "test connect failed:" << bridge.lastError();
     return false;
+}
+
+bool runClient(const QString &database, const QByteArray &script, QString *output)
+{
+    const ConnectionInfo info = connectionInfo();
+    QStringList arguments = {
+        QStringLiteral("--no-defaults"),      QStringLiteral("--default-character-set=utf8mb4"),
+        QStringLiteral("-h") + info.host,     QStringLiteral("-P") + QString::number(info.port),
+        QStringLiteral("-u") + info.username, QStringLiteral("-p") + info.password};
+    if (!database.isEmpty())
+        arguments.append(database);
+    QProcess client;
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral("mariadb"), arguments);
+    if (!client.waitForStarted()) {
+        *output = QStringLiteral("the mariadb client could not be started");
+        return false;
+    }
+    client.write(script);
+    client.closeWriteChannel();
+    client.waitForFinished(-1);
+    *output = QString::fromUtf8(client.readAll());
+    return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
 }
 
 } // namespace TestDatabase

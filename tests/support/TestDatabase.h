@@ -15,6 +15,10 @@ bool isAvailable();
 ConnectionInfo connectionInfo(const QString &database = QString());
 // Connects a bridge blocking; QVERIFY-friendly.
 bool connect(DatabaseBridge &bridge, const QString &database = QString());
+// Runs `script` through the standard `mariadb` client, as a user restoring a file would, in
+// `database` (none when empty). False when the client is missing or reports an error; its
+// messages go to *output.
+bool runClient(const QString &database, const QByteArray &script, QString *output);
 
 } // namespace TestDatabase
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+// Results of DatabaseBridge calls that carry their own error text. DatabaseBridge::lastError()
+// is one text for every caller of a bridge, so two calls failing on different threads can each
+// read the other's error; these values cannot mix up. A call succeeded when `error` is empty.
+
+// What a statement without a result set did (an update, a script, a transaction step).
+struct StatusResult
+{
+    QString error;
+    qint64 affectedRows = 0; // rows the statement matched (found rows), where it reports them
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// A connect: connected, cancelled (cancelConnect), or failed with `error`.
+struct ConnectResult
+{
+    bool connected = false;
+    bool cancelled = false; // cancelConnect stopped it; `error` stays empty then
+    QString error;
+
+    bool ok() const { return connected; }
+};
+
+// A listing: the first column of every row. An empty list with an empty error is an empty
+// listing, not a failure.
+struct ListResult
+{
+    QList<QString> values;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The first cell of the first row as text: an invalid value when there is no row, a valid
+// value holding a null string when that cell is SQL NULL.
+struct ScalarResult
+{
+    QVariant value;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};

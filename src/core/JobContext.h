@@ -1,0 +1,80 @@
+#pragma once
+
+#include "JobOutcome.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class DatabaseBridge;
+struct ConnectionInfo;
+struct JobState;
+
+// A running job's link to the program, handed to the job function by JobRunner. Used on the
+// job's own thread only.
+//
+// A job function, for example a dump:
+//
+//     JobOutcome dumpJob(JobContext &job, ConnectionInfo profile, QString database, ...)
+//     {
+//         QString error;
+//         DatabaseBridge *server = job.openConnection(profile, &error);
+//         if (!server)
+//             return job.failed(error);
+//         for (const QString &table : tables) {
+//             if (job.isCancelled())
+//                 return job.cancelled();
+//             const qint64 rows = server->executeRawStreamQuery(select, header,
+//                 [&](...) { ...; ++job.counts.rows; return !job.isCancelled(); });
+//             if (rows < 0)
+//                 return job.failed(server->lastError()); // read on the job's own connection
+//             ++job.counts.items;
+//             job.setProgress(job.counts.items, tables.size());
+//             job.log(QStringLiteral("Dumped %1").arg(table));
+//         }
+//         return job.done();
+//     }
+//
+// A failure that a cancel caused (the statement stopped by the server, the connection
+// refusing statements) ends the job as cancelled, whatever the job function returned.
+class JobContext final
+{
+public:
+    // A context of its own, for running a job function directly on the calling thread (a
+    // test); JobRunner makes the contexts of the jobs it runs.
+    JobContext();
+    explicit JobContext(std::shared_ptr<JobState> state);
+    ~JobContext(); // closes the connections the job opened
+    JobContext(const JobContext &) = delete;
+    JobContext &operator=(const JobContext &) = delete;
+
+    // A new connection to the server of `profile` (take it from the user's connection with
+    // DatabaseBridge::connectionInfo(), which holds the password used to connect), for this job
+    // alone: its session settings never reach the user's tabs, and it is closed when the job
+    // ends. Cancelling the job stops a connect still running and the statement the connection
+    // runs. Null on failure, with the reason in *error ("Cancelled" when the job was cancelled).
+    // The bridge belongs to the job's thread; use its blocking calls.
+    DatabaseBridge *openConnection(const ConnectionInfo &profile, QString *error);
+
+    // Check once per batch or statement, and in the row callbacks of streams.
+    bool isCancelled() const;
+
+    // Progress and log lines reach the job's JobHandle at most every 100 ms, the last ones
+    // before JobHandle::finished; calling them per row costs a mutex, no more.
+    void setProgress(qint64 value, qint64 maximum);
+    void log(const QString &line);
+
+    // How far the job got; copied into the outcome by done(), failed() and cancelled().
+    JobCounts counts;
+
+    [[nodiscard]] JobOutcome done() const;
+    [[nodiscard]] JobOutcome failed(const QString &error) const;
+    [[nodiscard]] JobOutcome cancelled() const;
+
+private:
+    void forget(DatabaseBridge *bridge);
+
+    std::shared_ptr<JobState> m_state;
+    std::vector<std::unique_ptr<DatabaseBridge>> m_connections;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "JobOutcome.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+struct JobState;
+
+// The GUI thread's view of one job started by JobRunner::start: its progress and log (at most
+// every 100 ms), its cancel, and its outcome. Lives on the GUI thread; destroying it cancels a
+// job that still runs (the runner still waits for that job before the program ends).
+class JobHandle final : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~JobHandle() override;
+
+    QString title() const;
+    bool isRunning() const;
+    // Asks the job to stop: its loop sees JobContext::isCancelled(), and the statements of its
+    // connections are stopped on the server. It ends soon after with a Cancelled outcome (or
+    // Done, when it had finished all its work meanwhile). Does not wait.
+    void cancel();
+    // Finished once the job has ended and its connections are closed.
+    QFuture<JobOutcome> future() const;
+    // The outcome, once finished() was emitted.
+    JobOutcome outcome() const;
+
+signals:
+    void progressChanged(qint64 value, qint64 maximum);
+    void logged(const QStringList &lines);
+    // The last progress and log lines come before it.
+    void finished(const JobOutcome &outcome);
+
+private:
+    friend class JobRunner;
+    JobHandle(std::shared_ptr<JobState> state, QFuture<JobOutcome> future, QObject *parent);
+
+    void deliverPending();
+    void onFinished();
+
+    std::shared_ptr<JobState> m_state;
+    QFuture<JobOutcome> m_future;
+    QFutureWatcher<JobOutcome> m_watcher;
+    QTimer m_pollTimer;
+    bool m_running = true;
+    JobOutcome m_outcome;
+};

@@ -1,0 +1,102 @@
+#include "JobRunner.h"
+
+#include "JobContext.h"
+#include "JobHandle.h"
+#include "JobState.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+JobRunner *programRunner = nullptr; // read and written on the GUI thread
+
+JobOutcome runJob(const std::shared_ptr<JobState> &state, const JobRunner::JobFunction &job)
+{
+    JobOutcome outcome;
+    {
+        JobContext context(state);
+        outcome = context.isCancelled() ? context.cancelled() : job(context);
+        // The context closes the job's connections here, before the outcome is handed over.
+    }
+    // A statement that the cancel stopped fails with the server's "interrupted" or with
+    // "Cancelled"; either way the job did not fail on its own.
+    if (outcome.isFailed() && state->cancelRequested.load()) {
+        outcome.status = JobOutcome::Status::Cancelled;
+        outcome.error.clear();
+    }
+    state->finished.store(true);
+    return outcome;
+}
+
+} // namespace
+
+JobRunner::JobRunner(QObject *parent)
+    : QObject(parent)
+{
+    m_pool.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+    m_killPool.setMaxThreadCount(4);
+    if (!programRunner)
+        programRunner = this;
+}
+
+JobRunner::~JobRunner()
+{
+    shutdown();
+    if (programRunner == this)
+        programRunner = nullptr;
+}
+
+JobRunner *JobRunner::instance()
+{
+    if (!programRunner)
+        new JobRunner(QCoreApplication::instance());
+    return programRunner;
+}
+
+JobHandle *JobRunner::start(const QString &title, JobFunction job, QObject *owner)
+{
+    auto state = std::make_shared<JobState>(title, &m_killPool);
+    QFuture<JobOutcome> future;
+    if (m_shutDown) {
+        state->finished.store(true);
+        future = QtFuture::makeReadyFuture(JobOutcome{JobOutcome::Status::Cancelled, {}, {}});
+    } else {
+        future = QtConcurrent::run(&m_pool,
+                                   [state, job = std::move(job)] { return runJob(state, job); });
+        m_jobs.removeIf([](const std::weak_ptr<JobState> &s) {
+            const auto alive = s.lock();
+            return !alive || alive->finished.load();
+        });
+        m_jobs.append(state);
+    }
+    return new JobHandle(state, future, owner ? owner : this);
+}
+
+int JobRunner::runningJobCount() const
+{
+    return static_cast<int>(std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const auto &s) {
+        const auto alive = s.lock();
+        return alive && !alive->finished.load();
+    }));
+}
+
+void JobRunner::cancelAll()
+{
+    for (const std::weak_ptr<JobState> &job : std::as_const(m_jobs)) {
+        if (const auto alive = job.lock(); alive && !alive->finished.load())
+            alive->cancel();
+    }
+}
+
+void JobRunner::shutdown()
+{
+    m_shutDown = true;
+    cancelAll();
+    m_pool.waitForDone();
+    m_killPool.waitForDone();
+    m_jobs.clear();
+}

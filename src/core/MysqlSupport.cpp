@@ -1,0 +1,172 @@
+#include "MysqlSupport.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace MysqlSupport {
+
+namespace {
+
+std::atomic<unsigned int> connectTimeout{10};
+
+} // namespace
+
+void initLibraryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+void setClientOptions(MYSQL *handle)
+{
+    const my_bool off = 0;
+    const unsigned int timeout = connectTimeout.load();
+    mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &off);
+    mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
+    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(handle, MYSQL_OPT_RECONNECT, &off);
+    mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(handle, MYSQL_INIT_COMMAND, "SET NAMES 'utf8mb4' COLLATE 'utf8mb4_unicode_ci'");
+}
+
+unsigned int connectTimeoutSeconds()
+{
+    return connectTimeout.load();
+}
+
+void setConnectTimeoutSeconds(unsigned int seconds)
+{
+    connectTimeout.store(seconds);
+}
+
+QString clientError(MYSQL *handle)
+{
+    return QString::fromUtf8(mysql_error(handle));
+}
+
+bool mysqlFieldIsBinary(const MYSQL_FIELD &field)
+{
+    switch (field.type) {
+    case MYSQL_TYPE_JSON:
+        return false;
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+        return true;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+        return field.charsetnr == 63;
+    default:
+        return false;
+    }
+}
+
+QVariant mysqlFieldToVariant(const char *data, unsigned long length, const MYSQL_FIELD &field)
+{
+    if (!data)
+        return QVariant();
+    if (mysqlFieldIsBinary(field))
+        return QByteArray(data, static_cast<qsizetype>(length));
+    const QString text = QString::fromUtf8(data, static_cast<qsizetype>(length));
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_YEAR:
+        return text.toInt();
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+        return text.toLongLong();
+    case MYSQL_TYPE_LONGLONG:
+        // BIGINT UNSIGNED goes beyond qlonglong; carry it unsigned so it keeps its value.
+        if (field.flags & UNSIGNED_FLAG)
+            return text.toULongLong();
+        return text.toLongLong();
+    case MYSQL_TYPE_FLOAT:
+        return text.toFloat();
+    case MYSQL_TYPE_DOUBLE:
+        return text.toDouble();
+    default:
+        return text;
+    }
+}
+
+DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field)
+{
+    using Kind = DatabaseBridge::RawFieldKind;
+    if (mysqlFieldIsBinary(field))
+        return Kind::Binary;
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return Kind::Integer;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        return Kind::Decimal;
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_NEWDATE:
+        return Kind::DateTime;
+    default:
+        return Kind::Other;
+    }
+}
+
+QList<QString> fieldNames(MYSQL_RES *res)
+{
+    const unsigned int columnCount = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    QList<QString> names;
+    names.reserve(columnCount);
+    for (unsigned int i = 0; i < columnCount; ++i)
+        names.append(QString::fromUtf8(fields[i].name, fields[i].name_length));
+    return names;
+}
+
+void readResultSet(MYSQL_RES *res, QueryResult &result)
+{
+    const unsigned int columnCount = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    result.columns = fieldNames(res);
+    result.rows.reserve(static_cast<qsizetype>(mysql_num_rows(res)));
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long *lengths = mysql_fetch_lengths(res);
+        QList<QVariant> values;
+        values.reserve(columnCount);
+        for (unsigned int i = 0; i < columnCount; ++i)
+            values.append(mysqlFieldToVariant(row[i], lengths[i], fields[i]));
+        result.rows.append(std::move(values));
+    }
+}
+
+bool StatementKiller::operator()() const
+{
+    if (sessionId == 0)
+        return false;
+    initLibraryOnce();
+    ThreadGuard guard;
+    MYSQL *side = mysql_init(nullptr);
+    if (!side)
+        return false;
+    setClientOptions(side);
+    const QByteArray user = info.username.toUtf8();
+    const QByteArray password = info.password.toUtf8();
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(sessionId);
+    const bool ok =
+        mysql_real_connect(side, host.constData(), user.constData(), password.constData(), nullptr,
+                           port, nullptr, 0) &&
+        mysql_real_query(side, kill.constData(), static_cast<unsigned long>(kill.size())) == 0;
+    mysql_close(side);
+    return ok;
+}
+
+} // namespace MysqlSupport

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ConnectionInfo.h"
+#include "DatabaseBridge.h"
+#include "QueryResult.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <mysql.h>
+
+// The client library at its lowest level, shared by the bridge's sources. Only .cpp files of
+// this folder include this header: it brings in the client library's own.
+
+namespace MysqlSupport {
+
+// Initialises the client library for the calling thread for the length of one call.
+class ThreadGuard final
+{
+public:
+    ThreadGuard() { mysql_thread_init(); }
+    ~ThreadGuard() { mysql_thread_end(); }
+    ThreadGuard(const ThreadGuard &) = delete;
+    ThreadGuard &operator=(const ThreadGuard &) = delete;
+};
+
+// mysql_init would initialise the library lazily, which is not thread-safe; this does it once.
+void initLibraryOnce();
+// The options every connection of the program is opened with.
+void setClientOptions(MYSQL *handle);
+unsigned int connectTimeoutSeconds();
+void setConnectTimeoutSeconds(unsigned int seconds);
+
+QString clientError(MYSQL *handle);
+
+bool mysqlFieldIsBinary(const MYSQL_FIELD &field);
+QVariant mysqlFieldToVariant(const char *data, unsigned long length, const MYSQL_FIELD &field);
+DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field);
+QList<QString> fieldNames(MYSQL_RES *res);
+// Reads a stored result set into `result` (columns and rows).
+void readResultSet(MYSQL_RES *res, QueryResult &result);
+
+// Stops the statement that one server session is running, with KILL QUERY over a short-lived
+// connection of its own. Holds copies only, so it may run on any thread at any time; the server
+// drops a KILL QUERY that reaches a session with no statement running.
+struct StatementKiller
+{
+    ConnectionInfo info;
+    QByteArray host;
+    unsigned int port = 0;
+    qulonglong sessionId = 0;
+
+    bool operator()() const;
+};
+
+} // namespace MysqlSupport

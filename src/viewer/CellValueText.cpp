@@ -1,0 +1,67 @@
+#include "CellValueText.h"
+
+#include <QByteArray>
+
+#include <charconv>
+
+namespace {
+
+const QLatin1String kHexPrefix("0x");
+
+bool isHexDigits(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    return text.size() % 2 == 0;
+}
+
+// A FLOAT in the shortest text that reads back as the same float (converting it to a double
+// first would show digits the column never held).
+QString floatText(float value)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc())
+        return QString::number(value);
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+} // namespace
+
+bool isBinaryCellValue(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QByteArray;
+}
+
+QString cellEditText(const QVariant &value)
+{
+    if (!value.isValid())
+        return QString();
+    if (isBinaryCellValue(value))
+        return kHexPrefix + QString::fromLatin1(value.toByteArray().toHex().toUpper());
+    if (value.typeId() == QMetaType::Float)
+        return floatText(value.toFloat());
+    return value.toString();
+}
+
+QString cellDisplayText(const QVariant &value)
+{
+    if (!value.isValid())
+        return QStringLiteral("(null)");
+    const QString text = cellEditText(value);
+    if (text.size() > kCellDisplayLimit)
+        return text.left(kCellDisplayLimit) + QStringLiteral("...");
+    return text;
+}
+
+QVariant cellValueFromEditText(const QString &text, const QVariant &storedValue)
+{
+    if (!isBinaryCellValue(storedValue))
+        return text;
+    if (text.startsWith(kHexPrefix, Qt::CaseInsensitive) &&
+        isHexDigits(QStringView(text).mid(kHexPrefix.size())))
+        return QByteArray::fromHex(text.mid(kHexPrefix.size()).toLatin1());
+    return text.toUtf8();
+}

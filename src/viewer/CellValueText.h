@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// How the grid shows and edits a stored value without changing it: numbers in their exact
+// shortest form, binary values as 0x-prefixed hexadecimal (never decoded as text), NULL
+// apart from the empty string.
+
+// Longer display texts are cut to this many characters followed by "...".
+inline constexpr qsizetype kCellDisplayLimit = 256;
+
+bool isBinaryCellValue(const QVariant &value);
+// The full text an editor starts from: empty for NULL.
+QString cellEditText(const QVariant &value);
+// What a cell shows: "(null)" for NULL, long texts shortened.
+QString cellDisplayText(const QVariant &value);
+// The value an edited text stands for in a cell that held `storedValue`: bytes for a binary
+// cell (0x-prefixed hexadecimal, or else the text's UTF-8 bytes), text otherwise.
+QVariant cellValueFromEditText(const QString &text, const QVariant &storedValue);

@@ -1,0 +1,206 @@
+#include "EditableSqlModel.h"
+
+#include "CellValueText.h"
+
+#include <QColor>
+
+namespace {
+
+const QColor kNullText(100, 100, 100);
+const QColor kInsertedRowTint(40, 40, 100, 100);
+const QColor kEditedCellTint(40, 100, 40, 100);
+
+} // namespace
+
+EditableSqlModel::EditableSqlModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{}
+
+int EditableSqlModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(records.size() + inserted.size());
+}
+
+int EditableSqlModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(headers.size());
+}
+
+QVariant EditableSqlModel::currentValue(int row, int column) const
+{
+    if (row < records.size()) {
+        const auto edit = modified.constFind(index(row, column));
+        if (edit != modified.constEnd())
+            return edit.value();
+        return records[row].value(column);
+    }
+    return inserted.value(row).value(column);
+}
+
+QVariant EditableSqlModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return QVariant();
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellDisplayText(currentValue(row, index.column()));
+    case Qt::EditRole:
+        return currentValue(row, index.column());
+    case Qt::ForegroundRole:
+        if (!currentValue(row, index.column()).isValid())
+            return kNullText;
+        return QVariant();
+    case Qt::BackgroundRole:
+        if (row >= records.size())
+            return kInsertedRowTint;
+        if (modified.contains(index))
+            return kEditedCellTint;
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool EditableSqlModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    // A stale index (a selection kept across a page change) must not create a phantom row.
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return false;
+    if (index.row() < records.size())
+        modified.insert(index, value);
+    else
+        inserted[index.row()].insert(index.column(), value);
+    emit dataChanged(index, index);
+    return true;
+}
+
+QVariant EditableSqlModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (section >= 0 && section < headers.size())
+            return headers[section];
+        return QVariant();
+    }
+    return section + 1;
+}
+
+Qt::ItemFlags EditableSqlModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return QAbstractTableModel::flags(index);
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+void EditableSqlModel::setHeaders(const QList<QString> &newHeaders)
+{
+    beginResetModel();
+    headers = newHeaders;
+    endResetModel();
+}
+
+void EditableSqlModel::setRecords(const QList<QList<QVariant>> &newRecords)
+{
+    beginResetModel();
+    records = newRecords;
+    modified.clear();
+    inserted.clear();
+    endResetModel();
+}
+
+void EditableSqlModel::addEmptyRow()
+{
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row);
+    inserted.insert(row, {});
+    endInsertRows();
+}
+
+void EditableSqlModel::removeAllInsertedRows()
+{
+    if (inserted.isEmpty())
+        return;
+    const int first = static_cast<int>(records.size());
+    beginRemoveRows(QModelIndex(), first, first + static_cast<int>(inserted.size()) - 1);
+    inserted.clear();
+    endRemoveRows();
+}
+
+void EditableSqlModel::announceCellsChanged(const QList<QModelIndex> &cells)
+{
+    for (const QModelIndex &cell : cells) {
+        if (checkIndex(cell, CheckIndexOption::IndexIsValid))
+            emit dataChanged(cell, cell);
+    }
+}
+
+void EditableSqlModel::clearChanges()
+{
+    removeAllInsertedRows();
+    const QList<QModelIndex> edited = modified.keys();
+    modified.clear();
+    announceCellsChanged(edited);
+}
+
+void EditableSqlModel::commitChanges()
+{
+    removeAllInsertedRows();
+    QList<QModelIndex> folded;
+    for (auto edit = modified.constBegin(); edit != modified.constEnd(); ++edit) {
+        const QModelIndex &cell = edit.key();
+        if (!cell.isValid() || cell.row() >= records.size())
+            continue;
+        QList<QVariant> &record = records[cell.row()];
+        if (cell.column() >= record.size())
+            continue;
+        record[cell.column()] = edit.value();
+        folded.append(cell);
+    }
+    modified.clear();
+    announceCellsChanged(folded);
+}
+
+void EditableSqlModel::removeInsertedRow(int row)
+{
+    if (!inserted.contains(row))
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    QMap<int, QMap<int, QVariant>> renumbered;
+    for (auto it = inserted.constBegin(); it != inserted.constEnd(); ++it) {
+        if (it.key() < row)
+            renumbered.insert(it.key(), it.value());
+        else if (it.key() > row)
+            renumbered.insert(it.key() - 1, it.value());
+    }
+    inserted = std::move(renumbered);
+    endRemoveRows();
+}
+
+bool EditableSqlModel::hasChanges() const
+{
+    return !modified.isEmpty() || !inserted.isEmpty();
+}
+
+bool EditableSqlModel::hasUnsavedValues() const
+{
+    if (!modified.isEmpty())
+        return true;
+    for (const QMap<int, QVariant> &row : inserted) {
+        if (!row.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QVariant EditableSqlModel::originalCellValue(int row, int column) const
+{
+    if (row < 0 || row >= records.size() || column < 0)
+        return QVariant();
+    return records[row].value(column);
+}

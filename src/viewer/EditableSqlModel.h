@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+// One page of a table's rows exactly as loaded, and beside them everything the user changed
+// and has not saved: pending edits of loaded cells and rows added in the grid. Editing never
+// touches the loaded values; only a new page or a committed save replaces them.
+//
+// The model has the loaded rows first and the inserted rows after them, numbered on without
+// gaps. SQL NULL is an invalid QVariant everywhere, distinct from the empty string.
+class EditableSqlModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit EditableSqlModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Only Qt::EditRole, only cells inside the model. Any write to a loaded cell makes it a
+    // pending edit, also when the value equals the loaded one.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Replaces the column names; rows and pending changes stay.
+    void setHeaders(const QList<QString> &headers);
+    // Replaces the loaded page and drops every pending change.
+    void setRecords(const QList<QList<QVariant>> &records);
+    // Appends an inserted row whose cells are all NULL.
+    void addEmptyRow();
+    // Drops pending edits and inserted rows.
+    void clearChanges();
+    // Makes the pending edits the loaded values and drops the inserted rows (a save that
+    // inserted rows reloads the page instead).
+    void commitChanges();
+    // Removes one inserted row; the later inserted rows move up. Ignored for other rows.
+    void removeInsertedRow(int row);
+
+    bool hasChanges() const;
+    // True when a pending edit or a value typed into an inserted row exists: inserted rows
+    // left blank hold nothing that dropping them would lose.
+    bool hasUnsavedValues() const;
+    // Pending edits of loaded cells, ordered by row, then column.
+    const QMap<QModelIndex, QVariant> &modifiedValues() const { return modified; }
+    // Inserted rows by model row: column -> value; a column without entry is NULL.
+    const QMap<int, QMap<int, QVariant>> &insertedRows() const { return inserted; }
+    // The value the cell had when its page was loaded; invalid outside the loaded rows.
+    QVariant originalCellValue(int row, int column) const;
+
+private:
+    QVariant currentValue(int row, int column) const;
+    void removeAllInsertedRows();
+    void announceCellsChanged(const QList<QModelIndex> &cells);
+
+    QList<QString> headers;
+    QList<QList<QVariant>> records;
+    QMap<QModelIndex, QVariant> modified;
+    QMap<int, QMap<int, QVariant>> inserted;
+};

@@ -1,0 +1,336 @@
+#include "DatabaseBridge.h"
+#include "JobContext.h"
+#include "JobHandle.h"
+#include "JobRunner.h"
+#include "TestDatabase.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kBigRows = 200000;
+constexpr int kWaitMs = 120000; // generous for sanitizer builds; never a measure of speed
+
+// What a test learns from inside a running job.
+struct Probe
+{
+    std::atomic<qulonglong> sessionId{0};
+    QSemaphore reached; // released when the job got to the point the test waits for
+    QSemaphore proceed; // released by the test to let the job go on
+};
+
+qlonglong sessionsWith(DatabaseBridge &observer, qulonglong id)
+{
+    return observer
+        .executeScalar(
+            u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(id))
+        .toLongLong();
+}
+
+JobOutcome waitForOutcome(JobHandle *handle)
+{
+    QSignalSpy finished(handle, &JobHandle::finished);
+    if (handle->isRunning() && !finished.wait(kWaitMs))
+        return {JobOutcome::Status::Failed, u"the job did not finish"_s, {}};
+    return handle->outcome();
+}
+
+// A job that does nothing but wait for its cancel.
+JobOutcome waitForCancel(JobContext &context, const std::shared_ptr<Probe> &probe)
+{
+    probe->reached.release();
+    while (!context.isCancelled())
+        QThread::msleep(2);
+    return context.cancelled();
+}
+
+} // namespace
+
+class tst_JobRunner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void progressAndLogArriveBeforeTheOutcome();
+    void failureCarriesTheServersText();
+    void cancelStopsAStreamMidWay();
+    void cancelStopsTheServersStatement();
+    void killedConnectionFailsWithTheServersText();
+    void destroyingTheHandleCancels();
+    void shutdownCancelsAndWaits();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+};
+
+void tst_JobRunner::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    m_db = std::make_unique<ScratchDatabase>(u"jobs"_s);
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec(u"CREATE TABLE big (id INT PRIMARY KEY, filler VARCHAR(100) NOT NULL);"
+                       "INSERT INTO big SELECT seq, REPEAT(CHAR(65 + seq % 26), 100) "
+                       "FROM seq_1_to_%1;"_s.arg(kBigRows)));
+}
+
+void tst_JobRunner::progressAndLogArriveBeforeTheOutcome()
+{
+    JobRunner runner;
+    const ConnectionInfo profile = TestDatabase::connectionInfo(m_db->name());
+    JobHandle *handle = runner.start(
+        u"count"_s,
+        [profile](JobContext &context) {
+            QString error;
+            DatabaseBridge *server = context.openConnection(profile, &error);
+            if (!server)
+                return context.failed(error);
+            for (int i = 1; i <= 3; ++i) {
+                const QueryResult result = server->executeNativeQuerySync(
+                    u"SELECT COUNT(*) FROM big WHERE id <= %1"_s.arg(i));
+                if (!result.error.isEmpty())
+                    return context.failed(result.error);
+                context.counts.rows += result.rows.value(0).value(0).toLongLong();
+                ++context.counts.items;
+                context.setProgress(i, 3);
+                context.log(u"step %1"_s.arg(i));
+            }
+            return context.done();
+        },
+        nullptr);
+    QSignalSpy progress(handle, &JobHandle::progressChanged);
+    QSignalSpy logged(handle, &JobHandle::logged);
+    QSignalSpy finished(handle, &JobHandle::finished);
+    const JobOutcome outcome = waitForOutcome(handle);
+
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QCOMPARE(outcome.counts.items, 3);
+    QCOMPARE(outcome.counts.rows, 6);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toLongLong(), 3);
+    QCOMPARE(progress.last().at(1).toLongLong(), 3);
+    QStringList lines;
+    for (const QList<QVariant> &batch : std::as_const(logged))
+        lines += batch.at(0).toStringList();
+    QCOMPARE(lines, (QStringList{u"step 1"_s, u"step 2"_s, u"step 3"_s}));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!handle->isRunning());
+    QCOMPARE(runner.runningJobCount(), 0);
+}
+
+void tst_JobRunner::failureCarriesTheServersText()
+{
+    JobRunner runner;
+    ConnectionInfo wrongPassword = TestDatabase::connectionInfo();
+    wrongPassword.password = u"not the password"_s;
+    const ConnectionInfo profile = TestDatabase::connectionInfo(m_db->name());
+
+    JobHandle *login = runner.start(
+        u"login"_s,
+        [wrongPassword](JobContext &context) {
+            QString error;
+            if (!context.openConnection(wrongPassword, &error))
+                return context.failed(error);
+            return context.done();
+        },
+        nullptr);
+    JobHandle *statement = runner.start(
+        u"statement"_s,
+        [profile](JobContext &context) {
+            QString error;
+            DatabaseBridge *server = context.openConnection(profile, &error);
+            if (!server)
+                return context.failed(error);
+            const QueryResult result = server->executeNativeQuerySync(u"SELECT * FROM nowhere"_s);
+            return result.error.isEmpty() ? context.done() : context.failed(result.error);
+        },
+        nullptr);
+
+    const JobOutcome loginOutcome = waitForOutcome(login);
+    QVERIFY(loginOutcome.isFailed());
+    QVERIFY2(loginOutcome.error.contains(u"Access denied"_s), qPrintable(loginOutcome.error));
+    const JobOutcome statementOutcome = waitForOutcome(statement);
+    QVERIFY(statementOutcome.isFailed());
+    QVERIFY2(statementOutcome.error.contains(u"doesn't exist"_s),
+             qPrintable(statementOutcome.error));
+}
+
+void tst_JobRunner::cancelStopsAStreamMidWay()
+{
+    JobRunner runner;
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    auto probe = std::make_shared<Probe>();
+    const ConnectionInfo profile = TestDatabase::connectionInfo(m_db->name());
+    JobHandle *handle = runner.start(
+        u"stream"_s,
+        [profile, probe](JobContext &context) {
+            QString error;
+            DatabaseBridge *server = context.openConnection(profile, &error);
+            if (!server)
+                return context.failed(error);
+            probe->sessionId = server->serverConnectionId();
+            const qint64 rows = server->executeRawStreamQuery(
+                u"SELECT * FROM big"_s, {},
+                [&](int, const char *const *, const unsigned long *,
+                    const DatabaseBridge::RawFieldKind *) {
+                    ++context.counts.rows;
+                    context.setProgress(context.counts.rows, kBigRows);
+                    if (context.counts.rows == 1000) {
+                        probe->reached.release();
+                        while (!context.isCancelled())
+                            QThread::msleep(2);
+                    }
+                    return !context.isCancelled();
+                });
+            if (rows < 0)
+                return context.failed(server->lastError());
+            return context.isCancelled() ? context.cancelled() : context.done();
+        },
+        nullptr);
+    QVERIFY(probe->reached.tryAcquire(1, kWaitMs));
+    QVERIFY(handle->isRunning());
+    handle->cancel();
+    const JobOutcome outcome = waitForOutcome(handle);
+
+    QVERIFY2(outcome.isCancelled(), qPrintable(outcome.error));
+    QCOMPARE(outcome.counts.rows, 1000);
+    // The job's connection, and with it its statement, is gone from the server.
+    QTRY_COMPARE_WITH_TIMEOUT(sessionsWith(observer, probe->sessionId), 0, kWaitMs);
+}
+
+void tst_JobRunner::cancelStopsTheServersStatement()
+{
+    JobRunner runner;
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    auto probe = std::make_shared<Probe>();
+    const ConnectionInfo profile = TestDatabase::connectionInfo(m_db->name());
+    // Hours of work for the server, and no row to hand back before it is done: only the server
+    // can stop it.
+    JobHandle *handle = runner.start(
+        u"long statement"_s,
+        [profile, probe](JobContext &context) {
+            QString error;
+            DatabaseBridge *server = context.openConnection(profile, &error);
+            if (!server)
+                return context.failed(error);
+            probe->sessionId = server->serverConnectionId();
+            probe->reached.release();
+            const QueryResult result = server->executeNativeQuerySync(
+                u"SELECT COUNT(*) FROM big a, big b WHERE a.filler < b.filler"_s);
+            return result.error.isEmpty() ? context.done() : context.failed(result.error);
+        },
+        nullptr);
+    QVERIFY(probe->reached.tryAcquire(1, kWaitMs));
+    const QString running = u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 "
+                            "AND INFO LIKE 'SELECT COUNT(*) FROM big a%'"_s.arg(probe->sessionId);
+    QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(running).toLongLong(), 1, kWaitMs);
+    handle->cancel();
+    const JobOutcome outcome = waitForOutcome(handle);
+
+    QVERIFY2(outcome.isCancelled(), qPrintable(outcome.error));
+    QVERIFY(outcome.error.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(sessionsWith(observer, probe->sessionId), 0, kWaitMs);
+}
+
+void tst_JobRunner::killedConnectionFailsWithTheServersText()
+{
+    JobRunner runner;
+    auto probe = std::make_shared<Probe>();
+    const ConnectionInfo profile = TestDatabase::connectionInfo(m_db->name());
+    JobHandle *handle = runner.start(
+        u"stream"_s,
+        [profile, probe](JobContext &context) {
+            QString error;
+            DatabaseBridge *server = context.openConnection(profile, &error);
+            if (!server)
+                return context.failed(error);
+            probe->sessionId = server->serverConnectionId();
+            const qint64 rows = server->executeStreamQuery(u"SELECT * FROM big"_s, {},
+                                                           [&](const QList<QVariant> &) {
+                                                               if (++context.counts.rows == 10) {
+                                                                   probe->reached.release();
+                                                                   probe->proceed.acquire();
+                                                               }
+                                                               return !context.isCancelled();
+                                                           });
+            if (rows < 0)
+                return context.failed(server->lastError());
+            return context.done();
+        },
+        nullptr);
+    QVERIFY(probe->reached.tryAcquire(1, kWaitMs));
+    DatabaseBridge killer;
+    QVERIFY(TestDatabase::connect(killer));
+    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(probe->sessionId), false));
+    probe->proceed.release();
+    const JobOutcome outcome = waitForOutcome(handle);
+
+    QVERIFY(outcome.isFailed());
+    QVERIFY2(outcome.error.contains(u"killed"_s, Qt::CaseInsensitive) ||
+                 outcome.error.contains(u"Lost connection"_s),
+             qPrintable(outcome.error));
+    QVERIFY(outcome.counts.rows < kBigRows);
+}
+
+void tst_JobRunner::destroyingTheHandleCancels()
+{
+    JobRunner runner;
+    auto probe = std::make_shared<Probe>();
+    auto owner = std::make_unique<QObject>();
+    JobHandle *handle = runner.start(
+        u"owned"_s, [probe](JobContext &context) { return waitForCancel(context, probe); },
+        owner.get());
+    const QFuture<JobOutcome> future = handle->future();
+    QVERIFY(probe->reached.tryAcquire(1, kWaitMs));
+    owner.reset(); // a dialog closed under its job
+    QVERIFY(future.result().isCancelled());
+}
+
+void tst_JobRunner::shutdownCancelsAndWaits()
+{
+    JobRunner runner;
+    auto probe = std::make_shared<Probe>();
+    QList<QFuture<JobOutcome>> futures;
+    for (int i = 0; i < 3; ++i) {
+        futures.append(
+            runner
+                .start(
+                    u"idle"_s,
+                    [probe](JobContext &context) { return waitForCancel(context, probe); }, nullptr)
+                ->future());
+    }
+    QVERIFY(probe->reached.tryAcquire(3, kWaitMs));
+    QCOMPARE(runner.runningJobCount(), 3);
+
+    runner.shutdown();
+    for (const QFuture<JobOutcome> &future : std::as_const(futures)) {
+        QVERIFY(future.isFinished());
+        QVERIFY(future.result().isCancelled());
+    }
+    QCOMPARE(runner.runningJobCount(), 0);
+
+    // Once the program is quitting, nothing starts any more.
+    bool ran = false;
+    JobHandle *late = runner.start(
+        u"late"_s,
+        [&ran](JobContext &context) {
+            ran = true;
+            return context.done();
+        },
+        nullptr);
+    QVERIFY(waitForOutcome(late).isCancelled());
+    QVERIFY(!ran);
+}
+
+QTEST_GUILESS_MAIN(tst_JobRunner)
+#include "tst_JobRunner.moc"

@@ -1,0 +1,285 @@
+#include "TableDataLoad.h"
+#include "TablePageLoad.h"
+
+#include "BridgeSession.h"
+#include "DatabaseBridge.h"
+#include "TestDatabase.h"
+
+#include <QTest>
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    QString escaped = name;
+    return QLatin1Char('`') + escaped.replace(QLatin1Char('`'), QLatin1String("``")) +
+           QLatin1Char('`');
+}
+
+TableInitialLoadBundle loadTable(DatabaseBridge &bridge, const QString &db, const QString &table,
+                                 int pageSize = 1000)
+{
+    TableLoadOptions options;
+    options.database = db;
+    options.table = table;
+    options.pageSize = pageSize;
+    return loadTableInitialSync(&bridge, options);
+}
+
+} // namespace
+
+class tst_TableDataLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void typeBadges_data();
+    void typeBadges();
+    void defaultWidths_data();
+    void defaultWidths();
+    void readsColumnsKeysCountAndFirstPage();
+    void keys_data();
+    void keys();
+    void namesNeedingQuotes_data();
+    void namesNeedingQuotes();
+    void sortedSmallFirstPage();
+    void failuresCarryTheServerMessage();
+    void pageLoadRecountsAndFollowsShapeChanges();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+    DatabaseBridge m_bridge;
+};
+
+void tst_TableDataLoad::initTestCase()
+{
+    if (!TestDatabase::isAvailable())
+        return;
+    m_db = std::make_unique<ScratchDatabase>(QStringLiteral("load"));
+    QVERIFY(m_db->isValid());
+    QVERIFY(TestDatabase::connect(m_bridge));
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE TABLE plain (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(255), price DOUBLE, "
+        "data BLOB, note TEXT);"
+        "INSERT INTO plain (name, price, data, note) VALUES ('a', 3.14159265358979, X'00FF', NULL),"
+        " ('', 2.5, X'', 'n'), (NULL, NULL, NULL, '');"
+        "CREATE TABLE composite (a INT, b VARCHAR(10), c TEXT, PRIMARY KEY (b, a));"
+        "CREATE TABLE nopk (x INT, y TEXT); INSERT INTO nopk VALUES (1, 'y');"
+        "CREATE TABLE empty (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, v VARCHAR(5));"
+        "CREATE TABLE victim (id INT); INSERT INTO victim VALUES (1);")));
+}
+
+void tst_TableDataLoad::typeBadges_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("badge");
+    QTest::newRow("varchar") << "varchar(255)"
+                             << "ABC";
+    QTest::newRow("int_unsigned") << "int(11) unsigned"
+                                  << "#";
+    QTest::newRow("datetime") << "datetime"
+                              << "dt";
+    QTest::newRow("timestamp") << "TIMESTAMP"
+                               << "dt";
+    QTest::newRow("enum") << "enum('a','b')"
+                          << "ooo";
+    QTest::newRow("set") << "set('x')"
+                         << "ooo";
+    QTest::newRow("text") << "mediumtext"
+                          << "ABC";
+    QTest::newRow("decimal") << "decimal(10,2)" << QString(QChar(0x2022));
+    QTest::newRow("point_contains_int") << "point"
+                                        << "#";
+    QTest::newRow("unknown") << "" << QString(QChar(0x2022));
+}
+
+void tst_TableDataLoad::typeBadges()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, badge);
+    QCOMPARE(columnTypeIconForSqlType(type), badge);
+}
+
+void tst_TableDataLoad::defaultWidths_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("width");
+    QTest::newRow("tinyint") << "tinyint(1)" << 80;
+    QTest::newRow("decimal") << "decimal(10,2)" << 80;
+    QTest::newRow("double") << "double" << 80;
+    QTest::newRow("json") << "json" << 160;
+    QTest::newRow("enum") << "enum('a','b')" << 160;
+    QTest::newRow("blob") << "longblob" << 160;
+    QTest::newRow("datetime") << "datetime" << 120;
+    QTest::newRow("varbinary") << "varbinary(16)" << 120;
+    QTest::newRow("enum_naming_int") << "enum('int','x')" << 80;
+    QTest::newRow("no_type") << "" << 120;
+}
+
+void tst_TableDataLoad::defaultWidths()
+{
+    QFETCH(QString, type);
+    QFETCH(int, width);
+    QCOMPARE(defaultColumnWidthForSqlType(type), width);
+}
+
+void tst_TableDataLoad::readsColumnsKeysCountAndFirstPage()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    const TableInitialLoadBundle bundle =
+        loadTable(m_bridge, m_db->name(), QStringLiteral("plain"));
+    QCOMPARE(bundle.error, QString());
+    QCOMPARE(bundle.columnNames, QList<QString>({"id", "name", "price", "data", "note"}));
+    QCOMPARE(bundle.columnTypes,
+             QList<QString>({"int(11)", "varchar(255)", "double", "blob", "text"}));
+    QCOMPARE(bundle.primaryKeyColumns, QList<QString>({"id"}));
+    QCOMPARE(bundle.autoIncrementColumns, QList<QString>({"id"}));
+    QCOMPARE(bundle.totalRowCount, 3);
+    QCOMPARE(bundle.rows.size(), 3);
+    QCOMPARE(bundle.rows[0][2].toDouble(), 3.14159265358979);
+    QCOMPARE(bundle.rows[0][3].toByteArray(), QByteArray("\x00\xff", 2));
+    QVERIFY(!bundle.rows[0][4].isValid());
+    QVERIFY(bundle.rows[1][1].isValid());
+    QCOMPARE(bundle.rows[1][1].toString(), QString());
+    QCOMPARE(bundle.rows[1][3].typeId(), QMetaType::QByteArray);
+    QVERIFY(!bundle.rows[2][1].isValid());
+}
+
+void tst_TableDataLoad::keys_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QList<QString>>("primaryKey");
+    QTest::addColumn<QList<QString>>("autoIncrement");
+    QTest::addColumn<qint64>("count");
+    QTest::newRow("composite_in_key_order")
+        << "composite" << QList<QString>({"b", "a"}) << QList<QString>() << qint64(0);
+    QTest::newRow("no_primary_key") << "nopk" << QList<QString>() << QList<QString>() << qint64(1);
+    QTest::newRow("empty") << "empty" << QList<QString>({"id"}) << QList<QString>({"id"})
+                           << qint64(0);
+}
+
+void tst_TableDataLoad::keys()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QFETCH(QString, table);
+    QFETCH(QList<QString>, primaryKey);
+    QFETCH(QList<QString>, autoIncrement);
+    QFETCH(qint64, count);
+    const TableInitialLoadBundle bundle = loadTable(m_bridge, m_db->name(), table);
+    QCOMPARE(bundle.error, QString());
+    QCOMPARE(bundle.primaryKeyColumns, primaryKey);
+    QCOMPARE(bundle.autoIncrementColumns, autoIncrement);
+    QCOMPARE(bundle.totalRowCount, count);
+    QCOMPARE(bundle.rows.size(), count);
+    QCOMPARE(bundle.columnNames.size(), bundle.columnTypes.size());
+}
+
+void tst_TableDataLoad::namesNeedingQuotes_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("quote") << "o'hare"
+                           << "it's";
+    QTest::newRow("backtick") << "we`ird"
+                              << "a`b";
+    QTest::newRow("backslash") << "back\\slash"
+                               << "c\\d";
+    QTest::newRow("placeholders") << "%1%2"
+                                  << "%2";
+    // With the default sql_mode a backslash escapes a quote: quote doubling alone would end the
+    // literal early and run the rest of the name as SQL.
+    QTest::newRow("literal_breakout") << "x\\'; DROP TABLE victim; #"
+                                      << "k\\'";
+}
+
+void tst_TableDataLoad::namesNeedingQuotes()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE %1 (%2 INT PRIMARY KEY, v TEXT);"
+                                      "INSERT INTO %1 VALUES (7, 'seven')")
+                           .arg(quoted(table), quoted(column))));
+    const TableInitialLoadBundle bundle = loadTable(m_bridge, m_db->name(), table);
+    QCOMPARE(bundle.error, QString());
+    QCOMPARE(bundle.columnNames, QList<QString>({column, "v"}));
+    QCOMPARE(bundle.columnTypes, QList<QString>({"int(11)", "text"}));
+    QCOMPARE(bundle.primaryKeyColumns, QList<QString>({column}));
+    QCOMPARE(bundle.totalRowCount, 1);
+    QCOMPARE(bundle.rows.value(0).value(1).toString(), QStringLiteral("seven"));
+    QCOMPARE(loadTable(m_bridge, m_db->name(), QStringLiteral("victim")).totalRowCount, 1);
+}
+
+void tst_TableDataLoad::sortedSmallFirstPage()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    TableLoadOptions options;
+    options.database = m_db->name();
+    options.table = QStringLiteral("plain");
+    options.pageSize = 2;
+    options.sortColumn = QStringLiteral("id");
+    options.sortOrder = Qt::DescendingOrder;
+    options.sortEnabled = true;
+    const TableInitialLoadBundle bundle = loadTableInitialSync(&m_bridge, options);
+    QCOMPARE(bundle.totalRowCount, 3);
+    QCOMPARE(bundle.rows.size(), 2);
+    QCOMPARE(bundle.rows[0][0].toInt(), 3);
+    QCOMPARE(bundle.rows[1][0].toInt(), 2);
+}
+
+void tst_TableDataLoad::failuresCarryTheServerMessage()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    const TableInitialLoadBundle missing =
+        loadTable(m_bridge, m_db->name(), QStringLiteral("no_such_table"));
+    QVERIFY2(missing.error.contains(QLatin1String("doesn't exist")), qPrintable(missing.error));
+    QVERIFY(missing.rows.isEmpty());
+    QVERIFY(missing.columnNames.isEmpty());
+
+    DatabaseBridge unconnected;
+    const TableInitialLoadBundle offline =
+        loadTable(unconnected, m_db->name(), QStringLiteral("plain"));
+    QCOMPARE(offline.error, QStringLiteral("Not connected"));
+    QCOMPARE(offline.totalRowCount, 0);
+
+    const TableInitialLoadBundle noBridge = loadTableInitialSync(nullptr, TableLoadOptions());
+    QVERIFY(noBridge.columnNames.isEmpty());
+    QVERIFY(noBridge.error.isEmpty());
+}
+
+void tst_TableDataLoad::pageLoadRecountsAndFollowsShapeChanges()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE shape (id INT PRIMARY KEY, a TEXT);"
+                                      "INSERT INTO shape VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d')")));
+    TablePageRequest request;
+    request.database = m_db->name();
+    request.table = QStringLiteral("shape");
+    request.paging.pageSize = 2;
+    request.paging.currentPage = 5; // beyond the end once counted
+    request.paging.totalRows = 10;
+    request.knownColumns = {QStringLiteral("id"), QStringLiteral("a")};
+
+    const TablePageResult unchanged = m_bridge.runExclusiveSync(
+        [&](BridgeSession &session) { return loadTablePageSync(session, request); });
+    QCOMPARE(unchanged.statement,
+             QStringLiteral("SELECT * FROM `%1`.`shape` LIMIT 2 OFFSET 8").arg(m_db->name()));
+    QVERIFY(unchanged.rows.rows.isEmpty());
+    QVERIFY(!unchanged.metadata);
+
+    request.recount = true;
+    QVERIFY(m_db->exec(QStringLiteral("ALTER TABLE shape ADD COLUMN b INT FIRST")));
+    const TablePageResult changed = m_bridge.runExclusiveSync(
+        [&](BridgeSession &session) { return loadTablePageSync(session, request); });
+    QCOMPARE(changed.paging.totalRows, 4);
+    QCOMPARE(changed.paging.currentPage, 2);
+    QCOMPARE(changed.rows.rows.size(), 2);
+    QVERIFY(changed.metadata);
+    QCOMPARE(changed.metadata->columnNames, QList<QString>({"b", "id", "a"}));
+    QCOMPARE(changed.metadata->columnTypes, QList<QString>({"int(11)", "int(11)", "text"}));
+    QCOMPARE(changed.metadata->primaryKeyColumns, QList<QString>({"id"}));
+}
+
+QTEST_GUILESS_MAIN(tst_TableDataLoad)
+#include "tst_TableDataLoad.moc"
