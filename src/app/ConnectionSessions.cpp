@@ -60,7 +60,7 @@ bool ConnectionSessions::isCurrent(const SessionTicket &ticket) const
 }
 
 void ConnectionSessions::setConnecting(const QTreeWidgetItem *connectionItem,
-                                       QFutureWatcher<bool> *watcher)
+                                       QFutureWatcherBase *watcher)
 {
     const auto it = m_sessions.find(connectionItem);
     if (it != m_sessions.end())

@@ -42,7 +42,7 @@ public:
     SessionTicket ticket(const QTreeWidgetItem *connectionItem) const;
     bool isCurrent(const SessionTicket &ticket) const;
 
-    void setConnecting(const QTreeWidgetItem *connectionItem, QFutureWatcher<bool> *watcher);
+    void setConnecting(const QTreeWidgetItem *connectionItem, QFutureWatcherBase *watcher);
     void connectFinished(const QTreeWidgetItem *connectionItem);
     bool isConnecting(const QTreeWidgetItem *connectionItem) const;
 
@@ -64,7 +64,7 @@ private:
     {
         std::unique_ptr<DatabaseBridge> bridge;
         quint64 id = 0;
-        QPointer<QFutureWatcher<bool>> pendingConnect;
+        QPointer<QFutureWatcherBase> pendingConnect;
         quint64 lastListing = 0;
         QHash<QString, quint64> latestListings; // "" = the database list
     };

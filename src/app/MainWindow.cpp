@@ -535,6 +535,7 @@ void MainWindow::forgetConnectionItem(QTreeWidgetItem *connectionItem)
 {
     tabs->closeWithoutAsking(tabs->pagesOf(connectionItem));
     browser->tearDown(connectionItem);
+    profileMap.remove(connectionItem);
 }
 
 bool MainWindow::closeConnectionTabs(QTreeWidgetItem *connectionItem)

@@ -64,8 +64,9 @@ public:
     // The connection item's bridge leaves at once (a running connect is cancelled) and is
     // deleted once no work uses it; its spinner stops. Icon, children and tabs stay.
     void tearDownConnectionBridge(QTreeWidgetItem *connectionItem);
-    // Before a connection item is deleted: closes its tabs without a question and tears its
-    // bridge down. Ask first with closeConnectionTabs where unsaved work may be lost.
+    // Before a connection item is deleted: closes its tabs without a question, tears its bridge
+    // down and drops its profile from the profile map (the caller saves the profiles). Ask
+    // first with closeConnectionTabs where unsaved work may be lost.
     void forgetConnectionItem(QTreeWidgetItem *connectionItem);
     // Asks about the unsaved work of the connection's tabs, then closes them; false (and
     // nothing closed) when the user cancelled.

@@ -2,7 +2,6 @@
 
 #include "DatabaseBridge.h"
 #include "LoadingSpinner.h"
-#include "ServerListing.h"
 #include "UserPrompts.h"
 
 #include <QFutureWatcher>
@@ -118,35 +117,31 @@ void TreeBrowser::activateConnection(QTreeWidgetItem *connectionItem)
     m_spinner.start(connectionItem);
 
     const SessionTicket ticket = m_sessions.ticket(connectionItem);
-    auto *watcher = new QFutureWatcher<bool>(this);
+    auto *watcher = new QFutureWatcher<ConnectResult>(this);
     m_sessions.setConnecting(connectionItem, watcher);
-    connect(watcher, &QFutureWatcher<bool>::finished, this,
+    connect(watcher, &QFutureWatcher<ConnectResult>::finished, this,
             [this, ticket, watcher] { finishConnect(ticket, watcher); });
-    watcher->setFuture(bridge->connectAsync(info));
+    watcher->setFuture(bridge->connectAsyncResult(info));
 }
 
-void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<bool> *watcher)
+void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<ConnectResult> *watcher)
 {
     watcher->deleteLater();
     // A torn-down session reports nothing; its item may even be gone.
     if (!m_sessions.isCurrent(ticket))
         return;
     QTreeWidgetItem *item = ticket.item;
-    DatabaseBridge *bridge = m_sessions.bridge(item);
     m_sessions.connectFinished(item);
     m_spinner.stop(item);
 
-    bool connected = false;
-    QString error;
+    ConnectResult result;
     try {
-        connected = watcher->result();
-        if (!connected)
-            error = bridge->lastError();
+        result = watcher->result();
     } catch (...) {
-        error = QStringLiteral("Unknown error occurred during connection");
+        result.error = QStringLiteral("Unknown error occurred during connection");
     }
 
-    if (connected) {
+    if (result.connected) {
         showStatus(QStringLiteral("Connected. Loading databases..."));
         m_sessions.setCurrent(item);
         item->setIcon(0, QIcon(connectionActiveIcon));
@@ -156,13 +151,14 @@ void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<bool
         return;
     }
 
-    if (bridge->connectWasCancelled()) {
+    if (result.cancelled) {
         showStatus(QStringLiteral("Connection cancelled."));
     } else {
-        if (error.isEmpty()) {
-            error = QStringLiteral(
-                "Failed to connect to database. Please check your connection settings.");
-        }
+        const QString error =
+            result.error.isEmpty()
+                ? QStringLiteral(
+                      "Failed to connect to database. Please check your connection settings.")
+                : result.error;
         UserPrompts::instance().critical(m_window, QStringLiteral("Connection Error"), error);
         showStatus(QStringLiteral("Connection failed."));
     }
@@ -176,17 +172,16 @@ void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<bool
 void TreeBrowser::listDatabases(const SessionTicket &ticket)
 {
     const quint64 listing = m_sessions.startListing(ticket.item, QString());
-    auto *watcher = new QFutureWatcher<NameListing>(this);
-    connect(watcher, &QFutureWatcher<NameListing>::finished, this,
-            [this, ticket, watcher, listing] {
-                watcher->deleteLater();
-                if (m_sessions.isLatestListing(ticket, QString(), listing))
-                    showDatabases(ticket, watcher->result());
-            });
-    watcher->setFuture(listDatabasesAsync(m_sessions.bridge(ticket.item)));
+    auto *watcher = new QFutureWatcher<ListResult>(this);
+    connect(watcher, &QFutureWatcher<ListResult>::finished, this, [this, ticket, watcher, listing] {
+        watcher->deleteLater();
+        if (m_sessions.isLatestListing(ticket, QString(), listing))
+            showDatabases(ticket, watcher->result());
+    });
+    watcher->setFuture(m_sessions.bridge(ticket.item)->getDatabasesResult());
 }
 
-void TreeBrowser::showDatabases(const SessionTicket &ticket, const NameListing &listing)
+void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &listing)
 {
     QTreeWidgetItem *item = ticket.item;
     if (!listing.error.isEmpty()) {
@@ -194,7 +189,7 @@ void TreeBrowser::showDatabases(const SessionTicket &ticket, const NameListing &
         showStatus(QStringLiteral("Failed to load databases: ") + listing.error);
         return;
     }
-    replaceChildren(item, namedItems(listing.names, databaseIcon, TreeItemKind::Database));
+    replaceChildren(item, namedItems(listing.values, databaseIcon, TreeItemKind::Database));
     item->setExpanded(true);
     showStatus(QStringLiteral("Databases loaded."));
 }
@@ -230,18 +225,18 @@ void TreeBrowser::refreshDatabaseTables(QTreeWidgetItem *databaseItem)
 void TreeBrowser::listTables(const SessionTicket &ticket, const QString &db, bool refresh)
 {
     const quint64 listing = m_sessions.startListing(ticket.item, db);
-    auto *watcher = new QFutureWatcher<NameListing>(this);
-    connect(watcher, &QFutureWatcher<NameListing>::finished, this,
+    auto *watcher = new QFutureWatcher<ListResult>(this);
+    connect(watcher, &QFutureWatcher<ListResult>::finished, this,
             [this, ticket, watcher, db, listing, refresh] {
                 watcher->deleteLater();
                 if (m_sessions.isLatestListing(ticket, db, listing))
                     showTables(ticket, db, watcher->result(), refresh);
             });
-    watcher->setFuture(listTablesAsync(m_sessions.bridge(ticket.item), db));
+    watcher->setFuture(m_sessions.bridge(ticket.item)->getTablesResult(db));
 }
 
 void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
-                             const NameListing &listing, bool refresh)
+                             const ListResult &listing, bool refresh)
 {
     QTreeWidgetItem *databaseItem = findDatabaseItem(ticket.item, db);
     if (!databaseItem)
@@ -251,12 +246,12 @@ void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
         showStatus(QStringLiteral("Failed to load tables of %1: %2").arg(db, listing.error));
         return;
     }
-    replaceChildren(databaseItem, namedItems(listing.names, QStringLiteral(":/icons/table.svg"),
+    replaceChildren(databaseItem, namedItems(listing.values, QStringLiteral(":/icons/table.svg"),
                                              TreeItemKind::Table));
     databaseItem->setExpanded(true);
     if (refresh) {
         showStatus(QStringLiteral("Refreshed %1 tables in %2")
-                       .arg(QString::number(listing.names.size()), db));
+                       .arg(QString::number(listing.values.size()), db));
     } else {
         showStatus(QStringLiteral("Tables loaded."));
     }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "BridgeResults.h"
 #include "ConnectionSessions.h"
 #include "ConnectionTreeItems.h"
 
 #include <QObject>
 #include <QStringList>
 
-struct NameListing;
 class LoadingSpinner;
 class QStatusBar;
 class QTreeWidget;
@@ -45,11 +45,11 @@ public:
     void tearDown(QTreeWidgetItem *connectionItem);
 
 private:
-    void finishConnect(const SessionTicket &ticket, QFutureWatcher<bool> *watcher);
+    void finishConnect(const SessionTicket &ticket, QFutureWatcher<ConnectResult> *watcher);
     void listDatabases(const SessionTicket &ticket);
     void listTables(const SessionTicket &ticket, const QString &db, bool refresh);
-    void showDatabases(const SessionTicket &ticket, const NameListing &listing);
-    void showTables(const SessionTicket &ticket, const QString &db, const NameListing &listing,
+    void showDatabases(const SessionTicket &ticket, const ListResult &listing);
+    void showTables(const SessionTicket &ticket, const QString &db, const ListResult &listing,
                     bool refresh);
     void showStatus(const QString &message);
 

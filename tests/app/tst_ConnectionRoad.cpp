@@ -429,18 +429,21 @@ void tst_ConnectionRoad::deleteProfileWhileDatabasesList()
 {
     Road road({profileNamed("doomed"), profileNamed("other")});
     QTreeWidgetItem *doomed = road.connection("doomed");
-    road.activate(doomed);
-    DatabaseBridge *bridge = road.window->getBridgeForItem(doomed);
-    QVERIFY(bridge);
     bool deleted = false;
-    // Deleted the moment the database list is asked for, as a user's Delete Connection would.
-    connect(bridge, &DatabaseBridge::queryExecuted, road.window.get(), [&](const QString &sql) {
-        if (sql != "SHOW DATABASES" || deleted)
-            return;
-        deleted = true;
-        road.window->forgetConnectionItem(doomed);
-        delete doomed;
-    });
+    // Deleted as soon as the database list is asked for (the placeholder shows), as a user's
+    // Delete Connection would: the event comes after the request and before its answer.
+    connect(
+        road.tree()->model(), &QAbstractItemModel::rowsInserted, road.window.get(),
+        [&] {
+            if (deleted || doomed->childCount() != 1 ||
+                doomed->child(0)->text(0) != "Loading databases...")
+                return;
+            deleted = true;
+            road.window->forgetConnectionItem(doomed);
+            delete doomed;
+        },
+        Qt::QueuedConnection);
+    road.activate(doomed);
     QTRY_VERIFY_WITH_TIMEOUT(deleted, serverWait);
     settle();
     QCOMPARE(road.tree()->topLevelItemCount(), 1);
