@@ -53,6 +53,11 @@ void AppController::requestNewConnectionInGroup(const QString &group)
                                   Q_ARG(QString, group));
 }
 
+void AppController::requestNewGroup()
+{
+    invokeWindow("handleNewGroup");
+}
+
 void AppController::requestImportProfiles()
 {
     invokeWindow("handleImportProfiles");
@@ -111,4 +116,11 @@ bool AppController::themeDark() const
 void AppController::filterSidebar(const QString &text)
 {
     emit sidebarFilterChanged(text);
+}
+
+void AppController::onNativeContainerGeometryChanged(int x, int y, int w, int h)
+{
+    if (m_window)
+        QMetaObject::invokeMethod(m_window.data(), "onNativeContainerGeometryChanged",
+                                  Q_ARG(int, x), Q_ARG(int, y), Q_ARG(int, w), Q_ARG(int, h));
 }

@@ -24,6 +24,7 @@ public:
 
     Q_INVOKABLE void requestNewConnection();
     Q_INVOKABLE void requestNewConnectionInGroup(const QString &group);
+    Q_INVOKABLE void requestNewGroup();
     Q_INVOKABLE void requestImportProfiles();
     Q_INVOKABLE void requestExportProfiles();
     Q_INVOKABLE void openNewQuery(const QString &connectionId, const QString &dbName);
@@ -38,6 +39,9 @@ public:
     Q_INVOKABLE void toggleTheme();
     Q_INVOKABLE bool themeDark() const;
     Q_INVOKABLE void filterSidebar(const QString &text);
+    // The QML shell reports where its native tab area lies on screen (global coordinates); the
+    // window lays its central widget area over it.
+    Q_INVOKABLE void onNativeContainerGeometryChanged(int x, int y, int w, int h);
 
 signals:
     void connectionsChanged();

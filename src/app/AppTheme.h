@@ -34,6 +34,9 @@ inline constexpr ThemeColor textWhite{"#ffffff", "#1e1e1e"};
 inline constexpr ThemeColor border{"#3c3c3c", "#d0d0d0"};
 inline constexpr ThemeColor borderLight{"#555555", "#bbbbbb"};
 inline constexpr ThemeColor diagramFk{"#edd060", "#c99700"};
+// The ER diagram's relation arrows: accentMuted in the dark theme; the light theme's
+// accentMuted would vanish on the white background.
+inline constexpr ThemeColor diagramEdge{"#094771", "#86b1dc"};
 
 // Colours that are the same in both themes.
 inline constexpr char accent[] = "#007acc";

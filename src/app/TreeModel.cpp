@@ -120,10 +120,14 @@ QHash<int, QByteArray> TreeModel::roleNames() const
 void TreeModel::appendChild(TreeNode *parent, std::unique_ptr<TreeNode> child)
 {
     const int row = int(parent->children.size());
-    beginInsertRows(indexFor(parent), row, row);
+    const QModelIndex parentIndex = indexFor(parent);
+    beginInsertRows(parentIndex, row, row);
     child->parent = parent;
     parent->children.push_back(std::move(child));
     endInsertRows();
+    // The first child turns the parent's "hasChildren" role; views that show it must hear so.
+    if (row == 0 && parentIndex.isValid())
+        emit dataChanged(parentIndex, parentIndex, {HasChildrenRole});
 }
 
 void TreeModel::addGroup(const QString &name)

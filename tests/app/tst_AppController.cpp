@@ -30,11 +30,20 @@ public slots:
         calls << QStringLiteral("handleNewConnectionWithGroup:") + group;
     }
     void handleNewQuery() { calls << QStringLiteral("handleNewQuery"); }
+    void handleNewGroup() { calls << QStringLiteral("handleNewGroup"); }
     void handleImportProfiles() { calls << QStringLiteral("handleImportProfiles"); }
     void handleExportProfiles() { calls << QStringLiteral("handleExportProfiles"); }
     void handleBackupClicked() { calls << QStringLiteral("handleBackupClicked"); }
     void handleFunctionClicked() { calls << QStringLiteral("handleFunctionClicked"); }
     void showAboutDialog() { calls << QStringLiteral("showAboutDialog"); }
+    void onNativeContainerGeometryChanged(int x, int y, int w, int h)
+    {
+        calls << QStringLiteral("onNativeContainerGeometryChanged:%1,%2,%3,%4")
+                     .arg(x)
+                     .arg(y)
+                     .arg(w)
+                     .arg(h);
+    }
 };
 
 using ControllerCall = std::function<void(AppController &)>;
@@ -69,6 +78,7 @@ void tst_AppController::windowHasTheSlotsReachedByName()
         "handleNewQuery()",        "handleImportProfiles()",
         "handleExportProfiles()",  "handleBackupClicked()",
         "handleFunctionClicked()", "showAboutDialog()",
+        "handleNewGroup()",        "onNativeContainerGeometryChanged(int,int,int,int)",
     };
     for (const char *signature : signatures) {
         const int index = meta.indexOfSlot(signature);
@@ -89,6 +99,11 @@ void tst_AppController::commandsReachTheWindow_data()
     QTest::newRow("new_connection_in_group") << ControllerCall([](AppController &c) {
         c.requestNewConnectionInGroup(QStringLiteral("Prod"));
     }) << QStringList{QStringLiteral("handleNewConnectionWithGroup:Prod")};
+    QTest::newRow("new_group") << ControllerCall([](AppController &c) { c.requestNewGroup(); })
+                               << QStringList{QStringLiteral("handleNewGroup")};
+    QTest::newRow("native_area_geometry") << ControllerCall([](AppController &c) {
+        c.onNativeContainerGeometryChanged(10, -20, 640, 480);
+    }) << QStringList{QStringLiteral("onNativeContainerGeometryChanged:10,-20,640,480")};
     QTest::newRow("import") << ControllerCall([](AppController &c) { c.requestImportProfiles(); })
                             << QStringList{QStringLiteral("handleImportProfiles")};
     QTest::newRow("export") << ControllerCall([](AppController &c) { c.requestExportProfiles(); })

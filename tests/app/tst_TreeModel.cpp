@@ -46,6 +46,7 @@ private slots:
     void unknownParentsAddNothing();
     void emptyConnectionIdMeansTheRoot();
     void setLoadingAnnouncesOnlyThatRole();
+    void firstChildAnnouncesHasChildren();
     void clearStartsAgainAtRowZero();
 };
 
@@ -165,6 +166,26 @@ void tst_TreeModel::setLoadingAnnouncesOnlyThatRole()
 
     model.setLoading(QStringLiteral("missing"), true);
     model.setLoading(QString(), true);
+    QCOMPARE(changed.count(), 1);
+}
+
+void tst_TreeModel::firstChildAnnouncesHasChildren()
+{
+    TreeModel model;
+    model.addConnection(QString(), QStringLiteral("local"), QStringLiteral("Local"));
+    const QModelIndex local = find(model, QStringLiteral("local"));
+    QCOMPARE(local.data(TreeModel::HasChildrenRole).toBool(), false);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    model.addDatabase(QStringLiteral("local"), QStringLiteral("scratch"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), local);
+    QCOMPARE(changed.at(0).at(2).value<QList<int>>(), QList<int>{TreeModel::HasChildrenRole});
+    QCOMPARE(local.data(TreeModel::HasChildrenRole).toBool(), true);
+
+    // Further children change nothing the parent shows; top-level rows have no parent to tell.
+    model.addDatabase(QStringLiteral("local"), QStringLiteral("other"));
+    model.addGroup(QStringLiteral("Prod"));
     QCOMPARE(changed.count(), 1);
 }
 

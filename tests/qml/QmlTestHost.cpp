@@ -31,10 +31,14 @@ QmlTestHost::QmlTestHost(const Options &options)
     if (options.withImportPath)
         m_view->engine()->addImportPath(QStringLiteral("qrc:/"));
     QQmlContext *context = m_view->engine()->rootContext();
-    if (options.withThemeManager)
-        context->setContextProperty(QStringLiteral("ThemeMgr"), &m_themeManager);
+    if (options.withThemeManager) {
+        context->setContextProperty(QStringLiteral("ThemeMgr"),
+                                    options.themeManager ? options.themeManager : &m_themeManager);
+    }
     if (options.withApp)
-        context->setContextProperty(QStringLiteral("App"), &m_app);
+        context->setContextProperty(QStringLiteral("App"), options.app ? options.app : &m_app);
+    if (options.treeModel)
+        context->setContextProperty(QStringLiteral("TreeMdl"), options.treeModel);
 }
 
 QmlTestHost::~QmlTestHost() = default;

@@ -17,7 +17,9 @@ class QQuickView;
 class QQuickWindow;
 
 // An offscreen Qt Quick window whose engine sees the module the way the application's engines do:
-// import path "qrc:/" and the context properties "ThemeMgr" and "App" (each may be left out).
+// import path "qrc:/" and the context properties "ThemeMgr", "App" and "TreeMdl" (each may be left
+// out). "ThemeMgr" and "App" are doubles unless the options hand in the program's own objects;
+// "TreeMdl" is set only when one is handed in.
 class QmlTestHost final
 {
 public:
@@ -27,6 +29,9 @@ public:
         bool withThemeManager = true;
         bool withApp = true;
         bool withImportPath = true;
+        QObject *app = nullptr;
+        QObject *themeManager = nullptr;
+        QObject *treeModel = nullptr;
     };
 
     QmlTestHost();
@@ -36,6 +41,7 @@ public:
     QQmlEngine *engine() const;
     QQuickWindow *window() const;
     ThemeManagerDouble &themeManager() { return m_themeManager; }
+    AppControllerDouble &app() { return m_app; }
 
     // Builds an object from QML text that is prefixed with the imports of QtQuick,
     // QtQuick.Controls.Basic, QtQuick.Layouts and Vadrel. Returns null (and prints the errors)

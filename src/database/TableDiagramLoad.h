@@ -1,0 +1,78 @@
+#pragma once
+
+#include "QueryResult.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class DatabaseBridge;
+
+// One column row of a table box in the ER diagram.
+struct DiagramColumnInfo
+{
+    QString name;
+    QString type; // the full column type, e.g. "int(11) unsigned"
+    bool isPrimaryKey = false;
+    bool isForeignKey = false;
+
+    friend bool operator==(const DiagramColumnInfo &, const DiagramColumnInfo &) = default;
+};
+
+// One foreign-key column pair: table.column references referencedTable.referencedColumn.
+struct DiagramRelation
+{
+    QString table;
+    QString column;
+    QString referencedTable;
+    QString referencedColumn;
+
+    friend bool operator==(const DiagramRelation &, const DiagramRelation &) = default;
+};
+
+// What the ER diagram reads from information_schema, and how the rows become the model the
+// layout works on. The fetch runs on the thread pool; everything else is pure.
+namespace TableDiagramLoad {
+
+namespace Limits {
+inline constexpr int maxTables = 60;
+inline constexpr int maxEdges = 400;
+inline constexpr int maxColumnsPerTable = 50;
+} // namespace Limits
+
+// The rows of the two statements, each with its own error text.
+struct QueryResultPair
+{
+    QueryResult columns;
+    QueryResult foreignKeys;
+};
+
+struct LayoutModel
+{
+    QList<QString> tables;
+    QHash<QString, QList<DiagramColumnInfo>> columnsByTable;
+    QList<DiagramRelation> relations;
+};
+
+// The body of a single-quoted literal (backslash-aware, quotes doubled), without the quotes.
+QString escapeSqlLiteral(const QString &text);
+// The first Limits::maxTables names.
+QList<QString> cappedTableList(const QList<QString> &tableNames);
+// 'a','b',... for an IN list; empty for no names.
+QString sqlInTableList(const QList<QString> &tableNames);
+QString columnsSql(const QString &schema, const QString &inListBody);
+QString foreignKeysSql(const QString &schema, const QString &inListBody);
+
+// Runs both statements on the calling thread, one after the other on the same connection. No
+// bridge or no tables: two empty results and nothing sent.
+QueryResultPair fetchMetadataSync(DatabaseBridge *bridge, const QString &schema,
+                                  const QList<QString> &cappedTables);
+// The same on the thread pool. The bridge counts the task as in flight, so it outlives the
+// fetch even when its owner deletes it meanwhile.
+QFuture<QueryResultPair> fetchMetadata(DatabaseBridge *bridge, const QString &schema,
+                                       const QList<QString> &cappedTables);
+
+LayoutModel buildLayoutModel(const QueryResultPair &result, const QList<QString> &cappedTables);
+
+} // namespace TableDiagramLoad
