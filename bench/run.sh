@@ -125,18 +125,20 @@ er_theirs() {
 }
 er_ours >/dev/null
 er_theirs >/dev/null # warm the server's dictionary caches for both
-er_walls_ours=(); er_walls_theirs=()
+er_walls_ours=(); er_walls_theirs=(); er_ratios=()
 for round in $(seq 1 "$rounds"); do
     if ((round % 2)); then
         a=$(er_ours); b=$(er_theirs)
     else
         b=$(er_theirs); a=$(er_ours)
     fi
-    er_walls_ours+=("$a"); er_walls_theirs+=("$b")
+    er_walls_ours+=("$a"); er_walls_theirs+=("$b"); er_ratios+=("$(echo "$a / $b" | bc -l)")
     printf 'round %d: vadrel %5.2f s | mariadb %5.2f s\n' "$round" "$a" "$b"
 done
 a=$(median "${er_walls_ours[@]}"); b=$(median "${er_walls_theirs[@]}")
 printf 'metadata load x%d, median wall time: vadrel %.2f s, mariadb %.2f s, ratio %.2f\n' \
     "$er_repeats" "$a" "$b" "$(echo "$a / $b" | bc -l)"
+# Each round runs both back to back, so its own ratio shrugs off load that drifts between rounds.
+printf 'median of the per-round ratios: %.2f\n' "$(median "${er_ratios[@]}")"
 "$build/bench/bench_er_diagram" gui "$port" "$user" "$password" bench_erd
 fi

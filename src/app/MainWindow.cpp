@@ -1,11 +1,11 @@
 #include "MainWindow.h"
 
 #include "AppPrompts.h"
+#include "ConnectingSpinner.h"
 #include "ConnectionSessions.h"
 #include "ConnectionTree.h"
 #include "ConnectionTreeDelegate.h"
 #include "ConnectionTreeItems.h"
-#include "LoadingSpinner.h"
 #include "MainWindowStyle.h"
 #include "PageOpener.h"
 #include "StoredGroupList.h"
@@ -55,7 +55,7 @@ MainWindow::~MainWindow()
 void MainWindow::setupTabArea()
 {
     sessions = std::make_unique<ConnectionSessions>();
-    spinner = new LoadingSpinner(this);
+    spinner = new ConnectingSpinner(this);
     tabs = new TabArea(tabWidget, unsavedWorkOf, this);
     browser = new TreeBrowser(this, statusBar(), profileMap, *sessions, *spinner);
     tableMetadata = new TableMetadataRefresh(*tabs, *sessions, this);

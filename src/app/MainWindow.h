@@ -12,7 +12,7 @@
 class ConnectionSessions;
 class ConnectionTree;
 class DatabaseBridge;
-class LoadingSpinner;
+class ConnectingSpinner;
 class PageOpener;
 class TabArea;
 class TableMetadataRefresh;
@@ -151,7 +151,7 @@ private:
     // records and close questions, the tree's listings, the pages the tree opens, and the
     // refresh of one table's line on a database page.
     std::unique_ptr<ConnectionSessions> sessions;
-    LoadingSpinner *spinner = nullptr;
+    ConnectingSpinner *spinner = nullptr;
     TabArea *tabs = nullptr;
     TreeBrowser *browser = nullptr;
     TableMetadataRefresh *tableMetadata = nullptr;

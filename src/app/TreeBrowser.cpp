@@ -1,7 +1,7 @@
 #include "TreeBrowser.h"
 
+#include "ConnectingSpinner.h"
 #include "DatabaseBridge.h"
-#include "LoadingSpinner.h"
 #include "UserPrompts.h"
 
 #include <QFutureWatcher>
@@ -80,7 +80,7 @@ bool askMissingSecrets(ConnectionInfo &info, QWidget *parent)
 } // namespace
 
 TreeBrowser::TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMap &profiles,
-                         ConnectionSessions &sessions, LoadingSpinner &spinner)
+                         ConnectionSessions &sessions, ConnectingSpinner &spinner)
     : QObject(window)
     , m_window(window)
     , m_statusBar(statusBar)

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
-class LoadingSpinner;
+class ConnectingSpinner;
 class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -23,7 +23,7 @@ class TreeBrowser final : public QObject
 
 public:
     TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMap &profiles,
-                ConnectionSessions &sessions, LoadingSpinner &spinner);
+                ConnectionSessions &sessions, ConnectingSpinner &spinner);
 
     // A connection item: toggles it when connected and listed; otherwise connects it (asking
     // for a secret the profile does not keep) and lists its databases. Nothing while its
@@ -57,5 +57,5 @@ private:
     QStatusBar *m_statusBar;
     const ProfileMap &m_profiles;
     ConnectionSessions &m_sessions;
-    LoadingSpinner &m_spinner;
+    ConnectingSpinner &m_spinner;
 };

@@ -73,6 +73,53 @@ bool isLineEnd(char16_t c)
     return c == u'\n' || c == u'\r';
 }
 
+// Index after the quote that closes the one at `open`, or the end when it never closes. A
+// doubled quote stands for itself; a backslash escapes the next character in strings, not in
+// backtick names.
+qsizetype endOfQuoted(QStringView text, qsizetype open)
+{
+    const char16_t quote = text[open].unicode();
+    const bool backslashEscapes = quote != u'`';
+    qsizetype pos = open + 1;
+    while (pos < text.size()) {
+        const char16_t c = text[pos].unicode();
+        if (c == quote) {
+            if (pos + 1 >= text.size() || text[pos + 1] != quote)
+                return pos + 1;
+            pos += 2;
+        } else if (c == u'\\' && backslashEscapes) {
+            pos += 2;
+        } else {
+            ++pos;
+        }
+    }
+    return text.size();
+}
+
+// Index after the "*/" that closes a block comment whose text starts at `from`.
+qsizetype endOfBlockComment(QStringView text, qsizetype from)
+{
+    for (qsizetype pos = from; pos + 1 < text.size(); ++pos) {
+        if (text[pos] == u'*' && text[pos + 1] == u'/')
+            return pos + 2;
+    }
+    return text.size();
+}
+
+// "--" starts a comment only before a blank, a control character or the end.
+bool startsDashComment(QStringView text, qsizetype pos)
+{
+    return text[pos] == u'-' && pos + 1 < text.size() && text[pos + 1] == u'-' &&
+           (pos + 2 >= text.size() || text[pos + 2] <= u' ');
+}
+
+qsizetype endOfLine(QStringView text, qsizetype pos)
+{
+    while (pos < text.size() && !isLineEnd(text[pos].unicode()))
+        ++pos;
+    return pos;
+}
+
 // One pass over a script. Statement text is copied from the script in runs; a removed comment
 // ends a run and leaves one blank in its place, so the tokens around it stay apart.
 class StatementSplitter
@@ -93,6 +140,7 @@ public:
 
 private:
     char16_t at(qsizetype pos) const { return pos < m_size ? m_text[pos] : u'\0'; }
+    QStringView view() const { return QStringView(m_text, m_size); }
 
     void step()
     {
@@ -109,12 +157,11 @@ private:
         case u'\'':
         case u'"':
         case u'`':
-            m_pos = endOfQuoted(m_pos, c);
+            m_pos = endOfQuoted(view(), m_pos);
             m_blank = false;
             return;
         case u'-':
-            // "--" starts a comment only before a blank, a control character or the end.
-            if (at(m_pos + 1) == u'-' && at(m_pos + 2) <= u' ') {
+            if (startsDashComment(view(), m_pos)) {
                 skipLineComment();
                 return;
             }
@@ -126,10 +173,10 @@ private:
             if (at(m_pos + 1) == u'*') {
                 if (at(m_pos + 2) == u'!') {
                     // Versioned comments are statements the server runs: keep them whole.
-                    m_pos = endOfBlockComment(m_pos + 3);
+                    m_pos = endOfBlockComment(view(), m_pos + 3);
                     m_blank = false;
                 } else {
-                    dropText(endOfBlockComment(m_pos + 2), u" ");
+                    dropText(endOfBlockComment(view(), m_pos + 2), u" ");
                 }
                 return;
             }
@@ -142,41 +189,9 @@ private:
         ++m_pos;
     }
 
-    // Index after the closing quote, or the end when the quote never closes.
-    qsizetype endOfQuoted(qsizetype open, char16_t quote) const
-    {
-        const bool backslashEscapes = quote != u'`';
-        qsizetype pos = open + 1;
-        while (pos < m_size) {
-            const char16_t c = m_text[pos];
-            if (c == quote) {
-                // A doubled quote stands for itself and keeps the string open.
-                if (at(pos + 1) != quote)
-                    return pos + 1;
-                pos += 2;
-            } else if (c == u'\\' && backslashEscapes) {
-                pos += 2;
-            } else {
-                ++pos;
-            }
-        }
-        return m_size;
-    }
-
-    qsizetype endOfBlockComment(qsizetype from) const
-    {
-        for (qsizetype pos = from; pos + 1 < m_size; ++pos) {
-            if (m_text[pos] == u'*' && m_text[pos + 1] == u'/')
-                return pos + 2;
-        }
-        return m_size;
-    }
-
     void skipLineComment()
     {
-        qsizetype end = m_pos;
-        while (end < m_size && !isLineEnd(m_text[end]))
-            ++end;
+        const qsizetype end = endOfLine(view(), m_pos);
         // The line end stays as the blank that separates the tokens around the comment.
         dropText(end, u"");
     }
@@ -256,6 +271,111 @@ private:
     QString m_delimiter = u";"_s;
     char16_t m_delimiterStart = u';';
     QList<QString> m_statements;
+};
+
+// The tokens of one text for the classifiers; the rules for quotes and comments are the
+// splitter's.
+class Tokenizer
+{
+public:
+    explicit Tokenizer(QStringView text)
+        : m_text(text)
+    {}
+
+    QList<SqlToken> run()
+    {
+        while (m_pos < m_text.size())
+            step();
+        return std::move(m_tokens);
+    }
+
+private:
+    char16_t at(qsizetype pos) const { return pos < m_text.size() ? m_text[pos].unicode() : u'\0'; }
+
+    static bool isWordChar(char16_t c)
+    {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'_' || c == u'$' || c >= 0x80;
+    }
+    static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+    void step()
+    {
+        const char16_t c = m_text[m_pos].unicode();
+        if (isBlank(c)) {
+            ++m_pos;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            add(c == u'`' ? SqlToken::Kind::QuotedName : SqlToken::Kind::String,
+                endOfQuoted(m_text, m_pos));
+        } else if (c == u'#' || startsDashComment(m_text, m_pos)) {
+            m_pos = endOfLine(m_text, m_pos);
+        } else if (c == u'/' && at(m_pos + 1) == u'*') {
+            if (at(m_pos + 2) == u'!') {
+                // The server runs a versioned comment's text: only its markers are dropped.
+                m_pos += 3;
+                while (isDigit(at(m_pos)))
+                    ++m_pos;
+                ++m_versionedDepth;
+            } else {
+                m_pos = endOfBlockComment(m_text, m_pos + 2);
+            }
+        } else if (c == u'*' && at(m_pos + 1) == u'/' && m_versionedDepth > 0) {
+            m_pos += 2;
+            --m_versionedDepth;
+        } else if (c == u'@') {
+            qsizetype end = m_pos + 1;
+            while (isWordChar(at(end)) || at(end) == u'@' || at(end) == u'.')
+                ++end;
+            add(SqlToken::Kind::Variable, end);
+        } else if (isDigit(c)) {
+            takeNumberOrWord();
+        } else if (isWordChar(c)) {
+            qsizetype end = m_pos + 1;
+            while (isWordChar(at(end)))
+                ++end;
+            add(SqlToken::Kind::Word, end);
+        } else {
+            add(SqlToken::Kind::Symbol, m_pos + 1);
+        }
+    }
+
+    // A number, unless letters follow its digits: names may start with digits.
+    void takeNumberOrWord()
+    {
+        qsizetype end = m_pos;
+        while (isDigit(at(end)))
+            ++end;
+        if (at(end) == u'.') {
+            ++end;
+            while (isDigit(at(end)))
+                ++end;
+        }
+        if ((at(end) == u'e' || at(end) == u'E') &&
+            (isDigit(at(end + 1)) ||
+             ((at(end + 1) == u'+' || at(end + 1) == u'-') && isDigit(at(end + 2))))) {
+            end += 2;
+            while (isDigit(at(end)))
+                ++end;
+        }
+        if (!isWordChar(at(end))) {
+            add(SqlToken::Kind::Number, end);
+            return;
+        }
+        while (isWordChar(at(end)))
+            ++end;
+        add(SqlToken::Kind::Word, end);
+    }
+
+    void add(SqlToken::Kind kind, qsizetype end)
+    {
+        m_tokens.append(SqlToken{kind, m_pos, end - m_pos});
+        m_pos = end;
+    }
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    int m_versionedDepth = 0;
+    QList<SqlToken> m_tokens;
 };
 
 // The statement with an optional leading "/*!" or "/*!nnnnn" (and the blanks after it) removed.
@@ -402,6 +522,11 @@ void appendSqlHexLiteral(QByteArray &out, QByteArrayView bytes)
 QList<QString> splitSqlStatements(const QString &script)
 {
     return StatementSplitter(script).run();
+}
+
+QList<SqlToken> tokenizeSql(QStringView text)
+{
+    return Tokenizer(text).run();
 }
 
 bool isExecutableSqlStatement(const QString &statement)

@@ -30,6 +30,25 @@ void appendSqlHexLiteral(QByteArray &out, QByteArrayView bytes);
 // The statements of a script, trimmed, without their delimiters, in script order. Understands
 // quotes, comments (removed ones leave a blank behind) and DELIMITER lines.
 QList<QString> splitSqlStatements(const QString &script);
+// One token of SQL text. Blanks and comments are not tokens; the text inside a versioned comment
+// (/*!nnnnn ... */) is, since the server runs it.
+struct SqlToken
+{
+    enum class Kind {
+        Word,       // a keyword or an unquoted name
+        Number,     // 42, 3.14, 1e5
+        String,     // '...' or "...", quotes included
+        QuotedName, // `...`, backticks included
+        Variable,   // @name, @@name
+        Symbol,     // any other single character
+    };
+    Kind kind;
+    qsizetype start;
+    qsizetype length;
+};
+// The tokens of a text in order, with the quote and comment rules of splitSqlStatements. An
+// unclosed quote runs to the end of the text.
+QList<SqlToken> tokenizeSql(QStringView text);
 // False for an empty statement and for a plain /* */ comment.
 bool isExecutableSqlStatement(const QString &statement);
 // A SET statement that touches max_allowed_packet, which a script run must not change.

@@ -25,6 +25,8 @@ private slots:
     void sqlLiteral();
     void splitStatements_data();
     void splitStatements();
+    void tokens_data();
+    void tokens();
     void executableStatement_data();
     void executableStatement();
     void tuningStatement_data();
@@ -208,6 +210,36 @@ void tst_SqlTextHelpers::splitStatements()
     QFETCH(QString, script);
     QFETCH(QList<QString>, expected);
     QCOMPARE(splitSqlStatements(script), expected);
+}
+
+void tst_SqlTextHelpers::tokens_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // kind letter and text of each token
+    QTest::newRow("statement") << u"SELECT a,b FROM t1"_s << u"W:SELECT W:a ;:, W:b W:FROM W:t1"_s;
+    QTest::newRow("strings_and_names")
+        << u"'it''s' \"a\\\"b\" `we``ird`"_s << u"S:'it''s' S:\"a\\\"b\" Q:`we``ird`"_s;
+    QTest::newRow("comments_dropped") << u"a -- x\nb # y\nc /* z */ d"_s << u"W:a W:b W:c W:d"_s;
+    QTest::newRow("dashes_without_blank_are_minus") << u"1--2"_s << u"N:1 ;:- ;:- N:2"_s;
+    QTest::newRow("versioned_comment_text_kept") << u"/*!40101 SET x */ y"_s << u"W:SET W:x W:y"_s;
+    QTest::newRow("numbers_and_names_with_digits")
+        << u"3.14 1e5 1e 2abc x$1"_s << u"N:3.14 N:1e5 W:1e W:2abc W:x$1"_s;
+    QTest::newRow("variables") << u"@x := @@session.y"_s << u"V:@x ;:: ;:= V:@@session.y"_s;
+    QTest::newRow("unclosed_quote_runs_to_end") << u"a 'b c"_s << u"W:a S:'b c"_s;
+    QTest::newRow("keyword_in_string_is_string") << u"'LIMIT 1'"_s << u"S:'LIMIT 1'"_s;
+}
+
+void tst_SqlTextHelpers::tokens()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    static const char kinds[] = {'W', 'N', 'S', 'Q', 'V', ';'};
+    QStringList described;
+    for (const SqlToken &token : tokenizeSql(text)) {
+        described.append(QLatin1Char(kinds[int(token.kind)]) + u':' +
+                         text.mid(token.start, token.length));
+    }
+    QCOMPARE(described.join(u' '), expected);
 }
 
 void tst_SqlTextHelpers::executableStatement_data()

@@ -10,12 +10,12 @@ class QTreeWidgetItem;
 // Turns a spinner picture as the icon of every tree item that is connecting: one timer, 30
 // degrees every 50 ms, running only while an item spins. The caller sets an item's final icon
 // after stop(), and must stop an item before deleting it.
-class LoadingSpinner final : public QObject
+class ConnectingSpinner final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit LoadingSpinner(QObject *parent = nullptr);
+    explicit ConnectingSpinner(QObject *parent = nullptr);
 
     // An item that already spins keeps its angle.
     void start(QTreeWidgetItem *item);

@@ -1,18 +1,18 @@
-#include "LoadingSpinner.h"
+#include "ConnectingSpinner.h"
 
 #include <QIcon>
 #include <QPainter>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
-LoadingSpinner::LoadingSpinner(QObject *parent)
+ConnectingSpinner::ConnectingSpinner(QObject *parent)
     : QObject(parent)
     , m_timer(new QTimer(this))
 {
-    connect(m_timer, &QTimer::timeout, this, &LoadingSpinner::tick);
+    connect(m_timer, &QTimer::timeout, this, &ConnectingSpinner::tick);
 }
 
-void LoadingSpinner::start(QTreeWidgetItem *item)
+void ConnectingSpinner::start(QTreeWidgetItem *item)
 {
     if (!item)
         return;
@@ -22,7 +22,7 @@ void LoadingSpinner::start(QTreeWidgetItem *item)
         m_timer->start(50);
 }
 
-void LoadingSpinner::stop(QTreeWidgetItem *item)
+void ConnectingSpinner::stop(QTreeWidgetItem *item)
 {
     if (item)
         m_angles.remove(item);
@@ -30,17 +30,17 @@ void LoadingSpinner::stop(QTreeWidgetItem *item)
         m_timer->stop();
 }
 
-bool LoadingSpinner::isSpinning(QTreeWidgetItem *item) const
+bool ConnectingSpinner::isSpinning(QTreeWidgetItem *item) const
 {
     return m_angles.contains(item);
 }
 
-bool LoadingSpinner::isRunning() const
+bool ConnectingSpinner::isRunning() const
 {
     return m_timer->isActive();
 }
 
-void LoadingSpinner::tick()
+void ConnectingSpinner::tick()
 {
     if (!m_pictureLoaded) {
         m_picture = QPixmap(QStringLiteral(":/icons/spinner.svg"));
