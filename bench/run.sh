@@ -6,10 +6,13 @@
 #     warm in a buffer pool that holds it, the two taking turns to go first: wall times, the
 #     median of the per-round ratios and both peak RSS figures;
 #   - the ER diagram of 60 tables with 120 foreign keys: layout and scene build, and its metadata
-#     load against the mariadb client sending the same statements on the same connection count.
-# Usage: bench/run.sh [split] [dump] [er]   (no argument: every section)
+#     load against the mariadb client sending the same statements on the same connection count;
+#   - the data tab over a 1,000,000-row table of mixed types: opened to its first page against
+#     the mariadb client sending the same statements, 100 pages forward with resident memory,
+#     and the longest GUI-thread stall of both.
+# Usage: bench/run.sh [split] [dump] [er] [viewer]   (no argument: every section)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
-# (default 100), BUILD_DIR.
+# (default 100), BENCH_VIEWER_REPEATS (default 10), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -21,13 +24,13 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er} "
+topics=" ${*:-split dump er viewer} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
-    bench_er_diagram
+    bench_er_diagram bench_table_viewer
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 cleanup() {
@@ -156,4 +159,44 @@ printf 'median of the per-round ratios: %.2f\n' "$(median "${er_ratios[@]}")"
 printf 'median client cpu: vadrel %.2f s, mariadb %.2f s\n' "$(median "${er_cpu_ours[@]}")" \
     "$(median "${er_cpu_theirs[@]}")"
 "$build/bench/bench_er_diagram" gui "$port" "$user" "$password" bench_erd
+fi
+
+if want viewer; then
+echo "== data tab over $rows rows"
+viewer_repeats=${BENCH_VIEWER_REPEATS:-10}
+"$build/bench/bench_table_viewer" setup "$port" "$user" "$password" bench_viewer "$rows"
+"$build/bench/bench_table_viewer" statements bench_viewer >"$work/viewer-once.sql"
+# Both sides: one process, one connection, the opening's statements $viewer_repeats + 1 times
+# (ours opens one tab more to warm up before it measures) with every row read (the client prints
+# them, we show the page in the grid).
+for _ in $(seq 0 "$viewer_repeats"); do cat "$work/viewer-once.sql"; done >"$work/viewer.sql"
+viewer_ours() {
+    /usr/bin/time -f "%e" -o "$work/time" "$build/bench/bench_table_viewer" open "$port" \
+        "$user" "$password" bench_viewer "$viewer_repeats" >"$work/viewer-open.txt"
+    cat "$work/time"
+}
+viewer_theirs() {
+    /usr/bin/time -f "%e" -o "$work/time" mariadb --no-defaults -h127.0.0.1 -P"$port" \
+        -u"$user" -p"$password" bench_viewer <"$work/viewer.sql" >/dev/null
+    cat "$work/time"
+}
+viewer_ours >/dev/null
+viewer_theirs >/dev/null # warm the buffer pool for both
+viewer_walls_ours=(); viewer_walls_theirs=(); viewer_ratios=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        a=$(viewer_ours); b=$(viewer_theirs)
+    else
+        b=$(viewer_theirs); a=$(viewer_ours)
+    fi
+    viewer_walls_ours+=("$a"); viewer_walls_theirs+=("$b")
+    viewer_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: vadrel %5.2f s | mariadb %5.2f s | %s\n' "$round" "$a" "$b" \
+        "$(cat "$work/viewer-open.txt")"
+done
+a=$(median "${viewer_walls_ours[@]}"); b=$(median "${viewer_walls_theirs[@]}")
+printf 'opening x%d, median wall time: vadrel %.2f s, mariadb %.2f s, ratio %.2f (median of ' \
+    "$viewer_repeats" "$a" "$b" "$(echo "$a / $b" | bc -l)"
+printf 'the per-round ratios %.2f)\n' "$(median "${viewer_ratios[@]}")"
+"$build/bench/bench_table_viewer" pages "$port" "$user" "$password" bench_viewer 100
 fi
