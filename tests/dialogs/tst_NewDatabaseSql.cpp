@@ -19,10 +19,18 @@ QString uniqueName(const QString &stem)
         .arg(++counter);
 }
 
+// The databases named by this test program: other test programs create and drop their own
+// meanwhile.
 QSet<QString> databaseNames(DatabaseBridge &bridge)
 {
+    const QString marker = QStringLiteral("_%1_").arg(QCoreApplication::applicationPid());
     const ListResult listing = bridge.getDatabasesResult().result();
-    return QSet<QString>(listing.values.cbegin(), listing.values.cend());
+    QSet<QString> ours;
+    for (const QString &name : listing.values) {
+        if (name.contains(marker))
+            ours.insert(name);
+    }
+    return ours;
 }
 
 // Drops the database when the test ends, whatever became of it.
