@@ -336,6 +336,7 @@ void tst_TaskProgressDialog::barAndButtonsByPhase()
     if (!indeterminate) {
         QQuickItem *track = itemNamed(dialog, "progressBlock")->parentItem();
         const qreal share = totalSteps > 0 ? 5.0 / totalSteps : 0.05;
+
         QTRY_COMPARE(itemNamed(dialog, "progressBlock")->width(), track->width() * share);
     }
 }

@@ -310,9 +310,11 @@ Window {
                                 width: paramList.width
                                 spacing: 4
 
+                                // Name and Type share the free width equally, whatever they hold.
                                 VTextField {
                                     objectName: "nameEditor"
                                     Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
                                     placeholderText: "param_name"
                                     text: paramRow.name
                                     onTextChanged: {
@@ -327,6 +329,7 @@ Window {
                                     property bool shown: false
 
                                     Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
                                     model: ["INT", "VARCHAR", "TEXT", "DATE", "DATETIME", "DECIMAL",
                                             "BOOL"]
                                     Component.onCompleted: {

@@ -311,8 +311,10 @@ Window {
                                     objectName: "columnCheck"
                                     width: columnList.width
                                     text: name
-                                    onCheckedChanged: columnModel.setProperty(index, "checked",
-                                                                              checked)
+                                    // Only the user's toggles go back: while a row is being
+                                    // made its properties arrive one by one, and an early
+                                    // write would land on another row.
+                                    onToggled: columnModel.setProperty(index, "checked", checked)
 
                                     background: Rectangle {
                                         color: columnCheck.hovered ? Theme.bgControl : "transparent"

@@ -287,9 +287,12 @@ Window {
                                         width: mappingList.width
                                         spacing: Theme.spacing
 
+                                        // Name and choice take half the row each, so the
+                                        // rows line up under the header.
                                         Text {
                                             objectName: "columnName"
                                             Layout.fillWidth: true
+                                            Layout.preferredWidth: 1
                                             text: mappingRow.modelData
                                             textFormat: Text.PlainText
                                             color: Theme.textPrimary
@@ -304,6 +307,7 @@ Window {
                                         VComboBox {
                                             objectName: "sourceCombo"
                                             Layout.fillWidth: true
+                                            Layout.preferredWidth: 1
                                             model: root.sourceChoices
                                             currentIndex: (root.mapping[mappingRow.index] ?? -1) + 1
                                             onActivated: (choice) => root.choose(mappingRow.index,
