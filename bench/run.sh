@@ -114,29 +114,34 @@ for _ in $(seq 1 "$er_repeats"); do cat "$work/erd-once.sql"; done >"$work/erd.s
 # Both sides: one process, one connection, the same two statements $er_repeats times, every row
 # read (the client prints them, we build the diagram's model from them).
 er_ours() {
-    /usr/bin/time -f "%e" -o "$work/time" "$build/bench/bench_er_diagram" load "$port" "$user" \
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$build/bench/bench_er_diagram" load "$port" "$user" \
         "$password" bench_erd "$er_repeats" >/dev/null
     cat "$work/time"
 }
 er_theirs() {
-    /usr/bin/time -f "%e" -o "$work/time" mariadb --no-defaults -h127.0.0.1 -P"$port" \
+    /usr/bin/time -f "%e %U %S" -o "$work/time" mariadb --no-defaults -h127.0.0.1 -P"$port" \
         -u"$user" -p"$password" bench_erd <"$work/erd.sql" >/dev/null
     cat "$work/time"
 }
 er_ours >/dev/null
 er_theirs >/dev/null # warm the server's dictionary caches for both
-er_walls_ours=(); er_walls_theirs=()
+er_walls_ours=(); er_walls_theirs=(); er_ratios=(); er_cpu_ours=(); er_cpu_theirs=()
 for round in $(seq 1 "$rounds"); do
     if ((round % 2)); then
-        a=$(er_ours); b=$(er_theirs)
+        read -r a ua sa < <(er_ours); read -r b ub sb < <(er_theirs)
     else
-        b=$(er_theirs); a=$(er_ours)
+        read -r b ub sb < <(er_theirs); read -r a ua sa < <(er_ours)
     fi
-    er_walls_ours+=("$a"); er_walls_theirs+=("$b")
+    er_walls_ours+=("$a"); er_walls_theirs+=("$b"); er_ratios+=("$(echo "$a / $b" | bc -l)")
+    er_cpu_ours+=("$(echo "$ua + $sa" | bc)"); er_cpu_theirs+=("$(echo "$ub + $sb" | bc)")
     printf 'round %d: vadrel %5.2f s | mariadb %5.2f s\n' "$round" "$a" "$b"
 done
 a=$(median "${er_walls_ours[@]}"); b=$(median "${er_walls_theirs[@]}")
 printf 'metadata load x%d, median wall time: vadrel %.2f s, mariadb %.2f s, ratio %.2f\n' \
     "$er_repeats" "$a" "$b" "$(echo "$a / $b" | bc -l)"
+# Each round runs both back to back, so its own ratio shrugs off load that drifts between rounds.
+printf 'median of the per-round ratios: %.2f\n' "$(median "${er_ratios[@]}")"
+printf 'median client cpu: vadrel %.2f s, mariadb %.2f s\n' "$(median "${er_cpu_ours[@]}")" \
+    "$(median "${er_cpu_theirs[@]}")"
 "$build/bench/bench_er_diagram" gui "$port" "$user" "$password" bench_erd
 fi

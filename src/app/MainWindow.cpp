@@ -1,10 +1,13 @@
 #include "MainWindow.h"
 
 #include "AppPrompts.h"
+#include "ConnectionDialogHelper.h"
+#include "ConnectionEditorMap.h"
 #include "ConnectionTree.h"
 #include "ConnectionTreeDelegate.h"
 #include "ConnectionTreeItems.h"
 #include "MainWindowStyle.h"
+#include "QmlEmbedding.h"
 #include "StoredGroupList.h"
 #include "ThemeManager.h"
 #include "TreeSearchFilter.h"
@@ -14,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QQuickWidget>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -80,6 +84,19 @@ ConnectionManager *MainWindow::connectionManager()
 void MainWindow::setQmlEngine(QQmlApplicationEngine *engine)
 {
     qmlEngine = engine;
+    if (!engine || !centralStack || !welcomePage)
+        return;
+    QQuickWidget *qmlPage = createQmlWelcomePage(engine, centralStack, this);
+    if (!qmlPage)
+        return;
+    const int index = centralStack->indexOf(welcomePage);
+    const bool wasCurrent = centralStack->currentWidget() == welcomePage;
+    centralStack->removeWidget(welcomePage);
+    welcomePage->deleteLater();
+    welcomePage = qmlPage;
+    centralStack->insertWidget(index, qmlPage);
+    if (wasCurrent)
+        centralStack->setCurrentWidget(qmlPage);
 }
 
 void MainWindow::setupUi()
@@ -369,26 +386,78 @@ void MainWindow::handleNewConnection()
 void MainWindow::handleNewConnectionWithGroup(const QString &group)
 {
     std::optional<ConnectionInfo> preset;
+    QVariantMap initialInfo;
     if (!group.isEmpty()) {
         ConnectionInfo info;
         info.displayName = QStringLiteral("New Connection");
         info.host = QStringLiteral("localhost");
-        info.port = 3306;
-        info.sshPort = 22;
         info.group = group;
         preset = info;
+        initialInfo = {{QStringLiteral("displayName"), info.displayName},
+                       {QStringLiteral("host"), info.host},
+                       {QStringLiteral("port"), info.port},
+                       {QStringLiteral("group"), group}};
     }
-    std::optional<ConnectionInfo> entered = prompts->editNewConnection(this, preset);
-    if (!entered)
+    if (ConnectionDialogHelper::open(this, qmlEngine, nullptr, initialInfo))
         return;
-    ConnectionInfo info = *entered;
-    info.displayName = uniqueDisplayName(info.displayName, profileMap);
-    addConnectionToTree(info);
+    prompts->editConnection(this, preset, [this](const ConnectionInfo &entered) {
+        const ProfileChange change = addConnectionProfile(entered);
+        if (change.status == ProfileChange::Status::Saved) {
+            showStatus(QStringLiteral("Connection '") + change.displayName +
+                       QStringLiteral("' added and saved."));
+        }
+        return change.status != ProfileChange::Status::NotSaved;
+    });
+}
+
+void MainWindow::editConnection(QTreeWidgetItem *item)
+{
+    const std::optional<ConnectionInfo> stored = connectionProfile(item);
+    if (!stored)
+        return;
+    if (ConnectionDialogHelper::open(this, qmlEngine, item, connectionEditorMap(*stored)))
+        return;
+    prompts->editConnection(this, *stored, [this, item, stored](const ConnectionInfo &entered) {
+        ConnectionInfo edited = entered;
+        edited.database = stored->database; // the widget editor has no field for it
+        const ProfileChange change = updateConnectionProfile(item, edited);
+        if (change.status == ProfileChange::Status::Saved) {
+            showStatus(QStringLiteral("Connection '") + change.displayName +
+                       QStringLiteral("' updated."));
+        }
+        return change.status != ProfileChange::Status::NotSaved;
+    });
+}
+
+std::optional<ConnectionInfo> MainWindow::connectionProfile(QTreeWidgetItem *item) const
+{
+    const auto it = profileMap.constFind(item);
+    if (it == profileMap.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+ProfileChange MainWindow::addConnectionProfile(const ConnectionInfo &info)
+{
     ConnectionManager manager;
-    if (!reportProfileSave(manager, manager.saveConnection(info)))
-        return;
-    showStatus(QStringLiteral("Connection '") + info.displayName +
-               QStringLiteral("' added and saved."));
+    const ProfileChange change =
+        ConnectionProfileUpdater(connectionTree, profileMap).add(info, manager);
+    reportProfileSave(manager, change.status == ProfileChange::Status::Saved);
+    if (change.groupCreated)
+        saveGroups();
+    return change;
+}
+
+ProfileChange MainWindow::updateConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info)
+{
+    ConnectionManager manager;
+    const ProfileChange change =
+        ConnectionProfileUpdater(connectionTree, profileMap).update(item, info, manager);
+    if (change.status != ProfileChange::Status::NoSuchConnection)
+        reportProfileSave(manager, change.status == ProfileChange::Status::Saved);
+    if (change.groupCreated)
+        saveGroups();
+    return change;
 }
 
 bool MainWindow::storeAllProfiles()

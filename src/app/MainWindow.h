@@ -2,6 +2,7 @@
 
 #include "ConnectionInfo.h"
 #include "ConnectionManager.h"
+#include "ConnectionProfileUpdater.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ConnectionTree;
 class DatabaseBridge;
@@ -54,6 +56,17 @@ public:
     void addConnectionToTree(const ConnectionInfo &info);
     void saveGroups();
     void loadGroups();
+
+    // The stored profile of a connection item; nothing for any other item.
+    std::optional<ConnectionInfo> connectionProfile(QTreeWidgetItem *item) const;
+    // What the connection editors return: a new connection, or a new profile for the connection
+    // item `item` (whose fields the editor does not show are already carried over). Both are
+    // saved with all other profiles; a failed save is shown to the user and changes nothing.
+    ProfileChange addConnectionProfile(const ConnectionInfo &info);
+    ProfileChange updateConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info);
+    // "Edit Connection...": the connection editor on the profile of `item`, the QML window when
+    // it can be shown, else the widget dialog.
+    void editConnection(QTreeWidgetItem *item);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

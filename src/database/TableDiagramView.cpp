@@ -74,8 +74,14 @@ QGraphicsView *TableDiagramView::graphicsView() const
 
 void TableDiagramView::setDatabase(const QString &db, DatabaseBridge *bridge)
 {
+    if (db == databaseName && bridge == this->bridge)
+        return;
     databaseName = db;
     this->bridge = bridge;
+    // Neither a load still running for the old database nor its picture may show up now.
+    ++loadGeneration;
+    clearScene();
+    markStale();
 }
 
 void TableDiagramView::setTables(const QList<QString> &names)

@@ -24,6 +24,7 @@ public:
     explicit TableDiagramView(QWidget *parent = nullptr);
     ~TableDiagramView() override;
 
+    // A different database (or connection) drops the picture and any load still running.
     void setDatabase(const QString &db, DatabaseBridge *bridge);
     void setTables(const QList<QString> &names);
     void markStale();

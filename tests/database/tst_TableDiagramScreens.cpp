@@ -2,6 +2,7 @@
 // review by eye. Writes PNGs to VADREL_SCREENSHOT_DIR.
 #include "ShopSchema.h"
 #include "TableDiagramView.h"
+#include "TableNodeItem.h"
 
 #include "DatabaseBridge.h"
 #include "TestDatabase.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsScene>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +51,11 @@ void tst_TableDiagramScreens::shopSchema()
         view.setFilterText(QStringLiteral("order"));
         QVERIFY(view.grab().save(folder + QStringLiteral("/er-diagram-filter-%1.png").arg(theme)));
         view.setFilterText(QString());
+        // A selected box is drawn highlighted.
+        for (QGraphicsItem *item : view.diagramScene()->items()) {
+            if (auto *node = qgraphicsitem_cast<TableNodeItem *>(item))
+                node->setSelected(node->tableName() == QLatin1String("addresses"));
+        }
         view.zoomIn();
         view.zoomIn();
         QVERIFY(view.grab().save(folder + QStringLiteral("/er-diagram-zoom-%1.png").arg(theme)));

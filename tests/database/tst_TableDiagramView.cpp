@@ -134,6 +134,7 @@ private slots:
     void capsAtSixtyTables();
     void onlyTheNewestLoadIsDrawn();
     void emptiedTableListDropsARunningLoad();
+    void otherDatabaseDropsARunningLoad();
     void filterTypedDuringALoadApplies();
     void survivesItsBridgeAndItsOwnDeletion();
     void awkwardNamesLoadAndDraw();
@@ -408,6 +409,34 @@ void tst_TableDiagramView::emptiedTableListDropsARunningLoad()
     QVERIFY(waitForLoads(*view));
     QVERIFY(built.isEmpty());
     QVERIFY(view->diagramScene()->items().isEmpty());
+}
+
+void tst_TableDiagramView::otherDatabaseDropsARunningLoad()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    ScratchDatabase shop(QStringLiteral("erd"));
+    ScratchDatabase other(QStringLiteral("erd"));
+    QVERIFY(shop.isValid() && other.isValid());
+    QVERIFY(ShopSchema::create(shop));
+    QVERIFY(other.exec(QStringLiteral("CREATE TABLE orders (id INT PRIMARY KEY)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+
+    auto view = shownView();
+    view->setDatabase(shop.name(), &bridge);
+    view->setTables(ShopSchema::tableNames());
+    QSignalSpy built(view.get(), &TableDiagramView::diagramBuilt);
+    view->activateView();
+    view->setDatabase(other.name(), &bridge);
+    view->setTables({"orders"});
+    QVERIFY(waitForLoads(*view));
+    QVERIFY(built.isEmpty());
+    QVERIFY(view->diagramScene()->items().isEmpty());
+
+    view->activateView();
+    QVERIFY(built.wait(20000));
+    QCOMPARE(nodesOf(*view).size(), 1);
+    QCOMPARE(nodesOf(*view)["orders"]->nodeHeight(), 48.0); // one column, as in the other database
 }
 
 void tst_TableDiagramView::filterTypedDuringALoadApplies()

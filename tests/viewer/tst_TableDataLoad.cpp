@@ -1,9 +1,11 @@
+#include "CellValueText.h"
 #include "TableDataLoad.h"
 #include "TablePageLoad.h"
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "TestDatabase.h"
+#include "ValueTable.h"
 
 #include <QTest>
 
@@ -44,6 +46,7 @@ private slots:
     void namesNeedingQuotes_data();
     void namesNeedingQuotes();
     void sortedSmallFirstPage();
+    void valueTableKeepsEveryValue();
     void failuresCarryTheServerMessage();
     void pageLoadRecountsAndFollowsShapeChanges();
 
@@ -226,6 +229,70 @@ void tst_TableDataLoad::sortedSmallFirstPage()
     QCOMPARE(bundle.rows.size(), 2);
     QCOMPARE(bundle.rows[0][0].toInt(), 3);
     QCOMPARE(bundle.rows[1][0].toInt(), 2);
+}
+
+// Every cell of the value table, as the grid's editor would show it, stands for exactly the
+// value the server stores: the server itself compares numbers it reads back from that text, and
+// binary cells show the server's own hexadecimal.
+void tst_TableDataLoad::valueTableKeepsEveryValue()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(ValueTable::create(*m_db));
+    const TableInitialLoadBundle bundle = loadTable(m_bridge, m_db->name(), ValueTable::name());
+    QCOMPARE(bundle.error, QString());
+    QCOMPARE(bundle.totalRowCount, ValueTable::rowCount());
+    QCOMPARE(bundle.rows.size(), ValueTable::rowCount());
+    QCOMPARE(bundle.primaryKeyColumns, QList<QString>({"id"}));
+    QCOMPARE(bundle.columnNames.last(), ValueTable::awkwardColumnName());
+    const auto typeOf = [&](const char *column) {
+        return bundle.columnTypes.value(bundle.columnNames.indexOf(QLatin1String(column)));
+    };
+    QCOMPARE(typeOf("num"), QStringLiteral("decimal(65,30)"));
+    QCOMPARE(typeOf("bits"), QStringLiteral("bit(64)"));
+    QCOMPARE(typeOf("big_u"), QStringLiteral("bigint(20) unsigned"));
+
+    const QList<QString> numbers = {"big_u", "big_s", "dbl", "flt", "num"};
+    const QList<QString> binaries = {"blb", "vb", "bits"};
+    const QString table =
+        QStringLiteral("`%1`.`%2`")
+            .arg(m_db->name(),
+                 QString(ValueTable::name()).replace(QLatin1String("`"), QLatin1String("``")));
+    const QString mismatch = m_bridge.runExclusiveSync([&](BridgeSession &session) -> QString {
+        if (!session.script(QStringLiteral("CREATE TEMPORARY TABLE %1.shown (id INT PRIMARY KEY, "
+                                           "big_u TEXT, big_s TEXT, dbl TEXT, flt TEXT, "
+                                           "num TEXT, blb TEXT, vb TEXT, bits TEXT)")
+                                .arg(m_db->quotedName())))
+            return session.lastError();
+        for (const QList<QVariant> &row : bundle.rows) {
+            QList<QVariant> shown = {row[0]};
+            for (const QString &column : numbers + binaries) {
+                const QVariant value = row[bundle.columnNames.indexOf(column)];
+                shown.append(value.isValid() ? QVariant(cellEditText(value)) : QVariant());
+            }
+            if (!session.update(QStringLiteral("INSERT INTO %1.shown VALUES (?, ?, ?, ?, ?, ?, "
+                                               "?, ?, ?)")
+                                    .arg(m_db->quotedName()),
+                                shown))
+                return session.lastError();
+        }
+        const QueryResult differing = session.query(
+            QStringLiteral(
+                "SELECT t.id FROM %1 t JOIN %2.shown s ON s.id = t.id WHERE NOT ("
+                "t.big_u <=> CAST(s.big_u AS UNSIGNED) AND t.big_s <=> CAST(s.big_s AS SIGNED) "
+                "AND t.dbl <=> CAST(s.dbl AS DOUBLE) AND t.flt <=> CAST(s.flt AS FLOAT) "
+                "AND t.num <=> CAST(s.num AS DECIMAL(65,30)) "
+                "AND CONCAT('0x', HEX(t.blb)) <=> s.blb AND CONCAT('0x', HEX(t.vb)) <=> s.vb "
+                "AND CONCAT('0x', HEX(CAST(t.bits AS BINARY))) <=> s.bits)")
+                .arg(table, m_db->quotedName()));
+        session.script(QStringLiteral("DROP TEMPORARY TABLE %1.shown").arg(m_db->quotedName()));
+        if (!differing.error.isEmpty())
+            return differing.error;
+        QList<QString> ids;
+        for (const QList<QVariant> &row : differing.rows)
+            ids.append(row[0].toString());
+        return ids.isEmpty() ? QString() : QStringLiteral("rows differ: ") + ids.join(u',');
+    });
+    QCOMPARE(mismatch, QString());
 }
 
 void tst_TableDataLoad::failuresCarryTheServerMessage()

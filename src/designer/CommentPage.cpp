@@ -1,0 +1,119 @@
+#include "CommentPage.h"
+
+#include "DatabaseBridge.h"
+#include "DesignerLoads.h"
+#include "DesignerStyle.h"
+#include "SqlTextHelpers.h"
+#include "UserPrompts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+CommentPage::CommentPage(const QString &database, const QString &table, DatabaseBridge *bridge,
+                         DesignerLoads *loads, QWidget *parent)
+    : DesignerPage(parent)
+    , m_database(database)
+    , m_table(table)
+    , m_bridge(bridge)
+    , m_loads(loads)
+{
+    setStyleSheet(designerTabPageStyleSheet());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(12);
+
+    m_label = new QLabel(u"Table comment for `%1`:"_s.arg(table), this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setStyleSheet(designerOptionsFormLabelStyle());
+    layout->addWidget(m_label);
+
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setObjectName(u"tableCommentEditor"_s);
+    m_editor->setPlaceholderText(u"Enter table comment…"_s);
+    m_editor->setMinimumHeight(120);
+    m_editor->setStyleSheet(designerCommentTextAreaStyle());
+    layout->addWidget(m_editor, 1);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    m_update = new QPushButton(u"Update"_s, this);
+    m_update->setFixedHeight(28);
+    m_update->setMinimumWidth(96);
+    m_update->setCursor(Qt::PointingHandCursor);
+    m_update->setStyleSheet(designerPrimaryButtonStyle());
+    buttons->addWidget(m_update);
+    layout->addLayout(buttons);
+
+    connect(m_update, &QPushButton::clicked, this, &CommentPage::updateTableComment);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &DesignerPage::pendingEditsChanged);
+}
+
+void CommentPage::loadTableComment()
+{
+    if (!m_bridge)
+        return;
+    const QString sql = u"SELECT TABLE_COMMENT FROM information_schema.TABLES "
+                        "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s.arg(
+                            escapeSqlStringContents(m_database), escapeSqlStringContents(m_table));
+    m_loads->watch<QueryResult>(
+        m_bridge->executeNativeQuery(sql), this, [this](const QueryResult &result) {
+            if (result.error.isEmpty() && !result.rows.isEmpty() &&
+                !result.rows.first().isEmpty()) {
+                applyTableCommentToUi(result.rows.first().first().toString());
+            }
+        });
+}
+
+void CommentPage::applyTableCommentToUi(const QString &comment)
+{
+    {
+        const QSignalBlocker blocker(m_editor);
+        m_editor->setPlainText(comment);
+    }
+    m_loadedComment = comment;
+    emit pendingEditsChanged();
+}
+
+bool CommentPage::hasPendingEdits() const
+{
+    return m_editor->toPlainText() != m_loadedComment;
+}
+
+void CommentPage::updateTableComment()
+{
+    if (!m_bridge)
+        return;
+    const QString comment = m_editor->toPlainText();
+    if (comment == m_loadedComment) {
+        UserPrompts::instance().information(this, u"No Changes"_s,
+                                            u"Table comment is unchanged."_s);
+        return;
+    }
+    // The comment goes in as an escaped literal rather than a bound value: binding splits the
+    // statement at every "?", and names may hold one.
+    const QString sql = u"ALTER TABLE `%1`.`%2` COMMENT = '%3'"_s.arg(
+        sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table),
+        escapeSqlStringContents(comment));
+    const StatusResult written = m_bridge->executeUpdateResultSync(sql, {});
+    if (!written.ok()) {
+        UserPrompts::instance().critical(this, u"Update Failed"_s, written.error);
+        return;
+    }
+    m_loadedComment = comment;
+    emit pendingEditsChanged();
+    UserPrompts::instance().information(this, u"Success"_s, u"Table comment updated."_s);
+}
+
+void CommentPage::reloadTheme()
+{
+    DesignerPage::reloadTheme();
+    m_label->setStyleSheet(designerOptionsFormLabelStyle());
+    m_editor->setStyleSheet(designerCommentTextAreaStyle());
+    m_update->setStyleSheet(designerPrimaryButtonStyle());
+}

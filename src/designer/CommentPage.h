@@ -1,0 +1,44 @@
+#pragma once
+
+#include "DesignerPage.h"
+
+#include <QPointer>
+
+class DatabaseBridge;
+class DesignerLoads;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The Comment page: the table comment, written at once by its own "Update" button rather than
+// by the design's save. Text typed but not written counts as a pending edit.
+class CommentPage final : public DesignerPage
+{
+    Q_OBJECT
+
+public:
+    CommentPage(const QString &database, const QString &table, DatabaseBridge *bridge,
+                DesignerLoads *loads, QWidget *parent = nullptr);
+
+    QString loadedComment() const { return m_loadedComment; }
+    // Reads the comment in the background; a failed read changes nothing.
+    void loadTableComment();
+    // Shows a comment without counting it as an edit.
+    void applyTableCommentToUi(const QString &comment);
+
+    bool hasPendingEdits() const override;
+    void reloadTheme() override;
+
+public slots:
+    void updateTableComment();
+
+private:
+    QString m_database;
+    QString m_table;
+    QPointer<DatabaseBridge> m_bridge;
+    DesignerLoads *m_loads;
+    QLabel *m_label = nullptr;
+    QPlainTextEdit *m_editor = nullptr;
+    QPushButton *m_update = nullptr;
+    QString m_loadedComment;
+};

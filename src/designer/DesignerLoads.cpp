@@ -1,0 +1,5 @@
+#include "DesignerLoads.h"
+
+DesignerLoads::DesignerLoads(QObject *parent)
+    : QObject(parent)
+{}

@@ -1,0 +1,19 @@
+#include "DesignerPage.h"
+
+#include "DesignerStyle.h"
+
+DesignerPage::DesignerPage(QWidget *parent)
+    : QWidget(parent)
+{}
+
+bool DesignerPage::hasPendingEdits() const
+{
+    return false;
+}
+
+void DesignerPage::removeRowsReferencingColumns(const QSet<QString> &) {}
+
+void DesignerPage::reloadTheme()
+{
+    setStyleSheet(designerTabPageStyleSheet());
+}

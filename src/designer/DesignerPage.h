@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+// One page of the table designer. The designer asks its pages through this interface, so that
+// it stays a frame that knows no page's grid.
+class DesignerPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DesignerPage(QWidget *parent = nullptr);
+
+    // Edits that the page keeps apart from the design's dirty flag (text the page writes with
+    // its own statement). While one page has them the designer counts as dirty, so closing
+    // the tab asks first.
+    virtual bool hasPendingEdits() const;
+    // Columns were removed on the Fields page: drop the rows of constraints that name one.
+    virtual void removeRowsReferencingColumns(const QSet<QString> &columns);
+    // Restyles the page from the current theme.
+    virtual void reloadTheme();
+
+signals:
+    // The user changed the design: the designer marks itself dirty.
+    void edited();
+    void pendingEditsChanged();
+};

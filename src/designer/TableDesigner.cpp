@@ -1,0 +1,315 @@
+#include "TableDesigner.h"
+
+#include "AppTheme.h"
+#include "CommentPage.h"
+#include "DatabaseBridge.h"
+#include "DesignerLoads.h"
+#include "DesignerPage.h"
+#include "DesignerStyle.h"
+#include "DesignerToolBar.h"
+#include "FieldsPage.h"
+#include "ThemeManager.h"
+#include "UserPrompts.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void showNotAvailable(QWidget *parent, const QString &command)
+{
+    UserPrompts::instance().information(parent, command, command + " is not available yet."_L1);
+}
+
+QString unbuiltPageLabelStyleSheet()
+{
+    return u"color: %1;"_s.arg(QString(AppTheme::textMuted));
+}
+
+// A page whose editor is not part of the program yet: it says so.
+class UnbuiltPage final : public DesignerPage
+{
+public:
+    UnbuiltPage(const QString &title, QWidget *parent)
+        : DesignerPage(parent)
+        , m_label(new QLabel(title + " is not available yet."_L1, this))
+    {
+        setStyleSheet(designerTabPageStyleSheet());
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->setStyleSheet(unbuiltPageLabelStyleSheet());
+        (new QVBoxLayout(this))->addWidget(m_label);
+    }
+
+    void reloadTheme() override
+    {
+        DesignerPage::reloadTheme();
+        m_label->setStyleSheet(unbuiltPageLabelStyleSheet());
+    }
+
+private:
+    QLabel *m_label;
+};
+
+QList<DesignerTool> unbuiltTools(QWidget *designer, const QStringList &texts)
+{
+    QList<DesignerTool> tools;
+    for (const QString &text : texts) {
+        const QString icon = text.startsWith("Add"_L1) ? u"add.svg"_s : u"delete.svg"_s;
+        const auto notice = [designer, text] {
+            showNotAvailable(designer, text);
+        };
+        tools.append({text, icon, QString(), notice});
+    }
+    return tools;
+}
+
+} // namespace
+
+TableDesigner::TableDesigner(const QString &database, const QString &table, DatabaseBridge *bridge,
+                             QWidget *parent)
+    : QWidget(parent)
+    , databaseName(database)
+    , tableName(table)
+    , bridge(bridge)
+    , loads(new DesignerLoads(this))
+{
+    setupUI();
+    ThemeManager::bindThemeReload(this, [this] { reloadTheme(); });
+    // The first load waits for the event loop, so that the caller has placed the designer in
+    // its tab before anything arrives.
+    QTimer::singleShot(0, this, &TableDesigner::startLoads);
+}
+
+TableDesigner::~TableDesigner()
+{
+    // The pages go after this object; nothing they report on the way may reach it.
+    for (DesignerPage *page : std::as_const(m_pages))
+        disconnect(page, nullptr, this, nullptr);
+}
+
+void TableDesigner::setupUI()
+{
+    setStyleSheet(designerTabPageStyleSheet());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    toolbar = new DesignerToolBar(this);
+    connect(toolbar->saveButton(), &QAbstractButton::clicked, this, &TableDesigner::saveChanges);
+    const auto callSlot = [this](void (TableDesigner::*member)()) {
+        return [this, member] {
+            (this->*member)();
+        };
+    };
+    const int fieldsTools = toolbar->addRow({
+        {u"Add"_s, u"add.svg"_s, u"Add new column"_s, callSlot(&TableDesigner::addColumn)},
+        {u"Insert"_s, u"insert.svg"_s, u"Insert column at current position"_s,
+         callSlot(&TableDesigner::insertColumn)},
+        {u"Delete"_s, u"delete.svg"_s, u"Delete selected column"_s,
+         callSlot(&TableDesigner::removeColumn)},
+        {},
+        {u"PK"_s, u"key.svg"_s, u"Toggle primary key"_s,
+         callSlot(&TableDesigner::togglePrimaryKey)},
+        {},
+        {u"Up"_s, u"up.svg"_s, u"Move column up"_s, callSlot(&TableDesigner::moveColumnUp)},
+        {u"Down"_s, u"down.svg"_s, u"Move column down"_s, callSlot(&TableDesigner::moveColumnDown)},
+    });
+    const int indexTools = toolbar->addRow(unbuiltTools(this, {u"Add Index"_s, u"Delete Index"_s}));
+    const int foreignKeyTools =
+        toolbar->addRow(unbuiltTools(this, {u"Add Foreign Key"_s, u"Delete Foreign Key"_s}));
+    const int noTools = toolbar->addRow({});
+    const int triggerTools =
+        toolbar->addRow(unbuiltTools(this, {u"Add Trigger"_s, u"Delete Trigger"_s}));
+    const int checkTools = toolbar->addRow(unbuiltTools(this, {u"Add Check"_s, u"Delete Check"_s}));
+    layout->addWidget(toolbar);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"designerTabs"_s);
+    m_tabs->setStyleSheet(designerTabWidgetStyleSheet());
+    layout->addWidget(m_tabs, 1);
+
+    m_fields = new FieldsPage(m_tabs);
+    connect(m_fields, &FieldsPage::columnsRemoved, this,
+            &TableDesigner::removeConstraintsReferencingColumns);
+    addPage(m_fields, u"Fields"_s, fieldsTools);
+    addPage(new UnbuiltPage(u"Indexes"_s, m_tabs), u"Indexes"_s, indexTools);
+    addPage(new UnbuiltPage(u"Foreign Keys"_s, m_tabs), u"Foreign Keys"_s, foreignKeyTools);
+    addPage(new UnbuiltPage(u"Options"_s, m_tabs), u"Options"_s, noTools);
+    addPage(new UnbuiltPage(u"Checks"_s, m_tabs), u"Checks"_s, checkTools);
+    addPage(new UnbuiltPage(u"Triggers"_s, m_tabs), u"Triggers"_s, triggerTools);
+    m_comment = new CommentPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_comment, u"Comment"_s, noTools);
+    addPage(new UnbuiltPage(u"SQL Preview"_s, m_tabs), u"SQL Preview"_s, noTools);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TableDesigner::onTabChanged);
+    onTabChanged(m_tabs->currentIndex());
+}
+
+void TableDesigner::addPage(DesignerPage *page, const QString &title, int toolRow)
+{
+    m_tabs->addTab(page, title);
+    m_pages.append(page);
+    m_toolRowOfTab.append(toolRow);
+    connect(page, &DesignerPage::edited, this, [this] { setDirty(true); });
+    connect(page, &DesignerPage::pendingEditsChanged, this, &TableDesigner::refreshDirtyMark);
+}
+
+void TableDesigner::onTabChanged(int index)
+{
+    if (index >= 0 && index < m_toolRowOfTab.size())
+        toolbar->showRow(m_toolRowOfTab.at(index));
+}
+
+void TableDesigner::startLoads()
+{
+    loadSchema();
+    loadTableComment();
+}
+
+void TableDesigner::loadSchema()
+{
+    loads->beginGeneration();
+    if (!bridge)
+        return;
+    const QString database = databaseName;
+    const QString table = tableName;
+    loads->watch<ColumnsLoad>(bridge->runExclusive([database, table](BridgeSession &session) {
+        return loadColumnDefinitions(session, database, table);
+    }),
+                              this, [this](const ColumnsLoad &load) { applyColumns(load); });
+}
+
+void TableDesigner::loadTableComment()
+{
+    m_comment->loadTableComment();
+}
+
+void TableDesigner::applyColumns(const ColumnsLoad &load)
+{
+    loading = true;
+    m_fields->applyColumns(load);
+    loading = false;
+    if (load.error.isEmpty())
+        setDirty(false);
+}
+
+void TableDesigner::removeConstraintsReferencingColumns(const QSet<QString> &columns)
+{
+    for (DesignerPage *page : std::as_const(m_pages))
+        page->removeRowsReferencingColumns(columns);
+}
+
+bool TableDesigner::isDirty() const
+{
+    return dirty || std::any_of(m_pages.cbegin(), m_pages.cend(),
+                                [](const DesignerPage *page) { return page->hasPendingEdits(); });
+}
+
+void TableDesigner::setDirty(bool value)
+{
+    if (loading || dirty == value)
+        return;
+    dirty = value;
+    refreshDirtyMark();
+}
+
+QTabWidget *TableDesigner::hostTabWidget() const
+{
+    // A tab page's parent is the tab widget's internal stack.
+    QWidget *parent = parentWidget();
+    if (auto *tabs = qobject_cast<QTabWidget *>(parent))
+        return tabs;
+    return parent ? qobject_cast<QTabWidget *>(parent->parentWidget()) : nullptr;
+}
+
+void TableDesigner::refreshDirtyMark()
+{
+    QTabWidget *tabs = hostTabWidget();
+    const int index = tabs ? tabs->indexOf(this) : -1;
+    if (index < 0)
+        return;
+    const QString title = tabs->tabText(index);
+    if (isDirty()) {
+        if (!title.startsWith(u'*'))
+            tabs->setTabText(index, "* "_L1 + title);
+    } else if (title.startsWith("* "_L1)) {
+        tabs->setTabText(index, title.mid(2));
+    } else if (title.startsWith(u'*')) {
+        tabs->setTabText(index, title.mid(1));
+    }
+}
+
+void TableDesigner::saveChanges()
+{
+    showNotAvailable(this, u"Saving a table design"_s);
+}
+
+void TableDesigner::reloadTheme()
+{
+    setStyleSheet(designerTabPageStyleSheet());
+    m_tabs->setStyleSheet(designerTabWidgetStyleSheet());
+    for (DesignerPage *page : std::as_const(m_pages))
+        page->reloadTheme();
+    toolbar->reloadTheme();
+}
+
+void TableDesigner::addColumn()
+{
+    m_fields->addColumn();
+}
+
+void TableDesigner::insertColumn()
+{
+    m_fields->insertColumn();
+}
+
+void TableDesigner::removeColumn()
+{
+    m_fields->removeColumn();
+}
+
+void TableDesigner::togglePrimaryKey()
+{
+    m_fields->togglePrimaryKey();
+}
+
+void TableDesigner::moveColumnUp()
+{
+    m_fields->moveColumnUp();
+}
+
+void TableDesigner::moveColumnDown()
+{
+    m_fields->moveColumnDown();
+}
+
+void TableDesigner::showContextMenu(const QPoint &pos)
+{
+    m_fields->showContextMenu(pos);
+}
+
+void TableDesigner::duplicateColumn()
+{
+    m_fields->duplicateColumn();
+}
+
+void TableDesigner::onCurrentRowChanged(int row)
+{
+    m_fields->onCurrentRowChanged(row);
+}
+
+void TableDesigner::updateSelectedColumnProperty()
+{
+    m_fields->updateSelectedColumnProperty();
+}
+
+void TableDesigner::updateTableComment()
+{
+    m_comment->updateTableComment();
+}

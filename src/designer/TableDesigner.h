@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ColumnDefinition.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+class CommentPage;
+class DatabaseBridge;
+class DesignerLoads;
+class DesignerPage;
+class DesignerToolBar;
+class FieldsPage;
+class QTabWidget;
+
+// The design tab of one existing table: its pages (Fields, Indexes, Foreign Keys, Options,
+// Checks, Triggers, Comment, SQL Preview) under a top bar with the Save button and the tools
+// of the page on show. The designer loads the table in the background once it is placed in
+// its tab, keeps the dirty flag with its "* " mark on the tab title, and hands each concern to
+// the page that owns it.
+class TableDesigner final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using ColumnDefinition = ::ColumnDefinition;
+
+    TableDesigner(const QString &database, const QString &table, DatabaseBridge *bridge,
+                  QWidget *parent = nullptr);
+    ~TableDesigner() override;
+
+    // Unsaved changes: the design was edited, or a page holds edits it writes itself.
+    bool isDirty() const;
+    // Sets the flag and the tab title's "* " mark; does nothing while a load fills a page.
+    void setDirty(bool dirty);
+
+signals:
+    void schemaUpdated(const QString &tableName);
+
+public slots:
+    void saveChanges();
+    void reloadTheme();
+    void addColumn();
+    void insertColumn();
+    void removeColumn();
+    void togglePrimaryKey();
+    void moveColumnUp();
+    void moveColumnDown();
+    void showContextMenu(const QPoint &pos);
+    void duplicateColumn();
+    void onCurrentRowChanged(int row);
+    void updateSelectedColumnProperty();
+    void updateTableComment();
+
+private:
+    void setupUI();
+    void addPage(DesignerPage *page, const QString &title, int toolRow);
+    void onTabChanged(int index);
+    void startLoads();
+    void loadSchema();
+    void loadTableComment();
+    void applyColumns(const ColumnsLoad &load);
+    void removeConstraintsReferencingColumns(const QSet<QString> &columns);
+    void refreshDirtyMark();
+    QTabWidget *hostTabWidget() const;
+
+    bool dirty = false;
+    bool loading = false; // a load fills a page: its changes are not edits
+    QString databaseName;
+    QString tableName;
+    QPointer<DatabaseBridge> bridge;
+    DesignerLoads *loads = nullptr;
+    DesignerToolBar *toolbar = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    FieldsPage *m_fields = nullptr;
+    CommentPage *m_comment = nullptr;
+    QList<DesignerPage *> m_pages;
+    QList<int> m_toolRowOfTab; // the top bar's tool row for each page
+};

@@ -1,0 +1,165 @@
+#include "QueryExecution.h"
+
+#include "DatabaseBridge.h"
+#include "SqlTextHelpers.h"
+
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+// One statement of the tab on its way: stop() reads it on the GUI thread while the unit that
+// sends the statement writes it on a pool thread.
+struct QueryExecution::Ticket
+{
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> running{false};
+};
+
+namespace {
+
+QueryResult failed(const QString &error)
+{
+    QueryResult result;
+    result.error = error;
+    return result;
+}
+
+// The tab's database and the statement, sent while the unit holds the connection.
+QueryResult runInDatabase(BridgeSession &session, const QString &database, const QString &sql,
+                          QueryExecution::Ticket &ticket)
+{
+    if (ticket.cancelled.load())
+        return failed(u"Cancelled"_s);
+    ticket.running.store(true);
+    QueryResult result;
+    if (!database.isEmpty())
+        result = session.query(u"USE `"_s + sqlEscapeIdentifier(database) + u'`');
+    if (result.error.isEmpty())
+        result = session.query(sql);
+    ticket.running.store(false);
+    return result;
+}
+
+// Stopping a statement connects to the server, which may take a while; it must not wait
+// behind pool tasks that themselves wait for the very connection it is to free.
+QThreadPool *stopperPool()
+{
+    static QThreadPool pool;
+    return &pool;
+}
+
+} // namespace
+
+QueryExecution::QueryExecution(QObject *parent)
+    : QObject(parent)
+{}
+
+QueryExecution::~QueryExecution() = default;
+
+void QueryExecution::setBridge(DatabaseBridge *bridge)
+{
+    m_bridge = bridge;
+}
+
+bool QueryExecution::isBusy() const
+{
+    return !m_statements.isEmpty();
+}
+
+void QueryExecution::beginRun()
+{
+    ++m_runGeneration;
+    if (m_count) {
+        killRunning({m_count});
+        m_count.reset();
+    }
+}
+
+void QueryExecution::runStatement(const QString &sql)
+{
+    const quint64 generation = ++m_statementGeneration;
+    if (!m_bridge) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, sql] {
+                if (generation == m_statementGeneration)
+                    emit statementFinished(sql, failed(u"Not connected"_s), false);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    auto ticket = std::make_shared<Ticket>();
+    const bool wasBusy = isBusy();
+    m_statements.append(ticket);
+    send(sql, ticket, [this, generation, sql, ticket](const QueryResult &result) {
+        m_statements.removeOne(ticket);
+        if (!isBusy())
+            emit busyChanged(false);
+        if (generation == m_statementGeneration)
+            emit statementFinished(sql, result, ticket->cancelled.load());
+    });
+    if (!wasBusy)
+        emit busyChanged(true);
+}
+
+void QueryExecution::runCount(const QString &sql)
+{
+    if (!m_bridge)
+        return;
+    const quint64 generation = m_runGeneration;
+    auto ticket = std::make_shared<Ticket>();
+    m_count = ticket;
+    send(sql, ticket, [this, generation, ticket](const QueryResult &result) {
+        if (m_count == ticket)
+            m_count.reset();
+        if (generation != m_runGeneration || !result.error.isEmpty() || result.rows.isEmpty() ||
+            result.rows.first().isEmpty())
+            return;
+        bool ok = false;
+        const qint64 rows = result.rows.first().first().toLongLong(&ok);
+        if (ok)
+            emit countFinished(rows);
+    });
+}
+
+void QueryExecution::stop()
+{
+    QList<std::shared_ptr<Ticket>> tickets = m_statements;
+    if (m_count)
+        tickets.append(m_count);
+    killRunning(tickets);
+}
+
+void QueryExecution::send(const QString &sql, const std::shared_ptr<Ticket> &ticket,
+                          const std::function<void(const QueryResult &)> &done)
+{
+    auto *watcher = new QFutureWatcher<QueryResult>(this);
+    connect(watcher, &QFutureWatcher<QueryResult>::finished, this, [watcher, done] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(
+        m_bridge->runExclusive([database = m_database, sql, ticket](BridgeSession &session) {
+            return runInDatabase(session, database, sql, *ticket);
+        }));
+}
+
+// Tickets not sent yet are dropped when their turn comes; the one the server is running is
+// killed there. Only one statement of the connection runs at a time, so one kill is enough.
+void QueryExecution::killRunning(const QList<std::shared_ptr<Ticket>> &tickets)
+{
+    bool running = false;
+    for (const auto &ticket : tickets) {
+        ticket->cancelled.store(true);
+        running = running || ticket->running.load();
+    }
+    if (!running || !m_bridge)
+        return;
+    // Whether the kill worked shows in the statement's own outcome.
+    if (const std::function<bool()> kill = m_bridge->runningStatementKiller())
+        static_cast<void>(QtConcurrent::run(stopperPool(), [kill] { kill(); }));
+}

@@ -1,0 +1,69 @@
+#include "QueryPaging.h"
+
+using namespace Qt::StringLiterals;
+
+qint64 QueryPaging::pageCount() const
+{
+    if (totalRows < 0)
+        return -1;
+    return qMax<qint64>(1, (totalRows + pageSize - 1) / pageSize);
+}
+
+bool QueryPaging::goFirst()
+{
+    if (currentPage <= 1)
+        return false;
+    currentPage = 1;
+    return true;
+}
+
+bool QueryPaging::goPrevious()
+{
+    if (currentPage <= 1)
+        return false;
+    --currentPage;
+    return true;
+}
+
+bool QueryPaging::goNext()
+{
+    const qint64 pages = pageCount();
+    if (pages >= 0 && currentPage >= pages)
+        return false;
+    ++currentPage;
+    return true;
+}
+
+bool QueryPaging::goLast()
+{
+    const qint64 pages = pageCount();
+    if (pages < 0 || pages == currentPage)
+        return false;
+    currentPage = int(qMin<qint64>(pages, std::numeric_limits<int>::max()));
+    return true;
+}
+
+QueryPagingControls queryPagingControls(const QueryPaging &paging, const QueryStatement &statement)
+{
+    QueryPagingControls controls;
+    const qint64 pages = paging.pageCount();
+    controls.label = pages < 0 ? u"Page %1"_s.arg(paging.currentPage)
+                               : u"Page %1 / %2 (Total: %3 rows)"_s.arg(paging.currentPage)
+                                     .arg(pages)
+                                     .arg(paging.totalRows);
+    switch (statement.paging()) {
+    case QueryStatement::Paging::Pages:
+        controls.first = controls.previous = paging.currentPage > 1;
+        controls.next = pages < 0 || paging.currentPage < pages;
+        controls.last = pages >= 0 && paging.currentPage < pages;
+        controls.pageSize = true;
+        break;
+    case QueryStatement::Paging::OwnLimit:
+        controls.label = u"Custom Limit"_s;
+        break;
+    case QueryStatement::Paging::None:
+        controls.pageSize = statement.isEmpty();
+        break;
+    }
+    return controls;
+}

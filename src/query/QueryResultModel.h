@@ -1,0 +1,25 @@
+#pragma once
+
+#include "QueryResult.h"
+
+#include <QAbstractTableModel>
+
+// The rows of one result page as the query tab's grid shows them: every cell as text, SQL NULL
+// as an empty cell, bytes read as UTF-8. Holds the result as received, so a page costs its rows
+// and nothing per cell.
+class QueryResultModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit QueryResultModel(QueryResult result, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    QueryResult m_result;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "SqlTextHelpers.h"
+
+#include <QList>
+#include <QString>
+
+// How the query tab runs one statement of the user's: a page at a time, as written, and whether
+// it may be run once more to count its rows. Read from the statement's tokens, so names,
+// strings and comments never count as keywords.
+class QueryStatement final
+{
+public:
+    enum class Paging {
+        None,     // not a single SELECT that returns rows: sent as written, never again
+        Pages,    // a SELECT without a row limit of its own: sent a page at a time
+        OwnLimit, // a SELECT with its own LIMIT, OFFSET or FETCH: sent as written
+    };
+
+    explicit QueryStatement(const QString &text = QString());
+
+    const QString &text() const { return m_text; }
+    bool isEmpty() const { return m_tokens.isEmpty(); }
+    Paging paging() const { return m_paging; }
+    bool isPaged() const { return m_paging == Paging::Pages; }
+    // Paged, and running it a second time inside the count cannot repeat a side effect: it
+    // calls no function that may have one (stored functions included), assigns no variable,
+    // takes no locks and reads no sequence.
+    bool isCountable() const { return m_countable; }
+
+    // The text to send for one page: the paged statement with its LIMIT and OFFSET, any other
+    // statement unchanged.
+    QString pageText(qint64 offset, int pageSize) const;
+    // The statement that counts the rows of a paged statement.
+    QString countText() const;
+    // The database a "USE name" statement switches to; empty for every other statement.
+    QString usedDatabase() const;
+
+private:
+    void classify();
+    bool isWord(qsizetype index, QLatin1StringView word) const;
+    bool isSymbol(qsizetype index, char16_t symbol) const;
+    bool isValue(qsizetype index) const;
+    bool callMayHaveSideEffects(qsizetype nameIndex) const;
+    qsizetype tokenEnd(qsizetype index) const;
+
+    QString m_text;
+    QList<SqlToken> m_tokens;
+    Paging m_paging = Paging::None;
+    bool m_countable = false;
+    qsizetype m_clauseAt = 0; // where the LIMIT clause goes: after the last token before a lock
+};

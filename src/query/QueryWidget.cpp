@@ -1,0 +1,782 @@
+#include "QueryWidget.h"
+
+#include "QueryCompletion.h"
+#include "QueryExecution.h"
+#include "QueryResultModel.h"
+#include "QueryWidgetStyle.h"
+#include "SqlCodeEditor.h"
+
+#include "AppTheme.h"
+#include "DatabaseBridge.h"
+#include "ThemeManager.h"
+#include "UserPrompts.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString timeFormat = u"yyyy-MM-dd hh:mm:ss"_s;
+const QStringList messageColumns = {u"Query"_s, u"Message"_s, u"Query Time"_s, u"Fetch Time"_s};
+
+// The file's error, or nothing when the whole text reached the disk.
+QString writeTextFile(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return file.errorString();
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out << text;
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+QTreeWidget *createMessageList()
+{
+    auto *tree = new QTreeWidget;
+    tree->setHeaderLabels(messageColumns);
+    tree->setRootIsDecorated(false);
+    tree->setUniformRowHeights(true);
+    tree->setAlternatingRowColors(false);
+    return tree;
+}
+
+QToolButton *createTopButton(const QString &text)
+{
+    auto *button = new QToolButton;
+    button->setText(text);
+    button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly
+                                              : Qt::ToolButtonTextBesideIcon);
+    button->setFixedHeight(26);
+    return button;
+}
+
+QToolButton *createPageButton()
+{
+    auto *button = new QToolButton;
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QComboBox *createPicker(QObject *filter)
+{
+    auto *picker = new QComboBox;
+    picker->setFixedSize(160, 26);
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    picker->setEditable(true);
+    picker->lineEdit()->setReadOnly(true);
+    picker->lineEdit()->installEventFilter(filter);
+    picker->setIconSize(QSize(12, 12));
+    return picker;
+}
+
+QString incremented(const QLabel *counter)
+{
+    return QString::number(counter->text().toInt() + 1);
+}
+
+} // namespace
+
+QueryWidget::QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
+                         const QMap<QString, DatabaseBridge *> &connections, const QString &db,
+                         const QList<QString> &databases, QWidget *parent)
+    : QWidget(parent)
+    , bridge(bridge)
+    , connectionName(connectionName)
+    , currentDatabase(db)
+    , databases(databases)
+{
+    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+        this->connections.insert(it.key(), it.value());
+    execution = new QueryExecution(this);
+    execution->setBridge(bridge);
+    execution->setDatabase(db);
+    connect(execution, &QueryExecution::statementFinished, this, &QueryWidget::onStatementFinished);
+    connect(execution, &QueryExecution::countFinished, this, [this](qint64 rows) {
+        paging.totalRows = rows;
+        updatePaginationUI();
+    });
+    connect(execution, &QueryExecution::busyChanged, this,
+            [this](bool busy) { stopButton->setEnabled(busy); });
+
+    setupUi();
+    updateCompleterModel();
+    auto *runShortcut = new QShortcut(QKeySequence(u"Ctrl+Return"_s), this);
+    runShortcut->setContext(Qt::WindowShortcut);
+    connect(runShortcut, &QShortcut::activated, this, &QueryWidget::runQuery);
+    auto *saveShortcut = new QShortcut(QKeySequence(u"Ctrl+S"_s), this);
+    saveShortcut->setContext(Qt::WindowShortcut);
+    connect(saveShortcut, &QShortcut::activated, this, &QueryWidget::saveQuery);
+    executionTimer = new QTimer(this);
+    connect(executionTimer, &QTimer::timeout, this, &QueryWidget::updateExecutionTime);
+    connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, &QueryWidget::reloadTheme);
+    loadConnections();
+}
+
+QueryWidget::~QueryWidget() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Widgets and look
+
+void QueryWidget::setupUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(createTopBar());
+
+    auto *splitter = new QSplitter(Qt::Vertical);
+    auto *editorPane = new QWidget;
+    auto *editorLayout = new QVBoxLayout(editorPane);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editor = new SqlCodeEditor;
+    editorLayout->addWidget(editor);
+    connect(editor, &QPlainTextEdit::textChanged, this, &QueryWidget::onTextChanged);
+    connect(editor, &SqlCodeEditor::completionInserted, this, [this](const QString &text) {
+        if (isTable(text))
+            loadColumnsForTable(text);
+    });
+    splitter->addWidget(editorPane);
+    splitter->addWidget(createResultTabs());
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter);
+    layout->addWidget(createPagingBar());
+
+    applyStyles();
+    updatePaginationUI();
+}
+
+QWidget *QueryWidget::createTopBar()
+{
+    topBar = new QWidget;
+    topBar->setFixedHeight(32);
+    auto *layout = new QHBoxLayout(topBar);
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->setSpacing(8);
+    connectionCombo = createPicker(this);
+    databaseCombo = createPicker(this);
+    connect(connectionCombo, &QComboBox::activated, this, &QueryWidget::onConnectionChanged);
+    connect(databaseCombo, &QComboBox::activated, this, &QueryWidget::onDatabaseChanged);
+    runButton = createTopButton(u" Run"_s);
+    connect(runButton, &QToolButton::clicked, this, &QueryWidget::runQuery);
+    stopButton = createTopButton(QString());
+    stopButton->setEnabled(false);
+    connect(stopButton, &QToolButton::clicked, this, &QueryWidget::onStopClicked);
+    explainButton = createTopButton(u" Explain"_s);
+    connect(explainButton, &QToolButton::clicked, this, &QueryWidget::onExplainClicked);
+    for (QWidget *widget : std::initializer_list<QWidget *>{connectionCombo, databaseCombo,
+                                                            runButton, stopButton, explainButton})
+        layout->addWidget(widget);
+    layout->addStretch();
+    return topBar;
+}
+
+QWidget *QueryWidget::createResultTabs()
+{
+    resultTabs = new QTabWidget;
+    resultTabs->setDocumentMode(true);
+    resultTabs->tabBar()->setDrawBase(false); // the style's base line is white in the dark theme
+    resultView = new QTableView;
+    resultView->setAlternatingRowColors(false);
+    resultView->setShowGrid(true);
+    resultView->verticalHeader()->hide();
+    resultTabs->addTab(resultView, u"Results"_s);
+    messageTree = createMessageList();
+    for (int column = 0; column < 4; ++column)
+        messageTree->setColumnWidth(column, QList<int>{400, 300, 80, 80}.at(column));
+    resultTabs->addTab(messageTree, u"Message"_s);
+    resultTabs->addTab(createSummaryPage(), u"Summary"_s);
+    resultTabs->hide();
+    return resultTabs;
+}
+
+QWidget *QueryWidget::createSummaryPage()
+{
+    summaryPage = new QWidget;
+    auto *layout = new QVBoxLayout(summaryPage);
+    layout->setContentsMargins(15, 15, 15, 0);
+    layout->setSpacing(15);
+    auto *grid = new QWidget;
+    auto *gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setHorizontalSpacing(40);
+    gridLayout->setVerticalSpacing(5);
+    gridLayout->setColumnStretch(4, 1);
+    const auto addPair = [&](int row, int column, const QString &key, const QString &value) {
+        auto *keyLabel = new QLabel(key);
+        summaryKeyLabels.append(keyLabel);
+        auto *valueLabel = new QLabel(value);
+        gridLayout->addWidget(keyLabel, row, column);
+        gridLayout->addWidget(valueLabel, row, column + 1);
+        return valueLabel;
+    };
+    processedQueryValue = addPair(0, 0, u"Processed Query:"_s, u"0"_s);
+    startTimeValue = addPair(0, 2, u"Start Time:"_s, u"-"_s);
+    successValue = addPair(1, 0, u"Success:"_s, u"0"_s);
+    endTimeValue = addPair(1, 2, u"End Time:"_s, u"-"_s);
+    errorValue = addPair(2, 0, u"Error:"_s, u"0"_s);
+    elapsedTimeValue = addPair(2, 2, u"Elapsed Time:"_s, u"-"_s);
+    layout->addWidget(grid);
+    summaryTree = createMessageList();
+    summaryTree->setColumnWidth(0, 400);
+    layout->addWidget(summaryTree);
+    return summaryPage;
+}
+
+QWidget *QueryWidget::createPagingBar()
+{
+    pagingBar = new QWidget;
+    pagingBar->setFixedHeight(28);
+    auto *layout = new QHBoxLayout(pagingBar);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(4);
+    exportButton = new QToolButton;
+    exportButton->setText(u" Export Wizard"_s);
+    exportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    exportButton->setCursor(Qt::PointingHandCursor);
+    connect(exportButton, &QToolButton::clicked, this, &QueryWidget::onExportClicked);
+    layout->addWidget(exportButton);
+    timeLabel = new QLabel;
+    layout->addWidget(timeLabel);
+    layout->addStretch();
+
+    firstPageButton = createPageButton();
+    prevPageButton = createPageButton();
+    pageLabel = new QLabel(u"Page 1"_s);
+    nextPageButton = createPageButton();
+    lastPageButton = createPageButton();
+    lastPageButton->setEnabled(false);
+    connect(firstPageButton, &QToolButton::clicked, this,
+            [this] { goToPage(&QueryPaging::goFirst); });
+    connect(prevPageButton, &QToolButton::clicked, this,
+            [this] { goToPage(&QueryPaging::goPrevious); });
+    connect(nextPageButton, &QToolButton::clicked, this,
+            [this] { goToPage(&QueryPaging::goNext); });
+    connect(lastPageButton, &QToolButton::clicked, this,
+            [this] { goToPage(&QueryPaging::goLast); });
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             firstPageButton, prevPageButton, pageLabel, nextPageButton, lastPageButton})
+        layout->addWidget(widget);
+
+    limitLabel = new QLabel(u"Limit:"_s);
+    layout->addWidget(limitLabel);
+    limitCombo = new QComboBox;
+    limitCombo->addItems({u"100"_s, u"500"_s, u"1000"_s, u"5000"_s});
+    limitCombo->setCurrentText(QString::number(paging.pageSize));
+    limitCombo->setFixedWidth(60);
+    limitCombo->setCursor(Qt::PointingHandCursor);
+    connect(limitCombo, &QComboBox::currentTextChanged, this, &QueryWidget::onPageSizeChanged);
+    layout->addWidget(limitCombo);
+    return pagingBar;
+}
+
+void QueryWidget::applyStyles()
+{
+    for (QLabel *key : std::as_const(summaryKeyLabels))
+        key->setStyleSheet(QueryWidgetStyle::summaryKey());
+    topBar->setStyleSheet(QueryWidgetStyle::topBar());
+    connectionCombo->setStyleSheet(QueryWidgetStyle::picker());
+    databaseCombo->setStyleSheet(QueryWidgetStyle::picker());
+    runButton->setStyleSheet(QueryWidgetStyle::runButton());
+    stopButton->setStyleSheet(QueryWidgetStyle::stopIdle());
+    explainButton->setStyleSheet(QueryWidgetStyle::explainButton());
+    resultTabs->setStyleSheet(QueryWidgetStyle::resultTabs());
+    resultView->setStyleSheet(QueryWidgetStyle::resultView());
+    messageTree->setStyleSheet(QueryWidgetStyle::messageTree());
+    summaryPage->setStyleSheet(QueryWidgetStyle::summaryPage());
+    summaryTree->setStyleSheet(QueryWidgetStyle::summaryTree());
+    for (QLabel *value : {processedQueryValue, successValue, errorValue, startTimeValue,
+                          endTimeValue, elapsedTimeValue})
+        value->setStyleSheet(QueryWidgetStyle::summaryValue());
+    pagingBar->setStyleSheet(QueryWidgetStyle::pagingBar());
+    exportButton->setStyleSheet(QueryWidgetStyle::exportButton());
+    timeLabel->setStyleSheet(QueryWidgetStyle::timeLabel());
+    for (QToolButton *button : {firstPageButton, prevPageButton, nextPageButton, lastPageButton})
+        button->setStyleSheet(QueryWidgetStyle::pageButton());
+    pageLabel->setStyleSheet(QueryWidgetStyle::pageLabel());
+    limitLabel->setStyleSheet(QueryWidgetStyle::limitLabel());
+    limitCombo->setStyleSheet(QueryWidgetStyle::limitCombo());
+
+    // The glyphs of one colour follow the theme; the coloured ones keep their colours.
+    using AppTheme::coloredIcon;
+    using AppTheme::themedIcon;
+    runButton->setIcon(coloredIcon(u":/icons/run.svg"_s, 16));
+    stopButton->setIcon(coloredIcon(u":/icons/stop_red.svg"_s, 16));
+    explainButton->setIcon(coloredIcon(u":/icons/explain.svg"_s, 16));
+    exportButton->setIcon(themedIcon(u":/icons/export_dark.svg"_s, 16));
+    firstPageButton->setIcon(themedIcon(u":/icons/first.svg"_s, 16));
+    prevPageButton->setIcon(themedIcon(u":/icons/chevron_left_dark.svg"_s, 16));
+    nextPageButton->setIcon(themedIcon(u":/icons/chevron_right_dark.svg"_s, 16));
+    lastPageButton->setIcon(themedIcon(u":/icons/last.svg"_s, 16));
+}
+
+void QueryWidget::reloadTheme()
+{
+    setStyleSheet(QueryWidgetStyle::tab());
+    applyStyles();
+    editor->setStyleSheet(SqlCodeEditor::themeStyleSheet());
+}
+
+bool QueryWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (QComboBox *picker : {connectionCombo, databaseCombo}) {
+            if (picker && watched == picker->lineEdit()) {
+                picker->showPopup();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text and saving
+
+QString QueryWidget::getQueryText() const
+{
+    return editor->toPlainText();
+}
+
+void QueryWidget::setQueryText(const QString &text)
+{
+    editor->setPlainText(text);
+    unsavedChanges = false;
+    emit modificationChanged(false);
+}
+
+bool QueryWidget::hasUnsavedChanges() const
+{
+    return unsavedChanges;
+}
+
+void QueryWidget::onTextChanged()
+{
+    if (unsavedChanges)
+        return;
+    unsavedChanges = true;
+    emit modificationChanged(true);
+}
+
+void QueryWidget::saveQuery()
+{
+    const QString path = UserPrompts::instance().getSaveFileName(
+        this, u"Save Query"_s, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        u"SQL Files (*.sql);;All Files (*)"_s);
+    if (path.isEmpty())
+        return;
+    const QString error = writeTextFile(path, getQueryText());
+    if (!error.isEmpty()) {
+        UserPrompts::instance().critical(this, u"Error"_s, u"Could not save file: "_s + error);
+        return;
+    }
+    unsavedChanges = false;
+    emit modificationChanged(false);
+    showStatusMessage(u"Query saved to "_s + path);
+}
+
+void QueryWidget::showStatusMessage(const QString &message)
+{
+    if (auto *window = qobject_cast<QMainWindow *>(this->window()))
+        window->statusBar()->showMessage(message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pickers and completion data
+
+void QueryWidget::updateCompleterModel()
+{
+    completer = new QCompleter(this);
+    completerModel = new QStandardItemModel(completer);
+    completer->setModel(completerModel);
+    completer->setModelSorting(QCompleter::UnsortedModel);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setWrapAround(false);
+    editor->setCompleter(completer);
+    updateCompleterData({});
+}
+
+void QueryWidget::updateCompleterData(const QList<QString> &tables)
+{
+    if (completerModel)
+        QueryCompletion::setTables(completerModel, tables);
+}
+
+void QueryWidget::loadConnections()
+{
+    connectionCombo->clear();
+    const QIcon icon(u":/icons/connection_default.svg"_s);
+    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+        connectionCombo->addItem(icon, it.key());
+    const int current = qMax(
+        0, connectionCombo->findText(connectionName, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    connectionCombo->setCurrentIndex(current);
+    if (connectionCombo->count() > 0)
+        onConnectionChanged(current);
+}
+
+void QueryWidget::onConnectionChanged(int)
+{
+    const QString name = connectionCombo->currentText();
+    if (!connections.contains(name))
+        return;
+    // Choosing the tab's own connection again keeps its database.
+    if (name != connectionName)
+        currentDatabase.clear();
+    connectionName = name;
+    bridge = connections.value(name);
+    execution->setBridge(bridge);
+    execution->setDatabase(currentDatabase);
+    loadDatabases();
+}
+
+void QueryWidget::loadDatabases()
+{
+    databaseCombo->clear();
+    const quint64 generation = ++databaseListGeneration;
+    if (!bridge)
+        return;
+    auto *watcher = new QFutureWatcher<QList<QString>>(this);
+    connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == databaseListGeneration)
+            applyDatabaseList(watcher->result());
+    });
+    watcher->setFuture(bridge->getDatabases());
+}
+
+// Selects the tab's database when the server lists it, else the first name handed to the tab
+// that it lists, else the first one.
+void QueryWidget::applyDatabaseList(const QList<QString> &names)
+{
+    QList<QString> sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    databaseCombo->clear();
+    const QIcon active(u":/icons/database_active.svg"_s);
+    const QIcon inactive(u":/icons/database.svg"_s);
+    for (const QString &name : std::as_const(sorted))
+        databaseCombo->addItem(databases.contains(name) ? active : inactive, name);
+
+    QList<QString> candidates = databases;
+    if (!currentDatabase.isEmpty())
+        candidates.prepend(currentDatabase);
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (sorted.contains(candidate)) {
+            selectDatabase(candidate);
+            return;
+        }
+    }
+    if (!sorted.isEmpty())
+        selectDatabase(sorted.first());
+    else
+        execution->setDatabase(currentDatabase = QString());
+}
+
+void QueryWidget::selectDatabase(const QString &name)
+{
+    int index = databaseCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        databaseCombo->addItem(QIcon(u":/icons/database.svg"_s), name);
+        index = databaseCombo->count() - 1;
+    }
+    databaseCombo->setCurrentIndex(index);
+    currentDatabase = name;
+    execution->setDatabase(name);
+    loadTablesForCompleter(name);
+}
+
+void QueryWidget::onDatabaseChanged(int)
+{
+    const QString name = databaseCombo->currentText();
+    if (!name.isEmpty())
+        selectDatabase(name);
+}
+
+void QueryWidget::loadTablesForCompleter(const QString &db)
+{
+    const quint64 generation = ++tableListGeneration;
+    if (db.isEmpty() || !bridge)
+        return;
+    auto *watcher = new QFutureWatcher<QList<QString>>(this);
+    connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == tableListGeneration)
+            updateCompleterData(watcher->result());
+    });
+    watcher->setFuture(bridge->getTables(db));
+}
+
+bool QueryWidget::isTable(const QString &name) const
+{
+    return completerModel && QueryCompletion::hasEntry(completerModel, name);
+}
+
+void QueryWidget::loadColumnsForTable(const QString &table)
+{
+    if (currentDatabase.isEmpty() || table.isEmpty() || !bridge)
+        return;
+    const QString db = currentDatabase;
+    auto *watcher = new QFutureWatcher<QList<QString>>(this);
+    connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, db] {
+        watcher->deleteLater();
+        if (db != currentDatabase)
+            return; // the columns of a table of another database
+        QueryCompletion::addColumns(completerModel, watcher->result());
+        completer->setModelSorting(QCompleter::UnsortedModel);
+    });
+    watcher->setFuture(bridge->getColumns(db, table));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Execution and paging
+
+QString QueryWidget::statementText() const
+{
+    const QTextCursor cursor = editor->textCursor();
+    if (!cursor.hasSelection())
+        return editor->toPlainText();
+    return cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+void QueryWidget::runQuery()
+{
+    QString text = statementText().trimmed();
+    if (text.isEmpty())
+        return;
+    if (text.endsWith(u';'))
+        text.chop(1);
+    currentQuery = text;
+    statement = QueryStatement(currentQuery);
+    paging.currentPage = 1;
+    paging.totalRows = -1;
+    resetSummary();
+    if (resultTabs->isHidden())
+        resultTabs->show();
+    execution->beginRun();
+    countAfterPage = statement.isCountable();
+    executePagedQuery();
+}
+
+void QueryWidget::executePagedQuery()
+{
+    explainRunning = false;
+    stopButton->setStyleSheet(QueryWidgetStyle::stopRunning());
+    startStatementClock();
+    execution->runStatement(applyPagination(currentQuery));
+}
+
+QString QueryWidget::applyPagination(const QString &query) const
+{
+    const QueryStatement pageOf = query == currentQuery ? statement : QueryStatement(query);
+    return pageOf.pageText(paging.offset(), paging.pageSize);
+}
+
+void QueryWidget::startStatementClock()
+{
+    elapsedTimer.start();
+    executionTimer->start(50);
+}
+
+void QueryWidget::stopStatementClock()
+{
+    executionTimer->stop();
+    updateExecutionTime();
+}
+
+void QueryWidget::updateExecutionTime()
+{
+    if (elapsedTimer.isValid())
+        timeLabel->setText(u"Time: %1s"_s.arg(elapsedTimer.elapsed() / 1000.0, 0, 'f', 3));
+}
+
+void QueryWidget::onStatementFinished(const QString &sql, const QueryResult &result, bool stopped)
+{
+    stopStatementClock();
+    if (explainRunning)
+        applyExplainResult(result, stopped);
+    else
+        applyPageResult(sql, result, stopped);
+}
+
+void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result, bool stopped)
+{
+    stopButton->setStyleSheet(QueryWidgetStyle::stopFinished());
+    endTimeValue->setText(QDateTime::currentDateTime().toString(timeFormat));
+    elapsedTimeValue->setText(u"%1s"_s.arg(elapsedTimer.elapsed() / 1000.0, 0, 'f', 3));
+    processedQueryValue->setText(incremented(processedQueryValue));
+    if (!result.error.isEmpty()) {
+        countAfterPage = false;
+        errorValue->setText(incremented(errorValue));
+        addMessageRow(sql, result.error, true);
+        resultTabs->setCurrentIndex(1);
+        updatePaginationUI();
+        if (!stopped)
+            UserPrompts::instance().critical(this, u"Query Error"_s, result.error);
+        return;
+    }
+    successValue->setText(incremented(successValue));
+    showResult(result);
+    const bool hasRows = !result.columns.isEmpty();
+    resultTabs->setCurrentIndex(hasRows ? 0 : 1);
+    addMessageRow(sql,
+                  hasRows ? u"Fetched %1 rows"_s.arg(result.rows.size())
+                          : u"Affected rows: %1"_s.arg(result.affectedRows),
+                  false);
+    // A USE typed by the user moves the tab to that database, where its next statements run.
+    const QString used = statement.usedDatabase();
+    if (!used.isEmpty() && sql == currentQuery)
+        selectDatabase(used);
+    updatePaginationUI();
+    if (countAfterPage) {
+        countAfterPage = false;
+        execution->runCount(statement.countText());
+    }
+}
+
+void QueryWidget::applyExplainResult(const QueryResult &result, bool stopped)
+{
+    if (!result.error.isEmpty()) {
+        if (!stopped)
+            UserPrompts::instance().critical(this, u"Explain Error"_s, result.error);
+        return;
+    }
+    execution->beginRun(); // the count of the statement the plan replaces no longer applies
+    showResult(result);
+    if (resultTabs->isHidden())
+        resultTabs->show();
+    resultTabs->setCurrentIndex(0);
+    paging.totalRows = -1;
+    paging.currentPage = 1;
+    currentQuery.clear();
+    statement = QueryStatement();
+    updatePaginationUI();
+    pageLabel->setText(u"Explain Result"_s);
+}
+
+void QueryWidget::onExplainClicked()
+{
+    const QString text = statementText().trimmed();
+    if (text.isEmpty())
+        return;
+    explainRunning = true;
+    startStatementClock();
+    execution->runStatement(u"EXPLAIN "_s + text);
+}
+
+void QueryWidget::resetSummary()
+{
+    processedQueryValue->setText(u"0"_s);
+    successValue->setText(u"0"_s);
+    errorValue->setText(u"0"_s);
+    startTimeValue->setText(QDateTime::currentDateTime().toString(timeFormat));
+    endTimeValue->setText(u"-"_s);
+    elapsedTimeValue->setText(u"-"_s);
+    messageTree->clear();
+    summaryTree->clear();
+}
+
+void QueryWidget::addMessageRow(const QString &sql, const QString &message, bool isError)
+{
+    const QStringList columns = {sql, message, elapsedTimeValue->text(), u"0.000s"_s};
+    const QColor colour(
+        QLatin1StringView(isError ? AppTheme::dangerLight : AppTheme::successLight));
+    for (QTreeWidget *tree : {messageTree, summaryTree}) {
+        auto *item = new QTreeWidgetItem(tree, columns);
+        item->setForeground(1, colour);
+    }
+}
+
+void QueryWidget::showResult(const QueryResult &result)
+{
+    QAbstractItemModel *previousModel = resultView->model();
+    QItemSelectionModel *previousSelection = resultView->selectionModel();
+    resultView->setModel(new QueryResultModel(result, resultView));
+    delete previousSelection;
+    delete previousModel;
+}
+
+void QueryWidget::updatePaginationUI()
+{
+    const QueryPagingControls controls = queryPagingControls(paging, statement);
+    firstPageButton->setEnabled(controls.first);
+    prevPageButton->setEnabled(controls.previous);
+    nextPageButton->setEnabled(controls.next);
+    lastPageButton->setEnabled(controls.last);
+    limitCombo->setEnabled(controls.pageSize);
+    pageLabel->setText(controls.label);
+}
+
+// The page actions only ever page through a paged SELECT; any other statement is never sent
+// again from here.
+void QueryWidget::goToPage(bool (QueryPaging::*move)())
+{
+    if (statement.isPaged() && (paging.*move)())
+        executePagedQuery();
+}
+
+void QueryWidget::onPageSizeChanged(const QString &text)
+{
+    paging.pageSize = text.toInt();
+    paging.currentPage = 1;
+    if (statement.isPaged())
+        executePagedQuery();
+    else
+        updatePaginationUI();
+}
+
+void QueryWidget::onStopClicked()
+{
+    execution->stop();
+}
+
+void QueryWidget::onExportClicked()
+{
+    QString exported = currentQuery.trimmed();
+    const QAbstractItemModel *grid = resultView->model();
+    if (exported.isEmpty() && (!grid || grid->rowCount() == 0)) {
+        UserPrompts::instance().warning(this, u"Export Wizard"_s, u"No query to export."_s);
+        return;
+    }
+    if (exported.isEmpty())
+        exported = editor->toPlainText().trimmed();
+    if (exported.isEmpty())
+        return;
+    showStatusMessage(u"Export Wizard is not available yet."_s);
+}

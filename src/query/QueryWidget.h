@@ -1,0 +1,153 @@
+#pragma once
+
+#include "DatabaseBridge.h"
+#include "QueryPaging.h"
+#include "QueryResult.h"
+#include "QueryStatement.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QCompleter;
+class QLabel;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QueryExecution;
+class SqlCodeEditor;
+
+// A query tab: an SQL editor over one connection and database, the statement's result a page
+// at a time with its row count in the background, EXPLAIN, a log of what ran, and saving the
+// text to a file.
+class QueryWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The bridges are not owned: the tab stops using one that goes away. `db` is preselected
+    // when the server lists it, else the first of `databases` it lists.
+    QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
+                const QMap<QString, DatabaseBridge *> &connections, const QString &db,
+                const QList<QString> &databases, QWidget *parent = nullptr);
+    ~QueryWidget() override;
+
+    QString getQueryText() const;
+    void setQueryText(const QString &text);
+    bool hasUnsavedChanges() const;
+    // Asks for a file and writes the text to it; afterwards hasUnsavedChanges() tells whether
+    // the text was saved.
+    void saveQuery();
+
+signals:
+    void modificationChanged(bool modified);
+
+public slots:
+    void reloadTheme();
+
+private slots:
+    void onTextChanged();
+    void runQuery();
+    void onExplainClicked();
+    void onConnectionChanged(int index);
+    void onDatabaseChanged(int index);
+    void updateExecutionTime();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setupUi();
+    QWidget *createTopBar();
+    QWidget *createResultTabs();
+    QWidget *createSummaryPage();
+    QWidget *createPagingBar();
+    void applyStyles();
+
+    // Pickers and completion data
+    void updateCompleterModel();
+    void updateCompleterData(const QList<QString> &tables);
+    void loadConnections();
+    void loadDatabases();
+    void applyDatabaseList(const QList<QString> &names);
+    void selectDatabase(const QString &name);
+    void loadTablesForCompleter(const QString &db);
+    bool isTable(const QString &name) const;
+    void loadColumnsForTable(const QString &table);
+
+    // Execution and paging
+    QString statementText() const;
+    void executePagedQuery();
+    QString applyPagination(const QString &query) const;
+    void updatePaginationUI();
+    void onStatementFinished(const QString &sql, const QueryResult &result, bool stopped);
+    void applyPageResult(const QString &sql, const QueryResult &result, bool stopped);
+    void applyExplainResult(const QueryResult &result, bool stopped);
+    void startStatementClock();
+    void stopStatementClock();
+    void resetSummary();
+    void addMessageRow(const QString &sql, const QString &message, bool isError);
+    void showResult(const QueryResult &result);
+    void goToPage(bool (QueryPaging::*move)());
+    void onPageSizeChanged(const QString &text);
+    void onStopClicked();
+    void onExportClicked();
+    void showStatusMessage(const QString &message);
+
+    QPointer<DatabaseBridge> bridge;
+    QMap<QString, QPointer<DatabaseBridge>> connections;
+    QString connectionName;
+    QString currentDatabase;
+    QList<QString> databases;
+    QString currentQuery;
+    QueryStatement statement;
+    QueryPaging paging;
+    bool countAfterPage = false;
+    bool explainRunning = false;
+    quint64 databaseListGeneration = 0;
+    quint64 tableListGeneration = 0;
+
+    QWidget *topBar = nullptr;
+    SqlCodeEditor *editor = nullptr;
+    QTableView *resultView = nullptr;
+    QCompleter *completer = nullptr;
+    QStandardItemModel *completerModel = nullptr;
+    QComboBox *connectionCombo = nullptr;
+    QComboBox *databaseCombo = nullptr;
+    QToolButton *runButton = nullptr;
+    QToolButton *stopButton = nullptr;
+    QToolButton *explainButton = nullptr;
+    QWidget *pagingBar = nullptr;
+    QToolButton *firstPageButton = nullptr;
+    QToolButton *prevPageButton = nullptr;
+    QToolButton *nextPageButton = nullptr;
+    QToolButton *lastPageButton = nullptr;
+    QLabel *pageLabel = nullptr;
+    QLabel *limitLabel = nullptr;
+    QComboBox *limitCombo = nullptr;
+    QToolButton *exportButton = nullptr;
+    QLabel *timeLabel = nullptr;
+    QTimer *executionTimer = nullptr;
+    QElapsedTimer elapsedTimer;
+    QTabWidget *resultTabs = nullptr;
+    QTreeWidget *messageTree = nullptr;
+    QWidget *summaryPage = nullptr;
+    QTreeWidget *summaryTree = nullptr;
+    QList<QLabel *> summaryKeyLabels;
+    QLabel *processedQueryValue = nullptr;
+    QLabel *successValue = nullptr;
+    QLabel *errorValue = nullptr;
+    QLabel *startTimeValue = nullptr;
+    QLabel *endTimeValue = nullptr;
+    QLabel *elapsedTimeValue = nullptr;
+    bool unsavedChanges = false;
+
+    QueryExecution *execution = nullptr;
+};

@@ -1,0 +1,750 @@
+#include "DataTableViewer.h"
+
+#include "DataTableViewerStyle.h"
+#include "EditableSqlModel.h"
+#include "HighlightDelegate.h"
+#include "LoadingSpinner.h"
+#include "TableColumnHeader.h"
+#include "TableDataLoad.h"
+#include "TableLoadRunner.h"
+#include "TablePageLoad.h"
+
+#include "AppTheme.h"
+#include "ThemeManager.h"
+#include "UserPrompts.h"
+
+#include "DatabaseBridge.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char kIconFileProperty[] = "toolbarIconFile";
+constexpr char kColoredIconProperty[] = "coloredToolbarIcon";
+
+} // namespace
+
+DataTableViewer::DataTableViewer(const QString &db, const QString &table, DatabaseBridge *bridge,
+                                 QWidget *parent)
+    : QWidget(parent)
+    , dbName(db)
+    , tableName(table)
+    , bridge(bridge)
+{
+    auto *mainLayout = new QVBoxLayout(this);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    connect(ThemeManager::instance(), &ThemeManager::themeChanged, this,
+            &DataTableViewer::reloadTheme);
+
+    loadRunner = new TableLoadRunner(bridge, this);
+    connect(loadRunner, &TableLoadRunner::initialLoadFinished, this,
+            &DataTableViewer::handleInitialLoadFinished);
+    connect(loadRunner, &TableLoadRunner::pageLoadFinished, this,
+            &DataTableViewer::handlePageLoadFinished);
+
+    setupToolbar(mainLayout);
+    setupGrid(mainLayout);
+    setupBottomBar(mainLayout);
+    setupShortcuts();
+    reloadTheme();
+}
+
+DataTableViewer::~DataTableViewer() = default;
+
+bool DataTableViewer::hasUnsavedChanges() const
+{
+    return model && model->hasUnsavedValues();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the widgets
+
+QToolButton *DataTableViewer::makeToolbarButton(const QString &text, const QString &iconFile)
+{
+    auto *button = new QToolButton(toolbar);
+    if (!text.isEmpty()) {
+        button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    button->setProperty(kIconFileProperty, iconFile);
+    button->setProperty(kColoredIconProperty, true);
+    button->setIcon(AppTheme::coloredIcon(QStringLiteral(":/icons/") + iconFile, 16));
+    button->setIconSize(QSize(16, 16));
+    button->setAutoRaise(true);
+    button->setStyleSheet(DataTableViewerStyle::toolbarButton());
+    return button;
+}
+
+QToolButton *DataTableViewer::makeBottomButton(const QString &iconPath, const QString &toolTip)
+{
+    auto *button = new QToolButton(bottomBar);
+    button->setProperty(kIconFileProperty, iconPath.section(u'/', -1));
+    button->setIcon(AppTheme::themedIcon(iconPath, 14));
+    button->setIconSize(QSize(14, 14));
+    button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->setStyleSheet(DataTableViewerStyle::bottomButton());
+    return button;
+}
+
+void DataTableViewer::setupToolbar(QVBoxLayout *mainLayout)
+{
+    toolbar = new QWidget(this);
+    toolbar->setFixedHeight(32);
+    auto *layout = new QHBoxLayout(toolbar);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(2);
+
+    QToolButton *exportButton =
+        makeToolbarButton(QStringLiteral("Export Wizard"), QStringLiteral("export.svg"));
+    QToolButton *importButton =
+        makeToolbarButton(QStringLiteral("Import Wizard"), QStringLiteral("import.svg"));
+    QToolButton *dumpButton =
+        makeToolbarButton(QStringLiteral("Dump SQL File"), QStringLiteral("dump.svg"));
+    QToolButton *refreshButton =
+        makeToolbarButton(QStringLiteral("Refresh"), QStringLiteral("refresh.svg"));
+    for (QToolButton *button : {exportButton, importButton, dumpButton, refreshButton})
+        layout->addWidget(button);
+    layout->addStretch();
+
+    searchEdit = new QLineEdit(toolbar);
+    searchEdit->setObjectName(QStringLiteral("dataTableSearch"));
+    searchEdit->setPlaceholderText(QStringLiteral("Search / Filter..."));
+    searchEdit->setMinimumWidth(50);
+    searchEdit->setMaximumWidth(200);
+    searchEdit->setFixedHeight(24);
+    QAction *searchIcon = searchEdit->addAction(
+        AppTheme::themedIcon(QStringLiteral(":/icons/search.svg"), 16), QLineEdit::LeadingPosition);
+    searchIcon->setObjectName(QStringLiteral("dataTableSearchIcon"));
+    layout->addWidget(searchEdit);
+    mainLayout->addWidget(toolbar);
+
+    connect(exportButton, &QToolButton::clicked, this,
+            [this] { showNotAvailable(QStringLiteral("Export Wizard")); });
+    connect(importButton, &QToolButton::clicked, this,
+            [this] { showNotAvailable(QStringLiteral("Import Wizard")); });
+    connect(dumpButton, &QToolButton::clicked, this,
+            [this] { showNotAvailable(QStringLiteral("Dump SQL File")); });
+    connect(refreshButton, &QToolButton::clicked, this, &DataTableViewer::updateDataQuery);
+}
+
+void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
+{
+    tableView = new QTableView(this);
+    tableView->setObjectName(QStringLiteral("dataTableGrid"));
+    model = new EditableSqlModel(this);
+    setupLoadingOverlay();
+    tableView->setModel(model);
+
+    auto *header = new TableColumnHeader(Qt::Horizontal, tableView);
+    header->setMinimumSectionSize(48);
+    header->setDefaultSectionSize(120);
+    header->setStretchLastSection(false);
+    tableView->setHorizontalHeader(header);
+    connect(header, &TableColumnHeader::menuButtonClicked, this,
+            &DataTableViewer::showColumnHeaderMenu);
+    connect(searchEdit, &QLineEdit::textChanged, this, &DataTableViewer::applySearchFilter);
+
+    QHeaderView *rows = tableView->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(22);
+    rows->setDefaultSectionSize(22);
+    tableView->setWordWrap(false);
+    tableView->setAlternatingRowColors(false);
+
+    delegate = new HighlightDelegate(this);
+    tableView->setItemDelegate(delegate);
+    tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
+    tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tableView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    mainLayout->addWidget(tableView);
+}
+
+void DataTableViewer::setupLoadingOverlay()
+{
+    loadingOverlay = new QWidget(this);
+    loadingOverlay->setObjectName(QStringLiteral("loadingOverlay"));
+    loadingOverlay->hide();
+    auto *layout = new QVBoxLayout(loadingOverlay);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addStretch();
+    spinner = new LoadingSpinner(loadingOverlay);
+    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    loaderLabel = new QLabel(tr("Loading data..."), loadingOverlay);
+    loaderLabel->setObjectName(QStringLiteral("loaderLabel"));
+    loaderLabel->setAlignment(Qt::AlignCenter);
+    loaderLabel->setWordWrap(true);
+    layout->addWidget(loaderLabel, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    applyOverlayTheme();
+}
+
+void DataTableViewer::setupBottomBar(QVBoxLayout *mainLayout)
+{
+    bottomBar = new QWidget(this);
+    bottomBar->setFixedHeight(32);
+    auto *layout = new QHBoxLayout(bottomBar);
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->setSpacing(5);
+
+    QToolButton *addButton =
+        makeBottomButton(QStringLiteral(":/icons/add.svg"), QStringLiteral("Add Row"));
+    QToolButton *deleteButton = makeBottomButton(QStringLiteral(":/icons/delete.svg"),
+                                                 QStringLiteral("Delete Selected Row"));
+    QToolButton *applyButton =
+        makeBottomButton(QStringLiteral(":/icons/apply.svg"), QStringLiteral("Apply Changes"));
+    QToolButton *discardButton =
+        makeBottomButton(QStringLiteral(":/icons/cancel.svg"), QStringLiteral("Discard Changes"));
+    QToolButton *refreshButton =
+        makeBottomButton(QStringLiteral(":/icons/refresh.svg"), QStringLiteral("Refresh Data"));
+    for (QToolButton *button : {addButton, deleteButton, applyButton, discardButton, refreshButton})
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+    layout->addStretch();
+
+    auto *rowsLabel = new QLabel(QStringLiteral("Rows:"), bottomBar);
+    rowsLabel->setStyleSheet(DataTableViewerStyle::rowsLabel()); // kept on theme switches
+    layout->addWidget(rowsLabel, 0, Qt::AlignVCenter);
+
+    pageSizeCombo = new QComboBox(bottomBar);
+    pageSizeCombo->setObjectName(QStringLiteral("pageSizeCombo"));
+    pageSizeCombo->setCursor(Qt::PointingHandCursor);
+    pageSizeCombo->addItems({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("250"),
+                             QStringLiteral("500"), QStringLiteral("1000"),
+                             QStringLiteral("5000")});
+    showPageSizeInCombo(paging.pageSize);
+    pageSizeCombo->setFixedWidth(55);
+    connect(pageSizeCombo, &QComboBox::currentTextChanged, this,
+            &DataTableViewer::handlePageSizeChanged);
+    layout->addWidget(pageSizeCombo, 0, Qt::AlignVCenter);
+    layout->addSpacing(15);
+
+    firstPageButton =
+        makeBottomButton(QStringLiteral(":/icons/first.svg"), QStringLiteral("First Page"));
+    prevPageButton =
+        makeBottomButton(QStringLiteral(":/icons/prev.svg"), QStringLiteral("Previous Page"));
+    pageEdit = new QLineEdit(QStringLiteral("1"), bottomBar);
+    pageEdit->setObjectName(QStringLiteral("pageEdit"));
+    pageEdit->setFixedWidth(40);
+    pageEdit->setAlignment(Qt::AlignCenter);
+    nextPageButton =
+        makeBottomButton(QStringLiteral(":/icons/next.svg"), QStringLiteral("Next Page"));
+    lastPageButton =
+        makeBottomButton(QStringLiteral(":/icons/last.svg"), QStringLiteral("Last Page"));
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             firstPageButton, prevPageButton, pageEdit, nextPageButton, lastPageButton})
+        layout->addWidget(control, 0, Qt::AlignVCenter);
+    mainLayout->addWidget(bottomBar);
+
+    connect(addButton, &QToolButton::clicked, this, &DataTableViewer::handleAddRow);
+    connect(deleteButton, &QToolButton::clicked, this,
+            [this] { showNotAvailable(QStringLiteral("Delete Selected Row")); });
+    connect(applyButton, &QToolButton::clicked, this,
+            [this] { showNotAvailable(QStringLiteral("Apply Changes")); });
+    connect(discardButton, &QToolButton::clicked, this, &DataTableViewer::handleDiscardChanges);
+    connect(refreshButton, &QToolButton::clicked, this, &DataTableViewer::updateDataQuery);
+    connect(firstPageButton, &QToolButton::clicked, this, [this] {
+        if (requested.hasPreviousPage())
+            goToPage(1);
+    });
+    connect(prevPageButton, &QToolButton::clicked, this, [this] {
+        if (requested.hasPreviousPage())
+            goToPage(requested.currentPage - 1);
+    });
+    connect(nextPageButton, &QToolButton::clicked, this, [this] {
+        if (requested.hasNextPage())
+            goToPage(requested.currentPage + 1);
+    });
+    connect(lastPageButton, &QToolButton::clicked, this, [this] {
+        if (requested.hasNextPage())
+            goToPage(requested.pageCount());
+    });
+}
+
+void DataTableViewer::setupShortcuts()
+{
+    auto *find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        searchEdit->setFocus();
+        searchEdit->selectAll();
+    });
+    auto *toGrid = new QShortcut(QKeySequence(QStringLiteral("Esc")), this);
+    toGrid->setContext(Qt::WindowShortcut);
+    connect(toGrid, &QShortcut::activated, this, [this] { tableView->setFocus(); });
+    auto *save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this,
+            [this] { showNotAvailable(QStringLiteral("Apply Changes")); });
+    auto *refresh = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, &DataTableViewer::updateDataQuery);
+    connect(searchEdit, &QLineEdit::textChanged, this, &DataTableViewer::applySearchHighlight);
+}
+
+// The size as the combo's current item, added when it is not one of the offered sizes. Silent:
+// showing a size starts no load.
+void DataTableViewer::showPageSizeInCombo(int size)
+{
+    const QSignalBlocker blocker(pageSizeCombo);
+    const QString text = QString::number(size);
+    int item = pageSizeCombo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item < 0) {
+        pageSizeCombo->addItem(text);
+        item = pageSizeCombo->count() - 1;
+    }
+    pageSizeCombo->setCurrentIndex(item);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events and theme
+
+void DataTableViewer::resizeEvent(QResizeEvent *event)
+{
+    if (loadingOverlay && loadingOverlay->isVisible())
+        positionLoadingOverlay();
+    QWidget::resizeEvent(event);
+}
+
+void DataTableViewer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (loadingOverlay && loadingOverlay->isVisible())
+        positionLoadingOverlay();
+    if (initialLoadStarted)
+        return;
+    initialLoadStarted = true;
+    reloadTheme();
+    startInitialLoad();
+}
+
+void DataTableViewer::reloadTheme()
+{
+    setStyleSheet(DataTableViewerStyle::viewer());
+    applyOverlayTheme();
+    toolbar->setStyleSheet(DataTableViewerStyle::toolbar());
+    for (QToolButton *button : toolbar->findChildren<QToolButton *>()) {
+        button->setStyleSheet(DataTableViewerStyle::toolbarButton());
+        const QString file = button->property(kIconFileProperty).toString();
+        if (file.isEmpty())
+            continue;
+        const QString path = QStringLiteral(":/icons/") + file;
+        const bool colored = button->property(kColoredIconProperty).toBool();
+        button->setIcon(colored ? AppTheme::coloredIcon(path, 16) : AppTheme::themedIcon(path, 16));
+    }
+    searchEdit->setStyleSheet(DataTableViewerStyle::searchBox());
+    if (auto *icon = searchEdit->findChild<QAction *>(QStringLiteral("dataTableSearchIcon")))
+        icon->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/search.svg"), 16));
+    tableView->verticalHeader()->setStyleSheet(DataTableViewerStyle::verticalHeader());
+    if (auto *header = qobject_cast<TableColumnHeader *>(tableView->horizontalHeader()))
+        header->viewport()->update();
+    tableView->setStyleSheet(DataTableViewerStyle::grid());
+    bottomBar->setStyleSheet(DataTableViewerStyle::bottomBar());
+    for (QToolButton *button : bottomBar->findChildren<QToolButton *>()) {
+        button->setStyleSheet(DataTableViewerStyle::bottomButton());
+        const QString file = button->property(kIconFileProperty).toString();
+        if (!file.isEmpty())
+            button->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/") + file, 14));
+    }
+    pageSizeCombo->setStyleSheet(DataTableViewerStyle::pageSizeCombo());
+    pageEdit->setStyleSheet(DataTableViewerStyle::pageBox());
+}
+
+void DataTableViewer::showNotAvailable(const QString &command)
+{
+    emit statusMessage(command + QStringLiteral(" is not available yet."), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void DataTableViewer::handleAddRow()
+{
+    model->addEmptyRow();
+    tableView->scrollToBottom();
+    if (model->rowCount() > 0)
+        tableView->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+    tableView->setFocus();
+}
+
+void DataTableViewer::handleDiscardChanges()
+{
+    if (!model->hasChanges())
+        return;
+    if (UserPrompts::instance().question(this, QStringLiteral("Discard Changes"),
+                                         QStringLiteral("Discard all unsaved changes?"),
+                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    model->clearChanges();
+    tableView->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading overlay
+
+void DataTableViewer::positionLoadingOverlay()
+{
+    loadingOverlay->setGeometry(tableView->geometry());
+}
+
+void DataTableViewer::showLoadingOverlay(const QString &text)
+{
+    overlayShowsError = false;
+    positionLoadingOverlay();
+    loaderLabel->setText(text.isEmpty() ? tr("Loading data...") : text);
+    spinner->show();
+    applyOverlayTheme();
+    loadingOverlay->show();
+    loadingOverlay->raise();
+}
+
+// A load that failed leaves the server's message over the grid, so that it is never taken for
+// an empty table; Refresh tries again.
+void DataTableViewer::showLoadError(const QString &error)
+{
+    overlayShowsError = true;
+    positionLoadingOverlay();
+    loaderLabel->setText(QStringLiteral("Failed to load data: ") + error);
+    spinner->hide();
+    applyOverlayTheme();
+    loadingOverlay->show();
+    loadingOverlay->raise();
+}
+
+void DataTableViewer::hideLoadingOverlay()
+{
+    overlayShowsError = false;
+    loadingOverlay->hide();
+}
+
+void DataTableViewer::applyOverlayTheme()
+{
+    loadingOverlay->setStyleSheet(DataTableViewerStyle::overlay());
+    loaderLabel->setStyleSheet(overlayShowsError ? DataTableViewerStyle::overlayErrorLabel()
+                                                 : DataTableViewerStyle::overlayLabel());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loads
+
+void DataTableViewer::startInitialLoad()
+{
+    if (!bridge)
+        return;
+    requested.currentPage = 1;
+    showLoadingOverlay(QString());
+    TableLoadOptions options;
+    options.database = dbName;
+    options.table = tableName;
+    options.pageSize = requested.pageSize;
+    options.sortColumn = requested.sortColumn;
+    options.sortOrder = requested.sortOrder;
+    options.sortEnabled = requested.sortEnabled;
+    loadRunner->startInitialLoad(options);
+}
+
+void DataTableViewer::handleInitialLoadFinished(const TableInitialLoadBundle &bundle)
+{
+    if (!bundle.error.isEmpty()) {
+        requested = paging;
+        showPageSizeInCombo(paging.pageSize);
+        showLoadError(bundle.error);
+        return;
+    }
+    applyInitialLoadBundle(bundle);
+    pageEdit->setText(QString::number(paging.currentPage));
+    hideLoadingOverlay();
+}
+
+void DataTableViewer::applyInitialLoadBundle(const TableInitialLoadBundle &bundle)
+{
+    TableMetadata metadata;
+    metadata.columnNames = bundle.columnNames;
+    metadata.columnTypes = bundle.columnTypes;
+    metadata.primaryKeyColumns = bundle.primaryKeyColumns;
+    metadata.autoIncrementColumns = bundle.autoIncrementColumns;
+    applyTableMetadata(metadata);
+    paging = requested;
+    paging.currentPage = 1;
+    paging.totalRows = bundle.totalRowCount;
+    requested = paging;
+    initialLoadApplied = true;
+    QueryResult rows;
+    rows.rows = bundle.rows;
+    applyDataQueryResult(rows);
+}
+
+void DataTableViewer::applyTableMetadata(const TableMetadata &metadata)
+{
+    columnMetas.clear();
+    for (qsizetype i = 0; i < metadata.columnNames.size(); ++i)
+        columnMetas.append({metadata.columnTypes.value(i)});
+    model->setHeaders(metadata.columnNames);
+    syncColumnHeaderMetadata();
+    primaryKeyColumns = metadata.primaryKeyColumns;
+    autoIncrementColumns = metadata.autoIncrementColumns;
+    rebuildPkColumnIndices();
+}
+
+// Until the first load has been applied there are no columns or keys to page with, so any
+// reload runs the first load again (with the page size and sort asked for).
+void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
+{
+    if (!bridge)
+        return;
+    requested = target;
+    if (!initialLoadApplied) {
+        startInitialLoad();
+        return;
+    }
+    showLoadingOverlay(QString());
+    TablePageRequest request;
+    request.database = dbName;
+    request.table = tableName;
+    request.paging = target;
+    request.recount = recount;
+    request.knownColumns = gridColumnNames();
+    loadRunner->startPageLoad(request);
+}
+
+void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
+{
+    emit queryExecuted(result.statement);
+    if (!result.rows.error.isEmpty()) {
+        // The page shown stays, and so do the paging controls.
+        requested = paging;
+        showPageSizeInCombo(paging.pageSize);
+        hideLoadingOverlay();
+        UserPrompts::instance().critical(this, QStringLiteral("Query Error"),
+                                         QStringLiteral("Failed to load data: ") +
+                                             result.rows.error);
+        return;
+    }
+    if (result.metadata)
+        applyTableMetadata(*result.metadata);
+    paging = result.paging;
+    requested = paging;
+    applyDataQueryResult(result.rows);
+    pageEdit->setText(QString::number(paging.currentPage));
+    hideLoadingOverlay();
+}
+
+void DataTableViewer::applyDataQueryResult(const QueryResult &result)
+{
+    if (model->columnCount() == 0 && !result.columns.isEmpty()) {
+        model->setHeaders(result.columns);
+        syncColumnHeaderMetadata();
+    }
+    model->setRecords(result.rows);
+    syncSortMarker();
+    updatePaginationUI();
+    resizeTableColumns();
+    if (model->rowCount() == 0 && paging.currentPage == 1)
+        model->addEmptyRow();
+    applySearchFilter();
+}
+
+void DataTableViewer::updateDataQuery()
+{
+    if (!confirmDiscardChanges())
+        return;
+    startPageLoad(requested, true);
+}
+
+// Asks before a reload throws away what the user typed; true when the reload may go on.
+// A confirmed discard drops the edits at once, so that later reloads do not ask again.
+bool DataTableViewer::confirmDiscardChanges()
+{
+    if (!model->hasUnsavedValues())
+        return true;
+    if (UserPrompts::instance().question(this, QStringLiteral("Discard Changes"),
+                                         QStringLiteral("Discard all unsaved changes?"),
+                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    model->clearChanges();
+    return true;
+}
+
+QList<QString> DataTableViewer::gridColumnNames() const
+{
+    QList<QString> names;
+    for (int column = 0; column < model->columnCount(); ++column)
+        names.append(model->headerData(column, Qt::Horizontal).toString());
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paging
+
+void DataTableViewer::updatePaginationUI()
+{
+    firstPageButton->setEnabled(paging.hasPreviousPage());
+    prevPageButton->setEnabled(paging.hasPreviousPage());
+    nextPageButton->setEnabled(paging.hasNextPage());
+    lastPageButton->setEnabled(paging.hasNextPage());
+}
+
+void DataTableViewer::goToPage(qint64 page)
+{
+    if (!confirmDiscardChanges())
+        return;
+    TablePaging target = requested;
+    target.currentPage = page;
+    startPageLoad(target, false);
+}
+
+void DataTableViewer::handlePageSizeChanged(const QString &text)
+{
+    bool ok = false;
+    const int size = text.toInt(&ok);
+    if (!ok || size < 1 || size == requested.pageSize)
+        return;
+    if (!confirmDiscardChanges()) {
+        showPageSizeInCombo(requested.pageSize);
+        return;
+    }
+    TablePaging target = requested;
+    target.pageSize = size;
+    target.currentPage = 1;
+    startPageLoad(target, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting, filter and columns
+
+void DataTableViewer::showColumnHeaderMenu(int logicalIndex, const QPoint &pos)
+{
+    if (logicalIndex < 0 || logicalIndex >= model->columnCount())
+        return;
+    const QString column = model->headerData(logicalIndex, Qt::Horizontal).toString();
+
+    QMenu menu(this);
+    menu.setStyleSheet(DataTableViewerStyle::columnMenu());
+    QAction *ascending = menu.addAction(AppTheme::themedIcon(QStringLiteral(":/icons/up.svg"), 16),
+                                        QStringLiteral("Sort Ascending"));
+    QAction *descending =
+        menu.addAction(AppTheme::themedIcon(QStringLiteral(":/icons/down.svg"), 16),
+                       QStringLiteral("Sort Descending"));
+    QAction *removeSorts =
+        menu.addAction(AppTheme::themedIcon(QStringLiteral(":/icons/clear_sort.svg"), 16),
+                       QStringLiteral("Remove All Sorts"));
+    menu.addSeparator();
+    QAction *addFilter =
+        menu.addAction(AppTheme::themedIcon(QStringLiteral(":/icons/search.svg"), 16),
+                       QStringLiteral("Add Filter"));
+    const QString sqlType = columnMetas.value(logicalIndex).sqlType;
+    if (!sqlType.isEmpty()) {
+        menu.addSeparator();
+        menu.addAction(sqlType)->setEnabled(false);
+    }
+
+    QAction *chosen = UserPrompts::instance().execMenu(&menu, pos);
+    if (chosen == ascending)
+        sortBy(column, true, 0);
+    else if (chosen == descending)
+        sortBy(column, true, 1);
+    else if (chosen == removeSorts)
+        sortBy(requested.sortColumn, false, requested.sortOrder);
+    else if (chosen == addFilter)
+        searchEdit->setFocus();
+}
+
+// Sorting is done by the server over the whole table, so it starts again at page 1.
+void DataTableViewer::sortBy(const QString &column, bool enabled, int order)
+{
+    if (!confirmDiscardChanges())
+        return;
+    TablePaging target = requested;
+    target.sortEnabled = enabled;
+    target.sortColumn = column;
+    target.sortOrder = order;
+    target.currentPage = 1;
+    startPageLoad(target, false);
+}
+
+// Hides the loaded rows none of whose shown cells contains the search text.
+void DataTableViewer::applySearchFilter()
+{
+    const QString text = searchEdit->text();
+    const int columns = model->columnCount();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        bool match = text.isEmpty();
+        for (int column = 0; !match && column < columns; ++column)
+            match = model->index(row, column).data().toString().contains(text, Qt::CaseInsensitive);
+        if (tableView->isRowHidden(row) == match)
+            tableView->setRowHidden(row, !match);
+    }
+}
+
+void DataTableViewer::applySearchHighlight(const QString &text)
+{
+    delegate->setSearchText(text);
+    tableView->viewport()->update();
+}
+
+void DataTableViewer::syncColumnHeaderMetadata()
+{
+    auto *header = qobject_cast<TableColumnHeader *>(tableView->horizontalHeader());
+    if (!header)
+        return;
+    header->columnMetadata.clear();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        TableColumnHeader::ColumnMetadata meta;
+        meta.name = model->headerData(column, Qt::Horizontal).toString();
+        meta.sqlType = columnMetas.value(column).sqlType;
+        meta.typeIcon = columnTypeIconForSqlType(meta.sqlType.section(u'(', 0, 0).trimmed());
+        header->columnMetadata.insert(column, meta);
+    }
+    header->viewport()->update();
+}
+
+void DataTableViewer::syncSortMarker()
+{
+    auto *header = qobject_cast<TableColumnHeader *>(tableView->horizontalHeader());
+    if (!header)
+        return;
+    const qsizetype sorted = paging.sortEnabled ? gridColumnNames().indexOf(paging.sortColumn) : -1;
+    header->setSortMarker(static_cast<int>(sorted),
+                          paging.sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void DataTableViewer::resizeTableColumns()
+{
+    tableView->setUpdatesEnabled(false);
+    QFont bold = tableView->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const auto *header = qobject_cast<TableColumnHeader *>(tableView->horizontalHeader());
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString type = header && header->columnMetadata.contains(column)
+                                 ? header->columnMetadata.value(column).sqlType
+                                 : columnMetas.value(column).sqlType;
+        const QString name = model->headerData(column, Qt::Horizontal).toString();
+        tableView->setColumnWidth(
+            column, qMax(defaultColumnWidthForSqlType(type), metrics.horizontalAdvance(name) + 30));
+    }
+    tableView->setUpdatesEnabled(true);
+}
+
+void DataTableViewer::rebuildPkColumnIndices()
+{
+    pkColumnIndices.clear();
+    const QList<QString> columns = gridColumnNames();
+    for (const QString &key : primaryKeyColumns) {
+        const qsizetype column = columns.indexOf(key);
+        if (column >= 0)
+            pkColumnIndices.append(static_cast<int>(column));
+    }
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "TablePaging.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class DatabaseBridge;
+class EditableSqlModel;
+class HighlightDelegate;
+class LoadingSpinner;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QToolButton;
+class QVBoxLayout;
+class TableLoadRunner;
+struct QueryResult;
+struct TableInitialLoadBundle;
+struct TableMetadata;
+struct TablePageResult;
+
+// The tab that shows one table page by page: a toolbar with the search box, the grid over an
+// EditableSqlModel, a loading overlay and a bottom bar with the edit and paging controls.
+// Loads run on the thread pool; the first one starts when the tab is first shown. Sorting is
+// done by the server, the search filters the loaded page.
+class DataTableViewer final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct ColumnMeta
+    {
+        QString sqlType;
+    };
+
+    DataTableViewer(const QString &db, const QString &table, DatabaseBridge *bridge,
+                    QWidget *parent = nullptr);
+    ~DataTableViewer() override;
+
+    // True while the grid holds edits or typed-in rows that a reload would throw away.
+    bool hasUnsavedChanges() const;
+
+    // Reads the current page and the row count again; with unsaved edits it asks first.
+    void updateDataQuery();
+
+signals:
+    void queryExecuted(const QString &sql);
+    void statusMessage(const QString &message, int timeout);
+    void tableMetadataChanged(const QString &db, const QString &table);
+
+public slots:
+    void reloadTheme();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Building the widgets
+    void setupToolbar(QVBoxLayout *mainLayout);
+    void setupGrid(QVBoxLayout *mainLayout);
+    void setupLoadingOverlay();
+    void setupBottomBar(QVBoxLayout *mainLayout);
+    void setupShortcuts();
+    QToolButton *makeToolbarButton(const QString &text, const QString &iconFile);
+    QToolButton *makeBottomButton(const QString &iconPath, const QString &toolTip);
+    void showPageSizeInCombo(int size);
+
+    // Loads
+    void startInitialLoad();
+    void startPageLoad(const TablePaging &target, bool recount);
+    void handleInitialLoadFinished(const TableInitialLoadBundle &bundle);
+    void handlePageLoadFinished(const TablePageResult &result);
+    void applyInitialLoadBundle(const TableInitialLoadBundle &bundle);
+    void applyTableMetadata(const TableMetadata &metadata);
+    void applyDataQueryResult(const QueryResult &result);
+    bool confirmDiscardChanges();
+    QList<QString> gridColumnNames() const;
+
+    // Paging, sorting, filter and columns
+    void updatePaginationUI();
+    void goToPage(qint64 page);
+    void handlePageSizeChanged(const QString &text);
+    void showColumnHeaderMenu(int logicalIndex, const QPoint &pos);
+    void sortBy(const QString &column, bool enabled, int order);
+    void applySearchFilter();
+    void applySearchHighlight(const QString &text);
+    void syncColumnHeaderMetadata();
+    void syncSortMarker();
+    void resizeTableColumns();
+    void rebuildPkColumnIndices();
+
+    // Buttons
+    void handleAddRow();
+    void handleDiscardChanges();
+    void showNotAvailable(const QString &command);
+
+    // Loading overlay
+    void showLoadingOverlay(const QString &text);
+    void showLoadError(const QString &error);
+    void hideLoadingOverlay();
+    void positionLoadingOverlay();
+    void applyOverlayTheme();
+
+    bool initialLoadStarted = false;
+    bool initialLoadApplied = false;
+    QList<int> pkColumnIndices;
+    QList<ColumnMeta> columnMetas;
+    QTableView *tableView = nullptr;
+    EditableSqlModel *model = nullptr;
+    HighlightDelegate *delegate = nullptr;
+    TableLoadRunner *loadRunner = nullptr;
+    QLineEdit *searchEdit = nullptr;
+    QWidget *toolbar = nullptr;
+    QWidget *bottomBar = nullptr;
+    QComboBox *pageSizeCombo = nullptr;
+    QString dbName;
+    QString tableName;
+    QPointer<DatabaseBridge> bridge;
+    TablePaging paging;    // the page the grid shows
+    TablePaging requested; // the page of the newest load (equal to `paging` when none runs)
+    QList<QString> primaryKeyColumns;
+    QList<QString> autoIncrementColumns;
+    QLineEdit *pageEdit = nullptr;
+    QWidget *loadingOverlay = nullptr;
+    LoadingSpinner *spinner = nullptr;
+    QLabel *loaderLabel = nullptr;
+    bool overlayShowsError = false;
+    QToolButton *firstPageButton = nullptr;
+    QToolButton *prevPageButton = nullptr;
+    QToolButton *nextPageButton = nullptr;
+    QToolButton *lastPageButton = nullptr;
+};

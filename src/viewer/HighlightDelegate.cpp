@@ -1,0 +1,76 @@
+#include "HighlightDelegate.h"
+
+#include "CellValueText.h"
+#include "DataTableViewerStyle.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+// The text the editor started with; an editor closed with this text changes nothing.
+constexpr char kStartTextProperty[] = "cellStartText";
+
+} // namespace
+
+HighlightDelegate::HighlightDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{}
+
+HighlightDelegate::~HighlightDelegate() = default;
+
+void HighlightDelegate::setSearchText(const QString &text)
+{
+    m_searchText = text;
+}
+
+void HighlightDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    if (!m_searchText.isEmpty() &&
+        index.data(Qt::DisplayRole).toString().contains(m_searchText, Qt::CaseInsensitive))
+        painter->fillRect(option.rect, QColor(255, 255, 0, 150));
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+QWidget *HighlightDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                         const QModelIndex &) const
+{
+    // Always a line editor: the default ones round doubles to two decimals and cannot hold
+    // an empty or NULL number.
+    auto *editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setStyleSheet(DataTableViewerStyle::tableCellEditorStyleSheet());
+    editor->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The view selects the whole text when it opens the editor; leave the cursor at the end.
+    QTimer::singleShot(0, editor, [editor] {
+        editor->deselect();
+        editor->end(false);
+    });
+    return editor;
+}
+
+void HighlightDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *lineEdit = qobject_cast<QLineEdit *>(editor);
+    if (!lineEdit)
+        return;
+    const QVariant value = index.data(Qt::EditRole);
+    const QString text = cellEditText(value);
+    lineEdit->setText(text);
+    lineEdit->setPlaceholderText(value.isValid() ? QString() : QStringLiteral("(null)"));
+    lineEdit->setProperty(kStartTextProperty, text);
+}
+
+void HighlightDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                     const QModelIndex &index) const
+{
+    auto *lineEdit = qobject_cast<QLineEdit *>(editor);
+    if (!lineEdit)
+        return;
+    const QString text = lineEdit->text();
+    if (text == lineEdit->property(kStartTextProperty).toString())
+        return;
+    model->setData(index, cellValueFromEditText(text, index.data(Qt::EditRole)), Qt::EditRole);
+}

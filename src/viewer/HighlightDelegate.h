@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// The grid's item delegate: marks cells whose shown text contains the search text, and edits
+// every cell in a plain line editor over the value's full text, so that a value is changed only
+// when its text is (numbers keep their precision, binary values their bytes).
+class HighlightDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit HighlightDelegate(QObject *parent = nullptr);
+    ~HighlightDelegate() override;
+
+    // Takes effect on the next repaint of the grid.
+    void setSearchText(const QString &text);
+    const QString &searchText() const { return m_searchText; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+
+private:
+    QString m_searchText;
+};

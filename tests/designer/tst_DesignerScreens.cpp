@@ -1,0 +1,101 @@
+// Screenshots of the table designer over a fixture table in both themes, written to
+// $VADREL_SCREENSHOT_DIR for review by eye.
+#include "AppTheme.h"
+#include "DatabaseBridge.h"
+#include "FieldsPage.h"
+#include "TableDesigner.h"
+#include "TestDatabase.h"
+#include "ThemeManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class tst_DesignerScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void screens_data();
+    void screens();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+    DatabaseBridge m_bridge;
+};
+
+void tst_DesignerScreens::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    QVERIFY(QDir().mkpath(QStringLiteral(VADREL_SCREENSHOT_DIR)));
+    m_db = std::make_unique<ScratchDatabase>(u"screens"_s);
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec(uR"(CREATE TABLE orders (
+      id int(10) unsigned zerofill NOT NULL AUTO_INCREMENT,
+      line int NOT NULL,
+      price decimal(10,2) DEFAULT NULL COMMENT 'unit price, it''s net',
+      state enum('new','paid (late)','it''s sent') NOT NULL DEFAULT 'new',
+      code varchar(20) CHARACTER SET latin1 COLLATE latin1_bin DEFAULT NULL,
+      changed timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE current_timestamp(),
+      doubled int GENERATED ALWAYS AS (line * 2) VIRTUAL,
+      label varchar(10) NOT NULL DEFAULT '',
+      PRIMARY KEY (id, line)
+    ) COMMENT 'orders of the shop')"_s));
+    QVERIFY(TestDatabase::connect(m_bridge));
+}
+
+void tst_DesignerScreens::screens_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void tst_DesignerScreens::screens()
+{
+    QFETCH(bool, dark);
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(dark);
+    theme->applyToApp(qApp);
+    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString suffix = dark ? u"dark"_s : u"light"_s;
+
+    QTabWidget tabs;
+    auto *designer = new TableDesigner(m_db->name(), u"orders"_s, &m_bridge, &tabs);
+    tabs.addTab(designer, u"Design: orders"_s);
+    tabs.resize(1100, 520);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QTableWidget *grid = designer->findChild<FieldsPage *>()->grid();
+    QTRY_COMPARE(grid->rowCount(), 8);
+    grid->setCurrentCell(5, 0); // the timestamp: its default shows in the details panel
+    designer->setDirty(true);
+    QVERIFY(tabs.grab().save(folder + u"/designer_fields_%1.png"_s.arg(suffix)));
+
+    auto *pages = designer->findChild<QTabWidget *>(u"designerTabs"_s);
+    pages->setCurrentIndex(6);
+    QVERIFY(tabs.grab().save(folder + u"/designer_comment_%1.png"_s.arg(suffix)));
+    pages->setCurrentIndex(1);
+    QVERIFY(tabs.grab().save(folder + u"/designer_indexes_%1.png"_s.arg(suffix)));
+
+    // A theme switch while the designer is open restyles it like a fresh one.
+    theme->setIsDark(!dark);
+    theme->applyToApp(qApp);
+    pages->setCurrentIndex(0);
+    QVERIFY(tabs.grab().save(folder + u"/designer_fields_switched_from_%1.png"_s.arg(suffix)));
+    theme->setIsDark(true);
+}
+
+QTEST_MAIN(tst_DesignerScreens)
+#include "tst_DesignerScreens.moc"

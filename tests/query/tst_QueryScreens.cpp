@@ -1,0 +1,135 @@
+// Renders a query tab in both themes (highlighted SQL with a result page, the Summary, and the
+// completion popup) and saves the images to the build's screenshot folder, for review by eye.
+
+#include "QueryExecution.h"
+#include "QueryWidget.h"
+#include "SqlCodeEditor.h"
+
+#include "AppTheme.h"
+#include "DatabaseBridge.h"
+#include "TestDatabase.h"
+#include "ThemeManager.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDir>
+#include <QMainWindow>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString script = u"-- open orders of the last week\n"
+                       "SELECT o.id, o.customer, `o`.`total`, 'paid' AS state\n"
+                       "FROM orders AS o\n"
+                       "WHERE o.total > 100.50 AND o.placed >= NOW() - INTERVAL 7 DAY # recent\n"
+                       "ORDER BY o.id"_s;
+
+} // namespace
+
+class tst_QueryScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void screens_data();
+    void screens();
+
+private:
+    QString m_folder;
+    std::unique_ptr<ScratchDatabase> m_db;
+};
+
+void tst_QueryScreens::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    m_folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    QVERIFY(QDir().mkpath(m_folder));
+    m_db = std::make_unique<ScratchDatabase>(u"qscreen"_s);
+    QVERIFY(m_db->exec(u"CREATE TABLE orders (id INT PRIMARY KEY, customer VARCHAR(40), "
+                       "total DECIMAL(10,2), placed DATETIME, ordered_by VARCHAR(20)); "
+                       "INSERT INTO orders SELECT seq, CONCAT('Customer ', seq), seq * 37.25, "
+                       "NOW() - INTERVAL (seq % 5) DAY, IF(seq % 3, NULL, 'web') "
+                       "FROM seq_1_to_240"_s));
+}
+
+void tst_QueryScreens::screens_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void tst_QueryScreens::screens()
+{
+    QFETCH(bool, dark);
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(dark);
+    theme->applyToApp(qApp);
+    const QString suffix = dark ? u"dark"_s : u"light"_s;
+
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    QMainWindow window;
+    auto *tabs = new QTabWidget;
+    window.setCentralWidget(tabs);
+    auto *tab =
+        new QueryWidget(&bridge, u"local"_s, {{u"local"_s, &bridge}}, m_db->name(), {m_db->name()});
+    tabs->addTab(tab, u"Query 1"_s);
+    window.resize(1000, 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *editor = tab->findChild<SqlCodeEditor *>();
+    auto *execution = tab->findChild<QueryExecution *>();
+    QSignalSpy counted(execution, &QueryExecution::countFinished);
+    editor->setPlainText(script);
+    const auto buttons = tab->findChildren<QToolButton *>();
+    QToolButton *run = *std::find_if(buttons.begin(), buttons.end(),
+                                     [](QToolButton *b) { return b->text() == u" Run"_s; });
+    QTest::mouseClick(run, Qt::LeftButton);
+    QVERIFY(counted.wait(20000));
+    QCoreApplication::processEvents(); // lays out the new page label
+    const QImage results = window.grab().toImage();
+    QVERIFY(results.save(m_folder + u"/query_results_%1.png"_s.arg(suffix)));
+    const QPoint inEditor = editor->viewport()->mapTo(&window, QPoint(600, 120));
+    QCOMPARE(results.pixelColor(inEditor).name(), QString(AppTheme::bgBase));
+
+    auto *resultTabs = tab->findChild<QTabWidget *>();
+    resultTabs->setCurrentIndex(2);
+    QVERIFY(window.grab().toImage().save(m_folder + u"/query_summary_%1.png"_s.arg(suffix)));
+    resultTabs->setCurrentIndex(0);
+
+    // The popup is a window of its own: it is painted onto the tab's image where it shows.
+    QCompleter *completer = editor->completer();
+    auto *words = qobject_cast<QStandardItemModel *>(completer->model());
+    QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"orders"_s).isEmpty(), 10000);
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    editor->insertPlainText(u" LIMIT 5;\n"_s);
+    QTest::keyClicks(editor, u"SELECT * FROM or"_s);
+    QVERIFY(completer->popup()->isVisible());
+    QImage completion = window.grab().toImage();
+    QPainter painter(&completion);
+    const QPoint popupAt = window.mapFromGlobal(completer->popup()->mapToGlobal(QPoint(0, 0)));
+    painter.drawImage(popupAt * completion.devicePixelRatio(),
+                      completer->popup()->grab().toImage());
+    painter.end();
+    QVERIFY(completion.save(m_folder + u"/query_completion_%1.png"_s.arg(suffix)));
+    completer->popup()->hide();
+
+    theme->setIsDark(true);
+}
+
+QTEST_MAIN(tst_QueryScreens)
+#include "tst_QueryScreens.moc"

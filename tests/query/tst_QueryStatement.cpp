@@ -1,0 +1,222 @@
+#include "QueryPaging.h"
+#include "QueryStatement.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Paging = QueryStatement::Paging;
+
+Q_DECLARE_METATYPE(QueryStatement::Paging)
+
+class tst_QueryStatement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void paging_data();
+    void paging();
+    void countText_data();
+    void countText();
+    void usedDatabase_data();
+    void usedDatabase();
+    void pagingControls_data();
+    void pagingControls();
+    void pageMoves();
+};
+
+void tst_QueryStatement::paging_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Paging>("paging");
+    QTest::addColumn<bool>("countable");
+    QTest::addColumn<QString>("page3"); // sent for page 3 of 100 rows
+
+    QTest::newRow("plain") << u"SELECT * FROM t"_s << Paging::Pages << true
+                           << u"SELECT * FROM t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("lower_case") << u"select * from t"_s << Paging::Pages << true
+                                << u"select * from t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("percent_digits_kept")
+        << u"SELECT name FROM t WHERE name LIKE '%1%'"_s << Paging::Pages << true
+        << u"SELECT name FROM t WHERE name LIKE '%1%' "
+           "LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("trailing_comment") << u"select * from t -- all rows"_s << Paging::Pages << true
+                                      << u"select * from t LIMIT 100 OFFSET 200 -- all rows"_s;
+    QTest::newRow("trailing_hash_comment_glued")
+        << u"select 1#x"_s << Paging::Pages << true << u"select 1 LIMIT 100 OFFSET 200 #x"_s;
+    QTest::newRow("leading_comment") << u"/* report */ SELECT a FROM t"_s << Paging::Pages << true
+                                     << u"/* report */ SELECT a FROM t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("for_update")
+        << u"SELECT * FROM t WHERE id = 1 FOR UPDATE"_s << Paging::Pages << false
+        << u"SELECT * FROM t WHERE id = 1 LIMIT 100 OFFSET 200 FOR UPDATE"_s;
+    QTest::newRow("lock_in_share_mode_after_comment_line")
+        << u"SELECT * FROM t -- mine\nLOCK IN SHARE MODE"_s << Paging::Pages << false
+        << u"SELECT * FROM t LIMIT 100 OFFSET 200 -- mine\nLOCK IN SHARE MODE"_s;
+    QTest::newRow("limit_in_string") << u"SELECT 'LIMIT 5' AS x FROM t"_s << Paging::Pages << true
+                                     << u"SELECT 'LIMIT 5' AS x FROM t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("limit_in_comment")
+        << u"SELECT a /* no LIMIT */ FROM t"_s << Paging::Pages << true
+        << u"SELECT a /* no LIMIT */ FROM t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("column_limit_count") << u"SELECT limit_count FROM t"_s << Paging::Pages << true
+                                        << u"SELECT limit_count FROM t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("quoted_limit_name") << u"SELECT `limit` FROM t"_s << Paging::Pages << true
+                                       << u"SELECT `limit` FROM t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("column_named_offset") << u"SELECT offset FROM t"_s << Paging::Pages << true
+                                         << u"SELECT offset FROM t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("limit_in_subquery")
+        << u"SELECT * FROM (SELECT * FROM t LIMIT 5) x"_s << Paging::Pages << true
+        << u"SELECT * FROM (SELECT * FROM t LIMIT 5) x LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("own_limit") << u"SELECT * FROM t LIMIT 10"_s << Paging::OwnLimit << false
+                               << u"SELECT * FROM t LIMIT 10"_s;
+    QTest::newRow("own_offset_fetch") << u"SELECT * FROM t ORDER BY a OFFSET 5 ROWS FETCH FIRST "
+                                         "2 ROWS ONLY"_s
+                                      << Paging::OwnLimit << false
+                                      << u"SELECT * FROM t ORDER BY a OFFSET 5 ROWS FETCH FIRST "
+                                         "2 ROWS ONLY"_s;
+    QTest::newRow("update") << u"UPDATE t SET a = 1"_s << Paging::None << false
+                            << u"UPDATE t SET a = 1"_s;
+    QTest::newRow("two_statements")
+        << u"SELECT 1; SELECT 2"_s << Paging::None << false << u"SELECT 1; SELECT 2"_s;
+    QTest::newRow("select_into") << u"SELECT a INTO @x FROM t"_s << Paging::None << false
+                                 << u"SELECT a INTO @x FROM t"_s;
+    QTest::newRow("with") << u"WITH c AS (SELECT 1) SELECT * FROM c"_s << Paging::None << false
+                          << u"WITH c AS (SELECT 1) SELECT * FROM c"_s;
+    QTest::newRow("empty") << QString() << Paging::None << false << QString();
+    // Running these a second time for the count could repeat what they do.
+    QTest::newRow("sleep") << u"SELECT SLEEP(30)"_s << Paging::Pages << false
+                           << u"SELECT SLEEP(30) LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("get_lock") << u"SELECT GET_LOCK('a', 1)"_s << Paging::Pages << false
+                              << u"SELECT GET_LOCK('a', 1) LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("stored_function")
+        << u"SELECT next_invoice(id) FROM t"_s << Paging::Pages << false
+        << u"SELECT next_invoice(id) FROM t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("qualified_stored_function")
+        << u"SELECT shop.upper(a) FROM t"_s << Paging::Pages << false
+        << u"SELECT shop.upper(a) FROM t LIMIT 100 "
+           "OFFSET 200"_s;
+    QTest::newRow("variable_assignment")
+        << u"SELECT @n := @n + 1 FROM t"_s << Paging::Pages << false
+        << u"SELECT @n := @n + 1 FROM t LIMIT 100 OFFSET 200"_s;
+    QTest::newRow("sequence") << u"SELECT NEXT VALUE FOR s"_s << Paging::Pages << false
+                              << u"SELECT NEXT VALUE FOR s LIMIT 100 OFFSET 200"_s;
+    // Built-in functions and keywords before parentheses keep the count.
+    QTest::newRow("builtins_counted")
+        << u"SELECT COUNT(*), CONCAT(a, 'x'), CAST(b AS DECIMAL(10,2)) FROM t WHERE c IN (1, 2) "
+           "AND EXISTS (SELECT 1) GROUP BY a"_s
+        << Paging::Pages << true
+        << u"SELECT COUNT(*), CONCAT(a, 'x'), CAST(b AS DECIMAL(10,2)) FROM t WHERE c IN (1, 2) "
+           "AND EXISTS (SELECT 1) GROUP BY a LIMIT 100 OFFSET 200"_s;
+}
+
+void tst_QueryStatement::paging()
+{
+    QFETCH(QString, text);
+    QFETCH(Paging, paging);
+    QFETCH(bool, countable);
+    QFETCH(QString, page3);
+    const QueryStatement statement(text);
+    QCOMPARE(statement.paging(), paging);
+    QCOMPARE(statement.isCountable(), countable);
+    QCOMPARE(statement.pageText(200, 100), page3);
+}
+
+void tst_QueryStatement::countText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << u"select * from t"_s
+                           << u"SELECT COUNT(*) FROM (select * from t) AS _cnt_alias"_s;
+    QTest::newRow("trailing_comment_left_out")
+        << u"select * from t -- all"_s << u"SELECT COUNT(*) FROM (select * from t) AS _cnt_alias"_s;
+}
+
+void tst_QueryStatement::countText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(QueryStatement(text).countText(), expected);
+}
+
+void tst_QueryStatement::usedDatabase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << u"use shop"_s << u"shop"_s;
+    QTest::newRow("quoted") << u"USE `we``ird`"_s << u"we`ird"_s;
+    QTest::newRow("comment") << u"USE shop -- now"_s << u"shop"_s;
+    QTest::newRow("not_a_use") << u"SELECT 1"_s << QString();
+    QTest::newRow("two_statements") << u"USE a; DROP TABLE t"_s << QString();
+}
+
+void tst_QueryStatement::usedDatabase()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(QueryStatement(text).usedDatabase(), expected);
+}
+
+void tst_QueryStatement::pagingControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("enabled"); // first, previous, next, last, page size
+    QTest::addColumn<QString>("label");
+    const QString select = u"SELECT * FROM t"_s;
+    QTest::newRow("count_pending") << select << 1 << qint64(-1) << u"--n-s"_s << u"Page 1"_s;
+    QTest::newRow("count_pending_page_2") << select << 2 << qint64(-1) << u"fpn-s"_s << u"Page 2"_s;
+    QTest::newRow("first_of_three")
+        << select << 1 << qint64(250) << u"--nls"_s << u"Page 1 / 3 (Total: 250 rows)"_s;
+    QTest::newRow("last_of_three")
+        << select << 3 << qint64(250) << u"fp--s"_s << u"Page 3 / 3 (Total: 250 rows)"_s;
+    QTest::newRow("no_rows") << select << 1 << qint64(0) << u"----s"_s
+                             << u"Page 1 / 1 (Total: 0 rows)"_s;
+    QTest::newRow("exact_pages") << select << 2 << qint64(200) << u"fp--s"_s
+                                 << u"Page 2 / 2 (Total: 200 rows)"_s;
+    QTest::newRow("own_limit") << u"SELECT * FROM t LIMIT 10"_s << 1 << qint64(-1) << u"-----"_s
+                               << u"Custom Limit"_s;
+    QTest::newRow("update") << u"UPDATE t SET a = 1"_s << 1 << qint64(-1) << u"-----"_s
+                            << u"Page 1"_s;
+    QTest::newRow("nothing_run_yet") << QString() << 1 << qint64(-1) << u"----s"_s << u"Page 1"_s;
+}
+
+void tst_QueryStatement::pagingControls()
+{
+    QFETCH(QString, text);
+    QFETCH(int, page);
+    QFETCH(qint64, total);
+    QFETCH(QString, enabled);
+    QFETCH(QString, label);
+    QueryPaging paging;
+    paging.currentPage = page;
+    paging.totalRows = total;
+    const QueryPagingControls controls = queryPagingControls(paging, QueryStatement(text));
+    QString actual;
+    actual += controls.first ? u'f' : u'-';
+    actual += controls.previous ? u'p' : u'-';
+    actual += controls.next ? u'n' : u'-';
+    actual += controls.last ? u'l' : u'-';
+    actual += controls.pageSize ? u's' : u'-';
+    QCOMPARE(actual, enabled);
+    QCOMPARE(controls.label, label);
+}
+
+void tst_QueryStatement::pageMoves()
+{
+    QueryPaging paging;
+    QVERIFY(!paging.goFirst());
+    QVERIFY(!paging.goPrevious());
+    QVERIFY(!paging.goLast()); // no count yet
+    QVERIFY(paging.goNext());  // past the end is allowed while the total is unknown
+    QCOMPARE(paging.offset(), 100);
+    paging.totalRows = 250;
+    QVERIFY(paging.goLast());
+    QCOMPARE(paging.currentPage, 3);
+    QVERIFY(!paging.goNext());
+    QVERIFY(!paging.goLast());
+    QVERIFY(paging.goPrevious());
+    QVERIFY(paging.goFirst());
+    QCOMPARE(paging.offset(), 0);
+}
+
+QTEST_APPLESS_MAIN(tst_QueryStatement)
+#include "tst_QueryStatement.moc"

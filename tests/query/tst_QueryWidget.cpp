@@ -1,0 +1,463 @@
+#include "QueryWidget.h"
+
+#include "QueryExecution.h"
+#include "SqlCodeEditor.h"
+
+#include "DatabaseBridge.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A query tab inside a main window's tab area, titled the way the main window titles it, with
+// handles on the parts a user sees.
+class QueryTab
+{
+public:
+    QueryTab(DatabaseBridge *bridge, const QString &db, const QList<QString> &databases = {})
+    {
+        tabs = new QTabWidget(&window);
+        window.setCentralWidget(tabs);
+        widget = new QueryWidget(bridge, u"local"_s, {{u"local"_s, bridge}}, db,
+                                 databases.isEmpty() ? QList<QString>{db} : databases);
+        tabs->addTab(widget, u"Query 1"_s);
+        QObject::connect(widget, &QueryWidget::modificationChanged, tabs, [this](bool modified) {
+            tabs->setTabText(0, modified ? u"* Query 1"_s : u"Query 1"_s);
+        });
+        window.resize(900, 600);
+        editor = widget->findChild<SqlCodeEditor *>();
+        execution = widget->findChild<QueryExecution *>();
+        results = widget->findChild<QTabWidget *>();
+        grid = widget->findChild<QTableView *>();
+        const auto trees = widget->findChildren<QTreeWidget *>();
+        messages = trees.value(0);
+        summaryList = trees.value(1);
+        for (QToolButton *button : widget->findChildren<QToolButton *>()) {
+            if (button->text() == u" Run"_s)
+                runButton = button;
+            else if (button->text() == u" Explain"_s)
+                explain = button;
+            else if (button->text() == u" Export Wizard"_s)
+                exportButton = button;
+        }
+        stop = findUnnamed<QToolButton>(runButton->parentWidget()).value(0);
+        const auto pickers = findUnnamed<QComboBox>(runButton->parentWidget());
+        connectionPicker = pickers.value(0);
+        databasePicker = pickers.value(1);
+        pageButtons = findUnnamed<QToolButton>(exportButton->parentWidget());
+        const auto barLabels = exportButton->parentWidget()->findChildren<QLabel *>();
+        timeLabel = barLabels.value(0);
+        pageLabel = barLabels.value(1);
+        pageSize = exportButton->parentWidget()->findChild<QComboBox *>();
+        finished = std::make_unique<QSignalSpy>(execution, &QueryExecution::statementFinished);
+        counted = std::make_unique<QSignalSpy>(execution, &QueryExecution::countFinished);
+    }
+
+    // Runs the text as the user would and waits until its page is on screen.
+    bool run(const QString &text)
+    {
+        editor->setPlainText(text);
+        return clickAndWait(runButton);
+    }
+
+    bool clickAndWait(QToolButton *button)
+    {
+        finished->clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        return finished->wait(20000);
+    }
+
+    QString summary(const QString &key) const
+    {
+        const auto labels = widget->findChildren<QLabel *>();
+        const qsizetype at =
+            labels.indexOf(*std::find_if(labels.begin(), labels.end(), [&](const QLabel *label) {
+                return label->text() == key;
+            }));
+        return labels.value(at + 1)->text();
+    }
+
+    QString lastMessage(int column) const
+    {
+        const QTreeWidgetItem *item = messages->topLevelItem(messages->topLevelItemCount() - 1);
+        return item ? item->text(column) : QString();
+    }
+
+    QString enabledPageButtons() const
+    {
+        QString state;
+        for (const QToolButton *button : pageButtons)
+            state += button->isEnabled() ? u'1' : u'0';
+        return state + (pageSize->isEnabled() ? u'1' : u'0');
+    }
+
+    QMainWindow window;
+    QTabWidget *tabs = nullptr;
+    QueryWidget *widget = nullptr;
+    SqlCodeEditor *editor = nullptr;
+    QueryExecution *execution = nullptr;
+    QTabWidget *results = nullptr;
+    QTableView *grid = nullptr;
+    QTreeWidget *messages = nullptr;
+    QTreeWidget *summaryList = nullptr;
+    QToolButton *runButton = nullptr;
+    QToolButton *stop = nullptr;
+    QToolButton *explain = nullptr;
+    QToolButton *exportButton = nullptr;
+    QComboBox *connectionPicker = nullptr;
+    QComboBox *databasePicker = nullptr;
+    QList<QToolButton *> pageButtons; // first, previous, next, last
+    QLabel *timeLabel = nullptr;
+    QLabel *pageLabel = nullptr;
+    QComboBox *pageSize = nullptr;
+    std::unique_ptr<QSignalSpy> finished;
+    std::unique_ptr<QSignalSpy> counted;
+
+private:
+    // The children of `parent` of that type without text, in creation order.
+    template <typename T> static QList<T *> findUnnamed(QWidget *parent)
+    {
+        QList<T *> found;
+        for (T *child : parent->findChildren<T *>(Qt::FindDirectChildrenOnly)) {
+            if constexpr (std::is_same_v<T, QToolButton>) {
+                if (!child->text().isEmpty())
+                    continue;
+            }
+            found.append(child);
+        }
+        return found;
+    }
+};
+
+qint64 countRows(DatabaseBridge &bridge, const QString &table)
+{
+    return bridge.executeNativeQuerySync(u"SELECT COUNT(*) FROM "_s + table)
+        .rows.value(0)
+        .value(0)
+        .toLongLong();
+}
+
+} // namespace
+
+class tst_QueryWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void newTabShowsEditorOnly();
+    void preselectsTheTabsDatabase();
+    void pagesThroughARunAndItsCount();
+    void ownLimitIsSentAsWritten();
+    void writingStatementIsNeverSentAgain();
+    void serverErrorGoesToMessages();
+    void stopEndsARunningStatement();
+    void explainShowsThePlan();
+    void exportNeedsAStatement();
+    void typedUseMovesTheTab();
+    void completingATableOffersItsColumns();
+    void pickerTextOpensItsList();
+    void savingClearsTheMark();
+    void failedSaveKeepsTheMark();
+    void setQueryTextLeavesNothingUnsaved();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<DatabaseBridge> m_bridge;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+};
+
+void tst_QueryWidget::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    m_db = std::make_unique<ScratchDatabase>(u"qw"_s);
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec(u"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20), note VARCHAR(20)); "
+                       "INSERT INTO t SELECT seq, CONCAT('n', seq), IF(seq % 2, NULL, 'x') "
+                       "FROM seq_1_to_250; "
+                       "CREATE TABLE log (v INT); "
+                       "CREATE TABLE orders (id INT, `we``ird` INT)"_s));
+}
+
+void tst_QueryWidget::init()
+{
+    m_bridge = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*m_bridge));
+    m_prompts = std::make_unique<ScriptedPrompts>();
+}
+
+void tst_QueryWidget::cleanup()
+{
+    m_prompts.reset();
+    m_bridge.reset();
+}
+
+void tst_QueryWidget::newTabShowsEditorOnly()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.results->isHidden());
+    QCOMPARE(tab.pageLabel->text(), u"Page 1"_s);
+    QVERIFY(!tab.pageButtons.at(3)->isEnabled());
+    QVERIFY(!tab.stop->isEnabled());
+    QCOMPARE(tab.widget->hasUnsavedChanges(), false);
+}
+
+void tst_QueryWidget::preselectsTheTabsDatabase()
+{
+    ScratchDatabase other(u"qa"_s); // sorts and is listed before the tab's database
+    QueryTab tab(m_bridge.get(), m_db->name(), {other.name(), m_db->name()});
+    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), 10000);
+    QCOMPARE(tab.connectionPicker->currentText(), u"local"_s);
+    QVERIFY(tab.run(u"SELECT DATABASE()"_s));
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), m_db->name());
+}
+
+void tst_QueryWidget::pagesThroughARunAndItsCount()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QSignalSpy sent(m_bridge.get(), &DatabaseBridge::queryExecuted);
+    QVERIFY(tab.run(u"select * from t order by id;"_s));
+    QCOMPARE(tab.lastMessage(0), u"select * from t order by id LIMIT 100 OFFSET 0"_s);
+    QCOMPARE(tab.lastMessage(1), u"Fetched 100 rows"_s);
+    QCOMPARE(tab.results->currentIndex(), 0);
+    QVERIFY(tab.counted->wait(20000));
+    QCOMPARE(tab.pageLabel->text(), u"Page 1 / 3 (Total: 250 rows)"_s);
+    QCOMPARE(tab.enabledPageButtons(), u"00111"_s);
+    QTRY_VERIFY(sent.size() >= 3); // USE, page, count (with its own USE)
+    QVERIFY(sent.contains({u"SELECT COUNT(*) FROM (select * from t order by id) AS _cnt_alias"_s}));
+
+    QVERIFY(tab.clickAndWait(tab.pageButtons.at(3)));
+    QCOMPARE(tab.pageLabel->text(), u"Page 3 / 3 (Total: 250 rows)"_s);
+    QCOMPARE(tab.enabledPageButtons(), u"11001"_s);
+    QCOMPARE(tab.grid->model()->rowCount(), 50);
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"201"_s);
+    QCOMPARE(tab.grid->model()->index(0, 2).data().toString(), QString()); // NULL
+    QCOMPARE(tab.grid->model()->headerData(1, Qt::Horizontal).toString(), u"name"_s);
+
+    tab.finished->clear();
+    tab.pageSize->setCurrentText(u"500"_s);
+    QVERIFY(tab.finished->wait(20000));
+    QCOMPARE(tab.lastMessage(0), u"select * from t order by id LIMIT 500 OFFSET 0"_s);
+    QCOMPARE(tab.pageLabel->text(), u"Page 1 / 1 (Total: 250 rows)"_s);
+    QCOMPARE(tab.summary(u"Processed Query:"_s), u"3"_s);
+    QCOMPARE(tab.summary(u"Success:"_s), u"3"_s);
+    QCOMPARE(tab.summaryList->topLevelItemCount(), 3);
+    QVERIFY(tab.timeLabel->text().startsWith(u"Time: "_s));
+}
+
+void tst_QueryWidget::ownLimitIsSentAsWritten()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(u"SELECT * FROM t LIMIT 10"_s));
+    QCOMPARE(tab.lastMessage(0), u"SELECT * FROM t LIMIT 10"_s);
+    QCOMPARE(tab.grid->model()->rowCount(), 10);
+    QCOMPARE(tab.pageLabel->text(), u"Custom Limit"_s);
+    QCOMPARE(tab.enabledPageButtons(), u"00000"_s);
+}
+
+void tst_QueryWidget::writingStatementIsNeverSentAgain()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(u"INSERT INTO log VALUES (1)"_s));
+    QCOMPARE(tab.lastMessage(1), u"Affected rows: 1"_s);
+    QCOMPARE(tab.results->currentIndex(), 1);
+    QCOMPARE(tab.enabledPageButtons(), u"00000"_s);
+    // Even reached directly, the page actions leave the statement alone.
+    for (QToolButton *button : std::as_const(tab.pageButtons))
+        emit button->clicked();
+    tab.pageSize->setCurrentText(u"1000"_s);
+    QVERIFY(!tab.execution->isBusy());
+    QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".log"_s), 1);
+    QCOMPARE(tab.summary(u"Processed Query:"_s), u"1"_s);
+    QVERIFY(tab.counted->isEmpty());
+}
+
+void tst_QueryWidget::serverErrorGoesToMessages()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(u"SELEC 1"_s));
+    QCOMPARE(tab.results->currentIndex(), 1);
+    QVERIFY(tab.lastMessage(1).contains(u"You have an error in your SQL syntax"_s));
+    QCOMPARE(tab.messages->topLevelItem(0)->foreground(1).color(), QColor(u"#e74c3c"_s));
+    QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
+    QCOMPARE(tab.summary(u"Success:"_s), u"0"_s);
+    QCOMPARE(m_prompts->entries(u"critical"_s), {u"Query Error|"_s + tab.lastMessage(1)});
+}
+
+void tst_QueryWidget::stopEndsARunningStatement()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    tab.editor->setPlainText(u"SELECT SLEEP(30)"_s);
+    QTest::mouseClick(tab.runButton, Qt::LeftButton);
+    QVERIFY(tab.stop->isEnabled());
+    const QString running =
+        u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 "
+        "AND INFO LIKE 'SELECT SLEEP(30)%'"_s.arg(m_bridge->serverConnectionId());
+    QTRY_COMPARE_WITH_TIMEOUT(observer.executeNativeQuerySync(running).rows.value(0).value(0),
+                              QVariant(1), 10000);
+    QTest::mouseClick(tab.stop, Qt::LeftButton);
+    QVERIFY(tab.finished->wait(10000)); // long before the 30 seconds
+    QVERIFY(!tab.stop->isEnabled());
+    QVERIFY(m_prompts->entries(u"critical"_s).isEmpty()); // the user asked for it
+    QVERIFY(tab.run(u"SELECT 'still usable'"_s));
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"still usable"_s);
+}
+
+void tst_QueryWidget::explainShowsThePlan()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    tab.editor->setPlainText(u"SELECT * FROM t WHERE id = 3"_s);
+    QVERIFY(tab.clickAndWait(tab.explain));
+    QVERIFY(tab.results->isVisible() || !tab.results->isHidden());
+    QCOMPARE(tab.results->currentIndex(), 0);
+    QCOMPARE(tab.pageLabel->text(), u"Explain Result"_s);
+    QVERIFY(tab.grid->model()->rowCount() >= 1);
+    QCOMPARE(tab.summary(u"Processed Query:"_s), u"0"_s);
+
+    QTest::mouseClick(tab.exportButton, Qt::LeftButton);
+    QCOMPARE(tab.window.statusBar()->currentMessage(), u"Export Wizard is not available yet."_s);
+
+    tab.editor->setPlainText(u"SELEC"_s);
+    QVERIFY(tab.clickAndWait(tab.explain));
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
+    QVERIFY(m_prompts->entries(u"critical"_s).first().startsWith(u"Explain Error|"_s));
+}
+
+void tst_QueryWidget::exportNeedsAStatement()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QTest::mouseClick(tab.exportButton, Qt::LeftButton);
+    QCOMPARE(m_prompts->entries(u"warning"_s), {u"Export Wizard|No query to export."_s});
+}
+
+void tst_QueryWidget::typedUseMovesTheTab()
+{
+    ScratchDatabase other(u"qu"_s);
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), 10000);
+    QVERIFY(tab.run(u"USE `%1`"_s.arg(other.name())));
+    QCOMPARE(tab.databasePicker->currentText(), other.name());
+    QVERIFY(tab.run(u"SELECT DATABASE()"_s));
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), other.name());
+}
+
+void tst_QueryWidget::completingATableOffersItsColumns()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    tab.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab.window));
+    QCompleter *completer = tab.editor->completer();
+    auto *words = qobject_cast<QStandardItemModel *>(completer->model());
+    QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"orders"_s).isEmpty(), 10000);
+    QCOMPARE(words->rowCount(), 44 + 3);
+
+    const auto choose = [&](const QString &typed, const QString &entry) {
+        QTest::keyClicks(tab.editor, typed);
+        QAbstractItemModel *listed = completer->completionModel();
+        for (int row = 0; row < listed->rowCount(); ++row) {
+            if (listed->index(row, 0).data().toString() == entry) {
+                completer->popup()->setCurrentIndex(listed->index(row, 0));
+                QTest::keyClick(completer->popup(), Qt::Key_Return);
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(choose(u"SELECT * FROM ord"_s, u"orders"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"we`ird"_s).isEmpty(), 10000);
+    QCOMPARE(words->findItems(u"we`ird"_s).first()->data(Qt::UserRole).toString(), u"column"_s);
+    QCOMPARE(words->findItems(u"id"_s).size(), 1);
+    QVERIFY(choose(u" WHERE we"_s, u"we`ird"_s));
+    QCOMPARE(tab.editor->toPlainText(), u"SELECT * FROM orders WHERE `we``ird`"_s);
+}
+
+void tst_QueryWidget::pickerTextOpensItsList()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    tab.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab.window));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.databasePicker->count() > 0, 10000);
+    QTest::keyClicks(tab.databasePicker->lineEdit(), u"zzz"_s);
+    QCOMPARE(tab.databasePicker->currentText(), m_db->name());
+    QTest::mouseClick(tab.databasePicker->lineEdit(), Qt::LeftButton);
+    QVERIFY(tab.databasePicker->view()->isVisible());
+}
+
+void tst_QueryWidget::savingClearsTheMark()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"report.sql"_s);
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QSignalSpy modified(tab.widget, &QueryWidget::modificationChanged);
+    QTest::keyClicks(tab.editor, u"SELECT '"_s);
+    tab.editor->insertPlainText(u"é'"_s);
+    QCOMPARE(modified.size(), 1); // once, on the first key
+    QCOMPARE(tab.tabs->tabText(0), u"* Query 1"_s);
+
+    m_prompts->fileAnswers = {QString()}; // cancelled
+    tab.widget->saveQuery();
+    QVERIFY(tab.widget->hasUnsavedChanges());
+
+    m_prompts->fileAnswers = {path};
+    tab.widget->saveQuery();
+    QVERIFY(!tab.widget->hasUnsavedChanges());
+    QCOMPARE(tab.tabs->tabText(0), u"Query 1"_s);
+    QCOMPARE(tab.window.statusBar()->currentMessage(), u"Query saved to "_s + path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), u"SELECT 'é'"_s.toUtf8());
+    QCOMPARE(m_prompts->entries(u"getSaveFileName"_s).last(),
+             u"Save Query|SQL Files (*.sql);;All Files (*)"_s);
+}
+
+void tst_QueryWidget::failedSaveKeepsTheMark()
+{
+    QTemporaryDir folder;
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QTest::keyClicks(tab.editor, u"SELECT 1"_s);
+    m_prompts->fileAnswers = {folder.filePath(u"missing/report.sql"_s)};
+    tab.widget->saveQuery();
+    QVERIFY(tab.widget->hasUnsavedChanges());
+    QCOMPARE(tab.tabs->tabText(0), u"* Query 1"_s);
+    const QStringList errors = m_prompts->entries(u"critical"_s);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(u"Error|Could not save file: "_s),
+             qPrintable(errors.first()));
+}
+
+void tst_QueryWidget::setQueryTextLeavesNothingUnsaved()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QSignalSpy modified(tab.widget, &QueryWidget::modificationChanged);
+    tab.widget->setQueryText(u"SELECT 2"_s);
+    QCOMPARE(modified.size(), 2);
+    QCOMPARE(modified.at(0).at(0).toBool(), true);
+    QCOMPARE(modified.at(1).at(0).toBool(), false);
+    QVERIFY(!tab.widget->hasUnsavedChanges());
+    QCOMPARE(tab.widget->getQueryText(), u"SELECT 2"_s);
+}
+
+QTEST_MAIN(tst_QueryWidget)
+#include "tst_QueryWidget.moc"

@@ -1,0 +1,581 @@
+#include "DataTableViewer.h"
+#include "EditableSqlModel.h"
+#include "HighlightDelegate.h"
+#include "TableColumnHeader.h"
+
+#include "DatabaseBridge.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+#include "ThemeManager.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// The parts of an open data tab a test drives and reads.
+struct Tab
+{
+    std::unique_ptr<DataTableViewer> viewer;
+    std::unique_ptr<QSignalSpy> statements; // the viewer's queryExecuted
+    std::unique_ptr<QSignalSpy> messages;   // the viewer's statusMessage
+
+    QTableView *grid() const { return viewer->findChild<QTableView *>("dataTableGrid"); }
+    EditableSqlModel *model() const { return qobject_cast<EditableSqlModel *>(grid()->model()); }
+    TableColumnHeader *header() const
+    {
+        return qobject_cast<TableColumnHeader *>(grid()->horizontalHeader());
+    }
+    QWidget *overlay() const { return viewer->findChild<QWidget *>("loadingOverlay"); }
+    QString overlayText() const { return viewer->findChild<QLabel *>("loaderLabel")->text(); }
+    QComboBox *pageSizes() const { return viewer->findChild<QComboBox *>("pageSizeCombo"); }
+    QString pageBox() const { return viewer->findChild<QLineEdit *>("pageEdit")->text(); }
+    QLineEdit *search() const { return viewer->findChild<QLineEdit *>("dataTableSearch"); }
+    QToolButton *button(const QString &text) const
+    {
+        for (QToolButton *b : viewer->findChildren<QToolButton *>()) {
+            if (b->toolTip() == text || b->text() == text)
+                return b;
+        }
+        return nullptr;
+    }
+    QString lastStatement() const
+    {
+        return statements->isEmpty() ? QString() : statements->last().at(0).toString();
+    }
+    QString cell(int row, int column) const
+    {
+        return model()->index(row, column).data().toString();
+    }
+    // Waits for the load that runs (the overlay goes away) and tells whether it ended without
+    // an error over the grid.
+    bool waitLoaded() const
+    {
+        if (!QTest::qWaitFor([this] { return !overlay()->isVisible(); }, 20000)) {
+            qWarning() << "still loading:" << overlayText();
+            return false;
+        }
+        return true;
+    }
+    bool pagingEnabled(bool first, bool previous, bool next, bool last) const
+    {
+        return button("First Page")->isEnabled() == first &&
+               button("Previous Page")->isEnabled() == previous &&
+               button("Next Page")->isEnabled() == next && button("Last Page")->isEnabled() == last;
+    }
+    void openColumnMenu(int column) const { emit header()->menuButtonClicked(column, QPoint()); }
+};
+
+} // namespace
+
+class tst_DataTableViewer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstLoadWaitsForTheFirstShow();
+    void pagesThroughTheTable();
+    void pageSizes();
+    void onlyTheNewestLoadIsShown();
+    void sortsOnTheServerFromTheColumnMenu();
+    void sortsByNamesNeedingQuotes();
+    void emptyTableOpensWithOneNewRow();
+    void searchFiltersAndHighlightsTheLoadedPage();
+    void reloadsAskBeforeDroppingEdits_data();
+    void reloadsAskBeforeDroppingEdits();
+    void discardButton();
+    void addRow();
+    void failedFirstLoadShowsTheServerError();
+    void failedPageLoadKeepsThePage();
+    void refreshFollowsNewColumnsAndRowCount();
+    void refreshDuringTheFirstLoadKeepsTheKeys();
+    void tabClosedDuringALoadIsLeftAlone();
+    void themeSwitches();
+    void entriesOfLaterDialogs();
+    void shortcuts();
+
+private:
+    Tab open(const QString &table);
+
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<DatabaseBridge> m_bridge;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+};
+
+void tst_DataTableViewer::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    m_db = std::make_unique<ScratchDatabase>(QStringLiteral("viewer"));
+    QVERIFY(m_db->isValid());
+    m_bridge = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*m_bridge));
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE TABLE big (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20));"
+        "INSERT INTO big (name) SELECT CONCAT('row ', seq) FROM seq_1_to_1001;"
+        "CREATE TABLE empty (id INT PRIMARY KEY, v TEXT);"
+        "CREATE TABLE search (id INT PRIMARY KEY, name TEXT);"
+        "INSERT INTO search VALUES (1, 'xaby'), (2, 'ABc'), (3, 'zzz'), (4, NULL);"
+        "CREATE TABLE `we``ird` (`a``b` INT PRIMARY KEY); INSERT INTO `we``ird` VALUES (1), (2)")));
+}
+
+void tst_DataTableViewer::init()
+{
+    m_prompts = std::make_unique<ScriptedPrompts>();
+}
+
+void tst_DataTableViewer::cleanup()
+{
+    m_prompts.reset();
+}
+
+Tab tst_DataTableViewer::open(const QString &table)
+{
+    Tab tab;
+    tab.viewer = std::make_unique<DataTableViewer>(m_db->name(), table, m_bridge.get());
+    tab.statements =
+        std::make_unique<QSignalSpy>(tab.viewer.get(), &DataTableViewer::queryExecuted);
+    tab.messages = std::make_unique<QSignalSpy>(tab.viewer.get(), &DataTableViewer::statusMessage);
+    tab.viewer->resize(900, 500);
+    tab.viewer->show();
+    return tab;
+}
+
+void tst_DataTableViewer::firstLoadWaitsForTheFirstShow()
+{
+    QSignalSpy sent(m_bridge.get(), &DatabaseBridge::queryExecuted);
+    DataTableViewer viewer(m_db->name(), QStringLiteral("big"), m_bridge.get());
+    QCoreApplication::processEvents();
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(!viewer.findChild<QWidget *>("loadingOverlay")->isVisible());
+
+    viewer.show();
+    QVERIFY(viewer.findChild<QWidget *>("loadingOverlay")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.findChild<QWidget *>("loadingOverlay")->isVisible(), 20000);
+    auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
+    QCOMPARE(grid->model()->rowCount(), 1000);
+    QCOMPARE(grid->model()->columnCount(), 2);
+
+    // Switching away and back starts nothing.
+    viewer.hide();
+    viewer.show();
+    QVERIFY(!viewer.findChild<QWidget *>("loadingOverlay")->isVisible());
+}
+
+void tst_DataTableViewer::pagesThroughTheTable()
+{
+    Tab tab = open(QStringLiteral("big"));
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.statements->size(), 0); // the first load announces through the bridge only
+    QCOMPARE(tab.pageBox(), QStringLiteral("1"));
+    QVERIFY(tab.pagingEnabled(false, false, true, true));
+
+    tab.button("Next Page")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.lastStatement(),
+             QStringLiteral("SELECT * FROM `%1`.`big` LIMIT 1000 OFFSET 1000").arg(m_db->name()));
+    QCOMPARE(tab.model()->rowCount(), 1);
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("row 1001"));
+    QCOMPARE(tab.pageBox(), QStringLiteral("2"));
+    QVERIFY(tab.pagingEnabled(true, true, false, false));
+
+    tab.button("Last Page")->click(); // already there: nothing runs
+    QVERIFY(!tab.overlay()->isVisible());
+
+    tab.button("First Page")->click();
+    QVERIFY(tab.waitLoaded());
+    QVERIFY(tab.lastStatement().endsWith(QLatin1String("LIMIT 1000 OFFSET 0")));
+    QCOMPARE(tab.pageBox(), QStringLiteral("1"));
+    QCOMPARE(tab.statements->size(), 2);
+}
+
+void tst_DataTableViewer::pageSizes()
+{
+    Tab tab = open(QStringLiteral("big"));
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.pageSizes()->currentText(), QStringLiteral("1000"));
+    tab.pageSizes()->setCurrentText(QStringLiteral("1000"));
+    QVERIFY(!tab.overlay()->isVisible());
+
+    tab.pageSizes()->setCurrentText(QStringLiteral("100"));
+    QVERIFY(tab.waitLoaded());
+    QVERIFY(tab.lastStatement().endsWith(QLatin1String("LIMIT 100 OFFSET 0")));
+    tab.button("Last Page")->click();
+    QVERIFY(tab.waitLoaded());
+    QVERIFY(tab.lastStatement().endsWith(QLatin1String("LIMIT 100 OFFSET 1000")));
+    QCOMPARE(tab.pageBox(), QStringLiteral("11"));
+
+    tab.pageSizes()->setCurrentText(QStringLiteral("50"));
+    QVERIFY(tab.waitLoaded());
+    QVERIFY(tab.lastStatement().endsWith(QLatin1String("LIMIT 50 OFFSET 0")));
+    QCOMPARE(tab.pageBox(), QStringLiteral("1"));
+    QCOMPARE(tab.model()->rowCount(), 50);
+}
+
+void tst_DataTableViewer::onlyTheNewestLoadIsShown()
+{
+    Tab tab = open(QStringLiteral("big"));
+    QVERIFY(tab.waitLoaded());
+    tab.pageSizes()->setCurrentText(QStringLiteral("100"));
+    QVERIFY(tab.waitLoaded());
+    tab.statements->clear();
+
+    QSignalSpy sent(m_bridge.get(), &DatabaseBridge::queryExecuted);
+    tab.button("Next Page")->click();
+    tab.button("Next Page")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.statements->size(), 1);
+    QVERIFY(tab.lastStatement().endsWith(QLatin1String("LIMIT 100 OFFSET 200")));
+    QCOMPARE(tab.pageBox(), QStringLiteral("3"));
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("row 201"));
+    // Both statements ran on the server.
+    QTRY_VERIFY(sent.size() >= 2);
+    QVERIFY(sent[0][0].toString().endsWith(QLatin1String("LIMIT 100 OFFSET 100")));
+}
+
+void tst_DataTableViewer::sortsOnTheServerFromTheColumnMenu()
+{
+    Tab tab = open(QStringLiteral("big"));
+    QVERIFY(tab.waitLoaded());
+    tab.button("Next Page")->click();
+    QVERIFY(tab.waitLoaded());
+
+    m_prompts->menuChoices = {QStringLiteral("Sort Descending")};
+    tab.openColumnMenu(0);
+    QCOMPARE(m_prompts->lastMenuEntries,
+             QStringList({"Sort Ascending", "Sort Descending", "Remove All Sorts", "", "Add Filter",
+                          "", "int(11)"}));
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.lastStatement(),
+             QStringLiteral("SELECT * FROM `%1`.`big` ORDER BY `id` DESC LIMIT 1000 OFFSET 0")
+                 .arg(m_db->name()));
+    QCOMPARE(tab.pageBox(), QStringLiteral("1"));
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("1001"));
+    QCOMPARE(tab.header()->sortMarkerSection(), 0);
+
+    tab.button("Next Page")->click(); // the sort stays for later pages
+    QVERIFY(tab.waitLoaded());
+    QVERIFY(
+        tab.lastStatement().endsWith(QLatin1String("ORDER BY `id` DESC LIMIT 1000 OFFSET 1000")));
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("1"));
+
+    m_prompts->menuChoices = {QStringLiteral("Remove All Sorts")};
+    tab.openColumnMenu(1);
+    QVERIFY(tab.waitLoaded());
+    QVERIFY(tab.lastStatement().endsWith(QLatin1String("`big` LIMIT 1000 OFFSET 0")));
+    QCOMPARE(tab.header()->sortMarkerSection(), -1);
+
+    const int loads = tab.statements->size();
+    m_prompts->menuChoices = {QStringLiteral("Add Filter")};
+    tab.viewer->activateWindow();
+    tab.openColumnMenu(1);
+    QVERIFY(!tab.overlay()->isVisible());
+    QCOMPARE(tab.statements->size(), loads);
+    QTRY_VERIFY(tab.search()->hasFocus());
+}
+
+void tst_DataTableViewer::sortsByNamesNeedingQuotes()
+{
+    Tab tab = open(QStringLiteral("we`ird"));
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("a`b"));
+    m_prompts->menuChoices = {QStringLiteral("Sort Descending")};
+    tab.openColumnMenu(0);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.lastStatement(),
+             QStringLiteral("SELECT * FROM `%1`.`we``ird` ORDER BY `a``b` DESC LIMIT 1000 OFFSET 0")
+                 .arg(m_db->name()));
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("2"));
+}
+
+void tst_DataTableViewer::emptyTableOpensWithOneNewRow()
+{
+    Tab tab = open(QStringLiteral("empty"));
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.model()->rowCount(), 1);
+    QCOMPARE(tab.model()->insertedRows().size(), 1);
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("(null)"));
+    QVERIFY(tab.pagingEnabled(false, false, false, false));
+    QVERIFY(!tab.viewer->hasUnsavedChanges()); // a blank row holds nothing to lose
+    tab.model()->setData(tab.model()->index(0, 1), QStringLiteral("typed"));
+    QVERIFY(tab.viewer->hasUnsavedChanges());
+}
+
+void tst_DataTableViewer::searchFiltersAndHighlightsTheLoadedPage()
+{
+    Tab tab = open(QStringLiteral("search"));
+    QVERIFY(tab.waitLoaded());
+    QTableView *grid = tab.grid();
+    auto hidden = [grid] {
+        QList<bool> rows;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            rows.append(grid->isRowHidden(row));
+        return rows;
+    };
+    tab.search()->setText(QStringLiteral("ab"));
+    QCOMPARE(hidden(), QList<bool>({false, false, true, true}));
+    QCOMPARE(static_cast<HighlightDelegate *>(grid->itemDelegate())->searchText(),
+             QStringLiteral("ab"));
+
+    // A reloaded page is filtered by the text still in the box.
+    tab.button("Refresh Data")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(hidden(), QList<bool>({false, false, true, true}));
+
+    tab.search()->setText(QStringLiteral("NULL"));
+    QCOMPARE(hidden(), QList<bool>({true, true, true, false}));
+    tab.search()->clear();
+    QCOMPARE(hidden(), QList<bool>({false, false, false, false}));
+}
+
+void tst_DataTableViewer::reloadsAskBeforeDroppingEdits_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("next_page") << "next";
+    QTest::newRow("refresh") << "refresh";
+    QTest::newRow("page_size") << "pageSize";
+    QTest::newRow("sort") << "sort";
+}
+
+void tst_DataTableViewer::reloadsAskBeforeDroppingEdits()
+{
+    QFETCH(QString, action);
+    Tab tab = open(QStringLiteral("big"));
+    QVERIFY(tab.waitLoaded());
+    auto act = [&] {
+        if (action == QLatin1String("next")) {
+            tab.button("Next Page")->click();
+        } else if (action == QLatin1String("refresh")) {
+            tab.button("Refresh")->click();
+        } else if (action == QLatin1String("pageSize")) {
+            tab.pageSizes()->setCurrentText(QStringLiteral("50"));
+        } else {
+            m_prompts->menuChoices = {QStringLiteral("Sort Descending")};
+            tab.openColumnMenu(0);
+        }
+    };
+
+    QVERIFY(tab.model()->setData(tab.model()->index(0, 1), QStringLiteral("edited")));
+    m_prompts->questionAnswers = {QMessageBox::No};
+    act();
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")),
+             QStringList({"Discard Changes|Discard all unsaved changes?"}));
+    QVERIFY(!tab.overlay()->isVisible());
+    QCOMPARE(tab.statements->size(), 0);
+    QCOMPARE(tab.pageBox(), QStringLiteral("1"));
+    QCOMPARE(tab.pageSizes()->currentText(), QStringLiteral("1000"));
+    QCOMPARE(tab.header()->sortMarkerSection(), -1);
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("edited"));
+
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    act();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.statements->size(), 1);
+    QVERIFY(!tab.model()->hasChanges());
+    QVERIFY(tab.cell(0, 1) != QLatin1String("edited"));
+
+    // Blank new rows hold nothing to lose: no question.
+    tab.model()->addEmptyRow();
+    tab.button("Refresh")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")).size(), 2);
+    QCOMPARE(tab.statements->size(), 2);
+}
+
+void tst_DataTableViewer::discardButton()
+{
+    Tab tab = open(QStringLiteral("search"));
+    QVERIFY(tab.waitLoaded());
+    tab.button("Discard Changes")->click();
+    QVERIFY(m_prompts->entries(QStringLiteral("question")).isEmpty());
+
+    QVERIFY(tab.model()->setData(tab.model()->index(0, 1), QStringLiteral("edited")));
+    tab.model()->addEmptyRow();
+    m_prompts->questionAnswers = {QMessageBox::No, QMessageBox::Yes};
+    tab.button("Discard Changes")->click();
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("edited"));
+    QCOMPARE(tab.model()->rowCount(), 5);
+    tab.button("Discard Changes")->click();
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")).size(), 2);
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("xaby"));
+    QCOMPARE(tab.model()->rowCount(), 4);
+    QVERIFY(!tab.model()->hasChanges());
+    QVERIFY(!tab.overlay()->isVisible()); // no reload
+}
+
+void tst_DataTableViewer::addRow()
+{
+    Tab tab = open(QStringLiteral("search"));
+    QVERIFY(tab.waitLoaded());
+    tab.viewer->activateWindow();
+    tab.button("Add Row")->click();
+    QCOMPARE(tab.model()->rowCount(), 5);
+    QCOMPARE(tab.grid()->currentIndex(), tab.model()->index(4, 0));
+    QTRY_VERIFY(tab.grid()->hasFocus());
+}
+
+void tst_DataTableViewer::failedFirstLoadShowsTheServerError()
+{
+    Tab tab = open(QStringLiteral("appears_later"));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.overlayText().startsWith(QLatin1String("Failed to load data: ")),
+                             20000);
+    QVERIFY(tab.overlayText().contains(QLatin1String("doesn't exist")));
+    QVERIFY(tab.overlay()->isVisible());
+    QCOMPARE(tab.model()->rowCount(), 0); // not an empty table waiting for input
+
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE appears_later (id INT PRIMARY KEY);"
+                                      "INSERT INTO appears_later VALUES (5)")));
+    tab.button("Refresh")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("5"));
+}
+
+void tst_DataTableViewer::failedPageLoadKeepsThePage()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE doomed (id INT PRIMARY KEY);"
+                                      "INSERT INTO doomed SELECT seq FROM seq_1_to_60")));
+    Tab tab = open(QStringLiteral("doomed"));
+    QVERIFY(tab.waitLoaded());
+    tab.pageSizes()->setCurrentText(QStringLiteral("50"));
+    QVERIFY(tab.waitLoaded());
+    QVERIFY(m_db->exec(QStringLiteral("DROP TABLE doomed")));
+
+    tab.button("Next Page")->click();
+    QVERIFY(tab.waitLoaded());
+    const QStringList errors = m_prompts->entries(QStringLiteral("critical"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(QLatin1String("Query Error|Failed to load data: ")),
+             qPrintable(errors[0]));
+    QVERIFY(errors[0].contains(QLatin1String("doesn't exist")));
+    QVERIFY(tab.lastStatement().endsWith(QLatin1String("LIMIT 50 OFFSET 50")));
+    QCOMPARE(tab.pageBox(), QStringLiteral("1"));
+    QCOMPARE(tab.model()->rowCount(), 50);
+    QVERIFY(tab.pagingEnabled(false, false, true, true));
+}
+
+void tst_DataTableViewer::refreshFollowsNewColumnsAndRowCount()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE growing (id INT PRIMARY KEY, a TEXT);"
+                                      "INSERT INTO growing SELECT seq, 'x' FROM seq_1_to_40")));
+    Tab tab = open(QStringLiteral("growing"));
+    QVERIFY(tab.waitLoaded());
+    tab.pageSizes()->setCurrentText(QStringLiteral("50"));
+    QVERIFY(tab.waitLoaded());
+    QVERIFY(tab.pagingEnabled(false, false, false, false));
+
+    QVERIFY(m_db->exec(QStringLiteral("ALTER TABLE growing ADD COLUMN note VARCHAR(8) FIRST;"
+                                      "INSERT INTO growing (id, a) SELECT seq, 'y' FROM "
+                                      "seq_41_to_70")));
+    tab.button("Refresh Data")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.model()->columnCount(), 3);
+    QCOMPARE(tab.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("note"));
+    QCOMPARE(tab.header()->columnMetadata.value(0).sqlType, QStringLiteral("varchar(8)"));
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("1")); // the id column moved right with its values
+    QVERIFY(tab.pagingEnabled(false, false, true, true));
+    tab.button("Last Page")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.pageBox(), QStringLiteral("2"));
+    QCOMPARE(tab.model()->rowCount(), 20);
+}
+
+void tst_DataTableViewer::refreshDuringTheFirstLoadKeepsTheKeys()
+{
+    Tab tab = open(QStringLiteral("big"));
+    QVERIFY(tab.overlay()->isVisible());
+    tab.button("Refresh Data")->click(); // while the first load still runs
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.header()->columnMetadata.value(0).sqlType, QStringLiteral("int(11)"));
+    QVERIFY(tab.pagingEnabled(false, false, true, true));
+    QCOMPARE(tab.model()->rowCount(), 1000);
+}
+
+// The load of a tab closed meanwhile finishes on the pool and is dropped unseen; the bridge
+// waits for it before it goes away (run under AddressSanitizer).
+void tst_DataTableViewer::tabClosedDuringALoadIsLeftAlone()
+{
+    auto bridge = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*bridge));
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    QVERIFY(locker.executeScriptSync(QStringLiteral("LOCK TABLES search WRITE"), false));
+
+    QSignalSpy sent(bridge.get(), &DatabaseBridge::queryExecuted);
+    auto viewer =
+        std::make_unique<DataTableViewer>(m_db->name(), QStringLiteral("search"), bridge.get());
+    viewer->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!sent.isEmpty(), 20000); // the load is under way
+    viewer.reset();
+
+    QVERIFY(locker.executeScriptSync(QStringLiteral("UNLOCK TABLES"), false));
+    bridge.reset(); // waits for the load's task
+    QCoreApplication::processEvents();
+}
+
+void tst_DataTableViewer::themeSwitches()
+{
+    Tab tab = open(QStringLiteral("search"));
+    QVERIFY(tab.waitLoaded());
+    ThemeManager *theme = ThemeManager::instance();
+    const bool dark = theme->isDark();
+    auto *rowsLabel = [&]() -> QLabel * {
+        for (QLabel *label : tab.viewer->findChildren<QLabel *>()) {
+            if (label->text() == QLatin1String("Rows:"))
+                return label;
+        }
+        return nullptr;
+    }();
+    QVERIFY(rowsLabel);
+    const QString rowsStyle = rowsLabel->styleSheet();
+    const QString gridStyle = tab.grid()->styleSheet();
+    const QString searchStyle = tab.search()->styleSheet();
+
+    theme->setIsDark(!dark);
+    QVERIFY(tab.grid()->styleSheet() != gridStyle);
+    QVERIFY(tab.search()->styleSheet() != searchStyle);
+    QCOMPARE(rowsLabel->styleSheet(), rowsStyle); // set once when the tab is built
+    theme->setIsDark(dark);
+    tab.viewer->reloadTheme(); // the main window restyles its tabs a second time
+    QCOMPARE(tab.grid()->styleSheet(), gridStyle);
+    QCOMPARE(tab.search()->styleSheet(), searchStyle);
+}
+
+void tst_DataTableViewer::entriesOfLaterDialogs()
+{
+    Tab tab = open(QStringLiteral("search"));
+    QVERIFY(tab.waitLoaded());
+    for (const char *entry : {"Export Wizard", "Import Wizard", "Dump SQL File", "Apply Changes",
+                              "Delete Selected Row"}) {
+        tab.button(QLatin1String(entry))->click();
+        QCOMPARE(tab.messages->last().at(0).toString(),
+                 QLatin1String(entry) + QLatin1String(" is not available yet."));
+    }
+    QVERIFY(!tab.overlay()->isVisible());
+}
+
+void tst_DataTableViewer::shortcuts()
+{
+    Tab tab = open(QStringLiteral("search"));
+    QVERIFY(tab.waitLoaded());
+    QVERIFY(QTest::qWaitForWindowActive(tab.viewer.get()));
+    tab.grid()->setFocus();
+    QTest::keyClick(tab.grid(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(tab.search()->hasFocus());
+    QTest::keyClick(tab.search(), Qt::Key_Escape);
+    QTRY_VERIFY(tab.grid()->hasFocus());
+    const int loads = tab.statements->size();
+    QTest::keyClick(tab.grid(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.statements->size(), loads + 1);
+}
+
+QTEST_MAIN(tst_DataTableViewer)
+#include "tst_DataTableViewer.moc"
