@@ -2,7 +2,9 @@
 # Builds the benchmarks in Release, starts a throwaway MariaDB and runs them:
 #   - splitSqlStatements throughput on a generated 64 MB dump text;
 #   - a 1,000,000-row table dumped through the raw stream and the INSERT batcher, side by side
-#     with mariadb-dump on the same server: wall times, their ratio and both peak RSS figures;
+#     with mariadb-dump --hex-blob (binary values as hex, as ours) on the same server, the table
+#     warm in a buffer pool that holds it, the two taking turns to go first: wall times, the
+#     median of the per-round ratios and both peak RSS figures;
 #   - the ER diagram of 60 tables with 120 foreign keys: layout and scene build, and its metadata
 #     load against the mariadb client sending the same statements on the same connection count;
 #   - the data tab over a 1,000,000-row table of mixed types: opened to its first page against
@@ -36,7 +38,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-"$root/scripts/test-mariadb.sh" start "$work/db"
+# A buffer pool that holds the whole dump table, so that no round reads it from disk.
+VADREL_TEST_DB_BUFFER_POOL=1G "$root/scripts/test-mariadb.sh" start "$work/db"
 port=$(cat "$work/db/port")
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -72,33 +75,42 @@ ours() {
 theirs() {
     settle "$work/theirs.sql"
     /usr/bin/time -f "%e %M %U %S" -o "$work/time" mariadb-dump --no-defaults \
-        --skip-lock-tables -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench bench_rows \
-        >"$work/theirs.sql"
+        --skip-lock-tables --hex-blob -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench \
+        bench_rows >"$work/theirs.sql"
     cat "$work/time"
 }
 
-theirs >/dev/null # warms the server's buffer pool for both
-walls_floor=(); walls_ours=(); walls_theirs=(); rss_ours=(); rss_theirs=(); cpu_ours=(); cpu_theirs=()
+# The table is read once whole by each, so both find it in the buffer pool from the first round.
+"$build/bench/bench_dump_table" warm "$port" "$user" "$password" bench bench_rows
+theirs >/dev/null
+ours >/dev/null
+walls_floor=(); walls_ours=(); walls_theirs=(); ratios=()
+rss_ours=(); rss_theirs=(); cpu_ours=(); cpu_theirs=()
 for round in $(seq 1 "$rounds"); do
-    read -r t m u s < <(ours)
-    walls_ours+=("$t"); rss_ours+=("$m"); cpu_ours+=("$(echo "$u + $s" | bc)")
-    printf 'round %d: vadrel %5.2f s (cpu %4.2f s) %6.1f MB RSS | ' "$round" "$t" \
-        "$(echo "$u + $s" | bc)" "$(echo "$m / 1024" | bc -l)"
-    read -r t m u s < <(theirs)
-    walls_theirs+=("$t"); rss_theirs+=("$m"); cpu_theirs+=("$(echo "$u + $s" | bc)")
-    printf 'mariadb-dump %5.2f s (cpu %4.2f s) %6.1f MB RSS | ' "$t" "$(echo "$u + $s" | bc)" \
-        "$(echo "$m / 1024" | bc -l)"
+    # The two take turns to go first, so neither always inherits the other's leftovers.
+    if ((round % 2)); then
+        read -r ta ma ua sa < <(ours); read -r tb mb ub sb < <(theirs)
+    else
+        read -r tb mb ub sb < <(theirs); read -r ta ma ua sa < <(ours)
+    fi
+    walls_ours+=("$ta"); rss_ours+=("$ma"); cpu_ours+=("$(echo "$ua + $sa" | bc)")
+    walls_theirs+=("$tb"); rss_theirs+=("$mb"); cpu_theirs+=("$(echo "$ub + $sb" | bc)")
+    ratios+=("$(echo "$ta / $tb" | bc -l)")
     t=$(floor)
     walls_floor+=("$t")
-    printf 'fetch only %5.2f s\n' "$t"
+    printf 'round %d (%s first): vadrel %5.2f s (cpu %4.2f s) %6.1f MB RSS | ' "$round" \
+        "$( ((round % 2)) && echo vadrel || echo mariadb-dump)" "$ta" "$(echo "$ua + $sa" | bc)" \
+        "$(echo "$ma / 1024" | bc -l)"
+    printf 'mariadb-dump %5.2f s (cpu %4.2f s) %6.1f MB RSS | ratio %.2f | fetch only %5.2f s\n' \
+        "$tb" "$(echo "$ub + $sb" | bc)" "$(echo "$mb / 1024" | bc -l)" "${ratios[-1]}" "$t"
 done
 printf 'files: vadrel %s bytes, mariadb-dump %s bytes\n' \
     "$(stat -c %s "$work/ours.sql")" "$(stat -c %s "$work/theirs.sql")"
-for stat in median minimum; do
-    a=$($stat "${walls_ours[@]}"); b=$($stat "${walls_theirs[@]}")
-    printf '%s wall time: vadrel %.2f s, mariadb-dump %.2f s, ratio %.2f\n' "$stat" "$a" "$b" \
-        "$(echo "$a / $b" | bc -l)"
-done
+a=$(median "${walls_ours[@]}"); b=$(median "${walls_theirs[@]}")
+printf 'median wall time: vadrel %.2f s, mariadb-dump %.2f s\n' "$a" "$b"
+# Each round runs both back to back, so its own ratio shrugs off load that drifts between rounds.
+printf 'median of the per-round ratios (vadrel / mariadb-dump): %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${ratios[@]}")" "$(minimum "${ratios[@]}")" "$(maximum "${ratios[@]}")"
 printf 'median time the server takes to send the rows (fetch only): %.2f s\n' \
     "$(median "${walls_floor[@]}")"
 printf 'median client cpu: vadrel %.2f s, mariadb-dump %.2f s\n' "$(median "${cpu_ours[@]}")" \

@@ -101,25 +101,35 @@ private:
             m_runStart = m_pos;
             return;
         }
-        if (c == u'\'' || c == u'"' || c == u'`') {
+        switch (c) {
+        case u'\'':
+        case u'"':
+        case u'`':
             m_pos = m_lexer.endOfQuoted(m_pos);
             m_blank = false;
             return;
-        }
-        if (m_lexer.startsLineComment(m_pos)) {
-            // The line end stays as the blank that separates the tokens around the comment.
-            dropText(m_lexer.endOfLine(m_pos), u"");
-            return;
-        }
-        if (const int prefix = m_lexer.executableCommentPrefix(m_pos); prefix > 0) {
-            // Executable comments are statements the server runs: keep them whole.
-            m_pos = m_lexer.endOfBlockComment(m_pos + prefix);
-            m_blank = false;
-            return;
-        }
-        if (m_lexer.startsPlainBlockComment(m_pos)) {
-            dropText(m_lexer.endOfBlockComment(m_pos + 2), u" ");
-            return;
+        case u'-':
+        case u'#':
+            if (m_lexer.startsLineComment(m_pos)) {
+                // The line end stays as the blank that separates the tokens around the comment.
+                dropText(m_lexer.endOfLine(m_pos), u"");
+                return;
+            }
+            break;
+        case u'/':
+            if (const int prefix = m_lexer.executableCommentPrefix(m_pos); prefix > 0) {
+                // Executable comments are statements the server runs: keep them whole.
+                m_pos = m_lexer.endOfBlockComment(m_pos + prefix);
+                m_blank = false;
+                return;
+            }
+            if (m_lexer.startsPlainBlockComment(m_pos)) {
+                dropText(m_lexer.endOfBlockComment(m_pos + 2), u" ");
+                return;
+            }
+            break;
+        default:
+            break;
         }
         if (m_blank && !SqlLexer::isBlank(c))
             m_blank = false;
