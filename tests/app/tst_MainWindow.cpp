@@ -158,25 +158,6 @@ QString profileFilePath()
            QStringLiteral("/connections.json");
 }
 
-qulonglong address(const QTreeWidgetItem *item)
-{
-    return reinterpret_cast<quintptr>(item);
-}
-
-QWidget *fakeTab(QTabWidget *tabs, const QString &type, const QString &db,
-                 const QTreeWidgetItem *treeItem, const QTreeWidgetItem *connection)
-{
-    auto *page = new QWidget;
-    page->setProperty("type", type);
-    page->setProperty("db", db);
-    if (treeItem)
-        page->setProperty("treeItemPtr", address(treeItem));
-    if (connection)
-        page->setProperty("connectionPtr", address(connection));
-    tabs->addTab(page, type);
-    return page;
-}
-
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -573,12 +554,17 @@ void tst_MainWindow::clickFocusesTheItemsTab()
     QTreeWidgetItem *firstShop = addChild(first, "shop", TreeItemKind::Database);
     QTreeWidgetItem *orders = addChild(firstShop, "orders", TreeItemKind::Table);
     QTreeWidgetItem *secondShop = addChild(second, "shop", TreeItemKind::Database);
+    const auto open = [&](const QString &type, const QString &table, QTreeWidgetItem *item) {
+        auto *page = new QWidget;
+        w.window->focusOrAddTab(page, type, type, "shop", table, item);
+        return page;
+    };
 
-    fakeTab(tabs, "query_editor", "shop", nullptr, first);
-    fakeTab(tabs, "db_info", "shop", secondShop, second);
-    QWidget *firstPage = fakeTab(tabs, "db_info", "shop", firstShop, first);
-    QWidget *data = fakeTab(tabs, "table_data", "shop", orders, first);
-    fakeTab(tabs, "table_design", "shop", orders, first);
+    open("query_editor", QString(), firstShop);
+    open("db_info", QString(), secondShop);
+    QWidget *firstPage = open("db_info", QString(), firstShop);
+    QWidget *data = open("table_data", "orders", orders);
+    open("table_design", "orders", orders);
     tabs->setCurrentIndex(0);
 
     emit tree->itemClicked(orders, 0);
