@@ -51,8 +51,11 @@ QString folder()
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isDir() || !ownedByUser(info))
         return QString();
-    if (QFile::permissions(path) != kPrivateFolder &&
-        !QFile::setPermissions(path, kPrivateFolder))
+    // Owner, group and other bits; Qt adds the user's own, which repeat the owner's.
+    const QFileDevice::Permissions mode =
+        QFile::permissions(path) &
+        ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (mode != kPrivateFolder && !QFile::setPermissions(path, kPrivateFolder))
         return QString();
     return info.canonicalFilePath();
 }
