@@ -50,8 +50,7 @@ int rowOfTable(const QTableWidget *list, const QString &name)
 
 } // namespace
 
-WindowShortcuts::WindowShortcuts(QWidget *window, QTreeWidget *tree, QTabWidget *tabs,
-                                 Hooks hooks)
+WindowShortcuts::WindowShortcuts(QWidget *window, QTreeWidget *tree, QTabWidget *tabs, Hooks hooks)
     : m_window(window)
     , m_tree(tree)
     , m_tabs(tabs)
@@ -156,9 +155,8 @@ void WindowShortcuts::pasteIntoTreeSelection()
     if (!databaseItem || !bridge)
         return;
     const QString database = databaseItem->text(0);
-    const bool committed = m_hooks.pasteTables(database, bridge, [this, databaseItem] {
-        m_hooks.reloadDatabaseItem(databaseItem);
-    });
+    const bool committed = m_hooks.pasteTables(
+        database, bridge, [this, databaseItem] { m_hooks.reloadDatabaseItem(databaseItem); });
     if (committed)
         m_hooks.showStatus(u"Tables pasted into tree."_s);
 }
@@ -204,15 +202,17 @@ void WindowShortcuts::pasteIntoList(QTableWidget *list)
     DatabaseBridge *bridge = listBridge(list);
     if (!bridge)
         return;
-    const auto *refresh =
-        static_cast<const std::function<void()> *>(list->property("performRefresh").value<void *>());
+    const auto *refresh = static_cast<const std::function<void()> *>(
+        list->property("performRefresh").value<void *>());
     std::function<void()> onDone;
     QString pastedMessage;
     if (refresh && *refresh) {
         onDone = *refresh;
         pastedMessage = u"Tables pasted into database."_s;
     } else {
-        onDone = [this] { m_hooks.showStatus(u"Tables pasted. Please Refresh if needed."_s); };
+        onDone = [this] {
+            m_hooks.showStatus(u"Tables pasted. Please Refresh if needed."_s);
+        };
     }
     if (m_hooks.pasteTables(list->property("dbName").toString(), bridge, onDone) &&
         !pastedMessage.isEmpty())
@@ -243,6 +243,6 @@ void WindowShortcuts::renameCurrentTable(QTableWidget *list)
         if (const int row = rowOfTable(guard, oldName); row >= 0)
             guard->item(row, 0)->setText(newName);
     }
-    UserPrompts::instance().information(
-        m_window, u"Success"_s, u"Table renamed from '%1' to '%2'"_s.arg(oldName, newName));
+    UserPrompts::instance().information(m_window, u"Success"_s,
+                                        u"Table renamed from '%1' to '%2'"_s.arg(oldName, newName));
 }

@@ -38,8 +38,7 @@ public:
         // The bridge of a connection item, looked up without touching the item, which may be
         // gone; null when the connection has none.
         std::function<DatabaseBridge *(const void *connectionItem)> bridgeForConnection;
-        std::function<void(const QString &db, const QList<QString> &tables,
-                           DatabaseBridge *bridge)>
+        std::function<void(const QString &db, const QList<QString> &tables, DatabaseBridge *bridge)>
             copyTables;
         // True once the paste was committed (after `onDone` ran).
         std::function<bool(const QString &db, DatabaseBridge *bridge,

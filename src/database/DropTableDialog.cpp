@@ -19,14 +19,17 @@ constexpr int kShownNames = 5;
 
 QString dialogStyle()
 {
-    return uR"(QDialog { background-color: %1; color: %2; } QLabel { color: %2; } QCheckBox { color: %2; spacing: 5px; } QComboBox { background-color: %3; color: %2; border: 1px solid %4; border-radius: 4px; padding: 2px 4px; font-size: 12px; } QComboBox::drop-down { border: none; } QComboBox::down-arrow { image: url(:/icons/chevron_down.svg); width: 10px; height: 10px; } )"_s
+    return uR"(QDialog { background-color: %1; color: %2; } QLabel { color: %2; } QCheckBox { color: %2; spacing: 5px; } QComboBox { background-color: %3; color: %2; border: 1px solid %4; border-radius: 4px; padding: 2px 4px; font-size: 12px; } QComboBox::drop-down { border: none; } QComboBox::down-arrow { image: url(%5); width: 10px; height: 10px; } )"_s
         .arg(QString(AppTheme::bgSurface), QString(AppTheme::textPrimary),
-             QString(AppTheme::bgControl), QString(AppTheme::borderLight));
+             QString(AppTheme::bgControl), QString(AppTheme::borderLight),
+             AppTheme::menuChevronResource());
 }
 
+// No left margin to line the box up with the text beside the icon: at the dialog's fixed
+// width the sentence would be cut off.
 QString confirmStyle()
 {
-    return uR"(QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid %1; border-radius: 3px; background: %2; } QCheckBox::indicator:checked { background: %3; image: url(:/icons/check_small.svg); } margin-left: 63px; font-size: 12px; color: %4;)"_s
+    return uR"(QCheckBox { font-size: 12px; color: %4; } QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid %1; border-radius: 3px; background: %2; } QCheckBox::indicator:checked { background: %3; image: url(:/icons/check_small.svg); })"_s
         .arg(QString(AppTheme::borderLight), QString(AppTheme::bgControl),
              QLatin1StringView(AppTheme::accent), QString(AppTheme::textPrimary));
 }
@@ -64,16 +67,17 @@ DropTableDialog::DropTableDialog(const QList<QString> &tables, QWidget *parent)
     top->setSpacing(15);
     top->setAlignment(Qt::AlignTop);
     auto *icon = new QLabel(this);
-    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    icon->setPixmap(
+        QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
     icon->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     top->addWidget(icon);
 
     auto *text = new QVBoxLayout;
     text->setSpacing(8);
-    m_message = new QLabel(single ? u"Are you sure you want to delete \"%1\"?"_s.arg(tables.first())
-                                  : u"Are you sure you want to delete %1 tables?"_s.arg(
-                                        tables.size()),
-                           this);
+    m_message =
+        new QLabel(single ? u"Are you sure you want to delete \"%1\"?"_s.arg(tables.first())
+                          : u"Are you sure you want to delete %1 tables?"_s.arg(tables.size()),
+                   this);
     m_message->setWordWrap(true);
     m_message->setStyleSheet(
         u"font-size: 14px; font-weight: bold; margin-bottom: 2px; color: %1;"_s.arg(
@@ -101,8 +105,8 @@ DropTableDialog::DropTableDialog(const QList<QString> &tables, QWidget *parent)
     top->addLayout(text, 1);
     layout->addLayout(top);
 
-    m_confirm = new QCheckBox(u"I understand that this action is permanent and cannot be undone"_s,
-                              this);
+    m_confirm =
+        new QCheckBox(u"I understand that this action is permanent and cannot be undone"_s, this);
     m_confirm->setStyleSheet(confirmStyle());
     layout->addWidget(m_confirm);
 

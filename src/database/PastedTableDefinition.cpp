@@ -13,8 +13,7 @@ using Kind = SqlToken::Kind;
 bool isWord(const QString &sql, const SqlToken &token, QLatin1StringView word)
 {
     return token.kind == Kind::Word &&
-           QStringView(sql).mid(token.start, token.length).compare(word, Qt::CaseInsensitive) ==
-               0;
+           QStringView(sql).mid(token.start, token.length).compare(word, Qt::CaseInsensitive) == 0;
 }
 
 bool isSymbol(const QString &sql, const SqlToken &token, char16_t symbol)
@@ -42,8 +41,8 @@ bool isName(const SqlToken &token)
 // tables (CREATE ... SELECT / TABLE / VALUES, or a copy of another table's structure).
 bool isQueryWord(const QString &sql, const SqlToken &token)
 {
-    for (const QLatin1StringView word : {"SELECT"_L1, "TABLE"_L1, "VALUES"_L1, "LIKE"_L1, "AS"_L1,
-                                         "IGNORE"_L1, "REPLACE"_L1}) {
+    for (const QLatin1StringView word :
+         {"SELECT"_L1, "TABLE"_L1, "VALUES"_L1, "LIKE"_L1, "AS"_L1, "IGNORE"_L1, "REPLACE"_L1}) {
         if (isWord(sql, token, word))
             return true;
     }
@@ -101,8 +100,7 @@ PastedTableDefinition checkPastedCreateTable(const QString &createSql, const QSt
     qsizetype definitionStart = -1;
     const QString reason = refusal(createSql, tableName, &definitionStart);
     if (!reason.isEmpty()) {
-        checked.error =
-            u"Invalid CREATE TABLE statement for %1: %2."_s.arg(tableName, reason);
+        checked.error = u"Invalid CREATE TABLE statement for %1: %2."_s.arg(tableName, reason);
         return checked;
     }
     checked.definition = createSql.mid(definitionStart);
@@ -113,6 +111,6 @@ QString pastedCreateTableStatement(const QString &database, const QString &targe
                                    const PastedTableDefinition &definition)
 {
     return u"CREATE TABLE `%1`.`%2` "_s.arg(sqlEscapeIdentifier(database),
-                                             sqlEscapeIdentifier(targetName)) +
+                                            sqlEscapeIdentifier(targetName)) +
            definition.definition;
 }

@@ -84,10 +84,10 @@ bool appendCellLiteral(QString &sql, const QJsonValue &cell)
         // Integers come back as 64-bit integers, every digit kept; other numbers in their
         // shortest exact form.
         const QVariant number = cell.toVariant();
-        appendQuoted(sql, number.typeId() == QMetaType::LongLong
-                              ? QString::number(number.toLongLong())
-                              : QString::number(number.toDouble(), 'g',
-                                                QLocale::FloatingPointShortest));
+        appendQuoted(sql,
+                     number.typeId() == QMetaType::LongLong
+                         ? QString::number(number.toLongLong())
+                         : QString::number(number.toDouble(), 'g', QLocale::FloatingPointShortest));
         return true;
     }
     case QJsonValue::String:

@@ -17,9 +17,8 @@
 
 using namespace Qt::StringLiterals;
 
-TableCopy *TableCopy::start(QWidget *window, const QString &database,
-                            const QList<QString> &tables, DatabaseBridge *bridge,
-                            StatusSink status)
+TableCopy *TableCopy::start(QWidget *window, const QString &database, const QList<QString> &tables,
+                            DatabaseBridge *bridge, StatusSink status)
 {
     if (tables.isEmpty())
         return nullptr;
@@ -53,12 +52,18 @@ TableCopy::TableCopy(QWidget *window, int tableCount, StatusSink status)
     , m_status(std::move(status))
     , m_tableCount(tableCount)
 {
-    m_dialog = new QProgressDialog(u"Preparing to copy tables..."_s, u"Cancel"_s, 0, tableCount,
-                                   window);
+    m_dialog =
+        new QProgressDialog(u"Preparing to copy tables..."_s, u"Cancel"_s, 0, tableCount, window);
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(0);
     m_dialog->setValue(0);
     m_dialog->show();
+}
+
+void TableCopy::showStatus(const QString &message)
+{
+    if (m_status)
+        m_status(message);
 }
 
 void TableCopy::showProgress()
@@ -78,7 +83,7 @@ void TableCopy::onFinished(const JobOutcome &outcome)
     }
     UserPrompts &prompts = UserPrompts::instance();
     if (outcome.isCancelled()) {
-        m_status(u"Copy cancelled."_s);
+        showStatus(u"Copy cancelled."_s);
     } else if (outcome.isFailed()) {
         prompts.warning(m_window, u"Copy Error"_s,
                         u"Failed to copy any tables.\n\n"_s + outcome.error);
@@ -102,9 +107,9 @@ void TableCopy::deliverDocument()
         QGuiApplication::clipboard()->setText(QLatin1StringView(TableClipboardFormat::filePrefix) +
                                               path);
         const QString megabytes = QString::number(double(m_report->bytes) / 1024 / 1024, 'f', 2);
-        m_status(u"Copied %1 tables (using temp file due to size: %2 MB)"_s
-                     .arg(m_report->tablesCopied)
-                     .arg(megabytes));
+        showStatus(
+            u"Copied %1 tables (using temp file due to size: %2 MB)"_s.arg(m_report->tablesCopied)
+                .arg(megabytes));
         prompts.information(m_window, u"Copy Complete"_s,
                             u"Copied %1 tables.\n\nData size: %2 MB\nUsing temporary file due to "
                             "clipboard size limit."_s.arg(m_report->tablesCopied)
@@ -121,7 +126,7 @@ void TableCopy::deliverDocument()
         file.close();
         ClipboardFileStore::remove(path);
         QGuiApplication::clipboard()->setText(document);
-        m_status(u"Copied %1 tables to clipboard."_s.arg(m_report->tablesCopied));
+        showStatus(u"Copied %1 tables to clipboard."_s.arg(m_report->tablesCopied));
     }
     reportLeftOut();
 }
@@ -132,7 +137,6 @@ void TableCopy::reportLeftOut()
         return;
     UserPrompts::instance().warning(
         m_window, u"Copy Incomplete"_s,
-        u"Copied %1 of %2 tables. Not copied:\n\n"_s.arg(m_report->tablesCopied)
-                .arg(m_tableCount) +
+        u"Copied %1 of %2 tables. Not copied:\n\n"_s.arg(m_report->tablesCopied).arg(m_tableCount) +
             m_report->notCopied.join(u'\n'));
 }

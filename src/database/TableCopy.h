@@ -28,11 +28,10 @@ public:
     using StatusSink = std::function<void(const QString &message)>;
 
     // Starts the copy and returns at once; null (and nothing shown) for an empty list. The
-    // outcome reaches the user through the clipboard, `status` (the window's status bar) and
-    // message boxes.
-    static TableCopy *start(QWidget *window, const QString &database,
-                            const QList<QString> &tables, DatabaseBridge *bridge,
-                            StatusSink status);
+    // outcome reaches the user through the clipboard, `status` (the window's status bar; may be
+    // empty) and message boxes.
+    static TableCopy *start(QWidget *window, const QString &database, const QList<QString> &tables,
+                            DatabaseBridge *bridge, StatusSink status);
 
 signals:
     // After the outcome has been shown, just before the object goes.
@@ -41,6 +40,7 @@ signals:
 private:
     TableCopy(QWidget *window, int tableCount, StatusSink status);
 
+    void showStatus(const QString &message);
     void showProgress();
     void onFinished(const JobOutcome &outcome);
     void deliverDocument();

@@ -51,7 +51,7 @@ CellKind cellKind(DatabaseBridge::RawFieldKind raw, const QString &dataType)
         return CellKind::Binary;
     case DatabaseBridge::RawFieldKind::Decimal:
         return dataType.compare("decimal"_L1, Qt::CaseInsensitive) == 0 ? CellKind::Text
-                                                                          : CellKind::Float;
+                                                                        : CellKind::Float;
     case DatabaseBridge::RawFieldKind::DateTime:
     case DatabaseBridge::RawFieldKind::Other:
         break;
@@ -179,8 +179,8 @@ QString CopyRun::copyRows(const QString &table, const CopiedColumns &columns, qi
     QList<QString> selected;
     for (const QString &name : columns.names)
         selected.append(quoted(name));
-    const QString select = u"SELECT %1 FROM %2.%3"_s.arg(
-        selected.join(u", "_s), quoted(m_request.database), quoted(table));
+    const QString select = u"SELECT %1 FROM %2.%3"_s.arg(selected.join(u", "_s),
+                                                         quoted(m_request.database), quoted(table));
 
     QList<CellKind> kinds;
     QString mismatch;

@@ -91,8 +91,8 @@ void showDropTableDialog(QWidget *window, const QString &database, const QString
     const std::optional<Mode> mode = confirm(window, {table});
     if (!mode || !bridge)
         return;
-    const Result result = waitForFuture(
-        bridge->runExclusive([database, table, mode = *mode](BridgeSession &session) {
+    const Result result =
+        waitForFuture(bridge->runExclusive([database, table, mode = *mode](BridgeSession &session) {
             return dropTables(session, database, {table}, mode);
         }));
     if (!result.ok()) {
@@ -145,9 +145,9 @@ void showDropTableDialog(QWidget *window, const QString &database, const QList<Q
     progress.setValue(count);
 
     if (!result.ok()) {
-        UserPrompts::instance().warning(
-            window, u"Warning"_s,
-            u"Some tables could not be deleted. Last error: "_s + result.lastError);
+        UserPrompts::instance().warning(window, u"Warning"_s,
+                                        u"Some tables could not be deleted. Last error: "_s +
+                                            result.lastError);
     }
     if (done)
         done();

@@ -40,8 +40,7 @@ QString suggestedName(DatabaseBridge *bridge, const QString &database, const QSt
                 source,
                 [&session, &database](const QString &candidate,
                                       QString *checkError) -> std::optional<bool> {
-                    const QVariant count =
-                        session.scalar(tableNameTakenQuery(database, candidate));
+                    const QVariant count = session.scalar(tableNameTakenQuery(database, candidate));
                     if (!count.isValid()) {
                         *checkError = session.lastError();
                         return std::nullopt;
@@ -155,11 +154,11 @@ bool TablePaste::run(QWidget *window, const QString &database, DatabaseBridge *b
         return false;
     }
     if (tableCount > 1 &&
-        prompts.question(window, u"Paste Tables"_s,
-                         u"Are you sure you want to paste %1 tables into database '%2'?"_s
-                             .arg(tableCount)
-                             .arg(database),
-                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        prompts.question(
+            window, u"Paste Tables"_s,
+            u"Are you sure you want to paste %1 tables into database '%2'?"_s.arg(tableCount)
+                .arg(database),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
 
     const QPointer<QWidget> guard(window);

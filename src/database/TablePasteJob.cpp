@@ -117,8 +117,8 @@ QString PasteRun::targetName(const QString &source, QString *error)
     return findFreeTableName(
         source,
         [this](const QString &name, QString *checkError) -> std::optional<bool> {
-            const ScalarResult count = m_server->executeScalarResult(
-                tableNameTakenQuery(m_request.database, name));
+            const ScalarResult count =
+                m_server->executeScalarResult(tableNameTakenQuery(m_request.database, name));
             if (!count.ok()) {
                 *checkError = count.error;
                 return std::nullopt;
@@ -160,8 +160,7 @@ QString PasteRun::insertRows(int index, const QString &target)
         return QString();
     const auto rollBack = [&](const QString &reason) {
         m_server->rollback();
-        return reason.isEmpty() ? QString()
-                                : u"Failed to insert into %1: %2"_s.arg(target, reason);
+        return reason.isEmpty() ? QString() : u"Failed to insert into %1: %2"_s.arg(target, reason);
     };
     if (!m_server->startTransaction())
         return rollBack(m_server->lastError());
@@ -191,8 +190,8 @@ QString PasteRun::insertRows(int index, const QString &target)
             if (i > 0)
                 tuple += u", "_s;
             if (!TableClipboardDocument::appendCellLiteral(tuple, cells[i]))
-                return rollBack(u"row %1 holds a value that is not a cell"_s.arg(
-                    rowsSent + tuples + 1));
+                return rollBack(
+                    u"row %1 holds a value that is not a cell"_s.arg(rowsSent + tuples + 1));
         }
         tuple += u')';
         if (tuples > 0 &&
@@ -277,7 +276,8 @@ QString describePasteLeftovers(const QString &database, const TablePasteReport &
 QString checkPasteTables(const QList<ClipboardTable> &tables)
 {
     for (const ClipboardTable &table : tables) {
-        const PastedTableDefinition definition = checkPastedCreateTable(table.createSql, table.name);
+        const PastedTableDefinition definition =
+            checkPastedCreateTable(table.createSql, table.name);
         if (!definition.isValid())
             return definition.error;
     }
@@ -288,7 +288,7 @@ QString tableNameTakenQuery(const QString &database, const QString &name)
 {
     return u"SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = '%1' AND "
            "TABLE_NAME = '%2'"_s.arg(escapeSqlStringContents(database),
-                                      escapeSqlStringContents(name));
+                                     escapeSqlStringContents(name));
 }
 
 QString findFreeTableName(const QString &source, const TableNameCheck &isTaken, QString *error)

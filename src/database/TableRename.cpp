@@ -12,7 +12,7 @@ QString renameTableStatement(const QString &database, const QString &oldName,
 {
     const QString db = sqlEscapeIdentifier(database);
     return u"RENAME TABLE `%1`.`%2` TO `%1`.`%3`"_s.arg(db, sqlEscapeIdentifier(oldName),
-                                                         sqlEscapeIdentifier(newName));
+                                                        sqlEscapeIdentifier(newName));
 }
 
 StatusResult renameTable(DatabaseBridge *bridge, const QString &database, const QString &oldName,

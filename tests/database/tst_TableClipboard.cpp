@@ -62,8 +62,8 @@ QByteArray documentOf(const QString &name, const QString &createSql)
     const QJsonObject table{{u"table_name"_s, name},
                             {u"create_sql"_s, createSql},
                             {u"data"_s, QJsonArray{QJsonArray{1}}}};
-    return QJsonDocument(QJsonObject{{u"type"_s, u"vadrel_tables"_s},
-                                     {u"tables"_s, QJsonArray{table}}})
+    return QJsonDocument(
+               QJsonObject{{u"type"_s, u"vadrel_tables"_s}, {u"tables"_s, QJsonArray{table}}})
         .toJson();
 }
 
@@ -281,8 +281,8 @@ void tst_TableClipboard::validClipboardData_data()
     QTest::newRow("plain_text") << u"orders"_s << QString() << false;
     QTest::newRow("json_array") << u"[1]"_s << QString() << false;
     QTest::newRow("other_type") << u"{\"type\": \"x\"}"_s << QString() << false;
-    QTest::newRow("empty_table_list") << u"{\"type\": \"vadrel_tables\", \"tables\": []}"_s
-                                      << QString() << true;
+    QTest::newRow("empty_table_list")
+        << u"{\"type\": \"vadrel_tables\", \"tables\": []}"_s << QString() << true;
     QTest::newRow("document") << document << QString() << true;
     QTest::newRow("store_file") << prefix << u"store"_s << true;
     QTest::newRow("deleted_store_file") << prefix << u"deleted"_s << false;
@@ -383,8 +383,8 @@ void tst_TableClipboard::outsideInputIsRefused()
         QJsonArray tables = document.value(u"tables"_s).toArray();
         tables.append(QJsonObject{
             {u"table_name"_s, u"u"_s},
-            {u"create_sql"_s, u"CREATE TABLE `u` (a int); DROP DATABASE %1"_s.arg(
-                                  victim.quotedName())}});
+            {u"create_sql"_s,
+             u"CREATE TABLE `u` (a int); DROP DATABASE %1"_s.arg(victim.quotedName())}});
         document.insert(u"tables"_s, tables);
         setClipboard(QString::fromUtf8(QJsonDocument(document).toJson()));
     } else if (kind == "foreign"_L1) {
@@ -400,8 +400,9 @@ void tst_TableClipboard::outsideInputIsRefused()
     QFile::remove(link);
     QCOMPARE(m_prompts->log, QStringList{message});
     QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
-    QVERIFY(m_bridge->executeScalar(u"SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE "
-                                    "SCHEMA_NAME = '%1'"_s.arg(victim.name()))
+    QVERIFY(m_bridge
+                ->executeScalar(u"SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE "
+                                "SCHEMA_NAME = '%1'"_s.arg(victim.name()))
                 .toInt() == 1);
     QCOMPARE(m_done, 0);
 }
@@ -418,8 +419,7 @@ void tst_TableClipboard::freeNamesAndTheOneTablePrompt()
     QVERIFY(copy(m_source->name(), {u"t"_s}));
     m_prompts->textAnswers = {u"t_copy_2"_s};
     QVERIFY(paste(target.name(), m_bridge.get()));
-    QCOMPARE(m_prompts->log,
-             QStringList{u"getText|Paste Table|Paste table 't' (3 rows) as:"_s});
+    QCOMPARE(m_prompts->log, QStringList{u"getText|Paste Table|Paste table 't' (3 rows) as:"_s});
     QCOMPARE(m_prompts->textDefaults, QStringList{u"t_copy_2"_s});
     QCOMPARE(m_status.last(), u"Pasted 1 tables."_s);
 

@@ -96,11 +96,9 @@ void tst_TableClipboardWriter::cells_data()
     row("integer", Kind::Integer, QByteArray("-42"), qint64(-42), u"'-42'"_s);
     row("bigint_min", Kind::Integer, QByteArray("-9223372036854775808"),
         std::numeric_limits<qint64>::min(), u"'-9223372036854775808'"_s);
-    row("bigint_unsigned_max_keeps_its_digits", Kind::Integer,
-        QByteArray("18446744073709551615"), u"18446744073709551615"_s,
-        u"'18446744073709551615'"_s);
-    row("zerofill_is_no_json_number", Kind::Integer, QByteArray("00042"), u"00042"_s,
-        u"'00042'"_s);
+    row("bigint_unsigned_max_keeps_its_digits", Kind::Integer, QByteArray("18446744073709551615"),
+        u"18446744073709551615"_s, u"'18446744073709551615'"_s);
+    row("zerofill_is_no_json_number", Kind::Integer, QByteArray("00042"), u"00042"_s, u"'00042'"_s);
     row("double", Kind::Float, QByteArray("1.7976931348623157e308"), 1.7976931348623157e308,
         u"'1.7976931348623157e+308'"_s);
     row("float", Kind::Float, QByteArray("3.40282e38"), 3.40282e38, u"'3.40282e+38'"_s);
@@ -114,8 +112,8 @@ void tst_TableClipboardWriter::cells_data()
     row("four_byte_utf8", Kind::Text, QByteArray("\xF0\x9F\x98\x80"), u"😀"_s, u"'😀'"_s);
     row("every_byte_value", Kind::Binary, bytes,
         QJsonObject{{u"base64"_s, QString::fromLatin1(bytes.toBase64())}}, bytesHex);
-    row("empty_binary_is_not_null", Kind::Binary, QByteArray(""),
-        QJsonObject{{u"base64"_s, u""_s}}, u"X''"_s);
+    row("empty_binary_is_not_null", Kind::Binary, QByteArray(""), QJsonObject{{u"base64"_s, u""_s}},
+        u"X''"_s);
     row("text_that_is_not_utf8_goes_as_bytes", Kind::Text, QByteArray("\xFF\xC3"),
         QJsonObject{{u"base64"_s, u"/8M="_s}}, u"X'FFC3'"_s);
 }
@@ -159,8 +157,9 @@ void tst_TableClipboardWriter::documentIsLaidOutAsQtWritesIt()
     const QList<Kind> kinds = {Kind::Integer, Kind::Float, Kind::Text, Kind::Binary};
     writer.beginTable(u"shop"_s, u"full"_s, u"CREATE TABLE `full` (\n  `a` int\n)"_s,
                       {u"i"_s, u"f"_s, u"t"_s, u"b"_s});
-    appendRow(writer, {QByteArray("7"), QByteArray("0.5"), QByteArray("tab\there\x1f"),
-                       QByteArray("\x00\x01", 2)},
+    appendRow(writer,
+              {QByteArray("7"), QByteArray("0.5"), QByteArray("tab\there\x1f"),
+               QByteArray("\x00\x01", 2)},
               kinds);
     appendRow(writer, {std::nullopt, std::nullopt, QByteArray("é😀"), QByteArray()}, kinds);
     writer.endTable(2);
@@ -201,8 +200,7 @@ void tst_TableClipboardWriter::discardedTableLeavesNoTrace()
     writer.beginTable(u"shop"_s, u"a"_s, u"CREATE TABLE `a` (\n  `a` int\n)"_s, {u"a"_s});
     appendRow(writer, {QByteArray("kept")}, kinds);
     writer.endTable(1);
-    writer.beginTable(u"shop"_s, u"broken"_s, u"CREATE TABLE `broken` (\n  `a` int\n)"_s,
-                      {u"a"_s});
+    writer.beginTable(u"shop"_s, u"broken"_s, u"CREATE TABLE `broken` (\n  `a` int\n)"_s, {u"a"_s});
     for (int i = 0; i < discardedRows; ++i)
         appendRow(writer, {QByteArray("a row of some length to fill the buffer")}, kinds);
     writer.discardTable();
