@@ -3,7 +3,10 @@
 //   bench_dump_table setup <port> <user> <password> <database> <rows>
 //   bench_dump_table dump  <port> <user> <password> <database> <table> <file>
 //   bench_dump_table fetch <port> <user> <password> <database> <table>
-// "fetch" reads the rows and drops them: the time the server needs to send the table.
+//   bench_dump_table warm  <port> <user> <password> <database> <table>
+// "fetch" reads the rows and drops them: the time the server needs to send the table. "warm"
+// reads the table into the server's buffer pool and says whether it stays there: the pages
+// that a second whole read still has to take from disk.
 #include "DatabaseBridge.h"
 #include "DumpDdlBuilder.h"
 #include "DumpInsertBatcher.h"
@@ -117,6 +120,27 @@ int fetch(DatabaseBridge &bridge, const QString &database, const QString &table)
     return 0;
 }
 
+qlonglong bufferPoolDiskReads(DatabaseBridge &bridge)
+{
+    const QueryResult result =
+        bridge.executeNativeQuerySync(u"SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_reads'"_s);
+    return result.rows.isEmpty() ? -1 : result.rows.first().value(1).toLongLong();
+}
+
+int warm(DatabaseBridge &bridge, const QString &database, const QString &table)
+{
+    if (fetch(bridge, database, table) != 0)
+        return 1;
+    const qlonglong before = bufferPoolDiskReads(bridge);
+    if (fetch(bridge, database, table) != 0)
+        return 1;
+    const qlonglong diskReads = bufferPoolDiskReads(bridge) - before;
+    std::printf("warm: a second whole read took %lld pages from disk%s\n",
+                static_cast<long long>(diskReads),
+                diskReads == 0 ? " (the table is in the buffer pool)" : "");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -127,12 +151,13 @@ int main(int argc, char *argv[])
     const QStringList rest = args.mid(1);
     const bool valid = (mode == "setup"_L1 && rest.size() == 5) ||
                        (mode == "dump"_L1 && rest.size() == 6) ||
-                       (mode == "fetch"_L1 && rest.size() == 5);
+                       ((mode == "fetch"_L1 || mode == "warm"_L1) && rest.size() == 5);
     if (!valid) {
         std::fprintf(stderr, "usage: bench_dump_table setup PORT USER PASSWORD DATABASE ROWS\n"
                              "       bench_dump_table dump PORT USER PASSWORD DATABASE TABLE "
                              "FILE\n"
-                             "       bench_dump_table fetch PORT USER PASSWORD DATABASE TABLE\n");
+                             "       bench_dump_table fetch PORT USER PASSWORD DATABASE TABLE\n"
+                             "       bench_dump_table warm PORT USER PASSWORD DATABASE TABLE\n");
         return 2;
     }
     DatabaseBridge bridge;
@@ -142,5 +167,7 @@ int main(int argc, char *argv[])
         return setup(bridge, rest[3], rest[4].toLongLong());
     if (mode == "fetch"_L1)
         return fetch(bridge, rest[3], rest[4]);
+    if (mode == "warm"_L1)
+        return warm(bridge, rest[3], rest[4]);
     return dump(bridge, rest[3], rest[4], rest[5]);
 }

@@ -2,12 +2,17 @@
 # Builds the benchmarks in Release, starts a throwaway MariaDB and runs them:
 #   - splitSqlStatements throughput on a generated 64 MB dump text;
 #   - a 1,000,000-row table dumped through the raw stream and the INSERT batcher, side by side
-#     with mariadb-dump on the same server: wall times, their ratio and both peak RSS figures;
+#     with mariadb-dump --hex-blob (binary values as hex, as ours) on the same server, the table
+#     warm in a buffer pool that holds it, the two taking turns to go first: wall times, the
+#     median of the per-round ratios and both peak RSS figures;
 #   - the ER diagram of 60 tables with 120 foreign keys: layout and scene build, and its metadata
-#     load against the mariadb client sending the same statements on the same connection count.
-# Usage: bench/run.sh [split] [dump] [er]   (no argument: every section)
+#     load against the mariadb client sending the same statements on the same connection count;
+#   - the data tab over a 1,000,000-row table of mixed types: opened to its first page against
+#     the mariadb client sending the same statements, 100 pages forward with resident memory,
+#     and the longest GUI-thread stall of both.
+# Usage: bench/run.sh [split] [dump] [er] [viewer]   (no argument: every section)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
-# (default 100), BUILD_DIR.
+# (default 100), BENCH_VIEWER_REPEATS (default 10), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -19,13 +24,13 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er} "
+topics=" ${*:-split dump er viewer} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
-    bench_er_diagram
+    bench_er_diagram bench_table_viewer
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 cleanup() {
@@ -33,7 +38,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-"$root/scripts/test-mariadb.sh" start "$work/db"
+# A buffer pool that holds the whole dump table, so that no round reads it from disk.
+VADREL_TEST_DB_BUFFER_POOL=1G "$root/scripts/test-mariadb.sh" start "$work/db"
 port=$(cat "$work/db/port")
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -69,33 +75,42 @@ ours() {
 theirs() {
     settle "$work/theirs.sql"
     /usr/bin/time -f "%e %M %U %S" -o "$work/time" mariadb-dump --no-defaults \
-        --skip-lock-tables -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench bench_rows \
-        >"$work/theirs.sql"
+        --skip-lock-tables --hex-blob -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench \
+        bench_rows >"$work/theirs.sql"
     cat "$work/time"
 }
 
-theirs >/dev/null # warms the server's buffer pool for both
-walls_floor=(); walls_ours=(); walls_theirs=(); rss_ours=(); rss_theirs=(); cpu_ours=(); cpu_theirs=()
+# The table is read once whole by each, so both find it in the buffer pool from the first round.
+"$build/bench/bench_dump_table" warm "$port" "$user" "$password" bench bench_rows
+theirs >/dev/null
+ours >/dev/null
+walls_floor=(); walls_ours=(); walls_theirs=(); ratios=()
+rss_ours=(); rss_theirs=(); cpu_ours=(); cpu_theirs=()
 for round in $(seq 1 "$rounds"); do
-    read -r t m u s < <(ours)
-    walls_ours+=("$t"); rss_ours+=("$m"); cpu_ours+=("$(echo "$u + $s" | bc)")
-    printf 'round %d: vadrel %5.2f s (cpu %4.2f s) %6.1f MB RSS | ' "$round" "$t" \
-        "$(echo "$u + $s" | bc)" "$(echo "$m / 1024" | bc -l)"
-    read -r t m u s < <(theirs)
-    walls_theirs+=("$t"); rss_theirs+=("$m"); cpu_theirs+=("$(echo "$u + $s" | bc)")
-    printf 'mariadb-dump %5.2f s (cpu %4.2f s) %6.1f MB RSS | ' "$t" "$(echo "$u + $s" | bc)" \
-        "$(echo "$m / 1024" | bc -l)"
+    # The two take turns to go first, so neither always inherits the other's leftovers.
+    if ((round % 2)); then
+        read -r ta ma ua sa < <(ours); read -r tb mb ub sb < <(theirs)
+    else
+        read -r tb mb ub sb < <(theirs); read -r ta ma ua sa < <(ours)
+    fi
+    walls_ours+=("$ta"); rss_ours+=("$ma"); cpu_ours+=("$(echo "$ua + $sa" | bc)")
+    walls_theirs+=("$tb"); rss_theirs+=("$mb"); cpu_theirs+=("$(echo "$ub + $sb" | bc)")
+    ratios+=("$(echo "$ta / $tb" | bc -l)")
     t=$(floor)
     walls_floor+=("$t")
-    printf 'fetch only %5.2f s\n' "$t"
+    printf 'round %d (%s first): vadrel %5.2f s (cpu %4.2f s) %6.1f MB RSS | ' "$round" \
+        "$( ((round % 2)) && echo vadrel || echo mariadb-dump)" "$ta" "$(echo "$ua + $sa" | bc)" \
+        "$(echo "$ma / 1024" | bc -l)"
+    printf 'mariadb-dump %5.2f s (cpu %4.2f s) %6.1f MB RSS | ratio %.2f | fetch only %5.2f s\n' \
+        "$tb" "$(echo "$ub + $sb" | bc)" "$(echo "$mb / 1024" | bc -l)" "${ratios[-1]}" "$t"
 done
 printf 'files: vadrel %s bytes, mariadb-dump %s bytes\n' \
     "$(stat -c %s "$work/ours.sql")" "$(stat -c %s "$work/theirs.sql")"
-for stat in median minimum; do
-    a=$($stat "${walls_ours[@]}"); b=$($stat "${walls_theirs[@]}")
-    printf '%s wall time: vadrel %.2f s, mariadb-dump %.2f s, ratio %.2f\n' "$stat" "$a" "$b" \
-        "$(echo "$a / $b" | bc -l)"
-done
+a=$(median "${walls_ours[@]}"); b=$(median "${walls_theirs[@]}")
+printf 'median wall time: vadrel %.2f s, mariadb-dump %.2f s\n' "$a" "$b"
+# Each round runs both back to back, so its own ratio shrugs off load that drifts between rounds.
+printf 'median of the per-round ratios (vadrel / mariadb-dump): %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${ratios[@]}")" "$(minimum "${ratios[@]}")" "$(maximum "${ratios[@]}")"
 printf 'median time the server takes to send the rows (fetch only): %.2f s\n' \
     "$(median "${walls_floor[@]}")"
 printf 'median client cpu: vadrel %.2f s, mariadb-dump %.2f s\n' "$(median "${cpu_ours[@]}")" \
@@ -144,4 +159,44 @@ printf 'median of the per-round ratios: %.2f\n' "$(median "${er_ratios[@]}")"
 printf 'median client cpu: vadrel %.2f s, mariadb %.2f s\n' "$(median "${er_cpu_ours[@]}")" \
     "$(median "${er_cpu_theirs[@]}")"
 "$build/bench/bench_er_diagram" gui "$port" "$user" "$password" bench_erd
+fi
+
+if want viewer; then
+echo "== data tab over $rows rows"
+viewer_repeats=${BENCH_VIEWER_REPEATS:-10}
+"$build/bench/bench_table_viewer" setup "$port" "$user" "$password" bench_viewer "$rows"
+"$build/bench/bench_table_viewer" statements bench_viewer >"$work/viewer-once.sql"
+# Both sides: one process, one connection, the opening's statements $viewer_repeats + 1 times
+# (ours opens one tab more to warm up before it measures) with every row read (the client prints
+# them, we show the page in the grid).
+for _ in $(seq 0 "$viewer_repeats"); do cat "$work/viewer-once.sql"; done >"$work/viewer.sql"
+viewer_ours() {
+    /usr/bin/time -f "%e" -o "$work/time" "$build/bench/bench_table_viewer" open "$port" \
+        "$user" "$password" bench_viewer "$viewer_repeats" >"$work/viewer-open.txt"
+    cat "$work/time"
+}
+viewer_theirs() {
+    /usr/bin/time -f "%e" -o "$work/time" mariadb --no-defaults -h127.0.0.1 -P"$port" \
+        -u"$user" -p"$password" bench_viewer <"$work/viewer.sql" >/dev/null
+    cat "$work/time"
+}
+viewer_ours >/dev/null
+viewer_theirs >/dev/null # warm the buffer pool for both
+viewer_walls_ours=(); viewer_walls_theirs=(); viewer_ratios=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        a=$(viewer_ours); b=$(viewer_theirs)
+    else
+        b=$(viewer_theirs); a=$(viewer_ours)
+    fi
+    viewer_walls_ours+=("$a"); viewer_walls_theirs+=("$b")
+    viewer_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: vadrel %5.2f s | mariadb %5.2f s | %s\n' "$round" "$a" "$b" \
+        "$(cat "$work/viewer-open.txt")"
+done
+a=$(median "${viewer_walls_ours[@]}"); b=$(median "${viewer_walls_theirs[@]}")
+printf 'opening x%d, median wall time: vadrel %.2f s, mariadb %.2f s, ratio %.2f (median of ' \
+    "$viewer_repeats" "$a" "$b" "$(echo "$a / $b" | bc -l)"
+printf 'the per-round ratios %.2f)\n' "$(median "${viewer_ratios[@]}")"
+"$build/bench/bench_table_viewer" pages "$port" "$user" "$password" bench_viewer 100
 fi

@@ -4,6 +4,8 @@
 #                               written to DIR/port once the server accepts logins
 #   test-mariadb.sh stop DIR    stops it and removes DIR
 # Accounts: $VADREL_TEST_DB_USER / $VADREL_TEST_DB_PASSWORD (all privileges) over TCP.
+# $VADREL_TEST_DB_BUFFER_POOL sets the InnoDB buffer pool (default 128M; benchmarks want their
+# tables to fit).
 set -euo pipefail
 cmd=$1
 DIR=$(realpath -m "$2")
@@ -45,7 +47,7 @@ SQL
     setsid mariadbd --no-defaults "${as_user[@]}" --datadir="$DIR/data" --tmpdir="$DIR/tmp" \
         --socket="$DIR/mysql.sock" --pid-file="$DIR/mariadbd.pid" --log-error="$DIR/error.log" \
         --port="$PORT" --bind-address=127.0.0.1 --skip-name-resolve \
-        --innodb-buffer-pool-size=128M --innodb-log-file-size=64M --innodb-flush-log-at-trx-commit=2 \
+        --innodb-buffer-pool-size="${VADREL_TEST_DB_BUFFER_POOL:-128M}" --innodb-log-file-size=64M --innodb-flush-log-at-trx-commit=2 \
         --max-connections=500 --max-allowed-packet=64M \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
         </dev/null >/dev/null 2>&1 &

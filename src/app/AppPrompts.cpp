@@ -2,13 +2,14 @@
 
 #include "ConnectionDialog.h"
 
-std::optional<ConnectionInfo>
-AppPrompts::editNewConnection(QWidget *parent, const std::optional<ConnectionInfo> &preset)
+void AppPrompts::editConnection(QWidget *parent, const std::optional<ConnectionInfo> &preset,
+                                const std::function<bool(const ConnectionInfo &)> &take)
 {
     ConnectionDialog dialog(parent);
     if (preset)
         dialog.setConnectionInfo(*preset);
-    if (execDialog(&dialog) != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.getConnectionInfo();
+    while (execDialog(&dialog) == QDialog::Accepted) {
+        if (take(dialog.getConnectionInfo()))
+            return;
+    }
 }

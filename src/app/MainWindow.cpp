@@ -1,54 +1,34 @@
 #include "MainWindow.h"
 
 #include "AppPrompts.h"
+#include "ConnectingSpinner.h"
+#include "ConnectionDialogHelper.h"
+#include "ConnectionEditorMap.h"
+#include "ConnectionSessions.h"
 #include "ConnectionTree.h"
 #include "ConnectionTreeDelegate.h"
 #include "ConnectionTreeItems.h"
 #include "MainWindowStyle.h"
+#include "PageOpener.h"
+#include "QmlEmbedding.h"
 #include "StoredGroupList.h"
+#include "TabArea.h"
+#include "TableMetadataRefresh.h"
 #include "ThemeManager.h"
+#include "TreeBrowser.h"
 #include "TreeSearchFilter.h"
 #include "WelcomeWidget.h"
 
-#include "DatabaseBridge.h"
-
 #include <QLineEdit>
 #include <QMenu>
+#include <QQuickWidget>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// The tab that shows what a tree item stands for: for a table item the first tab given that
-// item, for a database item the first database page of that database on the item's own
-// connection. -1 when there is none.
-int tabShowingTreeItem(const QTabWidget *tabs, QTreeWidgetItem *item)
-{
-    const auto address = [](const QTreeWidgetItem *treeItem) {
-        return static_cast<qulonglong>(reinterpret_cast<quintptr>(treeItem));
-    };
-    const TreeItemKind kind = treeItemKind(item);
-    for (int i = 0; i < tabs->count(); ++i) {
-        const QWidget *page = tabs->widget(i);
-        if (kind == TreeItemKind::Table &&
-            page->property("treeItemPtr").toULongLong() == address(item))
-            return i;
-        if (kind == TreeItemKind::Database &&
-            page->property("type").toString() == QLatin1String("db_info") &&
-            page->property("db").toString() == item->text(0) &&
-            page->property("connectionPtr").toULongLong() == address(connectionItemOf(item)))
-            return i;
-    }
-    return -1;
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(std::make_unique<AppPrompts>(), parent)
@@ -60,16 +40,33 @@ MainWindow::MainWindow(std::unique_ptr<AppPrompts> prompts, QWidget *parent)
 {
     replacedPrompts = UserPrompts::install(this->prompts.get());
     setupUi();
+    setupTabArea();
     resize(1200, 800);
     setWindowIcon(QIcon(QStringLiteral(":/icons/app_icon.svg")));
-    spinnerTimer = new QTimer(this);
     connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::reloadTheme);
 }
 
 MainWindow::~MainWindow()
 {
+    // The pages go before the bridges they use; the bridges wait for their pool work.
+    while (tabWidget->count() > 0)
+        delete tabWidget->widget(0);
+    sessions.reset();
     if (&UserPrompts::instance() == prompts.get())
         UserPrompts::install(replacedPrompts);
+}
+
+void MainWindow::setupTabArea()
+{
+    sessions = std::make_unique<ConnectionSessions>();
+    spinner = new ConnectingSpinner(this);
+    tabs = new TabArea(tabWidget, unsavedWorkOf, this);
+    browser = new TreeBrowser(this, statusBar(), profileMap, *sessions, *spinner);
+    tableMetadata = new TableMetadataRefresh(*tabs, *sessions, this);
+    pages = new PageOpener(this, *tabs, *browser, *sessions, *tableMetadata);
+    connect(tabWidget, &QTabWidget::tabCloseRequested, tabs, &TabArea::requestClose);
+    connect(tabs, &TabArea::tabsChanged, this, &MainWindow::updateCentralView);
+    connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);
 }
 
 ConnectionManager *MainWindow::connectionManager()
@@ -80,6 +77,19 @@ ConnectionManager *MainWindow::connectionManager()
 void MainWindow::setQmlEngine(QQmlApplicationEngine *engine)
 {
     qmlEngine = engine;
+    if (!engine || !centralStack || !welcomePage)
+        return;
+    QQuickWidget *qmlPage = createQmlWelcomePage(engine, centralStack, this);
+    if (!qmlPage)
+        return;
+    const int index = centralStack->indexOf(welcomePage);
+    const bool wasCurrent = centralStack->currentWidget() == welcomePage;
+    centralStack->removeWidget(welcomePage);
+    welcomePage->deleteLater();
+    welcomePage = qmlPage;
+    centralStack->insertWidget(index, qmlPage);
+    if (wasCurrent)
+        centralStack->setCurrentWidget(qmlPage);
 }
 
 void MainWindow::setupUi()
@@ -238,8 +248,7 @@ void MainWindow::loadSavedConnections()
 
 DatabaseBridge *MainWindow::getBridgeForItem(QTreeWidgetItem *item) const
 {
-    QTreeWidgetItem *connectionItem = connectionItemOf(item);
-    return connectionItem ? bridgeMap.value(connectionItem) : nullptr;
+    return sessions->bridge(connectionItemOf(item));
 }
 
 QTreeWidgetItem *MainWindow::findDatabaseItemInConnection(QTreeWidgetItem *connectionItem,
@@ -369,26 +378,78 @@ void MainWindow::handleNewConnection()
 void MainWindow::handleNewConnectionWithGroup(const QString &group)
 {
     std::optional<ConnectionInfo> preset;
+    QVariantMap initialInfo;
     if (!group.isEmpty()) {
         ConnectionInfo info;
         info.displayName = QStringLiteral("New Connection");
         info.host = QStringLiteral("localhost");
-        info.port = 3306;
-        info.sshPort = 22;
         info.group = group;
         preset = info;
+        initialInfo = {{QStringLiteral("displayName"), info.displayName},
+                       {QStringLiteral("host"), info.host},
+                       {QStringLiteral("port"), info.port},
+                       {QStringLiteral("group"), group}};
     }
-    std::optional<ConnectionInfo> entered = prompts->editNewConnection(this, preset);
-    if (!entered)
+    if (ConnectionDialogHelper::open(this, qmlEngine, nullptr, initialInfo))
         return;
-    ConnectionInfo info = *entered;
-    info.displayName = uniqueDisplayName(info.displayName, profileMap);
-    addConnectionToTree(info);
+    prompts->editConnection(this, preset, [this](const ConnectionInfo &entered) {
+        const ProfileChange change = addConnectionProfile(entered);
+        if (change.status == ProfileChange::Status::Saved) {
+            showStatus(QStringLiteral("Connection '") + change.displayName +
+                       QStringLiteral("' added and saved."));
+        }
+        return change.status != ProfileChange::Status::NotSaved;
+    });
+}
+
+void MainWindow::editConnection(QTreeWidgetItem *item)
+{
+    const std::optional<ConnectionInfo> stored = connectionProfile(item);
+    if (!stored)
+        return;
+    if (ConnectionDialogHelper::open(this, qmlEngine, item, connectionEditorMap(*stored)))
+        return;
+    prompts->editConnection(this, *stored, [this, item, stored](const ConnectionInfo &entered) {
+        ConnectionInfo edited = entered;
+        edited.database = stored->database; // the widget editor has no field for it
+        const ProfileChange change = updateConnectionProfile(item, edited);
+        if (change.status == ProfileChange::Status::Saved) {
+            showStatus(QStringLiteral("Connection '") + change.displayName +
+                       QStringLiteral("' updated."));
+        }
+        return change.status != ProfileChange::Status::NotSaved;
+    });
+}
+
+std::optional<ConnectionInfo> MainWindow::connectionProfile(QTreeWidgetItem *item) const
+{
+    const auto it = profileMap.constFind(item);
+    if (it == profileMap.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+ProfileChange MainWindow::addConnectionProfile(const ConnectionInfo &info)
+{
     ConnectionManager manager;
-    if (!reportProfileSave(manager, manager.saveConnection(info)))
-        return;
-    showStatus(QStringLiteral("Connection '") + info.displayName +
-               QStringLiteral("' added and saved."));
+    const ProfileChange change =
+        ConnectionProfileUpdater(connectionTree, profileMap).add(info, manager);
+    reportProfileSave(manager, change.status == ProfileChange::Status::Saved);
+    if (change.groupCreated)
+        saveGroups();
+    return change;
+}
+
+ProfileChange MainWindow::updateConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info)
+{
+    ConnectionManager manager;
+    const ProfileChange change =
+        ConnectionProfileUpdater(connectionTree, profileMap).update(item, info, manager);
+    if (change.status != ProfileChange::Status::NoSuchConnection)
+        reportProfileSave(manager, change.status == ProfileChange::Status::Saved);
+    if (change.groupCreated)
+        saveGroups();
+    return change;
 }
 
 bool MainWindow::storeAllProfiles()
@@ -421,9 +482,9 @@ void MainWindow::handleItemClicked(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    const int index = tabShowingTreeItem(tabWidget, item);
+    const int index = tabs->indexForTreeItem(item);
     if (index >= 0)
-        tabWidget->setCurrentIndex(index);
+        tabs->focus(index);
 }
 
 void MainWindow::handleTreeContextMenu(const QPoint &pos)
@@ -499,21 +560,104 @@ void MainWindow::showAboutDialog()
     showNotAvailable(QStringLiteral("About"));
 }
 
-void MainWindow::handleItemDoubleClicked(QTreeWidgetItem *item, int)
-{
-    if (item && treeItemKind(item) == TreeItemKind::Connection && profileMap.contains(item))
-        showNotAvailable(QStringLiteral("Connecting"));
-}
-
 void MainWindow::handleTabContextMenu(const QPoint &) {}
 
-void MainWindow::focusOrAddTab(QWidget *widget, const QString &title, const QString &,
-                               const QString &, const QString &, QTreeWidgetItem *)
+// Connecting and browsing the tree
+
+void MainWindow::handleItemDoubleClicked(QTreeWidgetItem *item, int)
 {
-    delete widget;
-    showNotAvailable(QStringLiteral("Opening '") + title + QStringLiteral("'"));
+    if (!item)
+        return;
+    switch (treeItemKind(item)) {
+    case TreeItemKind::Connection:
+        browser->activateConnection(item);
+        break;
+    case TreeItemKind::Database:
+        if (browser->activateDatabase(item))
+            pages->showDatabasePage(item);
+        break;
+    case TreeItemKind::Table:
+        if (item->parent())
+            pages->openTableData(connectionItemOf(item), item->parent()->text(0), item->text(0));
+        break;
+    case TreeItemKind::Group:
+        break;
+    }
 }
 
-void MainWindow::handleTableInfoQueryFinished() {}
+void MainWindow::startLoadingAnimation(QTreeWidgetItem *item)
+{
+    spinner->start(item);
+}
 
-void MainWindow::refreshTableMetadata(const QString &, const QString &) {}
+void MainWindow::stopLoadingAnimation(QTreeWidgetItem *item)
+{
+    spinner->stop(item);
+}
+
+void MainWindow::tearDownConnectionBridge(QTreeWidgetItem *connectionItem)
+{
+    browser->tearDown(connectionItem);
+}
+
+void MainWindow::forgetConnectionItem(QTreeWidgetItem *connectionItem)
+{
+    tabs->closeWithoutAsking(tabs->pagesOf(connectionItem));
+    browser->tearDown(connectionItem);
+    profileMap.remove(connectionItem);
+}
+
+bool MainWindow::closeConnectionTabs(QTreeWidgetItem *connectionItem)
+{
+    return tabs->closePages(tabs->pagesOf(connectionItem));
+}
+
+void MainWindow::resetDatabaseItem(QTreeWidgetItem *databaseItem)
+{
+    if (databaseItem && treeItemKind(databaseItem) == TreeItemKind::Database)
+        browser->resetDatabaseItem(connectionItemOf(databaseItem), databaseItem->text(0));
+}
+
+// Tabs
+
+void MainWindow::focusOrAddTab(QWidget *widget, const QString &title, const QString &type,
+                               const QString &db, const QString &table, QTreeWidgetItem *item)
+{
+    // The tab belongs to the connection of the item it is opened from; without one, to the
+    // connection that connected last.
+    QTreeWidgetItem *connection = connectionItemOf(item);
+    if (!profileMap.contains(connection))
+        connection = sessions->current();
+    tabs->focusOrAdd(widget, title, {type, db, table, connection}, item);
+}
+
+void MainWindow::focusOrAddTab(QWidget *widget, const QString &title, const TabTarget &target,
+                               QTreeWidgetItem *item)
+{
+    tabs->focusOrAdd(widget, title, target, item);
+}
+
+// Tree and table-list refresh
+
+void MainWindow::refreshDatabaseTablesInTree(QTreeWidgetItem *databaseItem)
+{
+    browser->refreshDatabaseTables(databaseItem);
+}
+
+void MainWindow::refreshDatabaseTabIfOpen(const QString &db)
+{
+    for (QTreeWidgetItem *connection : sessions->connectionItems())
+        pages->refreshDatabasePage(connection, db);
+}
+
+void MainWindow::refreshTableMetadata(const QString &dbName, const QString &tableName)
+{
+    // Data tabs refresh the line of their own connection; a caller that names no connection
+    // refreshes the line wherever the database's page lists the table.
+    for (QTreeWidgetItem *connection : sessions->connectionItems())
+        tableMetadata->refresh(connection, dbName, tableName);
+}
+
+// Nothing in the window fills a table list from a separate metadata query; the pages refresh
+// their own lists.
+void MainWindow::handleTableInfoQueryFinished() {}

@@ -2,24 +2,29 @@
 
 #include "ConnectionInfo.h"
 #include "ConnectionManager.h"
+#include "ConnectionProfileUpdater.h"
 
-#include <QFutureWatcher>
-#include <QHash>
 #include <QMainWindow>
 #include <QMap>
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
+class ConnectionSessions;
 class ConnectionTree;
 class DatabaseBridge;
+class ConnectingSpinner;
+class PageOpener;
+class TabArea;
+class TableMetadataRefresh;
+class TreeBrowser;
+struct TabTarget;
 class QLineEdit;
 class QMenu;
 class QQmlApplicationEngine;
 class QStackedWidget;
 class QTabWidget;
-class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
@@ -55,6 +60,45 @@ public:
     void saveGroups();
     void loadGroups();
 
+    // The connecting spinner of a tree item; the caller sets the final icon after stopping it.
+    void startLoadingAnimation(QTreeWidgetItem *item);
+    void stopLoadingAnimation(QTreeWidgetItem *item);
+    // The connection item's bridge leaves at once (a running connect is cancelled) and is
+    // deleted once no work uses it; its spinner stops. Icon, children and tabs stay.
+    void tearDownConnectionBridge(QTreeWidgetItem *connectionItem);
+    // Before a connection item is deleted: closes its tabs without a question, tears its bridge
+    // down and drops its profile from the profile map (the caller saves the profiles). Ask
+    // first with closeConnectionTabs where unsaved work may be lost.
+    void forgetConnectionItem(QTreeWidgetItem *connectionItem);
+    // Asks about the unsaved work of the connection's tabs, then closes them; false (and
+    // nothing closed) when the user cancelled.
+    bool closeConnectionTabs(QTreeWidgetItem *connectionItem);
+    // A database item back to its unread state: plain icon, collapsed, no table children.
+    void resetDatabaseItem(QTreeWidgetItem *databaseItem);
+    void refreshDatabaseTablesInTree(QTreeWidgetItem *databaseItem);
+    // The open pages of that database (on any connection) read their tables again.
+    void refreshDatabaseTabIfOpen(const QString &db);
+    // focusOrAddTab for callers that know the tab's connection.
+    void focusOrAddTab(QWidget *widget, const QString &title, const TabTarget &target,
+                       QTreeWidgetItem *item);
+
+public slots:
+    void updateCentralView();
+    void focusOrAddTab(QWidget *widget, const QString &title, const QString &type,
+                       const QString &db, const QString &table, QTreeWidgetItem *item);
+    void refreshTableMetadata(const QString &dbName, const QString &tableName);
+
+    // The stored profile of a connection item; nothing for any other item.
+    std::optional<ConnectionInfo> connectionProfile(QTreeWidgetItem *item) const;
+    // What the connection editors return: a new connection, or a new profile for the connection
+    // item `item` (whose fields the editor does not show are already carried over). Both are
+    // saved with all other profiles; a failed save is shown to the user and changes nothing.
+    ProfileChange addConnectionProfile(const ConnectionInfo &info);
+    ProfileChange updateConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info);
+    // "Edit Connection...": the connection editor on the profile of `item`, the QML window when
+    // it can be shown, else the widget dialog.
+    void editConnection(QTreeWidgetItem *item);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -72,11 +116,7 @@ private slots:
     void handleItemDoubleClicked(QTreeWidgetItem *item, int column);
     void handleTreeContextMenu(const QPoint &pos);
     void handleTabContextMenu(const QPoint &pos);
-    void updateCentralView();
-    void focusOrAddTab(QWidget *widget, const QString &title, const QString &type,
-                       const QString &db, const QString &table, QTreeWidgetItem *item);
     void handleTableInfoQueryFinished();
-    void refreshTableMetadata(const QString &dbName, const QString &tableName);
     void handleConnectionMoved(QTreeWidgetItem *item, QTreeWidgetItem *newParent);
     void onNativeContainerGeometryChanged(int x, int y, int w, int h);
 
@@ -84,6 +124,7 @@ private:
     void setupUi();
     void setupLeftPanel();
     void setupCentralStack();
+    void setupTabArea();
     void applyFrameStyle();
 
     void handleGroupItemChanged(QTreeWidgetItem *item, int column);
@@ -115,11 +156,17 @@ private:
     QLineEdit *searchEdit = nullptr;
     QQmlApplicationEngine *qmlEngine = nullptr;
     QMap<QTreeWidgetItem *, ConnectionInfo> profileMap;
-    QMap<QTreeWidgetItem *, DatabaseBridge *> bridgeMap;
-    QHash<QTreeWidgetItem *, QPointer<QFutureWatcher<bool>>> pendingConnects;
-    QTreeWidgetItem *currentConnectionItem = nullptr;
     QStringList groupNames;
     ConnectionManager profileManager;
-    QTimer *spinnerTimer = nullptr;
-    QMap<QTreeWidgetItem *, int> spinnerAngles;
+
+    // The connection road and the tab area, each owned by one class: the bridges, pending
+    // connects and current connection item (sessions), the connecting spinner, the tabs'
+    // records and close questions, the tree's listings, the pages the tree opens, and the
+    // refresh of one table's line on a database page.
+    std::unique_ptr<ConnectionSessions> sessions;
+    ConnectingSpinner *spinner = nullptr;
+    TabArea *tabs = nullptr;
+    TreeBrowser *browser = nullptr;
+    TableMetadataRefresh *tableMetadata = nullptr;
+    PageOpener *pages = nullptr;
 };

@@ -2,15 +2,36 @@
 
 namespace {
 
-TreeNode *findById(TreeNode *node, const QString &id)
+constexpr int kAnyKind = -1;
+
+// Depth-first, pre-order: the first node with the id (and the kind, unless any will do).
+TreeNode *findById(TreeNode *node, const QString &id, int kind = kAnyKind)
 {
-    if (node->id == id)
+    if (node->id == id && (kind == kAnyKind || node->kind == kind))
         return node;
     for (const auto &child : node->children) {
-        if (TreeNode *found = findById(child.get(), id))
+        if (TreeNode *found = findById(child.get(), id, kind))
             return found;
     }
     return nullptr;
+}
+
+// One name as a part of a database's or table's id: the separator "/" and the escape "%" are
+// escaped, so that ids stay unique whatever the names hold ("a/b" + "c" and "a" + "b/c"). Names
+// without either keep their text.
+QString idPart(const QString &name)
+{
+    if (!name.contains(u'/') && !name.contains(u'%'))
+        return name;
+    QString part = name;
+    part.replace(u'%', QStringLiteral("%25"));
+    part.replace(u'/', QStringLiteral("%2F"));
+    return part;
+}
+
+QString databaseId(const QString &connectionId, const QString &dbName)
+{
+    return idPart(connectionId) + u'/' + idPart(dbName);
 }
 
 std::unique_ptr<TreeNode> makeNode(int kind, const QString &label, const QString &id,
@@ -149,21 +170,23 @@ void TreeModel::addConnection(const QString &parentGroup, const QString &id, con
 
 void TreeModel::addDatabase(const QString &connectionId, const QString &dbName)
 {
-    TreeNode *parent = findById(m_root.get(), connectionId);
+    // The connection, not a group of the same name; an empty id stands for the hidden root.
+    TreeNode *parent =
+        connectionId.isEmpty() ? m_root.get() : findById(m_root.get(), connectionId, 1);
     if (!parent)
         return;
-    appendChild(parent, makeNode(2, dbName, connectionId + u'/' + dbName,
+    appendChild(parent, makeNode(2, dbName, databaseId(connectionId, dbName),
                                  QStringLiteral(":/icons/database.svg")));
 }
 
 void TreeModel::addTable(const QString &connectionId, const QString &dbName,
                          const QString &tableName)
 {
-    const QString databaseId = connectionId + u'/' + dbName;
-    TreeNode *parent = findById(m_root.get(), databaseId);
+    const QString parentId = databaseId(connectionId, dbName);
+    TreeNode *parent = findById(m_root.get(), parentId, 2);
     if (!parent)
         return;
-    appendChild(parent, makeNode(3, tableName, databaseId + u'/' + tableName,
+    appendChild(parent, makeNode(3, tableName, parentId + u'/' + idPart(tableName),
                                  QStringLiteral(":/icons/table.svg")));
 }
 

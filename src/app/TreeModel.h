@@ -34,6 +34,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // Node ids: a group's is its name and a connection's the id given; a database's is the
+    // connection id, "/" and its name, a table's its database's id, "/" and its name, where
+    // each part has "%" and "/" written as %25 and %2F, so that no two of them are the same.
     Q_INVOKABLE void addGroup(const QString &name);
     Q_INVOKABLE void addConnection(const QString &parentGroup, const QString &id,
                                    const QString &label);

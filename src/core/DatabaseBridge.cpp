@@ -11,8 +11,6 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
-#include <cctype>
-
 using namespace MysqlSupport;
 
 namespace {
@@ -34,43 +32,10 @@ bool statementCannotHaveRun(unsigned int error)
     return error == CR_SERVER_GONE_ERROR;
 }
 
-const char *skipBlanksAndComments(const char *p, const char *end)
-{
-    while (p < end) {
-        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f') {
-            ++p;
-        } else if (*p == '#' || (end - p >= 3 && p[0] == '-' && p[1] == '-' && p[2] == ' ')) {
-            while (p < end && *p != '\n')
-                ++p;
-        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*' && (end - p < 3 || p[2] != '!')) {
-            p += 2;
-            while (end - p >= 2 && !(p[0] == '*' && p[1] == '/'))
-                ++p;
-            p = end - p >= 2 ? p + 2 : end;
-        } else {
-            break;
-        }
-    }
-    return p;
-}
-
 // A single statement that only reads and so may safely be sent a second time.
 bool isReadOnlyStatement(const QByteArray &sql)
 {
-    const char *p = skipBlanksAndComments(sql.constData(), sql.constData() + sql.size());
-    const QByteArray rest = QByteArray(p, sql.constData() + sql.size() - p).trimmed();
-    int wordEnd = 0;
-    while (wordEnd < rest.size() && std::isalpha(static_cast<unsigned char>(rest[wordEnd])))
-        ++wordEnd;
-    const QByteArray keyword = rest.left(wordEnd).toUpper();
-    static const QByteArrayList readOnly = {"SELECT", "SHOW", "DESCRIBE", "DESC", "EXPLAIN"};
-    if (!readOnly.contains(keyword))
-        return false;
-    // A second statement after a semicolon may write; the check errs on the side of no retry.
-    QByteArray body = rest;
-    while (body.endsWith(';'))
-        body.chop(1);
-    return !body.contains(';');
+    return isReadOnlySqlStatement(QString::fromUtf8(sql));
 }
 
 } // namespace
@@ -692,15 +657,18 @@ SchemaCharsetInfo DatabaseBridge::getSchemaCharsetSync(const QString &db)
 {
     const QueryResult result = executeNativeQuerySync(
         QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
-                       "information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'")
-            .arg(escapeSqlStringContents(db)));
+                       "information_schema.SCHEMATA WHERE SCHEMA_NAME = %1")
+            .arg(toSqlLiteral(db)));
     SchemaCharsetInfo info;
+    info.error = result.error;
     if (result.error.isEmpty() && !result.rows.isEmpty()) {
         const QList<QVariant> &row = result.rows.first();
         info.charset = row.value(0).toString();
         info.collation = row.value(1).toString();
         info.valid = !info.charset.isEmpty();
     }
+    if (!info.error.isEmpty())
+        setErrorText(info.error);
     return info;
 }
 
@@ -710,9 +678,11 @@ QHash<QString, QString> DatabaseBridge::getTableCharsetsSync(const QString &db)
         QStringLiteral(
             "SELECT t.TABLE_NAME, ccsa.CHARACTER_SET_NAME FROM information_schema.TABLES "
             "t INNER JOIN information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa  "
-            " ON t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = '%1' AND "
+            " ON t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = %1 AND "
             "t.TABLE_TYPE = 'BASE TABLE'")
-            .arg(escapeSqlStringContents(db)));
+            .arg(toSqlLiteral(db)));
+    if (!result.error.isEmpty())
+        setErrorText(result.error);
     QHash<QString, QString> charsets;
     for (const QList<QVariant> &row : result.rows) {
         if (row.size() >= 2 && !row[1].toString().isEmpty())
@@ -726,9 +696,11 @@ QString DatabaseBridge::getTableCharsetSync(const QString &db, const QString &ta
     const QueryResult result = executeNativeQuerySync(
         QStringLiteral("SELECT ccsa.CHARACTER_SET_NAME FROM information_schema.TABLES t INNER JOIN "
                        "information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa   ON "
-                       "t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = '%1' AND "
-                       "t.TABLE_NAME = '%2'")
-            .arg(escapeSqlStringContents(db), escapeSqlStringContents(table)));
+                       "t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = %1 AND "
+                       "t.TABLE_NAME = %2")
+            .arg(toSqlLiteral(db), toSqlLiteral(table)));
+    if (!result.error.isEmpty())
+        setErrorText(result.error);
     if (!result.rows.isEmpty())
         return result.rows.first().value(0).toString();
     return QString();

@@ -32,9 +32,17 @@ QString quotedName(const QString &name)
     return u'`' + sqlEscapeIdentifier(name) + u'`';
 }
 
-QString quotedString(const QString &text)
+// For a COMMENT, which takes a plain quoted string only. The statement is dump text, read under
+// the sql_mode that the dump's preamble sets.
+QString quotedComment(const QString &text)
 {
     return u'\'' + escapeSqlStringContents(text) + u'\'';
+}
+
+QString viewError(const QString &database, const QString &table)
+{
+    return u"%1.%2 is a view, not a table: it has no CREATE TABLE statement."_s.arg(
+        quotedName(database), quotedName(table));
 }
 
 QString cellText(const QList<QVariant> &row, int index)
@@ -102,7 +110,7 @@ QString formatDefaultClause(const QVariant &columnDefault, const QString &column
         return " DEFAULT ("_L1 + value + u')';
     if (isNumericColumnType(columnType))
         return " DEFAULT "_L1 + value;
-    return " DEFAULT "_L1 + quotedString(value);
+    return " DEFAULT "_L1 + toSqlLiteral(value);
 }
 
 ColumnExtra parseColumnExtra(const QString &extra)
@@ -152,8 +160,8 @@ public:
         : m_bridge(bridge)
         , m_database(database)
         , m_table(table)
-        , m_databaseLiteral(escapeSqlStringContents(database))
-        , m_tableLiteral(escapeSqlStringContents(table))
+        , m_databaseLiteral(toSqlLiteral(database))
+        , m_tableLiteral(toSqlLiteral(table))
     {}
 
     CreateTableDdl build()
@@ -163,8 +171,10 @@ public:
             result.error = u"No connection to read the table definition from."_s;
             return result;
         }
-        if (!readTable(result.error) || !readColumns(result.error))
+        if (!readTable(result.error) || !readColumns(result.error)) {
+            result.isView = m_isView;
             return result;
+        }
         readIndexes();
         result.statement = statement();
         result.warning = warning();
@@ -181,12 +191,12 @@ private:
 
     bool readTable(QString &error)
     {
-        const QueryResult result =
-            query(u"SELECT t.ENGINE, t.AUTO_INCREMENT, t.TABLE_COLLATION, t.ROW_FORMAT, "
-                  "ccsa.CHARACTER_SET_NAME FROM information_schema.TABLES t LEFT JOIN "
-                  "information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa   ON "
-                  "t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = '%1' AND "
-                  "t.TABLE_NAME = '%2'"_s);
+        const QueryResult result = query(
+            u"SELECT t.ENGINE, t.AUTO_INCREMENT, t.TABLE_COLLATION, t.ROW_FORMAT, "
+            "ccsa.CHARACTER_SET_NAME, t.TABLE_TYPE FROM information_schema.TABLES t LEFT JOIN "
+            "information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa   ON "
+            "t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = %1 AND "
+            "t.TABLE_NAME = %2"_s);
         if (!result.error.isEmpty()) {
             error = u"Could not read the table %1 from information_schema: %2"_s.arg(tableLabel(),
                                                                                      result.error);
@@ -197,6 +207,11 @@ private:
             return false;
         }
         const QList<QVariant> &row = result.rows.first();
+        if (cellText(row, 5) == "VIEW"_L1) {
+            m_isView = true;
+            error = viewError(m_database, m_table);
+            return false;
+        }
         m_engine = cellText(row, 0);
         m_autoIncrement = row.value(1);
         m_tableCollation = cellText(row, 2);
@@ -210,7 +225,7 @@ private:
         const QueryResult result = query(
             u"SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA, "
             "CHARACTER_SET_NAME, COLLATION_NAME, COLUMN_COMMENT FROM information_schema.COLUMNS "
-            "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2' ORDER BY ORDINAL_POSITION"_s);
+            "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2 ORDER BY ORDINAL_POSITION"_s);
         if (!result.error.isEmpty()) {
             error = u"Could not read the columns of %1 from information_schema: %2"_s.arg(
                 tableLabel(), result.error);
@@ -256,7 +271,7 @@ private:
         if (!extra.clauses.isEmpty())
             line += u' ' + extra.clauses;
         if (!comment.isEmpty())
-            line += " COMMENT "_L1 + quotedString(comment);
+            line += " COMMENT "_L1 + quotedComment(comment);
         return line;
     }
 
@@ -281,7 +296,7 @@ private:
         m_generationRead = true;
         const QueryResult result =
             query(u"SELECT COLUMN_NAME, GENERATION_EXPRESSION FROM information_schema.COLUMNS "
-                  "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s);
+                  "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2"_s);
         for (const QList<QVariant> &row : result.rows)
             m_generationExpressions.insert(cellText(row, 0), cellText(row, 1));
     }
@@ -291,8 +306,8 @@ private:
     {
         const QueryResult result =
             query(u"SELECT INDEX_NAME, NON_UNIQUE, SEQ_IN_INDEX, COLUMN_NAME, SUB_PART, INDEX_TYPE "
-                  "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = "
-                  "'%2' ORDER BY INDEX_NAME, SEQ_IN_INDEX"_s);
+                  "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = "
+                  "%2 ORDER BY INDEX_NAME, SEQ_IN_INDEX"_s);
         if (!result.error.isEmpty())
             m_notes.append(u"Its indexes could not be read: %1"_s.arg(result.error));
         QHash<QString, IndexGroup> groups;
@@ -388,6 +403,7 @@ private:
     QList<QString> m_lines; // column lines, then index lines
     QList<QString> m_notes; // what else the rebuilt statement could not carry
     bool m_generationRead = false;
+    bool m_isView = false;
     QHash<QString, QString> m_generationExpressions;
 };
 
@@ -400,10 +416,17 @@ CreateTableDdl resolveCreateTableDdl(DatabaseBridge *bridge, const QString &data
         return buildCreateTableFromSchema(bridge, database, table);
     const QueryResult shown = bridge->executeNativeQuerySync(u"SHOW CREATE TABLE `%1`.`%2`"_s.arg(
         sqlEscapeIdentifier(database), sqlEscapeIdentifier(table)));
+    // For a view the server answers with its CREATE VIEW statement, under a column named "View".
+    if (shown.error.isEmpty() && shown.columns.value(0) == "View"_L1) {
+        CreateTableDdl view;
+        view.error = viewError(database, table);
+        view.isView = true;
+        return view;
+    }
     if (shown.error.isEmpty() && !shown.rows.isEmpty()) {
         const QString text = cellText(shown.rows.first(), 1);
         if (!text.isEmpty())
-            return {text, {}, {}};
+            return {text, {}, {}, false};
     }
     const QString reason = shown.error.isEmpty() ? u"the server returned no text"_s : shown.error;
     CreateTableDdl built = buildCreateTableFromSchema(bridge, database, table);

@@ -12,13 +12,16 @@ struct CreateTableDdl
     // Set when the statement was rebuilt from information_schema: names the table and what
     // the rebuilt statement leaves out, for the dump's log.
     QString warning;
+    // Set when the name is a view's: there is no CREATE TABLE statement then, only the error.
+    // Dumps write views as views, through their own statement.
+    bool isView = false;
 
     bool isValid() const { return error.isEmpty(); }
 };
 
 // The server's own SHOW CREATE TABLE text. Only when the server gives no text is the statement
-// rebuilt with buildCreateTableFromSchema, and the result then carries a warning. Runs its
-// queries blocking on the caller's thread.
+// rebuilt with buildCreateTableFromSchema, and the result then carries a warning. A view gives
+// no statement: an error, and isView. Runs its queries blocking on the caller's thread.
 [[nodiscard]] CreateTableDdl resolveCreateTableDdl(DatabaseBridge *bridge, const QString &database,
                                                    const QString &table);
 

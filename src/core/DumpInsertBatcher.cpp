@@ -66,7 +66,8 @@ void DumpInsertBatcher::appendRawRow(int columnCount, const char *const *values,
     addTuple();
 }
 
-// The raw cells are UTF-8 already, as the statement is: they are copied, escaped where quoted.
+// The raw cells are UTF-8 already, as the statement is: they are copied as they are, quoted or
+// as hex bytes.
 void DumpInsertBatcher::appendRawCell(const char *data, unsigned long length,
                                       DatabaseBridge::RawFieldKind kind)
 {
@@ -79,9 +80,7 @@ void DumpInsertBatcher::appendRawCell(const char *data, unsigned long length,
     } else if ((kind == Kind::Integer || kind == Kind::Decimal) && isPlainNumber(data, length)) {
         m_tuple.append(cell);
     } else {
-        m_tuple.append('\'');
-        appendEscapedSqlStringContents(m_tuple, cell);
-        m_tuple.append('\'');
+        appendSqlTextLiteral(m_tuple, cell);
     }
 }
 

@@ -8,4 +8,5 @@ struct SchemaCharsetInfo
     QString charset;
     QString collation;
     bool valid = false; // true when charset is not empty
+    QString error;      // why the look-up failed; empty when it ran (found or not)
 };

@@ -1,12 +1,16 @@
 #include "SqlTextHelpers.h"
 
+#include "SqlLexer.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTextStream>
 #include <QTime>
 #include <QVariant>
 
+#include <algorithm>
 #include <charconv>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -19,11 +23,14 @@ template <typename Number> void appendNumber(QString &out, Number value)
     out.append(QLatin1StringView(buffer, result.ptr - buffer));
 }
 
-void appendQuoted(QString &out, QStringView text)
+// Characters that a plain quoted literal would need backslash escapes for, or that would put a
+// raw line break into the statement.
+template <typename Char> bool needsHexText(const Char *begin, const Char *end)
 {
-    out.append(u'\'');
-    appendEscapedSqlStringContents(out, text);
-    out.append(u'\'');
+    return std::any_of(begin, end, [](Char c) {
+        const auto u = static_cast<std::make_unsigned_t<Char>>(c);
+        return u == u'\\' || u < 0x20;
+    });
 }
 
 // What stands for c inside a quoted literal, or nothing when c stands for itself.
@@ -63,70 +70,14 @@ template <typename Char> void writeHexLiteral(Char *dst, QByteArrayView bytes)
     *dst = Char(u'\'');
 }
 
-bool isBlank(char16_t c)
-{
-    return c <= u' ' || (c >= 0x80 && QChar::isSpace(c));
-}
-
-bool isLineEnd(char16_t c)
-{
-    return c == u'\n' || c == u'\r';
-}
-
-// Index after the quote that closes the one at `open`, or the end when it never closes. A
-// doubled quote stands for itself; a backslash escapes the next character in strings, not in
-// backtick names.
-qsizetype endOfQuoted(QStringView text, qsizetype open)
-{
-    const char16_t quote = text[open].unicode();
-    const bool backslashEscapes = quote != u'`';
-    qsizetype pos = open + 1;
-    while (pos < text.size()) {
-        const char16_t c = text[pos].unicode();
-        if (c == quote) {
-            if (pos + 1 >= text.size() || text[pos + 1] != quote)
-                return pos + 1;
-            pos += 2;
-        } else if (c == u'\\' && backslashEscapes) {
-            pos += 2;
-        } else {
-            ++pos;
-        }
-    }
-    return text.size();
-}
-
-// Index after the "*/" that closes a block comment whose text starts at `from`.
-qsizetype endOfBlockComment(QStringView text, qsizetype from)
-{
-    for (qsizetype pos = from; pos + 1 < text.size(); ++pos) {
-        if (text[pos] == u'*' && text[pos + 1] == u'/')
-            return pos + 2;
-    }
-    return text.size();
-}
-
-// "--" starts a comment only before a blank, a control character or the end.
-bool startsDashComment(QStringView text, qsizetype pos)
-{
-    return text[pos] == u'-' && pos + 1 < text.size() && text[pos + 1] == u'-' &&
-           (pos + 2 >= text.size() || text[pos + 2] <= u' ');
-}
-
-qsizetype endOfLine(QStringView text, qsizetype pos)
-{
-    while (pos < text.size() && !isLineEnd(text[pos].unicode()))
-        ++pos;
-    return pos;
-}
-
 // One pass over a script. Statement text is copied from the script in runs; a removed comment
 // ends a run and leaves one blank in its place, so the tokens around it stay apart.
 class StatementSplitter
 {
 public:
     explicit StatementSplitter(QStringView script)
-        : m_text(script.utf16())
+        : m_lexer(script)
+        , m_text(script.utf16())
         , m_size(script.size())
     {}
 
@@ -139,9 +90,6 @@ public:
     }
 
 private:
-    char16_t at(qsizetype pos) const { return pos < m_size ? m_text[pos] : u'\0'; }
-    QStringView view() const { return QStringView(m_text, m_size); }
-
     void step()
     {
         const char16_t c = m_text[m_pos];
@@ -157,43 +105,35 @@ private:
         case u'\'':
         case u'"':
         case u'`':
-            m_pos = endOfQuoted(view(), m_pos);
+            m_pos = m_lexer.endOfQuoted(m_pos);
             m_blank = false;
             return;
         case u'-':
-            if (startsDashComment(view(), m_pos)) {
-                skipLineComment();
+        case u'#':
+            if (m_lexer.startsLineComment(m_pos)) {
+                // The line end stays as the blank that separates the tokens around the comment.
+                dropText(m_lexer.endOfLine(m_pos), u"");
                 return;
             }
             break;
-        case u'#':
-            skipLineComment();
-            return;
         case u'/':
-            if (at(m_pos + 1) == u'*') {
-                if (at(m_pos + 2) == u'!') {
-                    // Versioned comments are statements the server runs: keep them whole.
-                    m_pos = endOfBlockComment(view(), m_pos + 3);
-                    m_blank = false;
-                } else {
-                    dropText(endOfBlockComment(view(), m_pos + 2), u" ");
-                }
+            if (const int prefix = m_lexer.executableCommentPrefix(m_pos); prefix > 0) {
+                // Executable comments are statements the server runs: keep them whole.
+                m_pos = m_lexer.endOfBlockComment(m_pos + prefix);
+                m_blank = false;
+                return;
+            }
+            if (m_lexer.startsPlainBlockComment(m_pos)) {
+                dropText(m_lexer.endOfBlockComment(m_pos + 2), u" ");
                 return;
             }
             break;
         default:
             break;
         }
-        if (m_blank && !isBlank(c))
+        if (m_blank && !SqlLexer::isBlank(c))
             m_blank = false;
         ++m_pos;
-    }
-
-    void skipLineComment()
-    {
-        const qsizetype end = endOfLine(view(), m_pos);
-        // The line end stays as the blank that separates the tokens around the comment.
-        dropText(end, u"");
     }
 
     // Drops the text from the current position up to `end`, writing `replacement` instead.
@@ -248,20 +188,20 @@ private:
         while (pos < m_size && (m_text[pos] == u' ' || m_text[pos] == u'\t'))
             ++pos;
         const qsizetype tokenStart = pos;
-        while (pos < m_size && !isBlank(m_text[pos]))
+        while (pos < m_size && !SqlLexer::isBlank(m_text[pos]))
             ++pos;
         if (pos > tokenStart) {
             m_delimiter = QStringView(m_text + tokenStart, pos - tokenStart).toString();
             m_delimiterStart = m_delimiter.front().unicode();
         }
-        while (pos < m_size && !isLineEnd(m_text[pos]))
-            ++pos;
+        pos = m_lexer.endOfLine(pos);
         m_buffer.clear();
         m_pos = pos;
         m_runStart = pos;
         return true;
     }
 
+    SqlLexer m_lexer;
     const char16_t *m_text;
     qsizetype m_size;
     qsizetype m_pos = 0;
@@ -280,6 +220,7 @@ class Tokenizer
 public:
     explicit Tokenizer(QStringView text)
         : m_text(text)
+        , m_lexer(text)
     {}
 
     QList<SqlToken> run()
@@ -290,7 +231,7 @@ public:
     }
 
 private:
-    char16_t at(qsizetype pos) const { return pos < m_text.size() ? m_text[pos].unicode() : u'\0'; }
+    char16_t at(qsizetype pos) const { return m_lexer.at(pos); }
 
     static bool isWordChar(char16_t c)
     {
@@ -302,26 +243,24 @@ private:
     void step()
     {
         const char16_t c = m_text[m_pos].unicode();
-        if (isBlank(c)) {
+        if (SqlLexer::isBlank(c)) {
             ++m_pos;
         } else if (c == u'\'' || c == u'"' || c == u'`') {
             add(c == u'`' ? SqlToken::Kind::QuotedName : SqlToken::Kind::String,
-                endOfQuoted(m_text, m_pos));
-        } else if (c == u'#' || startsDashComment(m_text, m_pos)) {
-            m_pos = endOfLine(m_text, m_pos);
-        } else if (c == u'/' && at(m_pos + 1) == u'*') {
-            if (at(m_pos + 2) == u'!') {
-                // The server runs a versioned comment's text: only its markers are dropped.
-                m_pos += 3;
-                while (isDigit(at(m_pos)))
-                    ++m_pos;
-                ++m_versionedDepth;
-            } else {
-                m_pos = endOfBlockComment(m_text, m_pos + 2);
-            }
-        } else if (c == u'*' && at(m_pos + 1) == u'/' && m_versionedDepth > 0) {
+                m_lexer.endOfQuoted(m_pos));
+        } else if (m_lexer.startsLineComment(m_pos)) {
+            m_pos = m_lexer.endOfLine(m_pos);
+        } else if (const int prefix = m_lexer.executableCommentPrefix(m_pos); prefix > 0) {
+            // The server runs an executable comment's text: only its markers are dropped.
+            m_pos += prefix;
+            while (isDigit(at(m_pos)))
+                ++m_pos;
+            ++m_executableDepth;
+        } else if (m_lexer.startsPlainBlockComment(m_pos)) {
+            m_pos = m_lexer.endOfBlockComment(m_pos + 2);
+        } else if (c == u'*' && at(m_pos + 1) == u'/' && m_executableDepth > 0) {
             m_pos += 2;
-            --m_versionedDepth;
+            --m_executableDepth;
         } else if (c == u'@') {
             qsizetype end = m_pos + 1;
             while (isWordChar(at(end)) || at(end) == u'@' || at(end) == u'.')
@@ -373,18 +312,31 @@ private:
     }
 
     QStringView m_text;
+    SqlLexer m_lexer;
     qsizetype m_pos = 0;
-    int m_versionedDepth = 0;
+    int m_executableDepth = 0;
     QList<SqlToken> m_tokens;
 };
 
-// The statement with an optional leading "/*!" or "/*!nnnnn" (and the blanks after it) removed.
+bool containsWords(const QList<QString> &words, std::initializer_list<QStringView> sequence)
+{
+    const auto first = sequence.begin();
+    for (qsizetype i = 0; i + qsizetype(sequence.size()) <= words.size(); ++i) {
+        if (std::equal(first, sequence.end(), words.begin() + i))
+            return true;
+    }
+    return false;
+}
+
+// The statement with an optional leading executable comment opening ("/*!", "/*M!", with or
+// without a version number) and the blanks after it removed.
 QStringView withoutVersionPrefix(QStringView statement, bool keepVersionNumber)
 {
     statement = statement.trimmed();
-    if (!statement.startsWith(u"/*!"))
+    const int prefix = SqlLexer(statement).executableCommentPrefix(0);
+    if (prefix == 0)
         return statement;
-    statement = statement.mid(3);
+    statement = statement.mid(prefix);
     if (!keepVersionNumber) {
         while (!statement.isEmpty() && statement.front().isDigit())
             statement = statement.mid(1);
@@ -447,6 +399,49 @@ void appendEscapedSqlStringContents(QByteArray &out, QByteArrayView utf8)
     out.append(run, end - run);
 }
 
+void appendSqlTextLiteral(QString &out, QStringView text)
+{
+    const char16_t *begin = text.utf16();
+    const char16_t *end = begin + text.size();
+    if (!needsHexText(begin, end)) {
+        out.reserve(out.size() + text.size() + 2);
+        out.append(u'\'');
+        const char16_t *run = begin;
+        for (const char16_t *p = begin; p < end; ++p) {
+            if (*p == u'\'') {
+                out.append(QStringView(run, p + 1));
+                run = p;
+            }
+        }
+        out.append(QStringView(run, end));
+        out.append(u'\'');
+        return;
+    }
+    out.append("_utf8mb4 "_L1);
+    appendSqlHexLiteral(out, text.toUtf8());
+}
+
+void appendSqlTextLiteral(QByteArray &out, QByteArrayView utf8)
+{
+    const char *begin = utf8.data();
+    const char *end = begin + utf8.size();
+    if (!needsHexText(begin, end)) {
+        out.append('\'');
+        const char *run = begin;
+        for (const char *p = begin; p < end; ++p) {
+            if (*p == '\'') {
+                out.append(run, p + 1 - run);
+                run = p;
+            }
+        }
+        out.append(run, end - run);
+        out.append('\'');
+        return;
+    }
+    out.append("_utf8mb4 ");
+    appendSqlHexLiteral(out, utf8);
+}
+
 QString toSqlLiteral(const QVariant &value)
 {
     QString literal;
@@ -464,7 +459,7 @@ void appendSqlLiteral(QString &out, const QVariant &value)
     }
     switch (value.typeId()) {
     case QMetaType::QString:
-        appendQuoted(out, *static_cast<const QString *>(value.constData()));
+        appendSqlTextLiteral(out, *static_cast<const QString *>(value.constData()));
         return;
     case QMetaType::QByteArray:
         // An empty value stays empty: X'' is not NULL.
@@ -474,13 +469,13 @@ void appendSqlLiteral(QString &out, const QVariant &value)
         out.append(value.toBool() ? u'1' : u'0');
         return;
     case QMetaType::QDateTime:
-        appendQuoted(out, value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        appendSqlTextLiteral(out, value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
         return;
     case QMetaType::QDate:
-        appendQuoted(out, value.toDate().toString(Qt::ISODate));
+        appendSqlTextLiteral(out, value.toDate().toString(Qt::ISODate));
         return;
     case QMetaType::QTime:
-        appendQuoted(out, value.toTime().toString(Qt::ISODate));
+        appendSqlTextLiteral(out, value.toTime().toString(Qt::ISODate));
         return;
     case QMetaType::Int:
     case QMetaType::Short:
@@ -500,7 +495,7 @@ void appendSqlLiteral(QString &out, const QVariant &value)
         appendNumber(out, value.toFloat());
         return;
     default:
-        appendQuoted(out, value.toString());
+        appendSqlTextLiteral(out, value.toString());
         return;
     }
 }
@@ -524,17 +519,63 @@ QList<QString> splitSqlStatements(const QString &script)
     return StatementSplitter(script).run();
 }
 
-QList<SqlToken> tokenizeSql(QStringView text)
-{
-    return Tokenizer(text).run();
-}
-
 bool isExecutableSqlStatement(const QString &statement)
 {
     const QStringView text = QStringView(statement).trimmed();
     if (text.isEmpty())
         return false;
-    return !(text.startsWith(u"/*") && !text.startsWith(u"/*!"));
+    return !SqlLexer(text).startsPlainBlockComment(0);
+}
+
+QList<SqlToken> tokenizeSql(QStringView text)
+{
+    return Tokenizer(text).run();
+}
+
+bool isReadOnlySqlStatement(const QString &statement)
+{
+    // The statement's words, upper-cased, up to its end; anything after a semicolon is a
+    // second statement. Opening parentheses may come first: (SELECT ...).
+    QList<QString> words;
+    bool ended = false;
+    for (const SqlToken &token : tokenizeSql(statement)) {
+        const QStringView text = QStringView(statement).mid(token.start, token.length);
+        if (token.kind == SqlToken::Kind::Symbol && text == u";") {
+            ended = true;
+        } else if (ended) {
+            return false;
+        } else if (token.kind == SqlToken::Kind::Word) {
+            words.append(text.toString().toUpper());
+        } else if (words.isEmpty() && text != u"(") {
+            return false;
+        }
+    }
+    static const QList<QString> readingVerbs = {u"SELECT"_s, u"SHOW"_s, u"DESCRIBE"_s, u"DESC"_s,
+                                                u"EXPLAIN"_s};
+    if (words.isEmpty() || !readingVerbs.contains(words.first()))
+        return false;
+    // EXPLAIN ANALYZE runs the statement it explains.
+    if (words.size() > 1 && words[1] == "ANALYZE"_L1)
+        return false;
+    // INTO writes a file or variables; the locking reads take locks a retry would take again
+    // on a new session, outside the transaction the caller meant.
+    return !words.contains(u"INTO"_s) && !containsWords(words, {u"FOR", u"UPDATE"}) &&
+           !containsWords(words, {u"FOR", u"SHARE"}) &&
+           !containsWords(words, {u"LOCK", u"IN", u"SHARE", u"MODE"});
+}
+
+QString sqlCommentText(const QString &text)
+{
+    QString safe = text;
+    for (QChar &c : safe) {
+        const char16_t u = c.unicode();
+        // Line and paragraph separators too: editors show them as line breaks.
+        if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
+    // Inside a /* */ comment, "*/" would end it.
+    safe.replace(u"*/"_s, u"* /"_s);
+    return safe;
 }
 
 bool isSkippableDumpTuningStatement(const QString &statement)
@@ -595,11 +636,11 @@ void writeDumpSourceDatabaseComment(QTextStream &out, const QString &database,
                                     const QString &charset, const QString &collation)
 {
     out << "-- ----------------------------\n"
-        << "-- Source database: `" << sqlEscapeIdentifier(database) << "`\n";
+        << "-- Source database: `" << sqlCommentText(sqlEscapeIdentifier(database)) << "`\n";
     if (!charset.isEmpty()) {
-        out << "-- Default charset: " << charset;
+        out << "-- Default charset: " << sqlCommentText(charset);
         if (!collation.isEmpty())
-            out << " COLLATE " << collation;
+            out << " COLLATE " << sqlCommentText(collation);
         out << "\n";
     }
     out << "-- Run this file in the target database of your choice (no CREATE DATABASE / USE).\n"

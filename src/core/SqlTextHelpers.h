@@ -13,16 +13,26 @@ class QVariant;
 
 // A name for use between backticks: every backtick doubled, no enclosing backticks added.
 QString sqlEscapeIdentifier(const QString &name);
-// The body of a single-quoted string literal (backslash-aware), without the quotes.
+// The body of a single-quoted string literal with backslash escapes, without the quotes. Read
+// right only where backslashes escape, that is not under the sql_mode NO_BACKSLASH_ESCAPES: for
+// dump text after writeDumpPreamble, which sets the mode. Other SQL takes its literals from
+// toSqlLiteral or passes values as `?` parameters.
 QString escapeSqlStringContents(const QString &text);
-// One complete SQL literal: NULL, a bare number, X'hex' for bytes, or a quoted string.
+// One complete SQL literal that the server reads as exactly `value` whatever its sql_mode: NULL,
+// a bare number, X'hex' for bytes (X'' for none), 1 or 0 for a bool, or a text literal as
+// appendSqlTextLiteral writes it.
 QString toSqlLiteral(const QVariant &value);
 
-// The appending forms of the two above, for loops that build long statements in one buffer;
-// the QByteArray forms work on UTF-8 text.
+// The appending forms of the functions above, for loops that build long statements in one
+// buffer; the QByteArray forms work on UTF-8 text.
 void appendEscapedSqlStringContents(QString &out, QStringView text);
 void appendEscapedSqlStringContents(QByteArray &out, QByteArrayView utf8);
 void appendSqlLiteral(QString &out, const QVariant &value);
+// A text literal: 'text' with its quotes doubled or, when the text holds a backslash or a
+// control character, _utf8mb4 X'hex' of its UTF-8 bytes. Both mean the same with and without
+// NO_BACKSLASH_ESCAPES, and neither holds a raw line break.
+void appendSqlTextLiteral(QString &out, QStringView text);
+void appendSqlTextLiteral(QByteArray &out, QByteArrayView utf8);
 // X'hex' (upper case); X'' for no bytes.
 void appendSqlHexLiteral(QString &out, QByteArrayView bytes);
 void appendSqlHexLiteral(QByteArray &out, QByteArrayView bytes);
@@ -30,8 +40,8 @@ void appendSqlHexLiteral(QByteArray &out, QByteArrayView bytes);
 // The statements of a script, trimmed, without their delimiters, in script order. Understands
 // quotes, comments (removed ones leave a blank behind) and DELIMITER lines.
 QList<QString> splitSqlStatements(const QString &script);
-// One token of SQL text. Blanks and comments are not tokens; the text inside a versioned comment
-// (/*!nnnnn ... */) is, since the server runs it.
+// One token of SQL text. Blanks and comments are not tokens; the text inside an executable
+// comment (/*!nnnnn ... */, MariaDB's /*M!nnnnnn ... */) is, since the server runs it.
 struct SqlToken
 {
     enum class Kind {
@@ -49,12 +59,22 @@ struct SqlToken
 // The tokens of a text in order, with the quote and comment rules of splitSqlStatements. An
 // unclosed quote runs to the end of the text.
 QList<SqlToken> tokenizeSql(QStringView text);
-// False for an empty statement and for a plain /* */ comment.
+// False for an empty statement and for a plain /* */ comment. Executable comments (/*! */ and
+// MariaDB's /*M! */) are statements.
 bool isExecutableSqlStatement(const QString &statement);
+// A single statement that only reads, so that sending it once more after the connection was
+// lost cannot change anything: SELECT, SHOW, DESCRIBE and EXPLAIN, but not EXPLAIN ANALYZE and
+// not a SELECT with INTO, FOR UPDATE, FOR SHARE or LOCK IN SHARE MODE. When unsure, false.
+bool isReadOnlySqlStatement(const QString &statement);
 // A SET statement that touches max_allowed_packet, which a script run must not change.
 bool isSkippableDumpTuningStatement(const QString &statement);
 // USE and CREATE DATABASE, which would take a script run away from the chosen database.
 bool isSkippableDumpDatabaseSwitchStatement(const QString &statement);
+
+// Text for a comment of a dump or script: line breaks and other control characters become blanks
+// and "*/" is broken up, so that a name or other outside text written into a "--" line or a
+// /* */ block cannot end the comment and run as SQL.
+QString sqlCommentText(const QString &text);
 
 // Dump text. Every line ends with a line feed.
 void writeDumpPreamble(QTextStream &out, const QString &charset);

@@ -12,7 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString quotedLiteral(const QString &text)
+QString textLiteral(const QString &text)
+{
+    return toSqlLiteral(QVariant(text));
+}
+
+// COMMENT takes a plain quoted string only (no hex literal), so a backslash in it is written as
+// an escape, which the server reads as meant unless the session runs NO_BACKSLASH_ESCAPES.
+QString commentLiteral(const QString &text)
 {
     return u'\'' + escapeSqlStringContents(text) + u'\'';
 }
@@ -122,7 +129,7 @@ void readDefault(ColumnDefinition &column, const QVariant &columnDefault, const 
                text.startsWith("b'"_L1)) {
         column.defaultSql = column.defaultValue = text;
     } else {
-        column.defaultSql = quotedLiteral(text);
+        column.defaultSql = textLiteral(text);
         column.defaultValue = displayOfString(text);
     }
 }
@@ -180,7 +187,7 @@ QString defaultSqlFromText(const QString &text)
     }
     if (text == "''"_L1 || isCurrentTimeFunction(text))
         return text;
-    return quotedLiteral(text);
+    return textLiteral(text);
 }
 
 QString columnDefinitionSql(const ColumnDefinition &column)
@@ -213,7 +220,7 @@ QString columnDefinitionSql(const ColumnDefinition &column)
             sql += " AUTO_INCREMENT"_L1;
     }
     if (!column.comment.isEmpty())
-        sql += " COMMENT "_L1 + quotedLiteral(column.comment);
+        sql += " COMMENT "_L1 + commentLiteral(column.comment);
     if (!column.columnCheck.isEmpty())
         sql += " CHECK ("_L1 + column.columnCheck + u')';
     return sql;
@@ -226,16 +233,15 @@ QString columnsQuery(const QString &database, const QString &table)
            "COLUMN_DEFAULT AS COLUMN_DEFAULT, EXTRA AS EXTRA, COLUMN_COMMENT AS COLUMN_COMMENT, "
            "CHARACTER_SET_NAME AS CHARACTER_SET_NAME, COLLATION_NAME AS COLLATION_NAME, "
            "GENERATION_EXPRESSION AS GENERATION_EXPRESSION, VERSION() AS SERVER_VERSION "
-           "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2' "
-           "ORDER BY ORDINAL_POSITION"_s.arg(escapeSqlStringContents(database),
-                                             escapeSqlStringContents(table));
+           "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2 "
+           "ORDER BY ORDINAL_POSITION"_s.arg(textLiteral(database), textLiteral(table));
 }
 
 QString columnChecksQuery(const QString &database, const QString &table)
 {
     return u"SELECT CONSTRAINT_NAME, CHECK_CLAUSE FROM information_schema.CHECK_CONSTRAINTS "
-           "WHERE CONSTRAINT_SCHEMA = '%1' AND TABLE_NAME = '%2' AND LEVEL = 'Column'"_s.arg(
-               escapeSqlStringContents(database), escapeSqlStringContents(table));
+           "WHERE CONSTRAINT_SCHEMA = %1 AND TABLE_NAME = %2 AND LEVEL = 'Column'"_s.arg(
+               textLiteral(database), textLiteral(table));
 }
 
 bool serverHasColumnChecks(const QString &serverVersion)

@@ -59,8 +59,8 @@ void CommentPage::loadTableComment()
     if (!m_bridge)
         return;
     const QString sql = u"SELECT TABLE_COMMENT FROM information_schema.TABLES "
-                        "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s.arg(
-                            escapeSqlStringContents(m_database), escapeSqlStringContents(m_table));
+                        "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2"_s.arg(
+                            toSqlLiteral(QVariant(m_database)), toSqlLiteral(QVariant(m_table)));
     m_loads->watch<QueryResult>(
         m_bridge->executeNativeQuery(sql), this, [this](const QueryResult &result) {
             if (result.error.isEmpty() && !result.rows.isEmpty() &&
@@ -96,7 +96,9 @@ void CommentPage::updateTableComment()
         return;
     }
     // The comment goes in as an escaped literal rather than a bound value: binding splits the
-    // statement at every "?", and names may hold one.
+    // statement at every "?", and names may hold one. COMMENT takes no hex literal, so a
+    // backslash is written as an escape (read as meant unless the session runs
+    // NO_BACKSLASH_ESCAPES).
     const QString sql = u"ALTER TABLE `%1`.`%2` COMMENT = '%3'"_s.arg(
         sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table),
         escapeSqlStringContents(comment));

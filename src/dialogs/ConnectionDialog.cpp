@@ -1,17 +1,29 @@
 #include "ConnectionDialog.h"
 
+#include "ConnectionTest.h"
+
+#include "AppTheme.h"
+#include "ThemeManager.h"
+#include "UserPrompts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+const QString testButtonText = QStringLiteral("Test Connection");
 
 QSpinBox *makePortSpin(int value)
 {
@@ -22,6 +34,17 @@ QSpinBox *makePortSpin(int value)
     return spin;
 }
 
+// The spin box at the left of a row that is as wide as the other fields.
+QWidget *portRow(QSpinBox *spin)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(spin);
+    layout->addStretch();
+    return row;
+}
+
 QLineEdit *makeSecretEdit()
 {
     auto *edit = new QLineEdit;
@@ -29,13 +52,32 @@ QLineEdit *makeSecretEdit()
     return edit;
 }
 
-void addRow(QGridLayout *grid, const QString &label, QWidget *field)
+QCheckBox *makeSaveCheck(const QString &text)
 {
-    const int row = grid->rowCount();
+    auto *check = new QCheckBox(text);
+    check->setChecked(true);
+    return check;
+}
+
+// A secret's edit over its "Save ..." box.
+QWidget *secretRow(QLineEdit *edit, QCheckBox *saveCheck)
+{
+    auto *row = new QWidget;
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    layout->addWidget(edit);
+    layout->addWidget(saveCheck);
+    return row;
+}
+
+QLabel *addRow(QGridLayout *grid, int row, const QString &label, QWidget *field)
+{
     auto *labelWidget = new QLabel(label);
     labelWidget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(labelWidget, row, 0);
-    grid->addWidget(field, row, 1, Qt::AlignVCenter);
+    grid->addWidget(field, row, 1);
+    return labelWidget;
 }
 
 QGridLayout *makeGrid(QWidget *owner)
@@ -45,6 +87,23 @@ QGridLayout *makeGrid(QWidget *owner)
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(1, 1);
     return grid;
+}
+
+QWidget *iconTile(const QString &resourcePath)
+{
+    auto *tile = new QWidget;
+    auto *layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *label = new QLabel;
+    label->setFixedSize(48, 48);
+    label->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    label->setAlignment(Qt::AlignCenter);
+    const QPixmap image(resourcePath);
+    if (!image.isNull())
+        label->setPixmap(image.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    layout->addWidget(label, 0, Qt::AlignCenter);
+    return tile;
 }
 
 // A page holding a switch and the panel of fields that the switch enables.
@@ -67,31 +126,50 @@ QWidget *makeSwitchedPage(QCheckBox *check, QWidget *panel)
 ConnectionDialog::ConnectionDialog(QWidget *parent)
     : QDialog(parent)
 {
+    setupUi();
+    ThemeManager::bindThemeReload(this, [this] { applyTheme(); });
+    applyTheme();
+    setWindowTitle(QStringLiteral("New Connection"));
+}
+
+void ConnectionDialog::setupUi()
+{
     resize(800, 600);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(15, 15, 15, 15);
     layout->setSpacing(15);
 
-    auto *tabs = new QTabWidget(this);
+    tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("connectionDialogTabs"));
+    auto *corner = new QWidget(tabs);
+    corner->setAutoFillBackground(true);
+    tabs->setCornerWidget(corner, Qt::TopRightCorner);
     tabs->addTab(buildGeneralPage(), QStringLiteral("General"));
     tabs->addTab(buildSshPage(), QStringLiteral("SSH"));
     tabs->addTab(buildHttpPage(), QStringLiteral("HTTP"));
     layout->addWidget(tabs);
 
     auto *buttons = new QHBoxLayout;
+    testButton = new QPushButton(testButtonText, this);
+    testButton->setObjectName(QStringLiteral("testButton"));
+    testButton->setFixedWidth(140);
     auto *okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setStyleSheet(
+        QStringLiteral("background-color: %1; border: none;").arg(QLatin1String(AppTheme::accent)));
     auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    okButton->setDefault(true);
+    buttons->addWidget(testButton);
     buttons->addStretch();
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
+
+    connect(testButton, &QPushButton::clicked, this, &ConnectionDialog::testConnection);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
+    connect(sshAuthCombo, &QComboBox::currentIndexChanged, this,
+            &ConnectionDialog::showAuthenticationRows);
+    showAuthenticationRows();
     nameEdit->setFocus();
-    setWindowTitle(QStringLiteral("New Connection"));
 }
 
 QWidget *ConnectionDialog::buildGeneralPage()
@@ -99,9 +177,20 @@ QWidget *ConnectionDialog::buildGeneralPage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(20, 20, 20, 20);
-    auto *form = new QWidget;
-    QGridLayout *grid = makeGrid(form);
-    grid->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(15);
+
+    auto *header = new QHBoxLayout;
+    auto *hyphens = new QLabel(QStringLiteral("----------------"));
+    hyphens->setObjectName(QStringLiteral("headerHyphens"));
+    hyphens->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(QString(AppTheme::textDisabled)));
+    header->addStretch();
+    header->addWidget(iconTile(QStringLiteral(":/icons/app_icon.svg")));
+    header->addWidget(hyphens, 0, Qt::AlignCenter);
+    header->addWidget(iconTile(QStringLiteral(":/icons/database_active.svg")));
+    header->addStretch();
+    layout->addLayout(header);
+    layout->addSpacing(10);
 
     nameEdit = new QLineEdit(QStringLiteral("Local MySQL"));
     groupEdit = new QLineEdit;
@@ -111,16 +200,24 @@ QWidget *ConnectionDialog::buildGeneralPage()
     userEdit = new QLineEdit(QStringLiteral("root"));
     passwordEdit = makeSecretEdit();
     passwordEdit->setPlaceholderText(QStringLiteral("Password"));
+    savePasswordCheck = makeSaveCheck(QStringLiteral("Save password"));
+    savePasswordCheck->setStyleSheet(QStringLiteral("margin-left: 0px;"));
 
-    addRow(grid, QStringLiteral("Connection Name:"), nameEdit);
-    addRow(grid, QStringLiteral("Group:"), groupEdit);
-    addRow(grid, QStringLiteral("Host:"), hostEdit);
-    addRow(grid, QStringLiteral("Port:"), portSpin);
-    addRow(grid, QStringLiteral("Username:"), userEdit);
-    addRow(grid, QStringLiteral("Password:"), passwordEdit);
-    grid->setAlignment(portSpin, Qt::AlignLeft | Qt::AlignVCenter);
-
-    layout->addWidget(form);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(1, 1);
+    nameEdit->setObjectName(QStringLiteral("nameEdit"));
+    savePasswordCheck->setObjectName(QStringLiteral("savePasswordCheck"));
+    addRow(grid, 0, QStringLiteral("Connection Name:"), nameEdit);
+    addRow(grid, 1, QStringLiteral("Group:"), groupEdit);
+    grid->addItem(new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Minimum), 2, 0);
+    addRow(grid, 3, QStringLiteral("Host:"), hostEdit);
+    addRow(grid, 4, QStringLiteral("Port:"), portRow(portSpin));
+    addRow(grid, 5, QStringLiteral("Username:"), userEdit);
+    addRow(grid, 6, QStringLiteral("Password:"), passwordEdit);
+    grid->addWidget(savePasswordCheck, 7, 1);
+    layout->addLayout(grid);
     layout->addStretch();
     return page;
 }
@@ -139,17 +236,36 @@ QWidget *ConnectionDialog::buildSshPage()
     sshAuthCombo->addItems({QStringLiteral("Password"), QStringLiteral("Public Key"),
                             QStringLiteral("Password and Public Key")});
     sshPasswordEdit = makeSecretEdit();
-    sshKeyPathEdit = new QLineEdit;
-    sshPassphraseEdit = makeSecretEdit();
+    saveSshPasswordCheck = makeSaveCheck(QStringLiteral("Save password"));
+    sshPasswordRow = secretRow(sshPasswordEdit, saveSshPasswordCheck);
 
-    addRow(grid, QStringLiteral("Host Name / IP Address:"), sshHostEdit);
-    addRow(grid, QStringLiteral("Port:"), sshPortSpin);
-    addRow(grid, QStringLiteral("User Name:"), sshUserEdit);
-    addRow(grid, QStringLiteral("Authentication Method:"), sshAuthCombo);
-    addRow(grid, QStringLiteral("Password:"), sshPasswordEdit);
-    addRow(grid, QStringLiteral("Private Key:"), sshKeyPathEdit);
-    addRow(grid, QStringLiteral("Passphrase:"), sshPassphraseEdit);
-    grid->setAlignment(sshPortSpin, Qt::AlignLeft | Qt::AlignVCenter);
+    sshKeyPathEdit = new QLineEdit;
+    auto *browseButton = new QToolButton;
+    browseButton->setText(QStringLiteral("..."));
+    connect(browseButton, &QToolButton::clicked, this, &ConnectionDialog::chooseKeyFile);
+    sshKeyRow = new QWidget;
+    auto *keyLayout = new QHBoxLayout(sshKeyRow);
+    keyLayout->setContentsMargins(0, 0, 0, 0);
+    keyLayout->setSpacing(5);
+    keyLayout->addWidget(sshKeyPathEdit);
+    keyLayout->addWidget(browseButton);
+
+    sshPassphraseEdit = makeSecretEdit();
+    savePassphraseCheck = makeSaveCheck(QStringLiteral("Save passphrase"));
+    sshPassphraseRow = secretRow(sshPassphraseEdit, savePassphraseCheck);
+
+    sshCheck->setObjectName(QStringLiteral("sshCheck"));
+    saveSshPasswordCheck->setObjectName(QStringLiteral("saveSshPasswordCheck"));
+    savePassphraseCheck->setObjectName(QStringLiteral("savePassphraseCheck"));
+    sshKeyPathEdit->setObjectName(QStringLiteral("sshKeyPathEdit"));
+    browseButton->setObjectName(QStringLiteral("browseKeyButton"));
+    addRow(grid, 0, QStringLiteral("Host Name / IP Address:"), sshHostEdit);
+    addRow(grid, 1, QStringLiteral("Port:"), portRow(sshPortSpin));
+    addRow(grid, 2, QStringLiteral("User Name:"), sshUserEdit);
+    addRow(grid, 3, QStringLiteral("Authentication Method:"), sshAuthCombo);
+    sshPasswordLabel = addRow(grid, 4, QStringLiteral("Password:"), sshPasswordRow);
+    sshKeyLabel = addRow(grid, 5, QStringLiteral("Private Key:"), sshKeyRow);
+    sshPassphraseLabel = addRow(grid, 6, QStringLiteral("Passphrase:"), sshPassphraseRow);
     return makeSwitchedPage(sshCheck, panel);
 }
 
@@ -162,9 +278,119 @@ QWidget *ConnectionDialog::buildHttpPage()
 
     httpUrlEdit = new QLineEdit;
     httpBase64Check = new QCheckBox(QStringLiteral("Encode outgoing query with base64"));
-    addRow(grid, QStringLiteral("Tunnel URL:"), httpUrlEdit);
-    grid->addWidget(httpBase64Check, grid->rowCount(), 1);
+    addRow(grid, 0, QStringLiteral("Tunnel URL:"), httpUrlEdit);
+    grid->addWidget(httpBase64Check, 1, 1);
     return makeSwitchedPage(httpCheck, panel);
+}
+
+void ConnectionDialog::applyTheme()
+{
+    setStyleSheet(
+        QStringLiteral(
+            "QDialog { background-color: %1; color: %2; font-family: 'Segoe UI', sans-serif; } "
+            "QLabel { color: %2; font-size: 12px; } "
+            "QLineEdit, QSpinBox {   background-color: %3; color: %4; border: 1px solid %5;   "
+            "border-radius: 3px; padding: 2px 4px; font-size: 12px; height: 18px; } "
+            "QLineEdit:focus, QSpinBox:focus { border: 1px solid %6; } "
+            "QGroupBox { border: 1px solid %7; margin-top: 10px; padding-top: 10px; "
+            "border-radius: 4px; } "
+            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; "
+            "padding: 0 5px; color: %8; } "
+            "QPushButton {   background-color: %3; color: %4; border: 1px solid %5;   "
+            "padding: 4px 10px; border-radius: 3px; min-width: 60px; font-size: 12px;} "
+            "QPushButton:hover { background-color: %10; border: 1px solid %5; } "
+            "QPushButton:pressed { background-color: %1; } "
+            "QSpinBox::up-button {   subcontrol-origin: border; subcontrol-position: top right; "
+            "width: 18px;   border: none; background: transparent; } "
+            "QSpinBox::down-button {   subcontrol-origin: border; subcontrol-position: bottom "
+            "right; width: 18px;   border: none; background: transparent; } "
+            "QSpinBox::up-button:hover, QSpinBox::down-button:hover { background: %7; "
+            "border-radius: 2px; } "
+            "QSpinBox::up-arrow { image: url(:/icons/chevron_up.svg); width: 10px; height: 10px; "
+            "} "
+            "QSpinBox::down-arrow { image: url(%11); width: 10px; height: 10px; } ")
+            .arg(QString(AppTheme::bgSurface), QString(AppTheme::textSecondary),
+                 QString(AppTheme::bgControl), QString(AppTheme::textPrimary),
+                 QString(AppTheme::borderLight), QLatin1String(AppTheme::borderFocus),
+                 QString(AppTheme::border), QString(AppTheme::textMuted))
+            .arg(QString(AppTheme::bgHover), AppTheme::menuChevronResource()));
+
+    if (!tabs)
+        return;
+    tabs->setDocumentMode(false);
+    QTabBar *bar = tabs->tabBar();
+    bar->setDrawBase(false);
+    bar->setUsesScrollButtons(false);
+    bar->setExpanding(true);
+    bar->setStyleSheet(QString());
+    tabs->setStyleSheet(
+        QStringLiteral(
+            "#connectionDialogTabs { background-color: %1; } "
+            "#connectionDialogTabs::pane { border: 1px solid %3; background: %1; top: -1px; } "
+            "#connectionDialogTabs QTabBar { background-color: %1; border: 0; border-bottom: "
+            "1px solid %3; } "
+            "#connectionDialogTabs QTabBar::tab {   background-color: %1; color: %2; padding: "
+            "6px 14px; margin: 0; min-width: 72px;   border: 0; border-bottom: 1px solid %3; "
+            "outline: none; } "
+            "#connectionDialogTabs QTabBar::tab:selected {   background-color: %1; color: %4;   "
+            "border: 0; border-bottom: 2px solid %5; padding-bottom: 5px; } "
+            "#connectionDialogTabs QTabBar::tab:hover, #connectionDialogTabs "
+            "QTabBar::tab:selected:hover {   background-color: %1; }")
+            .arg(QString(AppTheme::bgSurface), QString(AppTheme::textMuted),
+                 QString(AppTheme::border), QString(AppTheme::textPrimary),
+                 QLatin1String(AppTheme::accent)));
+    if (QWidget *corner = tabs->cornerWidget(Qt::TopRightCorner)) {
+        corner->setStyleSheet(
+            QStringLiteral("background-color: %1; border: 0;").arg(QString(AppTheme::bgSurface)));
+    }
+}
+
+void ConnectionDialog::showAuthenticationRows()
+{
+    const int method = sshAuthCombo->currentIndex();
+    const bool password = method != 1;
+    const bool key = method != 0;
+    sshPasswordLabel->setVisible(password);
+    sshPasswordRow->setVisible(password);
+    sshKeyLabel->setVisible(key);
+    sshKeyRow->setVisible(key);
+    sshPassphraseLabel->setVisible(key);
+    sshPassphraseRow->setVisible(key);
+}
+
+void ConnectionDialog::chooseKeyFile()
+{
+    const QString path = UserPrompts::instance().getOpenFileName(
+        this, QStringLiteral("Select Private Key"), QString(), QString());
+    if (!path.isEmpty())
+        sshKeyPathEdit->setText(path);
+}
+
+void ConnectionDialog::testConnection()
+{
+    testButton->setEnabled(false);
+    testButton->setText(QStringLiteral("Testing..."));
+    ConnectionTest *test = ConnectionTest::start(getConnectionInfo());
+    // The link dies with the test, so a dialog closed after the test ended reaches nothing.
+    connect(this, &QDialog::finished, test, &ConnectionTest::cancel);
+    const QPointer<QPushButton> button = testButton;
+    connect(test, &ConnectionTest::finished, this, [this, button](const ConnectResult &outcome) {
+        if (outcome.connected && !outcome.cancelled) {
+            UserPrompts::instance().information(this, QStringLiteral("Success"),
+                                                QStringLiteral("Connection successful!"));
+        } else if (!outcome.cancelled) {
+            const QString reason =
+                outcome.error.isEmpty()
+                    ? QStringLiteral("Connection failed. Please check your settings.")
+                    : outcome.error;
+            UserPrompts::instance().critical(this, QStringLiteral("Error"),
+                                             QStringLiteral("Connection failed:\n") + reason);
+        }
+        if (button) {
+            button->setEnabled(true);
+            button->setText(testButtonText);
+        }
+    });
 }
 
 void ConnectionDialog::setConnectionInfo(const ConnectionInfo &info)
@@ -179,17 +405,21 @@ void ConnectionDialog::setConnectionInfo(const ConnectionInfo &info)
     sshHostEdit->setText(info.sshHost);
     sshPortSpin->setValue(info.sshPort);
     sshUserEdit->setText(info.sshUser);
-    sshPasswordEdit->setText(info.sshPassword);
     sshAuthCombo->setCurrentIndex(qMax(
         0, sshAuthCombo->findText(info.sshAuthMethod, Qt::MatchExactly | Qt::MatchCaseSensitive)));
+    sshPasswordEdit->setText(info.sshPassword);
     sshKeyPathEdit->setText(info.sshKeyPath);
     sshPassphraseEdit->setText(info.sshPassphrase);
     httpCheck->setChecked(info.useHttp);
     httpUrlEdit->setText(info.httpUrl);
     httpBase64Check->setChecked(info.httpUseBase64);
+    for (QCheckBox *save : {savePasswordCheck, saveSshPasswordCheck, savePassphraseCheck})
+        save->setChecked(info.savePassword);
     setWindowTitle(QStringLiteral("Edit Connection - ") + info.displayName);
 }
 
+// The profile file keeps one switch for all of a profile's secrets: any box left unchecked
+// keeps them all off the disk.
 ConnectionInfo ConnectionDialog::getConnectionInfo() const
 {
     ConnectionInfo info;
@@ -210,5 +440,7 @@ ConnectionInfo ConnectionDialog::getConnectionInfo() const
     info.useHttp = httpCheck->isChecked();
     info.httpUrl = httpUrlEdit->text();
     info.httpUseBase64 = httpBase64Check->isChecked();
+    info.savePassword = savePasswordCheck->isChecked() && saveSshPasswordCheck->isChecked() &&
+                        savePassphraseCheck->isChecked();
     return info;
 }

@@ -57,7 +57,6 @@ DataTableViewer::DataTableViewer(const QString &db, const QString &table, Databa
     setupGrid(mainLayout);
     setupBottomBar(mainLayout);
     setupShortcuts();
-    reloadTheme();
 }
 
 DataTableViewer::~DataTableViewer() = default;

@@ -24,36 +24,6 @@ bool containsAny(const QString &text, std::initializer_list<const char *> words)
     return false;
 }
 
-void readColumnsFromInformationSchema(BridgeSession &session, const QString &schemaLiteral,
-                                      const QString &tableLiteral, TableMetadata &metadata)
-{
-    const QueryResult result = session.query(
-        QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE FROM "
-                       "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = "
-                       "'%2' ORDER BY ORDINAL_POSITION")
-            .arg(schemaLiteral, tableLiteral));
-    for (const QList<QVariant> &row : result.rows) {
-        if (row.size() < 2)
-            continue;
-        metadata.columnNames.append(row[0].toString());
-        metadata.columnTypes.append(row.size() >= 3 ? row[2].toString() : row[1].toString());
-    }
-}
-
-void readColumnsFromShowColumns(BridgeSession &session, const QString &database,
-                                const QString &table, TableMetadata &metadata)
-{
-    const QueryResult result =
-        session.query(QStringLiteral("SHOW COLUMNS FROM `%1`.`%2`")
-                          .arg(sqlEscapeIdentifier(database), sqlEscapeIdentifier(table)));
-    for (const QList<QVariant> &row : result.rows) {
-        if (row.isEmpty())
-            continue;
-        metadata.columnNames.append(row[0].toString());
-        metadata.columnTypes.append(row.size() >= 2 ? row[1].toString() : QString());
-    }
-}
-
 // The page's own column names win over the metadata's: the rows are matched to the columns
 // that actually came with them, also when the table changed between the statements.
 void takeColumnNamesFromRows(const QList<QString> &pageColumns, TableInitialLoadBundle &bundle)
@@ -71,66 +41,105 @@ void takeColumnNamesFromRows(const QList<QString> &pageColumns, TableInitialLoad
     bundle.columnTypes = types;
 }
 
-} // namespace
-
-TableMetadata readTableMetadata(BridgeSession &session, const QString &database,
-                                const QString &table)
+TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatements &statements)
 {
-    const QString schemaLiteral = sqlEscapeSchemaLiteral(database);
-    const QString tableLiteral = sqlEscapeSchemaLiteral(table);
     TableMetadata metadata;
-    readColumnsFromInformationSchema(session, schemaLiteral, tableLiteral, metadata);
-    if (metadata.columnNames.isEmpty())
-        readColumnsFromShowColumns(session, database, table, metadata);
-
-    const QueryResult extras =
-        session.query(QStringLiteral("SELECT COLUMN_NAME, EXTRA FROM INFORMATION_SCHEMA.COLUMNS "
-                                     "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'")
-                          .arg(schemaLiteral, tableLiteral));
-    for (const QList<QVariant> &row : extras.rows) {
+    for (const QList<QVariant> &row : session.query(statements.columns).rows) {
+        if (row.size() < 2)
+            continue;
+        metadata.columnNames.append(row[0].toString());
+        metadata.columnTypes.append(row.size() >= 3 ? row[2].toString() : row[1].toString());
+    }
+    if (metadata.columnNames.isEmpty()) {
+        for (const QList<QVariant> &row : session.query(statements.showColumns).rows) {
+            if (row.isEmpty())
+                continue;
+            metadata.columnNames.append(row[0].toString());
+            metadata.columnTypes.append(row.size() >= 2 ? row[1].toString() : QString());
+        }
+    }
+    for (const QList<QVariant> &row : session.query(statements.extras).rows) {
         if (row.size() >= 2 &&
             row[1].toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
             metadata.autoIncrementColumns.append(row[0].toString());
     }
-
-    const QueryResult keys = session.query(
-        QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE WHERE "
-                       "TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2' AND CONSTRAINT_NAME = 'PRIMARY'")
-            .arg(schemaLiteral, tableLiteral));
-    for (const QList<QVariant> &row : keys.rows) {
+    for (const QList<QVariant> &row : session.query(statements.primaryKey).rows) {
         if (!row.isEmpty())
             metadata.primaryKeyColumns.append(row[0].toString());
     }
     return metadata;
 }
 
-qint64 countTableRows(BridgeSession &session, const QString &database, const QString &table)
+qint64 countTableRows(BridgeSession &session, const TableLoadStatements &statements)
 {
-    const QVariant count =
-        session.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.`%2`")
-                           .arg(sqlEscapeIdentifier(database), sqlEscapeIdentifier(table)));
     bool ok = false;
-    const qint64 rows = count.toString().toLongLong(&ok);
+    const qint64 rows = session.scalar(statements.count).toString().toLongLong(&ok);
     return ok ? rows : 0;
 }
 
-TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableLoadOptions &options)
+TableLoadOptions optionsForTable(const QString &database, const QString &table)
 {
-    TableMetadata metadata = readTableMetadata(session, options.database, options.table);
-    TableInitialLoadBundle bundle;
-    bundle.columnNames = std::move(metadata.columnNames);
-    bundle.columnTypes = std::move(metadata.columnTypes);
-    bundle.primaryKeyColumns = std::move(metadata.primaryKeyColumns);
-    bundle.autoIncrementColumns = std::move(metadata.autoIncrementColumns);
-    bundle.totalRowCount = countTableRows(session, options.database, options.table);
+    TableLoadOptions options;
+    options.database = database;
+    options.table = table;
+    return options;
+}
 
+} // namespace
+
+TableLoadStatements tableLoadStatements(const TableLoadOptions &options)
+{
+    const QString schemaLiteral = sqlEscapeSchemaLiteral(options.database);
+    const QString tableLiteral = sqlEscapeSchemaLiteral(options.table);
+    const QString table =
+        QStringLiteral("`%1`.`%2`")
+            .arg(sqlEscapeIdentifier(options.database), sqlEscapeIdentifier(options.table));
+    TableLoadStatements statements;
+    statements.columns =
+        QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE FROM "
+                       "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = "
+                       "'%2' ORDER BY ORDINAL_POSITION")
+            .arg(schemaLiteral, tableLiteral);
+    statements.showColumns = QStringLiteral("SHOW COLUMNS FROM %1").arg(table);
+    statements.extras = QStringLiteral("SELECT COLUMN_NAME, EXTRA FROM INFORMATION_SCHEMA.COLUMNS "
+                                       "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'")
+                            .arg(schemaLiteral, tableLiteral);
+    statements.primaryKey =
+        QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE WHERE "
+                       "TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2' AND CONSTRAINT_NAME = 'PRIMARY'")
+            .arg(schemaLiteral, tableLiteral);
+    statements.count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table);
     TablePaging firstPage;
     firstPage.pageSize = options.pageSize;
     firstPage.sortColumn = options.sortColumn;
     firstPage.sortOrder = options.sortOrder;
     firstPage.sortEnabled = options.sortEnabled;
-    QueryResult page =
-        session.query(tablePageStatement(options.database, options.table, firstPage));
+    statements.firstPage = tablePageStatement(options.database, options.table, firstPage);
+    return statements;
+}
+
+TableMetadata readTableMetadata(BridgeSession &session, const QString &database,
+                                const QString &table)
+{
+    return readTableMetadata(session, tableLoadStatements(optionsForTable(database, table)));
+}
+
+qint64 countTableRows(BridgeSession &session, const QString &database, const QString &table)
+{
+    return countTableRows(session, tableLoadStatements(optionsForTable(database, table)));
+}
+
+TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableLoadOptions &options)
+{
+    const TableLoadStatements statements = tableLoadStatements(options);
+    TableMetadata metadata = readTableMetadata(session, statements);
+    TableInitialLoadBundle bundle;
+    bundle.columnNames = std::move(metadata.columnNames);
+    bundle.columnTypes = std::move(metadata.columnTypes);
+    bundle.primaryKeyColumns = std::move(metadata.primaryKeyColumns);
+    bundle.autoIncrementColumns = std::move(metadata.autoIncrementColumns);
+    bundle.totalRowCount = countTableRows(session, statements);
+    QueryResult page = session.query(statements.firstPage);
     bundle.error = page.error;
     if (page.error.isEmpty())
         takeColumnNamesFromRows(page.columns, bundle);

@@ -41,6 +41,19 @@ struct TableInitialLoadBundle
     QString error;
 };
 
+// The statements of a first load, in the order they run. `showColumns` runs only when `columns`
+// names no column; every name is quoted or escaped for its place.
+struct TableLoadStatements
+{
+    QString columns;
+    QString showColumns;
+    QString extras;
+    QString primaryKey;
+    QString count;
+    QString firstPage;
+};
+TableLoadStatements tableLoadStatements(const TableLoadOptions &options);
+
 // Reads columns, keys, the row count and the first page, blocking; meant for a pool thread.
 // The statements run as one unit on the bridge's connection. A null bridge gives an empty
 // bundle without running anything.

@@ -1,5 +1,6 @@
 #include "AppPrompts.h"
 #include "AppTheme.h"
+#include "ConnectionDialog.h"
 #include "ConnectionManager.h"
 #include "ConnectionTree.h"
 #include "ConnectionTreeItems.h"
@@ -23,14 +24,20 @@
 
 namespace {
 
-// Answers the window's questions from a script and records what the window asked.
+// Answers the window's questions from a script and records what the window asked. The
+// connection editor is the real widget dialog, filled in from the script.
 class ScriptedPrompts final : public AppPrompts
 {
 public:
-    QStringList warnings;                 // "title: text"
-    std::optional<ConnectionInfo> answer; // what the connection editor returns
-    bool editorRan = false;
-    std::optional<ConnectionInfo> editorPreset;
+    QStringList warnings; // "title: text"
+    // Entered in a connection editor when it opens; nothing cancels it. An editor that opens
+    // again (because saving failed) enters `retryAnswer`.
+    std::optional<ConnectionInfo> answer;
+    std::optional<ConnectionInfo> retryAnswer;
+    int editorRuns = 0;
+    QString editorTitle;
+    ConnectionInfo editorShown; // what the editor showed when it opened
+    ConnectionInfo retryShown;  // what it showed when it opened again
     QString menuChoice;
     QStringList menuEntries;
 
@@ -39,12 +46,25 @@ public:
         warnings.append(title + QStringLiteral(": ") + text);
     }
 
-    std::optional<ConnectionInfo>
-    editNewConnection(QWidget *, const std::optional<ConnectionInfo> &preset) override
+    int execDialog(QDialog *dialog) override
     {
-        editorRan = true;
-        editorPreset = preset;
-        return answer;
+        auto *editor = qobject_cast<ConnectionDialog *>(dialog);
+        if (!editor)
+            return QDialog::Rejected;
+        ++editorRuns;
+        const bool again = editor->property("scriptedRun").toBool();
+        editor->setProperty("scriptedRun", true);
+        if (again) {
+            retryShown = editor->getConnectionInfo();
+        } else {
+            editorTitle = editor->windowTitle();
+            editorShown = editor->getConnectionInfo();
+        }
+        const std::optional<ConnectionInfo> &entered = again ? retryAnswer : answer;
+        if (!entered)
+            return QDialog::Rejected;
+        editor->setConnectionInfo(*entered);
+        return QDialog::Accepted;
     }
 
     QAction *execMenu(QMenu *menu, const QPoint &) override
@@ -136,25 +156,6 @@ QString profileFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/connections.json");
-}
-
-qulonglong address(const QTreeWidgetItem *item)
-{
-    return reinterpret_cast<quintptr>(item);
-}
-
-QWidget *fakeTab(QTabWidget *tabs, const QString &type, const QString &db,
-                 const QTreeWidgetItem *treeItem, const QTreeWidgetItem *connection)
-{
-    auto *page = new QWidget;
-    page->setProperty("type", type);
-    page->setProperty("db", db);
-    if (treeItem)
-        page->setProperty("treeItemPtr", address(treeItem));
-    if (connection)
-        page->setProperty("connectionPtr", address(connection));
-    tabs->addTab(page, type);
-    return page;
 }
 
 } // namespace
@@ -411,17 +412,21 @@ void tst_MainWindow::newConnection()
     QVERIFY(QMetaObject::invokeMethod(w.window.get(), "handleNewConnectionWithGroup",
                                       Q_ARG(QString, group)));
 
-    QVERIFY(w.prompts->editorRan);
+    QCOMPARE(w.prompts->editorRuns, 1);
     // From a group the editor starts filled in for that group; otherwise with its own values.
-    QCOMPARE(w.prompts->editorPreset.has_value(), !group.isEmpty());
-    if (!group.isEmpty()) {
-        const ConnectionInfo &preset = *w.prompts->editorPreset;
-        QCOMPARE(preset.displayName, QString("New Connection"));
-        QCOMPARE(preset.host, QString("localhost"));
-        QCOMPARE(preset.port, 3306);
-        QCOMPARE(preset.sshPort, 22);
-        QCOMPARE(preset.group, group);
-        QCOMPARE(preset.username, QString());
+    const ConnectionInfo &shown = w.prompts->editorShown;
+    if (group.isEmpty()) {
+        QCOMPARE(w.prompts->editorTitle, QString("New Connection"));
+        QCOMPARE(shown.displayName, QString("Local MySQL"));
+        QCOMPARE(shown.username, QString("root"));
+    } else {
+        QCOMPARE(w.prompts->editorTitle, QString("Edit Connection - New Connection"));
+        QCOMPARE(shown.displayName, QString("New Connection"));
+        QCOMPARE(shown.host, QString("localhost"));
+        QCOMPARE(shown.port, 3306);
+        QCOMPARE(shown.sshPort, 22);
+        QCOMPARE(shown.group, group);
+        QCOMPARE(shown.username, QString());
     }
 
     QCOMPARE(treeOutline(w.tree()), outline);
@@ -519,7 +524,7 @@ void tst_MainWindow::treeMenuOffersNewConnectionAndGroup()
     w.prompts->answer = profile("fresh", "Web");
     emit tree->customContextMenuRequested(onGroup);
     QCOMPARE(w.prompts->menuEntries, (QStringList{"New Connection", "New Group"}));
-    QCOMPARE(w.prompts->editorPreset->group, QString("Web"));
+    QCOMPARE(w.prompts->editorShown.group, QString("Web"));
     QCOMPARE(treeOutline(tree), (QStringList{"Web", "  fresh"}));
 
     w.prompts->menuChoice = "New Group";
@@ -549,12 +554,17 @@ void tst_MainWindow::clickFocusesTheItemsTab()
     QTreeWidgetItem *firstShop = addChild(first, "shop", TreeItemKind::Database);
     QTreeWidgetItem *orders = addChild(firstShop, "orders", TreeItemKind::Table);
     QTreeWidgetItem *secondShop = addChild(second, "shop", TreeItemKind::Database);
+    const auto open = [&](const QString &type, const QString &table, QTreeWidgetItem *item) {
+        auto *page = new QWidget;
+        w.window->focusOrAddTab(page, type, type, "shop", table, item);
+        return page;
+    };
 
-    fakeTab(tabs, "query_editor", "shop", nullptr, first);
-    fakeTab(tabs, "db_info", "shop", secondShop, second);
-    QWidget *firstPage = fakeTab(tabs, "db_info", "shop", firstShop, first);
-    QWidget *data = fakeTab(tabs, "table_data", "shop", orders, first);
-    fakeTab(tabs, "table_design", "shop", orders, first);
+    open("query_editor", QString(), firstShop);
+    open("db_info", QString(), secondShop);
+    QWidget *firstPage = open("db_info", QString(), firstShop);
+    QWidget *data = open("table_data", "orders", orders);
+    open("table_design", "orders", orders);
     tabs->setCurrentIndex(0);
 
     emit tree->itemClicked(orders, 0);

@@ -48,6 +48,7 @@ private slots:
     void setLoadingAnnouncesOnlyThatRole();
     void firstChildAnnouncesHasChildren();
     void clearStartsAgainAtRowZero();
+    void idsStayUniqueForAnyNames();
 };
 
 void tst_TreeModel::modelStaysConsistent()
@@ -203,6 +204,52 @@ void tst_TreeModel::clearStartsAgainAtRowZero()
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.at(0).at(1).toInt(), 0);
     QVERIFY(!inserted.at(0).at(0).value<QModelIndex>().isValid());
+}
+
+void tst_TreeModel::idsStayUniqueForAnyNames()
+{
+    TreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // A connection named like its group, databases and tables whose names hold the separator
+    // and the escape character.
+    model.addGroup(QStringLiteral("c"));
+    model.addConnection(QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("C"));
+    model.addDatabase(QStringLiteral("c"), QStringLiteral("a/b"));
+    model.addDatabase(QStringLiteral("c"), QStringLiteral("a"));
+    model.addDatabase(QStringLiteral("c"), QStringLiteral("a%2Fb"));
+    model.addTable(QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b/c"));
+    model.addTable(QStringLiteral("c"), QStringLiteral("a/b"), QStringLiteral("c"));
+    model.addTable(QStringLiteral("c"), QStringLiteral("a%2Fb"), QStringLiteral("c"));
+
+    const QModelIndex group = model.index(0, 0);
+    const QModelIndex connection = model.index(0, 0, group);
+    QCOMPARE(connection.data(TreeModel::KindRole).toInt(), 1);
+    QCOMPARE(model.rowCount(group), 1);
+    QCOMPARE(model.rowCount(connection), 3);
+
+    QSet<QString> ids;
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            const QString id = index.data(TreeModel::IdRole).toString();
+            // The group and its connection share the name the user gave both.
+            if (index.data(TreeModel::KindRole).toInt() >= 2)
+                QVERIFY2(!ids.contains(id), qPrintable(id));
+            ids.insert(id);
+            pending.append(index);
+        }
+    }
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex database = model.index(row, 0, connection);
+        QCOMPARE(model.rowCount(database), 1);
+        const QModelIndex table = model.index(0, 0, database);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setLoading(table.data(TreeModel::IdRole).toString(), true);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), table);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TreeModel)

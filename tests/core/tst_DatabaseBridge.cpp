@@ -45,6 +45,7 @@ private slots:
     void placeholders_data();
     void placeholders();
     void placeholderErrors();
+    void binaryAndBoolParameters();
     void parameterValuesStayOutOfTheLog();
     void affectedRowsCountFoundRows();
     void laterStatementErrorsAreReported();
@@ -321,6 +322,40 @@ void tst_DatabaseBridge::placeholderErrors()
     QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT s FROM p")).rows.size(), 1);
 }
 
+void tst_DatabaseBridge::binaryAndBoolParameters()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral(
+        "CREATE TABLE b (id INT PRIMARY KEY, bytes BLOB, flag BIT(1), small TINYINT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    QByteArray every;
+    for (int i = 0; i < 256; ++i)
+        every.append(char(i));
+    const QString insert = QStringLiteral("INSERT INTO b VALUES (?, ?, ?, ?)");
+    QVERIFY2(bridge.executeUpdateSync(insert, {1, every, true, false}),
+             qPrintable(bridge.lastError()));
+    QVERIFY2(bridge.executeUpdateSync(insert, {2, QByteArray(), false, true}),
+             qPrintable(bridge.lastError()));
+    QVERIFY2(bridge.executeUpdateSync(insert, {3, QByteArray(""), QVariant(), QVariant()}),
+             qPrintable(bridge.lastError()));
+
+    const QueryResult result = bridge.executeNativeQuerySync(
+        QStringLiteral("SELECT bytes, flag + 0, small, bytes IS NULL FROM b ORDER BY id"));
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.rows.size(), 3);
+    QCOMPARE(result.rows[0][0].toByteArray(), every);
+    QCOMPARE(result.rows[0][1].toInt(), 1);
+    QCOMPARE(result.rows[0][2].toInt(), 0);
+    // An empty array is an empty value, never NULL.
+    QCOMPARE(result.rows[1][0].toByteArray(), QByteArray());
+    QCOMPARE(result.rows[1][3].toInt(), 0);
+    QCOMPARE(result.rows[1][1].toInt(), 0);
+    QCOMPARE(result.rows[1][2].toInt(), 1);
+    QCOMPARE(result.rows[2][3].toInt(), 0);
+    QVERIFY(!result.rows[2][1].isValid());
+}
+
 namespace {
 QStringList capturedLog;
 void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
@@ -335,21 +370,32 @@ void enableDebugOutput(QLoggingCategory *category)
 
 void tst_DatabaseBridge::parameterValuesStayOutOfTheLog()
 {
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE d (v VARCHAR(40) PRIMARY KEY)")));
     DatabaseBridge bridge;
-    QVERIFY(TestDatabase::connect(bridge));
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
     const QString secret = QStringLiteral("s3cret-value");
+    const QString marker = QStringLiteral("row-data-marker");
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO d VALUES (?)"), {marker}));
     const QLoggingCategory::CategoryFilter previousFilter =
         QLoggingCategory::installFilter(enableDebugOutput);
     capturedLog.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    const bool ok =
+    const bool missingTable =
         bridge.executeUpdateSync(QStringLiteral("INSERT INTO no_such_table VALUES (?)"), {secret});
+    // The server's message quotes the value: "Duplicate entry 'row-data-marker' ...".
+    const bool duplicate =
+        bridge.executeUpdateSync(QStringLiteral("INSERT INTO d VALUES (?)"), {marker});
     qInstallMessageHandler(previous);
     QLoggingCategory::installFilter(previousFilter);
-    QVERIFY(!ok);
-    QVERIFY(!capturedLog.isEmpty());
-    QVERIFY2(!capturedLog.join(QLatin1Char('\n')).contains(secret),
-             qPrintable(capturedLog.join(QLatin1Char('\n'))));
+    QVERIFY(!missingTable);
+    QVERIFY(!duplicate);
+    QVERIFY2(bridge.lastError().contains(marker), "the caller still gets the server's text");
+    const QString log = capturedLog.join(QLatin1Char('\n'));
+    QVERIFY2(!log.contains(secret), qPrintable(log));
+    QVERIFY2(!log.contains(marker), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("1062")), qPrintable(log)); // the error's number
+    QVERIFY2(log.contains(QStringLiteral("INSERT INTO d VALUES (?)")), qPrintable(log));
 }
 
 void tst_DatabaseBridge::affectedRowsCountFoundRows()

@@ -158,7 +158,18 @@ void tst_DumpInsertBatcher::rawRows()
     }
     out.flush();
     QCOMPARE(dump, u"INSERT INTO `t` VALUES (42, NULL, '', X'', -1.5e10, '2024-02-29 10:00:00', "
-                   "'ж''\\\\\\n😀', X'00FF', '1; DROP TABLE t'), (42);\n"_s);
+                   "_utf8mb4 X'D0B6275C0AF09F9880', X'00FF', '1; DROP TABLE t'), (42);\n"_s);
+    // Text without backslashes or control characters stays readable.
+    const char *plain[] = {"ж'😀"};
+    const unsigned long plainLength[] = {static_cast<unsigned long>(qstrlen(plain[0]))};
+    const Kind textKind[] = {Kind::Other};
+    dump.clear();
+    {
+        DumpInsertBatcher batcher(out, u"`t`"_s, 200);
+        batcher.appendRawRow(1, plain, plainLength, textKind);
+    }
+    out.flush();
+    QCOMPARE(dump, u"INSERT INTO `t` VALUES ('ж''😀');\n"_s);
 }
 
 void tst_DumpInsertBatcher::writesThroughDevice()

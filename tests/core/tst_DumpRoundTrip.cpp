@@ -31,7 +31,11 @@ QString dumpTable(DatabaseBridge &bridge, const QString &database, const QString
     writeDumpPreamble(out, u"utf8mb4"_s);
     writeDumpSessionCharset(out, u"utf8mb4"_s, u"utf8mb4_unicode_ci"_s);
     writeDumpSourceDatabaseComment(out, database, u"utf8mb4"_s, u"utf8mb4_unicode_ci"_s);
-    out << ddl.statement << ";\n\n";
+    out << "-- ----------------------------\n"
+        << "-- Table structure for " << sqlCommentText(table) << "\n"
+        << "-- ----------------------------\n"
+        << "DROP TABLE IF EXISTS `" << sqlEscapeIdentifier(table) << "`;\n"
+        << ddl.statement << ";\n\n";
     writeDumpTableDataCharsetBegin(out, u"utf8mb4"_s);
     std::optional<DumpInsertBatcher> batcher;
     const auto startBatcher = [&](const QList<QString> &columns) {
@@ -95,6 +99,7 @@ private slots:
     void dumpRestoresEveryValue_data();
     void dumpRestoresEveryValue();
     void scriptWithRoutinesRuns();
+    void namesCannotLeaveTheirComments();
 };
 
 void tst_DumpRoundTrip::initTestCase()
@@ -171,6 +176,33 @@ CALL fill(3);
         QCOMPARE(result.rows[i][0].toInt(), i + 1);
         QCOMPARE(result.rows[i][1].toString(), u"semi;colon/*kept*/"_s);
     }
+}
+
+void tst_DumpRoundTrip::namesCannotLeaveTheirComments()
+{
+    const QString injection = u"\nCREATE TABLE injected (x INT);#"_s;
+    ScratchDatabase source(u"rt"_s + injection);
+    ScratchDatabase target(u"rt_target"_s);
+    QVERIFY(source.isValid() && target.isValid());
+    const QString table = u"t"_s + injection;
+    QVERIFY(source.exec(u"CREATE TABLE `%1` (v INT); INSERT INTO `%1` VALUES (1)"_s.arg(table)));
+
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    QString error;
+    const QString dump = dumpTable(bridge, source.name(), table, true, &error);
+    QVERIFY2(!dump.isEmpty(), qPrintable(error));
+    // Restored the way a user would, with the standard client.
+    QString output;
+    QVERIFY2(TestDatabase::runClient(target.name(), dump.toUtf8(), &output), qPrintable(output));
+
+    const QueryResult injected = bridge.executeNativeQuerySync(
+        u"SELECT TABLE_SCHEMA FROM information_schema.TABLES WHERE TABLE_NAME = 'injected'"_s);
+    QCOMPARE(injected.error, QString());
+    QCOMPARE(injected.rows.size(), 0);
+    QCOMPARE(bridge.getTables(target.name()).result(), QList<QString>{table});
+    QCOMPARE(ValueTable::checksum(bridge, target.name(), table),
+             ValueTable::checksum(bridge, source.name(), table));
 }
 
 QTEST_GUILESS_MAIN(tst_DumpRoundTrip)

@@ -33,6 +33,10 @@ private slots:
     void tuningStatement();
     void databaseSwitchStatement_data();
     void databaseSwitchStatement();
+    void readOnlyStatement_data();
+    void readOnlyStatement();
+    void commentText_data();
+    void commentText();
     void writers_data();
     void writers();
     void insertTextFormatting();
@@ -98,9 +102,17 @@ void tst_SqlTextHelpers::sqlLiteral_data()
     QTest::newRow("string_quote") << QVariant(u"it's"_s) << u"'it''s'"_s;
     QTest::newRow("string_number_quoted") << QVariant(u"12"_s) << u"'12'"_s;
     QTest::newRow("empty_string_not_null") << QVariant(QString()) << u"''"_s;
+    // Text with a backslash or a control character goes as hex bytes with their character set:
+    // such a literal means the same with and without NO_BACKSLASH_ESCAPES, and holds no raw
+    // line break.
     QTest::newRow("string_injection")
-        << QVariant(u"x\\'); DROP TABLE t; --"_s) << u"'x\\\\''); DROP TABLE t; --'"_s;
-    QTest::newRow("string_newline") << QVariant(u"a\nb"_s) << u"'a\\nb'"_s;
+        << QVariant(u"x\\'); DROP TABLE t; --"_s)
+        << u"_utf8mb4 X'785C27293B2044524F50205441424C4520743B202D2D'"_s;
+    QTest::newRow("string_backslash") << QVariant(u"C:\\"_s) << u"_utf8mb4 X'433A5C'"_s;
+    QTest::newRow("string_newline") << QVariant(u"a\nb"_s) << u"_utf8mb4 X'610A62'"_s;
+    QTest::newRow("string_nul") << QVariant(QString(QChar(0))) << u"_utf8mb4 X'00'"_s;
+    QTest::newRow("string_tab") << QVariant(u"\t"_s) << u"_utf8mb4 X'09'"_s;
+    QTest::newRow("string_non_ascii_stays_text") << QVariant(u"жé 😀 \"x\""_s) << u"'жé 😀 \"x\"'"_s;
     QTest::newRow("int") << QVariant(12) << u"12"_s;
     QTest::newRow("longlong_min") << QVariant(std::numeric_limits<qlonglong>::min())
                                   << u"-9223372036854775808"_s;
@@ -171,6 +183,12 @@ void tst_SqlTextHelpers::splitStatements_data()
     QTest::newRow("comment_only") << u"-- just a note\n/* and more */"_s << L{};
     QTest::newRow("versioned_comment_kept")
         << u"/*!40101 SET NAMES utf8 */;"_s << L{u"/*!40101 SET NAMES utf8 */"_s};
+    QTest::newRow("mariadb_executable_comment_kept")
+        << u"/*M!100100 SET @a = 1 */;\n/*M!999999\\- enable the sandbox mode */\nSELECT 1"_s
+        << L{u"/*M!100100 SET @a = 1 */"_s,
+             u"/*M!999999\\- enable the sandbox mode */\nSELECT 1"_s};
+    QTest::newRow("mariadb_executable_comment_semicolon_inside")
+        << u"SELECT 1 /*M! ; 2 */;SELECT 3"_s << L{u"SELECT 1 /*M! ; 2 */"_s, u"SELECT 3"_s};
     QTest::newRow("versioned_comment_semicolon_inside")
         << u"/*!50003 a; 'b */ ;SELECT 1"_s << L{u"/*!50003 a; 'b */"_s, u"SELECT 1"_s};
     QTest::newRow("unterminated_block_comment")
@@ -222,6 +240,7 @@ void tst_SqlTextHelpers::tokens_data()
     QTest::newRow("comments_dropped") << u"a -- x\nb # y\nc /* z */ d"_s << u"W:a W:b W:c W:d"_s;
     QTest::newRow("dashes_without_blank_are_minus") << u"1--2"_s << u"N:1 ;:- ;:- N:2"_s;
     QTest::newRow("versioned_comment_text_kept") << u"/*!40101 SET x */ y"_s << u"W:SET W:x W:y"_s;
+    QTest::newRow("mariadb_comment_text_kept") << u"/*M!100100 SET x */ y"_s << u"W:SET W:x W:y"_s;
     QTest::newRow("numbers_and_names_with_digits")
         << u"3.14 1e5 1e 2abc x$1"_s << u"N:3.14 N:1e5 W:1e W:2abc W:x$1"_s;
     QTest::newRow("variables") << u"@x := @@session.y"_s << u"V:@x ;:: ;:= V:@@session.y"_s;
@@ -250,6 +269,8 @@ void tst_SqlTextHelpers::executableStatement_data()
     QTest::newRow("blanks") << u" \n\t "_s << false;
     QTest::newRow("plain_comment") << u" /* note */ "_s << false;
     QTest::newRow("versioned_comment") << u"/*!40101 SET x=1 */"_s << true;
+    QTest::newRow("mariadb_executable_comment") << u"/*M!100101 SET x=1 */"_s << true;
+    QTest::newRow("plain_comment_starting_with_m") << u"/*M note */"_s << false;
     QTest::newRow("dash_comment_line") << u"-- note"_s << true;
     QTest::newRow("select") << u"SELECT 1"_s << true;
 }
@@ -269,6 +290,8 @@ void tst_SqlTextHelpers::tuningStatement_data()
     QTest::newRow("versioned_set")
         << u"/*!40101 SET @OLD_MAX_ALLOWED_PACKET=@@MAX_ALLOWED_PACKET */"_s << true;
     QTest::newRow("versioned_no_number") << u"/*! set max_allowed_packet=1 */"_s << true;
+    QTest::newRow("mariadb_versioned_set")
+        << u"/*M!100100 SET GLOBAL max_allowed_packet=1 */"_s << true;
     QTest::newRow("insert_mentioning_it")
         << u"INSERT INTO notes VALUES ('raise max_allowed_packet')"_s << false;
     QTest::newRow("update_mentioning_it") << u"UPDATE t SET note = 'max_allowed_packet'"_s << false;
@@ -304,6 +327,73 @@ void tst_SqlTextHelpers::databaseSwitchStatement()
     QFETCH(QString, statement);
     QFETCH(bool, expected);
     QCOMPARE(isSkippableDumpDatabaseSwitchStatement(statement), expected);
+}
+
+void tst_SqlTextHelpers::readOnlyStatement_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("readOnly");
+    // clang-format off
+    QTest::newRow("select") << u"SELECT * FROM t"_s << true;
+    QTest::newRow("select_lower_after_comments") << u"/* why */ -- note\n# more\n select 1;"_s << true;
+    QTest::newRow("select_in_parentheses") << u"(SELECT 1)"_s << true;
+    QTest::newRow("show") << u"SHOW TABLES"_s << true;
+    QTest::newRow("describe") << u"DESCRIBE t"_s << true;
+    QTest::newRow("desc") << u"desc t"_s << true;
+    QTest::newRow("explain") << u"EXPLAIN SELECT * FROM t"_s << true;
+    QTest::newRow("explain_update_does_not_run_it") << u"EXPLAIN UPDATE t SET a = 1"_s << true;
+    QTest::newRow("explain_analyze") << u"EXPLAIN ANALYZE SELECT * FROM t"_s << false;
+    QTest::newRow("mariadb_analyze") << u"ANALYZE SELECT * FROM t"_s << false;
+    QTest::newRow("select_into_outfile") << u"SELECT * FROM t INTO OUTFILE '/tmp/x'"_s << false;
+    QTest::newRow("select_into_variable") << u"SELECT a INTO @a FROM t"_s << false;
+    QTest::newRow("select_for_update") << u"SELECT * FROM t WHERE id = 1 FOR UPDATE"_s << false;
+    QTest::newRow("select_for_share") << u"SELECT * FROM t for share"_s << false;
+    QTest::newRow("select_lock_in_share_mode") << u"SELECT * FROM t LOCK IN SHARE MODE"_s << false;
+    QTest::newRow("into_in_executable_comment") << u"SELECT 1 /*!50000 INTO @x */"_s << false;
+    QTest::newRow("into_in_mariadb_comment") << u"SELECT 1 /*M!100000 INTO @x */"_s << false;
+    QTest::newRow("into_in_plain_comment") << u"SELECT 1 /* INTO @x */"_s << true;
+    QTest::newRow("into_in_string") << u"SELECT 'INTO', \"FOR UPDATE\" FROM t"_s << true;
+    QTest::newRow("into_as_quoted_name") << u"SELECT `into` FROM t"_s << true;
+    QTest::newRow("second_statement") << u"SELECT 1; DELETE FROM t"_s << false;
+    QTest::newRow("second_statement_glued") << u"SELECT 1;DELETE FROM t"_s << false;
+    QTest::newRow("second_statement_quoted") << u"SELECT 1;'x'"_s << false;
+    QTest::newRow("trailing_semicolons_and_comment") << u"SELECT 1;; -- done"_s << true;
+    QTest::newRow("insert") << u"INSERT INTO t VALUES (1)"_s << false;
+    QTest::newRow("insert_select") << u"INSERT INTO t SELECT 1"_s << false;
+    QTest::newRow("with_cte") << u"WITH x AS (SELECT 1) SELECT * FROM x"_s << false;
+    QTest::newRow("set") << u"SET @a = (SELECT 1)"_s << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("comment_only") << u"-- SELECT 1"_s << false;
+    QTest::newRow("word_starting_with_select") << u"SELECTX 1"_s << false;
+    // clang-format on
+}
+
+void tst_SqlTextHelpers::readOnlyStatement()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, readOnly);
+    QCOMPARE(isReadOnlySqlStatement(statement), readOnly);
+}
+
+void tst_SqlTextHelpers::commentText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << u"shop `x` 'y'"_s << u"shop `x` 'y'"_s;
+    QTest::newRow("line_feed_injection")
+        << u"\nCREATE TABLE injected (x INT);#"_s << u" CREATE TABLE injected (x INT);#"_s;
+    QTest::newRow("carriage_return") << u"a\rb"_s << u"a b"_s;
+    QTest::newRow("controls") << u"a\x01\tb\x7f"_s << u"a  b "_s;
+    QTest::newRow("unicode_line_breaks") << u"a\u2028b\u2029c\u0085d"_s << u"a b c d"_s;
+    QTest::newRow("block_comment_end")
+        << u"x */ DROP TABLE t; /* y"_s << u"x * / DROP TABLE t; /* y"_s;
+}
+
+void tst_SqlTextHelpers::commentText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(sqlCommentText(text), expected);
 }
 
 void tst_SqlTextHelpers::writers_data()
@@ -346,6 +436,15 @@ void tst_SqlTextHelpers::writers_data()
            })
         << u"-- ----------------------------\n-- Source database: `sh``op`\n"
            "-- Default charset: utf8mb4 COLLATE utf8mb4_bin\n"_s +
+               commentTail;
+    // A name cannot end its comment line and run as SQL when the dump is restored.
+    QTest::newRow("source_comment_name_with_line_break")
+        << StreamWriter([](QTextStream &out) {
+               writeDumpSourceDatabaseComment(out, u"a\nDROP TABLE t;#\r\x0b"_s, u"utf8\nmb4"_s,
+                                              u"x\ry"_s);
+           })
+        << u"-- ----------------------------\n-- Source database: `a DROP TABLE t;#  `\n"
+           "-- Default charset: utf8 mb4 COLLATE x y\n"_s +
                commentTail;
     QTest::newRow("source_comment_without_charset") << StreamWriter([](QTextStream &out) {
         writeDumpSourceDatabaseComment(out, u"shop"_s, QString(), u"utf8mb4_bin"_s);

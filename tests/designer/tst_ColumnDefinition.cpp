@@ -68,8 +68,10 @@ void tst_ColumnDefinition::defaultFromText_data()
     QTest::newRow("now") << u"now()"_s << u"now()"_s;
     QTest::newRow("empty_string") << u"''"_s << u"''"_s;
     QTest::newRow("literal") << u"abc"_s << u"'abc'"_s;
-    QTest::newRow("quote_and_backslash") << u"it's a\\b"_s << u"'it''s a\\\\b'"_s;
-    QTest::newRow("line_break") << u"a\nb"_s << u"'a\\nb'"_s;
+    // A backslash or a control character goes as bytes, read alike in every sql_mode.
+    QTest::newRow("quote") << u"it's"_s << u"'it''s'"_s;
+    QTest::newRow("backslash") << u"a\\b"_s << u"_utf8mb4 X'615C62'"_s;
+    QTest::newRow("line_break") << u"a\nb"_s << u"_utf8mb4 X'610A62'"_s;
     QTest::newRow("padded_null_is_text") << u" NULL"_s << u"' NULL'"_s;
 }
 

@@ -160,7 +160,8 @@ void tst_FieldsPage::downOnLastRowAddsRow()
     QCOMPARE(p.grid()->currentColumn(), int(Name));
     QCOMPARE(serverName(p.grid(), 4), QString());
     QCOMPARE(typeCombo(p.grid(), 4)->currentText(), u"int"_s);
-    QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())); // editing the name
+    // The name's editor is open (the type combos' line edits sit inside their combos).
+    QCOMPARE(p.grid()->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly).size(), 1);
     QVERIFY(p.edited.count() > 0);
 }
 

@@ -316,25 +316,37 @@ void tst_TableDesigner::commentEditsAreUnsavedChanges()
     QVERIFY(m_db->exec(u"ALTER TABLE fixture COMMENT 'the fixture'"_s));
 }
 
-// Names with a backtick, a quote and a question mark are read and written as they are.
+// Names with a backtick, a quote, a question mark and a backslash are read and written as
+// they are; so is a default with a backslash.
 void tst_TableDesigner::oddNames()
 {
     ScriptedPrompts prompts;
-    const QString table = u"we`ird'?"_s;
-    QVERIFY(m_db->exec(u"CREATE TABLE `we``ird'?` (`a``b` int PRIMARY KEY, `it's` text)"_s));
+    const QString table = u"we`ird'?\\"_s;
+    const QString quotedTable = u"we``ird'?\\"_s;
+    QVERIFY(m_db->exec(u"CREATE TABLE `%1` (`a``b` int PRIMARY KEY, `it's` varchar(9) "
+                       "DEFAULT 'a\\\\b')"_s.arg(quotedTable)));
     Tab tab(m_db->name(), table, &m_bridge);
     QTRY_COMPARE(tab.grid()->rowCount(), 2);
     QCOMPARE(cellText(tab.grid(), 0, Name), u"a`b"_s);
     QCOMPARE(cellText(tab.grid(), 1, Name), u"it's"_s);
+    QCOMPARE(cellText(tab.grid(), 1, Default), u"a\\b"_s);
+
+    const QString before = showCreateTable(m_bridge, m_db->name(), quotedTable);
+    for (int row = 0; row < 2; ++row) {
+        const QString alter = u"ALTER TABLE `%1`.`%2` MODIFY COLUMN %3"_s.arg(
+            m_db->name(), quotedTable, columnDefinitionSql(tab.fields()->columnAt(row)));
+        QVERIFY2(m_bridge.executeUpdateSync(alter, {}), qPrintable(m_bridge.lastError()));
+    }
+    QCOMPARE(showCreateTable(m_bridge, m_db->name(), quotedTable), before);
 
     auto *editor = tab.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
     editor->setPlainText(u"odd?"_s);
     QVERIFY(QMetaObject::invokeMethod(tab.designer, "updateTableComment"));
     QCOMPARE(prompts.log.last(), u"information|Success|Table comment updated."_s);
-    QVERIFY(showCreateTable(m_bridge, m_db->name(), u"we``ird'?"_s).endsWith("COMMENT='odd?'"_L1));
+    QVERIFY(showCreateTable(m_bridge, m_db->name(), quotedTable).endsWith("COMMENT='odd?'"_L1));
 
     // A failed write is reported with the server's text and keeps the edit pending.
-    QVERIFY(m_db->exec(u"DROP TABLE `we``ird'?`"_s));
+    QVERIFY(m_db->exec(u"DROP TABLE `%1`"_s.arg(quotedTable)));
     editor->setPlainText(u"gone"_s);
     QVERIFY(QMetaObject::invokeMethod(tab.designer, "updateTableComment"));
     QVERIFY(prompts.log.last().startsWith("critical|Update Failed|"_L1));

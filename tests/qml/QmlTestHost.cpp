@@ -125,3 +125,15 @@ QQuickItem *QmlTestHost::item(const QObject *object, const char *path)
 {
     return read(object, path).value<QQuickItem *>();
 }
+
+QQuickItem *QmlTestHost::findItem(QQuickItem *root, const QString &objectName)
+{
+    if (!root || root->objectName() == objectName)
+        return root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}

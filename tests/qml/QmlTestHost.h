@@ -57,6 +57,9 @@ public:
     static QVariant read(const QObject *object, const char *path);
     static QColor colour(const QObject *object, const char *path);
     static QQuickItem *item(const QObject *object, const char *path);
+    // The item named `objectName` in the item tree under `root` (itself included). Searched
+    // through child items: the items a Repeater makes have no object parent.
+    static QQuickItem *findItem(QQuickItem *root, const QString &objectName);
 
 private:
     bool place(QObject *object, const QSize &windowSize);

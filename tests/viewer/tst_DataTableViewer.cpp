@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -561,20 +562,43 @@ void tst_DataTableViewer::entriesOfLaterDialogs()
     QVERIFY(!tab.overlay()->isVisible());
 }
 
+// Two table tabs in one window: the window-wide keys act on the tab shown.
 void tst_DataTableViewer::shortcuts()
 {
-    Tab tab = open(QStringLiteral("search"));
-    QVERIFY(tab.waitLoaded());
-    QVERIFY(QTest::qWaitForWindowActive(tab.viewer.get()));
-    tab.grid()->setFocus();
-    QTest::keyClick(tab.grid(), Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY(tab.search()->hasFocus());
-    QTest::keyClick(tab.search(), Qt::Key_Escape);
-    QTRY_VERIFY(tab.grid()->hasFocus());
-    const int loads = tab.statements->size();
-    QTest::keyClick(tab.grid(), Qt::Key_R, Qt::ControlModifier);
-    QVERIFY(tab.waitLoaded());
-    QCOMPARE(tab.statements->size(), loads + 1);
+    QTabWidget window;
+    auto *first = new DataTableViewer(m_db->name(), QStringLiteral("search"), m_bridge.get());
+    auto *second = new DataTableViewer(m_db->name(), QStringLiteral("search"), m_bridge.get());
+    window.addTab(first, QStringLiteral("first"));
+    window.addTab(second, QStringLiteral("second"));
+    window.setCurrentIndex(1);
+    window.resize(900, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *overlay = second->findChild<QWidget *>("loadingOverlay");
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
+    auto *grid = second->findChild<QTableView *>("dataTableGrid");
+    auto *search = second->findChild<QLineEdit *>("dataTableSearch");
+    QSignalSpy loads(second, &DataTableViewer::queryExecuted);
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(search->hasFocus());
+    QTest::keyClick(search, Qt::Key_Escape);
+    QTRY_VERIFY(grid->hasFocus());
+
+    // Escape in an open cell editor closes the editor without keeping its text.
+    const QModelIndex cell = grid->model()->index(0, 1);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("typed"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!grid->viewport()->findChild<QLineEdit *>());
+    QCOMPARE(cell.data().toString(), QStringLiteral("xaby"));
+
+    QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(loads.size() == 1, 20000);
 }
 
 QTEST_MAIN(tst_DataTableViewer)

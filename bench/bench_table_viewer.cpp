@@ -1,0 +1,236 @@
+// The data tab over a 1,000,000-row table of mixed types: opening it to the first page on
+// screen, paging forward 100 pages, and how long the GUI thread is kept from its events
+// meanwhile. bench/run.sh times the opening against the mariadb client sending the same
+// statements on the same server.
+//   bench_table_viewer setup      <port> <user> <password> <database> <rows>
+//   bench_table_viewer statements <database>      the statements of one opening, for the client
+//   bench_table_viewer open       <port> <user> <password> <database> <repeats>
+//   bench_table_viewer pages      <port> <user> <password> <database> <pages>
+// "open" opens the tab `repeats` times on one connection, each time until its first page is
+// painted. "pages" opens it once and pages forward, reporting resident memory and stalls.
+#include "DataTableViewer.h"
+#include "TableDataLoad.h"
+
+#include "DatabaseBridge.h"
+#include "SqlTextHelpers.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTable = u"bench_view"_s;
+
+bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
+{
+    ConnectionInfo info;
+    info.host = u"127.0.0.1"_s;
+    info.port = args.value(0).toInt();
+    info.username = args.value(1);
+    info.password = args.value(2);
+    if (bridge.connectSync(info))
+        return true;
+    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
+    return false;
+}
+
+int setup(DatabaseBridge &bridge, const QString &database, int rows)
+{
+    const QString db = u'`' + sqlEscapeIdentifier(database) + u'`';
+    const QString script =
+        u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1; USE %1;"
+        "CREATE TABLE %2 (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, name VARCHAR(64), "
+        "amount DECIMAL(12,2), ratio DOUBLE, created DATETIME, flag TINYINT, "
+        "state ENUM('new','paid','sent'), note TEXT, tag VARBINARY(16)) ENGINE=InnoDB;"
+        "INSERT INTO %2 (name, amount, ratio, created, flag, state, note, tag) "
+        "SELECT CONCAT('customer ', seq), seq % 100000 / 100, IF(seq % 17 = 0, NULL, seq / 7e0), "
+        "TIMESTAMP '2020-01-01 00:00:00' + INTERVAL seq SECOND, seq % 2, "
+        "ELT(seq % 3 + 1, 'new', 'paid', 'sent'), IF(seq % 5 = 0, NULL, REPEAT('n', seq % 300)), "
+        "UNHEX(MD5(seq)) FROM seq_1_to_%3;"
+        "ANALYZE TABLE %2"_s.arg(db, kTable)
+            .arg(rows);
+    if (bridge.executeScriptSync(script, false))
+        return 0;
+    std::fprintf(stderr, "setup failed: %s\n", qPrintable(bridge.lastError()));
+    return 1;
+}
+
+TableLoadOptions openingOptions(const QString &database)
+{
+    TableLoadOptions options;
+    options.database = database;
+    options.table = kTable;
+    return options;
+}
+
+int printStatements(const QString &database)
+{
+    const TableLoadStatements statements = tableLoadStatements(openingOptions(database));
+    for (const QString &sql : {statements.columns, statements.extras, statements.primaryKey,
+                               statements.count, statements.firstPage})
+        std::printf("%s;\n", qPrintable(sql));
+    return 0;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double maximum(const QList<double> &values)
+{
+    return *std::max_element(values.cbegin(), values.cend());
+}
+
+double residentMegabytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+// Runs `start`, which returns the tab it started a load in, and waits until the grid holds a new
+// page, then paints the tab at once. Returns
+// the time that took, and the longest time the GUI thread went without serving a 1 ms timer.
+struct Timed
+{
+    double ms = 0;
+    double longestStallMs = 0;
+};
+
+template <typename Start> Timed untilPageShown(Start start)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QEventLoop loop;
+    ticker.start();
+    DataTableViewer &viewer = start();
+    QAbstractItemModel *model = viewer.findChild<QTableView *>()->model();
+    QObject::connect(model, &QAbstractItemModel::modelReset, &loop, [&] {
+        if (model->rowCount() > 0)
+            loop.quit();
+    });
+    loop.exec();
+    viewer.repaint();
+    const qint64 end = clock.nsecsElapsed();
+    return {double(end) / 1e6, double(std::max(longest, end - last)) / 1e6};
+}
+
+int open(DatabaseBridge &bridge, const QString &database, int repeats)
+{
+    QList<double> times;
+    QList<double> stalls;
+    // One opening first, not counted: the process's first widgets pay once for loading fonts,
+    // styles and icons, which the program has done long before its first table tab.
+    for (int i = -1; i < repeats; ++i) {
+        std::unique_ptr<DataTableViewer> viewer;
+        // Building the tab is part of opening it.
+        const Timed timed = untilPageShown([&]() -> DataTableViewer & {
+            viewer = std::make_unique<DataTableViewer>(database, kTable, &bridge);
+            viewer->resize(1280, 800);
+            viewer->show();
+            return *viewer;
+        });
+        if (i < 0)
+            continue;
+        times.append(timed.ms);
+        stalls.append(timed.longestStallMs);
+    }
+    std::printf("open to first page painted: %.1f ms median of %d (in process, connected); "
+                "longest GUI-thread stall %.1f ms median, %.1f ms worst\n",
+                median(times), repeats, median(stalls), maximum(stalls));
+    return 0;
+}
+
+int pages(DatabaseBridge &bridge, const QString &database, int count)
+{
+    DataTableViewer viewer(database, kTable, &bridge);
+    viewer.resize(1280, 800);
+    untilPageShown([&]() -> DataTableViewer & {
+        viewer.show();
+        return viewer;
+    });
+    QToolButton *next = nullptr;
+    for (QToolButton *button : viewer.findChildren<QToolButton *>()) {
+        if (button->toolTip() == u"Next Page"_s)
+            next = button;
+    }
+    const double startRss = residentMegabytes();
+    QList<double> times;
+    QList<double> stalls;
+    QList<double> rss;
+    for (int page = 1; page <= count; ++page) {
+        const Timed timed = untilPageShown([&]() -> DataTableViewer & {
+            next->click();
+            return viewer;
+        });
+        times.append(timed.ms);
+        stalls.append(timed.longestStallMs);
+        rss.append(residentMegabytes());
+    }
+    std::printf("page change: %.1f ms median; longest GUI-thread stall %.1f ms median, %.1f ms "
+                "worst\n",
+                median(times), median(stalls), maximum(stalls));
+    std::printf("resident memory: %.1f MB on page 1, %.1f MB on page %d, %.1f MB on page %d, "
+                "%.1f MB on page %d (peak %.1f MB)\n",
+                startRss, rss.at(count / 10), count / 10 + 1, rss.at(count / 2), count / 2 + 1,
+                rss.last(), count + 1, maximum(rss));
+    return 0;
+}
+
+int runWithConnection(const QString &mode, const QStringList &args)
+{
+    DatabaseBridge bridge;
+    if (args.size() < 5 || !connectBridge(bridge, args)) {
+        std::fprintf(stderr, "usage: see the top of bench_table_viewer.cpp\n");
+        return 2;
+    }
+    if (mode == u"setup"_s)
+        return setup(bridge, args.at(3), args.at(4).toInt());
+    if (mode == u"open"_s)
+        return open(bridge, args.at(3), args.at(4).toInt());
+    if (mode == u"pages"_s)
+        return pages(bridge, args.at(3), args.at(4).toInt());
+    std::fprintf(stderr, "unknown mode\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QStringList args = app.arguments().mid(2);
+    if (mode == u"statements"_s && args.size() == 1)
+        return printStatements(args.at(0));
+    return runWithConnection(mode, args);
+}

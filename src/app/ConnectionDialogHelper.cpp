@@ -1,0 +1,80 @@
+#include "ConnectionDialogHelper.h"
+
+#include "ConnectionEditorMap.h"
+#include "MainWindow.h"
+#include "QmlEmbedding.h"
+
+#include <QQuickWindow>
+#include <QStatusBar>
+
+bool ConnectionDialogHelper::open(MainWindow *window, QQmlApplicationEngine *engine,
+                                  QTreeWidgetItem *editedItem, const QVariantMap &initialInfo)
+{
+    QObject *qmlWindow = openQmlWindow(
+        engine, QUrl(QStringLiteral("qrc:/src/qml/dialogs/ConnectionDialog.qml")), window);
+    if (!qmlWindow)
+        return false;
+    if (!initialInfo.isEmpty())
+        qmlWindow->setProperty("initialInfo", initialInfo);
+    auto *helper = new ConnectionDialogHelper(window, qmlWindow, editedItem);
+    connect(qmlWindow, SIGNAL(accepted(QVariant)), helper, SLOT(onAccepted(QVariant)));
+    connect(qmlWindow, SIGNAL(rejected()), helper, SLOT(onRejected()));
+    return true;
+}
+
+ConnectionDialogHelper::ConnectionDialogHelper(MainWindow *window, QObject *qmlWindow,
+                                               QTreeWidgetItem *editedItem)
+    : QObject(window)
+    , mainWindow(window)
+    , qmlWindow(qmlWindow)
+    , editedItem(editedItem)
+{
+    // OK and Cancel close the window after their signal; then the answer has been handled.
+    // (By name: the signal's argument type is private to Qt Quick.)
+    if (qobject_cast<QQuickWindow *>(qmlWindow))
+        connect(qmlWindow, SIGNAL(closing(QQuickCloseEvent *)), this, SLOT(onRejected()));
+}
+
+void ConnectionDialogHelper::onAccepted(const QVariant &infoVar)
+{
+    if (finished)
+        return;
+    const QVariantMap map = infoVar.toMap();
+    ProfileChange change;
+    if (editedItem) {
+        const std::optional<ConnectionInfo> stored = mainWindow->connectionProfile(editedItem);
+        if (stored)
+            change =
+                mainWindow->updateConnectionProfile(editedItem, profileFromEditorMap(map, *stored));
+    } else {
+        change = mainWindow->addConnectionProfile(profileFromEditorMap(map));
+    }
+
+    if (change.status == ProfileChange::Status::NotSaved) {
+        // The window stays open with what the user entered; the main window has told why.
+        if (qmlWindow)
+            qmlWindow->setProperty("errorText",
+                                   QStringLiteral("The connection could not be saved."));
+        return;
+    }
+    if (change.status == ProfileChange::Status::Saved) {
+        mainWindow->statusBar()->showMessage(
+            QStringLiteral("Connection '") + change.displayName +
+            (editedItem ? QStringLiteral("' updated.") : QStringLiteral("' added.")));
+    }
+    finish();
+}
+
+void ConnectionDialogHelper::onRejected()
+{
+    if (!finished)
+        finish();
+}
+
+void ConnectionDialogHelper::finish()
+{
+    finished = true;
+    if (qmlWindow)
+        qmlWindow->deleteLater();
+    deleteLater();
+}

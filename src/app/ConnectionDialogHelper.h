@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+class MainWindow;
+class QQmlApplicationEngine;
+class QTreeWidgetItem;
+
+// The controller of one QML connection window: adds the profile the window returns as a new
+// connection, or writes it over the profile of the connection item it was opened on. Window and
+// controller are deleted together once the window is answered or closed.
+class ConnectionDialogHelper final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens the QML connection window on `engine`, filled from `initialInfo` when it is not
+    // empty, with a controller for it. `editedItem` is the connection item whose profile the
+    // window edits, null for a new profile. False when the window cannot be created.
+    static bool open(MainWindow *window, QQmlApplicationEngine *engine, QTreeWidgetItem *editedItem,
+                     const QVariantMap &initialInfo);
+
+    // The parent is `window`. A window closed from its title bar counts as cancelled.
+    ConnectionDialogHelper(MainWindow *window, QObject *qmlWindow, QTreeWidgetItem *editedItem);
+
+public slots:
+    void onAccepted(const QVariant &infoVar);
+    void onRejected();
+
+private:
+    void finish();
+
+    MainWindow *mainWindow;
+    QPointer<QObject> qmlWindow;
+    // Found by item, never by name: names may repeat.
+    QTreeWidgetItem *editedItem;
+    bool finished = false;
+};

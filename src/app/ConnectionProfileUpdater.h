@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ConnectionTreeItems.h"
+
+class ConnectionManager;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// What became of a profile that a connection editor returned.
+struct ProfileChange
+{
+    enum class Status {
+        Saved,
+        // The profile file could not be written; the tree and the profiles are as they were,
+        // and the manager that tried tells why.
+        NotSaved,
+        // The edited connection is not in the tree any more; nothing was changed.
+        NoSuchConnection,
+    };
+
+    Status status = Status::NoSuchConnection;
+    // The name the profile was saved under: a name that another profile has gets a number.
+    QString displayName;
+    QTreeWidgetItem *item = nullptr;
+    // A group item was made for the profile, so the stored group list changed too.
+    bool groupCreated = false;
+};
+
+// Adds and changes the profiles of the connection tree so that the tree, the profile map and the
+// profile file agree: a change is made in the tree, the whole list is written in tree order, and
+// when writing fails the change is taken back.
+class ConnectionProfileUpdater final
+{
+public:
+    ConnectionProfileUpdater(QTreeWidget *tree, ProfileMap &profiles);
+
+    // A new connection item at the end of the profile's group (made when missing) or of the
+    // top level.
+    [[nodiscard]] ProfileChange add(const ConnectionInfo &info, ConnectionManager &manager);
+
+    // Replaces the profile of the connection item `item`. A changed group moves the item with
+    // its children; it stays the same item, so whatever refers to it (open connections, tabs)
+    // still does.
+    [[nodiscard]] ProfileChange update(QTreeWidgetItem *item, const ConnectionInfo &info,
+                                       ConnectionManager &manager);
+
+private:
+    // The group item named `group`, made when missing; null for the top level.
+    QTreeWidgetItem *groupItemFor(const QString &group, bool *created);
+    bool save(ConnectionManager &manager) const;
+
+    QTreeWidget *m_tree;
+    ProfileMap &m_profiles;
+};

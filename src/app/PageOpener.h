@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class ConnectionSessions;
+class TabArea;
+class TableMetadataRefresh;
+class TreeBrowser;
+class QMainWindow;
+class QTreeWidgetItem;
+
+// Builds the pages the tree opens, wires them to the window (status bar, tree, table-line
+// refresh) and hands them to the tab area.
+class PageOpener final : public QObject
+{
+    Q_OBJECT
+
+public:
+    PageOpener(QMainWindow *window, TabArea &tabs, TreeBrowser &browser,
+               ConnectionSessions &sessions, TableMetadataRefresh &metadata);
+
+    // The page of a database item's database on its connection: brought forward and refreshed
+    // when open, else built. Nothing when the connection is not open.
+    void showDatabasePage(QTreeWidgetItem *databaseItem);
+    // Makes the open page of `db` on the connection read its tables again; false without one.
+    bool refreshDatabasePage(const QTreeWidgetItem *connectionItem, const QString &db);
+    // The data tab of a table of an open connection (its tree item is found by name).
+    void openTableData(QTreeWidgetItem *connectionItem, const QString &db, const QString &table);
+
+private:
+    QMainWindow *m_window;
+    TabArea &m_tabs;
+    TreeBrowser &m_browser;
+    ConnectionSessions &m_sessions;
+    TableMetadataRefresh &m_metadata;
+};

@@ -1,0 +1,277 @@
+#include "TabArea.h"
+
+#include "UnsavedWork.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTreeWidgetItem>
+#include <QVariant>
+
+namespace {
+
+const QString tableData = QStringLiteral("table_data");
+const QString tableDesign = QStringLiteral("table_design");
+const QString databasePageType = QStringLiteral("db_info");
+const QString queryEditor = QStringLiteral("query_editor");
+
+bool isTableTab(const QString &type)
+{
+    return type == tableData || type == tableDesign;
+}
+
+qulonglong address(const QTreeWidgetItem *item)
+{
+    return static_cast<qulonglong>(reinterpret_cast<quintptr>(item));
+}
+
+QIcon tabIcon(const QString &type)
+{
+    if (type == tableData)
+        return QIcon(QStringLiteral(":/icons/table.svg"));
+    if (type == tableDesign)
+        return QIcon(QStringLiteral(":/icons/edit.svg"));
+    if (type == databasePageType)
+        return QIcon(QStringLiteral(":/icons/database_active.svg"));
+    return QIcon();
+}
+
+bool sameTab(const TabTarget &a, const TabTarget &b)
+{
+    return a.type == b.type && a.db == b.db && a.table == b.table && a.connection == b.connection;
+}
+
+// The title of a table tab whose table name is shown by other tabs too: the database, and the
+// connection when tabs of several connections show that name. Empty for other kinds of tab.
+QString distinctTitle(const TabTarget &target, bool withConnection)
+{
+    QString place = target.db;
+    if (withConnection && target.connection)
+        place += QStringLiteral(" @ ") + target.connection->text(0);
+    if (target.type == tableData)
+        return target.table + QStringLiteral(" (") + place + QLatin1Char(')');
+    if (target.type == tableDesign)
+        return QStringLiteral("Design: ") + target.table + QStringLiteral(" (") + place +
+               QLatin1Char(')');
+    return QString();
+}
+
+} // namespace
+
+TabArea::TabArea(QTabWidget *tabs, UnsavedWorkOf workOf, QObject *parent)
+    : QObject(parent)
+    , m_tabs(tabs)
+    , m_workOf(std::move(workOf))
+{}
+
+void TabArea::focusOrAdd(QWidget *widget, const QString &title, const TabTarget &target,
+                         QTreeWidgetItem *item)
+{
+    const bool tableTab = isTableTab(target.type);
+    const int existing = indexOf(target);
+    if (existing >= 0) {
+        QWidget *page = m_tabs->widget(existing);
+        if (widget != page)
+            delete widget;
+        m_tabs->setCurrentIndex(existing);
+        if (item && tableTab) {
+            item->setIcon(0, QIcon(QStringLiteral(":/icons/table_active.svg")));
+            setTreeItem(page, m_records[page], item);
+        }
+        return;
+    }
+
+    const QString shownTitle = resolveTitleClashes(title, target);
+    Record record{target, {}};
+    widget->setProperty("type", target.type);
+    widget->setProperty("db", target.db);
+    widget->setProperty("table", target.table);
+    if (item)
+        setTreeItem(widget, record, item);
+    if (target.connection)
+        widget->setProperty("connectionPtr", address(target.connection));
+    if (item && tableTab)
+        item->setIcon(0, QIcon(QStringLiteral(":/icons/table_active.svg")));
+
+    m_records.insert(widget, record);
+    connect(widget, &QObject::destroyed, this,
+            [this](QObject *destroyed) { m_records.remove(destroyed); });
+    m_tabs->addTab(widget, tabIcon(target.type), shownTitle);
+    m_tabs->setCurrentIndex(m_tabs->count() - 1);
+    emit tabsChanged();
+}
+
+void TabArea::focus(int index)
+{
+    m_tabs->setCurrentIndex(index);
+}
+
+TabTarget TabArea::target(const QWidget *page) const
+{
+    return m_records.value(page).target;
+}
+
+const TabArea::Record *TabArea::recordAt(int index) const
+{
+    const auto it = m_records.constFind(m_tabs->widget(index));
+    return it == m_records.constEnd() ? nullptr : &it.value();
+}
+
+void TabArea::setTreeItem(QWidget *page, Record &record, QTreeWidgetItem *item)
+{
+    record.treeItem = treeItemPath(item);
+    page->setProperty("treeItemPtr", address(item));
+}
+
+int TabArea::indexOf(const TabTarget &target) const
+{
+    if (target.type == queryEditor)
+        return -1;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const Record *record = recordAt(i);
+        if (record && sameTab(record->target, target))
+            return i;
+    }
+    return -1;
+}
+
+int TabArea::indexOfDatabasePage(const QTreeWidgetItem *connection, const QString &db) const
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const Record *record = recordAt(i);
+        if (record && record->target.type == databasePageType && record->target.db == db &&
+            record->target.connection == connection)
+            return i;
+    }
+    return -1;
+}
+
+QWidget *TabArea::databasePage(const QTreeWidgetItem *connection, const QString &db) const
+{
+    return m_tabs->widget(indexOfDatabasePage(connection, db));
+}
+
+int TabArea::indexForTreeItem(QTreeWidgetItem *item) const
+{
+    const TreeItemPath path = treeItemPath(item);
+    if (!path.isValid())
+        return -1;
+    if (path.kind == TreeItemKind::Database)
+        return indexOfDatabasePage(path.connection, path.db);
+    if (path.kind != TreeItemKind::Table)
+        return -1;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const Record *record = recordAt(i);
+        if (record && record->treeItem == path)
+            return i;
+    }
+    return -1;
+}
+
+QList<QWidget *> TabArea::pagesOf(const QTreeWidgetItem *connection, const QString &db) const
+{
+    QList<QWidget *> pages;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const Record *record = recordAt(i);
+        if (record && record->target.connection == connection &&
+            (db.isEmpty() || record->target.db == db))
+            pages.append(m_tabs->widget(i));
+    }
+    return pages;
+}
+
+bool TabArea::requestClose(int index)
+{
+    const QPointer<QWidget> page = m_tabs->widget(index);
+    if (!page)
+        return false;
+    return closePages({page.data()});
+}
+
+bool TabArea::confirmClosing(const QList<QWidget *> &pages)
+{
+    QList<QPointer<QWidget>> guarded(pages.cbegin(), pages.cend());
+    for (const QPointer<QWidget> &page : guarded) {
+        // A question runs an event loop: tabs may have moved or closed meanwhile.
+        const int index = page ? m_tabs->indexOf(page) : -1;
+        if (index < 0)
+            continue;
+        const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
+        if (work && askBeforeClosing(*work, m_tabs->window()) == CloseDecision::Keep)
+            return false;
+    }
+    return true;
+}
+
+void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)
+{
+    QList<QPointer<QWidget>> guarded(pages.cbegin(), pages.cend());
+    for (const QPointer<QWidget> &page : guarded) {
+        const int index = page ? m_tabs->indexOf(page) : -1;
+        if (index >= 0)
+            removeTab(index);
+    }
+}
+
+bool TabArea::closePages(const QList<QWidget *> &pages)
+{
+    if (!confirmClosing(pages))
+        return false;
+    closeWithoutAsking(pages);
+    return true;
+}
+
+void TabArea::removeTab(int index)
+{
+    QWidget *page = m_tabs->widget(index);
+    const Record record = m_records.take(page);
+    m_tabs->removeTab(index);
+    // A closed page says nothing more to the window, though its running work may still end
+    // before the event loop deletes it.
+    page->blockSignals(true);
+    page->deleteLater();
+
+    bool treeItemShown = false;
+    bool databaseShown = false;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const Record *other = recordAt(i);
+        if (!other)
+            continue;
+        treeItemShown = treeItemShown || other->treeItem == record.treeItem;
+        databaseShown = databaseShown || (other->target.db == record.target.db &&
+                                          other->target.connection == record.target.connection);
+    }
+    if (isTableTab(record.target.type) && record.treeItem.isValid() && !treeItemShown) {
+        if (QTreeWidgetItem *item = findTreeItem(record.treeItem))
+            item->setIcon(0, QIcon(QStringLiteral(":/icons/table.svg")));
+    }
+    if (!record.target.db.isEmpty() && record.target.connection && !databaseShown)
+        emit databaseUnused(record.target.connection, record.target.db);
+    emit tabsChanged();
+}
+
+QString TabArea::resolveTitleClashes(const QString &title, const TabTarget &target)
+{
+    if (target.table.isEmpty())
+        return title;
+    QList<int> clashing;
+    bool otherConnection = false;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const Record *record = recordAt(i);
+        if (!record || record->target.table != target.table)
+            continue;
+        if (record->target.db != target.db || record->target.connection != target.connection) {
+            clashing.append(i);
+            otherConnection = otherConnection || record->target.connection != target.connection;
+        }
+    }
+    if (clashing.isEmpty())
+        return title;
+    for (const int i : std::as_const(clashing)) {
+        const QString distinct = distinctTitle(recordAt(i)->target, otherConnection);
+        if (!distinct.isEmpty())
+            m_tabs->setTabText(i, distinct);
+    }
+    const QString distinct = distinctTitle(target, otherConnection);
+    return distinct.isEmpty() ? title : distinct;
+}

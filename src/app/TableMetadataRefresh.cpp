@@ -1,0 +1,67 @@
+#include "TableMetadataRefresh.h"
+
+#include "BridgeSession.h"
+#include "ConnectionSessions.h"
+#include "DatabaseBridge.h"
+#include "DatabasePage.h"
+#include "DatabaseTableList.h"
+#include "SqlTextHelpers.h"
+#include "TabArea.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTableWidget>
+
+TableMetadataRefresh::TableMetadataRefresh(const TabArea &tabs, const ConnectionSessions &sessions,
+                                           QObject *parent)
+    : QObject(parent)
+    , m_tabs(tabs)
+    , m_sessions(sessions)
+{}
+
+void TableMetadataRefresh::refresh(const QTreeWidgetItem *connectionItem, const QString &db,
+                                   const QString &table)
+{
+    DatabaseBridge *bridge = m_sessions.bridge(connectionItem);
+    const auto *page = qobject_cast<const DatabasePage *>(m_tabs.databasePage(connectionItem, db));
+    if (!bridge || !page)
+        return;
+    const QPointer<QTableWidget> list = page->tableList();
+    if (findTableListRow(list, table) < 0)
+        return;
+
+    const QString key = QString::number(m_sessions.ticket(connectionItem).id) + QLatin1Char('/') +
+                        db + QLatin1Char('/') + table;
+    const quint64 request = ++m_lastRequest;
+    m_latestRequests.insert(key, request);
+
+    auto *watcher = new QFutureWatcher<QueryResult>(this);
+    connect(watcher, &QFutureWatcher<QueryResult>::finished, this,
+            [this, watcher, list, table, key, request] {
+                watcher->deleteLater();
+                if (m_latestRequests.value(key) != request)
+                    return;
+                m_latestRequests.remove(key);
+                const QueryResult result = watcher->result();
+                if (!list || result.rows.isEmpty() || result.rows.first().size() <= 5)
+                    return;
+                // Found again by name: the list may have been refilled or sorted meanwhile.
+                const int row = findTableListRow(list, table);
+                if (row < 0)
+                    return;
+                const bool sorting = list->isSortingEnabled();
+                list->setSortingEnabled(false);
+                updateTableListRowStatistics(list, row, result.rows.first());
+                list->resizeColumnToContents(1);
+                list->resizeColumnToContents(2);
+                list->setSortingEnabled(sorting);
+            });
+    watcher->setFuture(bridge->runExclusive([db, table](BridgeSession &session) {
+        // The statistics are refreshed even when ANALYZE fails (a view, say): its result is of
+        // no interest.
+        session.query(QStringLiteral("ANALYZE TABLE `%1`.`%2`")
+                          .arg(sqlEscapeIdentifier(db), sqlEscapeIdentifier(table)));
+        return session.query(tableMetadataQuery(db, table));
+    }));
+}

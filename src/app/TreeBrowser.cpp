@@ -1,0 +1,288 @@
+#include "TreeBrowser.h"
+
+#include "ConnectingSpinner.h"
+#include "DatabaseBridge.h"
+#include "UserPrompts.h"
+
+#include <QFutureWatcher>
+#include <QIcon>
+#include <QStatusBar>
+#include <QTreeWidgetItem>
+
+namespace {
+
+const QString connectionIcon = QStringLiteral(":/icons/connection.svg");
+const QString connectionActiveIcon = QStringLiteral(":/icons/connection_active.svg");
+const QString databaseIcon = QStringLiteral(":/icons/database.svg");
+const QString databaseActiveIcon = QStringLiteral(":/icons/database_active.svg");
+
+// The item's children give way to `children`. The old ones are deleted: the tree keeps no
+// pointer to them anywhere, tabs and requests name items by their path.
+void replaceChildren(QTreeWidgetItem *item, const QList<QTreeWidgetItem *> &children)
+{
+    const QList<QTreeWidgetItem *> old = item->takeChildren();
+    item->addChildren(children);
+    qDeleteAll(old);
+}
+
+QTreeWidgetItem *placeholder(const QString &text)
+{
+    return new QTreeWidgetItem(QStringList{text});
+}
+
+// Child items for names, built before they join the tree, so that the tree reports no change
+// per item and shares one icon.
+QList<QTreeWidgetItem *> namedItems(const QList<QString> &names, const QString &iconPath,
+                                    TreeItemKind kind)
+{
+    const QIcon icon(iconPath);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(names.size());
+    for (const QString &name : names) {
+        auto *item = new QTreeWidgetItem(QStringList{name});
+        item->setIcon(0, icon);
+        setTreeItemKind(item, kind);
+        items.append(item);
+    }
+    return items;
+}
+
+// A profile that does not keep its secrets on disk asks for them on every connect. False when
+// the user cancelled.
+bool askMissingSecrets(ConnectionInfo &info, QWidget *parent)
+{
+    if (info.savePassword)
+        return true;
+    UserPrompts &prompts = UserPrompts::instance();
+    const QString title = QStringLiteral("Connect to ") + info.displayName;
+    const bool sshPassword = info.useSsh && info.sshPassword.isEmpty() &&
+                             info.sshAuthMethod.startsWith(QLatin1String("Password"));
+    if (sshPassword) {
+        const std::optional<QString> entered = prompts.getText(
+            parent, title,
+            QStringLiteral("SSH password for %1@%2:").arg(info.sshUser, info.sshHost), QString(),
+            QLineEdit::Password);
+        if (!entered)
+            return false;
+        info.sshPassword = *entered;
+    }
+    if (info.password.isEmpty()) {
+        const std::optional<QString> entered = prompts.getText(
+            parent, title, QStringLiteral("Password for %1@%2:").arg(info.username, info.host),
+            QString(), QLineEdit::Password);
+        if (!entered)
+            return false;
+        info.password = *entered;
+    }
+    return true;
+}
+
+} // namespace
+
+TreeBrowser::TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMap &profiles,
+                         ConnectionSessions &sessions, ConnectingSpinner &spinner)
+    : QObject(window)
+    , m_window(window)
+    , m_statusBar(statusBar)
+    , m_profiles(profiles)
+    , m_sessions(sessions)
+    , m_spinner(spinner)
+{}
+
+void TreeBrowser::showStatus(const QString &message)
+{
+    m_statusBar->showMessage(message);
+}
+
+void TreeBrowser::activateConnection(QTreeWidgetItem *connectionItem)
+{
+    const auto profile = m_profiles.constFind(connectionItem);
+    if (profile == m_profiles.constEnd() || m_sessions.isConnecting(connectionItem))
+        return;
+    if (m_sessions.bridge(connectionItem) && connectionItem->childCount() > 0) {
+        connectionItem->setExpanded(!connectionItem->isExpanded());
+        return;
+    }
+    ConnectionInfo info = profile.value();
+    if (!askMissingSecrets(info, m_window))
+        return;
+
+    bool created = false;
+    DatabaseBridge *bridge = m_sessions.open(connectionItem, &created);
+    if (created) {
+        connect(bridge, &DatabaseBridge::queryExecuted, this,
+                [this](const QString &sql) { showStatus(QStringLiteral("[System SQL]: ") + sql); });
+    }
+    showStatus(QStringLiteral("Connecting to ") + info.host + QStringLiteral("..."));
+    m_spinner.start(connectionItem);
+
+    const SessionTicket ticket = m_sessions.ticket(connectionItem);
+    auto *watcher = new QFutureWatcher<ConnectResult>(this);
+    m_sessions.setConnecting(connectionItem, watcher);
+    connect(watcher, &QFutureWatcher<ConnectResult>::finished, this,
+            [this, ticket, watcher] { finishConnect(ticket, watcher); });
+    watcher->setFuture(bridge->connectAsyncResult(info));
+}
+
+void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<ConnectResult> *watcher)
+{
+    watcher->deleteLater();
+    // A torn-down session reports nothing; its item may even be gone.
+    if (!m_sessions.isCurrent(ticket))
+        return;
+    QTreeWidgetItem *item = ticket.item;
+    m_sessions.connectFinished(item);
+    m_spinner.stop(item);
+
+    ConnectResult result;
+    try {
+        result = watcher->result();
+    } catch (...) {
+        result.error = QStringLiteral("Unknown error occurred during connection");
+    }
+
+    if (result.connected) {
+        showStatus(QStringLiteral("Connected. Loading databases..."));
+        m_sessions.setCurrent(item);
+        item->setIcon(0, QIcon(connectionActiveIcon));
+        replaceChildren(item, {placeholder(QStringLiteral("Loading databases..."))});
+        item->setExpanded(true);
+        listDatabases(ticket);
+        return;
+    }
+
+    if (result.cancelled) {
+        showStatus(QStringLiteral("Connection cancelled."));
+    } else {
+        const QString error =
+            result.error.isEmpty()
+                ? QStringLiteral(
+                      "Failed to connect to database. Please check your connection settings.")
+                : result.error;
+        UserPrompts::instance().critical(m_window, QStringLiteral("Connection Error"), error);
+        showStatus(QStringLiteral("Connection failed."));
+    }
+    // The box ran an event loop: the session may have been torn down meanwhile.
+    if (m_sessions.isCurrent(ticket)) {
+        m_sessions.tearDown(item);
+        item->setIcon(0, QIcon(connectionIcon));
+    }
+}
+
+void TreeBrowser::listDatabases(const SessionTicket &ticket)
+{
+    const quint64 listing = m_sessions.startListing(ticket.item, QString());
+    auto *watcher = new QFutureWatcher<ListResult>(this);
+    connect(watcher, &QFutureWatcher<ListResult>::finished, this, [this, ticket, watcher, listing] {
+        watcher->deleteLater();
+        if (m_sessions.isLatestListing(ticket, QString(), listing))
+            showDatabases(ticket, watcher->result());
+    });
+    watcher->setFuture(m_sessions.bridge(ticket.item)->getDatabasesResult());
+}
+
+void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &listing)
+{
+    QTreeWidgetItem *item = ticket.item;
+    if (!listing.error.isEmpty()) {
+        replaceChildren(item, {});
+        showStatus(QStringLiteral("Failed to load databases: ") + listing.error);
+        return;
+    }
+    replaceChildren(item, namedItems(listing.values, databaseIcon, TreeItemKind::Database));
+    item->setExpanded(true);
+    showStatus(QStringLiteral("Databases loaded."));
+}
+
+bool TreeBrowser::activateDatabase(QTreeWidgetItem *databaseItem)
+{
+    QTreeWidgetItem *connectionItem = connectionItemOf(databaseItem);
+    if (!m_sessions.bridge(connectionItem))
+        return false;
+    databaseItem->setIcon(0, QIcon(databaseActiveIcon));
+    if (databaseItem->childCount() > 0) {
+        databaseItem->setExpanded(!databaseItem->isExpanded());
+        return true;
+    }
+    const QString db = databaseItem->text(0);
+    showStatus(QStringLiteral("Loading tables for ") + db + QStringLiteral("..."));
+    listTables(m_sessions.ticket(connectionItem), db, false);
+    return true;
+}
+
+void TreeBrowser::refreshDatabaseTables(QTreeWidgetItem *databaseItem)
+{
+    if (!databaseItem || treeItemKind(databaseItem) != TreeItemKind::Database)
+        return;
+    QTreeWidgetItem *connectionItem = connectionItemOf(databaseItem);
+    if (!m_sessions.bridge(connectionItem))
+        return;
+    replaceChildren(databaseItem, {placeholder(QStringLiteral("Loading tables..."))});
+    databaseItem->setExpanded(true);
+    listTables(m_sessions.ticket(connectionItem), databaseItem->text(0), true);
+}
+
+void TreeBrowser::listTables(const SessionTicket &ticket, const QString &db, bool refresh)
+{
+    const quint64 listing = m_sessions.startListing(ticket.item, db);
+    auto *watcher = new QFutureWatcher<ListResult>(this);
+    connect(watcher, &QFutureWatcher<ListResult>::finished, this,
+            [this, ticket, watcher, db, listing, refresh] {
+                watcher->deleteLater();
+                if (m_sessions.isLatestListing(ticket, db, listing))
+                    showTables(ticket, db, watcher->result(), refresh);
+            });
+    watcher->setFuture(m_sessions.bridge(ticket.item)->getTablesResult(db));
+}
+
+void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
+                             const ListResult &listing, bool refresh)
+{
+    QTreeWidgetItem *databaseItem = findDatabaseItem(ticket.item, db);
+    if (!databaseItem)
+        return;
+    if (!listing.error.isEmpty()) {
+        replaceChildren(databaseItem, {});
+        showStatus(QStringLiteral("Failed to load tables of %1: %2").arg(db, listing.error));
+        return;
+    }
+    replaceChildren(databaseItem, namedItems(listing.values, QStringLiteral(":/icons/table.svg"),
+                                             TreeItemKind::Table));
+    databaseItem->setExpanded(true);
+    if (refresh) {
+        showStatus(QStringLiteral("Refreshed %1 tables in %2")
+                       .arg(QString::number(listing.values.size()), db));
+    } else {
+        showStatus(QStringLiteral("Tables loaded."));
+    }
+}
+
+void TreeBrowser::showDatabaseTables(const SessionTicket &ticket, const QString &db,
+                                     const QStringList &names)
+{
+    if (!m_sessions.isCurrent(ticket))
+        return;
+    QTreeWidgetItem *databaseItem = findDatabaseItem(ticket.item, db);
+    if (!databaseItem)
+        return;
+    m_sessions.startListing(ticket.item, db);
+    replaceChildren(databaseItem,
+                    namedItems(names, QStringLiteral(":/icons/table.svg"), TreeItemKind::Table));
+}
+
+void TreeBrowser::resetDatabaseItem(QTreeWidgetItem *connectionItem, const QString &db)
+{
+    QTreeWidgetItem *databaseItem = findDatabaseItem(connectionItem, db);
+    if (!databaseItem)
+        return;
+    m_sessions.startListing(connectionItem, db);
+    databaseItem->setIcon(0, QIcon(databaseIcon));
+    databaseItem->setExpanded(false);
+    replaceChildren(databaseItem, {});
+}
+
+void TreeBrowser::tearDown(QTreeWidgetItem *connectionItem)
+{
+    m_spinner.stop(connectionItem);
+    m_sessions.tearDown(connectionItem);
+}

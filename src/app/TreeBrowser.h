@@ -1,0 +1,61 @@
+#pragma once
+
+#include "BridgeResults.h"
+#include "ConnectionSessions.h"
+#include "ConnectionTreeItems.h"
+
+#include <QObject>
+#include <QStringList>
+
+class ConnectingSpinner;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// The connection tree's road to the server: connecting a profile with its spinner, listing its
+// databases and a database's tables as child items, and putting a database item back to its
+// unread state. Results that arrive after their session, their item or a newer request went
+// are dropped. Items this class replaces are deleted: nothing it hands out keeps one.
+class TreeBrowser final : public QObject
+{
+    Q_OBJECT
+
+public:
+    TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMap &profiles,
+                ConnectionSessions &sessions, ConnectingSpinner &spinner);
+
+    // A connection item: toggles it when connected and listed; otherwise connects it (asking
+    // for a secret the profile does not keep) and lists its databases. Nothing while its
+    // connect runs.
+    void activateConnection(QTreeWidgetItem *connectionItem);
+    // A database item of an open connection: marks it active, then toggles it when its tables
+    // are listed, else lists them. False when its connection is not open.
+    bool activateDatabase(QTreeWidgetItem *databaseItem);
+    // Lists the tables of a database item again, with a placeholder until they arrive.
+    void refreshDatabaseTables(QTreeWidgetItem *databaseItem);
+    // Tables another reader (a database page) found: they replace the database item's children.
+    void showDatabaseTables(const SessionTicket &ticket, const QString &db,
+                            const QStringList &names);
+    // Puts a database item back as it was before it was opened: plain icon, collapsed, no table
+    // children (pending table lists for it are dropped).
+    void resetDatabaseItem(QTreeWidgetItem *connectionItem, const QString &db);
+    // The item's bridge goes (see ConnectionSessions::tearDown) and its spinner stops; icon,
+    // children and tabs stay as they are.
+    void tearDown(QTreeWidgetItem *connectionItem);
+
+private:
+    void finishConnect(const SessionTicket &ticket, QFutureWatcher<ConnectResult> *watcher);
+    void listDatabases(const SessionTicket &ticket);
+    void listTables(const SessionTicket &ticket, const QString &db, bool refresh);
+    void showDatabases(const SessionTicket &ticket, const ListResult &listing);
+    void showTables(const SessionTicket &ticket, const QString &db, const ListResult &listing,
+                    bool refresh);
+    void showStatus(const QString &message);
+
+    QWidget *m_window;
+    QStatusBar *m_statusBar;
+    const ProfileMap &m_profiles;
+    ConnectionSessions &m_sessions;
+    ConnectingSpinner &m_spinner;
+};

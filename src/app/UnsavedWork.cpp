@@ -1,0 +1,101 @@
+#include "UnsavedWork.h"
+
+#include "DataTableViewer.h"
+#include "QueryWidget.h"
+#include "TableDesigner.h"
+#include "UserPrompts.h"
+
+#include <QPointer>
+
+namespace {
+
+QString withoutDirtyMark(const QString &title)
+{
+    if (title.startsWith(QLatin1String("* ")))
+        return title.mid(2);
+    if (title.startsWith(QLatin1Char('*')))
+        return title.mid(1);
+    return title;
+}
+
+CloseDecision askSaveDiscardCancel(const UnsavedWork &work, QWidget *parent, const QString &title,
+                                   const QString &text)
+{
+    const QMessageBox::StandardButton answer = UserPrompts::instance().question(
+        parent, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+        QMessageBox::NoButton);
+    switch (answer) {
+    case QMessageBox::Discard:
+        return CloseDecision::Close;
+    case QMessageBox::Save:
+        work.save();
+        return work.isUnsaved() ? CloseDecision::Keep : CloseDecision::Close;
+    default:
+        return CloseDecision::Keep;
+    }
+}
+
+} // namespace
+
+std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
+{
+    UnsavedWork work;
+    if (auto *designer = qobject_cast<TableDesigner *>(page)) {
+        const QPointer<TableDesigner> guard(designer);
+        work.kind = UnsavedWork::Kind::Design;
+        work.tableName = withoutDirtyMark(tabTitle);
+        work.isUnsaved = [guard] {
+            return guard && guard->isDirty();
+        };
+        work.save = [guard] {
+            if (guard)
+                guard->saveChanges();
+        };
+        return work;
+    }
+    if (auto *query = qobject_cast<QueryWidget *>(page)) {
+        const QPointer<QueryWidget> guard(query);
+        work.kind = UnsavedWork::Kind::Query;
+        work.isUnsaved = [guard] {
+            return guard && guard->hasUnsavedChanges();
+        };
+        work.save = [guard] {
+            if (guard)
+                guard->saveQuery();
+        };
+        return work;
+    }
+    if (auto *viewer = qobject_cast<DataTableViewer *>(page)) {
+        const QPointer<DataTableViewer> guard(viewer);
+        work.kind = UnsavedWork::Kind::GridEdits;
+        work.isUnsaved = [guard] {
+            return guard && guard->hasUnsavedChanges();
+        };
+        return work;
+    }
+    return std::nullopt;
+}
+
+CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent)
+{
+    if (!work.isUnsaved())
+        return CloseDecision::Close;
+    switch (work.kind) {
+    case UnsavedWork::Kind::Design:
+        return askSaveDiscardCancel(
+            work, parent, QStringLiteral("Unsaved Changes"),
+            QStringLiteral("Table '%1' has unsaved changes.\nDo you want to save them before "
+                           "closing?")
+                .arg(work.tableName));
+    case UnsavedWork::Kind::Query:
+        return askSaveDiscardCancel(
+            work, parent, QStringLiteral("Unsaved Query"),
+            QStringLiteral("You have unsaved changes in your query.\nDo you want to save them?"));
+    case UnsavedWork::Kind::GridEdits:
+        break;
+    }
+    const QMessageBox::StandardButton answer = UserPrompts::instance().question(
+        parent, QStringLiteral("Discard Changes"), QStringLiteral("Discard all unsaved changes?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes ? CloseDecision::Close : CloseDecision::Keep;
+}

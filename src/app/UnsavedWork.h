@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Work in a tab that closing the tab would lose, and how to keep it.
+struct UnsavedWork
+{
+    enum class Kind { Design, Query, GridEdits };
+
+    Kind kind = Kind::Query;
+    QString tableName; // of a design
+    std::function<bool()> isUnsaved;
+    std::function<void()> save; // designs and queries; it reports its own failures
+};
+
+// What a tab's page could lose: a table design, a query text or grid edits; nothing for other
+// pages. `tabTitle` names the design's table ("* " or "*" in front is left out).
+std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle);
+
+enum class CloseDecision { Close, Keep };
+
+// Asks the user about unsaved work before its tab closes. A design or a query offers Save,
+// Discard and Cancel; a save that leaves the work unsaved (failed, or cancelled in its file
+// chooser) keeps the tab. Grid edits are discarded only when the user says so. Work that is
+// saved closes without a question.
+CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class QIcon;
+class QTableWidget;
+class QTableWidgetItem;
+
+// The table list of a database page: one row per table with the columns Name, Rows, Data
+// Length, Engine, Modified Date and Comment, filled from INFORMATION_SCHEMA.TABLES rows of the
+// shape TABLE_NAME, TABLE_ROWS, DATA_LENGTH, ENGINE, UPDATE_TIME, TABLE_COMMENT.
+
+// "n B" below 1 KiB, else the size in KB, MB or GB with two decimals. NULL counts as 0.
+QString tableDataLengthText(const QVariant &dataLength);
+// "yyyy-MM-dd HH:mm:ss" for a date-time the server sent; "N/A" for NULL; other text unchanged.
+QString tableUpdateTimeText(const QVariant &updateTime);
+
+// The metadata of every table of `db`, and of one table.
+QString tableListMetadataQuery(const QString &db);
+QString tableMetadataQuery(const QString &db, const QString &table);
+
+// A new comment cell (the caller owns it): the text, also as tool tip, left-aligned.
+QTableWidgetItem *makeCommentCell(const QString &comment);
+// Fixed starting widths for the six columns, each resizable; nothing for fewer columns.
+void applyDatabaseTableListColumnWidths(QTableWidget *list);
+
+// Replaces the six cells of `row` with the given metadata row; the name cell gets `nameIcon`.
+void writeTableListRow(QTableWidget *list, int row, const QList<QVariant> &metadata,
+                       const QIcon &nameIcon);
+// Brings the Rows, Data Length and Modified Date cells of `row` up to date from a fresh metadata
+// row, and Engine and Comment where the row has those cells; the name stays as it is.
+void updateTableListRowStatistics(QTableWidget *list, int row, const QList<QVariant> &metadata);
+
+// The row of `table`: its exact name, else the first name equal to it ignoring case; -1.
+int findTableListRow(const QTableWidget *list, const QString &table);

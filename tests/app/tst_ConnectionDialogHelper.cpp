@@ -1,0 +1,564 @@
+#include "AppController.h"
+#include "ConnectionDialogHelper.h"
+#include "ConnectionManager.h"
+#include "ConnectionTreeItems.h"
+#include "MainWindow.h"
+#include "QmlTestHost.h"
+#include "ScriptedAppPrompts.h"
+#include "ThemeManager.h"
+#include "TreeModel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+QString profileFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/connections.json");
+}
+
+QList<ConnectionInfo> storedProfiles()
+{
+    ConnectionManager manager;
+    return manager.loadConnections();
+}
+
+QStringList storedNamesAndGroups()
+{
+    QStringList lines;
+    for (const ConnectionInfo &info : storedProfiles())
+        lines.append(info.displayName + QStringLiteral(" @") + info.group);
+    return lines;
+}
+
+void storeFixture(const QList<ConnectionInfo> &profiles, const QStringList &groups = {})
+{
+    ConnectionManager manager;
+    QVERIFY(manager.saveAllConnections(profiles));
+    QSettings("Vadrel", "Vadrel").setValue("groups", groups);
+}
+
+ConnectionInfo profile(const QString &name, const QString &group = {})
+{
+    ConnectionInfo info;
+    info.displayName = name;
+    info.host = name + QStringLiteral(".example");
+    info.username = QStringLiteral("admin");
+    info.group = group;
+    return info;
+}
+
+QStringList treeOutline(const QTreeWidget *tree)
+{
+    QStringList lines;
+    const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item,
+                                                                       int depth) {
+        lines.append(QString(depth * 2, QLatin1Char(' ')) + item->text(0));
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return lines;
+}
+
+// The main window as start-up makes it, with the application's QML engine.
+class App
+{
+public:
+    explicit App(bool withEngine = true)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        auto scripted = std::make_unique<ScriptedAppPrompts>();
+        prompts = scripted.get();
+        window = std::make_unique<MainWindow>(std::move(scripted));
+        controller = std::make_unique<AppController>(window.get(), window->connectionManager());
+        engine.rootContext()->setContextProperty(QStringLiteral("App"), controller.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("TreeMdl"), &treeModel);
+        engine.rootContext()->setContextProperty(QStringLiteral("ThemeMgr"),
+                                                 ThemeManager::instance());
+        if (withEngine)
+            window->setQmlEngine(&engine);
+    }
+
+    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
+    QTreeWidgetItem *item(const QString &text) const
+    {
+        const QList<QTreeWidgetItem *> found =
+            tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QString status() const { return window->statusBar()->currentMessage(); }
+
+    // The connection window that is open, or null.
+    QQuickWindow *dialog() const
+    {
+        const QList<QQuickWindow *> windows = window->findChildren<QQuickWindow *>();
+        for (QQuickWindow *candidate : windows) {
+            if (candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    }
+    QObject *field(const char *name) const
+    {
+        return QmlTestHost::findItem(dialog()->contentItem(), QString::fromLatin1(name));
+    }
+    void set(const char *name, const QVariant &text) const
+    {
+        field(name)->setProperty(name == QByteArray("sshCheck") ? "checked" : "text", text);
+    }
+    void press(const char *button) const
+    {
+        QVERIFY(QMetaObject::invokeMethod(field(button), "clicked"));
+    }
+
+    QQmlApplicationEngine engine; // outlives the window, as in the program
+    TreeModel treeModel;
+    ScriptedAppPrompts *prompts = nullptr;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<AppController> controller;
+};
+
+void processDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class tst_ConnectionDialogHelper : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void newProfileThroughTheWindow();
+    void newProfileInGroup_data();
+    void newProfileInGroup();
+    void mapFieldsAndTheirDefaults();
+    void editKeepsWhatTheWindowDoesNotShow();
+    void renameToTakenNameGetsFreeName();
+    void editLandsOnTheOpenedItemWhenNamesRepeat();
+    void groupChangeMovesTheItem_data();
+    void groupChangeMovesTheItem();
+    void failedSaveKeepsTheWindowAndChangesNothing();
+    void failedEditIsTakenBack();
+    void cancelOrCloseEndsWindowAndController_data();
+    void cancelOrCloseEndsWindowAndController();
+    void widgetEditorKeepsDatabaseAndForgetsSecrets();
+    void widgetEditorOpensAgainAfterFailedSave();
+};
+
+void tst_ConnectionDialogHelper::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("VadrelTeam");
+    QCoreApplication::setApplicationName("Vadrel");
+}
+
+void tst_ConnectionDialogHelper::init()
+{
+    QFile::remove(profileFilePath());
+    QDir(profileFilePath()).removeRecursively();
+    QSettings("Vadrel", "Vadrel").remove("groups");
+}
+
+// The SSH password typed into the window is used: the profile authenticates with it.
+void tst_ConnectionDialogHelper::newProfileThroughTheWindow()
+{
+    App app;
+    QVERIFY(QMetaObject::invokeMethod(app.window.get(), "handleNewConnection"));
+    QCOMPARE(app.prompts->editorRuns, 0);
+    QQuickWindow *window = app.dialog();
+    QVERIFY(window);
+    QCOMPARE(window->QObject::parent(), static_cast<QObject *>(app.window.get()));
+    QCOMPARE(window->modality(), Qt::ApplicationModal);
+    QPointer<QQuickWindow> watchedWindow = window;
+    QPointer<ConnectionDialogHelper> helper = app.window->findChild<ConnectionDialogHelper *>();
+    QVERIFY(helper);
+
+    app.set("nameField", "fresh");
+    app.set("hostField", "db.example");
+    app.set("dbField", "sales");
+    app.set("sshCheck", true);
+    app.set("sshHostField", "bastion.example");
+    app.set("sshUserField", "tunnel");
+    app.set("sshPassField", "ssh-secret");
+    app.press("okButton");
+
+    QCOMPARE(app.status(), QString("Connection 'fresh' added."));
+    QCOMPARE(treeOutline(app.tree()), QStringList{"fresh"});
+    QCOMPARE(app.item("fresh")->toolTip(0), QString("Host: db.example"));
+    const QList<ConnectionInfo> stored = storedProfiles();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].host, QString("db.example"));
+    QCOMPARE(stored[0].database, QString("sales"));
+    QCOMPARE(stored[0].sshAuthMethod, QString("Password"));
+    QCOMPARE(stored[0].sshPassword, QString("ssh-secret"));
+    QCOMPARE(stored[0].port, 3306);
+    QVERIFY(stored[0].savePassword);
+
+    processDeferredDeletes();
+    QVERIFY(!watchedWindow);
+    QVERIFY(!helper);
+}
+
+void tst_ConnectionDialogHelper::newProfileInGroup_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("outline");
+    QTest::addColumn<QStringList>("groups");
+
+    QTest::newRow("existing_group")
+        << "Web" << QStringList{"Web", "  alpha", "  New Connection"} << QStringList{"Web"};
+    QTest::newRow("new_group") << "Fresh"
+                               << QStringList{"Web", "  alpha", "Fresh", "  New Connection"}
+                               << QStringList{"Web", "Fresh"};
+}
+
+void tst_ConnectionDialogHelper::newProfileInGroup()
+{
+    QFETCH(QString, group);
+    QFETCH(QStringList, outline);
+    QFETCH(QStringList, groups);
+
+    storeFixture({profile("alpha", "Web")}, {"Web"});
+    App app;
+    QVERIFY(QMetaObject::invokeMethod(app.window.get(), "handleNewConnectionWithGroup",
+                                      Q_ARG(QString, group)));
+    QCOMPARE(app.field("groupField")->property("text").toString(), group);
+    QCOMPARE(app.field("nameField")->property("text").toString(), QString("New Connection"));
+    app.press("okButton");
+
+    QCOMPARE(treeOutline(app.tree()), outline);
+    QCOMPARE(QSettings("Vadrel", "Vadrel").value("groups").toStringList(), groups);
+    QCOMPARE(storedNamesAndGroups(), (QStringList{"alpha @Web", "New Connection @" + group}));
+}
+
+void tst_ConnectionDialogHelper::mapFieldsAndTheirDefaults()
+{
+    App app;
+    auto *fakeWindow = new QObject(app.window.get());
+    auto *helper = new ConnectionDialogHelper(app.window.get(), fakeWindow, nullptr);
+    helper->onAccepted(QVariantMap{});
+    QList<ConnectionInfo> stored = storedProfiles();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].displayName, QString());
+    QCOMPARE(stored[0].host, QString());
+    QCOMPARE(stored[0].port, 3306);
+    QCOMPARE(stored[0].sshPort, 22);
+    QVERIFY(!stored[0].useSsh && !stored[0].useHttp);
+
+    helper = new ConnectionDialogHelper(app.window.get(), new QObject(app.window.get()), nullptr);
+    helper->onAccepted(QVariantMap{{"displayName", "full"},
+                                   {"group", "G"},
+                                   {"host", "h"},
+                                   {"port", 3307},
+                                   {"username", "u"},
+                                   {"password", "p"},
+                                   {"database", "d"},
+                                   {"useSsh", true},
+                                   {"sshHost", "sh"},
+                                   {"sshPort", 2222},
+                                   {"sshUser", "su"},
+                                   {"sshPassword", "sp"},
+                                   {"useHttp", true},
+                                   {"httpUrl", "hu"}});
+    stored = storedProfiles();
+    QCOMPARE(stored.size(), 2);
+    const ConnectionInfo &full = stored[1].displayName == "full" ? stored[1] : stored[0];
+    QCOMPARE(full.group, QString("G"));
+    QCOMPARE(full.host, QString("h"));
+    QCOMPARE(full.port, 3307);
+    QCOMPARE(full.username, QString("u"));
+    QCOMPARE(full.password, QString("p"));
+    QCOMPARE(full.database, QString("d"));
+    QVERIFY(full.useSsh && full.useHttp);
+    QCOMPARE(full.sshHost, QString("sh"));
+    QCOMPARE(full.sshPort, 2222);
+    QCOMPARE(full.sshUser, QString("su"));
+    QCOMPARE(full.sshPassword, QString("sp"));
+    QCOMPARE(full.httpUrl, QString("hu"));
+}
+
+// Key file, passphrase, authentication method, base64 switch and an empty user name survive an
+// edit in the window, which shows none of them (or would show a default for the user name).
+void tst_ConnectionDialogHelper::editKeepsWhatTheWindowDoesNotShow()
+{
+    ConnectionInfo keyed = profile("keyed");
+    keyed.username.clear();
+    keyed.database = "sales";
+    keyed.useSsh = true;
+    keyed.sshHost = "bastion.example";
+    keyed.sshUser = "tunnel";
+    keyed.sshAuthMethod = "Public Key";
+    keyed.sshKeyPath = "/keys/id_ed25519";
+    keyed.sshPassphrase = "phrase";
+    keyed.httpUseBase64 = true;
+    storeFixture({keyed});
+    App app;
+    QTreeWidgetItem *item = app.item("keyed");
+
+    app.window->editConnection(item);
+    QCOMPARE(app.field("userField")->property("text").toString(), QString());
+    QCOMPARE(app.field("dbField")->property("text").toString(), QString("sales"));
+    app.set("passField", "new-password");
+    app.press("okButton");
+
+    QCOMPARE(app.status(), QString("Connection 'keyed' updated."));
+    QCOMPARE(app.item("keyed"), item);
+    for (const ConnectionInfo &info : {*app.window->connectionProfile(item), storedProfiles()[0]}) {
+        QCOMPARE(info.password, QString("new-password"));
+        QCOMPARE(info.username, QString());
+        QCOMPARE(info.database, QString("sales"));
+        QCOMPARE(info.sshAuthMethod, QString("Public Key"));
+        QCOMPARE(info.sshKeyPath, QString("/keys/id_ed25519"));
+        QCOMPARE(info.sshPassphrase, QString("phrase"));
+        QVERIFY(info.httpUseBase64);
+    }
+
+    // The default database typed into the window is what later connects use.
+    app.window->editConnection(item);
+    app.set("dbField", "crm");
+    app.press("okButton");
+    QCOMPARE(storedProfiles()[0].database, QString("crm"));
+}
+
+void tst_ConnectionDialogHelper::renameToTakenNameGetsFreeName()
+{
+    storeFixture({profile("alpha"), profile("beta")});
+    App app;
+    QTreeWidgetItem *alpha = app.item("alpha");
+
+    app.window->editConnection(alpha);
+    app.set("nameField", "beta");
+    app.set("hostField", "renamed.example");
+    app.press("okButton");
+
+    QCOMPARE(alpha->text(0), QString("beta (2)"));
+    QCOMPARE(alpha->toolTip(0), QString("Host: renamed.example"));
+    QCOMPARE(app.status(), QString("Connection 'beta (2)' updated."));
+    QCOMPARE(storedNamesAndGroups(), (QStringList{"beta (2) @", "beta @"}));
+
+    // Keeping its own name is no clash.
+    app.window->editConnection(alpha);
+    app.press("okButton");
+    QCOMPARE(alpha->text(0), QString("beta (2)"));
+}
+
+void tst_ConnectionDialogHelper::editLandsOnTheOpenedItemWhenNamesRepeat()
+{
+    // Two profiles of one name, as an older version could store them.
+    ConnectionInfo first = profile("shop");
+    ConnectionInfo second = profile("shop");
+    second.host = "second.example";
+    storeFixture({first, second});
+    App app;
+    QTreeWidgetItem *secondItem = app.tree()->topLevelItem(1);
+
+    app.window->editConnection(secondItem);
+    QCOMPARE(app.field("hostField")->property("text").toString(), QString("second.example"));
+    app.set("hostField", "changed.example");
+    app.press("okButton");
+
+    const QList<ConnectionInfo> stored = storedProfiles();
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored[0].host, QString("shop.example"));
+    QCOMPARE(stored[1].host, QString("changed.example"));
+    QCOMPARE(secondItem->toolTip(0), QString("Host: changed.example"));
+}
+
+void tst_ConnectionDialogHelper::groupChangeMovesTheItem_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("outline");
+    QTest::addColumn<QStringList>("groups");
+
+    QTest::newRow("other_group") << "Batch" << QStringList{"Web",     "  beta",  "Batch",
+                                                           "  gamma", "  alpha", "    shop"}
+                                 << QStringList{"Web", "Batch"};
+    QTest::newRow("new_group") << "Fresh" << QStringList{"Web",   "  beta",  "Batch",   "  gamma",
+                                                         "Fresh", "  alpha", "    shop"}
+                               << QStringList{"Web", "Batch", "Fresh"};
+    QTest::newRow("top_level") << QString() << QStringList{"Web",     "  beta", "Batch",
+                                                           "  gamma", "alpha",  "  shop"}
+                               << QStringList{"Web", "Batch"};
+}
+
+void tst_ConnectionDialogHelper::groupChangeMovesTheItem()
+{
+    QFETCH(QString, group);
+    QFETCH(QStringList, outline);
+    QFETCH(QStringList, groups);
+
+    storeFixture({profile("alpha", "Web"), profile("beta", "Web"), profile("gamma", "Batch")},
+                 {"Web", "Batch"});
+    App app;
+    QTreeWidgetItem *alpha = app.item("alpha");
+    // What an open connection has loaded travels with it.
+    auto *database = new QTreeWidgetItem(alpha, QStringList{"shop"});
+    setTreeItemKind(database, TreeItemKind::Database);
+
+    app.window->editConnection(alpha);
+    app.set("groupField", group);
+    app.press("okButton");
+
+    QCOMPARE(treeOutline(app.tree()), outline);
+    QCOMPARE(app.item("alpha"), alpha);
+    QCOMPARE(database->parent(), alpha);
+    QCOMPARE(QSettings("Vadrel", "Vadrel").value("groups").toStringList(), groups);
+    QVERIFY(storedNamesAndGroups().contains("alpha @" + group));
+    QCOMPARE(app.prompts->log, QStringList());
+}
+
+void tst_ConnectionDialogHelper::failedSaveKeepsTheWindowAndChangesNothing()
+{
+    App app;
+    // A folder where the profile file should be: nothing can be written there.
+    QVERIFY(QDir().mkpath(profileFilePath()));
+    QVERIFY(QMetaObject::invokeMethod(app.window.get(), "handleNewConnectionWithGroup",
+                                      Q_ARG(QString, "Fresh")));
+    QPointer<QQuickWindow> window = app.dialog();
+    app.set("nameField", "fresh");
+    app.press("okButton");
+    processDeferredDeletes();
+
+    QCOMPARE(app.prompts->log.size(), 1);
+    QVERIFY2(app.prompts->log.first().startsWith(
+                 "warning|Save Error|The connection profiles could not be saved.\n"),
+             qPrintable(app.prompts->log.first()));
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->property("errorText").toString(),
+             QString("The connection could not be saved."));
+    QCOMPARE(app.field("nameField")->property("text").toString(), QString("fresh"));
+    QCOMPARE(treeOutline(app.tree()), QStringList());
+    QCOMPARE(app.status(), QString("Ready"));
+
+    // Once the file can be written, OK again saves what is still in the window.
+    QVERIFY(QDir(profileFilePath()).removeRecursively());
+    app.press("okButton");
+    processDeferredDeletes();
+    QVERIFY(!window);
+    QCOMPARE(treeOutline(app.tree()), (QStringList{"Fresh", "  fresh"}));
+    QCOMPARE(storedNamesAndGroups(), QStringList{"fresh @Fresh"});
+}
+
+void tst_ConnectionDialogHelper::failedEditIsTakenBack()
+{
+    storeFixture({profile("alpha", "Web"), profile("beta", "Web")}, {"Web"});
+    App app;
+    QTreeWidgetItem *alpha = app.item("alpha");
+    QVERIFY(QFile::remove(profileFilePath()));
+    QVERIFY(QDir().mkpath(profileFilePath()));
+
+    app.window->editConnection(alpha);
+    app.set("nameField", "renamed");
+    app.set("hostField", "renamed.example");
+    app.set("groupField", "Fresh");
+    app.press("okButton");
+
+    QCOMPARE(app.prompts->log.size(), 1);
+    QCOMPARE(treeOutline(app.tree()), (QStringList{"Web", "  alpha", "  beta"}));
+    QCOMPARE(alpha->toolTip(0), QString("Host: alpha.example"));
+    QCOMPARE(app.window->connectionProfile(alpha)->group, QString("Web"));
+    QVERIFY(app.dialog());
+}
+
+void tst_ConnectionDialogHelper::cancelOrCloseEndsWindowAndController_data()
+{
+    QTest::addColumn<bool>("titleBar");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("title_bar") << true;
+}
+
+void tst_ConnectionDialogHelper::cancelOrCloseEndsWindowAndController()
+{
+    QFETCH(bool, titleBar);
+
+    storeFixture({profile("alpha")});
+    App app;
+    app.window->editConnection(app.item("alpha"));
+    QPointer<QQuickWindow> window = app.dialog();
+    QPointer<ConnectionDialogHelper> helper = app.window->findChild<ConnectionDialogHelper *>();
+    app.set("nameField", "changed");
+    if (titleBar)
+        window->close();
+    else
+        app.press("cancelButton");
+    processDeferredDeletes();
+
+    QVERIFY(!window);
+    QVERIFY(!helper);
+    QCOMPARE(treeOutline(app.tree()), QStringList{"alpha"});
+    QCOMPARE(storedNamesAndGroups(), QStringList{"alpha @"});
+    QCOMPARE(app.status(), QString("Ready"));
+}
+
+// Without a QML engine the widget dialog edits; it has no database field, so the stored one
+// stays, and an unchecked "Save password" keeps the secrets out of the file.
+void tst_ConnectionDialogHelper::widgetEditorKeepsDatabaseAndForgetsSecrets()
+{
+    ConnectionInfo stored = profile("alpha");
+    stored.password = "secret";
+    stored.database = "sales";
+    storeFixture({stored});
+    App app(false);
+    QTreeWidgetItem *alpha = app.item("alpha");
+    app.prompts->editorHandler = [](ConnectionDialog *dialog) {
+        dialog->findChild<QCheckBox *>("savePasswordCheck")->setChecked(false);
+        dialog->findChild<QLineEdit *>("nameEdit")->setText("renamed");
+        return int(QDialog::Accepted);
+    };
+
+    app.window->editConnection(alpha);
+    QCOMPARE(app.prompts->editorRuns, 1);
+    QCOMPARE(alpha->text(0), QString("renamed"));
+    QCOMPARE(app.status(), QString("Connection 'renamed' updated."));
+    QCOMPARE(app.window->connectionProfile(alpha)->password, QString("secret"));
+    const ConnectionInfo saved = storedProfiles().value(0);
+    QCOMPARE(saved.displayName, QString("renamed"));
+    QCOMPARE(saved.database, QString("sales"));
+    QVERIFY(!saved.savePassword);
+    QCOMPARE(saved.password, QString());
+}
+
+void tst_ConnectionDialogHelper::widgetEditorOpensAgainAfterFailedSave()
+{
+    App app(false);
+    QVERIFY(QDir().mkpath(profileFilePath()));
+    QStringList shownNames;
+    app.prompts->editorHandler = [&](ConnectionDialog *dialog) {
+        shownNames.append(dialog->getConnectionInfo().displayName);
+        if (shownNames.size() > 1)
+            return int(QDialog::Rejected);
+        dialog->findChild<QLineEdit *>("nameEdit")->setText("typed");
+        return int(QDialog::Accepted);
+    };
+
+    QVERIFY(QMetaObject::invokeMethod(app.window.get(), "handleNewConnection"));
+    QCOMPARE(shownNames, (QStringList{"Local MySQL", "typed"}));
+    QCOMPARE(app.prompts->log.size(), 1);
+    QVERIFY(app.prompts->log.first().startsWith("warning|Save Error|"));
+    QCOMPARE(treeOutline(app.tree()), QStringList());
+}
+
+QTEST_MAIN(tst_ConnectionDialogHelper)
+#include "tst_ConnectionDialogHelper.moc"

@@ -1,0 +1,328 @@
+#include "ConnectionTreeItems.h"
+#include "ScriptedPrompts.h"
+#include "TabArea.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+const QString data = QStringLiteral("table_data");
+const QString design = QStringLiteral("table_design");
+const QString dbPage = QStringLiteral("db_info");
+const QString query = QStringLiteral("query_editor");
+
+QTreeWidgetItem *child(QTreeWidgetItem *parent, const QString &text, TreeItemKind kind)
+{
+    auto *item = new QTreeWidgetItem(parent, QStringList{text});
+    setTreeItemKind(item, kind);
+    return item;
+}
+
+bool hasIcon(const QTreeWidgetItem *item, const QString &path)
+{
+    return item->icon(0).pixmap(16).toImage() == QIcon(path).pixmap(16).toImage();
+}
+
+// Two connections to one server, each listing database shop with table orders, and crm on the
+// first.
+struct Fixture
+{
+    QTabWidget tabWidget;
+    QTreeWidget tree;
+    // Pages whose "unsaved" property is true hold grid edits.
+    TabArea tabs{&tabWidget, [](QWidget *page, const QString &) -> std::optional<UnsavedWork> {
+                     if (!page->property("unsaved").isValid())
+                         return std::nullopt;
+                     UnsavedWork work;
+                     work.kind = UnsavedWork::Kind::GridEdits;
+                     const QPointer<QWidget> guard(page);
+                     work.isUnsaved = [guard] {
+                         return guard && guard->property("unsaved").toBool();
+                     };
+                     return work;
+                 }};
+    QTreeWidgetItem *first = nullptr;
+    QTreeWidgetItem *second = nullptr;
+
+    Fixture()
+    {
+        first = new QTreeWidgetItem(&tree, QStringList{"first"});
+        second = new QTreeWidgetItem(&tree, QStringList{"second"});
+        for (QTreeWidgetItem *connection : {first, second})
+            child(child(connection, "shop", TreeItemKind::Database), "orders", TreeItemKind::Table);
+        child(child(first, "crm", TreeItemKind::Database), "orders", TreeItemKind::Table);
+    }
+
+    QTreeWidgetItem *item(QTreeWidgetItem *connection, const QString &db,
+                          const QString &table = {}) const
+    {
+        QTreeWidgetItem *database = findDatabaseItem(connection, db);
+        if (table.isEmpty() || !database)
+            return database;
+        for (int i = 0; i < database->childCount(); ++i) {
+            if (database->child(i)->text(0) == table)
+                return database->child(i);
+        }
+        return nullptr;
+    }
+
+    QWidget *open(const QString &type, QTreeWidgetItem *connection, const QString &db,
+                  const QString &table, QTreeWidgetItem *treeItem, const QString &title = {})
+    {
+        auto *page = new QWidget;
+        tabs.focusOrAdd(page, title.isEmpty() ? table : title, {type, db, table, connection},
+                        treeItem);
+        return page;
+    }
+
+    QStringList titles() const
+    {
+        QStringList list;
+        for (int i = 0; i < tabWidget.count(); ++i)
+            list.append(tabWidget.tabText(i));
+        return list;
+    }
+};
+
+} // namespace
+
+class tst_TabArea : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reuseMatchesTypeDatabaseTableAndConnection();
+    void tagsThePage();
+    void titleClashes_data();
+    void titleClashes();
+    void tableIconFollowsItsTabs();
+    void lastTabOfADatabaseOnItsConnection();
+    void lookups();
+    void closingAskedTabs();
+    void closingASetStopsAtTheFirstKeptTab();
+};
+
+void tst_TabArea::reuseMatchesTypeDatabaseTableAndConnection()
+{
+    Fixture f;
+    QWidget *orders = f.open(data, f.first, "shop", "orders", nullptr);
+    f.open(data, f.first, "shop", "items", nullptr);
+
+    // The equal tab comes forward and the new page is thrown away; its item is recorded now.
+    QPointer<QWidget> again = new QWidget;
+    QTreeWidgetItem *ordersItem = f.item(f.first, "shop", "orders");
+    f.tabs.focusOrAdd(again, "orders", {data, "shop", "orders", f.first}, ordersItem);
+    QVERIFY(!again);
+    QCOMPARE(f.tabWidget.count(), 2);
+    QCOMPARE(f.tabWidget.currentWidget(), orders);
+    QVERIFY(hasIcon(ordersItem, ":/icons/table_active.svg"));
+    QCOMPARE(orders->property("treeItemPtr").toULongLong(),
+             qulonglong(reinterpret_cast<quintptr>(ordersItem)));
+
+    // Another type, another connection (same server, database and table) or a query editor
+    // each get a tab of their own.
+    f.open(design, f.first, "shop", "orders", nullptr, "Design: orders");
+    f.open(data, f.second, "shop", "orders", nullptr);
+    f.open(query, f.first, "shop", QString(), nullptr, "Query 1");
+    f.open(query, f.first, "shop", QString(), nullptr, "Query 2");
+    QCOMPARE(f.tabWidget.count(), 6);
+    QCOMPARE(f.tabWidget.currentIndex(), 5);
+}
+
+void tst_TabArea::tagsThePage()
+{
+    Fixture f;
+    QSignalSpy changed(&f.tabs, &TabArea::tabsChanged);
+    QTreeWidgetItem *shop = f.item(f.first, "shop");
+    QWidget *page = f.open(dbPage, f.first, "shop", QString(), shop, "shop");
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(page->property("type").toString(), dbPage);
+    QCOMPARE(page->property("db").toString(), QString("shop"));
+    QCOMPARE(page->property("table").toString(), QString());
+    QCOMPARE(page->property("treeItemPtr").toULongLong(),
+             qulonglong(reinterpret_cast<quintptr>(shop)));
+    QCOMPARE(page->property("connectionPtr").toULongLong(),
+             qulonglong(reinterpret_cast<quintptr>(f.first)));
+    QCOMPARE(f.tabs.target(page).connection, f.first);
+
+    QWidget *loose = f.open(query, nullptr, QString(), QString(), nullptr, "Query 1");
+    QVERIFY(!loose->property("treeItemPtr").isValid());
+    QVERIFY(!loose->property("connectionPtr").isValid());
+    QVERIFY(f.tabWidget.tabIcon(1).isNull());
+}
+
+void tst_TabArea::titleClashes_data()
+{
+    QTest::addColumn<QString>("newType");
+    QTest::addColumn<QString>("newConnection");
+    QTest::addColumn<QString>("newDb");
+    QTest::addColumn<QStringList>("titles");
+
+    // Open before each row: data tab shop.orders, design tab shop.orders and the database page
+    // shop, all on the first connection.
+    QTest::newRow("same_table_other_database")
+        << data << "first"
+        << "crm" << QStringList{"orders (shop)", "Design: orders (shop)", "shop", "orders (crm)"};
+    QTest::newRow("design_of_other_database")
+        << design << "first"
+        << "crm"
+        << QStringList{"orders (shop)", "Design: orders (shop)", "shop", "Design: orders (crm)"};
+    QTest::newRow("same_database_other_connection")
+        << data << "second"
+        << "shop"
+        << QStringList{"orders (shop @ first)", "Design: orders (shop @ first)", "shop",
+                       "orders (shop @ second)"};
+    QTest::newRow("other_table_name")
+        << data << "first"
+        << "shop" << QStringList{"orders", "Design: orders", "shop", "items"};
+}
+
+void tst_TabArea::titleClashes()
+{
+    QFETCH(QString, newType);
+    QFETCH(QString, newConnection);
+    QFETCH(QString, newDb);
+    QFETCH(QStringList, titles);
+
+    Fixture f;
+    f.open(data, f.first, "shop", "orders", nullptr);
+    f.open(design, f.first, "shop", "orders", nullptr, "Design: orders");
+    f.open(dbPage, f.first, "shop", QString(), nullptr, "shop");
+    QTreeWidgetItem *connection = newConnection == "first" ? f.first : f.second;
+    const QString table = titles.last().contains("items") ? "items" : "orders";
+    f.open(newType, connection, newDb, table, nullptr,
+           newType == design ? "Design: " + table : table);
+    QCOMPARE(f.titles(), titles);
+}
+
+void tst_TabArea::tableIconFollowsItsTabs()
+{
+    Fixture f;
+    QTreeWidgetItem *orders = f.item(f.first, "shop", "orders");
+    QWidget *dataTab = f.open(data, f.first, "shop", "orders", orders);
+    QWidget *designTab = f.open(design, f.first, "shop", "orders", orders, "Design: orders");
+    QVERIFY(hasIcon(orders, ":/icons/table_active.svg"));
+
+    f.tabs.closeWithoutAsking({dataTab});
+    QVERIFY(hasIcon(orders, ":/icons/table_active.svg"));
+    f.tabs.closeWithoutAsking({designTab});
+    QVERIFY(hasIcon(orders, ":/icons/table.svg"));
+
+    // A tab whose table item was replaced (the list was read again) marks the item that now
+    // stands for the table, and never touches the old one.
+    f.open(data, f.first, "shop", "orders", orders);
+    QTreeWidgetItem *shop = f.item(f.first, "shop");
+    const QList<QTreeWidgetItem *> old = shop->takeChildren();
+    qDeleteAll(old);
+    QTreeWidgetItem *relisted = child(shop, "orders", TreeItemKind::Table);
+    relisted->setIcon(0, QIcon(":/icons/table_active.svg"));
+    QVERIFY(f.tabs.requestClose(0));
+    QVERIFY(hasIcon(relisted, ":/icons/table.svg"));
+}
+
+void tst_TabArea::lastTabOfADatabaseOnItsConnection()
+{
+    Fixture f;
+    QSignalSpy unused(&f.tabs, &TabArea::databaseUnused);
+    QWidget *page = f.open(dbPage, f.first, "shop", QString(), nullptr, "shop");
+    QWidget *queryTab = f.open(query, f.first, "shop", QString(), nullptr, "Query 1");
+    QWidget *otherConnection = f.open(dbPage, f.second, "shop", QString(), nullptr, "shop");
+    QWidget *orders = f.open(data, f.first, "shop", "orders", nullptr);
+
+    // A query editor on the database counts like any other tab of it.
+    f.tabs.closeWithoutAsking({page, orders});
+    QCOMPARE(unused.count(), 0);
+    f.tabs.closeWithoutAsking({queryTab});
+    QCOMPARE(unused.count(), 1);
+    QCOMPARE(unused.at(0).at(0).value<QTreeWidgetItem *>(), f.first);
+    QCOMPARE(unused.at(0).at(1).toString(), QString("shop"));
+    f.tabs.closeWithoutAsking({otherConnection});
+    QCOMPARE(unused.count(), 2);
+    QCOMPARE(unused.at(1).at(0).value<QTreeWidgetItem *>(), f.second);
+    QCOMPARE(f.tabWidget.count(), 0);
+}
+
+void tst_TabArea::lookups()
+{
+    Fixture f;
+    QTreeWidgetItem *orders = f.item(f.first, "shop", "orders");
+    f.open(query, f.first, "shop", QString(), orders, "Query 1");
+    QWidget *secondPage = f.open(dbPage, f.second, "shop", QString(), nullptr, "shop");
+    QWidget *firstPage = f.open(dbPage, f.first, "shop", QString(), nullptr, "shop");
+    QWidget *crmOrders = f.open(data, f.first, "crm", "orders", f.item(f.first, "crm", "orders"));
+
+    QCOMPARE(f.tabs.databasePage(f.first, "shop"), firstPage);
+    QCOMPARE(f.tabs.databasePage(f.second, "shop"), secondPage);
+    QCOMPARE(f.tabs.databasePage(f.second, "crm"), nullptr);
+    // A table item finds the first tab given that very item, of any kind; a database item its
+    // own connection's page.
+    QCOMPARE(f.tabs.indexForTreeItem(orders), 0);
+    QCOMPARE(f.tabWidget.widget(f.tabs.indexForTreeItem(f.item(f.first, "crm", "orders"))),
+             crmOrders);
+    QCOMPARE(f.tabs.indexForTreeItem(f.item(f.second, "shop", "orders")), -1);
+    QCOMPARE(f.tabWidget.widget(f.tabs.indexForTreeItem(f.item(f.second, "shop"))), secondPage);
+    QCOMPARE(f.tabs.indexForTreeItem(f.first), -1);
+
+    QCOMPARE(f.tabs.pagesOf(f.first).size(), 3);
+    QCOMPARE(f.tabs.pagesOf(f.first, "crm"), QList<QWidget *>{crmOrders});
+    QCOMPARE(f.tabs.pagesOf(f.second), QList<QWidget *>{secondPage});
+}
+
+void tst_TabArea::closingAskedTabs()
+{
+    Fixture f;
+    ScriptedPrompts prompts;
+    QSignalSpy changed(&f.tabs, &TabArea::tabsChanged);
+    QWidget *clean = f.open(data, f.first, "shop", "orders", nullptr);
+    clean->setProperty("unsaved", false);
+    QPointer<QWidget> edited = f.open(data, f.first, "shop", "items", nullptr);
+    edited->setProperty("unsaved", true);
+    changed.clear();
+
+    // A clean grid closes without a question.
+    QVERIFY(f.tabs.requestClose(f.tabWidget.indexOf(clean)));
+    QCOMPARE(prompts.log, QStringList());
+
+    // Unsaved edits: No keeps the tab, Yes closes it.
+    prompts.questionAnswers = {QMessageBox::No, QMessageBox::Yes};
+    QVERIFY(!f.tabs.requestClose(f.tabWidget.indexOf(edited)));
+    QCOMPARE(f.tabWidget.count(), 1);
+    QVERIFY(f.tabs.requestClose(f.tabWidget.indexOf(edited)));
+    QCOMPARE(prompts.entries("question"),
+             QStringList(2, "Discard Changes|Discard all unsaved changes?"));
+    QCOMPARE(f.tabWidget.count(), 0);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(!f.tabs.requestClose(0));
+    QTRY_VERIFY(!edited); // deleted by the event loop
+}
+
+void tst_TabArea::closingASetStopsAtTheFirstKeptTab()
+{
+    Fixture f;
+    ScriptedPrompts prompts;
+    QWidget *a = f.open(data, f.first, "shop", "orders", nullptr);
+    a->setProperty("unsaved", true);
+    f.open(data, f.first, "shop", "items", nullptr);
+    QWidget *c = f.open(data, f.first, "crm", "orders", nullptr);
+    c->setProperty("unsaved", true);
+    QWidget *other = f.open(data, f.second, "shop", "orders", nullptr);
+    other->setProperty("unsaved", true);
+
+    // The first answer discards, the second keeps: the whole action is called off.
+    prompts.questionAnswers = {QMessageBox::Yes, QMessageBox::No};
+    QVERIFY(!f.tabs.closePages(f.tabs.pagesOf(f.first)));
+    QCOMPARE(f.tabWidget.count(), 4);
+    QCOMPARE(prompts.entries("question").size(), 2);
+
+    prompts.questionAnswers = {QMessageBox::Yes, QMessageBox::Yes};
+    QVERIFY(f.tabs.closePages(f.tabs.pagesOf(f.first)));
+    QCOMPARE(f.tabWidget.count(), 1);
+    QCOMPARE(f.tabWidget.widget(0), other);
+}
+
+QTEST_MAIN(tst_TabArea)
+#include "tst_TabArea.moc"
