@@ -155,8 +155,10 @@ void WindowShortcuts::pasteIntoTreeSelection()
     if (!databaseItem || !bridge)
         return;
     const QString database = databaseItem->text(0);
-    const bool committed = m_hooks.pasteTables(
-        database, bridge, [this, databaseItem] { m_hooks.reloadDatabaseItem(databaseItem); });
+    QTreeWidgetItem *connectionItem = connectionItemOf(databaseItem);
+    const bool committed = m_hooks.pasteTables(database, bridge, [this, connectionItem, database] {
+        m_hooks.reloadDatabase(connectionItem, database);
+    });
     if (committed)
         m_hooks.showStatus(u"Tables pasted into tree."_s);
 }

@@ -44,9 +44,10 @@ public:
         std::function<bool(const QString &db, DatabaseBridge *bridge,
                            const std::function<void()> &onDone)>
             pasteTables;
-        // After a paste through the tree: the database item's tables are read afresh and its
-        // page is shown.
-        std::function<void(QTreeWidgetItem *databaseItem)> reloadDatabaseItem;
+        // After a paste through the tree: the database's tables are read afresh into its tree
+        // item and its page is shown. The connection item is the key it had before the paste
+        // (the paste's event loop may have replaced the database item meanwhile).
+        std::function<void(QTreeWidgetItem *connectionItem, const QString &db)> reloadDatabase;
         std::function<void(const QString &message)> showStatus;
     };
 
