@@ -32,7 +32,8 @@ struct CheckDefinition
 // Same name and same expression; where the checks live on the server is not compared.
 bool checksEqual(const CheckDefinition &a, const CheckDefinition &b);
 
-// The checks of a table in ascending order of name, or why they could not be read.
+// The checks of a table in the order the server sorts their names, or why they could not be
+// read.
 struct ChecksLoad
 {
     QList<CheckDefinition> checks;
