@@ -612,6 +612,13 @@ bool MainWindow::closeConnectionTabs(QTreeWidgetItem *connectionItem)
     return tabs->closePages(tabs->pagesOf(connectionItem));
 }
 
+bool MainWindow::closeDatabaseTabs(QTreeWidgetItem *databaseItem)
+{
+    if (!databaseItem || treeItemKind(databaseItem) != TreeItemKind::Database)
+        return true;
+    return tabs->closePages(tabs->pagesOf(connectionItemOf(databaseItem), databaseItem->text(0)));
+}
+
 void MainWindow::resetDatabaseItem(QTreeWidgetItem *databaseItem)
 {
     if (databaseItem && treeItemKind(databaseItem) == TreeItemKind::Database)

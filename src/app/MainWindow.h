@@ -73,6 +73,8 @@ public:
     // Asks about the unsaved work of the connection's tabs, then closes them; false (and
     // nothing closed) when the user cancelled.
     bool closeConnectionTabs(QTreeWidgetItem *connectionItem);
+    // The same for the tabs of one database item's database on its connection.
+    bool closeDatabaseTabs(QTreeWidgetItem *databaseItem);
     // A database item back to its unread state: plain icon, collapsed, no table children.
     void resetDatabaseItem(QTreeWidgetItem *databaseItem);
     void refreshDatabaseTablesInTree(QTreeWidgetItem *databaseItem);
