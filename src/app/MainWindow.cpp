@@ -9,6 +9,7 @@
 #include "ConnectionTreeDelegate.h"
 #include "ConnectionTreeItems.h"
 #include "MainWindowStyle.h"
+#include "NewDatabaseHelper.h"
 #include "PageOpener.h"
 #include "QmlEmbedding.h"
 #include "StoredGroupList.h"
@@ -22,6 +23,9 @@
 
 #include "TableClipboard.h"
 #include "TableDrop.h"
+
+#include "FunctionWizard.h"
+#include "NewDatabaseDialog.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -591,7 +595,31 @@ void MainWindow::handleBackupClicked()
 
 void MainWindow::handleFunctionClicked()
 {
-    showNotAvailable(QStringLiteral("Function"));
+    QTreeWidgetItem *item = connectionTree->currentItem();
+    DatabaseBridge *bridge = getBridgeForItem(item);
+    // The last connected connection stands in only for a selection that names none: a database
+    // of a closed connection must not be looked for on another server.
+    if (!bridge && !connectionItemOf(item) && sessions->current())
+        bridge = sessions->bridge(sessions->current());
+    const QString title = QStringLiteral("Function");
+    if (!bridge) {
+        prompts->warning(this, title,
+                         item ? QStringLiteral("Please connect to the selected connection first.")
+                              : QStringLiteral("Please select a connection or database first."));
+        return;
+    }
+    QString db;
+    if (item && treeItemKind(item) == TreeItemKind::Database)
+        db = item->text(0);
+    else if (item && treeItemKind(item) == TreeItemKind::Table && item->parent())
+        db = item->parent()->text(0);
+    if (db.isEmpty()) {
+        prompts->warning(this, title,
+                         QStringLiteral("Please select a database or a table within a database."));
+        return;
+    }
+    FunctionWizard wizard(db, bridge, this);
+    prompts->execDialog(&wizard);
 }
 
 void MainWindow::showAboutDialog()
@@ -662,6 +690,38 @@ void MainWindow::resetDatabaseItem(QTreeWidgetItem *databaseItem)
 {
     if (databaseItem && treeItemKind(databaseItem) == TreeItemKind::Database)
         browser->resetDatabaseItem(connectionItemOf(databaseItem), databaseItem->text(0));
+}
+
+// New databases
+
+void MainWindow::newDatabase(QTreeWidgetItem *connectionItem)
+{
+    DatabaseBridge *bridge = sessions->bridge(connectionItem);
+    if (!bridge)
+        return;
+    if (NewDatabaseHelper::open(this, qmlEngine, bridge, connectionItem))
+        return;
+    NewDatabaseDialog dialog(this);
+    if (prompts->execDialog(&dialog) != QDialog::Accepted || dialog.getDatabaseName().isEmpty())
+        return;
+    // The dialog ran an event loop: the helper finds out whether the connection is still open.
+    auto *helper = new NewDatabaseHelper(this, nullptr, bridge, connectionItem);
+    helper->create(dialog.getDatabaseName(), dialog.getStartSql());
+}
+
+SessionTicket MainWindow::connectionSession(QTreeWidgetItem *connectionItem) const
+{
+    return sessions->ticket(connectionItem);
+}
+
+DatabaseBridge *MainWindow::sessionBridge(const SessionTicket &session) const
+{
+    return sessions->isCurrent(session) ? sessions->bridge(session.item) : nullptr;
+}
+
+void MainWindow::refreshDatabaseItems(const SessionTicket &session, const QString &doneStatus)
+{
+    browser->refreshDatabases(session, doneStatus);
 }
 
 // Tabs

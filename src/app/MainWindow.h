@@ -21,6 +21,7 @@ class TabArea;
 class TableMetadataRefresh;
 class TreeBrowser;
 class WindowShortcuts;
+struct SessionTicket;
 struct TabTarget;
 class QLineEdit;
 class QMenu;
@@ -82,6 +83,16 @@ public:
     void refreshDatabaseTablesInTree(QTreeWidgetItem *databaseItem);
     // The open pages of that database (on any connection) read their tables again.
     void refreshDatabaseTabIfOpen(const QString &db);
+    // "New Database" on a connection item: the QML window when it can be shown, else the widget
+    // dialog; the database is created on the connection's bridge and its database items are
+    // listed again. Nothing when the connection is not open.
+    void newDatabase(QTreeWidgetItem *connectionItem);
+    // The current session of a connection item, and its bridge (null once the session ended).
+    SessionTicket connectionSession(QTreeWidgetItem *connectionItem) const;
+    DatabaseBridge *sessionBridge(const SessionTicket &session) const;
+    // Lists the session's databases again into its connection item, then shows `doneStatus`.
+    // Nothing once the session ended.
+    void refreshDatabaseItems(const SessionTicket &session, const QString &doneStatus);
     // focusOrAddTab for callers that know the tab's connection.
     void focusOrAddTab(QWidget *widget, const QString &title, const TabTarget &target,
                        QTreeWidgetItem *item);

@@ -8,7 +8,8 @@
 #include <functional>
 
 // The main window's prompts for tests: notices are logged as "kind|title|text", and a widget
-// connection editor that runs is handed to `editorHandler` (without one it is cancelled).
+// connection editor that runs is handed to `editorHandler`, any other dialog to `dialogHandler`
+// (without one it is cancelled).
 class ScriptedAppPrompts final : public AppPrompts
 {
 public:
@@ -16,6 +17,7 @@ public:
     int editorRuns = 0;
     // Fills in the dialog and returns its result, as a user pressing OK or Cancel would.
     std::function<int(ConnectionDialog *)> editorHandler;
+    std::function<int(QDialog *)> dialogHandler;
 
     void warning(QWidget *, const QString &title, const QString &text) override
     {
@@ -33,7 +35,7 @@ public:
     {
         auto *editor = qobject_cast<ConnectionDialog *>(dialog);
         if (!editor)
-            return QDialog::Rejected;
+            return dialogHandler ? dialogHandler(dialog) : int(QDialog::Rejected);
         ++editorRuns;
         return editorHandler ? editorHandler(editor) : int(QDialog::Rejected);
     }
