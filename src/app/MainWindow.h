@@ -15,18 +15,18 @@ class ConnectionSessions;
 class ConnectionTree;
 class DatabaseBridge;
 class ConnectingSpinner;
+class MainToolbar;
 class PageOpener;
+class QueryTabs;
+class TabMenu;
 class TabArea;
 class TableMetadataRefresh;
 class TreeBrowser;
 struct TabTarget;
 class QLineEdit;
-class QMenu;
 class QQmlApplicationEngine;
 class QStackedWidget;
 class QTabWidget;
-class QToolBar;
-class QToolButton;
 class QTreeWidgetItem;
 class AppPrompts;
 class UserPrompts;
@@ -125,7 +125,9 @@ private:
     void setupLeftPanel();
     void setupCentralStack();
     void setupTabArea();
+    void setupToolbar();
     void applyFrameStyle();
+    void refreshDatabaseInfoTabsTheme();
 
     void handleGroupItemChanged(QTreeWidgetItem *item, int column);
     void restoreGroupName(QTreeWidgetItem *groupItem);
@@ -145,12 +147,8 @@ private:
     ConnectionTree *connectionTree = nullptr;
     QTabWidget *tabWidget = nullptr;
     QWidget *leftPanel = nullptr;
-    QToolBar *mainToolbar = nullptr;
-    QToolButton *settingsButton = nullptr;
-    QMenu *connectionMenu = nullptr;
-    QMenu *settingsMenu = nullptr;
-    QAction *themeAction = nullptr;
-    QAction *aboutAction = nullptr;
+    // The toolbar with its Connection and Settings menus, the theme switch and About.
+    MainToolbar *toolbar = nullptr;
     QStackedWidget *centralStack = nullptr;
     QWidget *welcomePage = nullptr;
     QLineEdit *searchEdit = nullptr;
@@ -169,4 +167,6 @@ private:
     TreeBrowser *browser = nullptr;
     TableMetadataRefresh *tableMetadata = nullptr;
     PageOpener *pages = nullptr;
+    QueryTabs *queryTabs = nullptr;
+    TabMenu *tabMenu = nullptr;
 };
