@@ -55,7 +55,6 @@ MainToolbar::MainToolbar(QMainWindow *window)
     m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolBar->setIconSize(QSize(18, 18));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toolBar->setStyleSheet(mainToolbarStyleSheet());
 
     // The colourful command icons look the same in both themes; only the Settings entries are
     // drawn in the theme's text colour.
@@ -87,6 +86,11 @@ MainToolbar::MainToolbar(QMainWindow *window)
                                   m_settingsMenu);
     m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
     m_toolBar->addWidget(m_settingsButton);
+    // The toolbar takes its item spacing and padding from the style sheet only when it is
+    // restyled after being polished; under the application's style sheet a sheet set earlier
+    // would leave the first layout without them.
+    m_toolBar->ensurePolished();
+    m_toolBar->setStyleSheet(mainToolbarStyleSheet());
 }
 
 QMenu *MainToolbar::createConnectionMenu(QMainWindow *window)

@@ -1,10 +1,12 @@
 #include "MainToolbar.h"
 #include "ThemeManager.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -51,7 +53,36 @@ private slots:
     void themeSwitchNamesTheOtherTheme();
     void menusFollowTheTheme();
     void menuOutlineFollowsItsSize();
+    void layoutStaysAcrossThemeSwitch();
 };
+
+// Under the program's application style sheet, the toolbar is laid out by its own sheet from
+// the start, so a theme switch does not move its items.
+void tst_MainToolbar::layoutStaysAcrossThemeSwitch()
+{
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    ThemeManager::instance()->applyToApp(qApp);
+    QMainWindow window;
+    MainToolbar toolbar(&window);
+    window.resize(1000, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto layout = [&] {
+        QList<QRect> places{toolbar.toolBar()->geometry()};
+        for (QAction *action : toolbar.toolBar()->actions())
+            places.append(toolbar.toolBar()->widgetForAction(action)->geometry());
+        return places;
+    };
+    const QList<QRect> before = layout();
+    // The sheet's 10 px between items.
+    QCOMPARE(before.at(2).left() - before.at(1).right() - 1, 10);
+
+    ThemeManager::instance()->setIsDark(false);
+    ThemeManager::instance()->applyToApp(qApp);
+    toolbar.reloadTheme();
+    QTRY_COMPARE(layout(), before);
+    qApp->setStyleSheet(QString());
+}
 
 void tst_MainToolbar::initTestCase()
 {
