@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,7 @@ class TabMenu;
 class TabArea;
 class TableMetadataRefresh;
 class TreeBrowser;
+class WindowShortcuts;
 struct TabTarget;
 class QLineEdit;
 class QQmlApplicationEngine;
@@ -82,6 +84,17 @@ public:
     void focusOrAddTab(QWidget *widget, const QString &title, const TabTarget &target,
                        QTreeWidgetItem *item);
 
+    // Tables through the clipboard and dropping tables (TableClipboard, TableDrop): the
+    // copy returns at once; the paste returns when it has ended, true once committed (after
+    // onDone ran); the drops return when they are over.
+    void copyTables(const QString &db, const QList<QString> &tableNames, DatabaseBridge *bridge);
+    bool pasteTables(const QString &db, DatabaseBridge *bridge, std::function<void()> onDone);
+    bool hasValidClipboardData() const;
+    void showDropTableDialog(const QString &db, const QList<QString> &tables,
+                             DatabaseBridge *bridge, std::function<void()> callback);
+    void showDropTableDialog(const QString &db, const QString &table, DatabaseBridge *bridge,
+                             std::function<void()> callback);
+
 public slots:
     void updateCentralView();
     void focusOrAddTab(QWidget *widget, const QString &title, const QString &type,
@@ -126,6 +139,7 @@ private:
     void setupCentralStack();
     void setupTabArea();
     void setupToolbar();
+    void setupShortcuts();
     void applyFrameStyle();
     void refreshDatabaseInfoTabsTheme();
 
@@ -169,4 +183,5 @@ private:
     PageOpener *pages = nullptr;
     QueryTabs *queryTabs = nullptr;
     TabMenu *tabMenu = nullptr;
+    std::unique_ptr<WindowShortcuts> shortcuts;
 };
