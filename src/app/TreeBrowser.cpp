@@ -249,8 +249,7 @@ void TreeBrowser::refreshDatabases(const SessionTicket &ticket, const QString &d
                     showStatus(QStringLiteral("Failed to load databases: ") + result.error);
                     return;
                 }
-                replaceChildren(ticket.item,
-                                namedItems(result.values, databaseIcon, TreeItemKind::Database));
+                showNamedChildren(ticket.item, result.values, databaseIcon, TreeItemKind::Database);
                 ticket.item->setExpanded(true);
                 showStatus(doneStatus);
             });
