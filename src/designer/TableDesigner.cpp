@@ -8,7 +8,10 @@
 #include "DesignerStyle.h"
 #include "DesignerToolBar.h"
 #include "FieldsPage.h"
+#include "OptionsPage.h"
+#include "SqlPreviewPage.h"
 #include "ThemeManager.h"
+#include "TriggersPage.h"
 #include "UserPrompts.h"
 
 #include <QLabel>
@@ -125,8 +128,10 @@ void TableDesigner::setupUI()
     const int foreignKeyTools =
         toolbar->addRow(unbuiltTools(this, {u"Add Foreign Key"_s, u"Delete Foreign Key"_s}));
     const int noTools = toolbar->addRow({});
-    const int triggerTools =
-        toolbar->addRow(unbuiltTools(this, {u"Add Trigger"_s, u"Delete Trigger"_s}));
+    const int triggerTools = toolbar->addRow({
+        {u"Add Trigger"_s, u"add.svg"_s, QString(), callSlot(&TableDesigner::addTrigger)},
+        {u"Delete Trigger"_s, u"delete.svg"_s, QString(), callSlot(&TableDesigner::removeTrigger)},
+    });
     const int checkTools = toolbar->addRow(unbuiltTools(this, {u"Add Check"_s, u"Delete Check"_s}));
     layout->addWidget(toolbar);
 
@@ -141,12 +146,15 @@ void TableDesigner::setupUI()
     addPage(m_fields, u"Fields"_s, fieldsTools);
     addPage(new UnbuiltPage(u"Indexes"_s, m_tabs), u"Indexes"_s, indexTools);
     addPage(new UnbuiltPage(u"Foreign Keys"_s, m_tabs), u"Foreign Keys"_s, foreignKeyTools);
-    addPage(new UnbuiltPage(u"Options"_s, m_tabs), u"Options"_s, noTools);
+    m_options = new OptionsPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_options, u"Options"_s, noTools);
     addPage(new UnbuiltPage(u"Checks"_s, m_tabs), u"Checks"_s, checkTools);
-    addPage(new UnbuiltPage(u"Triggers"_s, m_tabs), u"Triggers"_s, triggerTools);
+    m_triggers = new TriggersPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_triggers, u"Triggers"_s, triggerTools);
     m_comment = new CommentPage(databaseName, tableName, bridge, loads, m_tabs);
     addPage(m_comment, u"Comment"_s, noTools);
-    addPage(new UnbuiltPage(u"SQL Preview"_s, m_tabs), u"SQL Preview"_s, noTools);
+    m_preview = new SqlPreviewPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_preview, u"SQL Preview"_s, noTools);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TableDesigner::onTabChanged);
     onTabChanged(m_tabs->currentIndex());
 }
@@ -164,12 +172,17 @@ void TableDesigner::onTabChanged(int index)
 {
     if (index >= 0 && index < m_toolRowOfTab.size())
         toolbar->showRow(m_toolRowOfTab.at(index));
+    if (index >= 0 && m_tabs->widget(index) == m_preview)
+        m_preview->loadSqlPreview();
 }
 
 void TableDesigner::startLoads()
 {
     loadSchema();
+    m_options->loadTableOptions();
+    m_triggers->loadTriggers();
     loadTableComment();
+    m_preview->loadSqlPreview();
 }
 
 void TableDesigner::loadSchema()
@@ -312,4 +325,19 @@ void TableDesigner::updateSelectedColumnProperty()
 void TableDesigner::updateTableComment()
 {
     m_comment->updateTableComment();
+}
+
+void TableDesigner::addTrigger()
+{
+    m_triggers->addTrigger();
+}
+
+void TableDesigner::removeTrigger()
+{
+    m_triggers->removeTrigger();
+}
+
+void TableDesigner::onTriggerRowChanged(int row)
+{
+    m_triggers->onTriggerRowChanged(row);
 }

@@ -14,7 +14,10 @@ class DesignerLoads;
 class DesignerPage;
 class DesignerToolBar;
 class FieldsPage;
+class OptionsPage;
 class QTabWidget;
+class SqlPreviewPage;
+class TriggersPage;
 
 // The design tab of one existing table: its pages (Fields, Indexes, Foreign Keys, Options,
 // Checks, Triggers, Comment, SQL Preview) under a top bar with the Save button and the tools
@@ -54,6 +57,9 @@ public slots:
     void onCurrentRowChanged(int row);
     void updateSelectedColumnProperty();
     void updateTableComment();
+    void addTrigger();
+    void removeTrigger();
+    void onTriggerRowChanged(int row);
 
 private:
     void setupUI();
@@ -76,6 +82,9 @@ private:
     DesignerToolBar *toolbar = nullptr;
     QTabWidget *m_tabs = nullptr;
     FieldsPage *m_fields = nullptr;
+    OptionsPage *m_options = nullptr;
+    TriggersPage *m_triggers = nullptr;
+    SqlPreviewPage *m_preview = nullptr;
     CommentPage *m_comment = nullptr;
     QList<DesignerPage *> m_pages;
     QList<int> m_toolRowOfTab; // the top bar's tool row for each page
