@@ -1,21 +1,24 @@
 #include "TableDesigner.h"
 
-#include "AppTheme.h"
+#include "ChecksPage.h"
 #include "CommentPage.h"
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
 #include "DesignerPage.h"
 #include "DesignerStyle.h"
 #include "DesignerToolBar.h"
+#include "FieldsGridRows.h"
 #include "FieldsPage.h"
+#include "ForeignKeysPage.h"
+#include "IndexesPage.h"
 #include "OptionsPage.h"
 #include "SqlPreviewPage.h"
 #include "ThemeManager.h"
 #include "TriggersPage.h"
 #include "UserPrompts.h"
 
-#include <QLabel>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,48 +32,6 @@ namespace {
 void showNotAvailable(QWidget *parent, const QString &command)
 {
     UserPrompts::instance().information(parent, command, command + " is not available yet."_L1);
-}
-
-QString unbuiltPageLabelStyleSheet()
-{
-    return u"color: %1;"_s.arg(QString(AppTheme::textMuted));
-}
-
-// A page whose editor is not part of the program yet: it says so.
-class UnbuiltPage final : public DesignerPage
-{
-public:
-    UnbuiltPage(const QString &title, QWidget *parent)
-        : DesignerPage(parent)
-        , m_label(new QLabel(title + " is not available yet."_L1, this))
-    {
-        setStyleSheet(designerTabPageStyleSheet());
-        m_label->setAlignment(Qt::AlignCenter);
-        m_label->setStyleSheet(unbuiltPageLabelStyleSheet());
-        (new QVBoxLayout(this))->addWidget(m_label);
-    }
-
-    void reloadTheme() override
-    {
-        DesignerPage::reloadTheme();
-        m_label->setStyleSheet(unbuiltPageLabelStyleSheet());
-    }
-
-private:
-    QLabel *m_label;
-};
-
-QList<DesignerTool> unbuiltTools(QWidget *designer, const QStringList &texts)
-{
-    QList<DesignerTool> tools;
-    for (const QString &text : texts) {
-        const QString icon = text.startsWith("Add"_L1) ? u"add.svg"_s : u"delete.svg"_s;
-        const auto notice = [designer, text] {
-            showNotAvailable(designer, text);
-        };
-        tools.append({text, icon, QString(), notice});
-    }
-    return tools;
 }
 
 } // namespace
@@ -124,15 +85,35 @@ void TableDesigner::setupUI()
         {u"Up"_s, u"up.svg"_s, u"Move column up"_s, callSlot(&TableDesigner::moveColumnUp)},
         {u"Down"_s, u"down.svg"_s, u"Move column down"_s, callSlot(&TableDesigner::moveColumnDown)},
     });
-    const int indexTools = toolbar->addRow(unbuiltTools(this, {u"Add Index"_s, u"Delete Index"_s}));
-    const int foreignKeyTools =
-        toolbar->addRow(unbuiltTools(this, {u"Add Foreign Key"_s, u"Delete Foreign Key"_s}));
+    const int indexTools = toolbar->addRow({
+        {u"Add Index"_s, u"add.svg"_s, QString(),
+         [this] {
+             m_indexes->addIndex();
+         }},
+        {u"Delete Index"_s, u"delete.svg"_s, QString(),
+         [this] {
+             m_indexes->removeIndex();
+         }},
+    });
+    const int foreignKeyTools = toolbar->addRow({
+        {u"Add Foreign Key"_s, u"add.svg"_s, QString(),
+         [this] {
+             m_foreignKeys->addForeignKey();
+         }},
+        {u"Delete Foreign Key"_s, u"delete.svg"_s, QString(),
+         [this] {
+             m_foreignKeys->removeForeignKey();
+         }},
+    });
     const int noTools = toolbar->addRow({});
     const int triggerTools = toolbar->addRow({
         {u"Add Trigger"_s, u"add.svg"_s, QString(), callSlot(&TableDesigner::addTrigger)},
         {u"Delete Trigger"_s, u"delete.svg"_s, QString(), callSlot(&TableDesigner::removeTrigger)},
     });
-    const int checkTools = toolbar->addRow(unbuiltTools(this, {u"Add Check"_s, u"Delete Check"_s}));
+    const int checkTools = toolbar->addRow({
+        {u"Add Check"_s, u"add.svg"_s, QString(), callSlot(&TableDesigner::addCheck)},
+        {u"Delete Check"_s, u"delete.svg"_s, QString(), callSlot(&TableDesigner::removeCheck)},
+    });
     layout->addWidget(toolbar);
 
     m_tabs = new QTabWidget(this);
@@ -144,11 +125,23 @@ void TableDesigner::setupUI()
     connect(m_fields, &FieldsPage::columnsRemoved, this,
             &TableDesigner::removeConstraintsReferencingColumns);
     addPage(m_fields, u"Fields"_s, fieldsTools);
-    addPage(new UnbuiltPage(u"Indexes"_s, m_tabs), u"Indexes"_s, indexTools);
-    addPage(new UnbuiltPage(u"Foreign Keys"_s, m_tabs), u"Foreign Keys"_s, foreignKeyTools);
+    m_indexes = new IndexesPage(databaseName, tableName, bridge, loads, m_tabs);
+    m_indexes->setColumnNames([this] {
+        QList<QString> names;
+        for (int row = 0; row < m_fields->grid()->rowCount(); ++row) {
+            const QString name = FieldsGrid::cellText(m_fields->grid(), row, FieldsGrid::Name);
+            if (!name.trimmed().isEmpty())
+                names.append(name.trimmed());
+        }
+        return names;
+    });
+    addPage(m_indexes, u"Indexes"_s, indexTools);
+    m_foreignKeys = new ForeignKeysPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_foreignKeys, u"Foreign Keys"_s, foreignKeyTools);
     m_options = new OptionsPage(databaseName, tableName, bridge, loads, m_tabs);
     addPage(m_options, u"Options"_s, noTools);
-    addPage(new UnbuiltPage(u"Checks"_s, m_tabs), u"Checks"_s, checkTools);
+    m_checks = new ChecksPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_checks, u"Checks"_s, checkTools);
     m_triggers = new TriggersPage(databaseName, tableName, bridge, loads, m_tabs);
     addPage(m_triggers, u"Triggers"_s, triggerTools);
     m_comment = new CommentPage(databaseName, tableName, bridge, loads, m_tabs);
@@ -179,7 +172,10 @@ void TableDesigner::onTabChanged(int index)
 void TableDesigner::startLoads()
 {
     loadSchema();
+    m_indexes->loadIndexes();
+    m_foreignKeys->loadForeignKeys();
     m_options->loadTableOptions();
+    m_checks->loadChecks();
     m_triggers->loadTriggers();
     loadTableComment();
     m_preview->loadSqlPreview();
@@ -325,6 +321,16 @@ void TableDesigner::updateSelectedColumnProperty()
 void TableDesigner::updateTableComment()
 {
     m_comment->updateTableComment();
+}
+
+void TableDesigner::addCheck()
+{
+    m_checks->addCheck();
+}
+
+void TableDesigner::removeCheck()
+{
+    m_checks->removeCheck();
 }
 
 void TableDesigner::addTrigger()

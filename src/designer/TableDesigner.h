@@ -8,12 +8,15 @@
 #include <QString>
 #include <QWidget>
 
+class ChecksPage;
 class CommentPage;
 class DatabaseBridge;
 class DesignerLoads;
 class DesignerPage;
 class DesignerToolBar;
 class FieldsPage;
+class ForeignKeysPage;
+class IndexesPage;
 class OptionsPage;
 class QTabWidget;
 class SqlPreviewPage;
@@ -57,6 +60,8 @@ public slots:
     void onCurrentRowChanged(int row);
     void updateSelectedColumnProperty();
     void updateTableComment();
+    void addCheck();
+    void removeCheck();
     void addTrigger();
     void removeTrigger();
     void onTriggerRowChanged(int row);
@@ -82,7 +87,10 @@ private:
     DesignerToolBar *toolbar = nullptr;
     QTabWidget *m_tabs = nullptr;
     FieldsPage *m_fields = nullptr;
+    IndexesPage *m_indexes = nullptr;
+    ForeignKeysPage *m_foreignKeys = nullptr;
     OptionsPage *m_options = nullptr;
+    ChecksPage *m_checks = nullptr;
     TriggersPage *m_triggers = nullptr;
     SqlPreviewPage *m_preview = nullptr;
     CommentPage *m_comment = nullptr;
