@@ -19,7 +19,7 @@ QString quoted(const QString &name)
 // Positions (into `sequence`) of one longest strictly increasing subsequence.
 QSet<int> longestIncreasingRun(const QList<int> &sequence)
 {
-    QList<int> tails;    // tails[k]: position ending the best run of length k + 1
+    QList<int> tails; // tails[k]: position ending the best run of length k + 1
     QList<int> previous(sequence.size(), -1);
     for (int i = 0; i < sequence.size(); ++i) {
         const auto at = std::lower_bound(tails.begin(), tails.end(), i, [&](int position, int) {

@@ -13,11 +13,11 @@
 // changed. An untouched grid gives no clause at all.
 struct ColumnClauses
 {
-    QSet<QString> droppedColumns;          // server names of the loaded columns the grid lacks
-    QMap<QString, QString> nameChanges;    // server name to new name
-    QList<QString> drops;                  // DROP PRIMARY KEY, DROP COLUMN
-    QList<QString> columns;                // ADD COLUMN and CHANGE COLUMN, in row order
-    QList<QString> adds;                   // ADD PRIMARY KEY
+    QSet<QString> droppedColumns;       // server names of the loaded columns the grid lacks
+    QMap<QString, QString> nameChanges; // server name to new name
+    QList<QString> drops;               // DROP PRIMARY KEY, DROP COLUMN
+    QList<QString> columns;             // ADD COLUMN and CHANGE COLUMN, in row order
+    QList<QString> adds;                // ADD PRIMARY KEY
 
     bool operator==(const ColumnClauses &other) const = default;
 };

@@ -125,10 +125,13 @@ void OptionsPage::onCharsetChosen(int index)
 {
     if (index < 0 || m_filling)
         return;
-    // The collation of the former character set cannot go with the new one: take the new one's
-    // default.
-    const QString charset = m_charset->itemText(index);
-    populateCollationsForCharset(charset, m_collations.defaultCollationOf(charset));
+    // The collation of the former character set cannot go with the new one: forgotten, the new
+    // one's default is chosen (or nothing, for a character set the server lacks).
+    {
+        const QSignalBlocker blocker(m_collation);
+        m_collation->clear();
+    }
+    populateCollationsForCharset(m_charset->itemText(index), QString());
     markEdited();
 }
 

@@ -32,9 +32,8 @@ QList<QString> builtInCollations(const QString &charset)
 
 // MariaDB 10.10 and later list each collation under its full name here (the short names of the
 // shared UCA collations are not usable alone); older servers and MySQL do not have the column.
-const auto collationsQuery =
-    "SELECT CHARACTER_SET_NAME, FULL_COLLATION_NAME, IS_DEFAULT "
-    "FROM information_schema.COLLATION_CHARACTER_SET_APPLICABILITY"_L1;
+const auto collationsQuery = "SELECT CHARACTER_SET_NAME, FULL_COLLATION_NAME, IS_DEFAULT "
+                             "FROM information_schema.COLLATION_CHARACTER_SET_APPLICABILITY"_L1;
 const auto olderCollationsQuery =
     "SELECT CHARACTER_SET_NAME, COLLATION_NAME, IS_DEFAULT FROM information_schema.COLLATIONS"_L1;
 
@@ -53,10 +52,10 @@ CollationCatalog readCollations(const QueryResult &result)
 
 QList<QString> commonTableCharsets()
 {
-    return {u"utf8mb4"_s, u"utf8"_s,   u"ascii"_s,  u"latin1"_s, u"binary"_s,
+    return {u"utf8mb4"_s, u"utf8"_s,    u"ascii"_s,  u"latin1"_s, u"binary"_s,
             u"utf16"_s,   u"utf16le"_s, u"utf32"_s,  u"gbk"_s,    u"big5"_s,
-            u"ujis"_s,    u"euckr"_s,  u"cp850"_s,  u"cp852"_s,  u"cp1250"_s,
-            u"cp1251"_s,  u"cp1252"_s, u"cp1256"_s, u"cp1257"_s};
+            u"ujis"_s,    u"euckr"_s,   u"cp850"_s,  u"cp852"_s,  u"cp1250"_s,
+            u"cp1251"_s,  u"cp1252"_s,  u"cp1256"_s, u"cp1257"_s};
 }
 
 QString defaultCollationForCharset(const QString &charset)
@@ -109,7 +108,6 @@ QList<QString> CollationCatalog::collationsOf(const QString &charset) const
     if (m_collations.isEmpty())
         return builtInCollations(key);
     return m_collations.value(key); // a character set the server lacks has none
-
 }
 
 QString CollationCatalog::defaultCollationOf(const QString &charset) const
@@ -124,8 +122,8 @@ QString tableOptionsQuery(const QString &database, const QString &table)
            "FROM information_schema.TABLES t "
            "LEFT JOIN information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa "
            "  ON t.TABLE_COLLATION = ccsa.COLLATION_NAME "
-           "WHERE t.TABLE_SCHEMA = %1 AND t.TABLE_NAME = %2"_s.arg(
-               toSqlLiteral(QVariant(database)), toSqlLiteral(QVariant(table)));
+           "WHERE t.TABLE_SCHEMA = %1 AND t.TABLE_NAME = %2"_s.arg(toSqlLiteral(QVariant(database)),
+                                                                   toSqlLiteral(QVariant(table)));
 }
 
 OptionsLoad readTableOptions(const QueryResult &options)

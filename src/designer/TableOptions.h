@@ -55,8 +55,7 @@ struct OptionsLoad
 OptionsLoad readTableOptions(const QueryResult &options);
 // Reads the options and the collations on a held connection (see DatabaseBridge::runExclusive).
 // A failed collation list leaves the catalog empty and is no error.
-OptionsLoad loadTableOptions(BridgeSession &session, const QString &database,
-                             const QString &table);
+OptionsLoad loadTableOptions(BridgeSession &session, const QString &database, const QString &table);
 
 // The ALTER TABLE clauses that turn `loaded` into `edited`: ENGINE, AUTO_INCREMENT and a change
 // of character set or collation; none for an unchanged option.

@@ -288,8 +288,9 @@ void TriggersPage::applySavedChanges(const QList<TriggerChange> &changes, int ap
         if (lost.row >= 0)
             setRowServerName(lost.row, QString()); // the next save creates it as a new trigger
     }
-    std::sort(m_loaded.begin(), m_loaded.end(),
-              [](const TriggerDefinition &a, const TriggerDefinition &b) { return a.name < b.name; });
+    std::sort(
+        m_loaded.begin(), m_loaded.end(),
+        [](const TriggerDefinition &a, const TriggerDefinition &b) { return a.name < b.name; });
 }
 
 void TriggersPage::reloadTheme()

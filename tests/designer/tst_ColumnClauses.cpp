@@ -49,8 +49,7 @@ void tst_ColumnClauses::clauses_data()
 
     QTest::newRow("untouched") << loaded << L{} << L{} << L{};
     QTest::newRow("comment") << edited([](auto &r) { r[2].comment = u"it's \\"_s; }) << L{}
-                             << L{u"CHANGE COLUMN `b` `b` int NULL COMMENT 'it''s \\\\'"_s}
-                             << L{};
+                             << L{u"CHANGE COLUMN `b` `b` int NULL COMMENT 'it''s \\\\'"_s} << L{};
     QTest::newRow("renamed") << edited([](auto &r) { r[1].name = u"x`y"_s; }) << L{}
                              << L{u"CHANGE COLUMN `a` `x``y` int NULL"_s} << L{};
     QTest::newRow("dropped") << edited([](auto &r) { r.removeAt(2); }) << L{u"DROP COLUMN `b`"_s}
@@ -64,24 +63,21 @@ void tst_ColumnClauses::clauses_data()
     QTest::newRow("key cleared") << edited([](auto &r) { r[0].primaryKey = false; })
                                  << L{u"DROP PRIMARY KEY"_s} << L{} << L{};
     // A key column moving in the grid leaves the key as it is.
-    QTest::newRow("key column moved") << edited([](auto &r) { r.move(0, 3); }) << L{}
-                                      << L{u"CHANGE COLUMN `id` `id` int NOT NULL AFTER `c`"_s}
+    QTest::newRow("key column moved")
+        << edited([](auto &r) { r.move(0, 3); }) << L{}
+        << L{u"CHANGE COLUMN `id` `id` int NOT NULL AFTER `c`"_s} << L{};
+    QTest::newRow("new first column") << edited([](auto &r) {
+        ColumnDefinition n = column(u"n"_s);
+        n.serverName.clear();
+        r.prepend(n);
+    }) << L{} << L{u"ADD COLUMN `n` int NULL FIRST"_s}
                                       << L{};
-    QTest::newRow("new first column")
-        << edited([](auto &r) {
-               ColumnDefinition n = column(u"n"_s);
-               n.serverName.clear();
-               r.prepend(n);
-           })
-        << L{} << L{u"ADD COLUMN `n` int NULL FIRST"_s} << L{};
-    QTest::newRow("new key column")
-        << edited([](auto &r) {
-               ColumnDefinition n = column(u"n"_s, true);
-               n.serverName.clear();
-               r.insert(2, n);
-           })
-        << L{u"DROP PRIMARY KEY"_s} << L{u"ADD COLUMN `n` int NOT NULL AFTER `a`"_s}
-        << L{u"ADD PRIMARY KEY (`id`, `n`)"_s};
+    QTest::newRow("new key column") << edited([](auto &r) {
+        ColumnDefinition n = column(u"n"_s, true);
+        n.serverName.clear();
+        r.insert(2, n);
+    }) << L{u"DROP PRIMARY KEY"_s} << L{u"ADD COLUMN `n` int NOT NULL AFTER `a`"_s}
+                                    << L{u"ADD PRIMARY KEY (`id`, `n`)"_s};
     // One column moved up: only it is written, with the row above it.
     QTest::newRow("moved up") << edited([](auto &r) { r.move(3, 1); }) << L{}
                               << L{u"CHANGE COLUMN `c` `c` int NULL AFTER `id`"_s} << L{};

@@ -37,6 +37,14 @@ QList<QString> items(const QComboBox *combo)
     return texts;
 }
 
+// As the user picks an item from the list.
+void choose(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+}
+
 // The server's collations, as MariaDB 10.11 lists them (a few of each).
 CollationCatalog serverCollations()
 {
@@ -67,7 +75,7 @@ void tst_OptionsPage::withoutServer()
              (QList{u"utf8mb4_general_ci"_s, u"utf8mb4_unicode_ci"_s, u"utf8mb4_bin"_s}));
     QCOMPARE(p.page.collationCombo()->currentText(), u"utf8mb4_general_ci"_s);
     // Nothing was read, so nothing is saved.
-    p.page.engineCombo()->setCurrentText(u"MyISAM"_s);
+    choose(p.page.engineCombo(), u"MyISAM"_s);
     QVERIFY(p.page.pendingClauses().isEmpty());
 }
 
@@ -83,7 +91,7 @@ void tst_OptionsPage::loadedOptionsSaveNothing()
     QCOMPARE(p.edited.count(), 0);
     QVERIFY(p.page.pendingClauses().isEmpty());
 
-    p.page.collationCombo()->setCurrentText(u"utf8mb3_bin"_s);
+    choose(p.page.collationCombo(), u"utf8mb3_bin"_s);
     QCOMPARE(p.edited.count(), 1);
     QCOMPARE(p.page.pendingClauses(),
              QList{u"CONVERT TO CHARACTER SET utf8 COLLATE utf8mb3_bin"_s});
@@ -98,7 +106,7 @@ void tst_OptionsPage::charsetChangeTakesItsDefaultCollation()
 {
     Page p;
     p.page.applyOptionsLoad(load({u"InnoDB"_s, u"utf8mb4"_s, u"utf8mb4_bin"_s, {}}));
-    p.page.charsetCombo()->setCurrentText(u"latin1"_s);
+    choose(p.page.charsetCombo(), u"latin1"_s);
     QCOMPARE(items(p.page.collationCombo()), (QList{u"latin1_bin"_s, u"latin1_swedish_ci"_s}));
     QCOMPARE(p.page.collationCombo()->currentText(), u"latin1_swedish_ci"_s);
     QVERIFY(p.edited.count() > 0);
@@ -106,7 +114,7 @@ void tst_OptionsPage::charsetChangeTakesItsDefaultCollation()
              QList{u"CONVERT TO CHARACTER SET latin1 COLLATE latin1_swedish_ci"_s});
 
     // A character set the server lacks offers no collation at all.
-    p.page.charsetCombo()->setCurrentText(u"cp1257"_s);
+    choose(p.page.charsetCombo(), u"cp1257"_s);
     QCOMPARE(p.page.collationCombo()->count(), 0);
 }
 
@@ -119,7 +127,7 @@ void tst_OptionsPage::valuesOutsideTheLists()
     QCOMPARE(p.page.charsetCombo()->currentText(), u"sjis"_s);
     QCOMPARE(p.page.collationCombo()->currentText(), u"sjis_japanese_ci"_s);
     QVERIFY(p.page.pendingClauses().isEmpty());
-    p.page.engineCombo()->setCurrentText(u"InnoDB"_s);
+    choose(p.page.engineCombo(), u"InnoDB"_s);
     QCOMPARE(p.page.pendingClauses(), QList{u"ENGINE = InnoDB"_s});
 }
 

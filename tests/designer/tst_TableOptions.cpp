@@ -29,17 +29,16 @@ void tst_TableOptions::clauses_data()
         return edited;
     };
     QTest::newRow("untouched") << table << table << QList<QString>{};
-    QTest::newRow("blanks around") << table
-                                   << TableOptions{u" InnoDB "_s, u"utf8mb4 "_s,
-                                                   u" utf8mb4_general_ci"_s, u"7 "_s}
-                                   << QList<QString>{};
+    QTest::newRow("blanks around")
+        << table << TableOptions{u" InnoDB "_s, u"utf8mb4 "_s, u" utf8mb4_general_ci"_s, u"7 "_s}
+        << QList<QString>{};
     QTest::newRow("utf8mb3 shown as utf8")
         << TableOptions{u"InnoDB"_s, u"utf8mb3"_s, u"utf8mb3_general_ci"_s, {}}
         << TableOptions{u"InnoDB"_s, u"utf8"_s, u"utf8mb3_general_ci"_s, {}} << QList<QString>{};
     QTest::newRow("engine") << table << with([](auto &o) { o.engine = u"MyISAM"_s; })
                             << QList{u"ENGINE = MyISAM"_s};
-    QTest::newRow("engine emptied") << table << with([](auto &o) { o.engine.clear(); })
-                                    << QList<QString>{};
+    QTest::newRow("engine emptied")
+        << table << with([](auto &o) { o.engine.clear(); }) << QList<QString>{};
     QTest::newRow("auto increment") << table << with([](auto &o) { o.autoIncrement = u"100"_s; })
                                     << QList{u"AUTO_INCREMENT = 100"_s};
     QTest::newRow("auto increment cleared")
@@ -48,24 +47,21 @@ void tst_TableOptions::clauses_data()
     QTest::newRow("auto increment not a number")
         << table << with([](auto &o) { o.autoIncrement = u"1; DROP TABLE t"_s; })
         << QList<QString>{};
-    QTest::newRow("collation") << table
-                               << with([](auto &o) { o.collation = u"utf8mb4_bin"_s; })
+    QTest::newRow("collation") << table << with([](auto &o) { o.collation = u"utf8mb4_bin"_s; })
                                << QList{u"CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"_s};
     QTest::newRow("charset") << table << with([](auto &o) {
         o.charset = u"latin1"_s;
         o.collation = u"latin1_swedish_ci"_s;
     }) << QList{u"CONVERT TO CHARACTER SET latin1 COLLATE latin1_swedish_ci"_s};
-    QTest::newRow("charset without collation")
-        << table << with([](auto &o) {
-               o.charset = u"latin1"_s;
-               o.collation.clear();
-           })
-        << QList{u"DEFAULT CHARACTER SET = latin1"_s};
-    QTest::newRow("all, in order") << table << TableOptions{u"Aria"_s, u"utf8mb4"_s,
-                                                            u"utf8mb4_bin"_s, u"9"_s}
-                                   << QList{u"ENGINE = Aria"_s, u"AUTO_INCREMENT = 9"_s,
-                                            u"CONVERT TO CHARACTER SET utf8mb4 COLLATE "
-                                            "utf8mb4_bin"_s};
+    QTest::newRow("charset without collation") << table << with([](auto &o) {
+        o.charset = u"latin1"_s;
+        o.collation.clear();
+    }) << QList{u"DEFAULT CHARACTER SET = latin1"_s};
+    QTest::newRow("all, in order")
+        << table << TableOptions{u"Aria"_s, u"utf8mb4"_s, u"utf8mb4_bin"_s, u"9"_s}
+        << QList{u"ENGINE = Aria"_s, u"AUTO_INCREMENT = 9"_s,
+                 u"CONVERT TO CHARACTER SET utf8mb4 COLLATE "
+                 "utf8mb4_bin"_s};
 }
 
 void tst_TableOptions::clauses()
@@ -83,7 +79,8 @@ void tst_TableOptions::readsTheOptions()
     OptionsLoad load = readTableOptions(result);
     QVERIFY(load.error.isEmpty());
     // No AUTO_INCREMENT; the character set read from the collation's name.
-    QCOMPARE(load.options, (TableOptions{u"InnoDB"_s, u"utf8mb4"_s, u"utf8mb4_uca1400_ai_ci"_s, {}}));
+    QCOMPARE(load.options,
+             (TableOptions{u"InnoDB"_s, u"utf8mb4"_s, u"utf8mb4_uca1400_ai_ci"_s, {}}));
 
     result.rows = {};
     QVERIFY(!readTableOptions(result).error.isEmpty());

@@ -67,8 +67,7 @@ void tst_TriggersPage::rowsKeepTheirStatements()
     QCOMPARE(p.page.grid()->currentRow(), 0);
     QCOMPARE(p.editorText(), u"SET NEW.x = 1"_s);
     QVERIFY(p.page.editor()->isEnabled());
-    QCOMPARE(qobject_cast<QComboBox *>(p.page.grid()->cellWidget(1, 1))->currentText(),
-             u"AFTER"_s);
+    QCOMPARE(qobject_cast<QComboBox *>(p.page.grid()->cellWidget(1, 1))->currentText(), u"AFTER"_s);
 
     // Showing a row's statement is no edit; typing one is, and it stays with its row.
     p.page.grid()->setCurrentCell(1, 0);
@@ -95,8 +94,8 @@ void tst_TriggersPage::rowsKeepTheirStatements()
 void tst_TriggersPage::addAndRemove()
 {
     Page p;
-    p.page.applyTriggers({{{u"TRG_T_2"_s, u"TRG_T_2"_s, u"BEFORE"_s, u"UPDATE"_s, u"SET @a = 1"_s}},
-                          {}});
+    p.page.applyTriggers(
+        {{{u"TRG_T_2"_s, u"TRG_T_2"_s, u"BEFORE"_s, u"UPDATE"_s, u"SET @a = 1"_s}}, {}});
     p.page.addTrigger();
     QCOMPARE(p.page.grid()->rowCount(), 2);
     QCOMPARE(p.rowName(1), u"trg_t_3"_s);
