@@ -227,6 +227,13 @@ QList<QString> OptionsPage::pendingClauses() const
     return m_optionsLoaded ? optionClauses(m_loaded, collectOptionsFromUi()) : QList<QString>();
 }
 
+DesignClauses OptionsPage::saveClauses(const QSet<QString> &, const QMap<QString, QString> &) const
+{
+    DesignClauses clauses;
+    clauses.adds = pendingClauses();
+    return clauses;
+}
+
 void OptionsPage::reloadTheme()
 {
     DesignerPage::reloadTheme();

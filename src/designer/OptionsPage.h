@@ -37,6 +37,8 @@ public:
     TableOptions collectOptionsFromUi() const;
     // The option clauses of a save; none until the options were read.
     QList<QString> pendingClauses() const;
+    DesignClauses saveClauses(const QSet<QString> &droppedColumns,
+                              const QMap<QString, QString> &nameChanges) const override;
 
     void populateCharacterSetChoices(const QString &preferred);
     void populateCollationsForCharset(const QString &charset, const QString &preferredCollation);

@@ -1,8 +1,11 @@
 #include "TableDesigner.h"
 
+#include "BridgeSession.h"
 #include "ChecksPage.h"
+#include "ColumnClauses.h"
 #include "CommentPage.h"
 #include "DatabaseBridge.h"
+#include "DesignSave.h"
 #include "DesignerLoads.h"
 #include "DesignerPage.h"
 #include "DesignerStyle.h"
@@ -17,6 +20,8 @@
 #include "TriggersPage.h"
 #include "UserPrompts.h"
 
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -29,9 +34,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void showNotAvailable(QWidget *parent, const QString &command)
+// Waits for `future` while the event loop goes on: the window repaints, other tabs work and
+// their results arrive. The caller must expect to be deleted meanwhile.
+template <typename Result> Result waitWhileResponsive(const QFuture<Result> &future)
 {
-    UserPrompts::instance().information(parent, command, command + " is not available yet."_L1);
+    QEventLoop loop;
+    QFutureWatcher<Result> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    return future.result(); // waits on, should the program quit meanwhile
 }
 
 } // namespace
@@ -67,6 +80,8 @@ void TableDesigner::setupUI()
 
     toolbar = new DesignerToolBar(this);
     connect(toolbar->saveButton(), &QAbstractButton::clicked, this, &TableDesigner::saveChanges);
+    // Clicking Save takes the focus, so that a cell being edited commits its text first.
+    toolbar->saveButton()->setFocusPolicy(Qt::ClickFocus);
     const auto callSlot = [this](void (TableDesigner::*member)()) {
         return [this, member] {
             (this->*member)();
@@ -254,9 +269,82 @@ void TableDesigner::refreshDirtyMark()
     }
 }
 
+SavePlan TableDesigner::collectSavePlan() const
+{
+    QList<ColumnDefinition> rows;
+    for (int row = 0; row < m_fields->grid()->rowCount(); ++row)
+        rows.append(m_fields->columnAt(row));
+    const ColumnClauses columns = columnClauses(m_fields->loadedColumns(), rows);
+    QList<DesignClauses> pages;
+    for (const DesignerPage *page : std::initializer_list<const DesignerPage *>{
+             m_indexes, m_foreignKeys, m_checks, m_options, m_comment}) {
+        pages.append(page->saveClauses(columns.droppedColumns, columns.nameChanges));
+    }
+    return composeSavePlan(databaseName, tableName, columns, pages, m_triggers->pendingChanges());
+}
+
 void TableDesigner::saveChanges()
 {
-    showNotAvailable(this, u"Saving a table design"_s);
+    if (m_saving)
+        return;
+    const SavePlan plan = collectSavePlan();
+    if (plan.isEmpty()) {
+        UserPrompts::instance().information(this, u"No Changes"_s, u"No changes detected."_s);
+        return;
+    }
+    if (!bridge) {
+        UserPrompts::instance().critical(this, u"Save Failed"_s, u"Not connected"_s);
+        return;
+    }
+    // The statements run as one unit off the GUI thread; until they are done the design cannot
+    // be edited, while the rest of the window goes on working.
+    m_saving = true;
+    setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    const QPointer<TableDesigner> self(this);
+    const SaveOutcome outcome = waitWhileResponsive(bridge->runExclusive(
+        [plan](BridgeSession &session) { return runSavePlan(session, plan); }));
+    if (!self)
+        return; // closed meanwhile: nothing is left to show the outcome in
+    m_saving = false;
+    setEnabled(true);
+    unsetCursor();
+    applySaveOutcome(plan, outcome);
+}
+
+void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome)
+{
+    if (outcome.changedAnything()) {
+        // Reads started before the save describe the table as it was.
+        loads->beginGeneration();
+        if (outcome.tableChanged) {
+            loading = true;
+            m_fields->applyColumns(outcome.columns);
+            loading = false;
+            m_indexes->loadIndexes();
+            m_foreignKeys->loadForeignKeys();
+            m_options->loadTableOptions();
+            m_checks->loadChecks();
+            loadTableComment();
+            m_preview->loadSqlPreview();
+        }
+        // After a failure the rows keep what is not saved yet.
+        if (outcome.ok())
+            m_triggers->loadTriggers();
+        else
+            m_triggers->applySavedChanges(plan.triggers, outcome.triggersDone, outcome.triggerLost);
+    }
+    if (outcome.tableChanged)
+        m_comment->commentSaved(); // it went with the ALTER statement
+    if (outcome.ok())
+        setDirty(false);
+    if (outcome.ok() || outcome.tableChanged)
+        emit schemaUpdated(tableName);
+    if (!outcome.ok()) {
+        UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error);
+        return;
+    }
+    UserPrompts::instance().information(this, u"Success"_s, u"Saved successfully."_s);
 }
 
 void TableDesigner::reloadTheme()

@@ -19,6 +19,8 @@ class ForeignKeysPage;
 class IndexesPage;
 class OptionsPage;
 class QTabWidget;
+struct SaveOutcome;
+struct SavePlan;
 class SqlPreviewPage;
 class TriggersPage;
 
@@ -77,9 +79,12 @@ private:
     void removeConstraintsReferencingColumns(const QSet<QString> &columns);
     void refreshDirtyMark();
     QTabWidget *hostTabWidget() const;
+    SavePlan collectSavePlan() const;
+    void applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome);
 
     bool dirty = false;
-    bool loading = false; // a load fills a page: its changes are not edits
+    bool loading = false;  // a load fills a page: its changes are not edits
+    bool m_saving = false; // a save runs: a second one waits for the next click
     QString databaseName;
     QString tableName;
     QPointer<DatabaseBridge> bridge;
