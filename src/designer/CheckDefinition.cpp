@@ -68,9 +68,6 @@ ChecksLoad readCheckDefinitions(const QueryResult &result)
         check.columnLevel = row.size() > 2 && row.at(2).toString() == "Column"_L1;
         load.checks.append(check);
     }
-    std::stable_sort(
-        load.checks.begin(), load.checks.end(),
-        [](const CheckDefinition &a, const CheckDefinition &b) { return a.name < b.name; });
     return load;
 }
 

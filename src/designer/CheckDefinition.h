@@ -16,7 +16,9 @@ struct QueryResult;
 // checks: it is named after the column, cannot be dropped with DROP CONSTRAINT, and goes when
 // the column is changed without it. Such a check belongs to its column: the column's record
 // carries it and the save writes it back with the column's definition. The Checks page lists it
-// for the user to see, read-only, and never drops or adds it.
+// for the user to see, read-only, and never drops or adds it. When a save renames columns, the
+// checks that columns carry need the new names (rewriteCheckExpression): the server refuses a
+// column check that names the old one, and has renamed it in the other columns' checks itself.
 struct CheckDefinition
 {
     QString serverName; // the name on the server; empty for a check added since the last load
@@ -30,7 +32,8 @@ struct CheckDefinition
 // Same name and same expression; where the checks live on the server is not compared.
 bool checksEqual(const CheckDefinition &a, const CheckDefinition &b);
 
-// The checks of a table in ascending order of name, or why they could not be read.
+// The checks of a table in the order the server sorts their names, or why they could not be
+// read.
 struct ChecksLoad
 {
     QList<CheckDefinition> checks;

@@ -21,7 +21,7 @@ public:
     ~ChecksPage() override;
 
     QTableWidget *grid() const { return m_grid; }
-    // The checks as last loaded, in ascending order of name.
+    // The checks as last loaded, in the server's order of names.
     const QList<CheckDefinition> &loadedChecks() const { return m_loaded; }
     // Reads the checks in the background; a failed read empties the page.
     void loadChecks();

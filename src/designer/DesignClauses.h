@@ -9,8 +9,8 @@
 //
 // The save runs, in order:
 //   1. when not empty, ALTER TABLE ... separateDrops (one statement of their own);
-//   2. ALTER TABLE ... with the drops of every page, then the column clauses, then the adds of
-//      every page;
+//   2. ALTER TABLE ... with the drops of the Foreign Keys, Indexes and Checks pages, then the
+//      column clauses, then the adds of the Indexes, Foreign Keys and Checks pages;
 //   3. when the statement of step 2 fails after step 1 succeeded, ALTER TABLE ... restores,
 //      which puts back what step 1 removed, as it was loaded.
 struct DesignClauses
