@@ -652,11 +652,11 @@ void MainWindow::handleFunctionClicked()
 {
     const DatabaseCommandTarget target = routineTarget(connectionTree->currentItem(), *sessions);
     if (!target.refusal.isEmpty()) {
-        prompts->warning(this, QStringLiteral("Function"), target.refusal);
+        UserPrompts::instance().warning(this, QStringLiteral("Function"), target.refusal);
         return;
     }
     FunctionWizard wizard(target.database, target.bridge, this);
-    prompts->execDialog(&wizard);
+    UserPrompts::instance().execDialog(&wizard);
 }
 
 void MainWindow::showAboutDialog()
@@ -737,7 +737,8 @@ void MainWindow::newDatabase(QTreeWidgetItem *connectionItem)
     if (NewDatabaseHelper::open(this, qmlEngine, bridge, connectionItem))
         return;
     NewDatabaseDialog dialog(this);
-    if (prompts->execDialog(&dialog) != QDialog::Accepted || dialog.getDatabaseName().isEmpty())
+    if (UserPrompts::instance().execDialog(&dialog) != QDialog::Accepted ||
+        dialog.getDatabaseName().isEmpty())
         return;
     // The dialog ran an event loop: the helper finds out whether the connection is still open.
     auto *helper = new NewDatabaseHelper(this, nullptr, bridge, connectionItem);
