@@ -135,6 +135,7 @@ void tst_TableClipboard::initTestCase()
         u"CREATE TABLE t (id INT)"_s,
         u"INSERT INTO t VALUES (1), (2), (3)"_s,
         u"CREATE TABLE `o'hare` (id INT)"_s,
+        u"CREATE TABLE `t%1` (id INT)"_s,
     };
     for (const QString &statement : statements)
         QVERIFY(m_source->exec(statement));
@@ -442,9 +443,12 @@ void tst_TableClipboard::declinedPasteSendsNothing()
     m_prompts->questionAnswers = {QMessageBox::No};
     QVERIFY(!paste(target.name(), m_bridge.get()));
 
-    QVERIFY(copy(m_source->name(), {u"t"_s}));
+    // A name that looks like a placeholder is shown as it is.
+    QVERIFY(copy(m_source->name(), {u"t%1"_s}));
     m_prompts->textAnswers = {std::nullopt};
     QVERIFY(!paste(target.name(), m_bridge.get()));
+    QCOMPARE(m_prompts->entries(u"getText"_s),
+             QStringList{u"Paste Table|Paste table 't%1' (0 rows) as:"_s});
     QCOMPARE(m_prompts->entries(u"critical"_s), QStringList{u"Paste Error|Paste cancelled."_s});
     QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
     QCOMPARE(m_done, 0);
