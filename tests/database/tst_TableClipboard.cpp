@@ -92,6 +92,7 @@ private slots:
     void roundTripKeepsEveryValue();
     void copyNamesWhatItLeavesOut();
     void copyOfNothingIsAnError();
+    void largeCopyStaysInItsFile();
     void validClipboardData_data();
     void validClipboardData();
     void pasteFromTheStoreFile();
@@ -268,6 +269,36 @@ void tst_TableClipboard::copyOfNothingIsAnError()
     QVERIFY(QDir(ClipboardFileStore::folder()).isEmpty());
 
     QVERIFY(!TableCopy::start(m_window.get(), m_source->name(), {}, m_bridge.get(), {}));
+}
+
+// From 50 MiB on the document stays in its private file, which the clipboard names; the file
+// of an earlier large copy goes.
+void tst_TableClipboard::largeCopyStaysInItsFile()
+{
+    QVERIFY(m_source->exec(u"CREATE TABLE wide (id INT PRIMARY KEY, body TEXT)"_s));
+    QVERIFY(
+        m_source->exec(u"INSERT INTO wide SELECT seq, REPEAT('x', 1000) FROM seq_1_to_53000"_s));
+    const QString earlier = storeFile("{}");
+    QVERIFY(!earlier.isEmpty());
+
+    QVERIFY(copy(m_source->name(), {u"wide"_s}));
+    QVERIFY(m_source->exec(u"DROP TABLE wide"_s));
+    const QString text = clipboardText();
+    QVERIFY2(text.startsWith(u"VADREL_FILE:"_s), qPrintable(m_status.join(u'\n')));
+    const QString path = text.mid(12);
+    QVERIFY(ClipboardFileStore::isStoreFile(path));
+    QVERIFY(QFileInfo(path).size() >= 52428800);
+    QVERIFY(!QFile::exists(earlier));
+    QVERIFY(TableClipboard::hasValidClipboardData());
+    QCOMPARE(m_status.size(), 1);
+    QVERIFY2(m_status.first().startsWith(u"Copied 1 tables (using temp file due to size: "_s),
+             qPrintable(m_status.first()));
+    const QStringList information = m_prompts->entries(u"information"_s);
+    QCOMPARE(information.size(), 1);
+    QVERIFY2(information.first().startsWith(u"Copy Complete|Copied 1 tables.\n\nData size: "_s) &&
+                 information.first().endsWith(
+                     u" MB\nUsing temporary file due to clipboard size limit."_s),
+             qPrintable(information.first()));
 }
 
 void tst_TableClipboard::validClipboardData_data()
