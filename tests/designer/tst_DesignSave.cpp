@@ -229,10 +229,13 @@ void tst_DesignSave::constraintsTriggerAndCharsetChangeInOtherDatabase()
     charset->setCurrentIndex(charset->findText(u"latin1"_s));
     tab.page<CommentPage>()->findChild<QPlainTextEdit *>()->setPlainText(u"it's \"?\" \\"_s);
     QCOMPARE(tab.title(), u"* Design: items"_s);
+    tab.fields()->setCurrentCell(tab.fieldRow(u"label"_s), FieldsGrid::Name);
 
     tab.designer->saveChanges();
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QCOMPARE(updated, QList<QList<QVariant>>{{u"items"_s}});
+    // The rows show the saved columns already: the user stays on the row they were on.
+    QCOMPARE(tab.fields()->currentRow(), tab.fieldRow(u"label"_s));
     QVERIFY(!tab.designer->isDirty());
     QCOMPARE(tab.title(), u"Design: items"_s);
 
