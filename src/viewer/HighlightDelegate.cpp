@@ -35,7 +35,7 @@ void HighlightDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 }
 
 QWidget *HighlightDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                                         const QModelIndex &) const
+                                         const QModelIndex &index) const
 {
     // Always a line editor: the default ones round doubles to two decimals and cannot hold
     // an empty or NULL number.
@@ -48,6 +48,7 @@ QWidget *HighlightDelegate::createEditor(QWidget *parent, const QStyleOptionView
         editor->deselect();
         editor->end(false);
     });
+    emit editorCreated(editor, index);
     return editor;
 }
 
