@@ -28,6 +28,11 @@ void HighlightDelegate::setSearchText(const QString &text)
 void HighlightDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const
 {
+    // The grid's style sheet draws its cells from its own rules, which leave out the model's
+    // tints of edited cells and new rows: they are painted here.
+    const QVariant tint = index.data(Qt::BackgroundRole);
+    if (tint.canConvert<QColor>())
+        painter->fillRect(option.rect, tint.value<QColor>());
     if (!m_searchText.isEmpty() &&
         index.data(Qt::DisplayRole).toString().contains(m_searchText, Qt::CaseInsensitive))
         painter->fillRect(option.rect, QColor(255, 255, 0, 150));
