@@ -131,8 +131,17 @@ void tst_TableDumpJob::layoutOfTheFile()
     ScratchDatabase copy(QStringLiteral("replay"));
     QString output;
     QVERIFY2(TestDatabase::runClient(copy.name(), text.toUtf8(), &output), qPrintable(output));
-    QCOMPARE(ValueTable::checksum(*m_bridge, copy.name(), QStringLiteral("lay`out")),
-             ValueTable::checksum(*m_bridge, m_db->name(), QStringLiteral("lay`out")));
+    // Rows compared as read: the server's CHECKSUM TABLE of a table with a virtual column
+    // varies from one statement to the next.
+    const auto rows = [this](const QString &database) {
+        const QueryResult read = m_bridge->executeNativeQuerySync(
+            QStringLiteral("SELECT id, v, twice, kept FROM %1.`lay``out` ORDER BY id")
+                .arg(quoted(database)));
+        return read.error.isEmpty() ? read.rows : QList<QList<QVariant>>();
+    };
+    const QList<QList<QVariant>> original = rows(m_db->name());
+    QCOMPARE(original.size(), 450);
+    QCOMPARE(rows(copy.name()), original);
 }
 
 void tst_TableDumpJob::viewIsDumpedAsView()
