@@ -2,6 +2,7 @@
 
 #include "DataTableViewerStyle.h"
 #include "EditableSqlModel.h"
+#include "GridContextMenu.h"
 #include "GridEditController.h"
 #include "HighlightDelegate.h"
 #include "LoadingSpinner.h"
@@ -22,15 +23,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSettings>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -458,45 +456,36 @@ void DataTableViewer::handleDeleteAction()
 
 void DataTableViewer::showTableContextMenu(const QPoint &globalPos, const QModelIndex &index)
 {
-    QMenu menu(this);
-    menu.setStyleSheet(DataTableViewerStyle::contextMenu());
-    QAction *copy = menu.addAction(QStringLiteral("Copy"));
-    copy->setShortcut(QKeySequence::Copy); // shown only: the grid handles the keys
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    QAction *copyFieldName = menu.addAction(QStringLiteral("Copy Field Name"));
-    QAction *paste = menu.addAction(QStringLiteral("Paste"));
-    paste->setShortcut(QKeySequence::Paste);
-    paste->setShortcutContext(Qt::WidgetShortcut);
-    menu.addSeparator();
-    QAction *refresh =
-        menu.addAction(QIcon(QStringLiteral(":/icons/refresh.svg")), QStringLiteral("Refresh"));
-    menu.addSeparator();
-    QAction *deleteRecord = menu.addAction(QIcon(QStringLiteral(":/icons/delete.svg")),
-                                           QStringLiteral("Delete Record"));
-    menu.addSeparator();
-    QAction *truncate = menu.addAction(QStringLiteral("Truncate Table"));
-    QAction *import = menu.addAction(QStringLiteral("Import Wizard"));
-
     const QPointer<DataTableViewer> alive(this);
-    QAction *chosen = UserPrompts::instance().execMenu(&menu, globalPos);
-    if (!alive || !chosen)
+    const GridMenuEntry chosen = execGridContextMenu(this, globalPos);
+    if (!alive)
         return;
-    if (chosen == copy) {
+    switch (chosen) {
+    case GridMenuEntry::None:
+        break;
+    case GridMenuEntry::Copy:
         gridEditor->copySelectionToClipboard();
-    } else if (chosen == copyFieldName) {
+        break;
+    case GridMenuEntry::CopyFieldName:
         if (index.isValid())
             QApplication::clipboard()->setText(
                 model->headerData(index.column(), Qt::Horizontal).toString());
-    } else if (chosen == paste) {
+        break;
+    case GridMenuEntry::Paste:
         gridEditor->pasteClipboardToSelection();
-    } else if (chosen == refresh) {
+        break;
+    case GridMenuEntry::Refresh:
         updateDataQuery();
-    } else if (chosen == deleteRecord) {
+        break;
+    case GridMenuEntry::DeleteRecord:
         handleDeleteAction();
-    } else if (chosen == truncate) {
+        break;
+    case GridMenuEntry::TruncateTable:
         changeWriter->truncateTable();
-    } else if (chosen == import) {
+        break;
+    case GridMenuEntry::ImportWizard:
         showNotAvailable(QStringLiteral("Import Wizard"));
+        break;
     }
 }
 
@@ -516,55 +505,13 @@ void DataTableViewer::showRowHeaderMenu(const QPoint &pos)
     showTableContextMenu(rows->mapToGlobal(pos), cell);
 }
 
-// The whole table to one SQL file, written by a job on a connection of its own.
 void DataTableViewer::handleDumpSqlFile()
 {
     if (!bridge)
         return;
-    QSettings settings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel"));
-    const QString folder =
-        settings
-            .value(QStringLiteral("lastDumpFolder"),
-                   QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
-            .toString();
-    const QString path = UserPrompts::instance().getSaveFileName(
-        this, QStringLiteral("Dump SQL File"), folder + QLatin1Char('/') + tableName + ".sql",
-        QStringLiteral("SQL Files (*.sql)"));
-    if (path.isEmpty())
-        return;
-    settings.setValue(QStringLiteral("lastDumpFolder"), QFileInfo(path).absolutePath());
-
-    TableDumpRequest request;
-    request.profile = bridge->connectionInfo();
-    request.database = dbName;
-    request.table = tableName;
-    request.filePath = path;
-    auto *progress = new TableDumpProgress(request, this);
-    connect(progress, &TableDumpProgress::dumpEnded, this,
-            [this, path](const JobOutcome &outcome, const QStringList &notes) {
-                reportDump(outcome, notes, QFileInfo(path).fileName());
-            });
-    progress->show();
-}
-
-void DataTableViewer::reportDump(const JobOutcome &outcome, const QStringList &notes,
-                                 const QString &fileName)
-{
-    if (outcome.isFailed()) {
-        UserPrompts::instance().critical(this, QStringLiteral("Error"), outcome.error);
-        return;
-    }
-    if (outcome.isCancelled()) {
-        emit statusMessage(QStringLiteral("Dump cancelled: %1 was not written.").arg(fileName), 0);
-        return;
-    }
-    emit statusMessage(QStringLiteral("Table dumped successfully: %1 rows to %2")
-                           .arg(outcome.counts.rows)
-                           .arg(fileName),
-                       0);
-    if (!notes.isEmpty())
-        UserPrompts::instance().warning(this, QStringLiteral("Dump SQL File"),
-                                        notes.join(QLatin1Char('\n')));
+    if (auto *progress =
+            TableDumpProgress::start(bridge->connectionInfo(), dbName, tableName, this))
+        connect(progress, &TableDumpProgress::statusMessage, this, &DataTableViewer::statusMessage);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,7 +24,6 @@ class QToolButton;
 class QVBoxLayout;
 class TableChangeWriter;
 class TableLoadRunner;
-struct JobOutcome;
 struct QueryResult;
 struct TableInitialLoadBundle;
 struct TableMetadata;
@@ -117,7 +116,6 @@ private:
     void handleDiscardChanges();
     void showRowHeaderMenu(const QPoint &pos);
     void handleDumpSqlFile();
-    void reportDump(const JobOutcome &outcome, const QStringList &notes, const QString &fileName);
     void showNotAvailable(const QString &command);
 
     // Loading overlay
