@@ -12,11 +12,16 @@
 #     and the longest GUI-thread stall of both;
 #   - the query tab on the 1,000,000-row table: time from Run to the first page on screen against
 #     the same paged statement through the mariadb client, and the memory held per page;
-#   - the SQL editor on a 10 MB script: highlighting throughput and one keystroke's time.
-# Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight]   (no argument: all)
+#   - the SQL editor on a 10 MB script: highlighting throughput and one keystroke's time;
+#   - a 200,000-row table copied through the clipboard and pasted into another database (the
+#     program's own copy and paste, offscreen) against `mariadb-dump db t | mariadb db2` on the
+#     same server, the two taking turns to go first: wall times, the median of the per-round
+#     ratios, and peak RSS per MB of the table's data (as the dump's text).
+# Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard]
+#        (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
-# BENCH_SCRIPT_MB (default 10), BUILD_DIR.
+# BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -28,13 +33,14 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight} "
+topics=" ${*:-split dump er viewer query highlight clipboard} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
-    bench_er_diagram bench_table_viewer bench_query_page bench_highlight
+    bench_er_diagram bench_table_viewer bench_query_page bench_highlight \
+    bench_table_clipboard
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 cleanup() {
@@ -253,4 +259,56 @@ fi
 if want highlight; then
 echo "== SQL editor on a ${BENCH_SCRIPT_MB:-10} MB script"
 "$build/bench/bench_highlight" "${BENCH_SCRIPT_MB:-10}"
+fi
+
+if want clipboard; then
+clip_rows=${BENCH_CLIP_ROWS:-200000}
+echo "== copy and paste of a $clip_rows-row table into another database"
+"$build/bench/bench_table_clipboard" setup "$port" "$user" "$password" bench_clip "$clip_rows"
+clip_ours() {
+    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%e %M" -o "$work/time" \
+        "$build/bench/bench_table_clipboard" copypaste "$port" "$user" "$password" bench_clip \
+        clip_rows bench_clip_ours >"$work/clip-ours.txt"
+    cat "$work/time"
+}
+# The same work: the table created afresh in the other database and filled. The pipeline's peak
+# RSS is that of its larger process.
+clip_theirs() {
+    /usr/bin/time -f "%e %M" -o "$work/time" sh -c "mariadb-dump --no-defaults \
+        --skip-lock-tables -h127.0.0.1 -P$port -u$user -p$password bench_clip clip_rows | \
+        mariadb --no-defaults -h127.0.0.1 -P$port -u$user -p$password bench_clip_theirs"
+    cat "$work/time"
+}
+mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" \
+    -e "CREATE DATABASE IF NOT EXISTS bench_clip_theirs"
+mariadb-dump --no-defaults --skip-lock-tables -h127.0.0.1 -P"$port" -u"$user" -p"$password" \
+    bench_clip clip_rows >"$work/clip-dump.sql"
+clip_mb=$(echo "$(stat -c %s "$work/clip-dump.sql") / 1048576" | bc -l)
+clip_ours >/dev/null
+clip_theirs >/dev/null # warm the buffer pool for both
+clip_walls_ours=(); clip_walls_theirs=(); clip_ratios=(); clip_rss_ours=(); clip_rss_theirs=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        read -r a ma < <(clip_ours); read -r b mb < <(clip_theirs)
+    else
+        read -r b mb < <(clip_theirs); read -r a ma < <(clip_ours)
+    fi
+    clip_walls_ours+=("$a"); clip_walls_theirs+=("$b"); clip_ratios+=("$(echo "$a / $b" | bc -l)")
+    clip_rss_ours+=("$ma"); clip_rss_theirs+=("$mb")
+    printf 'round %d: vadrel %5.2f s %6.1f MB RSS (%s) | mariadb-dump | mariadb %5.2f s %6.1f MB RSS\n' \
+        "$round" "$a" "$(echo "$ma / 1024" | bc -l)" \
+        "$(tr '\n' ' ' <"$work/clip-ours.txt" | sed 's/ $//')" "$b" "$(echo "$mb / 1024" | bc -l)"
+done
+"$build/bench/bench_table_clipboard" check "$port" "$user" "$password" bench_clip clip_rows \
+    bench_clip_ours
+a=$(median "${clip_walls_ours[@]}"); b=$(median "${clip_walls_theirs[@]}")
+printf 'median wall time: vadrel %.2f s, mariadb-dump | mariadb %.2f s\n' "$a" "$b"
+printf 'median of the per-round ratios (vadrel / mariadb-dump | mariadb): %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${clip_ratios[@]}")" "$(minimum "${clip_ratios[@]}")" "$(maximum "${clip_ratios[@]}")"
+ours_mb=$(echo "$(maximum "${clip_rss_ours[@]}") / 1024" | bc -l)
+theirs_mb=$(echo "$(maximum "${clip_rss_theirs[@]}") / 1024" | bc -l)
+printf 'table data: %.1f MB as dump text; peak RSS: vadrel %.1f MB (%.2f per MB of data), ' \
+    "$clip_mb" "$ours_mb" "$(echo "$ours_mb / $clip_mb" | bc -l)"
+printf 'mariadb-dump | mariadb %.1f MB (%.2f per MB)\n' "$theirs_mb" \
+    "$(echo "$theirs_mb / $clip_mb" | bc -l)"
 fi

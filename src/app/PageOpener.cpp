@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
@@ -41,6 +42,13 @@ void PageOpener::showDatabasePage(QTreeWidgetItem *databaseItem)
             [this, ticket, db](const QStringList &names) {
                 m_browser.showDatabaseTables(ticket, db, names);
             });
+    // What the window's shortcuts on the list (copy, paste, rename, sideways scrolling) read.
+    QTableWidget *list = page->tableList();
+    list->setProperty("dbName", db);
+    list->setProperty("connectionItem", QVariant::fromValue(static_cast<void *>(connectionItem)));
+    list->setProperty("bridge", QVariant::fromValue(static_cast<void *>(bridge)));
+    list->installEventFilter(m_window);
+    list->viewport()->installEventFilter(m_window);
     page->refresh();
     m_tabs.focusOrAdd(page, db, {QStringLiteral("db_info"), db, QString(), connectionItem},
                       databaseItem);

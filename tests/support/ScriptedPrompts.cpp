@@ -59,10 +59,11 @@ QMessageBox::StandardButton ScriptedPrompts::warningQuestion(QWidget *, const QS
 }
 
 std::optional<QString> ScriptedPrompts::getText(QWidget *, const QString &title,
-                                                const QString &label, const QString &,
+                                                const QString &label, const QString &text,
                                                 QLineEdit::EchoMode echo)
 {
     log.append(QStringLiteral("getText|%1|%2").arg(title, label));
+    textDefaults.append(text);
     textEchoModes.append(echo);
     return textAnswers.isEmpty() ? std::nullopt : textAnswers.takeFirst();
 }

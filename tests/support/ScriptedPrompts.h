@@ -28,6 +28,7 @@ public:
     QList<QMessageBox::StandardButton> questionAnswers;
     QMessageBox::StandardButton fallbackQuestionAnswer = QMessageBox::Cancel;
     QList<std::optional<QString>> textAnswers; // nothing: the user cancelled
+    QStringList textDefaults;                  // the text every getText offered, in order
     QList<QLineEdit::EchoMode> textEchoModes;  // of every getText, in order
     QStringList fileAnswers;                   // for the three file choosers; "" cancels
     QStringList menuChoices;                   // the text of the entry to choose; "" chooses none
