@@ -23,12 +23,18 @@
 #     that of a dump of a table a tenth the size (flat memory);
 #   - a data tab saving 1,000 edited and 1,000 new rows in one transaction (Apply Changes,
 #     offscreen) against the mariadb client sending the same statements in one transaction,
-#     less the client's start and login: the median of the per-round ratios.
+#     less the client's start and login: the median of the per-round ratios;
+#   - a table design saved with one column's comment changed on a 1,000,000-row table (the
+#     designer offscreen) against that single-column ALTER TABLE through the mariadb client, per
+#     statement inside an open session, the two taking turns to go first: the median of the
+#     per-round ratios, the longest GUI-thread stall during the saves, and a full rebuild of the
+#     table for scale.
 # Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [tabledump]
-#        [save] (no argument: all)
+#        [save] [design] (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
-# BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BUILD_DIR.
+# BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_DESIGN_SAVES (default
+# 20), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -40,14 +46,14 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight clipboard tabledump save} "
+topics=" ${*:-split dump er viewer query highlight clipboard tabledump save design} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
     bench_er_diagram bench_table_viewer bench_query_page bench_highlight \
-    bench_table_clipboard bench_table_save bench_table_dump_job
+    bench_table_clipboard bench_table_save bench_table_dump_job bench_design_save
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 cleanup() {
@@ -410,4 +416,54 @@ done
 printf 'median save: vadrel %.1f ms, mariadb %.1f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f)\n' \
     "$(median "${save_ours[@]}")" "$(median "${save_theirs[@]}")" "$(median "${save_ratios[@]}")" \
     "$(minimum "${save_ratios[@]}")" "$(maximum "${save_ratios[@]}")"
+fi
+
+if want design; then
+design_saves=${BENCH_DESIGN_SAVES:-20}
+echo "== a design saved with one column's comment changed, on $rows rows"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_design_save" setup "$port" "$user" "$password" bench_design "$rows"
+# Wall seconds of one client process, to the nanosecond (/usr/bin/time rounds to 10 ms, the
+# size of the whole figure).
+design_client() {
+    local start end
+    start=$(date +%s%N)
+    mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench_design "$@" \
+        >/dev/null
+    end=$(date +%s%N)
+    echo "($end - $start) / 1000000000" | bc -l
+}
+# The client's cost of that ALTER inside an open session: a process sending it $design_saves
+# times (each with another comment, as each save writes another), less one that only logs in.
+design_theirs_ms() {
+    local many once
+    for n in $(seq 1 "$design_saves"); do
+        echo "ALTER TABLE design_rows MODIFY note varchar(100) DEFAULT NULL COMMENT '$1 $n';"
+    done >"$work/design.sql"
+    many=$(design_client <"$work/design.sql"); once=$(design_client -e "SELECT 1")
+    echo "($many - $once) * 1000 / $design_saves" | bc -l
+}
+# Ours: Save pressed until its outcome is shown, the mean of $design_saves saves in one designer.
+design_ours() {
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_design_save" save "$port" "$user" \
+        "$password" bench_design "$design_saves" "$1" >"$work/design.out"
+    awk '/^save_ms/ { s = $2 } /^stall_ms/ { t = $2 } END { print s, t }' "$work/design.out"
+}
+design_ours warm >/dev/null
+design_theirs_ms warm >/dev/null
+d_ours=(); d_theirs=(); d_ratios=(); d_stalls=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        read -r a st < <(design_ours "ours $round"); b=$(design_theirs_ms "theirs $round")
+    else
+        b=$(design_theirs_ms "theirs $round"); read -r a st < <(design_ours "ours $round")
+    fi
+    d_ours+=("$a"); d_theirs+=("$b"); d_stalls+=("$st"); d_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: designer save %.2f ms (longest GUI stall %d ms) | mariadb ALTER %.2f ms\n' \
+        "$round" "$a" "$st" "$b"
+done
+printf 'medians: designer save %.2f ms, mariadb ALTER %.2f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f); longest GUI stall %d ms\n' \
+    "$(median "${d_ours[@]}")" "$(median "${d_theirs[@]}")" "$(median "${d_ratios[@]}")" \
+    "$(minimum "${d_ratios[@]}")" "$(maximum "${d_ratios[@]}")" "$(maximum "${d_stalls[@]}")"
+printf 'for scale, a rebuild of the table (ALTER TABLE ... FORCE): %.2f s\n' \
+    "$(design_client -e "ALTER TABLE design_rows FORCE")"
 fi
