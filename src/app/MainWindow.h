@@ -16,7 +16,10 @@ class ConnectionSessions;
 class ConnectionTree;
 class DatabaseBridge;
 class ConnectingSpinner;
+class MainToolbar;
 class PageOpener;
+class QueryTabs;
+class TabMenu;
 class TabArea;
 class TableMetadataRefresh;
 class TreeBrowser;
@@ -24,12 +27,9 @@ class WindowShortcuts;
 struct SessionTicket;
 struct TabTarget;
 class QLineEdit;
-class QMenu;
 class QQmlApplicationEngine;
 class QStackedWidget;
 class QTabWidget;
-class QToolBar;
-class QToolButton;
 class QTreeWidgetItem;
 class AppPrompts;
 class UserPrompts;
@@ -76,6 +76,8 @@ public:
     // Asks about the unsaved work of the connection's tabs, then closes them; false (and
     // nothing closed) when the user cancelled.
     bool closeConnectionTabs(QTreeWidgetItem *connectionItem);
+    // The same for the tabs of one database item's database on its connection.
+    bool closeDatabaseTabs(QTreeWidgetItem *databaseItem);
     // A database item back to its unread state: plain icon, collapsed, no table children.
     void resetDatabaseItem(QTreeWidgetItem *databaseItem);
     void refreshDatabaseTablesInTree(QTreeWidgetItem *databaseItem);
@@ -149,8 +151,10 @@ private:
     void setupLeftPanel();
     void setupCentralStack();
     void setupTabArea();
+    void setupToolbar();
     void setupShortcuts();
     void applyFrameStyle();
+    void refreshDatabaseInfoTabsTheme();
 
     void handleGroupItemChanged(QTreeWidgetItem *item, int column);
     void restoreGroupName(QTreeWidgetItem *groupItem);
@@ -170,12 +174,8 @@ private:
     ConnectionTree *connectionTree = nullptr;
     QTabWidget *tabWidget = nullptr;
     QWidget *leftPanel = nullptr;
-    QToolBar *mainToolbar = nullptr;
-    QToolButton *settingsButton = nullptr;
-    QMenu *connectionMenu = nullptr;
-    QMenu *settingsMenu = nullptr;
-    QAction *themeAction = nullptr;
-    QAction *aboutAction = nullptr;
+    // The toolbar with its Connection and Settings menus, the theme switch and About.
+    MainToolbar *toolbar = nullptr;
     QStackedWidget *centralStack = nullptr;
     QWidget *welcomePage = nullptr;
     QLineEdit *searchEdit = nullptr;
@@ -194,5 +194,7 @@ private:
     TreeBrowser *browser = nullptr;
     TableMetadataRefresh *tableMetadata = nullptr;
     PageOpener *pages = nullptr;
+    QueryTabs *queryTabs = nullptr;
+    TabMenu *tabMenu = nullptr;
     std::unique_ptr<WindowShortcuts> shortcuts;
 };

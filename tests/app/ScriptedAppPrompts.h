@@ -7,9 +7,9 @@
 
 #include <functional>
 
-// The main window's prompts for tests: notices are logged as "kind|title|text", and a widget
-// connection editor that runs is handed to `editorHandler`, any other dialog to `dialogHandler`
-// (without one it is cancelled).
+// The main window's prompts for tests: notices are logged as "kind|title|text", file choosers as
+// "kind|caption" (and cancelled), and a widget connection editor that runs is handed to
+// `editorHandler`, any other dialog to `dialogHandler` (without one it is cancelled).
 class ScriptedAppPrompts final : public AppPrompts
 {
 public:
@@ -30,6 +30,18 @@ public:
     void information(QWidget *, const QString &title, const QString &text) override
     {
         log.append(QStringLiteral("information|%1|%2").arg(title, text));
+    }
+    QString getOpenFileName(QWidget *, const QString &caption, const QString &,
+                            const QString &) override
+    {
+        log.append(QStringLiteral("getOpenFileName|%1").arg(caption));
+        return QString();
+    }
+    QString getSaveFileName(QWidget *, const QString &caption, const QString &,
+                            const QString &) override
+    {
+        log.append(QStringLiteral("getSaveFileName|%1").arg(caption));
+        return QString();
     }
     int execDialog(QDialog *dialog) override
     {

@@ -142,7 +142,8 @@ void tst_FunctionCommand::selectionDecides()
     QCOMPARE(app.run("Team"), selectDatabase);
     // A database of a connection that is not open is never looked for on another one.
     QCOMPARE(app.run("far_db"), connectFirst);
-    QCOMPARE(app.run("closed"), connectFirst);
+    // A closed connection names no database, so the open one asks for a database.
+    QCOMPARE(app.run("closed"), selectDatabase);
 }
 
 QTEST_MAIN(tst_FunctionCommand)
