@@ -20,6 +20,7 @@ class PageOpener;
 class TabArea;
 class TableMetadataRefresh;
 class TreeBrowser;
+class TreeContextMenu;
 class WindowShortcuts;
 struct TabTarget;
 class QLineEdit;
@@ -184,4 +185,5 @@ private:
     TableMetadataRefresh *tableMetadata = nullptr;
     PageOpener *pages = nullptr;
     std::unique_ptr<WindowShortcuts> shortcuts;
+    std::unique_ptr<TreeContextMenu> treeMenu;
 };
