@@ -119,7 +119,10 @@ struct Window
     bool menu(QTreeWidgetItem *item, const QString &choice)
     {
         QPoint pos(5, tree()->viewport()->height() - 3);
-        if (item) {
+        if (!item) {
+            // Below the last row, however many databases the server lists.
+            tree()->collapseAll();
+        } else {
             tree()->scrollToItem(item);
             pos = tree()->visualItemRect(item).center();
         }
