@@ -95,7 +95,7 @@ void TreeContextMenu::run(TreeMenuCommand command, QTreeWidgetItem *item)
         connections.disconnect(item);
         return;
     case TreeMenuCommand::NewDatabase:
-        m_parts.showStatus(QStringLiteral("New Database is not available yet."));
+        m_parts.window->newDatabase(item);
         return;
     case TreeMenuCommand::RefreshDatabases:
         connections.refreshDatabases(item);
