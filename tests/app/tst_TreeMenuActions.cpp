@@ -416,6 +416,19 @@ void tst_TreeMenuActions::refreshListsTheDatabasesAgain()
     QCOMPARE(w.status(), u"Refreshed %1 databases"_s.arg(a->childCount()));
     QVERIFY(a->isExpanded());
 
+    // New Database: the dialog's database is created and listed.
+    const QString created = m_db->name() + u"_new"_s;
+    w.prompts->dialogHandler = [&](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>()->setText(created);
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(w.menu(a, u"New Database"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(findDatabaseItem(a, created), serverWait);
+    QVERIFY(databaseExists(created));
+    DatabaseBridge admin;
+    QVERIFY(TestDatabase::connect(admin));
+    QVERIFY(admin.executeUpdateResultSync(u"DROP DATABASE `%1`"_s.arg(created), {}).ok());
+
     // A database's Refresh lists its tables again.
     QTreeWidgetItem *database = w.openDatabase(a, m_db->name());
     QVERIFY(database);
