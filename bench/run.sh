@@ -22,12 +22,24 @@
 #     tree, and to the database page filled, against the mariadb client connecting and sending
 #     the same listing statements, with the longest GUI-thread stall (a server of its own, in
 #     /dev/shm when there is one: creating 10,000 tables on a disk that syncs takes minutes).
+#   - a data tab's Dump SQL File of the 1,000,000-row table (the job on its own connection,
+#     written aside and put in place) against mariadb-dump --hex-blob of that table, the two
+#     taking turns to go first: the median of the per-round ratios, and its peak RSS beside
+#     that of a dump of a table a tenth the size (flat memory);
+#   - a data tab saving 1,000 edited and 1,000 new rows in one transaction (Apply Changes,
+#     offscreen) against the mariadb client sending the same statements in one transaction,
+#     less the client's start and login: the median of the per-round ratios;
+#   - a table design saved with one column's comment changed on a 1,000,000-row table (the
+#     designer offscreen) against that single-column ALTER TABLE through the mariadb client, per
+#     statement inside an open session, the two taking turns to go first: the median of the
+#     per-round ratios, the longest GUI-thread stall during the saves, and a full rebuild of the
+#     table for scale.
 # Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [tree]
-#        (no argument: all)
+#        [tabledump] [save] [design] (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
 # BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_TREE_DATABASES
-# (default 1000), BENCH_TREE_TABLES (default 10000), BUILD_DIR.
+# (default 1000), BENCH_TREE_TABLES (default 10000), BENCH_DESIGN_SAVES (default 20), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -39,14 +51,15 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight clipboard tree} "
+topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
     bench_er_diagram bench_table_viewer bench_query_page bench_highlight \
-    bench_table_clipboard bench_tree_browse
+    bench_table_clipboard bench_tree_browse bench_table_save bench_table_dump_job \
+    bench_design_save
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 tree_work=
@@ -275,11 +288,12 @@ fi
 if want clipboard; then
 clip_rows=${BENCH_CLIP_ROWS:-200000}
 echo "== copy and paste of a $clip_rows-row table into another database"
-"$build/bench/bench_table_clipboard" setup "$port" "$user" "$password" bench_clip "$clip_rows"
+# The program's own dialogs run, offscreen.
+clip=(env QT_QPA_PLATFORM=offscreen "$build/bench/bench_table_clipboard")
+"${clip[@]}" setup "$port" "$user" "$password" bench_clip "$clip_rows"
 clip_ours() {
-    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%e %M" -o "$work/time" \
-        "$build/bench/bench_table_clipboard" copypaste "$port" "$user" "$password" bench_clip \
-        clip_rows bench_clip_ours >"$work/clip-ours.txt"
+    /usr/bin/time -f "%e %M" -o "$work/time" "${clip[@]}" copypaste "$port" "$user" \
+        "$password" bench_clip clip_rows bench_clip_ours >"$work/clip-ours.txt"
     cat "$work/time"
 }
 # The same work: the table created afresh in the other database and filled. The pipeline's peak
@@ -310,8 +324,7 @@ for round in $(seq 1 "$rounds"); do
         "$round" "$a" "$(echo "$ma / 1024" | bc -l)" \
         "$(tr '\n' ' ' <"$work/clip-ours.txt" | sed 's/ $//')" "$b" "$(echo "$mb / 1024" | bc -l)"
 done
-"$build/bench/bench_table_clipboard" check "$port" "$user" "$password" bench_clip clip_rows \
-    bench_clip_ours
+"${clip[@]}" check "$port" "$user" "$password" bench_clip clip_rows bench_clip_ours
 a=$(median "${clip_walls_ours[@]}"); b=$(median "${clip_walls_theirs[@]}")
 printf 'median wall time: vadrel %.2f s, mariadb-dump | mariadb %.2f s\n' "$a" "$b"
 printf 'median of the per-round ratios (vadrel / mariadb-dump | mariadb): %.2f (lowest %.2f, highest %.2f)\n' \
@@ -387,4 +400,146 @@ printf 'double-click to a filled database page, median: vadrel %.1f ms, mariadb 
 printf 'of the per-round ratios %.2f\n' "$(median "${page_ratios[@]}")"
 printf 'longest GUI-thread stall: %.1f ms median, %.1f ms worst\n' "$(median "${stalls[@]}")" \
     "$(maximum "${stalls[@]}")"
+fi
+
+if want tabledump; then
+echo "== Dump SQL File of a data tab, $rows rows"
+want dump || want query || "$build/bench/bench_dump_table" setup "$port" "$user" "$password" \
+    bench "$rows"
+small=$((rows / 10))
+"$build/bench/bench_dump_table" setup "$port" "$user" "$password" bench_small "$small"
+td_ours() {
+    rm -f "$work/tab.sql"; sync
+    /usr/bin/time -f "%e %M" -o "$work/time" "$build/bench/bench_table_dump_job" "$port" "$user" \
+        "$password" "$1" bench_rows "$work/tab.sql" >/dev/null
+    cat "$work/time"
+}
+td_theirs() {
+    rm -f "$work/tab-theirs.sql"; sync
+    /usr/bin/time -f "%e %M" -o "$work/time" mariadb-dump --no-defaults --skip-lock-tables \
+        --hex-blob -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench bench_rows \
+        >"$work/tab-theirs.sql"
+    cat "$work/time"
+}
+"$build/bench/bench_dump_table" warm "$port" "$user" "$password" bench bench_rows
+td_ours bench >/dev/null
+td_theirs >/dev/null
+td_walls_ours=(); td_walls_theirs=(); td_ratios=(); td_rss=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        read -r a ma < <(td_ours bench); read -r b mb < <(td_theirs)
+    else
+        read -r b mb < <(td_theirs); read -r a ma < <(td_ours bench)
+    fi
+    td_walls_ours+=("$a"); td_walls_theirs+=("$b"); td_rss+=("$ma")
+    td_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: vadrel %5.2f s %6.1f MB RSS | mariadb-dump %5.2f s %6.1f MB RSS | ratio %.2f\n' \
+        "$round" "$a" "$(echo "$ma / 1024" | bc -l)" "$b" "$(echo "$mb / 1024" | bc -l)" \
+        "${td_ratios[-1]}"
+done
+printf 'files: vadrel %s bytes, mariadb-dump %s bytes\n' \
+    "$(stat -c %s "$work/tab.sql")" "$(stat -c %s "$work/tab-theirs.sql")"
+read -r _ small_rss < <(td_ours bench_small)
+printf 'median wall time: vadrel %.2f s, mariadb-dump %.2f s\n' \
+    "$(median "${td_walls_ours[@]}")" "$(median "${td_walls_theirs[@]}")"
+printf 'median of the per-round ratios (vadrel / mariadb-dump): %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${td_ratios[@]}")" "$(minimum "${td_ratios[@]}")" "$(maximum "${td_ratios[@]}")"
+printf 'peak RSS: %.1f MB for %d rows, %.1f MB for %d rows\n' \
+    "$(echo "$(maximum "${td_rss[@]}") / 1024" | bc -l)" "$rows" \
+    "$(echo "$small_rss / 1024" | bc -l)" "$small"
+fi
+
+if want save; then
+echo "== Apply Changes: 1,000 edited and 1,000 new rows in one transaction"
+# Wall time in ms (the shell's clock: a save takes a tenth of a second).
+save_client() {
+    local start=$EPOCHREALTIME
+    mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench_save "$@" \
+        >/dev/null
+    echo "($EPOCHREALTIME - $start) * 1000" | bc -l
+}
+save_reset() {
+    "$build/bench/bench_table_save" reset "$port" "$user" "$password" bench_save
+}
+save_ours_ms() {
+    save_reset
+    "$build/bench/bench_table_save" save "$port" "$user" "$password" bench_save "$1" |
+        awk '/^save_ms/ { print $2 }'
+}
+# The client's share of its process: the save's file, less a process that only logs in.
+save_theirs_ms() {
+    local whole login
+    "$build/bench/bench_table_save" statements bench_save "$1" >"$work/save.sql"
+    save_reset
+    whole=$(save_client <"$work/save.sql")
+    login=$(save_client -e "SELECT 1")
+    echo "$whole - $login" | bc -l
+}
+save_reset
+save_ours_ms 0 >/dev/null
+save_theirs_ms 0 >/dev/null # warm both
+save_ours=(); save_theirs=(); save_ratios=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        a=$(save_ours_ms "$round"); b=$(save_theirs_ms "$round")
+    else
+        b=$(save_theirs_ms "$round"); a=$(save_ours_ms "$round")
+    fi
+    save_ours+=("$a"); save_theirs+=("$b"); save_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: vadrel %7.1f ms | mariadb %7.1f ms | ratio %.2f\n' "$round" "$a" "$b" \
+        "${save_ratios[-1]}"
+done
+printf 'median save: vadrel %.1f ms, mariadb %.1f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${save_ours[@]}")" "$(median "${save_theirs[@]}")" "$(median "${save_ratios[@]}")" \
+    "$(minimum "${save_ratios[@]}")" "$(maximum "${save_ratios[@]}")"
+fi
+
+if want design; then
+design_saves=${BENCH_DESIGN_SAVES:-20}
+echo "== a design saved with one column's comment changed, on $rows rows"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_design_save" setup "$port" "$user" "$password" bench_design "$rows"
+# Wall seconds of one client process, to the nanosecond (/usr/bin/time rounds to 10 ms, the
+# size of the whole figure).
+design_client() {
+    local start end
+    start=$(date +%s%N)
+    mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench_design "$@" \
+        >/dev/null
+    end=$(date +%s%N)
+    echo "($end - $start) / 1000000000" | bc -l
+}
+# The client's cost of that ALTER inside an open session: a process sending it $design_saves
+# times (each with another comment, as each save writes another), less one that only logs in.
+design_theirs_ms() {
+    local many once
+    for n in $(seq 1 "$design_saves"); do
+        echo "ALTER TABLE design_rows MODIFY note varchar(100) DEFAULT NULL COMMENT '$1 $n';"
+    done >"$work/design.sql"
+    many=$(design_client <"$work/design.sql"); once=$(design_client -e "SELECT 1")
+    echo "($many - $once) * 1000 / $design_saves" | bc -l
+}
+# Ours: Save pressed until its outcome is shown, the mean of $design_saves saves in one designer.
+design_ours() {
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_design_save" save "$port" "$user" \
+        "$password" bench_design "$design_saves" "$1" >"$work/design.out"
+    awk '/^save_ms/ { s = $2 } /^stall_ms/ { t = $2 } END { print s, t }' "$work/design.out"
+}
+design_ours warm >/dev/null
+design_theirs_ms warm >/dev/null
+d_ours=(); d_theirs=(); d_ratios=(); d_stalls=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        read -r a st < <(design_ours "ours $round"); b=$(design_theirs_ms "theirs $round")
+    else
+        b=$(design_theirs_ms "theirs $round"); read -r a st < <(design_ours "ours $round")
+    fi
+    d_ours+=("$a"); d_theirs+=("$b"); d_stalls+=("$st"); d_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: designer save %.2f ms (longest GUI stall %d ms) | mariadb ALTER %.2f ms\n' \
+        "$round" "$a" "$st" "$b"
+done
+printf 'medians: designer save %.2f ms, mariadb ALTER %.2f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f); longest GUI stall %d ms\n' \
+    "$(median "${d_ours[@]}")" "$(median "${d_theirs[@]}")" "$(median "${d_ratios[@]}")" \
+    "$(minimum "${d_ratios[@]}")" "$(maximum "${d_ratios[@]}")" "$(maximum "${d_stalls[@]}")"
+printf 'for scale, a rebuild of the table (ALTER TABLE ... FORCE): %.2f s\n' \
+    "$(design_client -e "ALTER TABLE design_rows FORCE")"
 fi

@@ -9,6 +9,9 @@
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 const QString connectionIcon = QStringLiteral(":/icons/connection.svg");
@@ -25,6 +28,23 @@ void replaceChildren(QTreeWidgetItem *item, const QList<QTreeWidgetItem *> &chil
     item->addChildren(children);
     qDeleteAll(old);
 }
+
+// Items taken out of the tree, deleted with their holder unless taken back.
+class DetachedItems
+{
+public:
+    explicit DetachedItems(QList<QTreeWidgetItem *> items)
+        : m_items(std::move(items))
+    {}
+    ~DetachedItems() { qDeleteAll(m_items); }
+    DetachedItems(const DetachedItems &) = delete;
+    DetachedItems &operator=(const DetachedItems &) = delete;
+
+    QList<QTreeWidgetItem *> takeAll() { return std::exchange(m_items, {}); }
+
+private:
+    QList<QTreeWidgetItem *> m_items;
+};
 
 QTreeWidgetItem *placeholder(const QString &text)
 {
@@ -206,6 +226,37 @@ void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &l
     showNamedChildren(item, listing.values, databaseIcon, TreeItemKind::Database);
     item->setExpanded(true);
     showStatus(QStringLiteral("Databases loaded."));
+}
+
+void TreeBrowser::refreshDatabases(const SessionTicket &ticket, const QString &doneStatus)
+{
+    if (!m_sessions.isCurrent(ticket))
+        return;
+    QTreeWidgetItem *item = ticket.item;
+    const auto earlier = std::make_shared<DetachedItems>(item->takeChildren());
+    item->setExpanded(false);
+    item->addChild(placeholder(QStringLiteral("Loading databases...")));
+    item->setExpanded(true);
+
+    const quint64 listing = m_sessions.startListing(item, QString());
+    auto *watcher = new QFutureWatcher<ListResult>(this);
+    connect(watcher, &QFutureWatcher<ListResult>::finished, this,
+            [this, ticket, watcher, listing, earlier, doneStatus] {
+                watcher->deleteLater();
+                // A newer listing, or the end of the session, drops this one and its items.
+                if (!m_sessions.isLatestListing(ticket, QString(), listing))
+                    return;
+                const ListResult result = watcher->result();
+                if (!result.ok()) {
+                    replaceChildren(ticket.item, earlier->takeAll());
+                    showStatus(QStringLiteral("Failed to load databases: ") + result.error);
+                    return;
+                }
+                showNamedChildren(ticket.item, result.values, databaseIcon, TreeItemKind::Database);
+                ticket.item->setExpanded(true);
+                showStatus(doneStatus);
+            });
+    watcher->setFuture(m_sessions.bridge(item)->getDatabasesResult());
 }
 
 bool TreeBrowser::activateDatabase(QTreeWidgetItem *databaseItem)

@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "DatabasePageStyle.h"
 #include "DatabaseTableList.h"
 #include "SqlTextHelpers.h"
 #include "ThemeManager.h"
@@ -51,6 +52,7 @@ DatabasePage::DatabasePage(const QString &db, DatabaseBridge *bridge, QWidget *p
     toolbarLayout->setContentsMargins(8, 0, 8, 0);
     m_refreshButton = new QToolButton(m_toolbar);
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    m_refreshButton->setProperty("monochromeToolbarIcon", QStringLiteral("refresh.svg"));
     m_refreshButton->setText(QStringLiteral("Refresh"));
     m_refreshButton->setToolTip(QStringLiteral("Reload table list"));
     m_refreshButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -163,13 +165,9 @@ void DatabasePage::showListing(const std::shared_ptr<const Listing> &listing, qu
 void DatabasePage::reloadTheme()
 {
     m_refreshButton->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/refresh.svg"), 16));
-    setStyleSheet(
-        QStringLiteral("QWidget#dbInfoToolbar { background-color: %1; border-bottom: 1px solid "
-                       "%2; } QToolButton { color: %3; } QTableWidget#dbInfoTableList { "
-                       "background-color: %4; color: %3; } QTableWidget#dbInfoTableList "
-                       "QHeaderView::section { background-color: %5; color: %6; border: none; "
-                       "border-bottom: 1px solid %2; padding: 3px 5px; }")
-            .arg(QString(AppTheme::bgSurface), QString(AppTheme::border),
-                 QString(AppTheme::textPrimary), QString(AppTheme::bgBase),
-                 QString(AppTheme::bgPanel), QString(AppTheme::textMuted)));
+    setStyleSheet(databaseInfoViewStyleSheet());
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(QString(AppTheme::bgBase)));
+    setAutoFillBackground(true);
+    setPalette(background);
 }

@@ -2,7 +2,9 @@
 
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
+#include "DesignerSqlText.h"
 #include "DesignerStyle.h"
+#include "ResponsiveWait.h"
 #include "SqlTextHelpers.h"
 #include "UserPrompts.h"
 
@@ -80,9 +82,23 @@ void CommentPage::applyTableCommentToUi(const QString &comment)
     emit pendingEditsChanged();
 }
 
+void CommentPage::commentSaved()
+{
+    m_loadedComment = m_editor->toPlainText();
+    emit pendingEditsChanged();
+}
+
 bool CommentPage::hasPendingEdits() const
 {
     return m_editor->toPlainText() != m_loadedComment;
+}
+
+DesignClauses CommentPage::saveClauses(const QSet<QString> &, const QMap<QString, QString> &) const
+{
+    DesignClauses clauses;
+    if (hasPendingEdits())
+        clauses.adds.append("COMMENT = "_L1 + commentLiteral(m_editor->toPlainText()));
+    return clauses;
 }
 
 void CommentPage::updateTableComment()
@@ -102,13 +118,20 @@ void CommentPage::updateTableComment()
     const QString sql = u"ALTER TABLE `%1`.`%2` COMMENT = '%3'"_s.arg(
         sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table),
         escapeSqlStringContents(comment));
-    const StatusResult written = m_bridge->executeUpdateResultSync(sql, {});
+    // The page waits for the server without freezing the window, and takes no edit meanwhile.
+    setEnabled(false);
+    const QPointer<CommentPage> self(this);
+    const StatusResult written = waitWhileResponsive(m_bridge->executeUpdateResult(sql, {}));
+    if (!self)
+        return;
+    setEnabled(true);
     if (!written.ok()) {
         UserPrompts::instance().critical(this, u"Update Failed"_s, written.error);
         return;
     }
     m_loadedComment = comment;
     emit pendingEditsChanged();
+    emit commentWritten();
     UserPrompts::instance().information(this, u"Success"_s, u"Table comment updated."_s);
 }
 

@@ -4,6 +4,8 @@
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
 #include "ScriptedPrompts.h"
+#include "SqlCodeEditor.h"
+#include "SqlPreviewPage.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
 
@@ -36,7 +38,6 @@ private slots:
     void staleResultsAreDropped();
     void commentEditsAreUnsavedChanges();
     void oddNames();
-    void saveIsNotAvailableYet();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -313,6 +314,9 @@ void tst_TableDesigner::commentEditsAreUnsavedChanges()
         m_bridge, u"SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' "
                   "AND TABLE_NAME = 'fixture'"_s.arg(m_db->name()));
     QCOMPARE(stored.rows.value(0).value(0).toString(), comment);
+    // The preview shows the table with its new comment.
+    SqlCodeEditor *preview = tab.designer->findChild<SqlPreviewPage *>()->editor();
+    QTRY_VERIFY(preview->toPlainText().endsWith("COMMENT='it''s a \\\\ \"?\" comment'"_L1));
     QVERIFY(m_db->exec(u"ALTER TABLE fixture COMMENT 'the fixture'"_s));
 }
 
@@ -352,20 +356,6 @@ void tst_TableDesigner::oddNames()
     QVERIFY(prompts.log.last().startsWith("critical|Update Failed|"_L1));
     QVERIFY(prompts.log.last().contains("doesn't exist"_L1));
     QVERIFY(tab.designer->isDirty());
-}
-
-void tst_TableDesigner::saveIsNotAvailableYet()
-{
-    ScriptedPrompts prompts;
-    Tab tab(m_db->name(), fixtureTable, &m_bridge);
-    QTRY_COMPARE(tab.grid()->rowCount(), 13);
-    tab.designer->setDirty(true);
-    QSignalSpy updated(tab.designer, &TableDesigner::schemaUpdated);
-    tab.designer->saveChanges();
-    QCOMPARE(prompts.log.last(),
-             u"information|Saving a table design|Saving a table design is not available yet."_s);
-    QVERIFY(tab.designer->isDirty());
-    QCOMPARE(updated.count(), 0);
 }
 
 QTEST_MAIN(tst_TableDesigner)
