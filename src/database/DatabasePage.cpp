@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "DatabasePageStyle.h"
 #include "DatabaseTableList.h"
 #include "SqlTextHelpers.h"
 #include "ThemeManager.h"
@@ -12,13 +13,24 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+// Rows written per turn of the event loop: a big database fills its list in steps, so the window
+// keeps answering meanwhile.
+constexpr int rowsPerStep = 500;
+
+} // namespace
+
 struct DatabasePage::Listing
 {
-    QStringList names;
-    QList<QList<QVariant>> metadata;
+    QStringList names;               // in the server's order
+    QList<QList<QVariant>> metadata; // per name; empty when the server gave none for it
     QString error;
 };
 
@@ -26,6 +38,7 @@ DatabasePage::DatabasePage(const QString &db, DatabaseBridge *bridge, QWidget *p
     : QWidget(parent)
     , m_db(db)
     , m_bridge(bridge)
+    , m_tableIcon(QStringLiteral(":/icons/table.svg"))
 {
     setObjectName(QStringLiteral("DatabaseInfo_") + db);
     auto *layout = new QVBoxLayout(this);
@@ -39,6 +52,7 @@ DatabasePage::DatabasePage(const QString &db, DatabaseBridge *bridge, QWidget *p
     toolbarLayout->setContentsMargins(8, 0, 8, 0);
     m_refreshButton = new QToolButton(m_toolbar);
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    m_refreshButton->setProperty("monochromeToolbarIcon", QStringLiteral("refresh.svg"));
     m_refreshButton->setText(QStringLiteral("Refresh"));
     m_refreshButton->setToolTip(QStringLiteral("Reload table list"));
     m_refreshButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -91,8 +105,7 @@ void DatabasePage::refresh()
     auto *watcher = new QFutureWatcher<Listing>(this);
     connect(watcher, &QFutureWatcher<Listing>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        if (generation == m_refreshGeneration)
-            showListing(watcher->result());
+        showListing(std::make_shared<const Listing>(watcher->result()), generation, 0);
     });
     // One unit, so that the two statements see the same schema state.
     watcher->setFuture(m_bridge->runExclusive([db](BridgeSession &session) {
@@ -105,45 +118,56 @@ void DatabasePage::refresh()
         }
         for (const QList<QVariant> &row : tables.rows)
             listing.names.append(row.value(0).toString());
-        listing.metadata = session.query(tableListMetadataQuery(db)).rows;
+        const QueryResult metadata = session.query(tableListMetadataQuery(db));
+        QHash<QString, const QList<QVariant> *> byName;
+        for (const QList<QVariant> &row : metadata.rows) {
+            if (row.size() > 5)
+                byName.insert(row.first().toString(), &row);
+        }
+        listing.metadata.reserve(listing.names.size());
+        for (const QString &name : std::as_const(listing.names)) {
+            const QList<QVariant> *row = byName.value(name);
+            listing.metadata.append(row ? *row : QList<QVariant>());
+        }
         return listing;
     }));
 }
 
-void DatabasePage::showListing(const Listing &listing)
+void DatabasePage::showListing(const std::shared_ptr<const Listing> &listing, quint64 generation,
+                               int from)
 {
-    if (!listing.error.isEmpty()) {
-        emit statusMessage(QStringLiteral("Failed to load tables: ") + listing.error);
+    if (generation != m_refreshGeneration)
+        return;
+    if (!listing->error.isEmpty()) {
+        emit statusMessage(QStringLiteral("Failed to load tables: ") + listing->error);
         m_list->setSortingEnabled(true);
         return;
     }
-    QHash<QString, const QList<QVariant> *> metadataByName;
-    for (const QList<QVariant> &row : listing.metadata) {
-        if (row.size() > 5)
-            metadataByName.insert(row.first().toString(), &row);
+    const int count = int(listing->names.size());
+    if (from == 0)
+        m_list->setRowCount(count);
+    const int end = std::min(from + rowsPerStep, count);
+    for (int i = from; i < end; ++i) {
+        if (!listing->metadata.at(i).isEmpty())
+            writeTableListRow(m_list, i, listing->metadata.at(i), m_tableIcon);
     }
-    const QIcon tableIcon(QStringLiteral(":/icons/table.svg"));
-    m_list->setRowCount(int(listing.names.size()));
-    for (int i = 0; i < listing.names.size(); ++i) {
-        if (const QList<QVariant> *metadata = metadataByName.value(listing.names.at(i)))
-            writeTableListRow(m_list, i, *metadata, tableIcon);
+    if (end < count) {
+        QTimer::singleShot(
+            0, this, [this, listing, generation, end] { showListing(listing, generation, end); });
+        return;
     }
     applyDatabaseTableListColumnWidths(m_list);
     m_list->setSortingEnabled(true);
-    emit tablesListed(listing.names);
+    emit tablesListed(listing->names);
     emit statusMessage(QStringLiteral("Tables refreshed."));
 }
 
 void DatabasePage::reloadTheme()
 {
     m_refreshButton->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/refresh.svg"), 16));
-    setStyleSheet(
-        QStringLiteral("QWidget#dbInfoToolbar { background-color: %1; border-bottom: 1px solid "
-                       "%2; } QToolButton { color: %3; } QTableWidget#dbInfoTableList { "
-                       "background-color: %4; color: %3; } QTableWidget#dbInfoTableList "
-                       "QHeaderView::section { background-color: %5; color: %6; border: none; "
-                       "border-bottom: 1px solid %2; padding: 3px 5px; }")
-            .arg(QString(AppTheme::bgSurface), QString(AppTheme::border),
-                 QString(AppTheme::textPrimary), QString(AppTheme::bgBase),
-                 QString(AppTheme::bgPanel), QString(AppTheme::textMuted)));
+    setStyleSheet(databaseInfoViewStyleSheet());
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(QString(AppTheme::bgBase)));
+    setAutoFillBackground(true);
+    setPalette(background);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class DatabaseBridge;
 class QTableWidget;
@@ -34,12 +37,14 @@ signals:
 
 private:
     struct Listing;
-    void showListing(const Listing &listing);
+    // Writes rows from `from` on, a step at a time, while `generation` is the latest refresh.
+    void showListing(const std::shared_ptr<const Listing> &listing, quint64 generation, int from);
 
     QString m_db;
     DatabaseBridge *m_bridge = nullptr;
     QWidget *m_toolbar = nullptr;
     QToolButton *m_refreshButton = nullptr;
     QTableWidget *m_list = nullptr;
+    QIcon m_tableIcon;
     quint64 m_refreshGeneration = 0;
 };
