@@ -7,6 +7,7 @@
 // times, each time with the comment of the column note set to "<tag> <n>", and prints the mean
 // time of a save (Save pressed until its outcome is shown) and the longest time the GUI thread
 // went without handling events during the saves.
+#include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
@@ -50,33 +51,6 @@ public:
 
     QString last;
 };
-
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
-bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
-{
-    ConnectionInfo info;
-    info.host = u"127.0.0.1"_s;
-    info.port = args.value(0).toInt();
-    info.username = args.value(1);
-    info.password = args.value(2);
-    if (bridge.connectSync(info))
-        return true;
-    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
-    return false;
-}
-
-bool run(DatabaseBridge &bridge, const QString &sql)
-{
-    if (bridge.executeScriptSync(sql, false))
-        return true;
-    std::fprintf(stderr, "%s\nfailed: %s\n", qPrintable(sql.left(200)),
-                 qPrintable(bridge.lastError()));
-    return false;
-}
 
 // A table with the kinds of column a save must keep as they are: a key, ON UPDATE, a column in
 // another character set, an empty-string default and a check.

@@ -7,6 +7,7 @@
 // "fetch" reads the rows and drops them: the time the server needs to send the table. "warm"
 // reads the table into the server's buffer pool and says whether it stays there: the pages
 // that a second whole read still has to take from disk.
+#include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "DumpDdlBuilder.h"
 #include "DumpInsertBatcher.h"
@@ -24,33 +25,11 @@ namespace {
 
 const QString kTable = u"bench_rows"_s;
 
-bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
-{
-    ConnectionInfo info;
-    info.host = u"127.0.0.1"_s;
-    info.port = args.value(0).toInt();
-    info.username = args.value(1);
-    info.password = args.value(2);
-    if (bridge.connectSync(info))
-        return true;
-    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
-    return false;
-}
-
-bool run(DatabaseBridge &bridge, const QString &sql)
-{
-    if (bridge.executeScriptSync(sql, false))
-        return true;
-    std::fprintf(stderr, "%s\nfailed: %s\n", qPrintable(sql.left(200)),
-                 qPrintable(bridge.lastError()));
-    return false;
-}
-
 // A table of mixed column types: numbers, decimals, dates, text with quotes, backslashes and
 // non-ASCII letters, binary values and NULLs.
 int setup(DatabaseBridge &bridge, const QString &database, qint64 rows)
 {
-    const QString db = u'`' + sqlEscapeIdentifier(database) + u'`';
+    const QString db = quoted(database);
     const bool ok = run(bridge, u"CREATE DATABASE IF NOT EXISTS "_s + db) &&
                     run(bridge, u"DROP TABLE IF EXISTS "_s + db + u".bench_rows"_s) &&
                     run(bridge, u"CREATE TABLE "_s + db + uR"(.bench_rows (
@@ -84,7 +63,7 @@ int dump(DatabaseBridge &bridge, const QString &database, const QString &table, 
     out << ddl.statement << ";\n\n";
     qint64 rows = 0;
     {
-        DumpInsertBatcher batcher(out, u'`' + sqlEscapeIdentifier(table) + u'`', 200);
+        DumpInsertBatcher batcher(out, quoted(table), 200);
         rows = bridge.executeRawStreamQuery(
             u"SELECT * FROM `%1`.`%2`"_s.arg(sqlEscapeIdentifier(database),
                                              sqlEscapeIdentifier(table)),

@@ -8,6 +8,7 @@
 // "load" runs the metadata load `repeats` times on one connection and builds the model each
 // time. "gui" times the layout alone, the scene build, and whole loads through the view while
 // a timer measures how long the GUI thread is kept from its events.
+#include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 #include "TableDiagramLayout.h"
@@ -93,22 +94,9 @@ TableDiagramLoad::LayoutModel syntheticModel()
     return model;
 }
 
-bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
-{
-    ConnectionInfo info;
-    info.host = u"127.0.0.1"_s;
-    info.port = args.value(0).toInt();
-    info.username = args.value(1);
-    info.password = args.value(2);
-    if (bridge.connectSync(info))
-        return true;
-    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
-    return false;
-}
-
 int setup(DatabaseBridge &bridge, const QString &database)
 {
-    const QString db = u'`' + sqlEscapeIdentifier(database) + u'`';
+    const QString db = quoted(database);
     QString script = u"DROP DATABASE IF EXISTS "_s + db + u"; CREATE DATABASE "_s + db +
                      u"; USE "_s + db + u";\n"_s;
     const QList<QList<int>> references = referencesOf();
@@ -163,12 +151,6 @@ int load(DatabaseBridge &bridge, const QString &database, int repeats)
         return 1;
     }
     return 0;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 template <typename Work> double medianMs(int runs, Work work)

@@ -9,6 +9,7 @@
 #include "TableCopy.h"
 #include "TablePaste.h"
 
+#include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 #include "UserPrompts.h"
@@ -50,33 +51,6 @@ public:
 private:
     QString m_name;
 };
-
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
-bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
-{
-    ConnectionInfo info;
-    info.host = u"127.0.0.1"_s;
-    info.port = args.value(0).toInt();
-    info.username = args.value(1);
-    info.password = args.value(2);
-    if (bridge.connectSync(info))
-        return true;
-    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
-    return false;
-}
-
-bool run(DatabaseBridge &bridge, const QString &sql)
-{
-    if (bridge.executeScriptSync(sql, false))
-        return true;
-    std::fprintf(stderr, "%s\nfailed: %s\n", qPrintable(sql.left(200)),
-                 qPrintable(bridge.lastError()));
-    return false;
-}
 
 // A table of mixed column types: numbers, decimals, dates, text with quotes, backslashes and
 // non-ASCII letters, binary values and NULLs.

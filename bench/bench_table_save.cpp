@@ -14,6 +14,7 @@
 
 #include "UserPrompts.h"
 
+#include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 
@@ -32,19 +33,6 @@ const QString kTable = u"save_rows"_s;
 constexpr int kRows = 1000;
 const QList<QString> kColumns = {u"id"_s, u"name"_s, u"amount"_s, u"note"_s, u"created"_s};
 
-bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
-{
-    ConnectionInfo info;
-    info.host = u"127.0.0.1"_s;
-    info.port = args.value(0).toInt();
-    info.username = args.value(1);
-    info.password = args.value(2);
-    if (bridge.connectSync(info))
-        return true;
-    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
-    return false;
-}
-
 // A failed save's box goes to stderr instead of waiting for a click.
 class PrintedPrompts final : public UserPrompts
 {
@@ -58,11 +46,6 @@ public:
         warning(parent, title, text);
     }
 };
-
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
 
 int reset(DatabaseBridge &bridge, const QString &database)
 {

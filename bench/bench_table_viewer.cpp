@@ -11,6 +11,7 @@
 #include "DataTableViewer.h"
 #include "TableDataLoad.h"
 
+#include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 
@@ -33,22 +34,9 @@ namespace {
 
 const QString kTable = u"bench_view"_s;
 
-bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
-{
-    ConnectionInfo info;
-    info.host = u"127.0.0.1"_s;
-    info.port = args.value(0).toInt();
-    info.username = args.value(1);
-    info.password = args.value(2);
-    if (bridge.connectSync(info))
-        return true;
-    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
-    return false;
-}
-
 int setup(DatabaseBridge &bridge, const QString &database, int rows)
 {
-    const QString db = u'`' + sqlEscapeIdentifier(database) + u'`';
+    const QString db = quoted(database);
     const QString script =
         u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1; USE %1;"
         "CREATE TABLE %2 (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, name VARCHAR(64), "
@@ -82,12 +70,6 @@ int printStatements(const QString &database)
                                statements.count, statements.firstPage})
         std::printf("%s;\n", qPrintable(sql));
     return 0;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 double maximum(const QList<double> &values)

@@ -7,7 +7,6 @@
 #include "DesignerLoads.h"
 #include "DesignerStyle.h"
 
-#include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum Column { Name, Expression, ColumnCount };
+enum Column { Name, Expression };
 
 constexpr int ColumnLevelRole = Qt::UserRole + 1;
 
@@ -43,26 +42,12 @@ void markColumnCheckItem(QTableWidgetItem *item, const QString &column)
 
 ChecksPage::ChecksPage(const QString &database, const QString &table, DatabaseBridge *bridge,
                        DesignerLoads *loads, QWidget *parent)
-    : DesignerPage(parent)
-    , m_database(database)
-    , m_table(table)
-    , m_bridge(bridge)
-    , m_loads(loads)
+    : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    setStyleSheet(designerTabPageStyleSheet());
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = createPageLayout();
 
-    m_grid = new QTableWidget(0, ColumnCount, this);
-    m_grid->setObjectName(u"checksGrid"_s);
-    m_grid->setHorizontalHeaderLabels({u"Name"_s, u"Expression"_s});
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->verticalHeader()->setDefaultSectionSize(28);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid = createGrid(u"checksGrid"_s, {u"Name"_s, u"Expression"_s});
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
     m_grid->setColumnWidth(Name, 220);
     layout->addWidget(m_grid);
     connect(m_grid, &QTableWidget::itemChanged, this, &ChecksPage::markEdited);
@@ -73,12 +58,6 @@ ChecksPage::~ChecksPage()
     // An open cell editor commits when it goes; that is no edit.
     m_filling = true;
     m_grid->blockSignals(true);
-}
-
-void ChecksPage::markEdited()
-{
-    if (!m_filling)
-        emit edited();
 }
 
 int ChecksPage::appendRow(const CheckDefinition &check)
@@ -134,12 +113,11 @@ void ChecksPage::loadChecks()
 
 void ChecksPage::applyChecks(const ChecksLoad &load)
 {
-    m_filling = true;
-    m_grid->setRowCount(0);
-    m_loaded = load.checks;
-    for (const CheckDefinition &check : load.checks)
-        appendRow(check);
-    m_filling = false;
+    refillGrid(m_grid, [this, &load] {
+        m_loaded = load.checks;
+        for (const CheckDefinition &check : load.checks)
+            appendRow(check);
+    });
 }
 
 CheckDefinition ChecksPage::readCheckRow(int row) const

@@ -1,17 +1,13 @@
 #pragma once
 
 #include "CheckDefinition.h"
-#include "DesignerPage.h"
+#include "DesignerTablePage.h"
 
-#include <QPointer>
-
-class DatabaseBridge;
-class DesignerLoads;
 class QTableWidget;
 
 // The Checks page: the table's CHECK constraints as rows of a name and an expression. Checks
 // that belong to a column are listed read-only (see CheckDefinition).
-class ChecksPage final : public DesignerPage
+class ChecksPage final : public DesignerTablePage
 {
     Q_OBJECT
 
@@ -43,13 +39,7 @@ public slots:
 
 private:
     int appendRow(const CheckDefinition &check);
-    void markEdited();
 
-    QString m_database;
-    QString m_table;
-    QPointer<DatabaseBridge> m_bridge;
-    DesignerLoads *m_loads;
     QTableWidget *m_grid = nullptr;
     QList<CheckDefinition> m_loaded;
-    bool m_filling = false; // a load fills the grid: no edit to report
 };

@@ -3,7 +3,6 @@
 #include "AppTheme.h"
 #include "ColumnReferences.h"
 #include "DatabaseBridge.h"
-#include "DesignerLoads.h"
 #include "DesignerStyle.h"
 
 #include <QComboBox>
@@ -15,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum Column { Name, Fields, RefSchema, RefTable, RefFields, OnDelete, OnUpdate, ColumnCount };
+enum Column { Name, Fields, RefSchema, RefTable, RefFields, OnDelete, OnUpdate };
 
 QString cellText(const QTableWidget *grid, int row, int column)
 {
@@ -27,28 +26,15 @@ QString cellText(const QTableWidget *grid, int row, int column)
 
 ForeignKeysPage::ForeignKeysPage(const QString &database, const QString &table,
                                  DatabaseBridge *bridge, DesignerLoads *loads, QWidget *parent)
-    : DesignerPage(parent)
-    , m_database(database)
-    , m_table(table)
-    , m_bridge(bridge)
-    , m_loads(loads)
+    : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    setStyleSheet(designerTabPageStyleSheet());
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = createPageLayout();
 
-    m_grid = new QTableWidget(0, ColumnCount, this);
-    m_grid->setObjectName(u"foreignKeysGrid"_s);
-    m_grid->setHorizontalHeaderLabels({u"Name"_s, u"Fields"_s, u"Ref Schema"_s, u"Ref Table"_s,
-                                       u"Ref Fields"_s, u"On Delete"_s, u"On Update"_s});
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid =
+        createGrid(u"foreignKeysGrid"_s, {u"Name"_s, u"Fields"_s, u"Ref Schema"_s, u"Ref Table"_s,
+                                          u"Ref Fields"_s, u"On Delete"_s, u"On Update"_s});
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->verticalHeader()->setDefaultSectionSize(28);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
     const int widths[] = {150, 150, 100, 150, 150, 100, 100};
     for (int column = 0; column < int(std::size(widths)); ++column)
         m_grid->setColumnWidth(column, widths[column]);
@@ -61,12 +47,6 @@ ForeignKeysPage::~ForeignKeysPage()
     // An open cell editor commits when it goes; that is no edit.
     m_filling = true;
     m_grid->blockSignals(true);
-}
-
-void ForeignKeysPage::markEdited()
-{
-    if (!m_filling)
-        emit edited();
 }
 
 QComboBox *ForeignKeysPage::createRuleCombo(const QString &rule)
@@ -118,25 +98,19 @@ void ForeignKeysPage::removeForeignKey()
 
 void ForeignKeysPage::loadForeignKeys()
 {
-    m_filling = true;
-    m_grid->setRowCount(0);
-    m_loaded.clear();
-    m_filling = false;
-    if (!m_bridge)
-        return;
-    m_loads->watch<QueryResult>(
-        m_bridge->executeNativeQuery(foreignKeysQuery(m_database, m_table)), this,
-        [this](const QueryResult &result) { applyForeignKeys(readForeignKeyDefinitions(result)); });
+    refillGrid(m_grid, [this] { m_loaded.clear(); });
+    watchQuery(foreignKeysQuery(m_database, m_table), [this](const QueryResult &result) {
+        applyForeignKeys(readForeignKeyDefinitions(result));
+    });
 }
 
 void ForeignKeysPage::applyForeignKeys(const QList<ForeignKeyDefinition> &keys)
 {
-    m_filling = true;
-    m_grid->setRowCount(0);
-    m_loaded = keys;
-    for (const ForeignKeyDefinition &key : keys)
-        appendRow(key);
-    m_filling = false;
+    refillGrid(m_grid, [this, &keys] {
+        m_loaded = keys;
+        for (const ForeignKeyDefinition &key : keys)
+            appendRow(key);
+    });
 }
 
 ForeignKeyDefinition ForeignKeysPage::readForeignKeyRow(int row) const

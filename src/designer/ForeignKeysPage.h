@@ -1,18 +1,14 @@
 #pragma once
 
-#include "DesignerPage.h"
+#include "DesignerTablePage.h"
 #include "ForeignKeyDefinition.h"
 
-#include <QPointer>
-
-class DatabaseBridge;
-class DesignerLoads;
 class QComboBox;
 class QTableWidget;
 
 // The Foreign Keys page: the table's foreign keys as plain rows of a name, the constrained
 // columns, the referenced schema, table and columns, and the two rules.
-class ForeignKeysPage final : public DesignerPage
+class ForeignKeysPage final : public DesignerTablePage
 {
     Q_OBJECT
 
@@ -43,13 +39,7 @@ private:
     int appendRow(const ForeignKeyDefinition &key);
     QComboBox *createRuleCombo(const QString &rule);
     QComboBox *ruleCombo(int row, int column) const;
-    void markEdited();
 
-    QString m_database;
-    QString m_table;
-    QPointer<DatabaseBridge> m_bridge;
-    DesignerLoads *m_loads;
     QTableWidget *m_grid = nullptr;
     QList<ForeignKeyDefinition> m_loaded;
-    bool m_filling = false; // a load fills the grid: no edit to report
 };

@@ -3,14 +3,12 @@
 #include "AppTheme.h"
 #include "ColumnReferences.h"
 #include "DatabaseBridge.h"
-#include "DesignerLoads.h"
 #include "DesignerStyle.h"
 #include "IndexFieldDialog.h"
 #include "UserPrompts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
@@ -20,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum Column { Name, Fields, Kind, Method, Comment, ColumnCount };
+enum Column { Name, Fields, Kind, Method, Comment };
 
 QString fieldsEditStyleSheet()
 {
@@ -45,25 +43,12 @@ QString cellText(const QTableWidget *grid, int row, int column)
 
 IndexesPage::IndexesPage(const QString &database, const QString &table, DatabaseBridge *bridge,
                          DesignerLoads *loads, QWidget *parent)
-    : DesignerPage(parent)
-    , m_database(database)
-    , m_table(table)
-    , m_bridge(bridge)
-    , m_loads(loads)
+    : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    setStyleSheet(designerTabPageStyleSheet());
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = createPageLayout();
 
-    m_grid = new QTableWidget(0, ColumnCount, this);
-    m_grid->setObjectName(u"indexesGrid"_s);
-    m_grid->setHorizontalHeaderLabels(
-        {u"Name"_s, u"Fields"_s, u"Index Type"_s, u"Index Method"_s, u"Comment"_s});
-    m_grid->verticalHeader()->setDefaultSectionSize(28);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
+    m_grid = createGrid(u"indexesGrid"_s,
+                        {u"Name"_s, u"Fields"_s, u"Index Type"_s, u"Index Method"_s, u"Comment"_s});
     const int widths[] = {200, 200, 100, 100};
     for (int column = 0; column < int(std::size(widths)); ++column)
         m_grid->setColumnWidth(column, widths[column]);
@@ -81,12 +66,6 @@ IndexesPage::~IndexesPage()
 void IndexesPage::setColumnNames(std::function<QList<QString>()> columnNames)
 {
     m_columnNames = std::move(columnNames);
-}
-
-void IndexesPage::markEdited()
-{
-    if (!m_filling)
-        emit edited();
 }
 
 QWidget *IndexesPage::createFieldsCell()
@@ -178,34 +157,27 @@ void IndexesPage::openIndexFieldDialog(int row)
 
 void IndexesPage::loadIndexes()
 {
-    m_filling = true;
-    m_grid->setRowCount(0);
-    m_loaded.clear();
-    m_filling = false;
-    if (!m_bridge)
-        return;
-    m_loads->watch<QueryResult>(
-        m_bridge->executeNativeQuery(indexesQuery(m_database, m_table)), this,
-        [this](const QueryResult &result) { applyIndexes(readIndexDefinitions(result)); });
+    refillGrid(m_grid, [this] { m_loaded.clear(); });
+    watchQuery(indexesQuery(m_database, m_table),
+               [this](const QueryResult &result) { applyIndexes(readIndexDefinitions(result)); });
 }
 
 void IndexesPage::applyIndexes(const QList<IndexDefinition> &indexes)
 {
-    m_filling = true;
-    m_grid->setRowCount(0);
-    m_loaded = indexes;
-    for (const IndexDefinition &index : indexes) {
-        addIndex();
-        const int row = m_grid->rowCount() - 1;
-        m_grid->item(row, Name)->setText(index.name);
-        m_grid->item(row, Name)->setData(Qt::UserRole, index.serverName);
-        fieldsEdit(row)->setText(index.fields);
-        kindCombo(row)->setCurrentText(index.kind);
-        if (indexKindHasMethod(index.kind) && methodCombo(row)->findText(index.method) >= 0)
-            methodCombo(row)->setCurrentText(index.method);
-        m_grid->item(row, Comment)->setText(index.comment);
-    }
-    m_filling = false;
+    refillGrid(m_grid, [this, &indexes] {
+        m_loaded = indexes;
+        for (const IndexDefinition &index : indexes) {
+            addIndex();
+            const int row = m_grid->rowCount() - 1;
+            m_grid->item(row, Name)->setText(index.name);
+            m_grid->item(row, Name)->setData(Qt::UserRole, index.serverName);
+            fieldsEdit(row)->setText(index.fields);
+            kindCombo(row)->setCurrentText(index.kind);
+            if (indexKindHasMethod(index.kind) && methodCombo(row)->findText(index.method) >= 0)
+                methodCombo(row)->setCurrentText(index.method);
+            m_grid->item(row, Comment)->setText(index.comment);
+        }
+    });
 }
 
 IndexDefinition IndexesPage::readIndexRow(int row) const

@@ -1,21 +1,17 @@
 #pragma once
 
-#include "DesignerPage.h"
+#include "DesignerTablePage.h"
 #include "IndexDefinition.h"
-
-#include <QPointer>
 
 #include <functional>
 
-class DatabaseBridge;
-class DesignerLoads;
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
 
 // The Indexes page: the table's secondary indexes as rows of a name, a field list (typed, or
 // edited in the index field dialog), a kind, a method and a comment.
-class IndexesPage final : public DesignerPage
+class IndexesPage final : public DesignerTablePage
 {
     Q_OBJECT
 
@@ -54,14 +50,8 @@ private:
     QComboBox *kindCombo(int row) const;
     QComboBox *methodCombo(int row) const;
     void kindChanged(QComboBox *kind);
-    void markEdited();
 
-    QString m_database;
-    QString m_table;
-    QPointer<DatabaseBridge> m_bridge;
-    DesignerLoads *m_loads;
     std::function<QList<QString>()> m_columnNames;
     QTableWidget *m_grid = nullptr;
     QList<IndexDefinition> m_loaded;
-    bool m_filling = false; // a load fills the grid: no edit to report
 };

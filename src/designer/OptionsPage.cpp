@@ -36,16 +36,9 @@ void putOptionText(QComboBox *combo, const QString &text)
 
 OptionsPage::OptionsPage(const QString &database, const QString &table, DatabaseBridge *bridge,
                          DesignerLoads *loads, QWidget *parent)
-    : DesignerPage(parent)
-    , m_database(database)
-    , m_table(table)
-    , m_bridge(bridge)
-    , m_loads(loads)
+    : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    setStyleSheet(designerTabPageStyleSheet());
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = createPageLayout();
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -113,12 +106,6 @@ QComboBox *OptionsPage::createOptionCombo()
     combo->view()->setTextElideMode(Qt::ElideRight);
     connect(combo, &QComboBox::currentTextChanged, this, &OptionsPage::markEdited);
     return combo;
-}
-
-void OptionsPage::markEdited()
-{
-    if (!m_filling)
-        emit edited();
 }
 
 void OptionsPage::onCharsetChosen(int index)

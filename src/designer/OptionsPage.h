@@ -1,19 +1,15 @@
 #pragma once
 
-#include "DesignerPage.h"
+#include "DesignerTablePage.h"
 #include "TableOptions.h"
 
-#include <QPointer>
-
-class DatabaseBridge;
-class DesignerLoads;
 class QComboBox;
 class QLineEdit;
 class QWidget;
 
 // The Options page: the table's storage engine, character set, collation and next
 // AUTO_INCREMENT value. The collations offered are the server's own, read with the options.
-class OptionsPage final : public DesignerPage
+class OptionsPage final : public DesignerTablePage
 {
     Q_OBJECT
 
@@ -48,12 +44,7 @@ public:
 private:
     QComboBox *createOptionCombo();
     void onCharsetChosen(int index);
-    void markEdited();
 
-    QString m_database;
-    QString m_table;
-    QPointer<DatabaseBridge> m_bridge;
-    DesignerLoads *m_loads;
     QWidget *m_form = nullptr;
     QComboBox *m_engine = nullptr;
     QComboBox *m_charset = nullptr;
@@ -62,5 +53,4 @@ private:
     TableOptions m_loaded;
     CollationCatalog m_collations;
     bool m_optionsLoaded = false;
-    bool m_filling = false; // a load fills the page: no edit to report
 };

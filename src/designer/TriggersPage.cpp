@@ -2,12 +2,10 @@
 
 #include "AppTheme.h"
 #include "DatabaseBridge.h"
-#include "DesignerLoads.h"
 #include "DesignerStyle.h"
 #include "SqlCodeEditor.h"
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -20,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum Column { Name, Time, Event, ColumnCount };
+enum Column { Name, Time, Event };
 
 QString statementLabelStyleSheet()
 {
@@ -37,29 +35,16 @@ QString comboText(const QTableWidget *grid, int row, int column)
 
 TriggersPage::TriggersPage(const QString &database, const QString &table, DatabaseBridge *bridge,
                            DesignerLoads *loads, QWidget *parent)
-    : DesignerPage(parent)
-    , m_database(database)
-    , m_table(table)
-    , m_bridge(bridge)
-    , m_loads(loads)
+    : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    setStyleSheet(designerTabPageStyleSheet());
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = createPageLayout();
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setHandleWidth(1);
     m_splitter->setStyleSheet(designerSplitterStyleSheet());
     layout->addWidget(m_splitter);
 
-    m_grid = new QTableWidget(0, ColumnCount, this);
-    m_grid->setObjectName(u"triggersGrid"_s);
-    m_grid->setHorizontalHeaderLabels({u"Name"_s, u"Time"_s, u"Event"_s});
-    m_grid->verticalHeader()->setDefaultSectionSize(28);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid = createGrid(u"triggersGrid"_s, {u"Name"_s, u"Time"_s, u"Event"_s});
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
     m_grid->setColumnWidth(Name, 220);
     m_grid->setColumnWidth(Time, 100);
     m_grid->setColumnWidth(Event, 100);
@@ -100,12 +85,6 @@ QWidget *TriggersPage::createStatementPanel()
     m_editor->setStyleSheet(designerSqlEditorStyleSheet());
     layout->addWidget(m_editor, 1);
     return m_statementPanel;
-}
-
-void TriggersPage::markEdited()
-{
-    if (!m_filling)
-        emit edited();
 }
 
 int TriggersPage::appendRow(const TriggerDefinition &trigger)
@@ -210,11 +189,9 @@ void TriggersPage::onEditorTextChanged()
 
 void TriggersPage::loadTriggers()
 {
-    if (!m_bridge)
-        return;
-    m_loads->watch<QueryResult>(
-        m_bridge->executeNativeQuery(triggersQuery(m_database, m_table)), this,
-        [this](const QueryResult &result) { applyTriggers(readTriggerDefinitions(result)); });
+    watchQuery(triggersQuery(m_database, m_table), [this](const QueryResult &result) {
+        applyTriggers(readTriggerDefinitions(result));
+    });
 }
 
 void TriggersPage::applyTriggers(const TriggersLoad &load)

@@ -1,12 +1,8 @@
 #pragma once
 
-#include "DesignerPage.h"
+#include "DesignerTablePage.h"
 #include "TriggerDefinition.h"
 
-#include <QPointer>
-
-class DatabaseBridge;
-class DesignerLoads;
 class QLabel;
 class QSplitter;
 class QTableWidget;
@@ -16,7 +12,7 @@ class SqlCodeEditor;
 // editor below the grid for the current row's statement. The statement lives in the row's name
 // item; the editor writes every change back into it, so that the grid always holds every trigger
 // whole.
-class TriggersPage final : public DesignerPage
+class TriggersPage final : public DesignerTablePage
 {
     Q_OBJECT
 
@@ -65,19 +61,13 @@ private:
     void setRowServerName(int row, const QString &serverName);
     void onEditorTextChanged();
     void onCurrentCellChanged(int currentRow, int previousRow);
-    void markEdited();
 
-    QString m_database;
-    QString m_table;
-    QPointer<DatabaseBridge> m_bridge;
-    DesignerLoads *m_loads;
     QSplitter *m_splitter = nullptr;
     QTableWidget *m_grid = nullptr;
     QWidget *m_statementPanel = nullptr;
     QLabel *m_statementLabel = nullptr;
     SqlCodeEditor *m_editor = nullptr;
     QList<TriggerDefinition> m_loaded;
-    bool m_filling = false;     // a load fills the grid: no edit to report
     bool m_syncingBody = false; // the editor is being filled from a row
     bool m_movingRows = false;  // rows come or go: the current row's index means nothing yet
 };
