@@ -39,3 +39,34 @@ bool expressionReferencesAny(const QString &expression, const QSet<QString> &col
 // (so swapping two names works); empty when it mentions a dropped column.
 QString rewriteCheckExpression(const QString &expression, const QMap<QString, QString> &nameChanges,
                                const QSet<QString> &droppedColumns);
+
+// The server names of the loaded constraints (indexes or foreign keys) that a save drops, each
+// once: those whose row is gone and those whose field list names a dropped column.
+template <typename Definition>
+QList<QString> droppedFieldConstraints(const QList<Definition> &loaded,
+                                       const QList<Definition> &edited,
+                                       const QSet<QString> &droppedColumns)
+{
+    QSet<QString> present;
+    for (const Definition &row : edited) {
+        if (!row.serverName.isEmpty())
+            present.insert(row.serverName);
+    }
+    QList<QString> dropped;
+    const auto drop = [&dropped](const QString &name) {
+        if (!dropped.contains(name))
+            dropped.append(name);
+    };
+    for (const Definition &constraint : loaded) {
+        if (!present.contains(constraint.name) ||
+            fieldsReferenceAny(constraint.fields, droppedColumns)) {
+            drop(constraint.name);
+        }
+    }
+    // A row added since the load names nothing on the server: nothing to drop for it.
+    for (const Definition &row : edited) {
+        if (!row.serverName.isEmpty() && fieldsReferenceAny(row.fields, droppedColumns))
+            drop(row.serverName);
+    }
+    return dropped;
+}

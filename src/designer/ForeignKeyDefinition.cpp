@@ -116,24 +116,7 @@ DesignClauses foreignKeyClauses(const QList<ForeignKeyDefinition> &loaded,
                                 const QSet<QString> &droppedColumns,
                                 const QMap<QString, QString> &nameChanges)
 {
-    QSet<QString> present;
-    for (const ForeignKeyDefinition &row : edited) {
-        if (!row.serverName.isEmpty())
-            present.insert(row.serverName);
-    }
-    QList<QString> dropped;
-    const auto drop = [&dropped](const QString &name) {
-        if (!dropped.contains(name))
-            dropped.append(name);
-    };
-    for (const ForeignKeyDefinition &key : loaded) {
-        if (!present.contains(key.name) || fieldsReferenceAny(key.fields, droppedColumns))
-            drop(key.name);
-    }
-    for (const ForeignKeyDefinition &row : edited) {
-        if (!row.serverName.isEmpty() && fieldsReferenceAny(row.fields, droppedColumns))
-            drop(row.serverName);
-    }
+    const QList<QString> dropped = droppedFieldConstraints(loaded, edited, droppedColumns);
 
     // The keys to add, and the loaded keys they replace.
     QList<QString> added;

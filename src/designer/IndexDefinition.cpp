@@ -140,25 +140,7 @@ DesignClauses indexClauses(const QList<IndexDefinition> &loaded,
                            const QSet<QString> &droppedColumns,
                            const QMap<QString, QString> &nameChanges)
 {
-    QSet<QString> present;
-    for (const IndexDefinition &row : edited) {
-        if (!row.serverName.isEmpty())
-            present.insert(row.serverName);
-    }
-    QList<QString> dropped;
-    const auto drop = [&dropped](const QString &name) {
-        if (!dropped.contains(name))
-            dropped.append(name);
-    };
-    for (const IndexDefinition &index : loaded) {
-        if (!present.contains(index.name) || fieldsReferenceAny(index.fields, droppedColumns))
-            drop(index.name);
-    }
-    // A row added since the load names no index on the server: nothing to drop for it.
-    for (const IndexDefinition &row : edited) {
-        if (!row.serverName.isEmpty() && fieldsReferenceAny(row.fields, droppedColumns))
-            drop(row.serverName);
-    }
+    const QList<QString> dropped = droppedFieldConstraints(loaded, edited, droppedColumns);
 
     DesignClauses clauses;
     for (const QString &name : std::as_const(dropped))
