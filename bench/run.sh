@@ -9,10 +9,14 @@
 #     load against the mariadb client sending the same statements on the same connection count;
 #   - the data tab over a 1,000,000-row table of mixed types: opened to its first page against
 #     the mariadb client sending the same statements, 100 pages forward with resident memory,
-#     and the longest GUI-thread stall of both.
-# Usage: bench/run.sh [split] [dump] [er] [viewer]   (no argument: every section)
+#     and the longest GUI-thread stall of both;
+#   - the query tab on the 1,000,000-row table: time from Run to the first page on screen against
+#     the same paged statement through the mariadb client, and the memory held per page;
+#   - the SQL editor on a 10 MB script: highlighting throughput and one keystroke's time.
+# Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight]   (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
-# (default 100), BENCH_VIEWER_REPEATS (default 10), BUILD_DIR.
+# (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
+# BENCH_SCRIPT_MB (default 10), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -24,13 +28,13 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer} "
+topics=" ${*:-split dump er viewer query highlight} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
-    bench_er_diagram bench_table_viewer
+    bench_er_diagram bench_table_viewer bench_query_page bench_highlight
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 cleanup() {
@@ -199,4 +203,54 @@ printf 'opening x%d, median wall time: vadrel %.2f s, mariadb %.2f s, ratio %.2f
     "$viewer_repeats" "$a" "$b" "$(echo "$a / $b" | bc -l)"
 printf 'the per-round ratios %.2f)\n' "$(median "${viewer_ratios[@]}")"
 "$build/bench/bench_table_viewer" pages "$port" "$user" "$password" bench_viewer 100
+fi
+
+if want query; then
+echo "== query tab on $rows rows"
+want dump || "$build/bench/bench_dump_table" setup "$port" "$user" "$password" bench "$rows"
+query_runs=${BENCH_QUERY_RUNS:-50}
+page_sql="SELECT * FROM bench_rows LIMIT 100 OFFSET 0;"
+for _ in $(seq 1 100); do echo "$page_sql"; done >"$work/pages.sql"
+client() {
+    /usr/bin/time -f "%e" -o "$work/time" mariadb --no-defaults -h127.0.0.1 -P"$port" \
+        -u"$user" -p"$password" bench "$@" >/dev/null
+    cat "$work/time"
+}
+# The client as a user at a terminal runs it: one process for the statement (start, login, the
+# page printed). And its cost inside an open session: a process sending the statement 100 times,
+# less one sending it once, over the 99 statements more.
+client_process_ms() { echo "$(client -e "$page_sql") * 1000" | bc -l; }
+client_session_ms() {
+    local many once
+    many=$(client <"$work/pages.sql"); once=$(client -e "$page_sql")
+    echo "($many - $once) * 1000 / 99" | bc -l
+}
+# Ours, in an open tab: Run pressed until the page is painted, the median of $query_runs runs;
+# the page first travels the same connection as a USE of the tab's database.
+tab_page_ms() {
+    "$build/bench/bench_query_page" page "$port" "$user" "$password" bench bench_rows \
+        "$query_runs" 20 >"$work/query.out" 2>/dev/null
+    awk '/^first_page_ms/ { print $2 }' "$work/query.out"
+}
+client_session_ms >/dev/null # warm the server for both
+q_ours=(); q_process=(); q_session=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        a=$(tab_page_ms); b=$(client_process_ms); c=$(client_session_ms)
+    else
+        c=$(client_session_ms); b=$(client_process_ms); a=$(tab_page_ms)
+    fi
+    q_ours+=("$a"); q_process+=("$b"); q_session+=("$c")
+    printf 'round %d: query tab %.2f ms | mariadb process %.2f ms | in its session %.3f ms\n' \
+        "$round" "$a" "$b" "$c"
+done
+a=$(median "${q_ours[@]}"); b=$(median "${q_process[@]}"); c=$(median "${q_session[@]}")
+printf 'first page of SELECT * FROM bench_rows, medians: query tab %.2f ms; mariadb process %.2f ms (ratio %.2f); mariadb in an open session %.3f ms (ratio %.1f)\n' \
+    "$a" "$b" "$(echo "$a / $b" | bc -l)" "$c" "$(echo "$a / $c" | bc -l)"
+grep '^rss_kb' "$work/query.out"
+fi
+
+if want highlight; then
+echo "== SQL editor on a ${BENCH_SCRIPT_MB:-10} MB script"
+"$build/bench/bench_highlight" "${BENCH_SCRIPT_MB:-10}"
 fi

@@ -26,11 +26,6 @@ QString cellText(const QList<QVariant> &row, int index)
 
 } // namespace
 
-QString escapeSqlLiteral(const QString &text)
-{
-    return escapeSqlStringContents(text);
-}
-
 QList<QString> cappedTableList(const QList<QString> &tableNames)
 {
     return tableNames.mid(0, Limits::maxTables);
@@ -42,7 +37,7 @@ QString sqlInTableList(const QList<QString> &tableNames)
     for (const QString &name : tableNames) {
         if (!body.isEmpty())
             body += QLatin1Char(',');
-        body += QLatin1Char('\'') + escapeSqlLiteral(name) + QLatin1Char('\'');
+        body += toSqlLiteral(name);
     }
     return body;
 }
@@ -51,19 +46,19 @@ QString sqlInTableList(const QList<QString> &tableNames)
 QString columnsSql(const QString &schema, const QString &inListBody)
 {
     return QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, COLUMN_KEY FROM "
-                          "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME IN "
+                          "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = %1 AND TABLE_NAME IN "
                           "(%2) ORDER BY TABLE_NAME, ORDINAL_POSITION")
-        .arg(escapeSqlLiteral(schema), inListBody);
+        .arg(toSqlLiteral(schema), inListBody);
 }
 
 QString foreignKeysSql(const QString &schema, const QString &inListBody)
 {
     return QStringLiteral(
                "SELECT TABLE_NAME, COLUMN_NAME, REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME "
-               "FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME "
+               "FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = %1 AND TABLE_NAME "
                "IN (%2) AND REFERENCED_TABLE_NAME IS NOT NULL AND REFERENCED_TABLE_SCHEMA = "
                "TABLE_SCHEMA ORDER BY TABLE_NAME, ORDINAL_POSITION")
-        .arg(escapeSqlLiteral(schema), inListBody);
+        .arg(toSqlLiteral(schema), inListBody);
 }
 
 QueryResultPair fetchMetadataSync(DatabaseBridge *bridge, const QString &schema,

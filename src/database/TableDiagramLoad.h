@@ -55,11 +55,10 @@ struct LayoutModel
     QList<DiagramRelation> relations;
 };
 
-// The body of a single-quoted literal (backslash-aware, quotes doubled), without the quotes.
-QString escapeSqlLiteral(const QString &text);
 // The first Limits::maxTables names.
 QList<QString> cappedTableList(const QList<QString> &tableNames);
-// 'a','b',... for an IN list; empty for no names.
+// 'a','b',... for an IN list, each name a literal that reads the same in every sql_mode; empty
+// for no names.
 QString sqlInTableList(const QList<QString> &tableNames);
 QString columnsSql(const QString &schema, const QString &inListBody);
 QString foreignKeysSql(const QString &schema, const QString &inListBody);

@@ -1,7 +1,7 @@
 #include "QueryWidget.h"
 
-#include "QueryCompletion.h"
 #include "QueryExecution.h"
+#include "QueryPickers.h"
 #include "QueryResultModel.h"
 #include "QueryWidgetStyle.h"
 #include "SqlCodeEditor.h"
@@ -12,9 +12,7 @@
 #include "UserPrompts.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,7 +24,6 @@
 #include <QSaveFile>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
@@ -115,13 +112,7 @@ QueryWidget::QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
                          const QMap<QString, DatabaseBridge *> &connections, const QString &db,
                          const QList<QString> &databases, QWidget *parent)
     : QWidget(parent)
-    , bridge(bridge)
-    , connectionName(connectionName)
-    , currentDatabase(db)
-    , databases(databases)
 {
-    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
-        this->connections.insert(it.key(), it.value());
     execution = new QueryExecution(this);
     execution->setBridge(bridge);
     execution->setDatabase(db);
@@ -134,7 +125,13 @@ QueryWidget::QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
             [this](bool busy) { stopButton->setEnabled(busy); });
 
     setupUi();
-    updateCompleterModel();
+    pickers = new QueryPickers(connectionCombo, databaseCombo, editor, bridge, connections,
+                               connectionName, db, databases, this);
+    connect(pickers, &QueryPickers::targetChanged, this, [this] {
+        execution->setBridge(pickers->bridge());
+        execution->setDatabase(pickers->database());
+    });
+    connect(editor, &SqlCodeEditor::completionInserted, pickers, &QueryPickers::completionInserted);
     auto *runShortcut = new QShortcut(QKeySequence(u"Ctrl+Return"_s), this);
     runShortcut->setContext(Qt::WindowShortcut);
     connect(runShortcut, &QShortcut::activated, this, &QueryWidget::runQuery);
@@ -144,7 +141,7 @@ QueryWidget::QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
     executionTimer = new QTimer(this);
     connect(executionTimer, &QTimer::timeout, this, &QueryWidget::updateExecutionTime);
     connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, &QueryWidget::reloadTheme);
-    loadConnections();
+    pickers->loadConnections();
 }
 
 QueryWidget::~QueryWidget() = default;
@@ -166,10 +163,6 @@ void QueryWidget::setupUi()
     editor = new SqlCodeEditor;
     editorLayout->addWidget(editor);
     connect(editor, &QPlainTextEdit::textChanged, this, &QueryWidget::onTextChanged);
-    connect(editor, &SqlCodeEditor::completionInserted, this, [this](const QString &text) {
-        if (isTable(text))
-            loadColumnsForTable(text);
-    });
     splitter->addWidget(editorPane);
     splitter->addWidget(createResultTabs());
     splitter->setStretchFactor(0, 1);
@@ -417,151 +410,16 @@ void QueryWidget::showStatusMessage(const QString &message)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pickers and completion data
-
-void QueryWidget::updateCompleterModel()
-{
-    completer = new QCompleter(this);
-    completerModel = new QStandardItemModel(completer);
-    completer->setModel(completerModel);
-    completer->setModelSorting(QCompleter::UnsortedModel);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setWrapAround(false);
-    editor->setCompleter(completer);
-    updateCompleterData({});
-}
-
-void QueryWidget::updateCompleterData(const QList<QString> &tables)
-{
-    if (completerModel)
-        QueryCompletion::setTables(completerModel, tables);
-}
-
-void QueryWidget::loadConnections()
-{
-    connectionCombo->clear();
-    const QIcon icon(u":/icons/connection_default.svg"_s);
-    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
-        connectionCombo->addItem(icon, it.key());
-    const int current = qMax(
-        0, connectionCombo->findText(connectionName, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    connectionCombo->setCurrentIndex(current);
-    if (connectionCombo->count() > 0)
-        onConnectionChanged(current);
-}
+// Pickers
 
 void QueryWidget::onConnectionChanged(int)
 {
-    const QString name = connectionCombo->currentText();
-    if (!connections.contains(name))
-        return;
-    // Choosing the tab's own connection again keeps its database.
-    if (name != connectionName)
-        currentDatabase.clear();
-    connectionName = name;
-    bridge = connections.value(name);
-    execution->setBridge(bridge);
-    execution->setDatabase(currentDatabase);
-    loadDatabases();
-}
-
-void QueryWidget::loadDatabases()
-{
-    databaseCombo->clear();
-    const quint64 generation = ++databaseListGeneration;
-    if (!bridge)
-        return;
-    auto *watcher = new QFutureWatcher<QList<QString>>(this);
-    connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation == databaseListGeneration)
-            applyDatabaseList(watcher->result());
-    });
-    watcher->setFuture(bridge->getDatabases());
-}
-
-// Selects the tab's database when the server lists it, else the first name handed to the tab
-// that it lists, else the first one.
-void QueryWidget::applyDatabaseList(const QList<QString> &names)
-{
-    QList<QString> sorted = names;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    databaseCombo->clear();
-    const QIcon active(u":/icons/database_active.svg"_s);
-    const QIcon inactive(u":/icons/database.svg"_s);
-    for (const QString &name : std::as_const(sorted))
-        databaseCombo->addItem(databases.contains(name) ? active : inactive, name);
-
-    QList<QString> candidates = databases;
-    if (!currentDatabase.isEmpty())
-        candidates.prepend(currentDatabase);
-    for (const QString &candidate : std::as_const(candidates)) {
-        if (sorted.contains(candidate)) {
-            selectDatabase(candidate);
-            return;
-        }
-    }
-    if (!sorted.isEmpty())
-        selectDatabase(sorted.first());
-    else
-        execution->setDatabase(currentDatabase = QString());
-}
-
-void QueryWidget::selectDatabase(const QString &name)
-{
-    int index = databaseCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0) {
-        databaseCombo->addItem(QIcon(u":/icons/database.svg"_s), name);
-        index = databaseCombo->count() - 1;
-    }
-    databaseCombo->setCurrentIndex(index);
-    currentDatabase = name;
-    execution->setDatabase(name);
-    loadTablesForCompleter(name);
+    pickers->connectionChosen();
 }
 
 void QueryWidget::onDatabaseChanged(int)
 {
-    const QString name = databaseCombo->currentText();
-    if (!name.isEmpty())
-        selectDatabase(name);
-}
-
-void QueryWidget::loadTablesForCompleter(const QString &db)
-{
-    const quint64 generation = ++tableListGeneration;
-    if (db.isEmpty() || !bridge)
-        return;
-    auto *watcher = new QFutureWatcher<QList<QString>>(this);
-    connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation == tableListGeneration)
-            updateCompleterData(watcher->result());
-    });
-    watcher->setFuture(bridge->getTables(db));
-}
-
-bool QueryWidget::isTable(const QString &name) const
-{
-    return completerModel && QueryCompletion::hasEntry(completerModel, name);
-}
-
-void QueryWidget::loadColumnsForTable(const QString &table)
-{
-    if (currentDatabase.isEmpty() || table.isEmpty() || !bridge)
-        return;
-    const QString db = currentDatabase;
-    auto *watcher = new QFutureWatcher<QList<QString>>(this);
-    connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, db] {
-        watcher->deleteLater();
-        if (db != currentDatabase)
-            return; // the columns of a table of another database
-        QueryCompletion::addColumns(completerModel, watcher->result());
-        completer->setModelSorting(QCompleter::UnsortedModel);
-    });
-    watcher->setFuture(bridge->getColumns(db, table));
+    pickers->databaseChosen();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -662,7 +520,7 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     // A USE typed by the user moves the tab to that database, where its next statements run.
     const QString used = statement.usedDatabase();
     if (!used.isEmpty() && sql == currentQuery)
-        selectDatabase(used);
+        pickers->useDatabase(used);
     updatePaginationUI();
     if (countAfterPage) {
         countAfterPage = false;

@@ -8,20 +8,18 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMap>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QComboBox;
-class QCompleter;
 class QLabel;
-class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QueryExecution;
+class QueryPickers;
 class SqlCodeEditor;
 
 // A query tab: an SQL editor over one connection and database, the statement's result a page
@@ -71,17 +69,6 @@ private:
     QWidget *createPagingBar();
     void applyStyles();
 
-    // Pickers and completion data
-    void updateCompleterModel();
-    void updateCompleterData(const QList<QString> &tables);
-    void loadConnections();
-    void loadDatabases();
-    void applyDatabaseList(const QList<QString> &names);
-    void selectDatabase(const QString &name);
-    void loadTablesForCompleter(const QString &db);
-    bool isTable(const QString &name) const;
-    void loadColumnsForTable(const QString &table);
-
     // Execution and paging
     QString statementText() const;
     void executePagedQuery();
@@ -101,24 +88,15 @@ private:
     void onExportClicked();
     void showStatusMessage(const QString &message);
 
-    QPointer<DatabaseBridge> bridge;
-    QMap<QString, QPointer<DatabaseBridge>> connections;
-    QString connectionName;
-    QString currentDatabase;
-    QList<QString> databases;
     QString currentQuery;
     QueryStatement statement;
     QueryPaging paging;
     bool countAfterPage = false;
     bool explainRunning = false;
-    quint64 databaseListGeneration = 0;
-    quint64 tableListGeneration = 0;
 
     QWidget *topBar = nullptr;
     SqlCodeEditor *editor = nullptr;
     QTableView *resultView = nullptr;
-    QCompleter *completer = nullptr;
-    QStandardItemModel *completerModel = nullptr;
     QComboBox *connectionCombo = nullptr;
     QComboBox *databaseCombo = nullptr;
     QToolButton *runButton = nullptr;
@@ -149,5 +127,6 @@ private:
     QLabel *elapsedTimeValue = nullptr;
     bool unsavedChanges = false;
 
+    QueryPickers *pickers = nullptr;
     QueryExecution *execution = nullptr;
 };

@@ -440,8 +440,10 @@ void DataTableViewer::applyOverlayTheme()
 
 void DataTableViewer::startInitialLoad()
 {
-    if (!bridge)
+    if (!bridge) {
+        showLoadError(QStringLiteral("Not connected"));
         return;
+    }
     requested.currentPage = 1;
     showLoadingOverlay(QString());
     TableLoadOptions options;
@@ -501,8 +503,10 @@ void DataTableViewer::applyTableMetadata(const TableMetadata &metadata)
 // reload runs the first load again (with the page size and sort asked for).
 void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
 {
-    if (!bridge)
+    if (!bridge) {
+        showLoadError(QStringLiteral("Not connected"));
         return;
+    }
     requested = target;
     if (!initialLoadApplied) {
         startInitialLoad();

@@ -64,9 +64,11 @@ void tst_TableDiagramLoad::inList_data()
     QTest::newRow("plain") << QList<QString>{"a", "b"} << QStringLiteral("'a','b'");
     QTest::newRow("quote") << QList<QString>{"o'neil", "plain"}
                            << QStringLiteral("'o''neil','plain'");
-    // A backslash before the quote must not close the literal early.
-    QTest::newRow("backslash_quote") << QList<QString>{QStringLiteral("x\\'; DROP TABLE victim; #")}
-                                     << QStringLiteral("'x\\\\''; DROP TABLE victim; #'");
+    // A backslash before the quote must not close the literal early, whatever the sql_mode:
+    // such a name goes as hexadecimal text.
+    QTest::newRow("backslash_quote")
+        << QList<QString>{QStringLiteral("x\\'; DROP TABLE victim; #")}
+        << QStringLiteral("_utf8mb4 X'785C273B2044524F50205441424C452076696374696D3B2023'");
     QTest::newRow("backtick") << QList<QString>{"we`ird"} << QStringLiteral("'we`ird'");
 }
 

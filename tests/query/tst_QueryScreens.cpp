@@ -41,7 +41,6 @@ class tst_QueryScreens : public QObject
 
 private slots:
     void initTestCase();
-    void screens_data();
     void screens();
 
 private:
@@ -63,20 +62,13 @@ void tst_QueryScreens::initTestCase()
                        "FROM seq_1_to_240"_s));
 }
 
-void tst_QueryScreens::screens_data()
-{
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("dark") << true;
-    QTest::newRow("light") << false;
-}
-
+// One tab, shot in the dark theme and again after a switch to the light one, so the light
+// images also show what the switch restyles.
 void tst_QueryScreens::screens()
 {
-    QFETCH(bool, dark);
     ThemeManager *theme = ThemeManager::instance();
-    theme->setIsDark(dark);
+    theme->setIsDark(true);
     theme->applyToApp(qApp);
-    const QString suffix = dark ? u"dark"_s : u"light"_s;
 
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge));
@@ -99,36 +91,49 @@ void tst_QueryScreens::screens()
                                      [](QToolButton *b) { return b->text() == u" Run"_s; });
     QTest::mouseClick(run, Qt::LeftButton);
     QVERIFY(counted.wait(20000));
-    QCoreApplication::processEvents(); // lays out the new page label
-    const QImage results = window.grab().toImage();
-    QVERIFY(results.save(m_folder + u"/query_results_%1.png"_s.arg(suffix)));
-    const QPoint inEditor = editor->viewport()->mapTo(&window, QPoint(600, 120));
-    QCOMPARE(results.pixelColor(inEditor).name(), QString(AppTheme::bgBase));
-
-    auto *resultTabs = tab->findChild<QTabWidget *>();
-    resultTabs->setCurrentIndex(2);
-    QVERIFY(window.grab().toImage().save(m_folder + u"/query_summary_%1.png"_s.arg(suffix)));
-    resultTabs->setCurrentIndex(0);
-
-    // The popup is a window of its own: it is painted onto the tab's image where it shows.
     QCompleter *completer = editor->completer();
     auto *words = qobject_cast<QStandardItemModel *>(completer->model());
     QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"orders"_s).isEmpty(), 10000);
-    editor->setFocus();
-    editor->moveCursor(QTextCursor::End);
-    editor->insertPlainText(u" LIMIT 5;\n"_s);
-    QTest::keyClicks(editor, u"SELECT * FROM or"_s);
-    QVERIFY(completer->popup()->isVisible());
-    QImage completion = window.grab().toImage();
-    QPainter painter(&completion);
-    const QPoint popupAt = window.mapFromGlobal(completer->popup()->mapToGlobal(QPoint(0, 0)));
-    painter.drawImage(popupAt * completion.devicePixelRatio(),
-                      completer->popup()->grab().toImage());
-    painter.end();
-    QVERIFY(completion.save(m_folder + u"/query_completion_%1.png"_s.arg(suffix)));
-    completer->popup()->hide();
+    auto *resultTabs = tab->findChild<QTabWidget *>();
 
+    for (const bool dark : {true, false}) {
+        if (!dark) {
+            theme->setIsDark(false);
+            theme->applyToApp(qApp);
+        }
+        const QString suffix = dark ? u"dark"_s : u"light"_s;
+        resultTabs->setCurrentIndex(0);
+        QCoreApplication::processEvents(); // lays out and paints what changed
+        const QImage results = window.grab().toImage();
+        QVERIFY(results.save(m_folder + u"/query_results_%1.png"_s.arg(suffix)));
+        const QPoint inEditor = editor->viewport()->mapTo(&window, QPoint(600, 120));
+        QCOMPARE(results.pixelColor(inEditor).name(), QString(AppTheme::bgBase));
+
+        resultTabs->setCurrentIndex(2);
+        QVERIFY(window.grab().toImage().save(m_folder + u"/query_summary_%1.png"_s.arg(suffix)));
+        resultTabs->setCurrentIndex(0);
+
+        // The popup is a window of its own: it is painted onto the tab's image where it shows.
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        const int typedFrom = editor->textCursor().position();
+        editor->insertPlainText(u" LIMIT 5;\n"_s);
+        QTest::keyClicks(editor, u"SELECT * FROM or"_s);
+        QVERIFY(completer->popup()->isVisible());
+        QImage completion = window.grab().toImage();
+        QPainter painter(&completion);
+        const QPoint popupAt = window.mapFromGlobal(completer->popup()->mapToGlobal(QPoint(0, 0)));
+        painter.drawImage(popupAt * completion.devicePixelRatio(),
+                          completer->popup()->grab().toImage());
+        painter.end();
+        QVERIFY(completion.save(m_folder + u"/query_completion_%1.png"_s.arg(suffix)));
+        completer->popup()->hide();
+        QTextCursor typed = editor->textCursor();
+        typed.setPosition(typedFrom, QTextCursor::KeepAnchor);
+        typed.removeSelectedText();
+    }
     theme->setIsDark(true);
+    theme->applyToApp(qApp);
 }
 
 QTEST_MAIN(tst_QueryScreens)

@@ -180,6 +180,9 @@ private slots:
     void savingClearsTheMark();
     void failedSaveKeepsTheMark();
     void setQueryTextLeavesNothingUnsaved();
+    void shortcutsRunAndSave();
+    void closedTabIsNeverTouched();
+    void goneConnectionReportsNotConnected();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -457,6 +460,43 @@ void tst_QueryWidget::setQueryTextLeavesNothingUnsaved()
     QCOMPARE(modified.at(1).at(0).toBool(), false);
     QVERIFY(!tab.widget->hasUnsavedChanges());
     QCOMPARE(tab.widget->getQueryText(), u"SELECT 2"_s);
+}
+
+void tst_QueryWidget::shortcutsRunAndSave()
+{
+    QTemporaryDir folder;
+    QueryTab tab(m_bridge.get(), m_db->name());
+    tab.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab.window));
+    tab.editor->setFocus();
+    QTest::keyClicks(tab.editor, u"SELECT 42"_s);
+    QTest::keyClick(tab.editor, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(tab.finished->wait(20000));
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"42"_s);
+    m_prompts->fileAnswers = {folder.filePath(u"q.sql"_s)};
+    QTest::keyClick(tab.editor, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!tab.widget->hasUnsavedChanges());
+}
+
+void tst_QueryWidget::closedTabIsNeverTouched()
+{
+    auto tab = std::make_unique<QueryTab>(m_bridge.get(), m_db->name());
+    tab->editor->setPlainText(u"SELECT SLEEP(0.3)"_s);
+    QTest::mouseClick(tab->runButton, Qt::LeftButton);
+    tab.reset(); // closed while its statement runs
+    // Once the connection answers again the statement is done; its result goes nowhere.
+    QCOMPARE(m_bridge->executeNativeQuerySync(u"SELECT 1"_s).rows.value(0).value(0).toInt(), 1);
+    QCoreApplication::processEvents();
+}
+
+void tst_QueryWidget::goneConnectionReportsNotConnected()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QTRY_VERIFY_WITH_TIMEOUT(tab.databasePicker->count() > 0, 10000);
+    m_bridge.reset(); // the connection was closed in the tree
+    QVERIFY(tab.run(u"DELETE FROM log"_s));
+    QCOMPARE(tab.lastMessage(1), u"Not connected"_s);
+    QCOMPARE(m_prompts->entries(u"critical"_s), {u"Query Error|Not connected"_s});
 }
 
 QTEST_MAIN(tst_QueryWidget)

@@ -8,6 +8,7 @@
 #include "TestDatabase.h"
 #include "ThemeManager.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ struct Tab
     std::unique_ptr<DataTableViewer> viewer;
     std::unique_ptr<QSignalSpy> statements; // the viewer's queryExecuted
     std::unique_ptr<QSignalSpy> messages;   // the viewer's statusMessage
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
 
     QTableView *grid() const { return viewer->findChild<QTableView *>("dataTableGrid"); }
     EditableSqlModel *model() const { return qobject_cast<EditableSqlModel *>(grid()->model()); }
@@ -96,6 +98,7 @@ private slots:
     void discardButton();
     void addRow();
     void failedFirstLoadShowsTheServerError();
+    void closedConnectionIsReported();
     void failedPageLoadKeepsThePage();
     void refreshFollowsNewColumnsAndRowCount();
     void refreshDuringTheFirstLoadKeepsTheKeys();
@@ -145,6 +148,8 @@ Tab tst_DataTableViewer::open(const QString &table)
     tab.statements =
         std::make_unique<QSignalSpy>(tab.viewer.get(), &DataTableViewer::queryExecuted);
     tab.messages = std::make_unique<QSignalSpy>(tab.viewer.get(), &DataTableViewer::statusMessage);
+    tab.modelTester = std::make_unique<QAbstractItemModelTester>(
+        tab.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     tab.viewer->resize(900, 500);
     tab.viewer->show();
     return tab;
@@ -437,6 +442,19 @@ void tst_DataTableViewer::failedFirstLoadShowsTheServerError()
     tab.button("Refresh")->click();
     QVERIFY(tab.waitLoaded());
     QCOMPARE(tab.cell(0, 0), QStringLiteral("5"));
+}
+
+void tst_DataTableViewer::closedConnectionIsReported()
+{
+    auto bridge = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*bridge));
+    DataTableViewer viewer(m_db->name(), QStringLiteral("search"), bridge.get());
+    bridge.reset(); // the connection was closed before the tab was first shown
+    viewer.show();
+    auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(viewer.findChild<QLabel *>("loaderLabel")->text(),
+             QStringLiteral("Failed to load data: Not connected"));
 }
 
 void tst_DataTableViewer::failedPageLoadKeepsThePage()

@@ -1,0 +1,186 @@
+#include "QueryPickers.h"
+
+#include "QueryCompletion.h"
+#include "SqlCodeEditor.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QFutureWatcher>
+#include <QStandardItemModel>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using ListWatcher = QFutureWatcher<QList<QString>>;
+
+// Watches a listing, hands its result to `apply` and goes away.
+void whenListed(QObject *owner, const QFuture<QList<QString>> &listing,
+                const std::function<void(const QList<QString> &)> &apply)
+{
+    auto *watcher = new ListWatcher(owner);
+    QObject::connect(watcher, &ListWatcher::finished, owner, [watcher, apply] {
+        watcher->deleteLater();
+        apply(watcher->result());
+    });
+    watcher->setFuture(listing);
+}
+
+} // namespace
+
+QueryPickers::QueryPickers(QComboBox *connectionPicker, QComboBox *databasePicker,
+                           SqlCodeEditor *editor, DatabaseBridge *bridge,
+                           const QMap<QString, DatabaseBridge *> &connections,
+                           const QString &connectionName, const QString &database,
+                           const QList<QString> &databases, QObject *parent)
+    : QObject(parent)
+    , m_connectionPicker(connectionPicker)
+    , m_databasePicker(databasePicker)
+    , m_bridge(bridge)
+    , m_connectionName(connectionName)
+    , m_database(database)
+    , m_databases(databases)
+{
+    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+        m_connections.insert(it.key(), it.value());
+    createCompleter(editor);
+}
+
+// The completer belongs to the tab, its model to the completer.
+void QueryPickers::createCompleter(SqlCodeEditor *editor)
+{
+    m_completer = new QCompleter(parent());
+    m_completerModel = new QStandardItemModel(m_completer);
+    m_completer->setModel(m_completerModel);
+    m_completer->setModelSorting(QCompleter::UnsortedModel);
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setWrapAround(false);
+    editor->setCompleter(m_completer);
+    QueryCompletion::setTables(m_completerModel, {});
+}
+
+void QueryPickers::loadConnections()
+{
+    m_connectionPicker->clear();
+    const QIcon icon(u":/icons/connection_default.svg"_s);
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        m_connectionPicker->addItem(icon, it.key());
+    const int current =
+        m_connectionPicker->findText(m_connectionName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_connectionPicker->setCurrentIndex(qMax(0, current));
+    if (m_connectionPicker->count() > 0)
+        connectionChosen();
+}
+
+void QueryPickers::connectionChosen()
+{
+    const QString name = m_connectionPicker->currentText();
+    if (!m_connections.contains(name))
+        return;
+    // Choosing the tab's own connection again keeps its database.
+    if (name != m_connectionName)
+        m_database.clear();
+    m_connectionName = name;
+    m_bridge = m_connections.value(name);
+    emit targetChanged();
+    loadDatabases();
+}
+
+void QueryPickers::loadDatabases()
+{
+    m_databasePicker->clear();
+    const quint64 generation = ++m_databaseListGeneration;
+    if (!m_bridge)
+        return;
+    whenListed(this, m_bridge->getDatabases(), [this, generation](const QList<QString> &names) {
+        if (generation == m_databaseListGeneration)
+            applyDatabaseList(names);
+    });
+}
+
+void QueryPickers::applyDatabaseList(const QList<QString> &names)
+{
+    QList<QString> sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    m_databasePicker->clear();
+    const QIcon active(u":/icons/database_active.svg"_s);
+    const QIcon inactive(u":/icons/database.svg"_s);
+    for (const QString &name : std::as_const(sorted))
+        m_databasePicker->addItem(m_databases.contains(name) ? active : inactive, name);
+
+    QList<QString> candidates = m_databases;
+    if (!m_database.isEmpty())
+        candidates.prepend(m_database);
+    const auto listed = std::find_if(candidates.cbegin(), candidates.cend(),
+                                     [&](const QString &name) { return sorted.contains(name); });
+    if (listed != candidates.cend()) {
+        useDatabase(*listed);
+    } else if (!sorted.isEmpty()) {
+        useDatabase(sorted.first());
+    } else {
+        m_database.clear();
+        emit targetChanged();
+    }
+}
+
+void QueryPickers::databaseChosen()
+{
+    const QString name = m_databasePicker->currentText();
+    if (!name.isEmpty())
+        useDatabase(name);
+}
+
+void QueryPickers::useDatabase(const QString &name)
+{
+    int index = m_databasePicker->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        m_databasePicker->addItem(QIcon(u":/icons/database.svg"_s), name);
+        index = m_databasePicker->count() - 1;
+    }
+    m_databasePicker->setCurrentIndex(index);
+    m_database = name;
+    emit targetChanged();
+    loadTables(name);
+}
+
+void QueryPickers::loadTables(const QString &database)
+{
+    const quint64 generation = ++m_tableListGeneration;
+    if (database.isEmpty() || !m_bridge)
+        return;
+    whenListed(this, m_bridge->getTables(database),
+               [this, generation](const QList<QString> &tables) {
+                   if (generation == m_tableListGeneration)
+                       QueryCompletion::setTables(m_completerModel, tables);
+               });
+}
+
+void QueryPickers::completionInserted(const QString &text)
+{
+    if (isTable(text))
+        loadColumns(text);
+}
+
+// Every entry counts, keywords included: a table may be named like one.
+bool QueryPickers::isTable(const QString &name) const
+{
+    return QueryCompletion::hasEntry(m_completerModel, name);
+}
+
+void QueryPickers::loadColumns(const QString &table)
+{
+    if (m_database.isEmpty() || table.isEmpty() || !m_bridge)
+        return;
+    const QString database = m_database;
+    whenListed(this, m_bridge->getColumns(database, table),
+               [this, database](const QList<QString> &columns) {
+                   if (database != m_database)
+                       return; // the columns of a table of another database
+                   QueryCompletion::addColumns(m_completerModel, columns);
+                   m_completer->setModelSorting(QCompleter::UnsortedModel);
+               });
+}

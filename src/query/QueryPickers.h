@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DatabaseBridge.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QComboBox;
+class QCompleter;
+class QStandardItemModel;
+class SqlCodeEditor;
+
+// The connection and the database a query tab runs in, as its two pickers show them, and the
+// words its editor completes there: fixed SQL words, the database's tables, and the columns of
+// a table the user has just completed. Lists come from the server in the background; only the
+// newest request of each kind is applied.
+class QueryPickers final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The bridges are not owned; one that goes away is no longer used. `database` is chosen
+    // when the server lists it, else the first of `databases` it lists, else its first one.
+    QueryPickers(QComboBox *connectionPicker, QComboBox *databasePicker, SqlCodeEditor *editor,
+                 DatabaseBridge *bridge, const QMap<QString, DatabaseBridge *> &connections,
+                 const QString &connectionName, const QString &database,
+                 const QList<QString> &databases, QObject *parent);
+
+    DatabaseBridge *bridge() const { return m_bridge; }
+    const QString &database() const { return m_database; }
+    QCompleter *completer() const { return m_completer; }
+
+    // Fills the connection picker and chooses the tab's connection in it.
+    void loadConnections();
+    // The user chose an entry of a picker.
+    void connectionChosen();
+    void databaseChosen();
+    // Makes `name` the tab's database, listing it in the picker when it is not yet.
+    void useDatabase(const QString &name);
+    // After the editor inserted a completion: offers the columns when it names a table.
+    void completionInserted(const QString &text);
+
+signals:
+    // The bridge or the database the tab's statements go to changed.
+    void targetChanged();
+
+private:
+    void createCompleter(SqlCodeEditor *editor);
+    void loadDatabases();
+    void applyDatabaseList(const QList<QString> &names);
+    void loadTables(const QString &database);
+    void loadColumns(const QString &table);
+    bool isTable(const QString &name) const;
+
+    QComboBox *m_connectionPicker;
+    QComboBox *m_databasePicker;
+    QMap<QString, QPointer<DatabaseBridge>> m_connections;
+    QPointer<DatabaseBridge> m_bridge;
+    QString m_connectionName;
+    QString m_database;
+    QList<QString> m_databases;
+    QCompleter *m_completer = nullptr;
+    QStandardItemModel *m_completerModel = nullptr;
+    quint64 m_databaseListGeneration = 0;
+    quint64 m_tableListGeneration = 0;
+};
