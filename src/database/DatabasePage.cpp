@@ -87,6 +87,8 @@ QToolButton *DatabasePage::toolbarButton(const QString &text, const QString &ico
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setToolTip(toolTip);
+    // As in a tool bar: clicking a button leaves the focus on the list.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

@@ -133,6 +133,8 @@ QString tableMenuStyleSheet(bool withSubmenus)
         "height: 1px; background: %5; margin: 2px 0px; }"_s.arg(
             QString(AppTheme::bgPanel), QString(AppTheme::border), QString(AppTheme::textPrimary),
             QString::fromLatin1(AppTheme::accent), QString(AppTheme::bgControl));
+    // Without it a disabled entry would look like any other.
+    sheet += u"QMenu::item:disabled { color: %1; }"_s.arg(QString(AppTheme::textDisabled));
     if (withSubmenus) {
         sheet += u"QMenu::right-arrow { image: url(:/icons/chevron_right.svg); width: 10px; "
                  "height: 10px; right: 5px; }"_s;
