@@ -12,11 +12,21 @@
 #     and the longest GUI-thread stall of both;
 #   - the query tab on the 1,000,000-row table: time from Run to the first page on screen against
 #     the same paged statement through the mariadb client, and the memory held per page;
-#   - the SQL editor on a 10 MB script: highlighting throughput and one keystroke's time.
-# Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight]   (no argument: all)
+#   - the SQL editor on a 10 MB script: highlighting throughput and one keystroke's time;
+#   - a 200,000-row table copied through the clipboard and pasted into another database (the
+#     program's own copy and paste, offscreen) against `mariadb-dump db t | mariadb db2` on the
+#     same server, the two taking turns to go first: wall times, the median of the per-round
+#     ratios, and peak RSS per MB of the table's data (as the dump's text);
+#   - the database page over a database of 10,000 tables: opened until its list is filled and
+#     painted (offscreen) against the mariadb client sending the page's two listing statements
+#     as often on one connection, the two taking turns to go first; the longest GUI-thread stall
+#     while it fills, and the time of one keystroke in its filter box.
+# Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [page]
+#        (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
-# BENCH_SCRIPT_MB (default 10), BUILD_DIR.
+# BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_PAGE_TABLES (default
+# 10000), BENCH_PAGE_REPEATS (default 10), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -28,13 +38,14 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight} "
+topics=" ${*:-split dump er viewer query highlight clipboard page} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
-    bench_er_diagram bench_table_viewer bench_query_page bench_highlight
+    bench_er_diagram bench_table_viewer bench_query_page bench_highlight \
+    bench_table_clipboard bench_database_page
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 cleanup() {
@@ -253,4 +264,98 @@ fi
 if want highlight; then
 echo "== SQL editor on a ${BENCH_SCRIPT_MB:-10} MB script"
 "$build/bench/bench_highlight" "${BENCH_SCRIPT_MB:-10}"
+fi
+
+if want clipboard; then
+clip_rows=${BENCH_CLIP_ROWS:-200000}
+echo "== copy and paste of a $clip_rows-row table into another database"
+"$build/bench/bench_table_clipboard" setup "$port" "$user" "$password" bench_clip "$clip_rows"
+clip_ours() {
+    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%e %M" -o "$work/time" \
+        "$build/bench/bench_table_clipboard" copypaste "$port" "$user" "$password" bench_clip \
+        clip_rows bench_clip_ours >"$work/clip-ours.txt"
+    cat "$work/time"
+}
+# The same work: the table created afresh in the other database and filled. The pipeline's peak
+# RSS is that of its larger process.
+clip_theirs() {
+    /usr/bin/time -f "%e %M" -o "$work/time" sh -c "mariadb-dump --no-defaults \
+        --skip-lock-tables -h127.0.0.1 -P$port -u$user -p$password bench_clip clip_rows | \
+        mariadb --no-defaults -h127.0.0.1 -P$port -u$user -p$password bench_clip_theirs"
+    cat "$work/time"
+}
+mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" \
+    -e "CREATE DATABASE IF NOT EXISTS bench_clip_theirs"
+mariadb-dump --no-defaults --skip-lock-tables -h127.0.0.1 -P"$port" -u"$user" -p"$password" \
+    bench_clip clip_rows >"$work/clip-dump.sql"
+clip_mb=$(echo "$(stat -c %s "$work/clip-dump.sql") / 1048576" | bc -l)
+clip_ours >/dev/null
+clip_theirs >/dev/null # warm the buffer pool for both
+clip_walls_ours=(); clip_walls_theirs=(); clip_ratios=(); clip_rss_ours=(); clip_rss_theirs=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        read -r a ma < <(clip_ours); read -r b mb < <(clip_theirs)
+    else
+        read -r b mb < <(clip_theirs); read -r a ma < <(clip_ours)
+    fi
+    clip_walls_ours+=("$a"); clip_walls_theirs+=("$b"); clip_ratios+=("$(echo "$a / $b" | bc -l)")
+    clip_rss_ours+=("$ma"); clip_rss_theirs+=("$mb")
+    printf 'round %d: vadrel %5.2f s %6.1f MB RSS (%s) | mariadb-dump | mariadb %5.2f s %6.1f MB RSS\n' \
+        "$round" "$a" "$(echo "$ma / 1024" | bc -l)" \
+        "$(tr '\n' ' ' <"$work/clip-ours.txt" | sed 's/ $//')" "$b" "$(echo "$mb / 1024" | bc -l)"
+done
+"$build/bench/bench_table_clipboard" check "$port" "$user" "$password" bench_clip clip_rows \
+    bench_clip_ours
+a=$(median "${clip_walls_ours[@]}"); b=$(median "${clip_walls_theirs[@]}")
+printf 'median wall time: vadrel %.2f s, mariadb-dump | mariadb %.2f s\n' "$a" "$b"
+printf 'median of the per-round ratios (vadrel / mariadb-dump | mariadb): %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${clip_ratios[@]}")" "$(minimum "${clip_ratios[@]}")" "$(maximum "${clip_ratios[@]}")"
+ours_mb=$(echo "$(maximum "${clip_rss_ours[@]}") / 1024" | bc -l)
+theirs_mb=$(echo "$(maximum "${clip_rss_theirs[@]}") / 1024" | bc -l)
+printf 'table data: %.1f MB as dump text; peak RSS: vadrel %.1f MB (%.2f per MB of data), ' \
+    "$clip_mb" "$ours_mb" "$(echo "$ours_mb / $clip_mb" | bc -l)"
+printf 'mariadb-dump | mariadb %.1f MB (%.2f per MB)\n' "$theirs_mb" \
+    "$(echo "$theirs_mb / $clip_mb" | bc -l)"
+fi
+
+if want page; then
+page_tables=${BENCH_PAGE_TABLES:-10000}
+page_repeats=${BENCH_PAGE_REPEATS:-10}
+echo "== database page of $page_tables tables"
+"$build/bench/bench_database_page" setup "$port" "$user" "$password" bench_page "$page_tables"
+# The page refreshes once to warm up and then $page_repeats times, so the client sends the
+# statements of one refresh as often, on one connection, and prints every row.
+"$build/bench/bench_database_page" statements bench_page >"$work/page-once.sql"
+for _ in $(seq 0 "$page_repeats"); do cat "$work/page-once.sql"; done >"$work/page.sql"
+page_ours() {
+    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%e" -o "$work/time" \
+        "$build/bench/bench_database_page" open "$port" "$user" "$password" bench_page \
+        "$page_repeats" >"$work/page-ours.txt"
+    cat "$work/time"
+}
+page_theirs() {
+    /usr/bin/time -f "%e" -o "$work/time" mariadb --no-defaults -h127.0.0.1 -P"$port" \
+        -u"$user" -p"$password" bench_page <"$work/page.sql" >/dev/null
+    cat "$work/time"
+}
+page_ours >/dev/null
+page_theirs >/dev/null # warm the server's table cache for both
+page_walls_ours=(); page_walls_theirs=(); page_ratios=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        a=$(page_ours); b=$(page_theirs)
+    else
+        b=$(page_theirs); a=$(page_ours)
+    fi
+    page_walls_ours+=("$a"); page_walls_theirs+=("$b"); page_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: vadrel %5.2f s (%s) | mariadb %5.2f s\n' "$round" "$a" \
+        "$(tr '\n' ' ' <"$work/page-ours.txt" | sed 's/ $//')" "$b"
+done
+a=$(median "${page_walls_ours[@]}"); b=$(median "${page_walls_theirs[@]}")
+printf 'page opened x%d, median wall time: vadrel %.2f s, mariadb %.2f s\n' \
+    "$((page_repeats + 1))" "$a" "$b"
+printf 'median of the per-round ratios (vadrel / mariadb): %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${page_ratios[@]}")" "$(minimum "${page_ratios[@]}")" "$(maximum "${page_ratios[@]}")"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_database_page" filter "$port" "$user" "$password" \
+    bench_page
 fi

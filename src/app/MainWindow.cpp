@@ -18,6 +18,10 @@
 #include "TreeBrowser.h"
 #include "TreeSearchFilter.h"
 #include "WelcomeWidget.h"
+#include "WindowShortcuts.h"
+
+#include "TableClipboard.h"
+#include "TableDrop.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -41,6 +45,7 @@ MainWindow::MainWindow(std::unique_ptr<AppPrompts> prompts, QWidget *parent)
     replacedPrompts = UserPrompts::install(this->prompts.get());
     setupUi();
     setupTabArea();
+    setupShortcuts();
     resize(1200, 800);
     setWindowIcon(QIcon(QStringLiteral(":/icons/app_icon.svg")));
     connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::reloadTheme);
@@ -216,8 +221,42 @@ void MainWindow::reloadTheme()
     applyFrameStyle();
 }
 
+void MainWindow::setupShortcuts()
+{
+    WindowShortcuts::Hooks hooks;
+    hooks.bridgeForItem = [this](QTreeWidgetItem *item) {
+        return getBridgeForItem(item);
+    };
+    hooks.bridgeForConnection = [this](const void *connectionItem) {
+        return sessions->bridge(static_cast<const QTreeWidgetItem *>(connectionItem));
+    };
+    hooks.copyTables = [this](const QString &db, const QList<QString> &tables,
+                              DatabaseBridge *bridge) {
+        copyTables(db, tables, bridge);
+    };
+    hooks.pasteTables = [this](const QString &db, DatabaseBridge *bridge,
+                               const std::function<void()> &onDone) {
+        return pasteTables(db, bridge, onDone);
+    };
+    hooks.reloadDatabase = [this](QTreeWidgetItem *connectionItem, const QString &db) {
+        // Looked up again: the paste ran an event loop, in which items may have gone.
+        if (!profileMap.contains(connectionItem))
+            return;
+        if (QTreeWidgetItem *databaseItem = findDatabaseItem(connectionItem, db)) {
+            resetDatabaseItem(databaseItem);
+            handleItemDoubleClicked(databaseItem, 0);
+        }
+    };
+    hooks.showStatus = [this](const QString &message) {
+        showStatus(message);
+    };
+    shortcuts = std::make_unique<WindowShortcuts>(this, connectionTree, tabWidget, hooks);
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (shortcuts && shortcuts->handle(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -656,6 +695,39 @@ void MainWindow::refreshTableMetadata(const QString &dbName, const QString &tabl
     // refreshes the line wherever the database's page lists the table.
     for (QTreeWidgetItem *connection : sessions->connectionItems())
         tableMetadata->refresh(connection, dbName, tableName);
+}
+
+// Tables through the clipboard, and dropping tables
+
+void MainWindow::copyTables(const QString &db, const QList<QString> &tableNames,
+                            DatabaseBridge *bridge)
+{
+    TableClipboard::copyTables(this, db, tableNames, bridge,
+                               [this](const QString &message) { showStatus(message); });
+}
+
+bool MainWindow::pasteTables(const QString &db, DatabaseBridge *bridge,
+                             std::function<void()> onDone)
+{
+    return TableClipboard::pasteTables(this, db, bridge, onDone,
+                                       [this](const QString &message) { showStatus(message); });
+}
+
+bool MainWindow::hasValidClipboardData() const
+{
+    return TableClipboard::hasValidClipboardData();
+}
+
+void MainWindow::showDropTableDialog(const QString &db, const QList<QString> &tables,
+                                     DatabaseBridge *bridge, std::function<void()> callback)
+{
+    TableDrop::showDropTableDialog(this, db, tables, bridge, callback);
+}
+
+void MainWindow::showDropTableDialog(const QString &db, const QString &table,
+                                     DatabaseBridge *bridge, std::function<void()> callback)
+{
+    TableDrop::showDropTableDialog(this, db, table, bridge, callback);
 }
 
 // Nothing in the window fills a table list from a separate metadata query; the pages refresh

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,7 @@ class PageOpener;
 class TabArea;
 class TableMetadataRefresh;
 class TreeBrowser;
+class WindowShortcuts;
 struct TabTarget;
 class QLineEdit;
 class QMenu;
@@ -82,6 +84,17 @@ public:
     void focusOrAddTab(QWidget *widget, const QString &title, const TabTarget &target,
                        QTreeWidgetItem *item);
 
+    // Tables through the clipboard and dropping tables (TableClipboard, TableDrop): the
+    // copy returns at once; the paste returns when it has ended, true once committed (after
+    // onDone ran); the drops return when they are over.
+    void copyTables(const QString &db, const QList<QString> &tableNames, DatabaseBridge *bridge);
+    bool pasteTables(const QString &db, DatabaseBridge *bridge, std::function<void()> onDone);
+    bool hasValidClipboardData() const;
+    void showDropTableDialog(const QString &db, const QList<QString> &tables,
+                             DatabaseBridge *bridge, std::function<void()> callback);
+    void showDropTableDialog(const QString &db, const QString &table, DatabaseBridge *bridge,
+                             std::function<void()> callback);
+
 public slots:
     void updateCentralView();
     void focusOrAddTab(QWidget *widget, const QString &title, const QString &type,
@@ -125,6 +138,7 @@ private:
     void setupLeftPanel();
     void setupCentralStack();
     void setupTabArea();
+    void setupShortcuts();
     void applyFrameStyle();
 
     void handleGroupItemChanged(QTreeWidgetItem *item, int column);
@@ -169,4 +183,5 @@ private:
     TreeBrowser *browser = nullptr;
     TableMetadataRefresh *tableMetadata = nullptr;
     PageOpener *pages = nullptr;
+    std::unique_ptr<WindowShortcuts> shortcuts;
 };

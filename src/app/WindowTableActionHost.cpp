@@ -77,25 +77,28 @@ void WindowTableActionHost::openTableDesign(const QString &db, const QString &ta
                       {u"table_design"_s, db, table, m_ticket.item}, item);
 }
 
-void WindowTableActionHost::dropTables(const QString &, const QList<QString> &,
-                                       std::function<void()>)
+void WindowTableActionHost::dropTables(const QString &db, const QList<QString> &tables,
+                                       std::function<void()> onDone)
 {
-    showNotAvailable(u"Drop Table"_s);
+    if (DatabaseBridge *bridge = this->bridge())
+        m_window->showDropTableDialog(db, tables, bridge, std::move(onDone));
 }
 
-void WindowTableActionHost::copyTables(const QString &, const QList<QString> &)
+void WindowTableActionHost::copyTables(const QString &db, const QList<QString> &tables)
 {
-    showNotAvailable(u"Copy Tables"_s);
+    if (DatabaseBridge *bridge = this->bridge())
+        m_window->copyTables(db, tables, bridge);
 }
 
-void WindowTableActionHost::pasteTables(const QString &, std::function<void()>)
+void WindowTableActionHost::pasteTables(const QString &db, std::function<void()> onDone)
 {
-    showNotAvailable(u"Paste Tables"_s);
+    if (DatabaseBridge *bridge = this->bridge())
+        m_window->pasteTables(db, bridge, std::move(onDone));
 }
 
 bool WindowTableActionHost::hasTablesOnClipboard() const
 {
-    return false;
+    return m_window && m_window->hasValidClipboardData();
 }
 
 void WindowTableActionHost::tableDataChanged(const QString &db, const QString &table)

@@ -133,7 +133,8 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
     const QByteArray user = info.username.toUtf8();
     const QByteArray password = info.password.toUtf8();
     const QByteArray schema = info.database.toUtf8();
-    const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS;
+    const unsigned long flags =
+        CLIENT_FOUND_ROWS | (m_multiStatements ? CLIENT_MULTI_STATEMENTS : 0UL);
     if (!mysql_real_connect(handle, host.constData(), user.constData(), password.constData(),
                             info.database.isEmpty() ? nullptr : schema.constData(),
                             static_cast<unsigned int>(port), nullptr, flags)) {
@@ -212,6 +213,19 @@ std::unique_ptr<DatabaseBridge> DatabaseBridge::openJobBridgeSync(QString *error
 void DatabaseBridge::setConnectTimeout(unsigned int seconds)
 {
     setConnectTimeoutSeconds(seconds);
+}
+
+bool DatabaseBridge::setMultiStatementsEnabled(bool enabled)
+{
+    ExclusiveScope scope(this);
+    m_multiStatements = enabled;
+    if (!mysqlHandle)
+        return true;
+    if (mysql_set_server_option(mysqlHandle, enabled ? MYSQL_OPTION_MULTI_STATEMENTS_ON
+                                                     : MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
+        return true;
+    setErrorText(clientError(mysqlHandle));
+    return false;
 }
 
 void DatabaseBridge::refuseFurtherStatements()

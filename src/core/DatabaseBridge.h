@@ -75,6 +75,12 @@ public:
     // to every connect started afterwards, in the whole program.
     static void setConnectTimeout(unsigned int seconds);
 
+    // Whether one text may carry several statements: on by default, since the query editor and
+    // script runs send several at once. Off, the server refuses a text that holds a second
+    // statement, which is how SQL that came from outside is run. Holds for later connects too.
+    // False (and lastError()) when the server refused the change.
+    bool setMultiStatementsEnabled(bool enabled);
+
     // For a connection whose job is being cancelled; both may be called from any thread, and
     // neither waits for the connection. After refuseFurtherStatements every statement sent
     // fails at once with the error "Cancelled". runningStatementKiller returns a call that stops
@@ -192,6 +198,7 @@ private:
     std::atomic<int> tunnelPort{0};
     std::atomic<bool> cancelRequested{false};
     std::atomic<bool> m_refuseStatements{false};
+    bool m_multiStatements = true; // guarded by connectionMutex
 
     bool m_transactionOpen = false; // guarded by connectionMutex
     QString m_sessionSchema;        // guarded by connectionMutex: the session's current database

@@ -3,15 +3,15 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "DumpFileNames.h"
+#include "FutureWait.h"
 #include "TableActionHost.h"
 #include "TableDumpProgress.h"
 #include "TableOperations.h"
+#include "TableRename.h"
 #include "UserPrompts.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -264,16 +264,11 @@ QString TableActions::rename(const QString &table) const
     DatabaseBridge *bridge = m_host->bridge();
     if (!name || name->isEmpty() || *name == table || !bridge)
         return QString();
-    // Always within the table's own database: a RENAME without it would act on whatever
-    // database the connection last switched to.
-    const QString statement = u"RENAME TABLE %1 TO %2"_s.arg(qualifiedTableName(m_database, table),
-                                                             qualifiedTableName(m_database, *name));
-    const QString error = runOnConnection(bridge, [statement](BridgeSession &session) {
-        return session.update(statement) ? QString() : session.lastError();
-    });
-    if (!error.isEmpty()) {
+    // renameTable keeps the table in its database: there is no second try without it.
+    const StatusResult renamed = renameTable(bridge, m_database, table, *name);
+    if (!renamed.ok()) {
         prompts().critical(m_host->dialogParent(), u"Error"_s,
-                           u"Failed to rename table: "_s + error);
+                           u"Failed to rename table: "_s + renamed.error);
         return QString();
     }
     m_reload();

@@ -1,6 +1,7 @@
 #include "ColumnDefinition.h"
 
 #include "BridgeSession.h"
+#include "DesignerSqlText.h"
 #include "QueryResult.h"
 #include "SqlTextHelpers.h"
 
@@ -15,13 +16,6 @@ namespace {
 QString textLiteral(const QString &text)
 {
     return toSqlLiteral(QVariant(text));
-}
-
-// COMMENT takes a plain quoted string only (no hex literal), so a backslash in it is written as
-// an escape, which the server reads as meant unless the session runs NO_BACKSLASH_ESCAPES.
-QString commentLiteral(const QString &text)
-{
-    return u'\'' + escapeSqlStringContents(text) + u'\'';
 }
 
 // The value of a string literal the server wrote ('it''s', 'a\\b'), quotes removed.
@@ -192,7 +186,7 @@ QString defaultSqlFromText(const QString &text)
 
 QString columnDefinitionSql(const ColumnDefinition &column)
 {
-    QString sql = u'`' + sqlEscapeIdentifier(column.name) + "` "_L1 + column.type;
+    QString sql = quotedIdentifier(column.name) + u' ' + column.type;
     if (!column.length.isEmpty())
         sql += u'(' + column.length + u')';
     if (column.isUnsigned)

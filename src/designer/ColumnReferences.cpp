@@ -1,6 +1,6 @@
 #include "ColumnReferences.h"
 
-#include "SqlTextHelpers.h"
+#include "DesignerSqlText.h"
 
 #include <QHash>
 
@@ -8,11 +8,6 @@
 #include <functional>
 
 namespace {
-
-QString quotedName(const QString &name)
-{
-    return QLatin1Char('`') + sqlEscapeIdentifier(name) + QLatin1Char('`');
-}
 
 QString unescapeQuotedName(QStringView inner)
 {
@@ -41,9 +36,8 @@ FieldEntry readFieldEntry(QStringView entry)
 
 template <typename Visit> void forEachFieldEntry(const QString &fields, Visit visit)
 {
-    for (const QStringView part : QStringView(fields).split(u',')) {
-        const QStringView entry = part.trimmed();
-        if (!entry.isEmpty() && !visit(readFieldEntry(entry)))
+    for (const QString &entry : splitFieldList(fields)) {
+        if (!visit(readFieldEntry(entry)))
             return;
     }
 }
@@ -96,6 +90,28 @@ QString nameKey(const QString &name)
 
 } // namespace
 
+QList<QString> splitFieldList(const QString &fields)
+{
+    QList<QString> entries;
+    const auto add = [&entries](QStringView part) {
+        const QStringView entry = part.trimmed();
+        if (!entry.isEmpty())
+            entries.append(entry.toString());
+    };
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields.at(i) == u'`') {
+            quoted = !quoted; // a doubled backtick toggles twice
+        } else if (fields.at(i) == u',' && !quoted) {
+            add(QStringView(fields).mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    add(QStringView(fields).mid(start));
+    return entries;
+}
+
 QList<QString> parseFieldColumns(const QString &fields)
 {
     QList<QString> names;
@@ -126,7 +142,7 @@ QString rewriteConstraintFields(const QString &fields, const QMap<QString, QStri
             abandoned = true;
             return false;
         }
-        entries.append(quotedName(nameChanges.value(entry.name, entry.name)) + entry.tail);
+        entries.append(quotedIdentifier(nameChanges.value(entry.name, entry.name)) + entry.tail);
         return true;
     });
     return abandoned ? QString() : entries.join(QLatin1String(", "));
@@ -176,7 +192,7 @@ QString rewriteCheckExpression(const QString &expression, const QMap<QString, QS
         const auto renamed = newNames.constFind(nameKey(name));
         if (renamed != newNames.cend()) {
             rewritten += QStringView(expression).mid(copied, start - copied);
-            rewritten += quotedName(renamed.value());
+            rewritten += quotedIdentifier(renamed.value());
             copied = start + length;
         }
         return true;

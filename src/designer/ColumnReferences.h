@@ -16,6 +16,9 @@
 //
 // Dropped columns and name changes (server name to new name) come from the Fields page.
 
+// The entries of a field list, trimmed, empty ones left out. A comma between backticks belongs
+// to the name.
+QList<QString> splitFieldList(const QString &fields);
 QList<QString> parseFieldColumns(const QString &fields);
 // True when an entry of the list names one of `columns` (exact, case-sensitive).
 bool fieldsReferenceAny(const QString &fields, const QSet<QString> &columns);

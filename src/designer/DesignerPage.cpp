@@ -17,3 +17,8 @@ void DesignerPage::reloadTheme()
 {
     setStyleSheet(designerTabPageStyleSheet());
 }
+
+DesignClauses DesignerPage::saveClauses(const QSet<QString> &, const QMap<QString, QString> &) const
+{
+    return {};
+}

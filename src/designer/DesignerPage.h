@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DesignClauses.h"
+
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -21,6 +24,11 @@ public:
     virtual void removeRowsReferencingColumns(const QSet<QString> &columns);
     // Restyles the page from the current theme.
     virtual void reloadTheme();
+    // This page's part of saving the design (see DesignClauses): its rows against what was last
+    // loaded, for a save that drops `droppedColumns` and renames columns as `nameChanges` says
+    // (server name to new name). None when the page is untouched or saves nothing.
+    virtual DesignClauses saveClauses(const QSet<QString> &droppedColumns,
+                                      const QMap<QString, QString> &nameChanges) const;
 
 signals:
     // The user changed the design: the designer marks itself dirty.

@@ -1,18 +1,23 @@
 #include "TableDesigner.h"
 
 #include "AppTheme.h"
+#include "ChecksPage.h"
 #include "CommentPage.h"
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
 #include "DesignerPage.h"
 #include "DesignerStyle.h"
 #include "DesignerToolBar.h"
+#include "FieldsGridRows.h"
 #include "FieldsPage.h"
+#include "ForeignKeysPage.h"
+#include "IndexesPage.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -121,13 +126,33 @@ void TableDesigner::setupUI()
         {u"Up"_s, u"up.svg"_s, u"Move column up"_s, callSlot(&TableDesigner::moveColumnUp)},
         {u"Down"_s, u"down.svg"_s, u"Move column down"_s, callSlot(&TableDesigner::moveColumnDown)},
     });
-    const int indexTools = toolbar->addRow(unbuiltTools(this, {u"Add Index"_s, u"Delete Index"_s}));
-    const int foreignKeyTools =
-        toolbar->addRow(unbuiltTools(this, {u"Add Foreign Key"_s, u"Delete Foreign Key"_s}));
+    const int indexTools = toolbar->addRow({
+        {u"Add Index"_s, u"add.svg"_s, QString(),
+         [this] {
+             m_indexes->addIndex();
+         }},
+        {u"Delete Index"_s, u"delete.svg"_s, QString(),
+         [this] {
+             m_indexes->removeIndex();
+         }},
+    });
+    const int foreignKeyTools = toolbar->addRow({
+        {u"Add Foreign Key"_s, u"add.svg"_s, QString(),
+         [this] {
+             m_foreignKeys->addForeignKey();
+         }},
+        {u"Delete Foreign Key"_s, u"delete.svg"_s, QString(),
+         [this] {
+             m_foreignKeys->removeForeignKey();
+         }},
+    });
     const int noTools = toolbar->addRow({});
     const int triggerTools =
         toolbar->addRow(unbuiltTools(this, {u"Add Trigger"_s, u"Delete Trigger"_s}));
-    const int checkTools = toolbar->addRow(unbuiltTools(this, {u"Add Check"_s, u"Delete Check"_s}));
+    const int checkTools = toolbar->addRow({
+        {u"Add Check"_s, u"add.svg"_s, QString(), callSlot(&TableDesigner::addCheck)},
+        {u"Delete Check"_s, u"delete.svg"_s, QString(), callSlot(&TableDesigner::removeCheck)},
+    });
     layout->addWidget(toolbar);
 
     m_tabs = new QTabWidget(this);
@@ -139,10 +164,22 @@ void TableDesigner::setupUI()
     connect(m_fields, &FieldsPage::columnsRemoved, this,
             &TableDesigner::removeConstraintsReferencingColumns);
     addPage(m_fields, u"Fields"_s, fieldsTools);
-    addPage(new UnbuiltPage(u"Indexes"_s, m_tabs), u"Indexes"_s, indexTools);
-    addPage(new UnbuiltPage(u"Foreign Keys"_s, m_tabs), u"Foreign Keys"_s, foreignKeyTools);
+    m_indexes = new IndexesPage(databaseName, tableName, bridge, loads, m_tabs);
+    m_indexes->setColumnNames([this] {
+        QList<QString> names;
+        for (int row = 0; row < m_fields->grid()->rowCount(); ++row) {
+            const QString name = FieldsGrid::cellText(m_fields->grid(), row, FieldsGrid::Name);
+            if (!name.trimmed().isEmpty())
+                names.append(name.trimmed());
+        }
+        return names;
+    });
+    addPage(m_indexes, u"Indexes"_s, indexTools);
+    m_foreignKeys = new ForeignKeysPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_foreignKeys, u"Foreign Keys"_s, foreignKeyTools);
     addPage(new UnbuiltPage(u"Options"_s, m_tabs), u"Options"_s, noTools);
-    addPage(new UnbuiltPage(u"Checks"_s, m_tabs), u"Checks"_s, checkTools);
+    m_checks = new ChecksPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_checks, u"Checks"_s, checkTools);
     addPage(new UnbuiltPage(u"Triggers"_s, m_tabs), u"Triggers"_s, triggerTools);
     m_comment = new CommentPage(databaseName, tableName, bridge, loads, m_tabs);
     addPage(m_comment, u"Comment"_s, noTools);
@@ -169,6 +206,9 @@ void TableDesigner::onTabChanged(int index)
 void TableDesigner::startLoads()
 {
     loadSchema();
+    m_indexes->loadIndexes();
+    m_foreignKeys->loadForeignKeys();
+    m_checks->loadChecks();
     loadTableComment();
 }
 
@@ -312,4 +352,14 @@ void TableDesigner::updateSelectedColumnProperty()
 void TableDesigner::updateTableComment()
 {
     m_comment->updateTableComment();
+}
+
+void TableDesigner::addCheck()
+{
+    m_checks->addCheck();
+}
+
+void TableDesigner::removeCheck()
+{
+    m_checks->removeCheck();
 }

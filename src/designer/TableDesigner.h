@@ -8,12 +8,15 @@
 #include <QString>
 #include <QWidget>
 
+class ChecksPage;
 class CommentPage;
 class DatabaseBridge;
 class DesignerLoads;
 class DesignerPage;
 class DesignerToolBar;
 class FieldsPage;
+class ForeignKeysPage;
+class IndexesPage;
 class QTabWidget;
 
 // The design tab of one existing table: its pages (Fields, Indexes, Foreign Keys, Options,
@@ -54,6 +57,8 @@ public slots:
     void onCurrentRowChanged(int row);
     void updateSelectedColumnProperty();
     void updateTableComment();
+    void addCheck();
+    void removeCheck();
 
 private:
     void setupUI();
@@ -76,6 +81,9 @@ private:
     DesignerToolBar *toolbar = nullptr;
     QTabWidget *m_tabs = nullptr;
     FieldsPage *m_fields = nullptr;
+    IndexesPage *m_indexes = nullptr;
+    ForeignKeysPage *m_foreignKeys = nullptr;
+    ChecksPage *m_checks = nullptr;
     CommentPage *m_comment = nullptr;
     QList<DesignerPage *> m_pages;
     QList<int> m_toolRowOfTab; // the top bar's tool row for each page

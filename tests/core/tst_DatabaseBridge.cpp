@@ -49,6 +49,7 @@ private slots:
     void parameterValuesStayOutOfTheLog();
     void affectedRowsCountFoundRows();
     void laterStatementErrorsAreReported();
+    void multiStatementsCanBeTurnedOff();
     void statementsAreSentWithTheirFullLength();
     void scalarAndLists();
     void scriptSignalIsShortened();
@@ -408,6 +409,25 @@ void tst_DatabaseBridge::affectedRowsCountFoundRows()
         QStringLiteral("INSERT INTO a VALUES (2); DELETE FROM a WHERE v = 1"));
     QCOMPARE(both.error, QString());
     QCOMPARE(both.affectedRows, 4);
+}
+
+void tst_DatabaseBridge::multiStatementsCanBeTurnedOff()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE m (v INT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    QVERIFY(bridge.setMultiStatementsEnabled(false));
+
+    // The whole text is refused: not even its first statement runs.
+    const StatusResult two = bridge.executeUpdateResultSync(
+        QStringLiteral("INSERT INTO m VALUES (1); DROP TABLE m"), {});
+    QVERIFY2(two.error.contains(QStringLiteral("syntax")), qPrintable(two.error));
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM m")).toInt(), 0);
+
+    QVERIFY(bridge.setMultiStatementsEnabled(true));
+    QVERIFY(bridge.executeScriptSync(QStringLiteral("INSERT INTO m VALUES (1); SELECT 1"), false));
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM m")).toInt(), 1);
 }
 
 void tst_DatabaseBridge::laterStatementErrorsAreReported()

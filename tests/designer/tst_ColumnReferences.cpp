@@ -60,6 +60,9 @@ void tst_ColumnReferences::fieldLists_data()
     QTest::newRow("renamed_to_backtick_name")
         << u"`a`"_s << QStringList{u"a"_s} << Renames{{u"a"_s, u"x`; DROP TABLE t; --"_s}}
         << Names{} << u"`x``; DROP TABLE t; --`"_s;
+    QTest::newRow("comma_in_quoted_name")
+        << u"`a,b`(3), c"_s << QStringList{u"a,b"_s, u"c"_s} << Renames{{u"c"_s, u"d,e"_s}}
+        << Names{} << u"`a,b`(3), `d,e`"_s;
     QTest::newRow("swap") << u"`a`, `b`"_s << QStringList{u"a"_s, u"b"_s}
                           << Renames{{u"a"_s, u"b"_s}, {u"b"_s, u"a"_s}} << Names{}
                           << u"`b`, `a`"_s;

@@ -1,13 +1,18 @@
 // Screenshots of the table designer over a fixture table in both themes, written to
 // $VADREL_SCREENSHOT_DIR for review by eye.
 #include "AppTheme.h"
+#include "ChecksPage.h"
 #include "DatabaseBridge.h"
 #include "FieldsPage.h"
+#include "ForeignKeysPage.h"
+#include "IndexesPage.h"
+#include "ScriptedPrompts.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -41,6 +46,8 @@ void tst_DesignerScreens::initTestCase()
     QVERIFY(QDir().mkpath(QStringLiteral(VADREL_SCREENSHOT_DIR)));
     m_db = std::make_unique<ScratchDatabase>(u"screens"_s);
     QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec(uR"(CREATE TABLE customers (id int PRIMARY KEY, shop int,
+      UNIQUE KEY (id, shop)))"_s));
     QVERIFY(m_db->exec(uR"(CREATE TABLE orders (
       id int(10) unsigned zerofill NOT NULL AUTO_INCREMENT,
       line int NOT NULL,
@@ -50,7 +57,18 @@ void tst_DesignerScreens::initTestCase()
       changed timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE current_timestamp(),
       doubled int GENERATED ALWAYS AS (line * 2) VIRTUAL,
       label varchar(10) NOT NULL DEFAULT '',
-      PRIMARY KEY (id, line)
+      customer int,
+      shop int,
+      note text,
+      qty int CHECK (qty > 0),
+      PRIMARY KEY (id, line),
+      KEY idx_state_code (state, code(8) DESC) COMMENT 'for the open orders list',
+      UNIQUE KEY uq_label (label),
+      FULLTEXT KEY ft_note (note),
+      CONSTRAINT fk_customer FOREIGN KEY (customer, shop) REFERENCES customers (id, shop)
+        ON DELETE SET NULL ON UPDATE CASCADE,
+      CONSTRAINT chk_price CHECK (price >= 0),
+      CONSTRAINT chk_dates CHECK (changed > '2000-01-01')
     ) COMMENT 'orders of the shop')"_s));
     QVERIFY(TestDatabase::connect(m_bridge));
 }
@@ -78,7 +96,7 @@ void tst_DesignerScreens::screens()
     tabs.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tabs));
     QTableWidget *grid = designer->findChild<FieldsPage *>()->grid();
-    QTRY_COMPARE(grid->rowCount(), 8);
+    QTRY_COMPARE(grid->rowCount(), 12);
     grid->setCurrentCell(5, 0); // the timestamp: its default shows in the details panel
     designer->setDirty(true);
     QVERIFY(tabs.grab().save(folder + u"/designer_fields_%1.png"_s.arg(suffix)));
@@ -86,8 +104,35 @@ void tst_DesignerScreens::screens()
     auto *pages = designer->findChild<QTabWidget *>(u"designerTabs"_s);
     pages->setCurrentIndex(6);
     QVERIFY(tabs.grab().save(folder + u"/designer_comment_%1.png"_s.arg(suffix)));
+    auto *indexes = designer->findChild<IndexesPage *>();
+    QTRY_COMPARE(indexes->grid()->rowCount(), 4);
+    indexes->grid()->selectRow(3);
     pages->setCurrentIndex(1);
     QVERIFY(tabs.grab().save(folder + u"/designer_indexes_%1.png"_s.arg(suffix)));
+    pages->setCurrentIndex(2);
+    QTRY_COMPARE(designer->findChild<ForeignKeysPage *>()->grid()->rowCount(), 1);
+    QCoreApplication::processEvents(); // the tab bar lays out its bold current tab
+    QVERIFY(tabs.grab().save(folder + u"/designer_foreign_keys_%1.png"_s.arg(suffix)));
+    pages->setCurrentIndex(4);
+    QTRY_COMPARE(designer->findChild<ChecksPage *>()->grid()->rowCount(), 3);
+    QCoreApplication::processEvents();
+    QVERIFY(tabs.grab().save(folder + u"/designer_checks_%1.png"_s.arg(suffix)));
+
+    // The index field dialog over the prefix index, as its "..." button opens it.
+    {
+        ScriptedPrompts prompts;
+        prompts.dialogHandler = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog))
+                return int(QDialog::Rejected);
+            dialog->findChild<QTableWidget *>()->setCurrentCell(1, 0);
+            dialog->grab().save(folder + u"/designer_index_fields_%1.png"_s.arg(suffix));
+            return int(QDialog::Rejected);
+        };
+        pages->setCurrentIndex(1);
+        indexes->openIndexFieldDialog(2);
+        QCOMPARE(prompts.entries(u"execDialog"_s), QStringList{u"Fields|"_s});
+    }
 
     // A theme switch while the designer is open restyles it like a fresh one.
     theme->setIsDark(!dark);

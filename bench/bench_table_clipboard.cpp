@@ -1,0 +1,169 @@
+// Copying a table through the clipboard into another database: the program's own copy and
+// paste (their dialogs, the clipboard or the document file, and the jobs' connections), run
+// offscreen. bench/run.sh times it against `mariadb-dump db t | mariadb db2` on the same server.
+//   bench_table_clipboard setup     <port> <user> <password> <database> <rows>
+//   bench_table_clipboard copypaste <port> <user> <password> <database> <table> <target>
+//   bench_table_clipboard check     <port> <user> <password> <database> <table> <target>
+// "copypaste" drops the target's table first, so that both sides create it afresh; "check"
+// compares the two tables by CHECKSUM TABLE.
+#include "TableCopy.h"
+#include "TablePaste.h"
+
+#include "DatabaseBridge.h"
+#include "SqlTextHelpers.h"
+#include "UserPrompts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QWidget>
+
+#include <cstdio>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers the one-table paste's name prompt with the table's own name; shows nothing.
+class BenchPrompts final : public UserPrompts
+{
+public:
+    explicit BenchPrompts(QString name)
+        : m_name(std::move(name))
+    {}
+    void warning(QWidget *, const QString &title, const QString &text) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    }
+    void critical(QWidget *parent, const QString &title, const QString &text) override
+    {
+        warning(parent, title, text);
+    }
+    void information(QWidget *, const QString &, const QString &) override {}
+    std::optional<QString> getText(QWidget *, const QString &, const QString &, const QString &,
+                                   QLineEdit::EchoMode) override
+    {
+        return m_name;
+    }
+
+private:
+    QString m_name;
+};
+
+QString quoted(const QString &name)
+{
+    return u'`' + sqlEscapeIdentifier(name) + u'`';
+}
+
+bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
+{
+    ConnectionInfo info;
+    info.host = u"127.0.0.1"_s;
+    info.port = args.value(0).toInt();
+    info.username = args.value(1);
+    info.password = args.value(2);
+    if (bridge.connectSync(info))
+        return true;
+    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
+    return false;
+}
+
+bool run(DatabaseBridge &bridge, const QString &sql)
+{
+    if (bridge.executeScriptSync(sql, false))
+        return true;
+    std::fprintf(stderr, "%s\nfailed: %s\n", qPrintable(sql.left(200)),
+                 qPrintable(bridge.lastError()));
+    return false;
+}
+
+// A table of mixed column types: numbers, decimals, dates, text with quotes, backslashes and
+// non-ASCII letters, binary values and NULLs.
+int setup(DatabaseBridge &bridge, const QString &database, qint64 rows)
+{
+    const QString db = quoted(database);
+    const bool ok = run(bridge, u"CREATE DATABASE IF NOT EXISTS "_s + db) &&
+                    run(bridge, u"DROP TABLE IF EXISTS "_s + db + u".clip_rows"_s) &&
+                    run(bridge, u"CREATE TABLE "_s + db + uR"(.clip_rows (
+  id BIGINT NOT NULL PRIMARY KEY, name VARCHAR(64) NOT NULL, note TEXT, amount DECIMAL(12,2),
+  ratio DOUBLE, qty INT, flag TINYINT, created DATETIME, day DATE, payload VARBINARY(32))
+  ENGINE=InnoDB)"_s) &&
+                    run(bridge, u"INSERT INTO "_s + db + uR"(.clip_rows SELECT seq,
+  CONCAT('customer ', seq, IF(seq % 3 = 0, ' O''Brien', ' Müller')),
+  IF(seq % 5 = 0, NULL, CONCAT('note for ', seq, ': say "hi" \\ path C:\\temp; ', REPEAT('x', seq % 40))),
+  (seq % 100000) / 100, seq / 7e0, seq % 1000000, seq % 2,
+  TIMESTAMP '2020-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2000-01-01' + INTERVAL seq % 9000 DAY,
+  IF(seq % 4 = 0, NULL, UNHEX(MD5(seq)))
+  FROM )"_s + db + u".seq_1_to_"_s + QString::number(rows));
+    return ok ? 0 : 1;
+}
+
+int copyPaste(DatabaseBridge &bridge, const QString &database, const QString &table,
+              const QString &target)
+{
+    if (!run(bridge, u"CREATE DATABASE IF NOT EXISTS "_s + quoted(target)) ||
+        !run(bridge, u"DROP TABLE IF EXISTS "_s + quoted(target) + u'.' + quoted(table)))
+        return 1;
+    BenchPrompts prompts(table);
+    UserPrompts::install(&prompts);
+    QWidget window;
+    QElapsedTimer timer;
+    timer.start();
+
+    QEventLoop loop;
+    TableCopy *copy =
+        TableCopy::start(&window, database, {table}, &bridge,
+                         [](const QString &message) { std::printf("%s\n", qPrintable(message)); });
+    QObject::connect(copy, &TableCopy::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 copied = timer.elapsed();
+    const bool pasted = TablePaste::run(&window, target, &bridge, {}, [](const QString &message) {
+        std::printf("%s\n", qPrintable(message));
+    });
+    UserPrompts::install(nullptr);
+    std::printf("copy %.2f s, paste %.2f s\n", copied / 1000.0,
+                (timer.elapsed() - copied) / 1000.0);
+    return pasted ? 0 : 1;
+}
+
+int check(DatabaseBridge &bridge, const QString &database, const QString &table,
+          const QString &target)
+{
+    const auto checksum = [&](const QString &db) {
+        return bridge
+            .executeNativeQuerySync(u"CHECKSUM TABLE "_s + quoted(db) + u'.' + quoted(table))
+            .rows.value(0)
+            .value(1)
+            .toString();
+    };
+    const QString source = checksum(database);
+    const QString copy = checksum(target);
+    std::printf("checksum %s: source %s, copy %s\n", source == copy ? "equal" : "DIFFERENT",
+                qPrintable(source), qPrintable(copy));
+    return source == copy && !source.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 6) {
+        std::fprintf(stderr, "usage: see the head of bench_table_clipboard.cpp\n");
+        return 2;
+    }
+    DatabaseBridge bridge;
+    if (!connectBridge(bridge, args.mid(1)))
+        return 1;
+    const QString &command = args[0];
+    if (command == "setup"_L1)
+        return setup(bridge, args[4], args.value(5).toLongLong());
+    if (command == "copypaste"_L1 && args.size() >= 7)
+        return copyPaste(bridge, args[4], args[5], args[6]);
+    if (command == "check"_L1 && args.size() >= 7)
+        return check(bridge, args[4], args[5], args[6]);
+    std::fprintf(stderr, "unknown command\n");
+    return 2;
+}

@@ -1,0 +1,250 @@
+#include "WindowShortcuts.h"
+
+#include "ConnectionTreeItems.h"
+#include "UserPrompts.h"
+
+#include "TableRename.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isCtrl(const QKeyEvent *key, int code)
+{
+    return key->key() == code && key->modifiers().testFlag(Qt::ControlModifier);
+}
+
+// The names in column 0 of the rows that hold selected cells, in row order.
+QList<QString> selectedTableNames(const QTableWidget *list)
+{
+    std::set<int> rows;
+    for (const QTableWidgetItem *item : list->selectedItems())
+        rows.insert(item->row());
+    QList<QString> names;
+    for (const int row : rows) {
+        if (const QTableWidgetItem *name = list->item(row, 0))
+            names.append(name->text());
+    }
+    return names;
+}
+
+// The row whose column-0 cell reads `name` exactly; -1 when there is none.
+int rowOfTable(const QTableWidget *list, const QString &name)
+{
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (const QTableWidgetItem *item = list->item(row, 0); item && item->text() == name)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+WindowShortcuts::WindowShortcuts(QWidget *window, QTreeWidget *tree, QTabWidget *tabs, Hooks hooks)
+    : m_window(window)
+    , m_tree(tree)
+    , m_tabs(tabs)
+    , m_hooks(std::move(hooks))
+{}
+
+bool WindowShortcuts::handle(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Wheel:
+        return scrollListSideways(watched, event);
+    case QEvent::MouseButtonPress:
+        return closeTabOnMiddleClick(watched, event);
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (m_tree && watched == m_tree)
+            return handleTreeKey(key);
+        if (auto *list = qobject_cast<QTableWidget *>(watched))
+            return handleListKey(list, key);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool WindowShortcuts::scrollListSideways(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    auto *list = widget ? qobject_cast<QTableWidget *>(widget->parentWidget()) : nullptr;
+    const auto *wheel = static_cast<const QWheelEvent *>(event);
+    if (!list || !list->property("dbName").isValid() ||
+        !wheel->modifiers().testFlag(Qt::ShiftModifier))
+        return false;
+    QScrollBar *bar = list->horizontalScrollBar();
+    bar->setValue(bar->value() - wheel->angleDelta().y());
+    return true;
+}
+
+bool WindowShortcuts::closeTabOnMiddleClick(QObject *watched, QEvent *event)
+{
+    if (!m_tabs || watched != m_tabs->tabBar())
+        return false;
+    const auto *press = static_cast<const QMouseEvent *>(event);
+    if (press->button() != Qt::MiddleButton)
+        return false;
+    const int index = m_tabs->tabBar()->tabAt(press->position().toPoint());
+    if (index < 0)
+        return false;
+    emit m_tabs->tabCloseRequested(index);
+    return true;
+}
+
+bool WindowShortcuts::handleTreeKey(const QKeyEvent *key)
+{
+    if (isCtrl(key, Qt::Key_C)) {
+        copyTreeSelection();
+        return true;
+    }
+    if (isCtrl(key, Qt::Key_V)) {
+        pasteIntoTreeSelection();
+        return true;
+    }
+    return false;
+}
+
+void WindowShortcuts::copyTreeSelection()
+{
+    // The tables of the first selected table's database item: a database of the same name
+    // on another connection is another database.
+    const QTreeWidgetItem *databaseItem = nullptr;
+    DatabaseBridge *bridge = nullptr;
+    QList<QString> tables;
+    for (QTreeWidgetItem *item : m_tree->selectedItems()) {
+        if (treeItemKind(item) != TreeItemKind::Table || !item->parent())
+            continue;
+        if (!databaseItem) {
+            databaseItem = item->parent();
+            bridge = m_hooks.bridgeForItem(item);
+        }
+        if (item->parent() == databaseItem)
+            tables.append(item->text(0));
+    }
+    if (!databaseItem || tables.isEmpty() || !bridge)
+        return;
+    m_hooks.showStatus(u"Copying %1 tables from tree..."_s.arg(tables.size()));
+    m_hooks.copyTables(databaseItem->text(0), tables, bridge);
+}
+
+void WindowShortcuts::pasteIntoTreeSelection()
+{
+    const QList<QTreeWidgetItem *> selected = m_tree->selectedItems();
+    QTreeWidgetItem *target = selected.isEmpty() ? m_tree->currentItem() : selected.first();
+    if (!target)
+        return;
+    QTreeWidgetItem *databaseItem = nullptr;
+    if (treeItemKind(target) == TreeItemKind::Database)
+        databaseItem = target;
+    else if (treeItemKind(target) == TreeItemKind::Table)
+        databaseItem = target->parent();
+    DatabaseBridge *bridge = m_hooks.bridgeForItem(target);
+    if (!databaseItem || !bridge)
+        return;
+    const QString database = databaseItem->text(0);
+    QTreeWidgetItem *connectionItem = connectionItemOf(databaseItem);
+    const bool committed = m_hooks.pasteTables(database, bridge, [this, connectionItem, database] {
+        m_hooks.reloadDatabase(connectionItem, database);
+    });
+    if (committed)
+        m_hooks.showStatus(u"Tables pasted into tree."_s);
+}
+
+bool WindowShortcuts::handleListKey(QTableWidget *list, const QKeyEvent *key)
+{
+    if (isCtrl(key, Qt::Key_C)) {
+        copyListSelection(list);
+        return true;
+    }
+    if (isCtrl(key, Qt::Key_V)) {
+        pasteIntoList(list);
+        return true;
+    }
+    if (key->key() == Qt::Key_F2) {
+        const QTableWidgetItem *current = list->currentItem();
+        if (!current || !list->item(current->row(), 0))
+            return false;
+        renameCurrentTable(list);
+        return true;
+    }
+    return false;
+}
+
+DatabaseBridge *WindowShortcuts::listBridge(const QTableWidget *list) const
+{
+    const QVariant connection = list->property("connectionItem");
+    return connection.isValid() ? m_hooks.bridgeForConnection(connection.value<void *>()) : nullptr;
+}
+
+void WindowShortcuts::copyListSelection(QTableWidget *list)
+{
+    DatabaseBridge *bridge = listBridge(list);
+    const QList<QString> tables = selectedTableNames(list);
+    if (!bridge || tables.isEmpty())
+        return;
+    m_hooks.showStatus(u"Copying %1 tables..."_s.arg(tables.size()));
+    m_hooks.copyTables(list->property("dbName").toString(), tables, bridge);
+}
+
+void WindowShortcuts::pasteIntoList(QTableWidget *list)
+{
+    DatabaseBridge *bridge = listBridge(list);
+    if (!bridge)
+        return;
+    const auto *refresh = static_cast<const std::function<void()> *>(
+        list->property("performRefresh").value<void *>());
+    std::function<void()> onDone;
+    QString pastedMessage;
+    if (refresh && *refresh) {
+        onDone = *refresh;
+        pastedMessage = u"Tables pasted into database."_s;
+    } else {
+        onDone = [this] {
+            m_hooks.showStatus(u"Tables pasted. Please Refresh if needed."_s);
+        };
+    }
+    if (m_hooks.pasteTables(list->property("dbName").toString(), bridge, onDone) &&
+        !pastedMessage.isEmpty())
+        m_hooks.showStatus(pastedMessage);
+}
+
+void WindowShortcuts::renameCurrentTable(QTableWidget *list)
+{
+    const QString oldName = list->item(list->currentItem()->row(), 0)->text();
+    const std::optional<QString> answer = UserPrompts::instance().getText(
+        m_window, u"Rename Table"_s, u"Enter new table name:"_s, oldName);
+    if (!answer || answer->isEmpty() || *answer == oldName)
+        return;
+    DatabaseBridge *bridge = listBridge(list);
+    if (!bridge)
+        return;
+    const QString newName = *answer;
+    const QPointer<QTableWidget> guard(list);
+    const StatusResult renamed =
+        renameTable(bridge, list->property("dbName").toString(), oldName, newName);
+    if (!renamed.ok()) {
+        UserPrompts::instance().critical(m_window, u"Error"_s,
+                                         u"Failed to rename table: "_s + renamed.error);
+        return;
+    }
+    // The list may have been re-read while the statement ran: the row is found by its name.
+    if (guard) {
+        if (const int row = rowOfTable(guard, oldName); row >= 0)
+            guard->item(row, 0)->setText(newName);
+    }
+    UserPrompts::instance().information(m_window, u"Success"_s,
+                                        u"Table renamed from '%1' to '%2'"_s.arg(oldName, newName));
+}

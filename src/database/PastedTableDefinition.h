@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The "create_sql" of a pasted table, checked before anything runs. The clipboard is outside
+// input (any program can put text there), so the statement is accepted only as what a copy
+// writes: exactly one CREATE TABLE statement for the table the document names, with a column
+// list and no query (CREATE ... SELECT, LIKE, TABLE, VALUES), no second statement and no
+// MariaDB-only executable comment. It runs under the target name the paste chooses, with
+// multi-statements off.
+struct PastedTableDefinition
+{
+    // The statement from the "(" of its column list on: columns, keys and table options,
+    // without the source name and any database before it.
+    QString definition;
+    QString error; // for the user, naming the table; empty when the statement may run
+
+    bool isValid() const { return error.isEmpty(); }
+};
+
+[[nodiscard]] PastedTableDefinition checkPastedCreateTable(const QString &createSql,
+                                                           const QString &tableName);
+
+// CREATE TABLE `database`.`targetName` followed by the checked definition.
+QString pastedCreateTableStatement(const QString &database, const QString &targetName,
+                                   const PastedTableDefinition &definition);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DropTableDialog.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class BridgeSession;
+class DatabaseBridge;
+class QWidget;
+
+// Dropping tables of one database after the user confirmed it in a DropTableDialog.
+//
+// The foreign-key choice and the drops run as one unit on the connection's bridge
+// (DatabaseBridge::runExclusive), so no other tab's statement comes between "SET
+// FOREIGN_KEY_CHECKS = 0", the drops and "SET FOREIGN_KEY_CHECKS = 1", and every DROP names
+// its table with its database, both escaped. The caller waits, with the window painting but
+// taking no input; the several-table form shows a progress dialog with Abort once the drops
+// take a while.
+namespace TableDrop {
+
+// The statement before the first DROP and the one after the last; empty for none.
+QString foreignKeyStatementBefore(DropTableDialog::ForeignKeyChecks mode);
+QString foreignKeyStatementAfter(DropTableDialog::ForeignKeyChecks mode);
+
+// What a run of drops did.
+struct Result
+{
+    int attempted = 0;
+    QList<QString> failed;
+    QString lastError; // of the last table that failed
+
+    bool ok() const { return failed.isEmpty(); }
+};
+
+// The unit itself, inside runExclusive: the foreign-key statement, "DROP TABLE `db`.`t`" for
+// each table in order while `beforeTable(index)` returns true (Abort makes it false), and the
+// restoring statement, also after failures and Abort.
+Result dropTables(BridgeSession &session, const QString &database, const QList<QString> &tables,
+                  DropTableDialog::ForeignKeyChecks mode,
+                  const std::function<bool(int index)> &beforeTable = {});
+
+// The list form: nothing for an empty list, the single form for one table, else the dialog for
+// several tables, the drops with progress and Abort, a warning naming the last error when a
+// table could not be dropped, and then `done` (also after Abort and failures) when the dialog
+// was accepted.
+void showDropTableDialog(QWidget *window, const QString &database, const QList<QString> &tables,
+                         DatabaseBridge *bridge, const std::function<void()> &done);
+
+// The single form: the dialog for one table; after the DROP, "Failed to drop table: " with the
+// server's text, or `done` when it succeeded.
+void showDropTableDialog(QWidget *window, const QString &database, const QString &table,
+                         DatabaseBridge *bridge, const std::function<void()> &done);
+
+} // namespace TableDrop

@@ -1,0 +1,311 @@
+#include "TablePasteJob.h"
+
+#include "PastedTableDefinition.h"
+
+#include "DatabaseBridge.h"
+#include "JobContext.h"
+#include "SqlTextHelpers.h"
+
+#include <QJsonValue>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRowsPerInsert = 100;
+// A statement also ends before its tuples pass this size, so wide rows stay far below the
+// server's max_allowed_packet; a single larger row goes alone.
+constexpr qsizetype kInsertCharacters = 1 << 20;
+
+// The paste's own session: rows go in as a dump would load them (no strict conversions that
+// reject stored zero dates, 0 kept in AUTO_INCREMENT columns, backslash escapes on, TIMESTAMPs
+// in UTC as the copy read them), and tables may be created before the ones they reference.
+const QString kSessionSettings =
+    u"SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO', time_zone = '+00:00', "
+    "foreign_key_checks = 0"_s;
+
+QString quoted(const QString &name)
+{
+    return u'`' + sqlEscapeIdentifier(name) + u'`';
+}
+
+QString qualified(const QString &database, const QString &table)
+{
+    return quoted(database) + u'.' + quoted(table);
+}
+
+QString insertPrefix(const QString &database, const QString &table, const QList<QString> &columns)
+{
+    QString prefix = u"INSERT INTO "_s + qualified(database, table);
+    if (!columns.isEmpty()) {
+        QList<QString> names;
+        names.reserve(columns.size());
+        for (const QString &column : columns)
+            names.append(quoted(column));
+        prefix += u" ("_s + names.join(u", "_s) + u')';
+    }
+    return prefix + u" VALUES "_s;
+}
+
+// One run of the paste: its connection and the tables it has created so far.
+class PasteRun
+{
+public:
+    PasteRun(JobContext &job, const TablePasteRequest &request, TablePasteReport &report)
+        : m_job(job)
+        , m_request(request)
+        , m_report(report)
+    {}
+
+    JobOutcome run();
+
+private:
+    QString pasteTable(int index, const PastedTableDefinition &definition);
+    QString insertRows(int index, const QString &target);
+    QString targetName(const QString &source, QString *error);
+    JobOutcome endWith(const QString &error);
+    void dropCreatedTables();
+    QList<QString> dropTables(DatabaseBridge *server, const QList<QString> &tables);
+
+    JobContext &m_job;
+    const TablePasteRequest &m_request;
+    TablePasteReport &m_report;
+    DatabaseBridge *m_server = nullptr;
+};
+
+JobOutcome PasteRun::run()
+{
+    QList<PastedTableDefinition> definitions;
+    for (const ClipboardTable &table : m_request.tables) {
+        definitions.append(checkPastedCreateTable(table.createSql, table.name));
+        if (!definitions.last().isValid())
+            return m_job.failed(definitions.last().error);
+    }
+
+    ConnectionInfo profile = m_request.profile;
+    // Foreign keys to tables of the same database name them without a database, so the
+    // session's own database is the target.
+    profile.database = m_request.database;
+    QString error;
+    m_server = m_job.openConnection(profile, &error);
+    if (!m_server)
+        return m_job.failed(error);
+    if (!m_server->setMultiStatementsEnabled(false))
+        return m_job.failed(m_server->lastError());
+    if (const StatusResult set = m_server->executeUpdateResultSync(kSessionSettings, {}); !set.ok())
+        return m_job.failed(set.error);
+
+    for (int i = 0; i < m_request.tables.size(); ++i) {
+        if (m_job.isCancelled())
+            return endWith(QString());
+        m_job.setProgress(i, m_request.tables.size());
+        m_job.log(m_request.tables[i].name);
+        error = pasteTable(i, definitions[i]);
+        if (!error.isEmpty() || m_job.isCancelled())
+            return endWith(error);
+    }
+    m_job.setProgress(m_request.tables.size(), m_request.tables.size());
+    return m_job.done();
+}
+
+QString PasteRun::targetName(const QString &source, QString *error)
+{
+    if (m_request.tables.size() == 1)
+        return m_request.singleTargetName;
+    return findFreeTableName(
+        source,
+        [this](const QString &name, QString *checkError) -> std::optional<bool> {
+            const ScalarResult count =
+                m_server->executeScalarResult(tableNameTakenQuery(m_request.database, name));
+            if (!count.ok()) {
+                *checkError = count.error;
+                return std::nullopt;
+            }
+            return count.value.toLongLong() > 0;
+        },
+        error);
+}
+
+QString PasteRun::pasteTable(int index, const PastedTableDefinition &definition)
+{
+    const ClipboardTable &table = m_request.tables[index];
+    QString error;
+    const QString target = targetName(table.name, &error);
+    if (target.isEmpty())
+        return u"Failed to create table %1: %2"_s.arg(table.name, error);
+
+    const StatusResult created = m_server->executeUpdateResultSync(
+        pastedCreateTableStatement(m_request.database, target, definition), {});
+    if (!created.ok())
+        return u"Failed to create table %1: %2"_s.arg(target, created.error);
+    m_report.created.append(target);
+
+    error = insertRows(index, target);
+    if (error.isEmpty() && !m_job.isCancelled()) {
+        m_report.pasted.append(target);
+        ++m_job.counts.items;
+    }
+    return error;
+}
+
+// The rows in one transaction, so that the table's rows are written once, at the commit. A
+// failure or a cancel rolls back first: the open transaction would otherwise hold the table
+// against the DROP that takes it back.
+QString PasteRun::insertRows(int index, const QString &target)
+{
+    const ClipboardTable &table = m_request.tables[index];
+    if (table.rows.isEmpty())
+        return QString();
+    const auto rollBack = [&](const QString &reason) {
+        m_server->rollback();
+        return reason.isEmpty() ? QString() : u"Failed to insert into %1: %2"_s.arg(target, reason);
+    };
+    if (!m_server->startTransaction())
+        return rollBack(m_server->lastError());
+
+    const QString prefix = insertPrefix(m_request.database, target, table.columns);
+    QString statement;
+    statement.reserve(kInsertCharacters + kInsertCharacters / 4);
+    QString tuple;
+    int tuples = 0;
+    qint64 rowsSent = 0;
+    const auto send = [&]() -> QString {
+        const StatusResult sent = m_server->executeUpdateResultSync(statement, {});
+        if (!sent.ok())
+            return sent.error;
+        rowsSent += tuples;
+        m_job.counts.rows += tuples;
+        tuples = 0;
+        if (m_request.afterBatch)
+            m_request.afterBatch(index, rowsSent, m_server);
+        return QString();
+    };
+
+    for (const QJsonValue &row : table.rows) {
+        tuple = u"("_s;
+        const QJsonArray cells = row.toArray();
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                tuple += u", "_s;
+            if (!TableClipboardDocument::appendCellLiteral(tuple, cells[i]))
+                return rollBack(
+                    u"row %1 holds a value that is not a cell"_s.arg(rowsSent + tuples + 1));
+        }
+        tuple += u')';
+        if (tuples > 0 &&
+            (tuples == kRowsPerInsert || statement.size() + tuple.size() + 2 > kInsertCharacters)) {
+            if (const QString error = send(); !error.isEmpty() || m_job.isCancelled())
+                return rollBack(error);
+        }
+        if (tuples == 0)
+            statement = prefix + tuple;
+        else
+            statement += u", "_s + tuple;
+        ++tuples;
+    }
+    if (const QString error = send(); !error.isEmpty() || m_job.isCancelled())
+        return rollBack(error);
+    if (!m_server->commit())
+        return u"Failed to commit paste: "_s + m_server->lastError();
+    return QString();
+}
+
+// Ends a run that failed (`error`) or was cancelled (empty `error`): the tables it created go
+// again.
+JobOutcome PasteRun::endWith(const QString &error)
+{
+    dropCreatedTables();
+    if (error.isEmpty() || m_job.isCancelled())
+        return m_job.cancelled();
+    return m_job.failed(error);
+}
+
+void PasteRun::dropCreatedTables()
+{
+    QList<QString> remaining = m_report.created;
+    if (!remaining.isEmpty() && !m_job.isCancelled())
+        remaining = dropTables(m_server, remaining);
+    if (remaining.isEmpty())
+        return;
+    // A cancelled job's connection refuses statements, and a lost one may have reconnected
+    // without the session settings: the rest goes over a connection of its own. Its wait for
+    // a table that another session still holds is bounded, so that a cleanup never hangs.
+    auto cleanup = std::make_unique<DatabaseBridge>();
+    if (!cleanup->connectSync(m_request.profile) ||
+        !cleanup
+             ->executeUpdateResultSync(
+                 u"SET SESSION foreign_key_checks = 0, lock_wait_timeout = 30"_s, {})
+             .ok()) {
+        m_report.remaining = remaining;
+        m_report.remainingError = cleanup->lastError();
+        return;
+    }
+    m_report.remaining = dropTables(cleanup.get(), remaining);
+}
+
+QList<QString> PasteRun::dropTables(DatabaseBridge *server, const QList<QString> &tables)
+{
+    QList<QString> remaining;
+    for (const QString &table : tables) {
+        const StatusResult dropped = server->executeUpdateResultSync(
+            u"DROP TABLE "_s + qualified(m_request.database, table), {});
+        if (!dropped.ok()) {
+            if (remaining.isEmpty())
+                m_report.remainingError = dropped.error;
+            remaining.append(table);
+        }
+    }
+    return remaining;
+}
+
+} // namespace
+
+QString describePasteLeftovers(const QString &database, const TablePasteReport &report)
+{
+    if (report.created.isEmpty())
+        return u"No table was created in '%1'."_s.arg(database);
+    if (report.remaining.isEmpty())
+        return u"Nothing was left behind: the tables this paste had created in '%1' were "
+               "dropped again."_s.arg(database);
+    return u"These tables created by the paste could not be dropped and remain in '%1': %2 (%3)"_s
+        .arg(database, report.remaining.join(u", "_s), report.remainingError);
+}
+
+QString checkPasteTables(const QList<ClipboardTable> &tables)
+{
+    for (const ClipboardTable &table : tables) {
+        const PastedTableDefinition definition =
+            checkPastedCreateTable(table.createSql, table.name);
+        if (!definition.isValid())
+            return definition.error;
+    }
+    return QString();
+}
+
+QString tableNameTakenQuery(const QString &database, const QString &name)
+{
+    return u"SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = '%1' AND "
+           "TABLE_NAME = '%2'"_s.arg(escapeSqlStringContents(database),
+                                     escapeSqlStringContents(name));
+}
+
+QString findFreeTableName(const QString &source, const TableNameCheck &isTaken, QString *error)
+{
+    QString candidate = source;
+    for (int suffix = 0;; ++suffix) {
+        const std::optional<bool> taken = isTaken(candidate, error);
+        if (!taken)
+            return QString();
+        if (!*taken)
+            return candidate;
+        candidate = suffix == 0 ? source + u"_copy"_s : source + u"_copy_%1"_s.arg(suffix);
+    }
+}
+
+JobOutcome pasteTablesJob(JobContext &job, const TablePasteRequest &request,
+                          TablePasteReport &report)
+{
+    return PasteRun(job, request, report).run();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "TableClipboardDocument.h"
+
+#include "ConnectionInfo.h"
+#include "JobOutcome.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class DatabaseBridge;
+class JobContext;
+
+// What a paste of clipboard tables into one database is to do.
+struct TablePasteRequest
+{
+    ConnectionInfo profile; // of the target connection; the job opens its own connection
+    QString database;       // the target database
+    QList<ClipboardTable> tables;
+    // With one table: the name the user chose, used as typed. Otherwise each table gets the
+    // first free name of source, source_copy, source_copy_1, source_copy_2, ...
+    QString singleTargetName;
+    // Called on the job's thread after each batch of rows has been sent, with the table's
+    // index, the rows sent so far and the job's connection: a test's way to cancel or cut the
+    // connection at a chosen point.
+    std::function<void(int tableIndex, qint64 rowsSent, DatabaseBridge *connection)> afterBatch;
+};
+
+// Which tables a paste made, and which of them it could not take back after a failure or a
+// cancel.
+struct TablePasteReport
+{
+    QList<QString> created;   // target names of the tables it created, in order
+    QList<QString> pasted;    // those of them also filled
+    QList<QString> remaining; // created, then left behind because they could not be dropped
+    QString remainingError;   // why the first of those could not be dropped
+};
+
+// The message for the user about the tables a failed or cancelled paste left behind.
+QString describePasteLeftovers(const QString &database, const TablePasteReport &report);
+
+// The first table of `tables` whose statement may not run, as the message for the user; empty
+// when all may. A paste checks every table before it sends anything.
+QString checkPasteTables(const QList<ClipboardTable> &tables);
+
+// Whether a table name is taken in a database: true or false, or nothing with the reason in
+// *error. Used to find free target names.
+using TableNameCheck = std::function<std::optional<bool>(const QString &name, QString *error)>;
+// The query that counts the tables of that name.
+QString tableNameTakenQuery(const QString &database, const QString &name);
+// source if free, else source_copy, else source_copy_1, 2, ...; empty with *error when a check
+// failed.
+QString findFreeTableName(const QString &source, const TableNameCheck &isTaken, QString *error);
+
+// The paste, as a job of JobRunner. It runs on a connection of its own, so that neither its
+// session settings (foreign-key checks off, sql_mode, time zone) nor its current database reach
+// the user's tabs, and every name it puts into SQL is qualified and escaped. Each table is
+// created, then filled in one transaction in INSERT statements of at most 100 rows; a cancel is
+// seen after every statement. On a failure or a cancel the tables it created are dropped again
+// (over a fresh connection when its own was cancelled or lost), and the report names any that
+// remain. Counts: items are tables pasted, rows the rows sent.
+[[nodiscard]] JobOutcome pasteTablesJob(JobContext &job, const TablePasteRequest &request,
+                                        TablePasteReport &report);

@@ -1,0 +1,23 @@
+#include "TableRename.h"
+
+#include "FutureWait.h"
+
+#include "DatabaseBridge.h"
+#include "SqlTextHelpers.h"
+
+using namespace Qt::StringLiterals;
+
+QString renameTableStatement(const QString &database, const QString &oldName,
+                             const QString &newName)
+{
+    const QString db = sqlEscapeIdentifier(database);
+    return u"RENAME TABLE `%1`.`%2` TO `%1`.`%3`"_s.arg(db, sqlEscapeIdentifier(oldName),
+                                                        sqlEscapeIdentifier(newName));
+}
+
+StatusResult renameTable(DatabaseBridge *bridge, const QString &database, const QString &oldName,
+                         const QString &newName)
+{
+    return waitForFuture(
+        bridge->executeUpdateResult(renameTableStatement(database, oldName, newName), {}));
+}

@@ -1,0 +1,282 @@
+#include "IndexesPage.h"
+
+#include "AppTheme.h"
+#include "ColumnReferences.h"
+#include "DatabaseBridge.h"
+#include "DesignerLoads.h"
+#include "DesignerStyle.h"
+#include "IndexFieldDialog.h"
+#include "UserPrompts.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum Column { Name, Fields, Kind, Method, Comment, ColumnCount };
+
+QString fieldsEditStyleSheet()
+{
+    return u"QLineEdit { background: transparent; border: none; color: %1; }"_s.arg(
+        QString(AppTheme::textPrimary));
+}
+
+QString fieldsButtonStyleSheet()
+{
+    return u"QToolButton { background: %1; color: white; border: none; padding: 0px 4px; } "
+           "QToolButton:hover { background: %2; }"_s.arg(QString(AppTheme::bgControl),
+                                                         QString(AppTheme::border));
+}
+
+QString cellText(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+IndexesPage::IndexesPage(const QString &database, const QString &table, DatabaseBridge *bridge,
+                         DesignerLoads *loads, QWidget *parent)
+    : DesignerPage(parent)
+    , m_database(database)
+    , m_table(table)
+    , m_bridge(bridge)
+    , m_loads(loads)
+{
+    setStyleSheet(designerTabPageStyleSheet());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_grid = new QTableWidget(0, ColumnCount, this);
+    m_grid->setObjectName(u"indexesGrid"_s);
+    m_grid->setHorizontalHeaderLabels(
+        {u"Name"_s, u"Fields"_s, u"Index Type"_s, u"Index Method"_s, u"Comment"_s});
+    m_grid->verticalHeader()->setDefaultSectionSize(28);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setStyleSheet(designerDataTableStyleSheet());
+    const int widths[] = {200, 200, 100, 100};
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        m_grid->setColumnWidth(column, widths[column]);
+    layout->addWidget(m_grid);
+    connect(m_grid, &QTableWidget::itemChanged, this, &IndexesPage::markEdited);
+}
+
+IndexesPage::~IndexesPage()
+{
+    // An open cell editor commits when it goes; that is no edit.
+    m_filling = true;
+    m_grid->blockSignals(true);
+}
+
+void IndexesPage::setColumnNames(std::function<QList<QString>()> columnNames)
+{
+    m_columnNames = std::move(columnNames);
+}
+
+void IndexesPage::markEdited()
+{
+    if (!m_filling)
+        emit edited();
+}
+
+QWidget *IndexesPage::createFieldsCell()
+{
+    auto *cell = new QWidget(m_grid);
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *edit = new QLineEdit(cell);
+    edit->setStyleSheet(fieldsEditStyleSheet());
+    auto *button = new QToolButton(cell);
+    button->setText(u"..."_s);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(fieldsButtonStyleSheet());
+    layout->addWidget(edit, 1);
+    layout->addWidget(button);
+    connect(edit, &QLineEdit::textChanged, this, &IndexesPage::markEdited);
+    // The row is looked up at the click: rows above may have gone since.
+    connect(button, &QToolButton::clicked, this, [this, cell] {
+        for (int row = 0; row < m_grid->rowCount(); ++row) {
+            if (m_grid->cellWidget(row, Fields) == cell) {
+                openIndexFieldDialog(row);
+                return;
+            }
+        }
+    });
+    return cell;
+}
+
+void IndexesPage::addIndex()
+{
+    const int row = m_grid->rowCount();
+    m_grid->insertRow(row);
+    auto *name = new QTableWidgetItem(u"idx_name"_s);
+    name->setData(Qt::UserRole, QString());
+    m_grid->setItem(row, Name, name);
+    m_grid->setCellWidget(row, Fields, createFieldsCell());
+
+    auto *kind = new QComboBox(m_grid);
+    kind->addItems(indexKinds());
+    kind->setStyleSheet(AppTheme::comboStyleSheet(false));
+    m_grid->setCellWidget(row, Kind, kind);
+    auto *method = new QComboBox(m_grid);
+    method->addItems(indexMethods());
+    method->setStyleSheet(AppTheme::comboStyleSheet(false));
+    m_grid->setCellWidget(row, Method, method);
+    connect(kind, &QComboBox::currentTextChanged, this, [this, kind] { kindChanged(kind); });
+    connect(method, &QComboBox::currentTextChanged, this, &IndexesPage::markEdited);
+    m_grid->setItem(row, Comment, new QTableWidgetItem());
+    markEdited();
+}
+
+// FULLTEXT and SPATIAL indexes have no method to choose: the box goes blank and still.
+void IndexesPage::kindChanged(QComboBox *kind)
+{
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        if (kindCombo(row) != kind)
+            continue;
+        QComboBox *method = methodCombo(row);
+        const bool hasMethod = indexKindHasMethod(kind->currentText());
+        method->setEnabled(hasMethod);
+        if (!hasMethod)
+            method->setCurrentIndex(-1);
+        else if (method->currentIndex() < 0)
+            method->setCurrentIndex(0);
+    }
+    markEdited();
+}
+
+void IndexesPage::removeIndex()
+{
+    const int row = m_grid->currentRow();
+    if (row < 0)
+        return;
+    m_grid->removeRow(row);
+    markEdited();
+}
+
+void IndexesPage::openIndexFieldDialog(int row)
+{
+    QLineEdit *edit = fieldsEdit(row);
+    if (!edit)
+        return;
+    QPointer<QLineEdit> target = edit;
+    IndexFieldDialog dialog(edit->text(), m_columnNames ? m_columnNames() : QList<QString>(), this);
+    if (UserPrompts::instance().execDialog(&dialog) == QDialog::Accepted && target)
+        target->setText(dialog.getResult());
+}
+
+void IndexesPage::loadIndexes()
+{
+    m_filling = true;
+    m_grid->setRowCount(0);
+    m_loaded.clear();
+    m_filling = false;
+    if (!m_bridge)
+        return;
+    m_loads->watch<QueryResult>(
+        m_bridge->executeNativeQuery(indexesQuery(m_database, m_table)), this,
+        [this](const QueryResult &result) { applyIndexes(readIndexDefinitions(result)); });
+}
+
+void IndexesPage::applyIndexes(const QList<IndexDefinition> &indexes)
+{
+    m_filling = true;
+    m_grid->setRowCount(0);
+    m_loaded = indexes;
+    for (const IndexDefinition &index : indexes) {
+        addIndex();
+        const int row = m_grid->rowCount() - 1;
+        m_grid->item(row, Name)->setText(index.name);
+        m_grid->item(row, Name)->setData(Qt::UserRole, index.serverName);
+        fieldsEdit(row)->setText(index.fields);
+        kindCombo(row)->setCurrentText(index.kind);
+        if (indexKindHasMethod(index.kind) && methodCombo(row)->findText(index.method) >= 0)
+            methodCombo(row)->setCurrentText(index.method);
+        m_grid->item(row, Comment)->setText(index.comment);
+    }
+    m_filling = false;
+}
+
+IndexDefinition IndexesPage::readIndexRow(int row) const
+{
+    IndexDefinition index;
+    if (row < 0 || row >= m_grid->rowCount())
+        return index;
+    if (const QTableWidgetItem *name = m_grid->item(row, Name)) {
+        index.serverName = name->data(Qt::UserRole).toString();
+        index.name = name->text().trimmed();
+    }
+    if (const QLineEdit *edit = fieldsEdit(row))
+        index.fields = edit->text();
+    index.kind = kindCombo(row)->currentText();
+    if (indexKindHasMethod(index.kind))
+        index.method = methodCombo(row)->currentText();
+    index.comment = cellText(m_grid, row, Comment);
+    return index;
+}
+
+QList<IndexDefinition> IndexesPage::editedIndexes() const
+{
+    QList<IndexDefinition> indexes;
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        indexes.append(readIndexRow(row));
+    return indexes;
+}
+
+QLineEdit *IndexesPage::fieldsEdit(int row) const
+{
+    const QWidget *cell = m_grid->cellWidget(row, Fields);
+    return cell ? cell->findChild<QLineEdit *>() : nullptr;
+}
+
+QComboBox *IndexesPage::kindCombo(int row) const
+{
+    return qobject_cast<QComboBox *>(m_grid->cellWidget(row, Kind));
+}
+
+QComboBox *IndexesPage::methodCombo(int row) const
+{
+    return qobject_cast<QComboBox *>(m_grid->cellWidget(row, Method));
+}
+
+DesignClauses IndexesPage::saveClauses(const QSet<QString> &droppedColumns,
+                                       const QMap<QString, QString> &nameChanges) const
+{
+    return indexClauses(m_loaded, editedIndexes(), droppedColumns, nameChanges);
+}
+
+void IndexesPage::removeRowsReferencingColumns(const QSet<QString> &columns)
+{
+    for (int row = m_grid->rowCount() - 1; row >= 0; --row) {
+        const QLineEdit *edit = fieldsEdit(row);
+        if (edit && fieldsReferenceAny(edit->text(), columns))
+            m_grid->removeRow(row);
+    }
+}
+
+void IndexesPage::reloadTheme()
+{
+    DesignerPage::reloadTheme();
+    m_grid->setStyleSheet(designerDataTableStyleSheet());
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        if (QWidget *cell = m_grid->cellWidget(row, Fields)) {
+            cell->findChild<QLineEdit *>()->setStyleSheet(fieldsEditStyleSheet());
+            cell->findChild<QToolButton *>()->setStyleSheet(fieldsButtonStyleSheet());
+        }
+        for (QComboBox *combo : {kindCombo(row), methodCombo(row)}) {
+            if (combo)
+                combo->setStyleSheet(AppTheme::comboStyleSheet(false));
+        }
+    }
+}

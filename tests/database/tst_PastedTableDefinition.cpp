@@ -1,0 +1,115 @@
+#include "PastedTableDefinition.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class tst_PastedTableDefinition : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void accepted_data();
+    void accepted();
+    void refused_data();
+    void refused();
+    void statementUsesTheEscapedTarget();
+};
+
+void tst_PastedTableDefinition::accepted_data()
+{
+    QTest::addColumn<QString>("createSql");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("definition");
+
+    QTest::newRow("server_text") << u"CREATE TABLE `t` (\n  `id` int(11) NOT NULL\n) "
+                                    "ENGINE=InnoDB"_s
+                                 << u"t"_s << u"(\n  `id` int(11) NOT NULL\n) ENGINE=InnoDB"_s;
+    QTest::newRow("database_before_the_name")
+        << u"CREATE TABLE `shop`.`t` (`a` int)"_s << u"t"_s << u"(`a` int)"_s;
+    QTest::newRow("awkward_name") << u"CREATE TABLE `a``b (c` (`x` int)"_s << u"a`b (c"_s
+                                  << u"(`x` int)"_s;
+    QTest::newRow("check_with_like_and_partitions")
+        << u"CREATE TABLE `t` (`e` varchar(9) CHECK (`e` like '%@%'), `y` int) PARTITION BY "
+           "RANGE (`y`) (PARTITION `p0` VALUES LESS THAN (10) ENGINE = InnoDB)"_s
+        << u"t"_s
+        << u"(`e` varchar(9) CHECK (`e` like '%@%'), `y` int) PARTITION BY RANGE (`y`) "
+           "(PARTITION `p0` VALUES LESS THAN (10) ENGINE = InnoDB)"_s;
+    QTest::newRow("semicolon_and_select_in_strings")
+        << u"CREATE TABLE `t` (`a` varchar(9) DEFAULT 'x; SELECT 1') COMMENT='a;b'"_s << u"t"_s
+        << u"(`a` varchar(9) DEFAULT 'x; SELECT 1') COMMENT='a;b'"_s;
+    QTest::newRow("system_versioning") << u"CREATE TABLE `t` (`a` int) WITH SYSTEM VERSIONING"_s
+                                       << u"t"_s << u"(`a` int) WITH SYSTEM VERSIONING"_s;
+}
+
+void tst_PastedTableDefinition::accepted()
+{
+    QFETCH(QString, createSql);
+    QFETCH(QString, table);
+    QFETCH(QString, definition);
+    const PastedTableDefinition checked = checkPastedCreateTable(createSql, table);
+    QVERIFY2(checked.isValid(), qPrintable(checked.error));
+    QCOMPARE(checked.definition, definition);
+}
+
+void tst_PastedTableDefinition::refused_data()
+{
+    QTest::addColumn<QString>("createSql");
+    QTest::addColumn<QString>("reason");
+
+    const auto row = [](const char *tag, const QString &sql, const QString &reason) {
+        QTest::newRow(tag) << sql << reason;
+    };
+    row("only_a_column_list_and_more", u"(id INT); DROP DATABASE x; #"_s,
+        u"it is not a CREATE TABLE statement"_s);
+    row("second_statement", u"CREATE TABLE `t` (id INT); DROP DATABASE x; #"_s,
+        u"it holds more than one statement"_s);
+    row("second_statement_in_a_versioned_comment",
+        u"CREATE TABLE `t` (id INT) /*!50100 ; DROP DATABASE x */"_s,
+        u"it holds more than one statement"_s);
+    row("mariadb_executable_comment", u"CREATE TABLE `t` (id INT) /*M!100100 SELECT 1 */"_s,
+        u"it holds an executable comment"_s);
+    row("create_select", u"CREATE TABLE `t` (id INT) SELECT password FROM mysql.user"_s,
+        u"it reads other tables"_s);
+    row("create_as_parenthesised_select", u"CREATE TABLE `t` (id INT) AS (SELECT 1)"_s,
+        u"it reads other tables"_s);
+    row("create_table_statement_query", u"CREATE TABLE `t` (id INT) TABLE mysql.user"_s,
+        u"it reads other tables"_s);
+    row("create_values", u"CREATE TABLE `t` (id INT) VALUES ROW(1)"_s, u"it reads other tables"_s);
+    row("like_another_table", u"CREATE TABLE `t` (LIKE mysql.user)"_s,
+        u"it copies another table"_s);
+    row("another_name", u"CREATE TABLE `other` (id INT)"_s,
+        u"it does not create the table it names"_s);
+    row("or_replace", u"CREATE OR REPLACE TABLE `t` (id INT)"_s,
+        u"it is not a CREATE TABLE statement"_s);
+    row("temporary", u"CREATE TEMPORARY TABLE `t` (id INT)"_s,
+        u"it is not a CREATE TABLE statement"_s);
+    row("if_not_exists", u"CREATE TABLE IF NOT EXISTS `t` (id INT)"_s,
+        u"it does not create the table it names"_s);
+    row("view", u"CREATE ALGORITHM=UNDEFINED VIEW `t` AS select 1"_s,
+        u"it is not a CREATE TABLE statement"_s);
+    row("no_column_list", u"CREATE TABLE `t` ENGINE=InnoDB"_s, u"it has no column list"_s);
+    row("unbalanced", u"CREATE TABLE `t` (id INT"_s, u"its parentheses do not match"_s);
+    row("closed_too_often", u"CREATE TABLE `t` (id INT))"_s, u"its parentheses do not match"_s);
+    row("empty", QString(), u"it is not a CREATE TABLE statement"_s);
+}
+
+void tst_PastedTableDefinition::refused()
+{
+    QFETCH(QString, createSql);
+    QFETCH(QString, reason);
+    const PastedTableDefinition checked = checkPastedCreateTable(createSql, u"t"_s);
+    QCOMPARE(checked.error, u"Invalid CREATE TABLE statement for t: %1."_s.arg(reason));
+    QVERIFY(checked.definition.isEmpty());
+}
+
+void tst_PastedTableDefinition::statementUsesTheEscapedTarget()
+{
+    const PastedTableDefinition checked =
+        checkPastedCreateTable(u"CREATE TABLE `src`.`t` (`a` int)"_s, u"t"_s);
+    QCOMPARE(pastedCreateTableStatement(u"d`b"_s, u"x`; DROP TABLE y; --"_s, checked),
+             u"CREATE TABLE `d``b`.`x``; DROP TABLE y; --` (`a` int)"_s);
+}
+
+QTEST_GUILESS_MAIN(tst_PastedTableDefinition)
+#include "tst_PastedTableDefinition.moc"

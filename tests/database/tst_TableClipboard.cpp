@@ -1,0 +1,515 @@
+#include "ClipboardFileStore.h"
+#include "TableClipboard.h"
+#include "TableCopy.h"
+#include "TablePaste.h"
+
+#include "DatabaseBridge.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+#include "ValueTable.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 120000; // generous for sanitizer builds; never a measure of speed
+
+QString quoted(const QString &name)
+{
+    return u'`' + QString(name).replace(u"`"_s, u"``"_s) + u'`';
+}
+
+QStringList tablesOf(DatabaseBridge &bridge, const QString &database)
+{
+    QStringList names;
+    const QueryResult result =
+        bridge.executeNativeQuerySync(u"SHOW TABLES FROM %1"_s.arg(quoted(database)));
+    for (const QList<QVariant> &row : result.rows)
+        names.append(row.value(0).toString());
+    names.sort();
+    return names;
+}
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void setClipboard(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+QByteArray documentOf(const QString &name, const QString &createSql)
+{
+    const QJsonObject table{{u"table_name"_s, name},
+                            {u"create_sql"_s, createSql},
+                            {u"data"_s, QJsonArray{QJsonArray{1}}}};
+    return QJsonDocument(
+               QJsonObject{{u"type"_s, u"vadrel_tables"_s}, {u"tables"_s, QJsonArray{table}}})
+        .toJson();
+}
+
+// A file of the clipboard store holding `contents`; its path.
+QString storeFile(const QByteArray &contents)
+{
+    QFile file;
+    QString error;
+    if (!ClipboardFileStore::createFile(file, &error) || file.write(contents) != contents.size())
+        return QString();
+    return file.fileName();
+}
+
+} // namespace
+
+class tst_TableClipboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void roundTripKeepsEveryValue_data();
+    void roundTripKeepsEveryValue();
+    void copyNamesWhatItLeavesOut();
+    void copyOfNothingIsAnError();
+    void validClipboardData_data();
+    void validClipboardData();
+    void pasteFromTheStoreFile();
+    void outsideInputIsRefused_data();
+    void outsideInputIsRefused();
+    void freeNamesAndTheOneTablePrompt();
+    void declinedPasteSendsNothing();
+    void failureInTheLastTableLeavesNothing_data();
+    void failureInTheLastTableLeavesNothing();
+
+private:
+    bool copy(const QString &database, const QList<QString> &tables);
+    bool paste(const QString &database, DatabaseBridge *bridge,
+               const TablePaste::BatchHook &hook = {});
+
+    std::unique_ptr<ScratchDatabase> m_source;
+    std::unique_ptr<DatabaseBridge> m_bridge;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    QStringList m_status;
+    int m_done = 0;
+};
+
+void tst_TableClipboard::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    m_source = std::make_unique<ScratchDatabase>(u"clipsrc"_s);
+    QVERIFY(m_source->isValid());
+    QVERIFY(ValueTable::create(*m_source));
+    const QStringList statements = {
+        u"CREATE TABLE `ge?n` (id INT PRIMARY KEY, a INT, b INT AS (a * 2) VIRTUAL, "
+        "c VARCHAR(20) AS (CONCAT('x', a)) PERSISTENT)"_s,
+        u"INSERT INTO `ge?n` (id, a) SELECT seq, seq FROM seq_1_to_250"_s,
+        u"CREATE TABLE fk_parent (id INT PRIMARY KEY) ENGINE=InnoDB"_s,
+        u"CREATE TABLE fk_child (id INT PRIMARY KEY, p INT, FOREIGN KEY (p) REFERENCES "
+        "fk_parent (id)) ENGINE=InnoDB"_s,
+        u"INSERT INTO fk_parent VALUES (1), (2)"_s,
+        u"INSERT INTO fk_child VALUES (10, 1), (20, 2)"_s,
+        u"CREATE VIEW v AS SELECT id FROM fk_parent"_s,
+        u"CREATE TABLE t (id INT)"_s,
+        u"INSERT INTO t VALUES (1), (2), (3)"_s,
+        u"CREATE TABLE `o'hare` (id INT)"_s,
+    };
+    for (const QString &statement : statements)
+        QVERIFY(m_source->exec(statement));
+    m_bridge = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*m_bridge));
+}
+
+void tst_TableClipboard::init()
+{
+    m_window = std::make_unique<QWidget>();
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_status.clear();
+    m_done = 0;
+    setClipboard(QString());
+    ClipboardFileStore::removeAllBut(QString());
+}
+
+void tst_TableClipboard::cleanup()
+{
+    m_prompts.reset();
+    m_window.reset();
+}
+
+bool tst_TableClipboard::copy(const QString &database, const QList<QString> &tables)
+{
+    TableCopy *copy = TableCopy::start(m_window.get(), database, tables, m_bridge.get(),
+                                       [this](const QString &message) { m_status << message; });
+    QSignalSpy finished(copy, &TableCopy::finished);
+    return finished.wait(kWaitMs);
+}
+
+bool tst_TableClipboard::paste(const QString &database, DatabaseBridge *bridge,
+                               const TablePaste::BatchHook &hook)
+{
+    return TablePaste::run(
+        m_window.get(), database, bridge, [this] { ++m_done; },
+        [this](const QString &message) { m_status << message; }, hook);
+}
+
+void tst_TableClipboard::roundTripKeepsEveryValue_data()
+{
+    QTest::addColumn<bool>("secondProfile");
+    QTest::newRow("another_database") << false;
+    QTest::newRow("through_a_second_connection_profile") << true;
+}
+
+// Every kind of value arrives as it was: NULL apart from '' and X'', every byte value, 4-byte
+// UTF-8, the limits of the integer types, DECIMAL(65,30), zero dates, latin1 text, and names
+// with backticks, quotes and backslashes; the server's own CHECKSUM TABLE agrees.
+void tst_TableClipboard::roundTripKeepsEveryValue()
+{
+    QFETCH(bool, secondProfile);
+    ScratchDatabase target(u"cliptgt"_s);
+    DatabaseBridge second;
+    DatabaseBridge *targetBridge = m_bridge.get();
+    if (secondProfile) {
+        ConnectionInfo profile = TestDatabase::connectionInfo(target.name());
+        profile.displayName = u"second profile"_s;
+        QVERIFY(second.connectSync(profile));
+        targetBridge = &second;
+    }
+
+    QVERIFY(copy(m_source->name(), {ValueTable::name(), ValueTable::latin1Name()}));
+    QCOMPARE(m_status, QStringList{u"Copied 2 tables to clipboard."_s});
+    QCOMPARE(m_prompts->log, QStringList());
+
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    QVERIFY(paste(target.name(), targetBridge));
+    QCOMPARE(m_prompts->log,
+             QStringList{u"question|Paste Tables|Are you sure you want to paste 2 tables into "
+                         "database '%1'?"_s.arg(target.name())});
+    QCOMPARE(m_status.last(), u"Pasted 2 tables."_s);
+    QCOMPARE(m_done, 1);
+    for (const QString &table : {ValueTable::name(), ValueTable::latin1Name()})
+        QCOMPARE(ValueTable::compare(*m_bridge, m_source->name(), table, target.name(), table),
+                 QString());
+}
+
+// Views are skipped, unreadable tables named; generated columns stay out of the rows and are
+// computed again; tables referencing each other paste in any order, and the foreign-key checks
+// of the user's own connection are not touched.
+void tst_TableClipboard::copyNamesWhatItLeavesOut()
+{
+    QVERIFY(copy(m_source->name(), {u"ge?n"_s, u"v"_s, u"fk_child"_s, u"gone"_s, u"fk_parent"_s}));
+    QCOMPARE(m_status, QStringList{u"Copied 3 tables to clipboard."_s});
+    const QStringList warnings = m_prompts->entries(u"warning"_s);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(u"Copy Incomplete|Copied 3 of 5 tables. Not copied:\n\n"
+                                         "v is a view; views are not copied.\ngone could not be "
+                                         "read: "_s),
+             qPrintable(warnings.first()));
+
+    const QJsonArray tables =
+        QJsonDocument::fromJson(clipboardText().toUtf8()).object().value(u"tables"_s).toArray();
+    QCOMPARE(tables.first().toObject().value(u"columns"_s).toArray(),
+             (QJsonArray{u"id"_s, u"a"_s}));
+
+    ScratchDatabase target(u"cliptgt"_s);
+    m_prompts->log.clear();
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    QVERIFY(paste(target.name(), m_bridge.get()));
+    QCOMPARE(tablesOf(*m_bridge, target.name()),
+             (QStringList{u"fk_child"_s, u"fk_parent"_s, u"ge?n"_s}));
+    for (const QString &table : {u"fk_child"_s, u"fk_parent"_s})
+        QCOMPARE(ValueTable::checksum(*m_bridge, target.name(), table),
+                 ValueTable::checksum(*m_bridge, m_source->name(), table));
+    // CHECKSUM TABLE is not stable for tables with virtual columns: the rows themselves.
+    const auto rows = [this](const QString &database) {
+        return m_bridge
+            ->executeNativeQuerySync(u"SELECT * FROM %1.`ge?n` ORDER BY id"_s.arg(quoted(database)))
+            .rows;
+    };
+    QCOMPARE(rows(target.name()).size(), 250);
+    QCOMPARE(rows(target.name()), rows(m_source->name()));
+    QCOMPARE(m_bridge->executeScalar(u"SELECT @@foreign_key_checks"_s).toInt(), 1);
+}
+
+void tst_TableClipboard::copyOfNothingIsAnError()
+{
+    setClipboard(u"kept"_s);
+    QVERIFY(copy(m_source->name(), {u"gone"_s, u"v"_s}));
+    const QStringList warnings = m_prompts->entries(u"warning"_s);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(u"Copy Error|Failed to copy any tables.\n\ngone could "
+                                         "not be read: "_s),
+             qPrintable(warnings.first()));
+    QVERIFY(warnings.first().endsWith(u"v is a view; views are not copied."_s));
+    QCOMPARE(clipboardText(), u"kept"_s);
+    QCOMPARE(m_status, QStringList());
+    QVERIFY(QDir(ClipboardFileStore::folder()).isEmpty());
+
+    QVERIFY(!TableCopy::start(m_window.get(), m_source->name(), {}, m_bridge.get(), {}));
+}
+
+void tst_TableClipboard::validClipboardData_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("file"); // "store", "deleted" or "foreign": appended to the text
+    QTest::addColumn<bool>("valid");
+
+    const QString document = QString::fromUtf8(documentOf(u"t"_s, u"CREATE TABLE `t` (a int)"_s));
+    const QString prefix = u"VADREL_FILE:"_s;
+    QTest::newRow("empty") << QString() << QString() << false;
+    QTest::newRow("plain_text") << u"orders"_s << QString() << false;
+    QTest::newRow("json_array") << u"[1]"_s << QString() << false;
+    QTest::newRow("other_type") << u"{\"type\": \"x\"}"_s << QString() << false;
+    QTest::newRow("empty_table_list")
+        << u"{\"type\": \"vadrel_tables\", \"tables\": []}"_s << QString() << true;
+    QTest::newRow("document") << document << QString() << true;
+    QTest::newRow("store_file") << prefix << u"store"_s << true;
+    QTest::newRow("deleted_store_file") << prefix << u"deleted"_s << false;
+    QTest::newRow("file_of_someone_else") << prefix << u"foreign"_s << false;
+    QTest::newRow("prefix_is_case_sensitive") << u"vadrel_file:"_s << u"store"_s << false;
+}
+
+void tst_TableClipboard::validClipboardData()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, file);
+    QFETCH(bool, valid);
+    const QByteArray document = documentOf(u"t"_s, u"CREATE TABLE `t` (a int)"_s);
+    QTemporaryFile foreign;
+    if (file == "foreign"_L1) {
+        QVERIFY(foreign.open());
+        foreign.write(document);
+        foreign.flush();
+        text += foreign.fileName();
+    } else if (!file.isEmpty()) {
+        const QString path = storeFile(document);
+        QVERIFY(!path.isEmpty());
+        if (file == "deleted"_L1)
+            QFile::remove(path);
+        text += path;
+    }
+    setClipboard(text);
+    QCOMPARE(TableClipboard::hasValidClipboardData(), valid);
+}
+
+// A document in a file of the store pastes as it would from the clipboard, and the file goes
+// once the paste has committed.
+void tst_TableClipboard::pasteFromTheStoreFile()
+{
+    QVERIFY(copy(m_source->name(), {u"t"_s}));
+    const QString path = storeFile(clipboardText().toUtf8());
+    QVERIFY(!path.isEmpty());
+    // Owner, group and others: the user's own bits repeat the owner's.
+    const QFile::Permissions mask = ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    QCOMPARE(QFile::permissions(path) & mask, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFile::permissions(ClipboardFileStore::folder()) & mask,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setClipboard(u"VADREL_FILE:"_s + path);
+
+    ScratchDatabase target(u"cliptgt"_s);
+    m_prompts->textAnswers = {u"t"_s};
+    QVERIFY(paste(target.name(), m_bridge.get()));
+    QCOMPARE(ValueTable::checksum(*m_bridge, target.name(), u"t"_s),
+             ValueTable::checksum(*m_bridge, m_source->name(), u"t"_s));
+    QVERIFY(!QFile::exists(path));
+
+    QVERIFY(!paste(target.name(), m_bridge.get()));
+    QCOMPARE(m_prompts->entries(u"warning"_s),
+             QStringList{u"Paste Error|Temporary clipboard file not found. Data may have been "
+                         "cleared."_s});
+}
+
+void tst_TableClipboard::outsideInputIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString foreignFile = u"warning|Paste Error|The clipboard names a file that was not "
+                                "written by a copy of this program. It was not read."_s;
+    QTest::newRow("statements_after_a_column_list")
+        << u"create_sql"_s
+        << u"critical|Paste Error|Invalid CREATE TABLE statement for t: it is not a CREATE "
+           "TABLE statement."_s;
+    QTest::newRow("second_table_bad") << u"second"_s
+                                      << u"critical|Paste Error|Invalid CREATE TABLE statement "
+                                         "for u: it holds more than one statement."_s;
+    QTest::newRow("file_elsewhere") << u"foreign"_s << foreignFile;
+    QTest::newRow("link_in_the_store_folder") << u"link"_s << foreignFile;
+}
+
+// The clipboard is outside input: a document that would run more than one CREATE TABLE, or a
+// file reference that is not a file of our own store, is refused before anything is sent.
+void tst_TableClipboard::outsideInputIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    ScratchDatabase target(u"cliptgt"_s);
+    ScratchDatabase victim(u"victim"_s);
+    const QByteArray malicious =
+        documentOf(u"t"_s, u"(id INT); DROP DATABASE %1; #"_s.arg(victim.quotedName()));
+    const QByteArray harmless = documentOf(u"t"_s, u"CREATE TABLE `t` (a int)"_s);
+    QTemporaryFile elsewhere;
+    QVERIFY(elsewhere.open());
+    elsewhere.write(harmless);
+    elsewhere.flush();
+    const QString link = QDir(ClipboardFileStore::folder())
+                             .filePath(u"clipboard-0123456789abcdef0123456789abcdef.json"_s);
+    QFile::remove(link);
+
+    if (kind == "create_sql"_L1) {
+        setClipboard(QString::fromUtf8(malicious));
+    } else if (kind == "second"_L1) {
+        QJsonObject document = QJsonDocument::fromJson(harmless).object();
+        QJsonArray tables = document.value(u"tables"_s).toArray();
+        tables.append(QJsonObject{
+            {u"table_name"_s, u"u"_s},
+            {u"create_sql"_s,
+             u"CREATE TABLE `u` (a int); DROP DATABASE %1"_s.arg(victim.quotedName())}});
+        document.insert(u"tables"_s, tables);
+        setClipboard(QString::fromUtf8(QJsonDocument(document).toJson()));
+    } else if (kind == "foreign"_L1) {
+        setClipboard(u"VADREL_FILE:"_s + elsewhere.fileName());
+    } else {
+        QVERIFY(QFile::link(elsewhere.fileName(), link));
+        setClipboard(u"VADREL_FILE:"_s + link);
+    }
+    m_prompts->fallbackQuestionAnswer = QMessageBox::Yes;
+    m_prompts->textAnswers = {u"t"_s};
+
+    QVERIFY(!paste(target.name(), m_bridge.get()));
+    QFile::remove(link);
+    QCOMPARE(m_prompts->log, QStringList{message});
+    QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
+    QVERIFY(m_bridge
+                ->executeScalar(u"SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE "
+                                "SCHEMA_NAME = '%1'"_s.arg(victim.name()))
+                .toInt() == 1);
+    QCOMPARE(m_done, 0);
+}
+
+// Taken names move on to name_copy, name_copy_1, ...; the check quotes its literal, so a name
+// with a quote is found taken as well. One table is named by the user, starting from the free
+// name; several are confirmed and named on their own.
+void tst_TableClipboard::freeNamesAndTheOneTablePrompt()
+{
+    ScratchDatabase target(u"cliptgt"_s);
+    for (const QString &name : {u"t"_s, u"t_copy"_s, u"t_copy_1"_s, u"o'hare"_s})
+        QVERIFY(target.exec(u"CREATE TABLE %1 (id INT)"_s.arg(quoted(name))));
+
+    QVERIFY(copy(m_source->name(), {u"t"_s}));
+    m_prompts->textAnswers = {u"t_copy_2"_s};
+    QVERIFY(paste(target.name(), m_bridge.get()));
+    QCOMPARE(m_prompts->log, QStringList{u"getText|Paste Table|Paste table 't' (3 rows) as:"_s});
+    QCOMPARE(m_prompts->textDefaults, QStringList{u"t_copy_2"_s});
+    QCOMPARE(m_status.last(), u"Pasted 1 tables."_s);
+
+    QVERIFY(copy(m_source->name(), {u"t"_s, u"o'hare"_s}));
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    QVERIFY(paste(target.name(), m_bridge.get()));
+    QCOMPARE(tablesOf(*m_bridge, target.name()),
+             (QStringList{u"o'hare"_s, u"o'hare_copy"_s, u"t"_s, u"t_copy"_s, u"t_copy_1"_s,
+                          u"t_copy_2"_s, u"t_copy_3"_s}));
+    QCOMPARE(m_bridge->executeScalar(u"SELECT COUNT(*) FROM %1.t_copy_3"_s.arg(target.quotedName()))
+                 .toInt(),
+             3);
+    QCOMPARE(m_done, 2);
+}
+
+void tst_TableClipboard::declinedPasteSendsNothing()
+{
+    ScratchDatabase target(u"cliptgt"_s);
+    QVERIFY(copy(m_source->name(), {u"t"_s, u"o'hare"_s}));
+    m_prompts->questionAnswers = {QMessageBox::No};
+    QVERIFY(!paste(target.name(), m_bridge.get()));
+
+    QVERIFY(copy(m_source->name(), {u"t"_s}));
+    m_prompts->textAnswers = {std::nullopt};
+    QVERIFY(!paste(target.name(), m_bridge.get()));
+    QCOMPARE(m_prompts->entries(u"critical"_s), QStringList{u"Paste Error|Paste cancelled."_s});
+    QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
+    QCOMPARE(m_done, 0);
+
+    setClipboard(QString());
+    QVERIFY(!paste(target.name(), m_bridge.get()));
+    setClipboard(u"{\"type\": \"vadrel_tables\", \"tables\": []}"_s);
+    QVERIFY(!paste(target.name(), m_bridge.get()));
+    QCOMPARE(m_prompts->log.size(), 3);
+}
+
+void tst_TableClipboard::failureInTheLastTableLeavesNothing_data()
+{
+    QTest::addColumn<bool>("kill");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("connection_killed") << true;
+}
+
+// A paste stopped in the rows of its last table drops every table it created, the first one
+// too, and says so; it never reports success.
+void tst_TableClipboard::failureInTheLastTableLeavesNothing()
+{
+    QFETCH(bool, kill);
+    ScratchDatabase target(u"cliptgt"_s);
+    QVERIFY(copy(m_source->name(), {u"t"_s, u"ge?n"_s}));
+
+    DatabaseBridge killer;
+    QVERIFY(TestDatabase::connect(killer));
+    QSemaphore cancelled;
+    QWidget *window = m_window.get();
+    const auto hook = [&](int tableIndex, qint64 rowsSent, DatabaseBridge *connection) {
+        if (tableIndex != 1 || rowsSent != 100)
+            return;
+        if (kill) {
+            killer.executeNativeQuerySync(
+                u"KILL CONNECTION %1"_s.arg(connection->serverConnectionId()));
+            return;
+        }
+        // The user presses Cancel while the job waits here.
+        QMetaObject::invokeMethod(
+            window,
+            [window, &cancelled] {
+                window->findChild<QProgressDialog *>()->findChild<QPushButton *>()->click();
+                cancelled.release();
+            },
+            Qt::QueuedConnection);
+        cancelled.tryAcquire(1, kWaitMs);
+    };
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    QVERIFY(!paste(target.name(), m_bridge.get(), hook));
+
+    const QStringList critical = m_prompts->entries(u"critical"_s);
+    QCOMPARE(critical.size(), 1);
+    const QString leftovers = u"\n\nNothing was left behind: the tables this paste had created in "
+                              "'%1' were dropped again."_s.arg(target.name());
+    if (kill)
+        QVERIFY2(critical.first().startsWith(u"Paste Error|Failed to insert into ge?n: "_s) &&
+                     critical.first().endsWith(leftovers),
+                 qPrintable(critical.first()));
+    else
+        QCOMPARE(critical.first(), u"Paste Error|Operation cancelled."_s + leftovers);
+    QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
+    QCOMPARE(m_done, 0);
+    QVERIFY(!m_status.contains(u"Pasted 2 tables."_s));
+}
+
+QTEST_MAIN(tst_TableClipboard)
+#include "tst_TableClipboard.moc"

@@ -1,0 +1,124 @@
+// Screenshots of the drop-table dialogs and of a paste's progress, in both themes, for review
+// by eye. Writes PNGs to VADREL_SCREENSHOT_DIR.
+#include "DropTableDialog.h"
+#include "TableCopy.h"
+#include "TablePaste.h"
+
+#include "DatabaseBridge.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+#include "ThemeManager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QProgressDialog>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class tst_TableClipboardScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dropDialogs();
+    void pasteProgress();
+    void cleanupTestCase();
+
+private:
+    QString m_folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+};
+
+void tst_TableClipboardScreens::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+void tst_TableClipboardScreens::cleanupTestCase()
+{
+    ThemeManager::instance()->setIsDark(true);
+}
+
+void tst_TableClipboardScreens::dropDialogs()
+{
+    for (const bool dark : {true, false}) {
+        ThemeManager::instance()->setIsDark(dark);
+        ThemeManager::instance()->applyToApp(qApp);
+        const QString theme = dark ? u"dark"_s : u"light"_s;
+
+        DropTableDialog single({u"order_items"_s}, nullptr);
+        single.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&single));
+        QVERIFY(single.grab().save(m_folder + u"/drop-table-%1.png"_s.arg(theme)));
+
+        DropTableDialog several({u"customers"_s, u"orders"_s, u"order_items"_s, u"products"_s,
+                                 u"categories"_s, u"addresses"_s, u"payments"_s},
+                                nullptr);
+        several.foreignKeyBox()->setCurrentText(u"Off"_s);
+        several.confirmBox()->setChecked(true);
+        several.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&several));
+        QVERIFY(several.grab().save(m_folder + u"/drop-tables-%1.png"_s.arg(theme)));
+    }
+}
+
+// The progress dialog as it stands while the rows of the second table go in.
+void tst_TableClipboardScreens::pasteProgress()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    ScratchDatabase source(u"shotsrc"_s);
+    QVERIFY(source.exec(u"CREATE TABLE customers (id INT PRIMARY KEY)"_s));
+    QVERIFY(source.exec(u"CREATE TABLE orders (id INT PRIMARY KEY)"_s));
+    QVERIFY(source.exec(u"INSERT INTO orders SELECT seq FROM seq_1_to_250"_s));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+
+    for (const bool dark : {true, false}) {
+        ThemeManager::instance()->setIsDark(dark);
+        ThemeManager::instance()->applyToApp(qApp);
+        const QString path =
+            m_folder + u"/paste-progress-%1.png"_s.arg(dark ? u"dark"_s : u"light"_s);
+        ScriptedPrompts prompts;
+        prompts.questionAnswers = {QMessageBox::Yes};
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        TableCopy *copy =
+            TableCopy::start(&window, source.name(), {u"customers"_s, u"orders"_s}, &bridge, {});
+        QSignalSpy copied(copy, &TableCopy::finished);
+        QVERIFY(copied.wait(60000));
+
+        ScratchDatabase target(u"shottgt"_s);
+        QSemaphore grabbed;
+        bool saved = false;
+        const auto hook = [&](int tableIndex, qint64 rowsSent, DatabaseBridge *) {
+            if (tableIndex != 1 || rowsSent != 100)
+                return;
+            QMetaObject::invokeMethod(
+                &window,
+                [&] {
+                    auto *dialog = window.findChild<QProgressDialog *>();
+                    // Two delivery ticks, so the label and value of the second table are shown.
+                    QTest::qWait(250);
+                    saved = dialog && dialog->grab().save(path);
+                    grabbed.release();
+                },
+                Qt::QueuedConnection);
+            grabbed.tryAcquire(1, 60000);
+        };
+        QVERIFY(TablePaste::run(&window, target.name(), &bridge, {}, {}, hook));
+        QVERIFY(saved);
+    }
+}
+
+QTEST_MAIN(tst_TableClipboardScreens)
+#include "tst_TableClipboardScreens.moc"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "DesignClauses.h"
+
+#include <QTest>
+
+// Prints a page's clauses in failure messages.
+inline char *toString(const DesignClauses &c)
+{
+    const auto list = [](const QList<QString> &clauses) {
+        return u'[' + clauses.join(QLatin1String(" | ")) + u']';
+    };
+    return QTest::toString(
+        QStringLiteral("{separate %1, restores %2, drops %3, adds %4}")
+            .arg(list(c.separateDrops), list(c.restores), list(c.drops), list(c.adds)));
+}
