@@ -269,11 +269,12 @@ fi
 if want clipboard; then
 clip_rows=${BENCH_CLIP_ROWS:-200000}
 echo "== copy and paste of a $clip_rows-row table into another database"
-"$build/bench/bench_table_clipboard" setup "$port" "$user" "$password" bench_clip "$clip_rows"
+# The program's own dialogs run, offscreen.
+clip=(env QT_QPA_PLATFORM=offscreen "$build/bench/bench_table_clipboard")
+"${clip[@]}" setup "$port" "$user" "$password" bench_clip "$clip_rows"
 clip_ours() {
-    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%e %M" -o "$work/time" \
-        "$build/bench/bench_table_clipboard" copypaste "$port" "$user" "$password" bench_clip \
-        clip_rows bench_clip_ours >"$work/clip-ours.txt"
+    /usr/bin/time -f "%e %M" -o "$work/time" "${clip[@]}" copypaste "$port" "$user" \
+        "$password" bench_clip clip_rows bench_clip_ours >"$work/clip-ours.txt"
     cat "$work/time"
 }
 # The same work: the table created afresh in the other database and filled. The pipeline's peak
@@ -304,8 +305,7 @@ for round in $(seq 1 "$rounds"); do
         "$round" "$a" "$(echo "$ma / 1024" | bc -l)" \
         "$(tr '\n' ' ' <"$work/clip-ours.txt" | sed 's/ $//')" "$b" "$(echo "$mb / 1024" | bc -l)"
 done
-"$build/bench/bench_table_clipboard" check "$port" "$user" "$password" bench_clip clip_rows \
-    bench_clip_ours
+"${clip[@]}" check "$port" "$user" "$password" bench_clip clip_rows bench_clip_ours
 a=$(median "${clip_walls_ours[@]}"); b=$(median "${clip_walls_theirs[@]}")
 printf 'median wall time: vadrel %.2f s, mariadb-dump | mariadb %.2f s\n' "$a" "$b"
 printf 'median of the per-round ratios (vadrel / mariadb-dump | mariadb): %.2f (lowest %.2f, highest %.2f)\n' \

@@ -224,17 +224,18 @@ void WindowShortcuts::pasteIntoList(QTableWidget *list)
 void WindowShortcuts::renameCurrentTable(QTableWidget *list)
 {
     const QString oldName = list->item(list->currentItem()->row(), 0)->text();
+    const QString database = list->property("dbName").toString();
+    // The prompt runs an event loop: the page may close meanwhile, and its connection go.
+    const QPointer<QTableWidget> guard(list);
     const std::optional<QString> answer = UserPrompts::instance().getText(
         m_window, u"Rename Table"_s, u"Enter new table name:"_s, oldName);
-    if (!answer || answer->isEmpty() || *answer == oldName)
+    if (!guard || !answer || answer->isEmpty() || *answer == oldName)
         return;
-    DatabaseBridge *bridge = listBridge(list);
+    DatabaseBridge *bridge = listBridge(guard);
     if (!bridge)
         return;
     const QString newName = *answer;
-    const QPointer<QTableWidget> guard(list);
-    const StatusResult renamed =
-        renameTable(bridge, list->property("dbName").toString(), oldName, newName);
+    const StatusResult renamed = renameTable(bridge, database, oldName, newName);
     if (!renamed.ok()) {
         UserPrompts::instance().critical(m_window, u"Error"_s,
                                          u"Failed to rename table: "_s + renamed.error);

@@ -514,6 +514,15 @@ QFuture<StatusResult> DatabaseBridge::executeUpdateResult(const QString &sql,
     return runOnPool([this, sql, params] { return executeUpdateResultSync(sql, params); });
 }
 
+StatusResult DatabaseBridge::executeUtf8UpdateSync(const QByteArray &sql)
+{
+    ExclusiveScope scope(this);
+    if (!mysqlHandle)
+        return {kNotConnected, 0};
+    // Only its length goes to the log: the text holds row data.
+    return sendUpdateLocked(sql, QStringLiteral("<%1 bytes>").arg(sql.size()));
+}
+
 StatusResult DatabaseBridge::updateLocked(const QString &sql, const QList<QVariant> &params)
 {
     StatusResult result;
@@ -524,7 +533,12 @@ StatusResult DatabaseBridge::updateLocked(const QString &sql, const QList<QVaria
     QByteArray text;
     if (!buildUpdateTextLocked(sql, params, text, result.error))
         return result;
+    return sendUpdateLocked(text, sql);
+}
 
+StatusResult DatabaseBridge::sendUpdateLocked(const QByteArray &text, const QString &loggedSql)
+{
+    StatusResult result;
     QString error;
     bool ok = sendLocked(text, error);
     if (ok) {
@@ -540,7 +554,7 @@ StatusResult DatabaseBridge::updateLocked(const QString &sql, const QList<QVaria
         // The statement's template and the error's number only: parameter values and the
         // server's message (which quotes values, as in "Duplicate entry ...") may hold user
         // data or secrets.
-        qDebug() << "SQL Error:" << m_lastErrorNumber << " SQL:" << sql;
+        qDebug() << "SQL Error:" << m_lastErrorNumber << " SQL:" << loggedSql;
     }
     return result;
 }

@@ -103,6 +103,9 @@ public:
     bool executeUpdateSync(const QString &sql, const QList<QVariant> &params);
     QFuture<bool> executeUpdate(const QString &sql, const QList<QVariant> &params);
     StatusResult executeUpdateResultSync(const QString &sql, const QList<QVariant> &params);
+    // A statement a long job built in UTF-8 (a batch of rows), sent as it is, without a
+    // conversion of the whole text and without parameters.
+    StatusResult executeUtf8UpdateSync(const QByteArray &sql);
     QFuture<StatusResult> executeUpdateResult(const QString &sql, const QList<QVariant> &params);
 
     // Streamed results: rows are read from the server one at a time, so memory stays bounded by
@@ -158,6 +161,7 @@ private:
     StatusResult scriptLocked(const QString &sql, bool emitSignal);
     ScalarResult scalarLocked(const QString &sql);
     StatusResult updateLocked(const QString &sql, const QList<QVariant> &params);
+    StatusResult sendUpdateLocked(const QByteArray &text, const QString &loggedSql);
     bool buildUpdateTextLocked(const QString &sql, const QList<QVariant> &params, QByteArray &text,
                                QString &error);
     qint64 streamLocked(const QString &sql, const StreamHeaderCallback &header,

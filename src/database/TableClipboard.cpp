@@ -1,14 +1,13 @@
 #include "TableClipboard.h"
 
 #include "ClipboardFileStore.h"
-#include "TableClipboardDocument.h"
+#include "ClipboardText.h"
 #include "TableClipboardFormat.h"
+#include "TableClipboardReader.h"
 #include "TableCopy.h"
 #include "TablePaste.h"
 
-#include <QClipboard>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 namespace TableClipboard {
 
@@ -26,15 +25,15 @@ bool pasteTables(QWidget *window, const QString &database, DatabaseBridge *bridg
 
 bool hasValidClipboardData()
 {
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    const QByteArray text = ClipboardText::read();
     if (text.isEmpty())
         return false;
-    const QLatin1StringView prefix(TableClipboardFormat::filePrefix);
+    const QByteArrayView prefix(TableClipboardFormat::filePrefix);
     if (text.startsWith(prefix)) {
-        const QString path = text.mid(prefix.size());
+        const QString path = QString::fromUtf8(text.mid(prefix.size()));
         return ClipboardFileStore::isStoreFile(path) && QFileInfo::exists(path);
     }
-    return TableClipboardDocument::isDocument(text.toUtf8());
+    return TableClipboardReader::isDocument(text);
 }
 
 } // namespace TableClipboard

@@ -1,6 +1,7 @@
 #include "TableCopy.h"
 
 #include "ClipboardFileStore.h"
+#include "ClipboardText.h"
 #include "TableClipboardFormat.h"
 
 #include "DatabaseBridge.h"
@@ -8,9 +9,7 @@
 #include "JobRunner.h"
 #include "UserPrompts.h"
 
-#include <QClipboard>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProgressDialog>
 
 #include <memory>
@@ -104,8 +103,7 @@ void TableCopy::deliverDocument()
     const QString path = m_report->filePath;
     if (m_report->bytes >= TableClipboardFormat::inlineLimit) {
         ClipboardFileStore::removeAllBut(path);
-        QGuiApplication::clipboard()->setText(QLatin1StringView(TableClipboardFormat::filePrefix) +
-                                              path);
+        ClipboardText::write(TableClipboardFormat::filePrefix + path.toUtf8());
         const QString megabytes = QString::number(double(m_report->bytes) / 1024 / 1024, 'f', 2);
         showStatus(
             u"Copied %1 tables (using temp file due to size: %2 MB)"_s.arg(m_report->tablesCopied)
@@ -122,10 +120,10 @@ void TableCopy::deliverDocument()
             ClipboardFileStore::remove(path);
             return;
         }
-        const QString document = QString::fromUtf8(file.readAll());
+        const QByteArray document = file.readAll();
         file.close();
         ClipboardFileStore::remove(path);
-        QGuiApplication::clipboard()->setText(document);
+        ClipboardText::write(document);
         showStatus(u"Copied %1 tables to clipboard."_s.arg(m_report->tablesCopied));
     }
     reportLeftOut();

@@ -1,9 +1,10 @@
 #include "TablePaste.h"
 
 #include "ClipboardFileStore.h"
+#include "ClipboardText.h"
 #include "FutureWait.h"
-#include "TableClipboardDocument.h"
 #include "TableClipboardFormat.h"
+#include "TableClipboardReader.h"
 #include "TablePasteJob.h"
 
 #include "BridgeSession.h"
@@ -12,11 +13,9 @@
 #include "JobRunner.h"
 #include "UserPrompts.h"
 
-#include <QClipboard>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -99,17 +98,17 @@ private:
 ClipboardDocumentSource readClipboardDocument()
 {
     ClipboardDocumentSource source;
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    const QByteArray text = ClipboardText::read();
     if (text.isEmpty()) {
         source.empty = true;
         return source;
     }
-    const QLatin1StringView prefix(TableClipboardFormat::filePrefix);
+    const QByteArrayView prefix(TableClipboardFormat::filePrefix);
     if (!text.startsWith(prefix)) {
-        source.json = text.toUtf8();
+        source.json = text;
         return source;
     }
-    const QString path = text.mid(prefix.size());
+    const QString path = QString::fromUtf8(text.mid(prefix.size()));
     if (!ClipboardFileStore::isStoreFile(path)) {
         source.error = u"The clipboard names a file that was not written by a copy of this "
                        "program. It was not read."_s;
@@ -141,7 +140,7 @@ bool TablePaste::run(QWidget *window, const QString &database, DatabaseBridge *b
         prompts.warning(window, kPasteError, source.error);
         return false;
     }
-    TableClipboardContent content = TableClipboardDocument::parse(source.json);
+    TableClipboardContent content = TableClipboardReader::read(source.json);
     if (!content.isValid()) {
         prompts.warning(window, kPasteError, content.error);
         return false;
@@ -170,10 +169,10 @@ bool TablePaste::run(QWidget *window, const QString &database, DatabaseBridge *b
     if (tableCount == 1) {
         const ClipboardTable &table = content.tables.first();
         progress.showTable(0, table.name);
-        const std::optional<QString> answer = prompts.getText(
-            window, u"Paste Table"_s,
-            u"Paste table '%1' (%2 rows) as:"_s.arg(table.name).arg(table.rows.size()),
-            suggestedName(bridge, database, table.name));
+        const std::optional<QString> answer =
+            prompts.getText(window, u"Paste Table"_s,
+                            u"Paste table '%1' (%2 rows) as:"_s.arg(table.name).arg(table.rowCount),
+                            suggestedName(bridge, database, table.name));
         if (!answer || answer->isEmpty()) {
             progress.finish();
             prompts.critical(window, kPasteError, u"Paste cancelled."_s);
@@ -181,6 +180,7 @@ bool TablePaste::run(QWidget *window, const QString &database, DatabaseBridge *b
         }
         request.singleTargetName = *answer;
     }
+    request.json = source.json;
     request.tables = std::move(content.tables);
 
     auto report = std::make_shared<TablePasteReport>();

@@ -6,8 +6,6 @@
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
 
-#include <QJsonValue>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -15,9 +13,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kRowsPerInsert = 100;
-// A statement also ends before its tuples pass this size, so wide rows stay far below the
-// server's max_allowed_packet; a single larger row goes alone.
-constexpr qsizetype kInsertCharacters = 1 << 20;
+// A statement also ends once its tuples reach this size, so wide rows stay far below the
+// server's max_allowed_packet.
+constexpr qsizetype kInsertBytes = 1 << 20;
 
 // The paste's own session: rows go in as a dump would load them (no strict conversions that
 // reject stored zero dates, 0 kept in AUTO_INCREMENT columns, backslash escapes on, TIMESTAMPs
@@ -156,7 +154,7 @@ QString PasteRun::pasteTable(int index, const PastedTableDefinition &definition)
 QString PasteRun::insertRows(int index, const QString &target)
 {
     const ClipboardTable &table = m_request.tables[index];
-    if (table.rows.isEmpty())
+    if (table.rowCount == 0)
         return QString();
     const auto rollBack = [&](const QString &reason) {
         m_server->rollback();
@@ -165,48 +163,45 @@ QString PasteRun::insertRows(int index, const QString &target)
     if (!m_server->startTransaction())
         return rollBack(m_server->lastError());
 
-    const QString prefix = insertPrefix(m_request.database, target, table.columns);
-    QString statement;
-    statement.reserve(kInsertCharacters + kInsertCharacters / 4);
-    QString tuple;
+    const QByteArray prefix = insertPrefix(m_request.database, target, table.columns).toUtf8();
+    QByteArray statement;
+    statement.reserve(prefix.size() + kInsertBytes + kInsertBytes / 4);
+    statement = prefix;
+    ClipboardRowReader rows(m_request.json, table);
     int tuples = 0;
     qint64 rowsSent = 0;
     const auto send = [&]() -> QString {
-        const StatusResult sent = m_server->executeUpdateResultSync(statement, {});
+        const StatusResult sent = m_server->executeUtf8UpdateSync(statement);
         if (!sent.ok())
             return sent.error;
         rowsSent += tuples;
         m_job.counts.rows += tuples;
         tuples = 0;
+        statement.truncate(prefix.size());
         if (m_request.afterBatch)
             m_request.afterBatch(index, rowsSent, m_server);
         return QString();
     };
 
-    for (const QJsonValue &row : table.rows) {
-        tuple = u"("_s;
-        const QJsonArray cells = row.toArray();
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                tuple += u", "_s;
-            if (!TableClipboardDocument::appendCellLiteral(tuple, cells[i]))
-                return rollBack(
-                    u"row %1 holds a value that is not a cell"_s.arg(rowsSent + tuples + 1));
+    for (;;) {
+        const qsizetype before = statement.size();
+        if (tuples > 0)
+            statement.append(", ", 2);
+        if (!rows.appendNextTuple(statement)) {
+            statement.truncate(before);
+            if (!rows.error().isEmpty())
+                return rollBack(rows.error());
+            break;
         }
-        tuple += u')';
-        if (tuples > 0 &&
-            (tuples == kRowsPerInsert || statement.size() + tuple.size() + 2 > kInsertCharacters)) {
+        if (++tuples == kRowsPerInsert || statement.size() - prefix.size() >= kInsertBytes) {
             if (const QString error = send(); !error.isEmpty() || m_job.isCancelled())
                 return rollBack(error);
         }
-        if (tuples == 0)
-            statement = prefix + tuple;
-        else
-            statement += u", "_s + tuple;
-        ++tuples;
     }
-    if (const QString error = send(); !error.isEmpty() || m_job.isCancelled())
-        return rollBack(error);
+    if (tuples > 0) {
+        if (const QString error = send(); !error.isEmpty() || m_job.isCancelled())
+            return rollBack(error);
+    }
     if (!m_server->commit())
         return u"Failed to commit paste: "_s + m_server->lastError();
     return QString();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TableClipboardDocument.h"
+#include "TableClipboardReader.h"
 
 #include "ConnectionInfo.h"
 #include "JobOutcome.h"
@@ -17,9 +17,10 @@ class JobContext;
 // What a paste of clipboard tables into one database is to do.
 struct TablePasteRequest
 {
-    ConnectionInfo profile; // of the target connection; the job opens its own connection
-    QString database;       // the target database
-    QList<ClipboardTable> tables;
+    ConnectionInfo profile;       // of the target connection; the job opens its own connection
+    QString database;             // the target database
+    QByteArray json;              // the document
+    QList<ClipboardTable> tables; // its tables (TableClipboardReader::read)
     // With one table: the name the user chose, used as typed. Otherwise each table gets the
     // first free name of source, source_copy, source_copy_1, source_copy_2, ...
     QString singleTargetName;

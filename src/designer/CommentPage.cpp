@@ -2,6 +2,7 @@
 
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
+#include "DesignerSqlText.h"
 #include "DesignerStyle.h"
 #include "SqlTextHelpers.h"
 #include "UserPrompts.h"
@@ -80,9 +81,23 @@ void CommentPage::applyTableCommentToUi(const QString &comment)
     emit pendingEditsChanged();
 }
 
+void CommentPage::commentSaved()
+{
+    m_loadedComment = m_editor->toPlainText();
+    emit pendingEditsChanged();
+}
+
 bool CommentPage::hasPendingEdits() const
 {
     return m_editor->toPlainText() != m_loadedComment;
+}
+
+DesignClauses CommentPage::saveClauses(const QSet<QString> &, const QMap<QString, QString> &) const
+{
+    DesignClauses clauses;
+    if (hasPendingEdits())
+        clauses.adds.append("COMMENT = "_L1 + commentLiteral(m_editor->toPlainText()));
+    return clauses;
 }
 
 void CommentPage::updateTableComment()

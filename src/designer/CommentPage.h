@@ -25,8 +25,13 @@ public:
     void loadTableComment();
     // Shows a comment without counting it as an edit.
     void applyTableCommentToUi(const QString &comment);
+    // The editor's text was written by the design's save.
+    void commentSaved();
 
     bool hasPendingEdits() const override;
+    // The pending comment, as a table option of the design's save.
+    DesignClauses saveClauses(const QSet<QString> &droppedColumns,
+                              const QMap<QString, QString> &nameChanges) const override;
     void reloadTheme() override;
 
 public slots:

@@ -90,6 +90,29 @@ QString designerOptionsFormLabelStyle()
     return u"QLabel { color: %1; min-width: 140px; }"_s.arg(QString(AppTheme::textPrimary));
 }
 
+QString designerOptionComboStyle()
+{
+    return AppTheme::comboStyleSheet(true) +
+           "QComboBox { border-radius: 4px; } QComboBox QListView { border-radius: 4px; } "
+           "QComboBox QAbstractItemView { border-radius: 4px; } "_L1;
+}
+
+QString designerOptionLineEditStyle()
+{
+    using namespace AppTheme;
+    return u"QLineEdit { background: %1; border: 1px solid %3; border-radius: 4px; "
+           "padding: 2px 6px; color: %2; selection-background-color: %4; "
+           "selection-color: %5; }"_s.arg(QString(bgBase), QString(textPrimary), QString(border),
+                                          QString(selectionBg), QString(selectionText));
+}
+
+QString designerSqlEditorStyleSheet()
+{
+    return u"QPlainTextEdit { background-color: %1; color: %2; font-family: 'Consolas', "
+           "'Courier New', monospace; font-size: 13px; border: none; }"_s.arg(
+               QString(AppTheme::bgBase), QString(AppTheme::textPrimary));
+}
+
 QIcon designerToolbarIcon(const QString &iconFile, int size)
 {
     const QString path = ":/icons/"_L1 + iconFile;

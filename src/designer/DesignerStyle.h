@@ -16,5 +16,8 @@ QString designerSplitterStyleSheet();
 QString designerCommentTextAreaStyle();
 QString designerPrimaryButtonStyle();
 QString designerOptionsFormLabelStyle();
+QString designerOptionComboStyle();    // the Options page's combo boxes
+QString designerOptionLineEditStyle(); // the Options page's auto-increment field
+QString designerSqlEditorStyleSheet(); // the trigger statement editor and the SQL preview
 // save.svg and key.svg keep their own colours; every other icon follows the theme.
 QIcon designerToolbarIcon(const QString &iconFile, int size);

@@ -1,9 +1,11 @@
 #include "TableDesigner.h"
 
-#include "AppTheme.h"
+#include "BridgeSession.h"
 #include "ChecksPage.h"
+#include "ColumnClauses.h"
 #include "CommentPage.h"
 #include "DatabaseBridge.h"
+#include "DesignSave.h"
 #include "DesignerLoads.h"
 #include "DesignerPage.h"
 #include "DesignerStyle.h"
@@ -12,10 +14,14 @@
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
 #include "IndexesPage.h"
+#include "OptionsPage.h"
+#include "SqlPreviewPage.h"
 #include "ThemeManager.h"
+#include "TriggersPage.h"
 #include "UserPrompts.h"
 
-#include <QLabel>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -28,51 +34,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void showNotAvailable(QWidget *parent, const QString &command)
+// Waits for `future` while the event loop goes on: the window repaints, other tabs work and
+// their results arrive. The caller must expect to be deleted meanwhile.
+template <typename Result> Result waitWhileResponsive(const QFuture<Result> &future)
 {
-    UserPrompts::instance().information(parent, command, command + " is not available yet."_L1);
-}
-
-QString unbuiltPageLabelStyleSheet()
-{
-    return u"color: %1;"_s.arg(QString(AppTheme::textMuted));
-}
-
-// A page whose editor is not part of the program yet: it says so.
-class UnbuiltPage final : public DesignerPage
-{
-public:
-    UnbuiltPage(const QString &title, QWidget *parent)
-        : DesignerPage(parent)
-        , m_label(new QLabel(title + " is not available yet."_L1, this))
-    {
-        setStyleSheet(designerTabPageStyleSheet());
-        m_label->setAlignment(Qt::AlignCenter);
-        m_label->setStyleSheet(unbuiltPageLabelStyleSheet());
-        (new QVBoxLayout(this))->addWidget(m_label);
-    }
-
-    void reloadTheme() override
-    {
-        DesignerPage::reloadTheme();
-        m_label->setStyleSheet(unbuiltPageLabelStyleSheet());
-    }
-
-private:
-    QLabel *m_label;
-};
-
-QList<DesignerTool> unbuiltTools(QWidget *designer, const QStringList &texts)
-{
-    QList<DesignerTool> tools;
-    for (const QString &text : texts) {
-        const QString icon = text.startsWith("Add"_L1) ? u"add.svg"_s : u"delete.svg"_s;
-        const auto notice = [designer, text] {
-            showNotAvailable(designer, text);
-        };
-        tools.append({text, icon, QString(), notice});
-    }
-    return tools;
+    QEventLoop loop;
+    QFutureWatcher<Result> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    return future.result(); // waits on, should the program quit meanwhile
 }
 
 } // namespace
@@ -108,6 +80,8 @@ void TableDesigner::setupUI()
 
     toolbar = new DesignerToolBar(this);
     connect(toolbar->saveButton(), &QAbstractButton::clicked, this, &TableDesigner::saveChanges);
+    // Clicking Save takes the focus, so that a cell being edited commits its text first.
+    toolbar->saveButton()->setFocusPolicy(Qt::ClickFocus);
     const auto callSlot = [this](void (TableDesigner::*member)()) {
         return [this, member] {
             (this->*member)();
@@ -147,8 +121,10 @@ void TableDesigner::setupUI()
          }},
     });
     const int noTools = toolbar->addRow({});
-    const int triggerTools =
-        toolbar->addRow(unbuiltTools(this, {u"Add Trigger"_s, u"Delete Trigger"_s}));
+    const int triggerTools = toolbar->addRow({
+        {u"Add Trigger"_s, u"add.svg"_s, QString(), callSlot(&TableDesigner::addTrigger)},
+        {u"Delete Trigger"_s, u"delete.svg"_s, QString(), callSlot(&TableDesigner::removeTrigger)},
+    });
     const int checkTools = toolbar->addRow({
         {u"Add Check"_s, u"add.svg"_s, QString(), callSlot(&TableDesigner::addCheck)},
         {u"Delete Check"_s, u"delete.svg"_s, QString(), callSlot(&TableDesigner::removeCheck)},
@@ -177,13 +153,16 @@ void TableDesigner::setupUI()
     addPage(m_indexes, u"Indexes"_s, indexTools);
     m_foreignKeys = new ForeignKeysPage(databaseName, tableName, bridge, loads, m_tabs);
     addPage(m_foreignKeys, u"Foreign Keys"_s, foreignKeyTools);
-    addPage(new UnbuiltPage(u"Options"_s, m_tabs), u"Options"_s, noTools);
+    m_options = new OptionsPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_options, u"Options"_s, noTools);
     m_checks = new ChecksPage(databaseName, tableName, bridge, loads, m_tabs);
     addPage(m_checks, u"Checks"_s, checkTools);
-    addPage(new UnbuiltPage(u"Triggers"_s, m_tabs), u"Triggers"_s, triggerTools);
+    m_triggers = new TriggersPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_triggers, u"Triggers"_s, triggerTools);
     m_comment = new CommentPage(databaseName, tableName, bridge, loads, m_tabs);
     addPage(m_comment, u"Comment"_s, noTools);
-    addPage(new UnbuiltPage(u"SQL Preview"_s, m_tabs), u"SQL Preview"_s, noTools);
+    m_preview = new SqlPreviewPage(databaseName, tableName, bridge, loads, m_tabs);
+    addPage(m_preview, u"SQL Preview"_s, noTools);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TableDesigner::onTabChanged);
     onTabChanged(m_tabs->currentIndex());
 }
@@ -201,6 +180,8 @@ void TableDesigner::onTabChanged(int index)
 {
     if (index >= 0 && index < m_toolRowOfTab.size())
         toolbar->showRow(m_toolRowOfTab.at(index));
+    if (index >= 0 && m_tabs->widget(index) == m_preview)
+        m_preview->loadSqlPreview();
 }
 
 void TableDesigner::startLoads()
@@ -208,8 +189,11 @@ void TableDesigner::startLoads()
     loadSchema();
     m_indexes->loadIndexes();
     m_foreignKeys->loadForeignKeys();
+    m_options->loadTableOptions();
     m_checks->loadChecks();
+    m_triggers->loadTriggers();
     loadTableComment();
+    m_preview->loadSqlPreview();
 }
 
 void TableDesigner::loadSchema()
@@ -285,9 +269,82 @@ void TableDesigner::refreshDirtyMark()
     }
 }
 
+SavePlan TableDesigner::collectSavePlan() const
+{
+    QList<ColumnDefinition> rows;
+    for (int row = 0; row < m_fields->grid()->rowCount(); ++row)
+        rows.append(m_fields->columnAt(row));
+    const ColumnClauses columns = columnClauses(m_fields->loadedColumns(), rows);
+    QList<DesignClauses> pages;
+    for (const DesignerPage *page : std::initializer_list<const DesignerPage *>{
+             m_indexes, m_foreignKeys, m_checks, m_options, m_comment}) {
+        pages.append(page->saveClauses(columns.droppedColumns, columns.nameChanges));
+    }
+    return composeSavePlan(databaseName, tableName, columns, pages, m_triggers->pendingChanges());
+}
+
 void TableDesigner::saveChanges()
 {
-    showNotAvailable(this, u"Saving a table design"_s);
+    if (m_saving)
+        return;
+    const SavePlan plan = collectSavePlan();
+    if (plan.isEmpty()) {
+        UserPrompts::instance().information(this, u"No Changes"_s, u"No changes detected."_s);
+        return;
+    }
+    if (!bridge) {
+        UserPrompts::instance().critical(this, u"Save Failed"_s, u"Not connected"_s);
+        return;
+    }
+    // The statements run as one unit off the GUI thread; until they are done the design cannot
+    // be edited, while the rest of the window goes on working.
+    m_saving = true;
+    setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    const QPointer<TableDesigner> self(this);
+    const SaveOutcome outcome = waitWhileResponsive(bridge->runExclusive(
+        [plan](BridgeSession &session) { return runSavePlan(session, plan); }));
+    if (!self)
+        return; // closed meanwhile: nothing is left to show the outcome in
+    m_saving = false;
+    setEnabled(true);
+    unsetCursor();
+    applySaveOutcome(plan, outcome);
+}
+
+void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome)
+{
+    if (outcome.changedAnything()) {
+        // Reads started before the save describe the table as it was.
+        loads->beginGeneration();
+        if (outcome.tableChanged) {
+            loading = true;
+            m_fields->applyColumns(outcome.columns);
+            loading = false;
+            m_indexes->loadIndexes();
+            m_foreignKeys->loadForeignKeys();
+            m_options->loadTableOptions();
+            m_checks->loadChecks();
+            loadTableComment();
+            m_preview->loadSqlPreview();
+        }
+        // After a failure the rows keep what is not saved yet.
+        if (outcome.ok())
+            m_triggers->loadTriggers();
+        else
+            m_triggers->applySavedChanges(plan.triggers, outcome.triggersDone, outcome.triggerLost);
+    }
+    if (outcome.tableChanged)
+        m_comment->commentSaved(); // it went with the ALTER statement
+    if (outcome.ok())
+        setDirty(false);
+    if (outcome.ok() || outcome.tableChanged)
+        emit schemaUpdated(tableName);
+    if (!outcome.ok()) {
+        UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error);
+        return;
+    }
+    UserPrompts::instance().information(this, u"Success"_s, u"Saved successfully."_s);
 }
 
 void TableDesigner::reloadTheme()
@@ -362,4 +419,19 @@ void TableDesigner::addCheck()
 void TableDesigner::removeCheck()
 {
     m_checks->removeCheck();
+}
+
+void TableDesigner::addTrigger()
+{
+    m_triggers->addTrigger();
+}
+
+void TableDesigner::removeTrigger()
+{
+    m_triggers->removeTrigger();
+}
+
+void TableDesigner::onTriggerRowChanged(int row)
+{
+    m_triggers->onTriggerRowChanged(row);
 }

@@ -17,7 +17,12 @@ class DesignerToolBar;
 class FieldsPage;
 class ForeignKeysPage;
 class IndexesPage;
+class OptionsPage;
 class QTabWidget;
+struct SaveOutcome;
+struct SavePlan;
+class SqlPreviewPage;
+class TriggersPage;
 
 // The design tab of one existing table: its pages (Fields, Indexes, Foreign Keys, Options,
 // Checks, Triggers, Comment, SQL Preview) under a top bar with the Save button and the tools
@@ -59,6 +64,9 @@ public slots:
     void updateTableComment();
     void addCheck();
     void removeCheck();
+    void addTrigger();
+    void removeTrigger();
+    void onTriggerRowChanged(int row);
 
 private:
     void setupUI();
@@ -71,9 +79,12 @@ private:
     void removeConstraintsReferencingColumns(const QSet<QString> &columns);
     void refreshDirtyMark();
     QTabWidget *hostTabWidget() const;
+    SavePlan collectSavePlan() const;
+    void applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome);
 
     bool dirty = false;
-    bool loading = false; // a load fills a page: its changes are not edits
+    bool loading = false;  // a load fills a page: its changes are not edits
+    bool m_saving = false; // a save runs: a second one waits for the next click
     QString databaseName;
     QString tableName;
     QPointer<DatabaseBridge> bridge;
@@ -83,7 +94,10 @@ private:
     FieldsPage *m_fields = nullptr;
     IndexesPage *m_indexes = nullptr;
     ForeignKeysPage *m_foreignKeys = nullptr;
+    OptionsPage *m_options = nullptr;
     ChecksPage *m_checks = nullptr;
+    TriggersPage *m_triggers = nullptr;
+    SqlPreviewPage *m_preview = nullptr;
     CommentPage *m_comment = nullptr;
     QList<DesignerPage *> m_pages;
     QList<int> m_toolRowOfTab; // the top bar's tool row for each page

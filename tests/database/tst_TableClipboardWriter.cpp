@@ -1,6 +1,7 @@
-#include "TableClipboardDocument.h"
+#include "TableClipboardReader.h"
 #include "TableClipboardWriter.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryFile>
@@ -74,6 +75,8 @@ private slots:
     void discardedTableLeavesNoTrace();
     void documentTypes_data();
     void documentTypes();
+    void foreignLayoutsAndEscapes_data();
+    void foreignLayoutsAndEscapes();
     void cellsThatNoCopyWrites_data();
     void cellsThatNoCopyWrites();
 };
@@ -100,8 +103,8 @@ void tst_TableClipboardWriter::cells_data()
         u"18446744073709551615"_s, u"'18446744073709551615'"_s);
     row("zerofill_is_no_json_number", Kind::Integer, QByteArray("00042"), u"00042"_s, u"'00042'"_s);
     row("double", Kind::Float, QByteArray("1.7976931348623157e308"), 1.7976931348623157e308,
-        u"'1.7976931348623157e+308'"_s);
-    row("float", Kind::Float, QByteArray("3.40282e38"), 3.40282e38, u"'3.40282e+38'"_s);
+        u"'1.7976931348623157e308'"_s);
+    row("float", Kind::Float, QByteArray("3.40282e38"), 3.40282e38, u"'3.40282e38'"_s);
     row("negative_zero_keeps_its_sign", Kind::Float, QByteArray("-0"), u"-0"_s, u"'-0'"_s);
     row("decimal_keeps_every_digit", Kind::Text,
         QByteArray("-99999999999999999999999999999999999.999999999999999999999999999999"),
@@ -118,8 +121,25 @@ void tst_TableClipboardWriter::cells_data()
         QJsonObject{{u"base64"_s, u"/8M="_s}}, u"X'FFC3'"_s);
 }
 
-// Every cell reads back as the JSON value the format gives it and turns into the SQL literal
-// that stands for the server's value.
+namespace {
+
+// The first tuple the reader makes of a document's first table; its error when it makes none.
+QString firstTuple(const QByteArray &json)
+{
+    const TableClipboardContent content = TableClipboardReader::read(json);
+    if (!content.isValid() || content.tables.isEmpty())
+        return u"<unreadable: "_s + content.error + u'>';
+    ClipboardRowReader rows(json, content.tables.first());
+    QByteArray tuple;
+    if (!rows.appendNextTuple(tuple))
+        return u"<no tuple: "_s + rows.error() + u'>';
+    return QString::fromUtf8(tuple);
+}
+
+} // namespace
+
+// Every cell is the JSON value the format gives it (as a standard reader sees it) and turns
+// into the SQL literal that stands for the server's value.
 void tst_TableClipboardWriter::cells()
 {
     QFETCH(Kind, kind);
@@ -135,14 +155,11 @@ void tst_TableClipboardWriter::cells()
     writer.endTable(1);
     QVERIFY(writer.finish());
 
-    const TableClipboardContent content = TableClipboardDocument::parse(readAll(file));
-    QVERIFY2(content.isValid(), qPrintable(content.error));
-    QCOMPARE(content.tables.size(), 1);
-    const QJsonValue cell = content.tables.first().rows.first().toArray().first();
-    QCOMPARE(cell, json);
-    QString sql;
-    QVERIFY(TableClipboardDocument::appendCellLiteral(sql, cell));
-    QCOMPARE(sql, literal);
+    const QByteArray document = readAll(file);
+    const QJsonArray tables =
+        QJsonDocument::fromJson(document).object().value(u"tables"_s).toArray();
+    QCOMPARE(tables.first().toObject().value(u"data"_s).toArray().first().toArray().first(), json);
+    QCOMPARE(firstTuple(document), u'(' + literal + u')');
 }
 
 // The streamed document is byte for byte the indented text of QJsonDocument, so the size that
@@ -221,19 +238,28 @@ void tst_TableClipboardWriter::documentTypes_data()
 
     const QString notJson = u"Clipboard does not contain valid table data (JSON)."_s;
     const QString notOurs = u"Clipboard data is not a valid Vadrel object."_s;
-    QTest::newRow("plain_text") << QByteArray("orders") << notJson << 0;
-    QTest::newRow("json_array") << QByteArray("[1, 2]") << notJson << 0;
-    QTest::newRow("other_type") << QByteArray(R"({"type": "table", "tables": []})") << notOurs << 0;
-    QTest::newRow("no_type") << QByteArray(R"({"tables": []})") << notOurs << 0;
-    QTest::newRow("empty_tables") << QByteArray(R"({"type": "vadrel_tables", "tables": []})")
-                                  << QString() << 0;
-    QTest::newRow("tables_not_an_array")
-        << QByteArray(R"({"type": "vadrel_tables", "tables": 5})") << QString() << 0;
-    QTest::newRow("single_table")
-        << QByteArray(R"({"type": "vadrel_table", "table_name": "t", "create_sql": "x"})")
-        << QString() << 1;
-    QTest::newRow("entry_not_an_object")
-        << QByteArray(R"({"type": "vadrel_tables", "tables": [3]})") << QString() << 1;
+    const auto row = [](const char *tag, const QByteArray &json, const QString &error, int tables) {
+        QTest::newRow(tag) << json << error << tables;
+    };
+    row("plain_text", "orders", notJson, 0);
+    row("json_array", "[1, 2]", notJson, 0);
+    row("other_type", R"({"type": "table", "tables": []})", notOurs, 0);
+    row("no_type", R"({"tables": []})", notOurs, 0);
+    row("empty_tables", R"({"type": "vadrel_tables", "tables": []})", QString(), 0);
+    row("tables_not_an_array", R"({"type": "vadrel_tables", "tables": 5})", QString(), 0);
+    row("type_after_tables", R"({"tables": [{}], "type": "vadrel_tables"})", QString(), 1);
+    row("single_table", R"({"type": "vadrel_table", "table_name": "t", "create_sql": "x"})",
+        QString(), 1);
+    row("entry_not_an_object", R"({"type": "vadrel_tables", "tables": [3]})", QString(), 1);
+    row("text_after_the_object", R"({"type": "vadrel_tables", "tables": []} x)", notJson, 0);
+    row("unterminated_string", R"({"type": "vadrel_tables)", notJson, 0);
+    row("raw_control_character", "{\"type\": \"vadrel_\ttables\"}", notJson, 0);
+    row("bad_escape", R"({"type": "vadrel_tables", "x": "\q"})", notJson, 0);
+    row("number_with_leading_zero", R"({"type": "vadrel_tables", "x": 01})", notJson, 0);
+    row("trailing_comma", R"({"type": "vadrel_tables", "tables": [],})", notJson, 0);
+    row("nested_too_deep",
+        R"({"type": "vadrel_tables", "x": )" + QByteArray(300, '[') + QByteArray(300, ']') + '}',
+        notJson, 0);
 }
 
 void tst_TableClipboardWriter::documentTypes()
@@ -241,27 +267,59 @@ void tst_TableClipboardWriter::documentTypes()
     QFETCH(QByteArray, json);
     QFETCH(QString, error);
     QFETCH(int, tables);
-    const TableClipboardContent content = TableClipboardDocument::parse(json);
+    const TableClipboardContent content = TableClipboardReader::read(json);
     QCOMPARE(content.error, error);
     QCOMPARE(content.tables.size(), tables);
-    QCOMPARE(TableClipboardDocument::isDocument(json), error.isEmpty());
+    QCOMPARE(TableClipboardReader::isDocument(json), error.isEmpty());
+}
+
+void tst_TableClipboardWriter::foreignLayoutsAndEscapes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("tuple");
+    QTest::newRow("escapes") << QByteArray(R"([["\u00e9\ud83d\ude00\/\"\\\n\t"]])")
+                             << u"('é😀/\"\\\\\\n\\t')"_s;
+    QTest::newRow("lone_surrogate") << QByteArray(R"([["\udc00x"]])") << u"('\uFFFDx')"_s;
+    QTest::newRow("compact_numbers_and_literals")
+        << QByteArray("[[-1.5e-3,0,true,false,null]]") << u"('-1.5e-3', '0', 1, 0, NULL)"_s;
+    QTest::newRow("blanks_everywhere") << QByteArray(" [ [ 1 , \"a\" ] ] ") << u"('1', 'a')"_s;
+}
+
+// Documents that another writer laid out (compact, another key order, escaped characters)
+// read the same.
+void tst_TableClipboardWriter::foreignLayoutsAndEscapes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, tuple);
+    const QByteArray document =
+        R"({"data": )" + data + R"(, "table_name": "t", "create_sql": "", "type": "vadrel_table"})";
+    QCOMPARE(firstTuple(document), tuple);
 }
 
 void tst_TableClipboardWriter::cellsThatNoCopyWrites_data()
 {
-    QTest::addColumn<QJsonValue>("cell");
-    QTest::newRow("array") << QJsonValue(QJsonArray{1});
-    QTest::newRow("other_object") << QJsonValue(QJsonObject{{u"hex"_s, u"00"_s}});
-    QTest::newRow("extra_key") << QJsonValue(QJsonObject{{u"base64"_s, u""_s}, {u"x"_s, 1}});
-    QTest::newRow("broken_base64") << QJsonValue(QJsonObject{{u"base64"_s, u"@@@"_s}});
+    QTest::addColumn<QByteArray>("row");
+    QTest::newRow("array") << QByteArray("[[1]]");
+    QTest::newRow("other_object") << QByteArray(R"([{"hex": "00"}])");
+    QTest::newRow("extra_key") << QByteArray(R"([{"base64": "", "x": 1}])");
+    QTest::newRow("broken_base64") << QByteArray(R"([{"base64": "@@@"}])");
+    QTest::newRow("row_not_an_array") << QByteArray("5");
 }
 
 void tst_TableClipboardWriter::cellsThatNoCopyWrites()
 {
-    QFETCH(QJsonValue, cell);
-    QString sql = u"x"_s;
-    QVERIFY(!TableClipboardDocument::appendCellLiteral(sql, cell));
-    QCOMPARE(sql, u"x"_s);
+    QFETCH(QByteArray, row);
+    const QByteArray document =
+        R"({"type": "vadrel_table", "table_name": "t", "data": [[1], )" + row + "]}";
+    const TableClipboardContent content = TableClipboardReader::read(document);
+    QVERIFY(content.isValid());
+    QCOMPARE(content.tables.first().rowCount, 2);
+    ClipboardRowReader rows(document, content.tables.first());
+    QByteArray sql;
+    QVERIFY(rows.appendNextTuple(sql));
+    QVERIFY(!rows.appendNextTuple(sql));
+    QCOMPARE(sql, QByteArray("('1')"));
+    QCOMPARE(rows.error(), u"row 2 holds a value that is not a cell"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_TableClipboardWriter)

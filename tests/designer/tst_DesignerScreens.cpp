@@ -6,10 +6,14 @@
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
 #include "IndexesPage.h"
+#include "OptionsPage.h"
 #include "ScriptedPrompts.h"
+#include "SqlCodeEditor.h"
+#include "SqlPreviewPage.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
+#include "TriggersPage.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -70,6 +74,15 @@ void tst_DesignerScreens::initTestCase()
       CONSTRAINT chk_price CHECK (price >= 0),
       CONSTRAINT chk_dates CHECK (changed > '2000-01-01')
     ) COMMENT 'orders of the shop')"_s));
+    QVERIFY(m_db->exec(uR"(CREATE TRIGGER orders_stamp BEFORE UPDATE ON orders FOR EACH ROW
+BEGIN
+  -- keep the label in step with the state
+  IF NEW.state <> OLD.state THEN
+    SET NEW.label = LEFT(CONCAT(NEW.state, ' @ ', NOW()), 10);
+  END IF;
+END)"_s));
+    QVERIFY(m_db->exec(u"CREATE TRIGGER orders_qty AFTER INSERT ON orders FOR EACH ROW "
+                       "SET @last_qty = NEW.qty"_s));
     QVERIFY(TestDatabase::connect(m_bridge));
 }
 
@@ -117,6 +130,22 @@ void tst_DesignerScreens::screens()
     QTRY_COMPARE(designer->findChild<ChecksPage *>()->grid()->rowCount(), 3);
     QCoreApplication::processEvents();
     QVERIFY(tabs.grab().save(folder + u"/designer_checks_%1.png"_s.arg(suffix)));
+
+    pages->setCurrentIndex(3);
+    QTRY_VERIFY(designer->findChild<OptionsPage *>()->optionsLoaded());
+    QCoreApplication::processEvents();
+    QVERIFY(tabs.grab().save(folder + u"/designer_options_%1.png"_s.arg(suffix)));
+    auto *triggers = designer->findChild<TriggersPage *>();
+    QTRY_COMPARE(triggers->grid()->rowCount(), 2);
+    triggers->grid()->setCurrentCell(1, 0);
+    pages->setCurrentIndex(5);
+    QCoreApplication::processEvents();
+    QVERIFY(tabs.grab().save(folder + u"/designer_triggers_%1.png"_s.arg(suffix)));
+    pages->setCurrentIndex(7);
+    auto *preview = designer->findChild<SqlPreviewPage *>()->editor();
+    QTRY_VERIFY(preview->toPlainText().startsWith("CREATE TABLE"_L1));
+    QCoreApplication::processEvents();
+    QVERIFY(tabs.grab().save(folder + u"/designer_preview_%1.png"_s.arg(suffix)));
 
     // The index field dialog over the prefix index, as its "..." button opens it.
     {

@@ -36,7 +36,6 @@ private slots:
     void staleResultsAreDropped();
     void commentEditsAreUnsavedChanges();
     void oddNames();
-    void saveIsNotAvailableYet();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -352,20 +351,6 @@ void tst_TableDesigner::oddNames()
     QVERIFY(prompts.log.last().startsWith("critical|Update Failed|"_L1));
     QVERIFY(prompts.log.last().contains("doesn't exist"_L1));
     QVERIFY(tab.designer->isDirty());
-}
-
-void tst_TableDesigner::saveIsNotAvailableYet()
-{
-    ScriptedPrompts prompts;
-    Tab tab(m_db->name(), fixtureTable, &m_bridge);
-    QTRY_COMPARE(tab.grid()->rowCount(), 13);
-    tab.designer->setDirty(true);
-    QSignalSpy updated(tab.designer, &TableDesigner::schemaUpdated);
-    tab.designer->saveChanges();
-    QCOMPARE(prompts.log.last(),
-             u"information|Saving a table design|Saving a table design is not available yet."_s);
-    QVERIFY(tab.designer->isDirty());
-    QCOMPARE(updated.count(), 0);
 }
 
 QTEST_MAIN(tst_TableDesigner)

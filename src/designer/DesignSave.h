@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ColumnDefinition.h"
+#include "DesignClauses.h"
+#include "TriggerDefinition.h"
+
+#include <QList>
+#include <QString>
+
+class BridgeSession;
+struct ColumnClauses;
+
+// Everything one save of a design sends, in the order it goes:
+//   1. when not empty, ALTER TABLE ... separateDrops (drops the server refuses to take in the
+//      same statement as an add of the same name);
+//   2. when not empty, ALTER TABLE ... clauses (every other change of the table, at once);
+//      should it fail after step 1, ALTER TABLE ... restores puts back what step 1 dropped;
+//   3. the trigger changes, one after the other, each a drop and a create; a create that fails
+//      puts the dropped trigger back as it was.
+// The ALTER comes before the triggers, so that a failing ALTER leaves every trigger as it was.
+struct SavePlan
+{
+    QString database;
+    QString table;
+    QList<QString> separateDrops;
+    QList<QString> clauses;
+    QList<QString> restores;
+    QList<TriggerChange> triggers;
+
+    bool isEmpty() const
+    {
+        return separateDrops.isEmpty() && clauses.isEmpty() && triggers.isEmpty();
+    }
+};
+
+// The plan from what each part of the design contributes. `pages` are the other pages' clauses
+// in the order their adds go (indexes, foreign keys, checks, table options); the main statement
+// holds every drop, then the column clauses, then every add.
+SavePlan composeSavePlan(const QString &database, const QString &table,
+                         const ColumnClauses &columns, const QList<DesignClauses> &pages,
+                         const QList<TriggerChange> &triggers);
+
+QString alterTableSql(const QString &database, const QString &table, const QList<QString> &clauses);
+
+// What a save did. A save stops at the first statement that fails; `error` then says what failed
+// and what was done and undone around it.
+struct SaveOutcome
+{
+    QString error;             // empty when everything was saved
+    bool tableChanged = false; // the ALTER TABLE statements took effect
+    int triggersDone = 0;      // changes of the plan's triggers that took effect, from the first
+    bool triggerLost = false;  // the failing trigger change dropped its trigger for good
+    ColumnsLoad columns;       // the columns as the save left them, read when the table changed
+
+    bool ok() const { return error.isEmpty(); }
+    bool changedAnything() const { return tableChanged || triggersDone > 0 || triggerLost; }
+};
+
+// Runs the plan on a held connection (see DatabaseBridge::runExclusive), so that no other
+// statement comes between its statements.
+[[nodiscard]] SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan);

@@ -1,0 +1,59 @@
+#include "SqlPreviewPage.h"
+
+#include "DatabaseBridge.h"
+#include "DesignerLoads.h"
+#include "DesignerStyle.h"
+#include "SqlCodeEditor.h"
+#include "SqlTextHelpers.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+SqlPreviewPage::SqlPreviewPage(const QString &database, const QString &table,
+                               DatabaseBridge *bridge, DesignerLoads *loads, QWidget *parent)
+    : DesignerPage(parent)
+    , m_database(database)
+    , m_table(table)
+    , m_bridge(bridge)
+    , m_loads(loads)
+{
+    setStyleSheet(designerTabPageStyleSheet());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_editor = new SqlCodeEditor(this);
+    m_editor->setObjectName(u"sqlPreviewEditor"_s);
+    m_editor->setReadOnly(true);
+    m_editor->setPlaceholderText(u"Loading…"_s);
+    m_editor->setStyleSheet(designerSqlEditorStyleSheet());
+    layout->addWidget(m_editor);
+}
+
+void SqlPreviewPage::loadSqlPreview()
+{
+    if (!m_bridge)
+        return;
+    const QString sql = u"SHOW CREATE TABLE `%1`.`%2`"_s.arg(sqlEscapeIdentifier(m_database),
+                                                             sqlEscapeIdentifier(m_table));
+    m_loads->watch<QueryResult>(m_bridge->executeNativeQuery(sql), this,
+                                [this](const QueryResult &result) { applyPreview(result); });
+}
+
+void SqlPreviewPage::applyPreview(const QueryResult &result)
+{
+    if (!result.error.isEmpty()) {
+        m_editor->setPlainText(result.error);
+    } else if (result.rows.isEmpty()) {
+        m_editor->setPlainText(u"Unable to load CREATE TABLE statement."_s);
+    } else {
+        const QList<QVariant> &row = result.rows.first();
+        m_editor->setPlainText(row.value(row.size() >= 2 ? 1 : 0).toString());
+    }
+}
+
+void SqlPreviewPage::reloadTheme()
+{
+    DesignerPage::reloadTheme();
+    m_editor->setStyleSheet(designerSqlEditorStyleSheet());
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct QueryResult;
+
+// One trigger of the designed table, as loaded or as a row of the Triggers page holds it.
+struct TriggerDefinition
+{
+    QString serverName; // the name on the server; empty for a trigger added since the last load
+    QString name;
+    QString timing;    // BEFORE or AFTER
+    QString event;     // INSERT, UPDATE or DELETE
+    QString statement; // the body, trimmed: a BEGIN ... END block or one statement
+
+    bool operator==(const TriggerDefinition &other) const = default;
+};
+
+QList<QString> triggerTimings();
+QList<QString> triggerEvents();
+
+// Same name, timing, event and statement (letter case counts); the server name is not compared.
+bool triggersEqual(const TriggerDefinition &a, const TriggerDefinition &b);
+
+QString triggersQuery(const QString &database, const QString &table);
+
+// The triggers of a table in ascending order of name, or why they could not be read.
+struct TriggersLoad
+{
+    QList<TriggerDefinition> triggers;
+    QString error;
+};
+TriggersLoad readTriggerDefinitions(const QueryResult &result);
+
+// The name of a new trigger: trg_<table>_<n>, n counting on from the number of triggers until
+// no name in `taken` is equal to it, letter case ignored.
+QString nextTriggerName(const QString &table, const QList<QString> &taken);
+
+// What a save does to one trigger: drop the loaded one, create the wanted one, or both (a
+// changed or renamed trigger). Changes run one after the other, each as a pair; when the create
+// of a pair fails, the loaded trigger is created again as it was.
+struct TriggerChange
+{
+    TriggerDefinition loaded; // empty for a new trigger
+    TriggerDefinition wanted; // empty for a deleted trigger
+    int row = -1;             // the row of the Triggers page that wants it; -1 for a deletion
+
+    bool dropsLoaded() const { return !loaded.serverName.isEmpty(); }
+    bool createsWanted() const { return !wanted.name.isEmpty(); }
+    bool operator==(const TriggerChange &other) const = default;
+};
+
+// The changes that turn `loaded` into `edited` (the page's rows in order): deletions first, then
+// the rows in order. A row with an empty name or statement wants no trigger (a loaded one behind
+// it is dropped); a row whose server name no loaded trigger has is left alone.
+QList<TriggerChange> triggerChanges(const QList<TriggerDefinition> &loaded,
+                                    const QList<TriggerDefinition> &edited);
+
+QString dropTriggerSql(const QString &database, const QString &name);
+// The trigger and its table are both named with their database, so the statement works
+// whichever database the connection has selected.
+QString createTriggerSql(const QString &database, const QString &table,
+                         const TriggerDefinition &trigger);

@@ -1,0 +1,125 @@
+#include "ColumnClauses.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class tst_ColumnClauses : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clauses_data();
+    void clauses();
+    void renamesReachChecksAndConstraints();
+};
+
+namespace {
+
+ColumnDefinition column(const QString &name, bool key = false)
+{
+    ColumnDefinition c;
+    c.serverName = c.name = name;
+    c.type = u"int"_s;
+    c.notNull = key;
+    c.primaryKey = key;
+    return c;
+}
+
+// id (key), a, b, c
+const QList<ColumnDefinition> loaded{column(u"id"_s, true), column(u"a"_s), column(u"b"_s),
+                                     column(u"c"_s)};
+
+QList<ColumnDefinition> edited(const std::function<void(QList<ColumnDefinition> &)> &change)
+{
+    QList<ColumnDefinition> rows = loaded;
+    change(rows);
+    return rows;
+}
+
+} // namespace
+
+void tst_ColumnClauses::clauses_data()
+{
+    QTest::addColumn<QList<ColumnDefinition>>("rows");
+    QTest::addColumn<QList<QString>>("drops");
+    QTest::addColumn<QList<QString>>("columns");
+    QTest::addColumn<QList<QString>>("adds");
+    using L = QList<QString>;
+
+    QTest::newRow("untouched") << loaded << L{} << L{} << L{};
+    QTest::newRow("comment") << edited([](auto &r) { r[2].comment = u"it's \\"_s; }) << L{}
+                             << L{u"CHANGE COLUMN `b` `b` int NULL COMMENT 'it''s \\\\'"_s} << L{};
+    QTest::newRow("renamed") << edited([](auto &r) { r[1].name = u"x`y"_s; }) << L{}
+                             << L{u"CHANGE COLUMN `a` `x``y` int NULL"_s} << L{};
+    QTest::newRow("dropped") << edited([](auto &r) { r.removeAt(2); }) << L{u"DROP COLUMN `b`"_s}
+                             << L{} << L{};
+    QTest::newRow("key column dropped")
+        << edited([](auto &r) { r.removeAt(0); }) << L{u"DROP PRIMARY KEY"_s, u"DROP COLUMN `id`"_s}
+        << L{} << L{};
+    QTest::newRow("key widened") << edited([](auto &r) { r[1].primaryKey = true; })
+                                 << L{u"DROP PRIMARY KEY"_s} << L{}
+                                 << L{u"ADD PRIMARY KEY (`id`, `a`)"_s};
+    QTest::newRow("key cleared") << edited([](auto &r) { r[0].primaryKey = false; })
+                                 << L{u"DROP PRIMARY KEY"_s} << L{} << L{};
+    // A key column moving in the grid leaves the key as it is.
+    QTest::newRow("key column moved")
+        << edited([](auto &r) { r.move(0, 3); }) << L{}
+        << L{u"CHANGE COLUMN `id` `id` int NOT NULL AFTER `c`"_s} << L{};
+    QTest::newRow("new first column") << edited([](auto &r) {
+        ColumnDefinition n = column(u"n"_s);
+        n.serverName.clear();
+        r.prepend(n);
+    }) << L{} << L{u"ADD COLUMN `n` int NULL FIRST"_s}
+                                      << L{};
+    QTest::newRow("new key column") << edited([](auto &r) {
+        ColumnDefinition n = column(u"n"_s, true);
+        n.serverName.clear();
+        r.insert(2, n);
+    }) << L{u"DROP PRIMARY KEY"_s} << L{u"ADD COLUMN `n` int NOT NULL AFTER `a`"_s}
+                                    << L{u"ADD PRIMARY KEY (`id`, `n`)"_s};
+    // One column moved up: only it is written, with the row above it.
+    QTest::newRow("moved up") << edited([](auto &r) { r.move(3, 1); }) << L{}
+                              << L{u"CHANGE COLUMN `c` `c` int NULL AFTER `id`"_s} << L{};
+    QTest::newRow("reversed") << edited([](auto &r) { std::reverse(r.begin(), r.end()); }) << L{}
+                              << L{u"CHANGE COLUMN `c` `c` int NULL FIRST"_s,
+                                   u"CHANGE COLUMN `b` `b` int NULL AFTER `c`"_s,
+                                   u"CHANGE COLUMN `a` `a` int NULL AFTER `b`"_s}
+                              << L{};
+    // Cells the save does not write are no change.
+    QTest::newRow("decimals and virtual cells") << edited([](auto &r) {
+        r[1].decimals = u"2"_s;
+        r[1].isVirtual = true;
+    }) << L{} << L{} << L{};
+}
+
+void tst_ColumnClauses::clauses()
+{
+    QFETCH(QList<ColumnDefinition>, rows);
+    QFETCH(QList<QString>, drops);
+    QFETCH(QList<QString>, columns);
+    QFETCH(QList<QString>, adds);
+    const ColumnClauses result = columnClauses(loaded, rows);
+    QCOMPARE(result.drops, drops);
+    QCOMPARE(result.columns, columns);
+    QCOMPARE(result.adds, adds);
+}
+
+void tst_ColumnClauses::renamesReachChecksAndConstraints()
+{
+    QList<ColumnDefinition> before{column(u"qty"_s), column(u"price"_s), column(u"gone"_s)};
+    before[0].columnCheck = u"`qty` > 0"_s;
+    before[1].columnCheck = u"`price` > 0"_s;
+    QList<ColumnDefinition> rows = before.mid(0, 2);
+    rows[0].name = u"amount"_s;
+
+    const ColumnClauses result = columnClauses(before, rows);
+    QCOMPARE(result.nameChanges, (QMap<QString, QString>{{u"qty"_s, u"amount"_s}}));
+    QCOMPARE(result.droppedColumns, QSet<QString>{u"gone"_s});
+    // The check follows its column's new name; the untouched column is not written.
+    QCOMPARE(result.columns,
+             QList{u"CHANGE COLUMN `qty` `amount` int NULL CHECK (`amount` > 0)"_s});
+}
+
+QTEST_GUILESS_MAIN(tst_ColumnClauses)
+#include "tst_ColumnClauses.moc"

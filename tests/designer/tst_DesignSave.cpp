@@ -1,0 +1,391 @@
+#include "BridgeSession.h"
+#include "ChecksPage.h"
+#include "CommentPage.h"
+#include "DatabaseBridge.h"
+#include "FieldsGridRows.h"
+#include "FieldsPage.h"
+#include "ForeignKeysPage.h"
+#include "IndexesPage.h"
+#include "OptionsPage.h"
+#include "ScriptedPrompts.h"
+#include "SqlCodeEditor.h"
+#include "SqlTextHelpers.h"
+#include "TableDesigner.h"
+#include "TestDatabase.h"
+#include "TriggersPage.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// Saving a design against the server: a save changes exactly what the user changed, and one
+// that fails leaves the table, and every trigger, as they were.
+class tst_DesignSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void untouchedSaveChangesNothing();
+    void constraintsTriggerAndCharsetChangeInOtherDatabase();
+    void renamedColumnTakesItsChecksAndIndexes();
+    void failedAlterLeavesEverythingAsItWas();
+    void failedTriggerIsPutBack();
+    void windowStaysResponsiveAndMayCloseDuringSave();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<ScratchDatabase> m_other;
+    DatabaseBridge m_bridge;
+};
+
+namespace {
+
+const auto fixtureDdl = uR"(CREATE TABLE items (
+  id int NOT NULL AUTO_INCREMENT,
+  customer int DEFAULT NULL,
+  changed timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE current_timestamp(),
+  code varchar(20) CHARACTER SET latin1 COLLATE latin1_bin DEFAULT NULL,
+  label varchar(30) NOT NULL DEFAULT '',
+  qty int DEFAULT NULL CHECK (qty > 0),
+  doubled int GENERATED ALWAYS AS (qty * 2) VIRTUAL,
+  title varchar(200) DEFAULT NULL,
+  PRIMARY KEY (id),
+  KEY idx_title (title(10)),
+  KEY fk_customer (customer),
+  CONSTRAINT fk_customer FOREIGN KEY (customer) REFERENCES customers (id) ON DELETE RESTRICT,
+  CONSTRAINT chk_label CHECK (label <> 'x')
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci COMMENT='the items')"_s;
+
+const auto fixtureTrigger = uR"(CREATE TRIGGER items_touch BEFORE INSERT ON items FOR EACH ROW
+BEGIN
+  SET NEW.label = CONCAT(NEW.label, '');
+END)"_s;
+
+struct Tab
+{
+    QTabWidget tabs;
+    QPointer<TableDesigner> designer;
+
+    Tab(const QString &database, DatabaseBridge *bridge)
+        : designer(new TableDesigner(database, u"items"_s, bridge, &tabs))
+    {
+        tabs.addTab(designer, u"Design: items"_s);
+    }
+    QString title() const { return tabs.tabText(0); }
+    template <typename Page> Page *page() const { return designer->findChild<Page *>(); }
+    QTableWidget *fields() const { return page<FieldsPage>()->grid(); }
+    QTableWidget *triggers() const { return page<TriggersPage>()->grid(); }
+    QComboBox *combo(QTableWidget *grid, int row, int column) const
+    {
+        return qobject_cast<QComboBox *>(grid->cellWidget(row, column));
+    }
+    // Waits until every page shows what the server holds.
+    void waitUntilLoaded() const
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(fields()->rowCount(), 8, 20000);
+        QTRY_COMPARE(page<IndexesPage>()->grid()->rowCount(), 2);
+        QTRY_COMPARE(page<ForeignKeysPage>()->grid()->rowCount(), 1);
+        QTRY_COMPARE(page<ChecksPage>()->grid()->rowCount(), 2);
+        QTRY_COMPARE(triggers()->rowCount(), 1);
+        QTRY_VERIFY(page<OptionsPage>()->optionsLoaded());
+        QTRY_COMPARE(page<CommentPage>()->loadedComment(), u"the items"_s);
+    }
+    int fieldRow(const QString &name) const
+    {
+        for (int row = 0; row < fields()->rowCount(); ++row) {
+            if (FieldsGrid::cellText(fields(), row, FieldsGrid::Name) == name)
+                return row;
+        }
+        return -1;
+    }
+};
+
+#define WAIT_UNTIL_LOADED(tab)                                                                     \
+    do {                                                                                           \
+        (tab).waitUntilLoaded();                                                                   \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+QString showCreate(DatabaseBridge &bridge, const QString &what)
+{
+    const QueryResult result = bridge.executeNativeQuerySync("SHOW CREATE "_L1 + what);
+    if (!result.error.isEmpty())
+        qWarning() << what << result.error;
+    // A trigger's row: name, sql_mode, statement, ... and when it was created.
+    const qsizetype column = what.startsWith("TRIGGER"_L1) ? 2 : 1;
+    return result.rows.value(0).value(column).toString();
+}
+
+QString triggerCreated(DatabaseBridge &bridge, const QString &trigger)
+{
+    return bridge.executeNativeQuerySync("SHOW CREATE TRIGGER "_L1 + trigger)
+        .rows.value(0)
+        .value(6)
+        .toString();
+}
+
+// What a trigger does, whichever text it was created with.
+QString triggerDefinition(DatabaseBridge &bridge, const QString &database, const QString &trigger)
+{
+    const QueryResult result = bridge.executeNativeQuerySync(
+        "SELECT ACTION_TIMING, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_STATEMENT "
+        "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "_L1 +
+        toSqlLiteral(database) + " AND TRIGGER_NAME = "_L1 + toSqlLiteral(trigger));
+    QStringList values;
+    for (const QVariant &value : result.rows.value(0))
+        values.append(value.toString());
+    return values.join(u'|');
+}
+
+} // namespace
+
+void tst_DesignSave::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(TestDatabase::connect(m_bridge));
+}
+
+void tst_DesignSave::init()
+{
+    m_db = std::make_unique<ScratchDatabase>(u"design_save"_s);
+    m_other = std::make_unique<ScratchDatabase>(u"elsewhere"_s);
+    QVERIFY(m_db->isValid() && m_other->isValid());
+    QVERIFY(m_db->exec(u"CREATE TABLE customers (id int PRIMARY KEY)"_s));
+    QVERIFY(m_db->exec(fixtureDdl));
+    QVERIFY(m_db->exec(fixtureTrigger));
+    QVERIFY(m_db->exec(u"INSERT INTO customers VALUES (1); INSERT INTO items (customer, label, "
+                       "qty, title) VALUES (1, 'a', 5, 'a title')"_s));
+    // The connection works in another database, as a query tab may have left it.
+    QVERIFY(m_bridge.executeNativeQuerySync(u"USE "_s + m_other->quotedName()).error.isEmpty());
+}
+
+void tst_DesignSave::cleanup()
+{
+    m_db.reset();
+    m_other.reset();
+}
+
+void tst_DesignSave::untouchedSaveChangesNothing()
+{
+    ScriptedPrompts prompts;
+    const QString table = m_db->quotedName() + ".items"_L1;
+    const QString trigger = u"TRIGGER "_s + m_db->quotedName() + ".items_touch"_L1;
+    const QString tableBefore = showCreate(m_bridge, u"TABLE "_s + table);
+    const QString triggerBefore = showCreate(m_bridge, trigger);
+    const QString createdBefore = triggerCreated(m_bridge, trigger.mid(8));
+
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    QSignalSpy executed(&m_bridge, &DatabaseBridge::queryExecuted);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log, QStringList{u"information|No Changes|No changes detected."_s});
+    QCOMPARE(showCreate(m_bridge, u"TABLE "_s + table), tableBefore);
+    QCOMPARE(showCreate(m_bridge, trigger), triggerBefore);
+    QCOMPARE(triggerCreated(m_bridge, trigger.mid(8)), createdBefore);
+    QVERIFY(!tab.designer->isDirty());
+
+    // Edits undone are no edits either: the design is marked, the save still sends nothing.
+    QTableWidgetItem *comment = tab.fields()->item(tab.fieldRow(u"qty"_s), FieldsGrid::Comment);
+    comment->setText(u"for a moment"_s);
+    comment->setText(QString());
+    QVERIFY(tab.designer->isDirty());
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
+    QCOMPARE(showCreate(m_bridge, u"TABLE "_s + table), tableBefore);
+}
+
+void tst_DesignSave::constraintsTriggerAndCharsetChangeInOtherDatabase()
+{
+    ScriptedPrompts prompts;
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    QSignalSpy updated(tab.designer, &TableDesigner::schemaUpdated);
+
+    QTableWidget *keys = tab.page<ForeignKeysPage>()->grid();
+    tab.combo(keys, 0, 5)->setCurrentText(u"CASCADE"_s);
+    QTableWidget *checks = tab.page<ChecksPage>()->grid();
+    const int labelCheck = checks->item(0, 0)->text() == "chk_label"_L1 ? 0 : 1;
+    checks->item(labelCheck, 1)->setText(u"`label` <> 'y'"_s);
+    tab.triggers()->setCurrentCell(0, 0);
+    tab.page<TriggersPage>()->editor()->setPlainText(u"SET NEW.label = UPPER(NEW.label)"_s);
+    QComboBox *charset = tab.page<OptionsPage>()->charsetCombo();
+    charset->setCurrentIndex(charset->findText(u"latin1"_s));
+    tab.page<CommentPage>()->findChild<QPlainTextEdit *>()->setPlainText(u"it's \"?\" \\"_s);
+    QCOMPARE(tab.title(), u"* Design: items"_s);
+
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    QCOMPARE(updated, QList<QList<QVariant>>{{u"items"_s}});
+    QVERIFY(!tab.designer->isDirty());
+    QCOMPARE(tab.title(), u"Design: items"_s);
+
+    const QString created = showCreate(m_bridge, u"TABLE "_s + m_db->quotedName() + ".items"_L1);
+    QVERIFY2(created.contains("REFERENCES `customers` (`id`) ON DELETE CASCADE"_L1),
+             qPrintable(created));
+    QVERIFY(created.contains("CONSTRAINT `chk_label` CHECK (`label` <> 'y')"_L1));
+    QVERIFY(created.contains("DEFAULT CHARSET=latin1 COLLATE=latin1_swedish_ci"_L1));
+    QVERIFY(created.contains("COMMENT='it''s \"?\" \\\\'"_L1));
+    // What no page changed is still there: the column check, ON UPDATE, the prefix index.
+    QVERIFY(created.contains("`qty` int(11) DEFAULT NULL CHECK (`qty` > 0)"_L1));
+    QVERIFY(created.contains("ON UPDATE current_timestamp()"_L1));
+    QVERIFY(created.contains("KEY `idx_title` (`title`(10))"_L1));
+    const QString trigger =
+        showCreate(m_bridge, u"TRIGGER "_s + m_db->quotedName() + ".items_touch"_L1);
+    QVERIFY2(trigger.endsWith("FOR EACH ROW\nSET NEW.label = UPPER(NEW.label)"_L1),
+             qPrintable(trigger));
+
+    // The pages show the saved table again, and a second save has nothing to do.
+    QTRY_COMPARE(tab.page<OptionsPage>()->loadedOptions().charset, u"latin1"_s);
+    QTRY_COMPARE(tab.page<TriggersPage>()->loadedTriggers().value(0).statement,
+                 u"SET NEW.label = UPPER(NEW.label)"_s);
+    QTRY_COMPARE(tab.page<CommentPage>()->loadedComment(), u"it's \"?\" \\"_s);
+    QTRY_COMPARE(tab.page<ForeignKeysPage>()->loadedForeignKeys().value(0).onDelete, u"CASCADE"_s);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
+}
+
+void tst_DesignSave::renamedColumnTakesItsChecksAndIndexes()
+{
+    ScriptedPrompts prompts;
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    tab.fields()->item(tab.fieldRow(u"qty"_s), FieldsGrid::Name)->setText(u"amount"_s);
+    tab.fields()->item(tab.fieldRow(u"title"_s), FieldsGrid::Name)->setText(u"heading"_s);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    const QString created = showCreate(m_bridge, u"TABLE "_s + m_db->quotedName() + ".items"_L1);
+    QVERIFY2(created.contains("`amount` int(11) DEFAULT NULL CHECK (`amount` > 0)"_L1),
+             qPrintable(created));
+    QVERIFY(created.contains("KEY `idx_title` (`heading`(10))"_L1));
+    QCOMPARE(tab.fieldRow(u"amount"_s), 5);
+    QCOMPARE(FieldsGrid::serverName(tab.fields(), 5), u"amount"_s);
+}
+
+void tst_DesignSave::failedAlterLeavesEverythingAsItWas()
+{
+    ScriptedPrompts prompts;
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
+    const QString trigger = u"TRIGGER "_s + m_db->quotedName() + ".items_touch"_L1;
+    const QString tableBefore = showCreate(m_bridge, table);
+    const QString createdBefore = triggerCreated(m_bridge, trigger.mid(8));
+
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    QSignalSpy updated(tab.designer, &TableDesigner::schemaUpdated);
+    // The changed foreign key is dropped on its own first; the check the row breaks then fails
+    // the main statement, which must bring the key back.
+    tab.combo(tab.page<ForeignKeysPage>()->grid(), 0, 5)->setCurrentText(u"CASCADE"_s);
+    tab.page<ChecksPage>()->addCheck();
+    QTableWidget *checks = tab.page<ChecksPage>()->grid();
+    checks->item(checks->rowCount() - 1, 1)->setText(u"qty > 100"_s);
+    tab.triggers()->setCurrentCell(0, 0);
+    tab.page<TriggersPage>()->editor()->setPlainText(u"SET NEW.label = 'changed'"_s);
+
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.size(), 1);
+    QVERIFY2(prompts.log.last().startsWith("critical|Save Failed|Query failed: "_L1),
+             qPrintable(prompts.log.last()));
+    QCOMPARE(showCreate(m_bridge, table), tableBefore);
+    QCOMPARE(triggerCreated(m_bridge, trigger.mid(8)), createdBefore);
+    QVERIFY(tab.designer->isDirty());
+    QCOMPARE(tab.title(), u"* Design: items"_s);
+    QCOMPARE(updated.count(), 0);
+
+    // Nothing was lost on the pages: with the check put right, the same save goes through.
+    checks->item(checks->rowCount() - 1, 1)->setText(u"qty > 0"_s);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    QVERIFY(showCreate(m_bridge, trigger).endsWith("SET NEW.label = 'changed'"_L1));
+    QVERIFY(showCreate(m_bridge, table).contains("ON DELETE CASCADE"_L1));
+}
+
+void tst_DesignSave::failedTriggerIsPutBack()
+{
+    ScriptedPrompts prompts;
+    const QString trigger = u"TRIGGER "_s + m_db->quotedName() + ".items_touch"_L1;
+    const QString triggerBefore = triggerDefinition(m_bridge, m_db->name(), u"items_touch"_s);
+    QVERIFY(triggerBefore.startsWith("BEFORE|INSERT|items|BEGIN"_L1));
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    QSignalSpy updated(tab.designer, &TableDesigner::schemaUpdated);
+
+    // The ALTER goes through; the trigger's new statement does not, and the old one comes back.
+    tab.fields()->item(tab.fieldRow(u"label"_s), FieldsGrid::Comment)->setText(u"kept"_s);
+    tab.triggers()->setCurrentCell(0, 0);
+    tab.page<TriggersPage>()->editor()->setPlainText(u"SET NEW.nothing = 1"_s);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.size(), 1);
+    const QString message = prompts.log.last();
+    QVERIFY2(message.startsWith("critical|Save Failed|Trigger `items_touch` could not be saved:\n"
+                                "Query failed: "_L1),
+             qPrintable(message));
+    QVERIFY(message.contains("Trigger `items_touch` was put back as it was."_L1));
+    QVERIFY(message.contains("The changes before it were saved."_L1));
+    QCOMPARE(triggerDefinition(m_bridge, m_db->name(), u"items_touch"_s), triggerBefore);
+    QVERIFY(showCreate(m_bridge, u"TABLE "_s + m_db->quotedName() + ".items"_L1)
+                .contains("COMMENT 'kept'"_L1));
+    QCOMPARE(updated.count(), 1); // the table did change
+    QVERIFY(tab.designer->isDirty());
+    QCOMPARE(tab.title(), u"* Design: items"_s);
+    QCOMPARE(tab.page<TriggersPage>()->readTriggerRow(0).statement, u"SET NEW.nothing = 1"_s);
+
+    // Put right, the next save does the trigger alone.
+    tab.page<TriggersPage>()->editor()->setPlainText(u"SET NEW.label = 'ok'"_s);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    QVERIFY(showCreate(m_bridge, trigger).endsWith("SET NEW.label = 'ok'"_L1));
+    QVERIFY(!tab.designer->isDirty());
+}
+
+// The save waits for a connection that another task holds: meanwhile the window goes on
+// handling events, and closing the tab does not break the save or the program.
+void tst_DesignSave::windowStaysResponsiveAndMayCloseDuringSave()
+{
+    ScriptedPrompts prompts;
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    tab.fields()->item(tab.fieldRow(u"label"_s), FieldsGrid::Comment)->setText(u"late"_s);
+
+    QSemaphore hold;
+    QSemaphore held;
+    QFuture<void> busy = m_bridge.runExclusive([&](BridgeSession &) {
+        held.release();
+        hold.acquire();
+    });
+    held.acquire();
+    bool handledDuringSave = false;
+    QTimer::singleShot(0, &tab.tabs, [&] {
+        handledDuringSave = true;
+        QVERIFY(!tab.designer->isEnabled()); // no second edit while the first is saved
+        delete tab.designer;
+        hold.release();
+    });
+    tab.designer->saveChanges(); // returns once the save is done, with its designer gone
+    QVERIFY(handledDuringSave);
+    QVERIFY(!tab.designer);
+    busy.waitForFinished();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(prompts.log, QStringList{});
+    QVERIFY(showCreate(m_bridge, u"TABLE "_s + m_db->quotedName() + ".items"_L1)
+                .contains("COMMENT 'late'"_L1));
+}
+
+QTEST_MAIN(tst_DesignSave)
+#include "tst_DesignSave.moc"
