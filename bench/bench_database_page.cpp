@@ -88,7 +88,7 @@ int setup(DatabaseBridge &bridge, const QString &database, int tables)
             if (i % 10 == 0) {
                 script += u"CREATE TABLE %1.log_%2 (id INT PRIMARY KEY, note VARCHAR(40)) "
                           "ENGINE=Aria COMMENT 'log %2'; INSERT INTO %1.log_%2 SELECT seq, "
-                          "'x' FROM seq_1_to_%3;"_s.arg(db)
+                          "'x' FROM %1.seq_1_to_%3;"_s.arg(db)
                               .arg(i)
                               .arg(i % 97 + 1);
             } else {

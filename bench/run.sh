@@ -17,16 +17,21 @@
 #     program's own copy and paste, offscreen) against `mariadb-dump db t | mariadb db2` on the
 #     same server, the two taking turns to go first: wall times, the median of the per-round
 #     ratios, and peak RSS per MB of the table's data (as the dump's text);
+#   - a table design saved with one column's comment changed on a 1,000,000-row table (the
+#     designer offscreen) against that single-column ALTER TABLE through the mariadb client, per
+#     statement inside an open session, the two taking turns to go first: the median of the
+#     per-round ratios, the longest GUI-thread stall during the saves, and a full rebuild of the
+#     table for scale;
 #   - the database page over a database of 10,000 tables: opened until its list is filled and
 #     painted (offscreen) against the mariadb client sending the page's two listing statements
 #     as often on one connection, the two taking turns to go first; the longest GUI-thread stall
 #     while it fills, and the time of one keystroke in its filter box.
-# Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [page]
-#        (no argument: all)
+# Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [design]
+#        [page] (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
-# BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_PAGE_TABLES (default
-# 10000), BENCH_PAGE_REPEATS (default 10), BUILD_DIR.
+# BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_DESIGN_SAVES (default
+# 20), BENCH_PAGE_TABLES (default 10000), BENCH_PAGE_REPEATS (default 10), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -38,14 +43,14 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight clipboard page} "
+topics=" ${*:-split dump er viewer query highlight clipboard design page} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
     bench_er_diagram bench_table_viewer bench_query_page bench_highlight \
-    bench_table_clipboard bench_database_page
+    bench_table_clipboard bench_design_save bench_database_page
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 cleanup() {
@@ -318,19 +323,69 @@ printf 'mariadb-dump | mariadb %.1f MB (%.2f per MB)\n' "$theirs_mb" \
     "$(echo "$theirs_mb / $clip_mb" | bc -l)"
 fi
 
+if want design; then
+design_saves=${BENCH_DESIGN_SAVES:-20}
+echo "== a design saved with one column's comment changed, on $rows rows"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_design_save" setup "$port" "$user" "$password" bench_design "$rows"
+# Wall seconds of one client process, to the nanosecond (/usr/bin/time rounds to 10 ms, the
+# size of the whole figure).
+design_client() {
+    local start end
+    start=$(date +%s%N)
+    mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench_design "$@" \
+        >/dev/null
+    end=$(date +%s%N)
+    echo "($end - $start) / 1000000000" | bc -l
+}
+# The client's cost of that ALTER inside an open session: a process sending it $design_saves
+# times (each with another comment, as each save writes another), less one that only logs in.
+design_theirs_ms() {
+    local many once
+    for n in $(seq 1 "$design_saves"); do
+        echo "ALTER TABLE design_rows MODIFY note varchar(100) DEFAULT NULL COMMENT '$1 $n';"
+    done >"$work/design.sql"
+    many=$(design_client <"$work/design.sql"); once=$(design_client -e "SELECT 1")
+    echo "($many - $once) * 1000 / $design_saves" | bc -l
+}
+# Ours: Save pressed until its outcome is shown, the mean of $design_saves saves in one designer.
+design_ours() {
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_design_save" save "$port" "$user" \
+        "$password" bench_design "$design_saves" "$1" >"$work/design.out"
+    awk '/^save_ms/ { s = $2 } /^stall_ms/ { t = $2 } END { print s, t }' "$work/design.out"
+}
+design_ours warm >/dev/null
+design_theirs_ms warm >/dev/null
+d_ours=(); d_theirs=(); d_ratios=(); d_stalls=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        read -r a st < <(design_ours "ours $round"); b=$(design_theirs_ms "theirs $round")
+    else
+        b=$(design_theirs_ms "theirs $round"); read -r a st < <(design_ours "ours $round")
+    fi
+    d_ours+=("$a"); d_theirs+=("$b"); d_stalls+=("$st"); d_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: designer save %.2f ms (longest GUI stall %d ms) | mariadb ALTER %.2f ms\n' \
+        "$round" "$a" "$st" "$b"
+done
+printf 'medians: designer save %.2f ms, mariadb ALTER %.2f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f); longest GUI stall %d ms\n' \
+    "$(median "${d_ours[@]}")" "$(median "${d_theirs[@]}")" "$(median "${d_ratios[@]}")" \
+    "$(minimum "${d_ratios[@]}")" "$(maximum "${d_ratios[@]}")" "$(maximum "${d_stalls[@]}")"
+printf 'for scale, a rebuild of the table (ALTER TABLE ... FORCE): %.2f s\n' \
+    "$(design_client -e "ALTER TABLE design_rows FORCE")"
+fi
+
 if want page; then
 page_tables=${BENCH_PAGE_TABLES:-10000}
 page_repeats=${BENCH_PAGE_REPEATS:-10}
 echo "== database page of $page_tables tables"
-"$build/bench/bench_database_page" setup "$port" "$user" "$password" bench_page "$page_tables"
+page=(env QT_QPA_PLATFORM=offscreen "$build/bench/bench_database_page")
+"${page[@]}" setup "$port" "$user" "$password" bench_page "$page_tables"
 # The page refreshes once to warm up and then $page_repeats times, so the client sends the
 # statements of one refresh as often, on one connection, and prints every row.
-"$build/bench/bench_database_page" statements bench_page >"$work/page-once.sql"
+"${page[@]}" statements bench_page >"$work/page-once.sql"
 for _ in $(seq 0 "$page_repeats"); do cat "$work/page-once.sql"; done >"$work/page.sql"
 page_ours() {
-    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%e" -o "$work/time" \
-        "$build/bench/bench_database_page" open "$port" "$user" "$password" bench_page \
-        "$page_repeats" >"$work/page-ours.txt"
+    /usr/bin/time -f "%e" -o "$work/time" "${page[@]}" open "$port" "$user" "$password" \
+        bench_page "$page_repeats" >"$work/page-ours.txt"
     cat "$work/time"
 }
 page_theirs() {
@@ -356,6 +411,5 @@ printf 'page opened x%d, median wall time: vadrel %.2f s, mariadb %.2f s\n' \
     "$((page_repeats + 1))" "$a" "$b"
 printf 'median of the per-round ratios (vadrel / mariadb): %.2f (lowest %.2f, highest %.2f)\n' \
     "$(median "${page_ratios[@]}")" "$(minimum "${page_ratios[@]}")" "$(maximum "${page_ratios[@]}")"
-QT_QPA_PLATFORM=offscreen "$build/bench/bench_database_page" filter "$port" "$user" "$password" \
-    bench_page
+"${page[@]}" filter "$port" "$user" "$password" bench_page
 fi

@@ -49,6 +49,14 @@ QMessageBox::StandardButton UserPrompts::question(QWidget *parent, const QString
     return QMessageBox::question(parent, title, text, buttons, defaultButton);
 }
 
+QMessageBox::StandardButton UserPrompts::warningQuestion(QWidget *parent, const QString &title,
+                                                         const QString &text,
+                                                         QMessageBox::StandardButtons buttons,
+                                                         QMessageBox::StandardButton defaultButton)
+{
+    return QMessageBox::warning(parent, title, text, buttons, defaultButton);
+}
+
 std::optional<QString> UserPrompts::getText(QWidget *parent, const QString &title,
                                             const QString &label, const QString &text,
                                             QLineEdit::EchoMode echo)

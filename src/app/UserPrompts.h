@@ -35,6 +35,11 @@ public:
     question(QWidget *parent, const QString &title, const QString &text,
              QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // The same with a warning icon, for a question about something that cannot be undone.
+    virtual QMessageBox::StandardButton
+    warningQuestion(QWidget *parent, const QString &title, const QString &text,
+                    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::StandardButton defaultButton = QMessageBox::No);
     // The entered text, or nothing when the user cancelled.
     virtual std::optional<QString> getText(QWidget *parent, const QString &title,
                                            const QString &label, const QString &text = QString(),

@@ -22,6 +22,13 @@ bool BridgeSession::update(const QString &sql, const QList<QVariant> &params)
     return m_bridge->noteResultLocked(m_bridge->updateLocked(sql, params).error);
 }
 
+StatusResult BridgeSession::updateResult(const QString &sql, const QList<QVariant> &params)
+{
+    StatusResult result = m_bridge->updateLocked(sql, params);
+    m_bridge->noteResultLocked(result.error);
+    return result;
+}
+
 qint64 BridgeSession::stream(const QString &sql, const DatabaseBridge::StreamHeaderCallback &header,
                              const DatabaseBridge::StreamRowCallback &row)
 {

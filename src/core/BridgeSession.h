@@ -21,6 +21,8 @@ public:
     bool script(const QString &sql);                                     // executeScriptSync
     QVariant scalar(const QString &sql);                                 // executeScalar
     bool update(const QString &sql, const QList<QVariant> &params = {}); // executeUpdateSync
+    // The same, with the rows the statement matched (the connection counts found rows).
+    StatusResult updateResult(const QString &sql, const QList<QVariant> &params = {});
     qint64 stream(const QString &sql, const DatabaseBridge::StreamHeaderCallback &header,
                   const DatabaseBridge::StreamRowCallback &row); // executeStreamQuery
     qint64 rawStream(const QString &sql, const DatabaseBridge::RawStreamHeaderCallback &header,

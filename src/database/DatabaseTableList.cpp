@@ -151,9 +151,16 @@ void applyDatabaseTableListColumnWidths(QTableWidget *list)
     QHeaderView *header = list->horizontalHeader();
     header->setStretchLastSection(false);
     const int widths[] = {220, 72, 88, 68, 140, 120};
+    // Wide enough for each header's label, and the date column for a whole date, whatever the
+    // font: a cut "Data Length" or date would have to be widened by hand on every page.
+    const int dateWidth =
+        list->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24;
     for (int column = 0; column < 6; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
-        list->setColumnWidth(column, widths[column]);
+        int width = qMax(widths[column], header->sectionSizeHint(column));
+        if (column == 4)
+            width = qMax(width, dateWidth);
+        list->setColumnWidth(column, width);
     }
 }
 

@@ -43,7 +43,8 @@ TableListing readTableListing(BridgeSession &session, const QString &db);
 
 // A new comment cell (the caller owns it): the text, also as tool tip, left-aligned.
 QTableWidgetItem *makeCommentCell(const QString &comment);
-// Fixed starting widths for the six columns, each resizable; nothing for fewer columns.
+// Starting widths for the six columns (220, 72, 88, 68, 140, 120, or more where a header or a
+// date needs it), each resizable; nothing for fewer columns.
 void applyDatabaseTableListColumnWidths(QTableWidget *list);
 
 // Replaces the six cells of `row` with the given metadata row; the name cell gets `nameIcon`.

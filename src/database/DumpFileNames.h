@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TableDumpJob.h"
+#include "TableFilesDumpJob.h"
 
 #include <QList>
 #include <QString>

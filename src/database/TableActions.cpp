@@ -5,7 +5,7 @@
 #include "DumpFileNames.h"
 #include "FutureWait.h"
 #include "TableActionHost.h"
-#include "TableDumpProgress.h"
+#include "TableFilesDumpProgress.h"
 #include "TableOperations.h"
 #include "TableRename.h"
 #include "UserPrompts.h"
@@ -297,7 +297,7 @@ void TableActions::exportEach(const QStringList &tables) const
     }
 }
 
-TableDumpProgress *TableActions::dump(const QStringList &tables) const
+TableFilesDumpProgress *TableActions::dump(const QStringList &tables) const
 {
     if (tables.isEmpty() || !m_host->bridge())
         return nullptr;
@@ -336,7 +336,7 @@ TableDumpProgress *TableActions::dump(const QStringList &tables) const
     if (!bridge)
         return nullptr;
     const std::shared_ptr<TableActionHost> host = m_host;
-    TableDumpProgress *progress = TableDumpProgress::start(
+    TableFilesDumpProgress *progress = TableFilesDumpProgress::start(
         m_host->dialogParent(), bridge->connectionInfo(), m_database, targets,
         [host](const QString &message) { host->showStatus(message); });
     if (tables.size() > 1) {

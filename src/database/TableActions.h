@@ -7,7 +7,7 @@
 #include <memory>
 
 class TableActionHost;
-class TableDumpProgress;
+class TableFilesDumpProgress;
 class QWidget;
 
 // The actions on tables of one database, as the database page's toolbar and table-list menu
@@ -59,7 +59,7 @@ public:
     // One table: asks for the file; several: for a folder (and before replacing files in it).
     // The dump runs as a job in a progress window, which this returns (null when nothing
     // started).
-    TableDumpProgress *dump(const QStringList &tables) const;
+    TableFilesDumpProgress *dump(const QStringList &tables) const;
     void copy(const QStringList &tables) const;
     void paste() const;
     // Asks for a script file and runs it against the database; reloads when it has ended.

@@ -117,10 +117,11 @@ JobOutcome CopyRun::run()
     }
     if (!writer.finish())
         return m_job.failed(writer.errorString());
+    // Taken while the file is open: a closed file's position is 0.
+    m_report.bytes = writer.size();
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
         return m_job.failed(m_file.errorString());
-    m_report.bytes = writer.size();
     m_job.setProgress(m_request.tables.size(), m_request.tables.size());
     return m_job.done();
 }

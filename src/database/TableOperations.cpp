@@ -2,7 +2,7 @@
 
 #include "BridgeSession.h"
 #include "SqlTextHelpers.h"
-#include "TableDumpJob.h"
+#include "TableFilesDumpJob.h"
 
 #include <QSet>
 #include <QTableWidget>

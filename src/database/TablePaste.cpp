@@ -169,10 +169,10 @@ bool TablePaste::run(QWidget *window, const QString &database, DatabaseBridge *b
     if (tableCount == 1) {
         const ClipboardTable &table = content.tables.first();
         progress.showTable(0, table.name);
-        const std::optional<QString> answer =
-            prompts.getText(window, u"Paste Table"_s,
-                            u"Paste table '%1' (%2 rows) as:"_s.arg(table.name).arg(table.rowCount),
-                            suggestedName(bridge, database, table.name));
+        const std::optional<QString> answer = prompts.getText(
+            window, u"Paste Table"_s,
+            u"Paste table '%1' (%2 rows) as:"_s.arg(table.name, QString::number(table.rowCount)),
+            suggestedName(bridge, database, table.name));
         if (!answer || answer->isEmpty()) {
             progress.finish();
             prompts.critical(window, kPasteError, u"Paste cancelled."_s);

@@ -34,6 +34,10 @@ public:
                               const QMap<QString, QString> &nameChanges) const override;
     void reloadTheme() override;
 
+signals:
+    // "Update" wrote the comment to the server.
+    void commentWritten();
+
 public slots:
     void updateTableComment();
 

@@ -177,4 +177,23 @@ void writeRow(QTableWidget *grid, int row, const ColumnDefinition &column)
     ensureItem(grid, row, Zerofill)->setText(flagText(column.zerofill));
 }
 
+ColumnDefinition shownPart(const ColumnDefinition &column)
+{
+    ColumnDefinition shown;
+    shown.serverName = column.serverName;
+    shown.name = column.name;
+    shown.type = column.type;
+    shown.length = column.length;
+    shown.decimals = column.decimals;
+    shown.notNull = column.notNull;
+    shown.isVirtual = column.isVirtual;
+    shown.primaryKey = column.primaryKey;
+    shown.comment = column.comment;
+    shown.defaultValue = column.defaultValue;
+    shown.autoIncrement = column.autoIncrement;
+    shown.isUnsigned = column.isUnsigned;
+    shown.zerofill = column.zerofill;
+    return shown;
+}
+
 } // namespace FieldsGrid

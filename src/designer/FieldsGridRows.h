@@ -48,5 +48,7 @@ void setKey(QTableWidget *grid, int row, bool key);
 ColumnDefinition readRow(const QTableWidget *grid, int row);
 // Writes those fields of `column` into a row made by setupRowItems.
 void writeRow(QTableWidget *grid, int row, const ColumnDefinition &column);
+// The part of `column` that a row shows: what readRow gives for a row written with it.
+ColumnDefinition shownPart(const ColumnDefinition &column);
 
 } // namespace FieldsGrid

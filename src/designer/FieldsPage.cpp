@@ -167,6 +167,11 @@ void FieldsPage::markEdited()
 
 void FieldsPage::applyColumns(const ColumnsLoad &load)
 {
+    if (load.error.isEmpty() && showsColumns(load.columns)) {
+        // Mostly after a save: the rows, and the row the user is on, stay as they are.
+        m_loaded = load.columns;
+        return;
+    }
     m_filling = true;
     m_grid->blockSignals(true);
     m_grid->setRowCount(0);
@@ -185,6 +190,17 @@ void FieldsPage::applyColumns(const ColumnsLoad &load)
         m_grid->selectRow(0);
     else
         onCurrentRowChanged(-1);
+}
+
+bool FieldsPage::showsColumns(const QList<ColumnDefinition> &columns) const
+{
+    if (columns.isEmpty() || m_grid->rowCount() != columns.size())
+        return false;
+    for (int row = 0; row < columns.size(); ++row) {
+        if (readRow(m_grid, row) != shownPart(columns.at(row)))
+            return false;
+    }
+    return true;
 }
 
 ColumnDefinition FieldsPage::columnAt(int row) const

@@ -52,6 +52,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The grid's rows show exactly `columns`, server names included.
+    bool showsColumns(const QList<ColumnDefinition> &columns) const;
     void setupGrid();
     QWidget *createDetailsPanel();
     void setupRow(int row);

@@ -15,13 +15,12 @@
 #include "ForeignKeysPage.h"
 #include "IndexesPage.h"
 #include "OptionsPage.h"
+#include "ResponsiveWait.h"
 #include "SqlPreviewPage.h"
 #include "ThemeManager.h"
 #include "TriggersPage.h"
 #include "UserPrompts.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -31,23 +30,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Waits for `future` while the event loop goes on: the window repaints, other tabs work and
-// their results arrive. The caller must expect to be deleted meanwhile.
-template <typename Result> Result waitWhileResponsive(const QFuture<Result> &future)
-{
-    QEventLoop loop;
-    QFutureWatcher<Result> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    return future.result(); // waits on, should the program quit meanwhile
-}
-
-} // namespace
 
 TableDesigner::TableDesigner(const QString &database, const QString &table, DatabaseBridge *bridge,
                              QWidget *parent)
@@ -163,6 +145,7 @@ void TableDesigner::setupUI()
     addPage(m_comment, u"Comment"_s, noTools);
     m_preview = new SqlPreviewPage(databaseName, tableName, bridge, loads, m_tabs);
     addPage(m_preview, u"SQL Preview"_s, noTools);
+    connect(m_comment, &CommentPage::commentWritten, m_preview, &SqlPreviewPage::loadSqlPreview);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TableDesigner::onTabChanged);
     onTabChanged(m_tabs->currentIndex());
 }

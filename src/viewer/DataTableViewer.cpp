@@ -2,10 +2,14 @@
 
 #include "DataTableViewerStyle.h"
 #include "EditableSqlModel.h"
+#include "GridContextMenu.h"
+#include "GridEditController.h"
 #include "HighlightDelegate.h"
 #include "LoadingSpinner.h"
+#include "TableChangeWriter.h"
 #include "TableColumnHeader.h"
 #include "TableDataLoad.h"
+#include "TableDumpProgress.h"
 #include "TableLoadRunner.h"
 #include "TablePageLoad.h"
 
@@ -16,6 +20,8 @@
 #include "DatabaseBridge.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -59,7 +65,10 @@ DataTableViewer::DataTableViewer(const QString &db, const QString &table, Databa
     setupShortcuts();
 }
 
-DataTableViewer::~DataTableViewer() = default;
+DataTableViewer::~DataTableViewer()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
 
 bool DataTableViewer::hasUnsavedChanges() const
 {
@@ -133,8 +142,7 @@ void DataTableViewer::setupToolbar(QVBoxLayout *mainLayout)
             [this] { showNotAvailable(QStringLiteral("Export Wizard")); });
     connect(importButton, &QToolButton::clicked, this,
             [this] { showNotAvailable(QStringLiteral("Import Wizard")); });
-    connect(dumpButton, &QToolButton::clicked, this,
-            [this] { showNotAvailable(QStringLiteral("Dump SQL File")); });
+    connect(dumpButton, &QToolButton::clicked, this, &DataTableViewer::handleDumpSqlFile);
     connect(refreshButton, &QToolButton::clicked, this, &DataTableViewer::updateDataQuery);
 }
 
@@ -168,6 +176,35 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
     tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tableView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    gridEditor = new GridEditController(tableView, model, delegate, this);
+    changeWriter = new TableChangeWriter(dbName, tableName, bridge, model, this);
+    connect(gridEditor, &GridEditController::deleteRowsRequested, this,
+            &DataTableViewer::deleteRows);
+    connect(changeWriter, &TableChangeWriter::runningChanged, this,
+            [this](bool running, const QString &text) {
+                gridEditor->setWriteRunning(running);
+                if (running)
+                    showLoadingOverlay(text);
+                else
+                    hideLoadingOverlay();
+            });
+    connect(changeWriter, &TableChangeWriter::statusMessage, this, &DataTableViewer::statusMessage);
+    connect(changeWriter, &TableChangeWriter::tableMetadataChanged, this,
+            [this] { emit tableMetadataChanged(dbName, tableName); });
+    connect(changeWriter, &TableChangeWriter::reloadRequested, this,
+            [this] { startPageLoad(requested, true); });
+
+    tableView->viewport()->installEventFilter(this);
+    tableView->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
+    tableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tableView, &QTableView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        showTableContextMenu(tableView->viewport()->mapToGlobal(pos), tableView->indexAt(pos));
+    });
+    rows->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(rows, &QHeaderView::customContextMenuRequested, this,
+            &DataTableViewer::showRowHeaderMenu);
     mainLayout->addWidget(tableView);
 }
 
@@ -248,10 +285,8 @@ void DataTableViewer::setupBottomBar(QVBoxLayout *mainLayout)
     mainLayout->addWidget(bottomBar);
 
     connect(addButton, &QToolButton::clicked, this, &DataTableViewer::handleAddRow);
-    connect(deleteButton, &QToolButton::clicked, this,
-            [this] { showNotAvailable(QStringLiteral("Delete Selected Row")); });
-    connect(applyButton, &QToolButton::clicked, this,
-            [this] { showNotAvailable(QStringLiteral("Apply Changes")); });
+    connect(deleteButton, &QToolButton::clicked, this, &DataTableViewer::handleDeleteAction);
+    connect(applyButton, &QToolButton::clicked, this, [this] { submitChanges(); });
     connect(discardButton, &QToolButton::clicked, this, &DataTableViewer::handleDiscardChanges);
     connect(refreshButton, &QToolButton::clicked, this, &DataTableViewer::updateDataQuery);
     connect(firstPageButton, &QToolButton::clicked, this, [this] {
@@ -285,8 +320,7 @@ void DataTableViewer::setupShortcuts()
     connect(toGrid, &QShortcut::activated, this, [this] { tableView->setFocus(); });
     auto *save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
     save->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(save, &QShortcut::activated, this,
-            [this] { showNotAvailable(QStringLiteral("Apply Changes")); });
+    connect(save, &QShortcut::activated, this, [this] { submitChanges(); });
     auto *refresh = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, &DataTableViewer::updateDataQuery);
@@ -388,6 +422,96 @@ void DataTableViewer::handleDiscardChanges()
         return;
     model->clearChanges();
     tableView->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing, saving, deleting and dumping
+
+bool DataTableViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (gridEditor && gridEditor->filterEvent(watched, event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void DataTableViewer::submitChanges()
+{
+    // A page being loaded replaces the grid's rows when it arrives.
+    if (loadRunner->isLoading())
+        return;
+    gridEditor->commitOpenEditor();
+    changeWriter->submitChanges();
+}
+
+void DataTableViewer::deleteRows(const QSet<int> &rows)
+{
+    changeWriter->deleteRows(rows);
+}
+
+void DataTableViewer::handleDeleteAction()
+{
+    if (bridge)
+        gridEditor->handleDeleteAction();
+}
+
+void DataTableViewer::showTableContextMenu(const QPoint &globalPos, const QModelIndex &index)
+{
+    const QPointer<DataTableViewer> alive(this);
+    const GridMenuEntry chosen = execGridContextMenu(this, globalPos);
+    if (!alive)
+        return;
+    switch (chosen) {
+    case GridMenuEntry::None:
+        break;
+    case GridMenuEntry::Copy:
+        gridEditor->copySelectionToClipboard();
+        break;
+    case GridMenuEntry::CopyFieldName:
+        if (index.isValid())
+            QApplication::clipboard()->setText(
+                model->headerData(index.column(), Qt::Horizontal).toString());
+        break;
+    case GridMenuEntry::Paste:
+        gridEditor->pasteClipboardToSelection();
+        break;
+    case GridMenuEntry::Refresh:
+        updateDataQuery();
+        break;
+    case GridMenuEntry::DeleteRecord:
+        handleDeleteAction();
+        break;
+    case GridMenuEntry::TruncateTable:
+        changeWriter->truncateTable();
+        break;
+    case GridMenuEntry::ImportWizard:
+        showNotAvailable(QStringLiteral("Import Wizard"));
+        break;
+    }
+}
+
+void DataTableViewer::showRowHeaderMenu(const QPoint &pos)
+{
+    QHeaderView *rows = tableView->verticalHeader();
+    const int row = rows->logicalIndexAt(pos);
+    if (row < 0 || row >= model->rowCount())
+        return;
+    // Selecting the row moves the current cell to its first column: keep the column first.
+    const QModelIndex current = tableView->currentIndex();
+    tableView->selectRow(row);
+    const int column = std::clamp(current.isValid() ? current.column() : 0, 0,
+                                  std::max(0, model->columnCount() - 1));
+    const QModelIndex cell = model->index(row, column);
+    tableView->setCurrentIndex(cell);
+    showTableContextMenu(rows->mapToGlobal(pos), cell);
+}
+
+void DataTableViewer::handleDumpSqlFile()
+{
+    if (!bridge)
+        return;
+    if (auto *progress =
+            TableDumpProgress::start(bridge->connectionInfo(), dbName, tableName, this))
+        connect(progress, &TableDumpProgress::statusMessage, this, &DataTableViewer::statusMessage);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -497,6 +621,7 @@ void DataTableViewer::applyTableMetadata(const TableMetadata &metadata)
     primaryKeyColumns = metadata.primaryKeyColumns;
     autoIncrementColumns = metadata.autoIncrementColumns;
     rebuildPkColumnIndices();
+    changeWriter->setKeys(primaryKeyColumns, pkColumnIndices, autoIncrementColumns);
 }
 
 // Until the first load has been applied there are no columns or keys to page with, so any
@@ -508,6 +633,7 @@ void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
         return;
     }
     requested = target;
+    gridEditor->resetForNewPage();
     if (!initialLoadApplied) {
         startInitialLoad();
         return;
@@ -539,6 +665,7 @@ void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
         applyTableMetadata(*result.metadata);
     paging = result.paging;
     requested = paging;
+    showPageSizeInCombo(paging.pageSize);
     applyDataQueryResult(result.rows);
     pageEdit->setText(QString::number(paging.currentPage));
     hideLoadingOverlay();
@@ -561,23 +688,40 @@ void DataTableViewer::applyDataQueryResult(const QueryResult &result)
 
 void DataTableViewer::updateDataQuery()
 {
-    if (!confirmDiscardChanges())
-        return;
-    startPageLoad(requested, true);
+    const auto load = [this] {
+        startPageLoad(requested, true);
+    };
+    if (confirmDiscardChanges(load))
+        load();
 }
 
-// Asks before a reload throws away what the user typed; true when the reload may go on.
-// A confirmed discard drops the edits at once, so that later reloads do not ask again.
-bool DataTableViewer::confirmDiscardChanges()
+// Asks before a reload throws away what the user typed; true when the reload may go on now.
+// Save starts the save and leaves the reload to `afterSave`, which runs once the changes are
+// saved; Discard drops them at once, so that later reloads do not ask again; Cancel keeps them.
+// While changes are being written, the page stays as it is.
+bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSave)
 {
+    if (changeWriter->isRunning()) {
+        emit statusMessage(TableChangeWriter::busyText(), 3000);
+        return false;
+    }
     if (!model->hasUnsavedValues())
         return true;
-    if (UserPrompts::instance().question(this, QStringLiteral("Discard Changes"),
-                                         QStringLiteral("Discard all unsaved changes?"),
-                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    switch (UserPrompts::instance().question(
+        this, QStringLiteral("Unsaved Changes"),
+        QStringLiteral("This table has unsaved changes. Save them before the page is read "
+                       "again?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
+    case QMessageBox::Discard:
+        model->clearChanges();
+        return true;
+    case QMessageBox::Save:
+        gridEditor->commitOpenEditor();
+        changeWriter->submitChanges(afterSave);
         return false;
-    model->clearChanges();
-    return true;
+    default:
+        return false;
+    }
 }
 
 QList<QString> DataTableViewer::gridColumnNames() const
@@ -597,15 +741,18 @@ void DataTableViewer::updatePaginationUI()
     prevPageButton->setEnabled(paging.hasPreviousPage());
     nextPageButton->setEnabled(paging.hasNextPage());
     lastPageButton->setEnabled(paging.hasNextPage());
+    gridEditor->setOnLastPage(!paging.hasNextPage());
 }
 
 void DataTableViewer::goToPage(qint64 page)
 {
-    if (!confirmDiscardChanges())
-        return;
-    TablePaging target = requested;
-    target.currentPage = page;
-    startPageLoad(target, false);
+    const auto load = [this, page] {
+        TablePaging target = requested;
+        target.currentPage = page;
+        startPageLoad(target, false);
+    };
+    if (confirmDiscardChanges(load))
+        load();
 }
 
 void DataTableViewer::handlePageSizeChanged(const QString &text)
@@ -614,14 +761,16 @@ void DataTableViewer::handlePageSizeChanged(const QString &text)
     const int size = text.toInt(&ok);
     if (!ok || size < 1 || size == requested.pageSize)
         return;
-    if (!confirmDiscardChanges()) {
-        showPageSizeInCombo(requested.pageSize);
-        return;
-    }
-    TablePaging target = requested;
-    target.pageSize = size;
-    target.currentPage = 1;
-    startPageLoad(target, false);
+    const auto load = [this, size] {
+        TablePaging target = requested;
+        target.pageSize = size;
+        target.currentPage = 1;
+        startPageLoad(target, false);
+    };
+    if (confirmDiscardChanges(load))
+        load();
+    else
+        showPageSizeInCombo(requested.pageSize); // until a save that goes first has ended
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -667,14 +816,16 @@ void DataTableViewer::showColumnHeaderMenu(int logicalIndex, const QPoint &pos)
 // Sorting is done by the server over the whole table, so it starts again at page 1.
 void DataTableViewer::sortBy(const QString &column, bool enabled, int order)
 {
-    if (!confirmDiscardChanges())
-        return;
-    TablePaging target = requested;
-    target.sortEnabled = enabled;
-    target.sortColumn = column;
-    target.sortOrder = order;
-    target.currentPage = 1;
-    startPageLoad(target, false);
+    const auto load = [this, column, enabled, order] {
+        TablePaging target = requested;
+        target.sortEnabled = enabled;
+        target.sortColumn = column;
+        target.sortOrder = order;
+        target.currentPage = 1;
+        startPageLoad(target, false);
+    };
+    if (confirmDiscardChanges(load))
+        load();
 }
 
 // Hides the loaded rows none of whose shown cells contains the search text.

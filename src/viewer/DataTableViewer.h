@@ -4,11 +4,15 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class DatabaseBridge;
 class EditableSqlModel;
+class GridEditController;
 class HighlightDelegate;
 class LoadingSpinner;
 class QComboBox;
@@ -18,6 +22,7 @@ class QLineEdit;
 class QTableView;
 class QToolButton;
 class QVBoxLayout;
+class TableChangeWriter;
 class TableLoadRunner;
 struct QueryResult;
 struct TableInitialLoadBundle;
@@ -27,7 +32,8 @@ struct TablePageResult;
 // The tab that shows one table page by page: a toolbar with the search box, the grid over an
 // EditableSqlModel, a loading overlay and a bottom bar with the edit and paging controls.
 // Loads run on the thread pool; the first one starts when the tab is first shown. Sorting is
-// done by the server, the search filters the loaded page.
+// done by the server, the search filters the loaded page. Editing beyond single cells lives in
+// GridEditController, writing changes back in TableChangeWriter, the dump in TableDumpJob.
 class DataTableViewer final : public QWidget
 {
     Q_OBJECT
@@ -47,6 +53,14 @@ public:
 
     // Reads the current page and the row count again; with unsaved edits it asks first.
     void updateDataQuery();
+    // Saves the pending edits and inserted rows in one transaction (Apply Changes, Ctrl+S).
+    void submitChanges();
+    // Deletes grid rows after asking: inserted rows at once, saved rows on the server.
+    void deleteRows(const QSet<int> &rows);
+    // Clears the selected cells to NULL and deletes the wholly selected rows.
+    void handleDeleteAction();
+    // The grid's context menu at a global position, for the clicked cell (may be invalid).
+    void showTableContextMenu(const QPoint &globalPos, const QModelIndex &index);
 
 signals:
     void queryExecuted(const QString &sql);
@@ -57,6 +71,8 @@ public slots:
     void reloadTheme();
 
 protected:
+    // Sees the events of the whole program; acts on the grid's keys and wheel only.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -79,7 +95,7 @@ private:
     void applyInitialLoadBundle(const TableInitialLoadBundle &bundle);
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);
-    bool confirmDiscardChanges();
+    bool confirmDiscardChanges(const std::function<void()> &afterSave);
     QList<QString> gridColumnNames() const;
 
     // Paging, sorting, filter and columns
@@ -98,6 +114,8 @@ private:
     // Buttons
     void handleAddRow();
     void handleDiscardChanges();
+    void showRowHeaderMenu(const QPoint &pos);
+    void handleDumpSqlFile();
     void showNotAvailable(const QString &command);
 
     // Loading overlay
@@ -115,6 +133,8 @@ private:
     EditableSqlModel *model = nullptr;
     HighlightDelegate *delegate = nullptr;
     TableLoadRunner *loadRunner = nullptr;
+    GridEditController *gridEditor = nullptr;
+    TableChangeWriter *changeWriter = nullptr;
     QLineEdit *searchEdit = nullptr;
     QWidget *toolbar = nullptr;
     QWidget *bottomBar = nullptr;

@@ -138,6 +138,16 @@ QString columnMenu()
              c(AppTheme::accent));
 }
 
+QString contextMenu()
+{
+    return QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; "
+                          "padding: 4px; }"
+                          "QMenu::item { padding: 4px 20px 4px 10px; border-radius: 4px; }"
+                          "QMenu::item:selected { background-color: %4; color: white; }")
+        .arg(c(AppTheme::bgSurface), c(AppTheme::textPrimary), c(AppTheme::border),
+             c(AppTheme::accent));
+}
+
 QString tableCellEditorStyleSheet()
 {
     return QStringLiteral("QLineEdit { background-color: %1; color: %2; border: none; padding: 0 "

@@ -20,6 +20,7 @@ QString overlay();
 QString overlayLabel();
 QString overlayErrorLabel();
 QString columnMenu();
+QString contextMenu();
 // The in-cell line editor: no frame, the grid's own colours.
 QString tableCellEditorStyleSheet();
 

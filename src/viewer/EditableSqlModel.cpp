@@ -4,11 +4,22 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 const QColor kNullText(100, 100, 100);
 const QColor kInsertedRowTint(40, 40, 100, 100);
 const QColor kEditedCellTint(40, 100, 40, 100);
+
+// The same value of the same type: '' is not NULL, and 1 is not '1'.
+bool isSameValue(const QVariant &a, const QVariant &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    return a.typeId() == b.typeId() && a == b;
+}
 
 } // namespace
 
@@ -69,7 +80,8 @@ QVariant EditableSqlModel::data(const QModelIndex &index, int role) const
 bool EditableSqlModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     // A stale index (a selection kept across a page change) must not create a phantom row.
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        isLockedRow(index.row()))
         return false;
     if (index.row() < records.size())
         modified.insert(index, value);
@@ -93,7 +105,7 @@ QVariant EditableSqlModel::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags EditableSqlModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || isLockedRow(index.row()))
         return QAbstractTableModel::flags(index);
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
@@ -111,6 +123,7 @@ void EditableSqlModel::setRecords(const QList<QList<QVariant>> &newRecords)
     records = newRecords;
     modified.clear();
     inserted.clear();
+    lockedInsertedRows = 0;
     endResetModel();
 }
 
@@ -129,6 +142,7 @@ void EditableSqlModel::removeAllInsertedRows()
     const int first = static_cast<int>(records.size());
     beginRemoveRows(QModelIndex(), first, first + static_cast<int>(inserted.size()) - 1);
     inserted.clear();
+    lockedInsertedRows = 0;
     endRemoveRows();
 }
 
@@ -166,9 +180,84 @@ void EditableSqlModel::commitChanges()
     announceCellsChanged(folded);
 }
 
+void EditableSqlModel::commitSavedValues(const QMap<QModelIndex, QVariant> &saved)
+{
+    for (auto value = saved.constBegin(); value != saved.constEnd(); ++value) {
+        const QModelIndex &cell = value.key();
+        if (!cell.isValid() || cell.model() != this || cell.row() >= records.size())
+            continue;
+        QList<QVariant> &record = records[cell.row()];
+        if (cell.column() >= record.size())
+            continue;
+        record[cell.column()] = value.value();
+        const auto pending = modified.find(cell);
+        if (pending != modified.end() && isSameValue(pending.value(), value.value()))
+            modified.erase(pending);
+        emit dataChanged(cell, cell);
+    }
+}
+
+void EditableSqlModel::removeRecords(const QList<int> &rows)
+{
+    QList<int> descending = rows;
+    std::sort(descending.begin(), descending.end(), std::greater<int>());
+    descending.erase(std::unique(descending.begin(), descending.end()), descending.end());
+    for (const int row : std::as_const(descending)) {
+        if (row < 0 || row >= records.size())
+            continue;
+        beginRemoveRows(QModelIndex(), row, row);
+        records.removeAt(row);
+        QMap<QModelIndex, QVariant> edits;
+        for (auto edit = modified.constBegin(); edit != modified.constEnd(); ++edit) {
+            const int editRow = edit.key().row();
+            if (editRow != row)
+                edits.insert(
+                    createIndex(editRow > row ? editRow - 1 : editRow, edit.key().column()),
+                    edit.value());
+        }
+        modified = std::move(edits);
+        QMap<int, QMap<int, QVariant>> renumbered;
+        for (auto it = inserted.constBegin(); it != inserted.constEnd(); ++it)
+            renumbered.insert(it.key() - 1, it.value());
+        inserted = std::move(renumbered);
+        endRemoveRows();
+    }
+}
+
+void EditableSqlModel::lockInsertedRows()
+{
+    lockedInsertedRows = static_cast<int>(inserted.size());
+}
+
+void EditableSqlModel::unlockInsertedRows()
+{
+    lockedInsertedRows = 0;
+}
+
+void EditableSqlModel::removeLockedInsertedRows()
+{
+    if (lockedInsertedRows == 0)
+        return;
+    const int first = static_cast<int>(records.size());
+    beginRemoveRows(QModelIndex(), first, first + lockedInsertedRows - 1);
+    QMap<int, QMap<int, QVariant>> renumbered;
+    for (auto it = inserted.constBegin(); it != inserted.constEnd(); ++it) {
+        if (it.key() >= first + lockedInsertedRows)
+            renumbered.insert(it.key() - lockedInsertedRows, it.value());
+    }
+    inserted = std::move(renumbered);
+    lockedInsertedRows = 0;
+    endRemoveRows();
+}
+
+bool EditableSqlModel::isLockedRow(int row) const
+{
+    return row >= records.size() && row < records.size() + lockedInsertedRows;
+}
+
 void EditableSqlModel::removeInsertedRow(int row)
 {
-    if (!inserted.contains(row))
+    if (!inserted.contains(row) || isLockedRow(row))
         return;
     beginRemoveRows(QModelIndex(), row, row);
     QMap<int, QMap<int, QVariant>> renumbered;

@@ -40,8 +40,22 @@ public:
     // Makes the pending edits the loaded values and drops the inserted rows (a save that
     // inserted rows reloads the page instead).
     void commitChanges();
-    // Removes one inserted row; the later inserted rows move up. Ignored for other rows.
+    // Makes exactly these values of a save the loaded values of their cells (cells of rows no
+    // longer loaded are skipped). A cell edited again since keeps that newer edit pending.
+    void commitSavedValues(const QMap<QModelIndex, QVariant> &saved);
+    // Removes one inserted row; the later inserted rows move up. Ignored for other rows and for
+    // rows locked by a save.
     void removeInsertedRow(int row);
+    // Removes loaded rows (deleted on the server); pending edits of the other rows stay.
+    void removeRecords(const QList<int> &rows);
+
+    // While a save sends them, the inserted rows that exist now cannot be edited or removed;
+    // rows added meanwhile can. After a successful save the locked rows are gone from the
+    // table's point of view (inserted) and are removed; after a failed one they are unlocked.
+    void lockInsertedRows();
+    void unlockInsertedRows();
+    void removeLockedInsertedRows();
+    bool isLockedRow(int row) const;
 
     bool hasChanges() const;
     // True when a pending edit or a value typed into an inserted row exists: inserted rows
@@ -63,4 +77,5 @@ private:
     QList<QList<QVariant>> records;
     QMap<QModelIndex, QVariant> modified;
     QMap<int, QMap<int, QVariant>> inserted;
+    int lockedInsertedRows = 0; // the first ones of `inserted`
 };

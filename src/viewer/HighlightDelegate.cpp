@@ -28,6 +28,11 @@ void HighlightDelegate::setSearchText(const QString &text)
 void HighlightDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const
 {
+    // The grid's style sheet draws its cells from its own rules, which leave out the model's
+    // tints of edited cells and new rows: they are painted here.
+    const QVariant tint = index.data(Qt::BackgroundRole);
+    if (tint.canConvert<QColor>())
+        painter->fillRect(option.rect, tint.value<QColor>());
     if (!m_searchText.isEmpty() &&
         index.data(Qt::DisplayRole).toString().contains(m_searchText, Qt::CaseInsensitive))
         painter->fillRect(option.rect, QColor(255, 255, 0, 150));
@@ -35,7 +40,7 @@ void HighlightDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 }
 
 QWidget *HighlightDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                                         const QModelIndex &) const
+                                         const QModelIndex &index) const
 {
     // Always a line editor: the default ones round doubles to two decimals and cannot hold
     // an empty or NULL number.
@@ -48,6 +53,7 @@ QWidget *HighlightDelegate::createEditor(QWidget *parent, const QStyleOptionView
         editor->deselect();
         editor->end(false);
     });
+    emit editorCreated(editor, index);
     return editor;
 }
 

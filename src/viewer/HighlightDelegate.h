@@ -7,6 +7,8 @@
 // when its text is (numbers keep their precision, binary values their bytes).
 class HighlightDelegate final : public QStyledItemDelegate
 {
+    Q_OBJECT
+
 public:
     explicit HighlightDelegate(QObject *parent = nullptr);
     ~HighlightDelegate() override;
@@ -22,6 +24,10 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
+
+signals:
+    // Emitted for every editor as soon as it exists, before the view shows it.
+    void editorCreated(QWidget *editor, const QModelIndex &index) const;
 
 private:
     QString m_searchText;

@@ -8,13 +8,6 @@
 
 namespace {
 
-// The body of a string literal for an INFORMATION_SCHEMA comparison. Backslash-aware: a name
-// may hold quotes and backslashes, and with the server's default sql_mode a backslash escapes.
-QString sqlEscapeSchemaLiteral(const QString &text)
-{
-    return escapeSqlStringContents(text);
-}
-
 bool containsAny(const QString &text, std::initializer_list<const char *> words)
 {
     for (const char *word : words) {
@@ -89,24 +82,26 @@ TableLoadOptions optionsForTable(const QString &database, const QString &table)
 
 TableLoadStatements tableLoadStatements(const TableLoadOptions &options)
 {
-    const QString schemaLiteral = sqlEscapeSchemaLiteral(options.database);
-    const QString tableLiteral = sqlEscapeSchemaLiteral(options.table);
+    // Complete literals: a name may hold quotes and backslashes, and they must read the same
+    // whether or not the session's sql_mode lets a backslash escape.
+    const QString schemaLiteral = toSqlLiteral(options.database);
+    const QString tableLiteral = toSqlLiteral(options.table);
     const QString table =
         QStringLiteral("`%1`.`%2`")
             .arg(sqlEscapeIdentifier(options.database), sqlEscapeIdentifier(options.table));
     TableLoadStatements statements;
     statements.columns =
         QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE FROM "
-                       "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = "
-                       "'%2' ORDER BY ORDINAL_POSITION")
+                       "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = "
+                       "%2 ORDER BY ORDINAL_POSITION")
             .arg(schemaLiteral, tableLiteral);
     statements.showColumns = QStringLiteral("SHOW COLUMNS FROM %1").arg(table);
     statements.extras = QStringLiteral("SELECT COLUMN_NAME, EXTRA FROM INFORMATION_SCHEMA.COLUMNS "
-                                       "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'")
+                                       "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
                             .arg(schemaLiteral, tableLiteral);
     statements.primaryKey =
         QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE WHERE "
-                       "TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2' AND CONSTRAINT_NAME = 'PRIMARY'")
+                       "TABLE_SCHEMA = %1 AND TABLE_NAME = %2 AND CONSTRAINT_NAME = 'PRIMARY'")
             .arg(schemaLiteral, tableLiteral);
     statements.count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table);
     TablePaging firstPage;

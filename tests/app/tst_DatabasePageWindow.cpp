@@ -11,6 +11,7 @@
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -112,6 +113,7 @@ class tst_DatabasePageWindow : public QObject
 private slots:
     void initTestCase();
     void pagesBelongToTheirConnection();
+    void findKeyServesTheShownPage();
     void designSaveRefreshesThePageOnce();
     void truncateRefreshesTheTablesLine();
 
@@ -167,6 +169,34 @@ void tst_DatabasePageWindow::pagesBelongToTheirConnection()
     secondPage->findChild<QToolButton *>("refreshButton")->click();
     QVERIFY(listed.wait(serverWait));
     settle();
+}
+
+void tst_DatabasePageWindow::findKeyServesTheShownPage()
+{
+    Window w({"first", "second"});
+    const QString db = m_db->name();
+    DatabasePage *firstPage = w.openPage("first", db);
+    DatabasePage *secondPage = w.openPage("second", db);
+    QVERIFY(firstPage && secondPage);
+    w.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    auto *firstSearch = firstPage->findChild<QLineEdit *>("dbInfoSearch");
+    auto *secondSearch = secondPage->findChild<QLineEdit *>("dbInfoSearch");
+    firstSearch->setText("a");
+    secondSearch->setText("b");
+
+    // Only the page in front answers (two answering would be an ambiguous key: none would).
+    secondPage->tableList()->setFocus();
+    QTest::keyClick(secondPage->tableList(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(secondSearch->hasFocus());
+    QCOMPARE(secondSearch->selectedText(), QString("b"));
+    QVERIFY(!firstSearch->hasSelectedText());
+
+    w.tabs()->setCurrentWidget(firstPage);
+    firstPage->tableList()->setFocus();
+    QTest::keyClick(firstPage->tableList(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(firstSearch->hasFocus());
+    QCOMPARE(firstSearch->selectedText(), QString("a"));
 }
 
 void tst_DatabasePageWindow::designSaveRefreshesThePageOnce()

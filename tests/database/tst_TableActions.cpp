@@ -3,7 +3,7 @@
 #include "RecordingTableHost.h"
 #include "ScriptedPrompts.h"
 #include "TableActions.h"
-#include "TableDumpProgress.h"
+#include "TableFilesDumpProgress.h"
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
@@ -302,7 +302,7 @@ void tst_TableActions::dumpFilesStayInTheChosenFolder()
 
     m_prompts->fileAnswers = {folder};
     m_prompts->questionAnswers = {QMessageBox::Yes};
-    TableDumpProgress *progress = actions().dump({"../x", "a/b", "plain"});
+    TableFilesDumpProgress *progress = actions().dump({"../x", "a/b", "plain"});
     QVERIFY(progress);
     QCOMPARE(m_host->statusMessages, QStringList{"Dumping 3 tables to " + folder});
     QSignalSpy finished(progress->job(), &JobHandle::finished);

@@ -92,6 +92,7 @@ private slots:
     void roundTripKeepsEveryValue();
     void copyNamesWhatItLeavesOut();
     void copyOfNothingIsAnError();
+    void largeCopyStaysInItsFile();
     void validClipboardData_data();
     void validClipboardData();
     void pasteFromTheStoreFile();
@@ -135,6 +136,7 @@ void tst_TableClipboard::initTestCase()
         u"CREATE TABLE t (id INT)"_s,
         u"INSERT INTO t VALUES (1), (2), (3)"_s,
         u"CREATE TABLE `o'hare` (id INT)"_s,
+        u"CREATE TABLE `t%1` (id INT)"_s,
     };
     for (const QString &statement : statements)
         QVERIFY(m_source->exec(statement));
@@ -267,6 +269,36 @@ void tst_TableClipboard::copyOfNothingIsAnError()
     QVERIFY(QDir(ClipboardFileStore::folder()).isEmpty());
 
     QVERIFY(!TableCopy::start(m_window.get(), m_source->name(), {}, m_bridge.get(), {}));
+}
+
+// From 50 MiB on the document stays in its private file, which the clipboard names; the file
+// of an earlier large copy goes.
+void tst_TableClipboard::largeCopyStaysInItsFile()
+{
+    QVERIFY(m_source->exec(u"CREATE TABLE wide (id INT PRIMARY KEY, body TEXT)"_s));
+    QVERIFY(
+        m_source->exec(u"INSERT INTO wide SELECT seq, REPEAT('x', 1000) FROM seq_1_to_53000"_s));
+    const QString earlier = storeFile("{}");
+    QVERIFY(!earlier.isEmpty());
+
+    QVERIFY(copy(m_source->name(), {u"wide"_s}));
+    QVERIFY(m_source->exec(u"DROP TABLE wide"_s));
+    const QString text = clipboardText();
+    QVERIFY2(text.startsWith(u"VADREL_FILE:"_s), qPrintable(m_status.join(u'\n')));
+    const QString path = text.mid(12);
+    QVERIFY(ClipboardFileStore::isStoreFile(path));
+    QVERIFY(QFileInfo(path).size() >= 52428800);
+    QVERIFY(!QFile::exists(earlier));
+    QVERIFY(TableClipboard::hasValidClipboardData());
+    QCOMPARE(m_status.size(), 1);
+    QVERIFY2(m_status.first().startsWith(u"Copied 1 tables (using temp file due to size: "_s),
+             qPrintable(m_status.first()));
+    const QStringList information = m_prompts->entries(u"information"_s);
+    QCOMPARE(information.size(), 1);
+    QVERIFY2(information.first().startsWith(u"Copy Complete|Copied 1 tables.\n\nData size: "_s) &&
+                 information.first().endsWith(
+                     u" MB\nUsing temporary file due to clipboard size limit."_s),
+             qPrintable(information.first()));
 }
 
 void tst_TableClipboard::validClipboardData_data()
@@ -442,9 +474,12 @@ void tst_TableClipboard::declinedPasteSendsNothing()
     m_prompts->questionAnswers = {QMessageBox::No};
     QVERIFY(!paste(target.name(), m_bridge.get()));
 
-    QVERIFY(copy(m_source->name(), {u"t"_s}));
+    // A name that looks like a placeholder is shown as it is.
+    QVERIFY(copy(m_source->name(), {u"t%1"_s}));
     m_prompts->textAnswers = {std::nullopt};
     QVERIFY(!paste(target.name(), m_bridge.get()));
+    QCOMPARE(m_prompts->entries(u"getText"_s),
+             QStringList{u"Paste Table|Paste table 't%1' (0 rows) as:"_s});
     QCOMPARE(m_prompts->entries(u"critical"_s), QStringList{u"Paste Error|Paste cancelled."_s});
     QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
     QCOMPARE(m_done, 0);

@@ -107,9 +107,12 @@ void tst_TableClipboardScreens::pasteProgress()
                 &window,
                 [&] {
                     auto *dialog = window.findChild<QProgressDialog *>();
-                    // Two delivery ticks, so the label and value of the second table are shown.
-                    QTest::qWait(250);
-                    saved = dialog && dialog->grab().save(path);
+                    // Until the job's progress reaches the dialog: the second table's label.
+                    saved = dialog && QTest::qWaitFor([dialog] {
+                                return dialog->value() == 1 &&
+                                       dialog->labelText() == u"Pasting orders..."_s;
+                            }) &&
+                            dialog->grab().save(path);
                     grabbed.release();
                 },
                 Qt::QueuedConnection);

@@ -45,6 +45,7 @@ private slots:
     void failedAlterLeavesEverythingAsItWas();
     void failedTriggerIsPutBack();
     void windowStaysResponsiveAndMayCloseDuringSave();
+    void oddNamesAreSavedAsTheyAre();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -228,10 +229,13 @@ void tst_DesignSave::constraintsTriggerAndCharsetChangeInOtherDatabase()
     charset->setCurrentIndex(charset->findText(u"latin1"_s));
     tab.page<CommentPage>()->findChild<QPlainTextEdit *>()->setPlainText(u"it's \"?\" \\"_s);
     QCOMPARE(tab.title(), u"* Design: items"_s);
+    tab.fields()->setCurrentCell(tab.fieldRow(u"label"_s), FieldsGrid::Name);
 
     tab.designer->saveChanges();
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QCOMPARE(updated, QList<QList<QVariant>>{{u"items"_s}});
+    // The rows show the saved columns already: the user stays on the row they were on.
+    QCOMPARE(tab.fields()->currentRow(), tab.fieldRow(u"label"_s));
     QVERIFY(!tab.designer->isDirty());
     QCOMPARE(tab.title(), u"Design: items"_s);
 
@@ -385,6 +389,40 @@ void tst_DesignSave::windowStaysResponsiveAndMayCloseDuringSave()
     QCOMPARE(prompts.log, QStringList{});
     QVERIFY(showCreate(m_bridge, u"TABLE "_s + m_db->quotedName() + ".items"_L1)
                 .contains("COMMENT 'late'"_L1));
+}
+
+// Names with a backtick, a quote, a question mark and a backslash go into every statement of a
+// save as they are: the table, a column, a trigger and the comment.
+void tst_DesignSave::oddNamesAreSavedAsTheyAre()
+{
+    ScriptedPrompts prompts;
+    const QString table = u"we`ird'?\\"_s;
+    QVERIFY(m_db->exec(u"CREATE TABLE `we``ird'?\\` (`a``b` int PRIMARY KEY, `it's?` int)"_s));
+    QVERIFY(m_db->exec(u"CREATE TRIGGER `t``r'?` BEFORE INSERT ON `we``ird'?\\` FOR EACH ROW "
+                       "SET NEW.`it's?` = 1"_s));
+    QTabWidget tabs;
+    auto *designer = new TableDesigner(m_db->name(), table, &m_bridge, &tabs);
+    tabs.addTab(designer, u"Design"_s);
+    QTableWidget *fields = designer->findChild<FieldsPage *>()->grid();
+    auto *triggers = designer->findChild<TriggersPage *>();
+    QTRY_COMPARE(fields->rowCount(), 2);
+    QTRY_COMPARE(triggers->grid()->rowCount(), 1);
+    QTRY_VERIFY(designer->findChild<OptionsPage *>()->optionsLoaded());
+
+    fields->item(0, FieldsGrid::Comment)->setText(u"it's a \\ \"?\""_s);
+    triggers->grid()->setCurrentCell(0, 0);
+    triggers->editor()->setPlainText(u"SET NEW.`it's?` = 2"_s);
+    designer->findChild<CommentPage *>()->findChild<QPlainTextEdit *>()->setPlainText(u"odd?"_s);
+    designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+
+    const QString created =
+        showCreate(m_bridge, u"TABLE "_s + m_db->quotedName() + u".`we``ird'?\\`"_s);
+    QVERIFY2(created.contains("`a``b` int(11) NOT NULL COMMENT 'it''s a \\\\ \"?\"'"_L1),
+             qPrintable(created));
+    QVERIFY(created.endsWith("COMMENT='odd?'"_L1));
+    QCOMPARE(triggerDefinition(m_bridge, m_db->name(), u"t`r'?"_s),
+             u"BEFORE|INSERT|we`ird'?\\|SET NEW.`it's?` = 2"_s);
 }
 
 QTEST_MAIN(tst_DesignSave)

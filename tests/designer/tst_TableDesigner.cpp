@@ -4,6 +4,8 @@
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
 #include "ScriptedPrompts.h"
+#include "SqlCodeEditor.h"
+#include "SqlPreviewPage.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
 
@@ -312,6 +314,9 @@ void tst_TableDesigner::commentEditsAreUnsavedChanges()
         m_bridge, u"SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' "
                   "AND TABLE_NAME = 'fixture'"_s.arg(m_db->name()));
     QCOMPARE(stored.rows.value(0).value(0).toString(), comment);
+    // The preview shows the table with its new comment.
+    SqlCodeEditor *preview = tab.designer->findChild<SqlPreviewPage *>()->editor();
+    QTRY_VERIFY(preview->toPlainText().endsWith("COMMENT='it''s a \\\\ \"?\" comment'"_L1));
     QVERIFY(m_db->exec(u"ALTER TABLE fixture COMMENT 'the fixture'"_s));
 }
 

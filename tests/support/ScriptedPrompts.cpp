@@ -49,6 +49,15 @@ QMessageBox::StandardButton ScriptedPrompts::question(QWidget *, const QString &
     return questionAnswers.isEmpty() ? fallbackQuestionAnswer : questionAnswers.takeFirst();
 }
 
+QMessageBox::StandardButton ScriptedPrompts::warningQuestion(QWidget *, const QString &title,
+                                                             const QString &text,
+                                                             QMessageBox::StandardButtons,
+                                                             QMessageBox::StandardButton)
+{
+    log.append(QStringLiteral("warningQuestion|%1|%2").arg(title, text));
+    return questionAnswers.isEmpty() ? fallbackQuestionAnswer : questionAnswers.takeFirst();
+}
+
 std::optional<QString> ScriptedPrompts::getText(QWidget *, const QString &title,
                                                 const QString &label, const QString &text,
                                                 QLineEdit::EchoMode echo)

@@ -9,16 +9,27 @@
 #include "ThemeManager.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 namespace {
+
+const QString kUnsavedQuestion =
+    QStringLiteral("Unsaved Changes|This table has unsaved changes. Save them before the page is "
+                   "read again?");
 
 // The parts of an open data tab a test drives and reads.
 struct Tab
@@ -106,9 +117,17 @@ private slots:
     void themeSwitches();
     void entriesOfLaterDialogs();
     void shortcuts();
+    void editorKeepsNullApartFromEmpty();
+    void applyAndCtrlSSave();
+    void reloadCanSaveFirst();
+    void deleteSelectedRowButton();
+    void contextMenu();
+    void rowHeaderMenuTargets();
+    void dumpsTheTableToAFile();
 
 private:
     Tab open(const QString &table);
+    QStringList serverRows(const QString &table) const;
 
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<DatabaseBridge> m_bridge;
@@ -128,12 +147,33 @@ void tst_DataTableViewer::initTestCase()
         "CREATE TABLE empty (id INT PRIMARY KEY, v TEXT);"
         "CREATE TABLE search (id INT PRIMARY KEY, name TEXT);"
         "INSERT INTO search VALUES (1, 'xaby'), (2, 'ABc'), (3, 'zzz'), (4, NULL);"
-        "CREATE TABLE `we``ird` (`a``b` INT PRIMARY KEY); INSERT INTO `we``ird` VALUES (1), (2)")));
+        "CREATE TABLE `we``ird` (`a``b` INT PRIMARY KEY); INSERT INTO `we``ird` VALUES (1), (2);"
+        "CREATE TABLE edits (id INT)")));
+}
+
+// "id|name|note" per row as another session reads them, NULL apart from ''.
+QStringList tst_DataTableViewer::serverRows(const QString &table) const
+{
+    DatabaseBridge observer;
+    if (!TestDatabase::connect(observer, m_db->name()))
+        return {QStringLiteral("not connected")};
+    QStringList rows;
+    for (const QList<QVariant> &row :
+         observer
+             .executeNativeQuerySync(
+                 QStringLiteral("SELECT id, QUOTE(name), note FROM %1 ORDER BY id").arg(table))
+             .rows)
+        rows.append(row[0].toString() + u'|' + row[1].toString() + u'|' + row[2].toString());
+    return rows;
 }
 
 void tst_DataTableViewer::init()
 {
     m_prompts = std::make_unique<ScriptedPrompts>();
+    QVERIFY(m_db->exec(
+        QStringLiteral("DROP TABLE edits; CREATE TABLE edits (id INT AUTO_INCREMENT PRIMARY KEY, "
+                       "name VARCHAR(20), note VARCHAR(20) NOT NULL DEFAULT 'd');"
+                       "INSERT INTO edits VALUES (1, NULL, 'a'), (2, '', 'b'), (3, 'abc', 'c')")));
 }
 
 void tst_DataTableViewer::cleanup()
@@ -370,10 +410,9 @@ void tst_DataTableViewer::reloadsAskBeforeDroppingEdits()
     };
 
     QVERIFY(tab.model()->setData(tab.model()->index(0, 1), QStringLiteral("edited")));
-    m_prompts->questionAnswers = {QMessageBox::No};
+    m_prompts->questionAnswers = {QMessageBox::Cancel};
     act();
-    QCOMPARE(m_prompts->entries(QStringLiteral("question")),
-             QStringList({"Discard Changes|Discard all unsaved changes?"}));
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")), QStringList({kUnsavedQuestion}));
     QVERIFY(!tab.overlay()->isVisible());
     QCOMPARE(tab.statements->size(), 0);
     QCOMPARE(tab.pageBox(), QStringLiteral("1"));
@@ -381,7 +420,7 @@ void tst_DataTableViewer::reloadsAskBeforeDroppingEdits()
     QCOMPARE(tab.header()->sortMarkerSection(), -1);
     QCOMPARE(tab.cell(0, 1), QStringLiteral("edited"));
 
-    m_prompts->questionAnswers = {QMessageBox::Yes};
+    m_prompts->questionAnswers = {QMessageBox::Discard};
     act();
     QVERIFY(tab.waitLoaded());
     QCOMPARE(tab.statements->size(), 1);
@@ -571,8 +610,7 @@ void tst_DataTableViewer::entriesOfLaterDialogs()
 {
     Tab tab = open(QStringLiteral("search"));
     QVERIFY(tab.waitLoaded());
-    for (const char *entry : {"Export Wizard", "Import Wizard", "Dump SQL File", "Apply Changes",
-                              "Delete Selected Row"}) {
+    for (const char *entry : {"Export Wizard", "Import Wizard"}) {
         tab.button(QLatin1String(entry))->click();
         QCOMPARE(tab.messages->last().at(0).toString(),
                  QLatin1String(entry) + QLatin1String(" is not available yet."));
@@ -617,6 +655,208 @@ void tst_DataTableViewer::shortcuts()
 
     QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(loads.size() == 1, 20000);
+}
+
+// An editor opened and closed without typing changes nothing, so NULL stays NULL and '' stays
+// ''; a text typed and then cleared is '', saved as ''.
+void tst_DataTableViewer::editorKeepsNullApartFromEmpty()
+{
+    Tab tab = open(QStringLiteral("edits"));
+    QVERIFY(tab.waitLoaded());
+    tab.viewer->activateWindow();
+    QTableView *grid = tab.grid();
+    auto closeEditor = [&](int row, const QString &text) {
+        const QModelIndex cell = tab.model()->index(row, 1);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        if (!text.isNull())
+            editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!grid->viewport()->findChild<QLineEdit *>());
+    };
+    closeEditor(0, QString());
+    closeEditor(1, QString());
+    QVERIFY(!tab.model()->hasChanges());
+    closeEditor(2, QStringLiteral(""));
+    QCOMPARE(tab.model()->modifiedValues().size(), 1);
+    tab.button("Apply Changes")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(serverRows(QStringLiteral("edits")), QStringList({"1|NULL|a", "2|''|b", "3|''|c"}));
+    QCOMPARE(tab.messages->last().at(0).toString(), QStringLiteral("Changes saved successfully."));
+}
+
+void tst_DataTableViewer::applyAndCtrlSSave()
+{
+    Tab tab = open(QStringLiteral("edits"));
+    QVERIFY(tab.waitLoaded());
+    QSignalSpy metadata(tab.viewer.get(), &DataTableViewer::tableMetadataChanged);
+    tab.model()->setData(tab.model()->index(0, 2), QStringLiteral("edited"));
+    tab.button("Add Row")->click();
+    tab.model()->setData(tab.model()->index(3, 1), QStringLiteral("added"));
+    tab.button("Apply Changes")->click();
+    QVERIFY(tab.overlay()->isVisible());
+    QCOMPARE(tab.overlayText(), QStringLiteral("Saving changes..."));
+    QVERIFY(tab.waitLoaded());
+    // Rows were added: the page is read again and shows the new row with its number.
+    QTRY_COMPARE(tab.model()->rowCount(), 4);
+    QVERIFY(!tab.model()->hasChanges());
+    QCOMPARE(tab.cell(3, 0), QStringLiteral("4"));
+    QCOMPARE(metadata.size(), 1);
+    QCOMPARE(serverRows(QStringLiteral("edits")),
+             QStringList({"1|NULL|edited", "2|''|b", "3|'abc'|c", "4|'added'|d"}));
+
+    tab.model()->setData(tab.model()->index(1, 2), QStringLiteral("by key"));
+    tab.grid()->setFocus();
+    QTest::keyClick(tab.grid(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(tab.waitLoaded());
+    QTRY_VERIFY(!tab.model()->hasChanges());
+    QCOMPARE(serverRows(QStringLiteral("edits")).at(1), QStringLiteral("2|''|by key"));
+    QCOMPARE(tab.statements->size(), 1); // only the reload after the insert
+}
+
+// Save in the reload question saves first and pages on once the save went through.
+void tst_DataTableViewer::reloadCanSaveFirst()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE paged (id INT PRIMARY KEY, v INT);"
+                                      "INSERT INTO paged SELECT seq, seq FROM seq_1_to_60")));
+    Tab tab = open(QStringLiteral("paged"));
+    QVERIFY(tab.waitLoaded());
+    tab.pageSizes()->setCurrentText(QStringLiteral("50"));
+    QVERIFY(tab.waitLoaded());
+    tab.model()->setData(tab.model()->index(0, 1), QStringLiteral("100"));
+    m_prompts->questionAnswers = {QMessageBox::Save};
+    tab.button("Next Page")->click();
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")), QStringList({kUnsavedQuestion}));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.pageBox(), QStringLiteral("2"), 20000);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("51"));
+    QVERIFY(!tab.model()->hasChanges());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, m_db->name()));
+    QCOMPARE(observer.executeScalar(QStringLiteral("SELECT v FROM paged WHERE id = 1")).toInt(),
+             100);
+
+    // A save that fails keeps the page and the edit.
+    tab.model()->setData(tab.model()->index(0, 0), QStringLiteral("1")); // a key that exists
+    m_prompts->questionAnswers = {QMessageBox::Save};
+    tab.button("Previous Page")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_prompts->entries(QStringLiteral("critical")).isEmpty(), 20000);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.pageBox(), QStringLiteral("2"));
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("1"));
+}
+
+void tst_DataTableViewer::deleteSelectedRowButton()
+{
+    Tab tab = open(QStringLiteral("edits"));
+    QVERIFY(tab.waitLoaded());
+    tab.grid()->selectRow(1);
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    tab.button("Delete Selected Row")->click();
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")),
+             QStringList({"Confirm Delete|Are you sure you want to delete 1 record?"}));
+    QVERIFY(tab.waitLoaded());
+    QTRY_COMPARE(tab.model()->rowCount(), 2);
+    QCOMPARE(serverRows(QStringLiteral("edits")), QStringList({"1|NULL|a", "3|'abc'|c"}));
+    QCOMPARE(tab.messages->last().at(0).toString(), QStringLiteral("1 record deleted."));
+
+    // Some cells of a row: cleared to NULL, nothing asked or sent.
+    tab.grid()->selectionModel()->select(tab.model()->index(1, 1),
+                                         QItemSelectionModel::ClearAndSelect);
+    tab.button("Delete Selected Row")->click();
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")).size(), 1);
+    QCOMPARE(tab.cell(1, 1), QStringLiteral("(null)"));
+    QCOMPARE(tab.model()->modifiedValues().size(), 1);
+}
+
+void tst_DataTableViewer::contextMenu()
+{
+    Tab tab = open(QStringLiteral("edits"));
+    QVERIFY(tab.waitLoaded());
+    const QModelIndex cell = tab.model()->index(2, 1);
+    const QPoint inside = tab.grid()->visualRect(cell).center();
+    emit tab.grid()->customContextMenuRequested(inside);
+    QCOMPARE(m_prompts->lastMenuEntries,
+             QStringList({"Copy", "Copy Field Name", "Paste", "", "Refresh", "", "Delete Record",
+                          "", "Truncate Table", "Import Wizard"}));
+
+    m_prompts->menuChoices = {QStringLiteral("Copy Field Name")};
+    emit tab.grid()->customContextMenuRequested(inside);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("name"));
+    QApplication::clipboard()->clear();
+    m_prompts->menuChoices = {QStringLiteral("Copy Field Name")};
+    tab.viewer->showTableContextMenu(QPoint(), QModelIndex()); // outside any cell
+    QCOMPARE(QApplication::clipboard()->text(), QString());
+
+    tab.grid()->setCurrentIndex(cell);
+    m_prompts->menuChoices = {QStringLiteral("Copy")};
+    emit tab.grid()->customContextMenuRequested(inside);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
+
+    m_prompts->menuChoices = {QStringLiteral("Import Wizard")};
+    emit tab.grid()->customContextMenuRequested(inside);
+    QCOMPARE(tab.messages->last().at(0).toString(),
+             QStringLiteral("Import Wizard is not available yet."));
+
+    m_prompts->menuChoices = {QStringLiteral("Truncate Table")};
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    emit tab.grid()->customContextMenuRequested(inside);
+    QVERIFY(tab.waitLoaded());
+    QTRY_COMPARE(tab.statements->size(), 1);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(serverRows(QStringLiteral("edits")), QStringList());
+    QCOMPARE(tab.model()->rowCount(), 1); // the empty table's new row
+}
+
+void tst_DataTableViewer::rowHeaderMenuTargets()
+{
+    Tab tab = open(QStringLiteral("search"));
+    QVERIFY(tab.waitLoaded());
+    QHeaderView *rows = tab.grid()->verticalHeader();
+    auto rightClickRow = [&](int row) {
+        m_prompts->menuChoices = {QString()};
+        const int y = row < tab.model()->rowCount() ? rows->sectionViewportPosition(row) + 5
+                                                    : rows->height() - 2;
+        emit rows->customContextMenuRequested(QPoint(5, y));
+    };
+    tab.grid()->setCurrentIndex(tab.model()->index(0, 1));
+    rightClickRow(2);
+    QCOMPARE(tab.grid()->currentIndex(), tab.model()->index(2, 1));
+    QCOMPARE(m_prompts->entries(QStringLiteral("execMenu")).size(), 1);
+    tab.grid()->setCurrentIndex(QModelIndex());
+    rightClickRow(3);
+    QCOMPARE(tab.grid()->currentIndex(), tab.model()->index(3, 0));
+    rightClickRow(10); // below the last row
+    QCOMPARE(m_prompts->entries(QStringLiteral("execMenu")).size(), 2);
+}
+
+void tst_DataTableViewer::dumpsTheTableToAFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("search.sql"));
+    Tab tab = open(QStringLiteral("search"));
+    QVERIFY(tab.waitLoaded());
+    m_prompts->fileAnswers = {path};
+    tab.button("Dump SQL File")->click();
+    QCOMPARE(m_prompts->entries(QStringLiteral("getSaveFileName")),
+             QStringList({"Dump SQL File|SQL Files (*.sql)"}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        tab.messages->isEmpty() ? QString() : tab.messages->last().at(0).toString(),
+        QStringLiteral("Table dumped successfully: 4 rows to search.sql"), 20000);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QSettings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel"))
+                 .value(QStringLiteral("lastDumpFolder"))
+                 .toString(),
+             QDir(folder.path()).absolutePath());
+
+    m_prompts->fileAnswers = {QString()}; // cancelled: nothing happens
+    const qsizetype messages = tab.messages->size();
+    tab.button("Dump SQL File")->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(tab.messages->size(), messages);
 }
 
 QTEST_MAIN(tst_DataTableViewer)

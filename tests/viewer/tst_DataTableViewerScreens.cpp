@@ -1,7 +1,10 @@
-// Screenshots of a data tab over the value table (NULLs, long text, binary, a sorted column) in
-// both themes, written to VADREL_SCREENSHOT_DIR for review by eye.
+// Screenshots of a data tab over the value table (NULLs, long text, binary, a sorted column), of
+// a grid with pending edits and new rows, and of the dump's progress, in both themes, written to
+// VADREL_SCREENSHOT_DIR for review by eye.
 #include "DataTableViewer.h"
+#include "EditableSqlModel.h"
 #include "TableColumnHeader.h"
+#include "TableDumpProgress.h"
 
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
@@ -11,7 +14,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTableView>
@@ -22,23 +28,44 @@ class tst_DataTableViewerScreens : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void valueTableInBothThemes();
+    void pendingEditsInBothThemes();
+    void dumpProgressInBothThemes();
+
+private:
+    void applyTheme(bool dark);
+
+    std::unique_ptr<ScratchDatabase> m_db;
+    DatabaseBridge m_bridge;
+    QString m_folder;
 };
+
+void tst_DataTableViewerScreens::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    m_db = std::make_unique<ScratchDatabase>(QStringLiteral("screens"));
+    QVERIFY(m_db->isValid());
+    QVERIFY(TestDatabase::connect(m_bridge));
+    m_folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    QVERIFY(QDir().mkpath(m_folder));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+void tst_DataTableViewerScreens::applyTheme(bool dark)
+{
+    ThemeManager::instance()->setIsDark(dark);
+    ThemeManager::instance()->applyToApp(qApp);
+}
 
 void tst_DataTableViewerScreens::valueTableInBothThemes()
 {
-    VADREL_REQUIRE_TEST_DATABASE();
-    ScratchDatabase db(QStringLiteral("screens"));
-    QVERIFY(ValueTable::create(db));
-    DatabaseBridge bridge;
-    QVERIFY(TestDatabase::connect(bridge));
-    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
-    QVERIFY(QDir().mkpath(folder));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
+    QVERIFY(ValueTable::create(*m_db));
+    const ScratchDatabase &db = *m_db;
+    DatabaseBridge &bridge = m_bridge;
+    const QString &folder = m_folder;
     for (const bool dark : {true, false}) {
-        ThemeManager::instance()->setIsDark(dark);
-        ThemeManager::instance()->applyToApp(qApp);
+        applyTheme(dark);
         ScriptedPrompts prompts;
         DataTableViewer viewer(db.name(), ValueTable::name(), &bridge);
         viewer.resize(1280, 640);
@@ -65,6 +92,75 @@ void tst_DataTableViewerScreens::valueTableInBothThemes()
         grid->horizontalScrollBar()->setValue(0);
         QVERIFY(viewer.grab().save(folder + QStringLiteral("/datatable-search-%1.png").arg(theme)));
     }
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// Edited cells (green), a cell cleared to NULL and two new rows (blue), one of them typed into.
+void tst_DataTableViewerScreens::pendingEditsInBothThemes()
+{
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE TABLE orders (id INT AUTO_INCREMENT PRIMARY KEY, customer VARCHAR(40), "
+        "amount DECIMAL(10,2), shipped DATE, note TEXT);"
+        "INSERT INTO orders (customer, amount, shipped, note) SELECT CONCAT('customer ', seq), "
+        "seq * 12.5, DATE '2024-01-01' + INTERVAL seq DAY, IF(seq % 3 = 0, NULL, "
+        "CONCAT('note ', seq)) FROM seq_1_to_12")));
+    for (const bool dark : {true, false}) {
+        applyTheme(dark);
+        ScriptedPrompts prompts;
+        DataTableViewer viewer(m_db->name(), QStringLiteral("orders"), &m_bridge);
+        viewer.resize(1000, 480);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
+        auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
+        auto *model = qobject_cast<EditableSqlModel *>(grid->model());
+        model->setData(model->index(1, 1), QStringLiteral("renamed customer"));
+        model->setData(model->index(1, 2), QStringLiteral("99.90"));
+        model->setData(model->index(4, 4), QVariant());
+        model->setData(model->index(6, 4), QStringLiteral(""));
+        model->addEmptyRow();
+        model->setData(model->index(12, 1), QStringLiteral("new customer"));
+        model->setData(model->index(12, 2), QStringLiteral("10.00"));
+        model->addEmptyRow();
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(13, 1));
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(
+            viewer.grab().save(m_folder + QStringLiteral("/datatable-edits-%1.png").arg(theme)));
+    }
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// The dump's progress while the job waits for the table (held by another session).
+void tst_DataTableViewerScreens::dumpProgressInBothThemes()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE held (id INT PRIMARY KEY)")));
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    for (const bool dark : {true, false}) {
+        applyTheme(dark);
+        QVERIFY(locker.executeScriptSync(QStringLiteral("LOCK TABLES held WRITE"), false));
+        DataTableViewer viewer(m_db->name(), QStringLiteral("held"), &m_bridge);
+        viewer.resize(900, 400);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        TableDumpRequest request{TestDatabase::connectionInfo(), m_db->name(),
+                                 QStringLiteral("held"),
+                                 m_folder + QStringLiteral("/held-never-written.sql")};
+        QPointer<TableDumpProgress> progress = new TableDumpProgress(request, &viewer);
+        progress->show();
+        QVERIFY(QTest::qWaitForWindowExposed(progress));
+        progress->setMaximum(1000000);
+        progress->setValue(420000);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(
+            progress->grab().save(m_folder + QStringLiteral("/dump-progress-%1.png").arg(theme)));
+        progress->findChild<QPushButton *>()->click(); // Cancel
+        QTRY_VERIFY_WITH_TIMEOUT(!progress, 20000);
+        QVERIFY(locker.executeScriptSync(QStringLiteral("UNLOCK TABLES"), false));
+    }
+    QVERIFY(!QFile::exists(m_folder + QStringLiteral("/held-never-written.sql")));
     ThemeManager::instance()->setIsDark(true);
 }
 

@@ -204,13 +204,21 @@ void tst_TableDataLoad::namesNeedingQuotes()
     QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE %1 (%2 INT PRIMARY KEY, v TEXT);"
                                       "INSERT INTO %1 VALUES (7, 'seven')")
                            .arg(quoted(table), quoted(column))));
-    const TableInitialLoadBundle bundle = loadTable(m_bridge, m_db->name(), table);
-    QCOMPARE(bundle.error, QString());
-    QCOMPARE(bundle.columnNames, QList<QString>({column, "v"}));
-    QCOMPARE(bundle.columnTypes, QList<QString>({"int(11)", "text"}));
-    QCOMPARE(bundle.primaryKeyColumns, QList<QString>({column}));
-    QCOMPARE(bundle.totalRowCount, 1);
-    QCOMPARE(bundle.rows.value(0).value(1).toString(), QStringLiteral("seven"));
+    // The same in a session where a backslash is an ordinary character.
+    DatabaseBridge plainBackslashes;
+    QVERIFY(TestDatabase::connect(plainBackslashes));
+    QVERIFY(plainBackslashes.executeScriptSync(
+        QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"),
+        false));
+    for (DatabaseBridge *bridge : {&m_bridge, &plainBackslashes}) {
+        const TableInitialLoadBundle bundle = loadTable(*bridge, m_db->name(), table);
+        QCOMPARE(bundle.error, QString());
+        QCOMPARE(bundle.columnNames, QList<QString>({column, "v"}));
+        QCOMPARE(bundle.columnTypes, QList<QString>({"int(11)", "text"}));
+        QCOMPARE(bundle.primaryKeyColumns, QList<QString>({column}));
+        QCOMPARE(bundle.totalRowCount, 1);
+        QCOMPARE(bundle.rows.value(0).value(1).toString(), QStringLiteral("seven"));
+    }
     QCOMPARE(loadTable(m_bridge, m_db->name(), QStringLiteral("victim")).totalRowCount, 1);
 }
 

@@ -1,4 +1,4 @@
-#include "TableDumpJob.h"
+#include "TableFilesDumpJob.h"
 
 #include "DatabaseBridge.h"
 #include "DumpDdlBuilder.h"

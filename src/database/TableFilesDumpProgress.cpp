@@ -1,4 +1,4 @@
-#include "TableDumpProgress.h"
+#include "TableFilesDumpProgress.h"
 
 #include "JobContext.h"
 #include "JobHandle.h"
@@ -12,8 +12,9 @@
 
 using namespace Qt::StringLiterals;
 
-TableDumpProgress::TableDumpProgress(QWidget *parent, const QList<TableDumpTarget> &targets,
-                                     StatusReporter showStatus)
+TableFilesDumpProgress::TableFilesDumpProgress(QWidget *parent,
+                                               const QList<TableDumpTarget> &targets,
+                                               StatusReporter showStatus)
     : QProgressDialog(parent)
     , m_targets(targets)
     , m_showStatus(std::move(showStatus))
@@ -29,12 +30,13 @@ TableDumpProgress::TableDumpProgress(QWidget *parent, const QList<TableDumpTarge
     setRange(0, 0);
 }
 
-TableDumpProgress *TableDumpProgress::start(QWidget *parent, const ConnectionInfo &profile,
-                                            const QString &database,
-                                            const QList<TableDumpTarget> &targets,
-                                            StatusReporter showStatus)
+TableFilesDumpProgress *TableFilesDumpProgress::start(QWidget *parent,
+                                                      const ConnectionInfo &profile,
+                                                      const QString &database,
+                                                      const QList<TableDumpTarget> &targets,
+                                                      StatusReporter showStatus)
 {
-    auto *window = new TableDumpProgress(parent, targets, std::move(showStatus));
+    auto *window = new TableFilesDumpProgress(parent, targets, std::move(showStatus));
     window->m_job = JobRunner::instance()->start(
         window->windowTitle(),
         [profile, database, targets](JobContext &context) {
@@ -52,7 +54,7 @@ TableDumpProgress *TableDumpProgress::start(QWidget *parent, const ConnectionInf
         if (!lines.isEmpty() && !window->wasCanceled())
             window->setLabelText(lines.last());
     });
-    connect(job, &JobHandle::finished, window, &TableDumpProgress::report);
+    connect(job, &JobHandle::finished, window, &TableFilesDumpProgress::report);
     connect(window, &QProgressDialog::canceled, job, [window, job] {
         window->setLabelText(u"Cancelling..."_s);
         job->cancel();
@@ -61,7 +63,7 @@ TableDumpProgress *TableDumpProgress::start(QWidget *parent, const ConnectionInf
     return window;
 }
 
-void TableDumpProgress::report(const JobOutcome &outcome)
+void TableFilesDumpProgress::report(const JobOutcome &outcome)
 {
     hide();
     const QString place =

@@ -2,7 +2,7 @@
 
 #include "ConnectionInfo.h"
 #include "JobHandle.h"
-#include "TableDumpJob.h"
+#include "TableFilesDumpJob.h"
 
 #include <QList>
 #include <QPointer>
@@ -17,22 +17,23 @@ struct JobOutcome;
 // the dump runs on a connection of its own. When the job has ended the window reports the
 // outcome (the status bar for a finished or cancelled dump, an error box for failed tables) and
 // deletes itself.
-class TableDumpProgress final : public QProgressDialog
+class TableFilesDumpProgress final : public QProgressDialog
 {
     Q_OBJECT
 
 public:
     using StatusReporter = std::function<void(const QString &message)>;
 
-    static TableDumpProgress *start(QWidget *parent, const ConnectionInfo &profile,
-                                    const QString &database, const QList<TableDumpTarget> &targets,
-                                    StatusReporter showStatus);
+    static TableFilesDumpProgress *start(QWidget *parent, const ConnectionInfo &profile,
+                                         const QString &database,
+                                         const QList<TableDumpTarget> &targets,
+                                         StatusReporter showStatus);
 
     JobHandle *job() const { return m_job; }
 
 private:
-    TableDumpProgress(QWidget *parent, const QList<TableDumpTarget> &targets,
-                      StatusReporter showStatus);
+    TableFilesDumpProgress(QWidget *parent, const QList<TableDumpTarget> &targets,
+                           StatusReporter showStatus);
     void report(const JobOutcome &outcome);
 
     QList<TableDumpTarget> m_targets;

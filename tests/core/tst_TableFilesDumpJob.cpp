@@ -2,7 +2,7 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
-#include "TableDumpJob.h"
+#include "TableFilesDumpJob.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -12,7 +12,7 @@
 #include <QTest>
 
 // Tables dumped one file each by the job, read back through the mariadb client.
-class tst_TableDumpJob : public QObject
+class tst_TableFilesDumpJob : public QObject
 {
     Q_OBJECT
 
@@ -29,19 +29,19 @@ private:
     DatabaseBridge m_bridge;
 };
 
-void tst_TableDumpJob::initTestCase()
+void tst_TableFilesDumpJob::initTestCase()
 {
     VADREL_REQUIRE_TEST_DATABASE();
     QVERIFY(TestDatabase::connect(m_bridge));
 }
 
-QByteArray tst_TableDumpJob::readFile(const QString &path)
+QByteArray tst_TableFilesDumpJob::readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void tst_TableDumpJob::filesReplayToEqualTables()
+void tst_TableFilesDumpJob::filesReplayToEqualTables()
 {
     ScratchDatabase source("dumpsrc");
     QVERIFY(ValueTable::create(source));
@@ -104,7 +104,7 @@ void tst_TableDumpJob::filesReplayToEqualTables()
              QString("4,6,8"));
 }
 
-void tst_TableDumpJob::failedTableLeavesOldFileAndOthersGoOn()
+void tst_TableFilesDumpJob::failedTableLeavesOldFileAndOthersGoOn()
 {
     ScratchDatabase source("dumpfail");
     QVERIFY(source.exec("CREATE TABLE t (id INT); INSERT INTO t VALUES (1);"));
@@ -132,7 +132,7 @@ void tst_TableDumpJob::failedTableLeavesOldFileAndOthersGoOn()
     QVERIFY(readFile(folder.filePath("t.sql")).contains("INSERT INTO `t` (`id`) VALUES (1);"));
 }
 
-void tst_TableDumpJob::cancelledDumpLeavesTheOldFile()
+void tst_TableFilesDumpJob::cancelledDumpLeavesTheOldFile()
 {
     ScratchDatabase source("dumpcancel");
     QVERIFY(source.exec("CREATE TABLE t (id INT); INSERT INTO t VALUES (1), (2);"));
@@ -168,5 +168,5 @@ void tst_TableDumpJob::cancelledDumpLeavesTheOldFile()
     delete job;
 }
 
-QTEST_MAIN(tst_TableDumpJob)
-#include "tst_TableDumpJob.moc"
+QTEST_MAIN(tst_TableFilesDumpJob)
+#include "tst_TableFilesDumpJob.moc"

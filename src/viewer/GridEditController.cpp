@@ -1,0 +1,429 @@
+#include "GridEditController.h"
+
+#include "CellValueText.h"
+#include "EditableSqlModel.h"
+#include "GridClipboard.h"
+#include "HighlightDelegate.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMap>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+bool byRowThenColumn(const QModelIndex &a, const QModelIndex &b)
+{
+    return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+}
+
+bool hasNoModifier(const QKeyEvent *event)
+{
+    return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool startsMultiCellTyping(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const QString text = event->text();
+    return !text.isEmpty() && text.front().isPrint();
+}
+
+} // namespace
+
+GridEditController::GridEditController(QTableView *view, EditableSqlModel *model,
+                                       HighlightDelegate *delegate, QObject *parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_model(model)
+    , m_delegate(delegate)
+{
+    connect(delegate, &HighlightDelegate::editorCreated, this,
+            &GridEditController::onEditorCreated);
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *editor) { onEditorClosed(editor); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+bool GridEditController::filterEvent(QObject *watched, QEvent *event)
+{
+    // Every event of the program passes here: leave the others at once.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+        break;
+    default:
+        return false;
+    }
+    if (event->type() == QEvent::ShortcutOverride)
+        return handleShortcutOverride(static_cast<QKeyEvent *>(event));
+
+    if (event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (watched != m_view->viewport() || !(wheel->modifiers() & Qt::ShiftModifier))
+            return false;
+        const QPoint delta = wheel->angleDelta();
+        QScrollBar *bar = m_view->horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.y() != 0 ? delta.y() : delta.x()));
+        return true;
+    }
+
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (isFocusInGrid()) {
+        if (key->matches(QKeySequence::Paste)) {
+            pasteClipboardToSelection();
+            return true;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            if (isEditorWithSelectedText())
+                return false; // the editor copies its own selection
+            copySelectionToClipboard();
+            return true;
+        }
+    }
+    if (watched == m_view && m_view->selectionModel())
+        return handleGridKey(key);
+    return false;
+}
+
+// Keys the grid acts on must reach it as key presses, also where a window shortcut uses them.
+bool GridEditController::handleShortcutOverride(QKeyEvent *event)
+{
+    if (!isFocusInGrid())
+        return false;
+    const bool inEditor = QApplication::focusWidget() != m_view;
+    const bool wanted = event->matches(QKeySequence::Paste) ||
+                        (event->matches(QKeySequence::Copy) && !isEditorWithSelectedText()) ||
+                        (!inEditor && ((event->matches(QKeySequence::Undo) && canUndo()) ||
+                                       (event->matches(QKeySequence::Redo) && canRedo()) ||
+                                       (event->key() == Qt::Key_Delete && hasNoModifier(event))));
+    if (!wanted)
+        return false;
+    event->accept();
+    return true;
+}
+
+bool GridEditController::handleGridKey(QKeyEvent *event)
+{
+    const QList<QModelIndex> selected = m_view->selectionModel()->selectedIndexes();
+    if (event->matches(QKeySequence::Undo) && canUndo()) {
+        undoLastMultiCellOperation();
+        return true;
+    }
+    if (event->matches(QKeySequence::Redo) && canRedo()) {
+        redoLastMultiCellOperation();
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete && hasNoModifier(event)) {
+        QWidget *focus = QApplication::focusWidget();
+        if (qobject_cast<QLineEdit *>(focus) && focus != m_view && m_view->isAncestorOf(focus))
+            return false;
+        handleDeleteAction();
+        return true;
+    }
+    if (selected.size() >= 2 && startsMultiCellTyping(event)) {
+        startMultiCellTyping(selected, event->text());
+        return true;
+    }
+    if (event->key() == Qt::Key_Down && hasNoModifier(event) && addRowBelowLastRow())
+        return true;
+    if (m_multiEditActive && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                              event->key() == Qt::Key_Tab))
+        endMultiCellTyping();
+    return false;
+}
+
+bool GridEditController::isFocusInGrid() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == m_view || m_view->isAncestorOf(focus));
+}
+
+bool GridEditController::isEditorWithSelectedText() const
+{
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    return editor && m_view->isAncestorOf(editor) && editor->hasSelectedText();
+}
+
+bool GridEditController::addRowBelowLastRow()
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || current.row() != m_model->rowCount() - 1 || !m_onLastPage)
+        return false;
+    m_model->addEmptyRow();
+    m_view->setCurrentIndex(m_model->index(m_model->rowCount() - 1, current.column()));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard
+
+QList<QModelIndex> GridEditController::sortedSelectedIndexes() const
+{
+    QList<QModelIndex> indexes;
+    if (m_view->selectionModel())
+        indexes = m_view->selectionModel()->selectedIndexes();
+    if (indexes.isEmpty() && m_view->currentIndex().isValid())
+        indexes.append(m_view->currentIndex());
+    std::sort(indexes.begin(), indexes.end(), byRowThenColumn);
+    return indexes;
+}
+
+void GridEditController::copySelectionToClipboard()
+{
+    const QList<QModelIndex> cells = sortedSelectedIndexes();
+    if (cells.isEmpty())
+        return;
+    CellGrid grid;
+    int row = -1;
+    for (const QModelIndex &cell : cells) {
+        if (cell.row() != row) {
+            grid.append(QList<QVariant>());
+            row = cell.row();
+        }
+        grid.last().append(cell.data(Qt::EditRole));
+    }
+    QApplication::clipboard()->setMimeData(clipboardGridMimeData(grid));
+}
+
+void GridEditController::commitOpenEditor()
+{
+    // Cell editors are the viewport's line edits; a closed one is hidden until it is deleted.
+    for (QLineEdit *editor :
+         m_view->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+        if (editor->isHidden())
+            continue;
+        emit m_delegate->commitData(editor);
+        emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return;
+    }
+}
+
+void GridEditController::pasteClipboardToSelection()
+{
+    const CellGrid grid = clipboardGridFromMimeData(QApplication::clipboard()->mimeData());
+    if (grid.isEmpty())
+        return;
+    commitOpenEditor();
+    if (isFocusInGrid())
+        m_view->setFocus(Qt::OtherFocusReason);
+    QList<GridPosition> targets;
+    for (const QModelIndex &cell : sortedSelectedIndexes())
+        targets.append({cell.row(), cell.column()});
+    const QList<PasteCell> plan = planGridPaste(grid, targets, m_model->columnCount());
+    if (plan.isEmpty())
+        return;
+
+    int lastRow = 0;
+    for (const PasteCell &cell : plan)
+        lastRow = std::max(lastRow, cell.position.row);
+    QList<int> addedRows;
+    while (m_model->rowCount() <= lastRow) {
+        addedRows.append(m_model->rowCount());
+        m_model->addEmptyRow();
+    }
+    QList<QModelIndex> cells;
+    for (const PasteCell &cell : plan)
+        cells.append(m_model->index(cell.position.row, cell.position.column));
+    m_history.record(*m_model, cells, addedRows);
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        const QVariant &value = plan[i].value;
+        m_model->setData(cells[i],
+                         value.typeId() == QMetaType::QString
+                             ? valueFromText(value.toString(), cells[i])
+                             : value,
+                         Qt::EditRole);
+    }
+    m_view->viewport()->update();
+}
+
+QVariant GridEditController::columnSample(const QModelIndex &cell) const
+{
+    const QVariant value = cell.data(Qt::EditRole);
+    if (value.isValid())
+        return value;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QVariant loaded = m_model->originalCellValue(row, cell.column());
+        if (loaded.isValid())
+            return loaded;
+    }
+    return QVariant();
+}
+
+QVariant GridEditController::valueFromText(const QString &text, const QModelIndex &cell) const
+{
+    return cellValueFromEditText(text, columnSample(cell));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Multi-cell typing
+
+void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, const QString &text)
+{
+    m_history.record(*m_model, cells);
+    m_multiEditIndexes.clear();
+    m_multiEditSamples.clear();
+    for (const QModelIndex &cell : cells) {
+        m_multiEditIndexes.append(cell);
+        m_multiEditSamples.append(columnSample(cell));
+    }
+    m_multiEditActive = true;
+    m_multiEditor.clear();
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (cells[i].isValid())
+            m_model->setData(cells[i], cellValueFromEditText(text, m_multiEditSamples[i]),
+                             Qt::EditRole);
+    }
+    m_view->viewport()->update();
+    const QPersistentModelIndex first = cells.first();
+    m_view->setCurrentIndex(first);
+    QTimer::singleShot(0, this, [this, first] {
+        if (m_multiEditActive && first.isValid())
+            m_view->edit(first);
+    });
+}
+
+// The other cells follow the editor from its first keystroke on, whatever comes next.
+void GridEditController::onEditorCreated(QWidget *editor, const QModelIndex &index)
+{
+    auto *lineEdit = qobject_cast<QLineEdit *>(editor);
+    if (!m_multiEditActive || !lineEdit || m_multiEditIndexes.isEmpty() ||
+        index != m_multiEditIndexes.first())
+        return;
+    m_multiEditor = lineEdit;
+    connect(lineEdit, &QLineEdit::textChanged, this, [this, lineEdit](const QString &text) {
+        if (lineEdit == m_multiEditor)
+            onEditorTextChanged(text);
+    });
+}
+
+void GridEditController::onEditorTextChanged(const QString &text)
+{
+    if (!m_multiEditActive)
+        return;
+    for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
+        if (m_multiEditIndexes[i].isValid())
+            m_model->setData(m_multiEditIndexes[i],
+                             cellValueFromEditText(text, m_multiEditSamples[i]), Qt::EditRole);
+    }
+    m_view->viewport()->update();
+}
+
+// When the editor closes, the cells end as the first one did (kept or reverted).
+void GridEditController::onEditorClosed(QWidget *editor)
+{
+    if (!m_multiEditActive || !m_multiEditor || editor != m_multiEditor)
+        return;
+    const QPersistentModelIndex first = m_multiEditIndexes.first();
+    if (first.isValid()) {
+        const QString text = cellEditText(first.data(Qt::EditRole));
+        for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
+            const QPersistentModelIndex &cell = m_multiEditIndexes[i];
+            if (cell.isValid() && cellEditText(cell.data(Qt::EditRole)) != text)
+                m_model->setData(cell, cellValueFromEditText(text, m_multiEditSamples[i]),
+                                 Qt::EditRole);
+        }
+    }
+    endMultiCellTyping();
+}
+
+void GridEditController::endMultiCellTyping()
+{
+    m_multiEditActive = false;
+    m_multiEditIndexes.clear();
+    m_multiEditSamples.clear();
+    if (m_multiEditor)
+        disconnect(m_multiEditor, nullptr, this, nullptr);
+    m_multiEditor.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo, clearing and deleting
+
+void GridEditController::undoLastMultiCellOperation()
+{
+    if (m_writeRunning)
+        return;
+    endMultiCellTyping();
+    m_history.undo(*m_model);
+    m_view->viewport()->update();
+}
+
+void GridEditController::redoLastMultiCellOperation()
+{
+    if (m_writeRunning)
+        return;
+    m_history.redo(*m_model);
+    m_view->viewport()->update();
+}
+
+void GridEditController::clearSelectedCellContents(const QList<QModelIndex> &indexes)
+{
+    QList<QModelIndex> cells;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid())
+            cells.append(index);
+    }
+    if (cells.isEmpty())
+        return;
+    m_history.record(*m_model, cells);
+    for (const QModelIndex &cell : std::as_const(cells))
+        m_model->setData(cell, QVariant(), Qt::EditRole);
+    m_view->viewport()->update();
+}
+
+void GridEditController::handleDeleteAction()
+{
+    QList<QModelIndex> indexes;
+    if (m_view->selectionModel())
+        indexes = m_view->selectionModel()->selectedIndexes();
+    if (indexes.isEmpty() && m_view->currentIndex().isValid())
+        indexes.append(m_view->currentIndex());
+    QMap<int, QList<QModelIndex>> byRow;
+    for (const QModelIndex &index : std::as_const(indexes)) {
+        if (index.isValid())
+            byRow[index.row()].append(index);
+    }
+    const int columns = m_model->columnCount();
+    QSet<int> rows;
+    QList<QModelIndex> cells;
+    for (auto row = byRow.constBegin(); row != byRow.constEnd(); ++row) {
+        if (columns > 0 && row->size() >= columns)
+            rows.insert(row.key());
+        else
+            cells.append(row.value());
+    }
+    clearSelectedCellContents(cells);
+    if (!rows.isEmpty())
+        emit deleteRowsRequested(rows);
+}
+
+// ---------------------------------------------------------------------------------------------
+// State from the tab
+
+void GridEditController::setOnLastPage(bool lastPage)
+{
+    m_onLastPage = lastPage;
+}
+
+void GridEditController::resetForNewPage()
+{
+    endMultiCellTyping();
+    m_history.clear();
+}
+
+void GridEditController::setWriteRunning(bool running)
+{
+    m_writeRunning = running;
+}

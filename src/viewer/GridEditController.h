@@ -1,0 +1,90 @@
+#pragma once
+
+#include "GridEditHistory.h"
+
+#include <QList>
+#include <QModelIndex>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QSet>
+#include <QVariant>
+
+class EditableSqlModel;
+class HighlightDelegate;
+class QEvent;
+class QKeyEvent;
+class QLineEdit;
+class QTableView;
+class QWheelEvent;
+
+// What the data grid does on top of Qt's single-cell editing: copying and pasting cell grids,
+// typing one text into several selected cells at once, one level of undo and redo of these
+// multi-cell changes, clearing cells to NULL with Delete, a new row on Down below the last row
+// of the last page, and sideways scrolling with Shift and the wheel. The tab hands it the events
+// it sees (filterEvent); everything runs on the GUI thread.
+class GridEditController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    GridEditController(QTableView *view, EditableSqlModel *model, HighlightDelegate *delegate,
+                       QObject *parent);
+
+    // The tab's event filter: true when the event was handled here and must go no further.
+    bool filterEvent(QObject *watched, QEvent *event);
+
+    void copySelectionToClipboard();
+    void pasteClipboardToSelection();
+    // Clears the selected cells to NULL and asks for the wholly selected rows to be deleted.
+    void handleDeleteAction();
+    void clearSelectedCellContents(const QList<QModelIndex> &indexes);
+    void undoLastMultiCellOperation();
+    void redoLastMultiCellOperation();
+    // Selected cells (or the current one when none is selected), by row, then column.
+    QList<QModelIndex> sortedSelectedIndexes() const;
+    // Writes an open cell editor's text into its cell and closes it.
+    void commitOpenEditor();
+
+    // Down below the last row adds a row only on the last page.
+    void setOnLastPage(bool lastPage);
+    // A new page: the history and a multi-cell typing end.
+    void resetForNewPage();
+    // While a save or deletion runs, undo and redo wait (they may remove rows it sends).
+    void setWriteRunning(bool running);
+
+    bool canUndo() const { return m_history.canUndo(); }
+    bool canRedo() const { return m_history.canRedo(); }
+    bool isMultiCellTyping() const { return m_multiEditActive; }
+
+signals:
+    void deleteRowsRequested(const QSet<int> &rows);
+
+private:
+    bool handleGridKey(QKeyEvent *event);
+    bool handleShortcutOverride(QKeyEvent *event);
+    bool isFocusInGrid() const;
+    bool isEditorWithSelectedText() const;
+    void startMultiCellTyping(const QList<QModelIndex> &cells, const QString &text);
+    void onEditorCreated(QWidget *editor, const QModelIndex &index);
+    void onEditorTextChanged(const QString &text);
+    void onEditorClosed(QWidget *editor);
+    void endMultiCellTyping();
+    // The value a text stands for in `cell`: bytes in a binary column, text otherwise.
+    QVariant valueFromText(const QString &text, const QModelIndex &cell) const;
+    QVariant columnSample(const QModelIndex &cell) const;
+    bool addRowBelowLastRow();
+
+    QTableView *m_view;
+    EditableSqlModel *m_model;
+    HighlightDelegate *m_delegate;
+    GridEditHistory m_history;
+    bool m_onLastPage = true;
+    bool m_writeRunning = false;
+
+    // The cells of the multi-cell typing under way; the first has the editor.
+    QList<QPersistentModelIndex> m_multiEditIndexes;
+    QList<QVariant> m_multiEditSamples; // each cell's value before the typing, for its type
+    bool m_multiEditActive = false;
+    QPointer<QLineEdit> m_multiEditor;
+};

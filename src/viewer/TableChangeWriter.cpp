@@ -1,0 +1,292 @@
+#include "TableChangeWriter.h"
+
+#include "EditableSqlModel.h"
+
+#include "UserPrompts.h"
+
+#include "BridgeSession.h"
+#include "DatabaseBridge.h"
+#include "SqlTextHelpers.h"
+
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QString recordCount(qsizetype rows, const char *one, const char *many)
+{
+    return rows == 1 ? QLatin1String(one) : QString(QLatin1String(many)).arg(rows);
+}
+
+} // namespace
+
+TableChangeWriter::TableChangeWriter(const QString &database, const QString &table,
+                                     DatabaseBridge *bridge, EditableSqlModel *model,
+                                     QWidget *dialogParent)
+    : QObject(dialogParent)
+    , m_database(database)
+    , m_table(table)
+    , m_bridge(bridge)
+    , m_model(model)
+    , m_dialogParent(dialogParent)
+{
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { ++m_pageGeneration; });
+}
+
+QString TableChangeWriter::busyText()
+{
+    return QStringLiteral("Changes of this table are being written; try again when they are "
+                          "done.");
+}
+
+void TableChangeWriter::setKeys(const QList<QString> &primaryKeyColumns,
+                                const QList<int> &pkColumnIndices,
+                                const QList<QString> &autoIncrementColumns)
+{
+    m_primaryKeyColumns = primaryKeyColumns;
+    m_pkColumnIndices = pkColumnIndices;
+    m_autoIncrementColumns = autoIncrementColumns;
+}
+
+QList<QString> TableChangeWriter::columnNames() const
+{
+    QList<QString> names;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        names.append(m_model->headerData(column, Qt::Horizontal).toString());
+    return names;
+}
+
+void TableChangeWriter::refuse(const QString &title, const QString &text)
+{
+    UserPrompts::instance().warning(m_dialogParent, title, text);
+}
+
+void TableChangeWriter::startWrite(const QString &overlayText,
+                                   const QFuture<SaveChangesResult> &future, Completion done)
+{
+    m_running = true;
+    emit runningChanged(true, overlayText);
+    // A child of the writer: when the tab goes, the result is dropped unseen (the bridge waits
+    // for the task before it goes away).
+    auto *watcher = new QFutureWatcher<SaveChangesResult>(this);
+    connect(watcher, &QFutureWatcher<SaveChangesResult>::finished, this,
+            [this, watcher, done = std::move(done)] {
+                const SaveChangesResult result = watcher->result();
+                watcher->deleteLater();
+                m_running = false;
+                emit runningChanged(false, QString());
+                done(result);
+            });
+    watcher->setFuture(future);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+void TableChangeWriter::submitChanges(const std::function<void()> &afterSave)
+{
+    if (m_running || !m_bridge)
+        return;
+    if (!m_model->hasChanges()) {
+        if (afterSave)
+            afterSave();
+        return;
+    }
+    if (m_primaryKeyColumns.isEmpty()) {
+        refuse(QStringLiteral("Cannot Update"),
+               QStringLiteral("No primary key found for this table. Updates are disabled to "
+                              "prevent data corruption."));
+        return;
+    }
+    if (m_pkColumnIndices.size() < m_primaryKeyColumns.size()) {
+        refuse(QStringLiteral("Cannot Update"),
+               QStringLiteral("Could not resolve primary key columns for this table."));
+        return;
+    }
+
+    const QMap<QModelIndex, QVariant> edits = m_model->modifiedValues();
+    RowValues updatesByRow;
+    QMap<int, QList<QVariant>> keyValuesByRow;
+    for (auto edit = edits.constBegin(); edit != edits.constEnd(); ++edit) {
+        const int row = edit.key().row();
+        updatesByRow[row].insert(edit.key().column(), edit.value());
+        if (keyValuesByRow.contains(row))
+            continue;
+        // The key as loaded: a row whose key column was edited is still found by its old key.
+        QList<QVariant> keys;
+        for (const int column : std::as_const(m_pkColumnIndices))
+            keys.append(m_model->originalCellValue(row, column));
+        keyValuesByRow.insert(row, keys);
+    }
+    const TableSavePlan plan = buildTableSavePlan(
+        m_database, m_table, m_primaryKeyColumns, columnNames(), m_autoIncrementColumns,
+        updatesByRow, keyValuesByRow, m_model->insertedRows(), m_model->columnCount());
+    if (plan.statements.isEmpty()) {
+        // Only blank new rows, which hold nothing to send.
+        m_model->clearChanges();
+        if (afterSave)
+            afterSave();
+        return;
+    }
+
+    m_model->lockInsertedRows();
+    const int generation = m_pageGeneration;
+    startWrite(QStringLiteral("Saving changes..."),
+               m_bridge->runExclusive(
+                   [plan](BridgeSession &session) { return executeTableSavePlan(session, plan); }),
+               [this, edits, generation, afterSave](const SaveChangesResult &result) {
+                   finishSave(result, edits, generation, afterSave);
+               });
+}
+
+void TableChangeWriter::finishSave(const SaveChangesResult &result,
+                                   const QMap<QModelIndex, QVariant> &sent, int pageGeneration,
+                                   const std::function<void()> &afterSave)
+{
+    const bool samePage = pageGeneration == m_pageGeneration;
+    if (!result.success) {
+        m_model->unlockInsertedRows();
+        UserPrompts::instance().critical(m_dialogParent, QStringLiteral("Save Error"),
+                                         result.error);
+        return;
+    }
+    emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);
+    if (samePage) {
+        m_model->commitSavedValues(sent);
+        m_model->removeLockedInsertedRows(); // now rows of the table, shown by the next load
+    }
+    if (result.hadInserts)
+        emit tableMetadataChanged();
+    if (afterSave)
+        afterSave();
+    else if (result.hadInserts && !m_model->hasUnsavedValues())
+        emit reloadRequested();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting and truncating
+
+void TableChangeWriter::deleteRows(const QSet<int> &rows)
+{
+    if (rows.isEmpty() || !m_bridge)
+        return;
+    if (m_running) {
+        refuse(QStringLiteral("Delete Error"), busyText());
+        return;
+    }
+    QList<int> descending(rows.cbegin(), rows.cend());
+    std::sort(descending.begin(), descending.end(), std::greater<int>());
+    const auto isSaved = [this](int row) {
+        return !m_model->insertedRows().contains(row);
+    };
+    const bool touchesSavedRows = std::any_of(descending.cbegin(), descending.cend(), isSaved);
+    if (touchesSavedRows && m_primaryKeyColumns.isEmpty()) {
+        refuse(QStringLiteral("Delete Error"),
+               QStringLiteral("Cannot delete saved records without primary keys."));
+        return;
+    }
+    if (UserPrompts::instance().question(
+            m_dialogParent, QStringLiteral("Confirm Delete"),
+            recordCount(rows.size(), "Are you sure you want to delete 1 record?",
+                        "Are you sure you want to delete %1 records?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+
+    QMap<int, QList<QVariant>> keyValuesByRow;
+    for (const int row : std::as_const(descending)) {
+        if (!isSaved(row))
+            continue;
+        if (m_pkColumnIndices.size() < m_primaryKeyColumns.size()) {
+            UserPrompts::instance().critical(
+                m_dialogParent, QStringLiteral("Delete Error"),
+                QStringLiteral("Failed to delete records: %1")
+                    .arg(QStringLiteral("Could not find primary key values for row %1.")
+                             .arg(row + 1)));
+            return;
+        }
+        QList<QVariant> keys;
+        for (const int column : std::as_const(m_pkColumnIndices))
+            keys.append(m_model->originalCellValue(row, column));
+        keyValuesByRow.insert(row, keys);
+    }
+
+    for (const int row : std::as_const(descending)) {
+        if (!isSaved(row))
+            m_model->removeInsertedRow(row);
+    }
+    const QString deleted = recordCount(rows.size(), "1 record deleted.", "%1 records deleted.");
+    if (keyValuesByRow.isEmpty()) {
+        emit statusMessage(deleted, 3000);
+        return;
+    }
+    const TableSavePlan plan =
+        buildTableDeletePlan(m_database, m_table, m_primaryKeyColumns, keyValuesByRow);
+    const QList<int> savedRows = keyValuesByRow.keys();
+    const int generation = m_pageGeneration;
+    const auto count = static_cast<int>(rows.size());
+    startWrite(QStringLiteral("Deleting records..."),
+               m_bridge->runExclusive(
+                   [plan](BridgeSession &session) { return executeTableSavePlan(session, plan); }),
+               [this, savedRows, count, generation](const SaveChangesResult &result) {
+                   finishDelete(result, savedRows, count, generation);
+               });
+}
+
+void TableChangeWriter::finishDelete(const SaveChangesResult &result, const QList<int> &savedRows,
+                                     int rowCount, int pageGeneration)
+{
+    if (!result.success) {
+        UserPrompts::instance().critical(
+            m_dialogParent, QStringLiteral("Delete Error"),
+            QStringLiteral("Failed to delete records: %1").arg(result.error));
+        return;
+    }
+    if (pageGeneration == m_pageGeneration)
+        m_model->removeRecords(savedRows);
+    emit tableMetadataChanged();
+    emit statusMessage(recordCount(rowCount, "1 record deleted.", "%1 records deleted."), 3000);
+    if (!m_model->hasUnsavedValues())
+        emit reloadRequested();
+}
+
+void TableChangeWriter::truncateTable()
+{
+    if (!m_bridge)
+        return;
+    if (m_running) {
+        refuse(QStringLiteral("Truncate Table"), busyText());
+        return;
+    }
+    if (UserPrompts::instance().warningQuestion(
+            m_dialogParent, QStringLiteral("Truncate Table"),
+            QStringLiteral("Are you sure you want to TRUNCATE table '%1'?\n\nAll data will be "
+                           "permanently deleted!")
+                .arg(m_table),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const QString sql = QStringLiteral("TRUNCATE TABLE `%1`.`%2`")
+                            .arg(sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table));
+    startWrite(QStringLiteral("Truncating table..."),
+               m_bridge->runExclusive([sql](BridgeSession &session) {
+                   SaveChangesResult result;
+                   const StatusResult done = session.updateResult(sql);
+                   result.success = done.ok();
+                   result.error = done.error;
+                   return result;
+               }),
+               [this](const SaveChangesResult &result) {
+                   if (!result.success) {
+                       UserPrompts::instance().critical(
+                           m_dialogParent, QStringLiteral("Error"),
+                           QStringLiteral("Failed to truncate table: ") + result.error);
+                       return;
+                   }
+                   emit statusMessage(QStringLiteral("Table truncated successfully."), 3000);
+                   m_model->clearChanges(); // edits of rows that no longer exist
+                   emit reloadRequested();
+                   emit tableMetadataChanged();
+               });
+}

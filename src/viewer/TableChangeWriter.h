@@ -1,0 +1,86 @@
+#pragma once
+
+#include "TableSavePlan.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class DatabaseBridge;
+class EditableSqlModel;
+class QWidget;
+
+// Writes a table tab's changes to the server: the grid's pending edits and inserted rows
+// (Apply Changes), the deletion of rows and the truncation of the table. Each write is one unit
+// on the tab's connection, run on the thread pool while the tab stays responsive; one write at
+// a time. A save is one transaction keyed by the primary key as loaded: all of it is committed
+// or none of it, and the message says which.
+//
+// While a save runs the grid stays editable: what it sends is folded into the loaded values
+// when it succeeds, and edits made meanwhile stay pending. Inserted rows being sent cannot be
+// edited until it ends.
+class TableChangeWriter final : public QObject
+{
+    Q_OBJECT
+
+public:
+    TableChangeWriter(const QString &database, const QString &table, DatabaseBridge *bridge,
+                      EditableSqlModel *model, QWidget *dialogParent);
+
+    // The table's keys as the last load read them: primary-key column names in key order, the
+    // grid column of each one found among the grid's columns, auto-increment column names.
+    void setKeys(const QList<QString> &primaryKeyColumns, const QList<int> &pkColumnIndices,
+                 const QList<QString> &autoIncrementColumns);
+
+    bool isRunning() const { return m_running; }
+    // Why a reload, deletion or truncation waits while a write runs.
+    static QString busyText();
+
+    // Saves the pending changes. `afterSave` runs once they are saved (at once when there is
+    // nothing to save); not after a refusal or a failure.
+    void submitChanges(const std::function<void()> &afterSave = {});
+    // Deletes rows of the grid after asking: inserted rows leave the grid at once, saved rows
+    // are deleted by their loaded key in one transaction.
+    void deleteRows(const QSet<int> &rows);
+    // TRUNCATE TABLE after asking.
+    void truncateTable();
+
+signals:
+    // A write started (with the text for the tab's overlay) or ended.
+    void runningChanged(bool running, const QString &text);
+    void statusMessage(const QString &message, int timeout);
+    void tableMetadataChanged();
+    // The page should be read again: rows were added, deleted or truncated on the server and the
+    // grid holds nothing unsaved. After a truncation the pending edits are already dropped.
+    void reloadRequested();
+
+private:
+    using Completion = std::function<void(const SaveChangesResult &)>;
+
+    void startWrite(const QString &overlayText, const QFuture<SaveChangesResult> &future,
+                    Completion done);
+    void finishSave(const SaveChangesResult &result, const QMap<QModelIndex, QVariant> &sent,
+                    int pageGeneration, const std::function<void()> &afterSave);
+    void finishDelete(const SaveChangesResult &result, const QList<int> &savedRows, int rowCount,
+                      int pageGeneration);
+    QList<QString> columnNames() const;
+    void refuse(const QString &title, const QString &text);
+
+    QString m_database;
+    QString m_table;
+    QPointer<DatabaseBridge> m_bridge;
+    EditableSqlModel *m_model;
+    QWidget *m_dialogParent;
+    QList<QString> m_primaryKeyColumns;
+    QList<int> m_pkColumnIndices;
+    QList<QString> m_autoIncrementColumns;
+    bool m_running = false;
+    int m_pageGeneration = 0; // counts model resets: a new page makes a finished write's rows stale
+};

@@ -1,0 +1,175 @@
+#include "TableSavePlan.h"
+
+#include "BridgeSession.h"
+#include "DatabaseBridge.h"
+#include "SqlTextHelpers.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString kRolledBack = QStringLiteral("No change was made: the transaction was rolled back.");
+const QString kNothingStarted = QStringLiteral("No change was made.");
+const QString kCommitFailed =
+    QStringLiteral("The commit failed, so the changes may not have reached the table: refresh it "
+                   "to see what it holds.");
+
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('`') + sqlEscapeIdentifier(name) + QLatin1Char('`');
+}
+
+QString quotedTable(const QString &database, const QString &table)
+{
+    return quotedName(database) + QLatin1Char('.') + quotedName(table);
+}
+
+// "`a` = ? AND `b` = ?" over the key columns.
+QString keyCondition(const QList<QString> &primaryKeyColumns)
+{
+    QStringList items;
+    for (const QString &column : primaryKeyColumns)
+        items.append(quotedName(column) + QStringLiteral(" = ?"));
+    return items.join(QStringLiteral(" AND "));
+}
+
+QString rowPrefix(const BoundSqlStatement &statement)
+{
+    return statement.gridRow >= 0 ? QStringLiteral("Row %1: ").arg(statement.gridRow + 1)
+                                  : QString();
+}
+
+QString withNote(const QString &error, const QString &note)
+{
+    return error + QStringLiteral("\n\n") + note;
+}
+
+} // namespace
+
+TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
+                                 const QList<QString> &primaryKeyColumns,
+                                 const QList<QString> &columnNames,
+                                 const QList<QString> &autoIncrementColumns,
+                                 const RowValues &updatesByRow,
+                                 const QMap<int, QList<QVariant>> &keyValuesByRow,
+                                 const RowValues &insertedRows, int columnCount)
+{
+    TableSavePlan plan;
+    const QString target = quotedTable(database, table);
+    const QString where = keyCondition(primaryKeyColumns);
+    for (auto row = updatesByRow.constBegin(); row != updatesByRow.constEnd(); ++row) {
+        BoundSqlStatement statement;
+        QStringList setItems;
+        for (auto cell = row->constBegin(); cell != row->constEnd(); ++cell) {
+            if (cell.key() < 0 || cell.key() >= columnNames.size())
+                continue;
+            setItems.append(quotedName(columnNames[cell.key()]) + QStringLiteral(" = ?"));
+            statement.values.append(cell.value());
+        }
+        const QList<QVariant> keys = keyValuesByRow.value(row.key());
+        if (setItems.isEmpty() || primaryKeyColumns.isEmpty() ||
+            keys.size() != primaryKeyColumns.size())
+            continue;
+        statement.sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(target, setItems.join(QStringLiteral(", ")), where);
+        statement.values.append(keys);
+        statement.gridRow = row.key();
+        statement.mustMatchRow = true;
+        plan.statements.append(statement);
+    }
+    for (auto row = insertedRows.constBegin(); row != insertedRows.constEnd(); ++row) {
+        BoundSqlStatement statement;
+        QStringList columns;
+        QStringList marks;
+        for (int column = 0; column < columnCount && column < columnNames.size(); ++column) {
+            const QString &name = columnNames[column];
+            const auto value = row->constFind(column);
+            if (value != row->constEnd())
+                statement.values.append(*value);
+            else if (autoIncrementColumns.contains(name))
+                statement.values.append(QVariant()); // the server numbers the row
+            else
+                continue; // the column's default applies
+            columns.append(quotedName(name));
+            marks.append(QStringLiteral("?"));
+        }
+        if (columns.isEmpty())
+            continue;
+        statement.sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(target, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        statement.gridRow = row.key();
+        plan.statements.append(statement);
+        plan.hasInserts = true;
+    }
+    return plan;
+}
+
+TableSavePlan buildTableDeletePlan(const QString &database, const QString &table,
+                                   const QList<QString> &primaryKeyColumns,
+                                   const QMap<int, QList<QVariant>> &keyValuesByRow)
+{
+    TableSavePlan plan;
+    if (primaryKeyColumns.isEmpty())
+        return plan;
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+                            .arg(quotedTable(database, table), keyCondition(primaryKeyColumns));
+    for (auto row = keyValuesByRow.constEnd(); row != keyValuesByRow.constBegin();) {
+        --row;
+        if (row->size() != primaryKeyColumns.size())
+            continue;
+        plan.statements.append({sql, *row, row.key(), true});
+    }
+    return plan;
+}
+
+SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan)
+{
+    SaveChangesResult result;
+    result.hadInserts = plan.hasInserts;
+    if (plan.statements.isEmpty()) {
+        result.success = true;
+        return result;
+    }
+    // A read that may reconnect a connection the server dropped while it was idle, before the
+    // transaction starts; inside it, nothing is ever sent twice.
+    session.query(QStringLiteral("SELECT 1"));
+    if (!session.startTransaction()) {
+        result.error = withNote(session.lastError(), kNothingStarted);
+        return result;
+    }
+    for (const BoundSqlStatement &statement : plan.statements) {
+        const StatusResult done = session.updateResult(statement.sql, statement.values);
+        QString error;
+        if (!done.ok())
+            error = rowPrefix(statement) + done.error;
+        else if (statement.mustMatchRow && done.affectedRows == 0)
+            error = rowPrefix(statement) +
+                    QStringLiteral("no row of the table has this row's key any more: another "
+                                   "session changed or deleted it since it was loaded.");
+        if (!error.isEmpty()) {
+            // On a lost connection the server has already dropped the transaction.
+            session.rollback();
+            result.error = withNote(error, kRolledBack);
+            return result;
+        }
+    }
+    if (!session.commit()) {
+        result.error = withNote(session.lastError(), kCommitFailed);
+        return result;
+    }
+    result.success = true;
+    return result;
+}
+
+SaveChangesResult executeTableSavePlan(DatabaseBridge *bridge, const TableSavePlan &plan)
+{
+    if (!bridge) {
+        SaveChangesResult result;
+        result.hadInserts = plan.hasInserts;
+        result.error = withNote(QStringLiteral("Not connected"), kNothingStarted);
+        return result;
+    }
+    return bridge->runExclusiveSync(
+        [&plan](BridgeSession &session) { return executeTableSavePlan(session, plan); });
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+class BridgeSession;
+class DatabaseBridge;
+
+// One statement of a save, with a `?` for every value. An invalid QVariant is sent as NULL;
+// every other value, the empty string included, as itself.
+struct BoundSqlStatement
+{
+    QString sql;
+    QList<QVariant> values;
+    // The grid row (0-based model row) the statement writes, for messages.
+    int gridRow = -1;
+    // An UPDATE or DELETE keyed by the primary key: matching no row means another session
+    // changed or deleted the row since it was loaded, and the whole save fails.
+    bool mustMatchRow = false;
+};
+
+// What a save sends, in order: all UPDATEs, then all INSERTs (or the DELETEs of a deletion).
+struct TableSavePlan
+{
+    QList<BoundSqlStatement> statements;
+    bool hasInserts = false;
+};
+
+struct SaveChangesResult
+{
+    bool success = false; // the whole transaction was committed
+    bool hadInserts = false;
+    // Why nothing (or, after a failed COMMIT, maybe nothing) was saved; empty on success.
+    QString error;
+};
+
+// Pending edits of loaded rows as model row -> (column -> new value), and inserted rows as
+// model row -> (column -> value).
+using RowValues = QMap<int, QMap<int, QVariant>>;
+
+// UPDATE `db`.`table` SET `c` = ?, ... WHERE `key` = ? AND ... per edited row, keyed by the
+// key values as loaded (`keyValuesByRow`: model row -> one value per key column), then INSERT
+// INTO `db`.`table` (`c`, ...) VALUES (?, ...) per inserted row holding a value; an untouched
+// auto-increment column is sent as NULL so that the server numbers the row. Rows without a
+// SET item, or whose key values do not match the key, and inserted rows with no column give
+// no statement.
+TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
+                                 const QList<QString> &primaryKeyColumns,
+                                 const QList<QString> &columnNames,
+                                 const QList<QString> &autoIncrementColumns,
+                                 const RowValues &updatesByRow,
+                                 const QMap<int, QList<QVariant>> &keyValuesByRow,
+                                 const RowValues &insertedRows, int columnCount);
+
+// DELETE FROM `db`.`table` WHERE `key` = ? AND ... per row of `keyValuesByRow`, in the map's
+// descending row order.
+TableSavePlan buildTableDeletePlan(const QString &database, const QString &table,
+                                   const QList<QString> &primaryKeyColumns,
+                                   const QMap<int, QList<QVariant>> &keyValuesByRow);
+
+// Runs the plan as one transaction on the connection the session holds: no other statement
+// can come between its statements. The first failing statement, or an UPDATE or DELETE that
+// matches no row, ends it with a rollback; a lost connection is never retried inside it.
+SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan);
+SaveChangesResult executeTableSavePlan(DatabaseBridge *bridge, const TableSavePlan &plan);
