@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -152,8 +153,11 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
             std::fprintf(stderr, "save %d: %s\n", n, qPrintable(prompts.last));
             return 1;
         }
-        // The pages reload after a save; the next save waits for them, as a user would.
+        // The pages reload after a save; the next save waits until they are done, as a user
+        // would, so that it does not queue behind their statements.
         waitFor([&] { return preview->toPlainText().contains(u"COMMENT '%1'"_s.arg(comment)); });
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
     UserPrompts::install(nullptr);
     qint64 total = 0;

@@ -17,6 +17,18 @@
 #     program's own copy and paste, offscreen) against `mariadb-dump db t | mariadb db2` on the
 #     same server, the two taking turns to go first: wall times, the median of the per-round
 #     ratios, and peak RSS per MB of the table's data (as the dump's text);
+#   - the connection tree on a server of 1,000 databases, one of them with 10,000 tables: from
+#     the double-click on the connection to its databases and that database's tables in the
+#     tree, and to the database page filled, against the mariadb client connecting and sending
+#     the same listing statements, with the longest GUI-thread stall (a server of its own, in
+#     /dev/shm when there is one: creating 10,000 tables on a disk that syncs takes minutes).
+#   - a data tab's Dump SQL File of the 1,000,000-row table (the job on its own connection,
+#     written aside and put in place) against mariadb-dump --hex-blob of that table, the two
+#     taking turns to go first: the median of the per-round ratios, and its peak RSS beside
+#     that of a dump of a table a tenth the size (flat memory);
+#   - a data tab saving 1,000 edited and 1,000 new rows in one transaction (Apply Changes,
+#     offscreen) against the mariadb client sending the same statements in one transaction,
+#     less the client's start and login: the median of the per-round ratios;
 #   - a table design saved with one column's comment changed on a 1,000,000-row table (the
 #     designer offscreen) against that single-column ALTER TABLE through the mariadb client, per
 #     statement inside an open session, the two taking turns to go first: the median of the
@@ -26,12 +38,13 @@
 #     painted (offscreen) against the mariadb client sending the page's two listing statements
 #     as often on one connection, the two taking turns to go first; the longest GUI-thread stall
 #     while it fills, and the time of one keystroke in its filter box.
-# Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [design]
-#        [page] (no argument: all)
+# Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [tree]
+#        [tabledump] [save] [design] [page] (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
-# BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_DESIGN_SAVES (default
-# 20), BENCH_PAGE_TABLES (default 10000), BENCH_PAGE_REPEATS (default 10), BUILD_DIR.
+# BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_TREE_DATABASES
+# (default 1000), BENCH_TREE_TABLES (default 10000), BENCH_DESIGN_SAVES (default 20),
+# BENCH_PAGE_TABLES (default 10000), BENCH_PAGE_REPEATS (default 10), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -43,18 +56,24 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight clipboard design page} "
+topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design page} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
     bench_er_diagram bench_table_viewer bench_query_page bench_highlight \
-    bench_table_clipboard bench_design_save bench_database_page
+    bench_table_clipboard bench_tree_browse bench_table_save bench_table_dump_job \
+    bench_design_save bench_database_page
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
+tree_work=
 cleanup() {
     "$root/scripts/test-mariadb.sh" stop "$work/db" >/dev/null 2>&1 || true
+    if [ -n "$tree_work" ]; then
+        "$root/scripts/test-mariadb.sh" stop "$tree_work/db" >/dev/null 2>&1 || true
+        rm -rf "$tree_work"
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -321,6 +340,163 @@ printf 'table data: %.1f MB as dump text; peak RSS: vadrel %.1f MB (%.2f per MB 
     "$clip_mb" "$ours_mb" "$(echo "$ours_mb / $clip_mb" | bc -l)"
 printf 'mariadb-dump | mariadb %.1f MB (%.2f per MB)\n' "$theirs_mb" \
     "$(echo "$theirs_mb / $clip_mb" | bc -l)"
+fi
+
+if want tree; then
+tree_databases=${BENCH_TREE_DATABASES:-1000}
+tree_tables=${BENCH_TREE_TABLES:-10000}
+echo "== connection tree: $tree_databases databases, one of them with $tree_tables tables"
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    tree_work=$(mktemp -d /dev/shm/vadrel-bench-tree.XXXXXX)
+else
+    tree_work=$(mktemp -d "$work/tree.XXXXXX")
+fi
+"$root/scripts/test-mariadb.sh" start "$tree_work/db"
+tree_port=$(cat "$tree_work/db/port")
+"$build/bench/bench_tree_browse" setup "$tree_port" "$user" "$password" "$tree_databases" \
+    "$tree_tables"
+"$build/bench/bench_tree_browse" statements tree >"$work/tree.sql"
+"$build/bench/bench_tree_browse" statements page >"$work/tree-page.sql"
+# The window keeps its profile in a home of its own.
+mkdir -p "$work/home/runtime" && chmod 700 "$work/home/runtime"
+tree_ours() {
+    HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
+        XDG_RUNTIME_DIR="$work/home/runtime" QT_QPA_PLATFORM=offscreen \
+        "$build/bench/bench_tree_browse" browse "$tree_port" "$user" "$password" 1 \
+        2>/dev/null >"$work/tree-ours.txt"
+    grep '^times ' "$work/tree-ours.txt" | cut -d' ' -f2-
+}
+# Milliseconds of one client run: start, connect, the statements, every row printed.
+tree_theirs() {
+    local start end
+    start=$(date +%s%N)
+    mariadb --no-defaults --batch --skip-column-names -h127.0.0.1 -P"$tree_port" -u"$user" \
+        -p"$password" <"$1" >/dev/null
+    end=$(date +%s%N)
+    echo "$(((end - start) / 1000000))"
+}
+tree_theirs "$work/tree-page.sql" >/dev/null # warm the server's dictionary caches for both
+tree_ours >/dev/null
+tree_ratios=(); page_ratios=(); stalls=(); trees_ours=(); trees_theirs=(); pages_ours=()
+pages_theirs=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        read -r dbs tree page < <(tree_ours)
+        tt=$(tree_theirs "$work/tree.sql"); tp=$(tree_theirs "$work/tree-page.sql")
+    else
+        tt=$(tree_theirs "$work/tree.sql"); tp=$(tree_theirs "$work/tree-page.sql")
+        read -r dbs tree page < <(tree_ours)
+    fi
+    stall=$(sed -n 's/.*longest GUI-thread stall \([0-9.]*\) ms.*/\1/p' "$work/tree-ours.txt")
+    to=$(echo "$dbs + $tree" | bc -l); po=$(echo "$dbs + $page" | bc -l)
+    trees_ours+=("$to"); trees_theirs+=("$tt"); pages_ours+=("$po"); pages_theirs+=("$tp")
+    tree_ratios+=("$(echo "$to / $tt" | bc -l)"); page_ratios+=("$(echo "$po / $tp" | bc -l)")
+    stalls+=("$stall")
+    printf 'round %d: tree filled vadrel %6.1f ms (databases %5.1f + tables %5.1f) | mariadb ' \
+        "$round" "$to" "$dbs" "$tree"
+    printf '%4d ms || page filled vadrel %6.1f ms | mariadb %4d ms || longest stall %5.1f ms\n' \
+        "$tt" "$po" "$tp" "$stall"
+done
+printf 'double-click to a filled tree, median: vadrel %.1f ms, mariadb %.1f ms; median of the ' \
+    "$(median "${trees_ours[@]}")" "$(median "${trees_theirs[@]}")"
+printf 'per-round ratios %.2f\n' "$(median "${tree_ratios[@]}")"
+printf 'double-click to a filled database page, median: vadrel %.1f ms, mariadb %.1f ms; median ' \
+    "$(median "${pages_ours[@]}")" "$(median "${pages_theirs[@]}")"
+printf 'of the per-round ratios %.2f\n' "$(median "${page_ratios[@]}")"
+printf 'longest GUI-thread stall: %.1f ms median, %.1f ms worst\n' "$(median "${stalls[@]}")" \
+    "$(maximum "${stalls[@]}")"
+fi
+
+if want tabledump; then
+echo "== Dump SQL File of a data tab, $rows rows"
+want dump || want query || "$build/bench/bench_dump_table" setup "$port" "$user" "$password" \
+    bench "$rows"
+small=$((rows / 10))
+"$build/bench/bench_dump_table" setup "$port" "$user" "$password" bench_small "$small"
+td_ours() {
+    rm -f "$work/tab.sql"; sync
+    /usr/bin/time -f "%e %M" -o "$work/time" "$build/bench/bench_table_dump_job" "$port" "$user" \
+        "$password" "$1" bench_rows "$work/tab.sql" >/dev/null
+    cat "$work/time"
+}
+td_theirs() {
+    rm -f "$work/tab-theirs.sql"; sync
+    /usr/bin/time -f "%e %M" -o "$work/time" mariadb-dump --no-defaults --skip-lock-tables \
+        --hex-blob -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench bench_rows \
+        >"$work/tab-theirs.sql"
+    cat "$work/time"
+}
+"$build/bench/bench_dump_table" warm "$port" "$user" "$password" bench bench_rows
+td_ours bench >/dev/null
+td_theirs >/dev/null
+td_walls_ours=(); td_walls_theirs=(); td_ratios=(); td_rss=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        read -r a ma < <(td_ours bench); read -r b mb < <(td_theirs)
+    else
+        read -r b mb < <(td_theirs); read -r a ma < <(td_ours bench)
+    fi
+    td_walls_ours+=("$a"); td_walls_theirs+=("$b"); td_rss+=("$ma")
+    td_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: vadrel %5.2f s %6.1f MB RSS | mariadb-dump %5.2f s %6.1f MB RSS | ratio %.2f\n' \
+        "$round" "$a" "$(echo "$ma / 1024" | bc -l)" "$b" "$(echo "$mb / 1024" | bc -l)" \
+        "${td_ratios[-1]}"
+done
+printf 'files: vadrel %s bytes, mariadb-dump %s bytes\n' \
+    "$(stat -c %s "$work/tab.sql")" "$(stat -c %s "$work/tab-theirs.sql")"
+read -r _ small_rss < <(td_ours bench_small)
+printf 'median wall time: vadrel %.2f s, mariadb-dump %.2f s\n' \
+    "$(median "${td_walls_ours[@]}")" "$(median "${td_walls_theirs[@]}")"
+printf 'median of the per-round ratios (vadrel / mariadb-dump): %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${td_ratios[@]}")" "$(minimum "${td_ratios[@]}")" "$(maximum "${td_ratios[@]}")"
+printf 'peak RSS: %.1f MB for %d rows, %.1f MB for %d rows\n' \
+    "$(echo "$(maximum "${td_rss[@]}") / 1024" | bc -l)" "$rows" \
+    "$(echo "$small_rss / 1024" | bc -l)" "$small"
+fi
+
+if want save; then
+echo "== Apply Changes: 1,000 edited and 1,000 new rows in one transaction"
+# Wall time in ms (the shell's clock: a save takes a tenth of a second).
+save_client() {
+    local start=$EPOCHREALTIME
+    mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench_save "$@" \
+        >/dev/null
+    echo "($EPOCHREALTIME - $start) * 1000" | bc -l
+}
+save_reset() {
+    "$build/bench/bench_table_save" reset "$port" "$user" "$password" bench_save
+}
+save_ours_ms() {
+    save_reset
+    "$build/bench/bench_table_save" save "$port" "$user" "$password" bench_save "$1" |
+        awk '/^save_ms/ { print $2 }'
+}
+# The client's share of its process: the save's file, less a process that only logs in.
+save_theirs_ms() {
+    local whole login
+    "$build/bench/bench_table_save" statements bench_save "$1" >"$work/save.sql"
+    save_reset
+    whole=$(save_client <"$work/save.sql")
+    login=$(save_client -e "SELECT 1")
+    echo "$whole - $login" | bc -l
+}
+save_reset
+save_ours_ms 0 >/dev/null
+save_theirs_ms 0 >/dev/null # warm both
+save_ours=(); save_theirs=(); save_ratios=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        a=$(save_ours_ms "$round"); b=$(save_theirs_ms "$round")
+    else
+        b=$(save_theirs_ms "$round"); a=$(save_ours_ms "$round")
+    fi
+    save_ours+=("$a"); save_theirs+=("$b"); save_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: vadrel %7.1f ms | mariadb %7.1f ms | ratio %.2f\n' "$round" "$a" "$b" \
+        "${save_ratios[-1]}"
+done
+printf 'median save: vadrel %.1f ms, mariadb %.1f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${save_ours[@]}")" "$(median "${save_theirs[@]}")" "$(median "${save_ratios[@]}")" \
+    "$(minimum "${save_ratios[@]}")" "$(maximum "${save_ratios[@]}")"
 fi
 
 if want design; then

@@ -68,6 +68,41 @@ ProfileChange ConnectionProfileUpdater::add(const ConnectionInfo &info, Connecti
     return change;
 }
 
+ProfileChange ConnectionProfileUpdater::addAll(const QList<ConnectionInfo> &infos,
+                                               ConnectionManager &manager)
+{
+    const QSignalBlocker blocker(m_tree);
+    ProfileChange change;
+    QList<QTreeWidgetItem *> added;
+    QList<QTreeWidgetItem *> createdGroups;
+    for (const ConnectionInfo &info : infos) {
+        ConnectionInfo profile = info;
+        profile.displayName = uniqueDisplayName(info.displayName, m_profiles);
+        bool groupCreated = false;
+        QTreeWidgetItem *groupItem = groupItemFor(profile.group, &groupCreated);
+        if (groupCreated)
+            createdGroups.append(groupItem);
+        QTreeWidgetItem *item = appendConnectionItem(m_tree, groupItem, profile);
+        m_profiles.insert(item, profile);
+        added.append(item);
+    }
+
+    if (!save(manager)) {
+        for (QTreeWidgetItem *item : std::as_const(added)) {
+            m_profiles.remove(item);
+            detachTreeItem(m_tree, item);
+            delete item;
+        }
+        for (QTreeWidgetItem *groupItem : std::as_const(createdGroups))
+            removeGroupItem(m_tree, groupItem);
+        change.status = ProfileChange::Status::NotSaved;
+        return change;
+    }
+    change.status = ProfileChange::Status::Saved;
+    change.groupCreated = !createdGroups.isEmpty();
+    return change;
+}
+
 ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const ConnectionInfo &info,
                                                ConnectionManager &manager)
 {

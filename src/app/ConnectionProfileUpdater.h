@@ -38,6 +38,12 @@ public:
     // top level.
     [[nodiscard]] ProfileChange add(const ConnectionInfo &info, ConnectionManager &manager);
 
+    // New connection items for the profiles, in their order, each under a name no other profile
+    // has (numbered as add() does), and one write of the whole list. When the write fails,
+    // none of them is added. `displayName` and `item` of the result stay empty.
+    [[nodiscard]] ProfileChange addAll(const QList<ConnectionInfo> &infos,
+                                       ConnectionManager &manager);
+
     // Replaces the profile of the connection item `item`. A changed group moves the item with
     // its children; it stays the same item, so whatever refers to it (open connections, tabs)
     // still does.

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AboutBox.h"
 #include "AppPrompts.h"
 #include "ConnectingSpinner.h"
 #include "ConnectionDialogHelper.h"
@@ -8,11 +9,18 @@
 #include "ConnectionTree.h"
 #include "ConnectionTreeDelegate.h"
 #include "ConnectionTreeItems.h"
+#include "DatabaseCommandTarget.h"
+#include "MainToolbar.h"
 #include "MainWindowStyle.h"
+#include "NewDatabaseHelper.h"
 #include "PageOpener.h"
+#include "ProfileTransfer.h"
 #include "QmlEmbedding.h"
+#include "QueryTabs.h"
 #include "StoredGroupList.h"
 #include "TabArea.h"
+#include "TabMenu.h"
+#include "TabPagesTheme.h"
 #include "TableMetadataRefresh.h"
 #include "ThemeManager.h"
 #include "TreeBrowser.h"
@@ -22,6 +30,9 @@
 
 #include "TableClipboard.h"
 #include "TableDrop.h"
+
+#include "FunctionWizard.h"
+#include "NewDatabaseDialog.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -69,6 +80,8 @@ void MainWindow::setupTabArea()
     browser = new TreeBrowser(this, statusBar(), profileMap, *sessions, *spinner);
     tableMetadata = new TableMetadataRefresh(*tabs, *sessions, this);
     pages = new PageOpener(this, *tabs, *browser, *sessions, *tableMetadata);
+    queryTabs = new QueryTabs(this, connectionTree, tabWidget, *tabs, *sessions);
+    tabMenu = new TabMenu(this, tabWidget);
     connect(tabWidget, &QTabWidget::tabCloseRequested, tabs, &TabArea::requestClose);
     connect(tabs, &TabArea::tabsChanged, this, &MainWindow::updateCentralView);
     connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);
@@ -122,6 +135,7 @@ void MainWindow::setupUi()
     splitter->setSizes({250, 950});
     layout->addWidget(splitter);
 
+    setupToolbar();
     applyFrameStyle();
     showStatus(QStringLiteral("Ready"));
     connect(connectionTree, &QTreeWidget::itemClicked, this,
@@ -205,6 +219,20 @@ void MainWindow::setupCentralStack()
     centralStack->setCurrentWidget(welcomePage);
 }
 
+void MainWindow::setupToolbar()
+{
+    toolbar = new MainToolbar(this);
+    connect(toolbar, &MainToolbar::newConnectionRequested, this, &MainWindow::handleNewConnection);
+    connect(toolbar, &MainToolbar::importProfilesRequested, this,
+            &MainWindow::handleImportProfiles);
+    connect(toolbar, &MainToolbar::exportProfilesRequested, this,
+            &MainWindow::handleExportProfiles);
+    connect(toolbar, &MainToolbar::newQueryRequested, this, &MainWindow::handleNewQuery);
+    connect(toolbar, &MainToolbar::backupRequested, this, &MainWindow::handleBackupClicked);
+    connect(toolbar, &MainToolbar::functionRequested, this, &MainWindow::handleFunctionClicked);
+    connect(toolbar, &MainToolbar::aboutRequested, this, &MainWindow::showAboutDialog);
+}
+
 void MainWindow::applyFrameStyle()
 {
     centralWidget()->setStyleSheet(MainWindowStyle::centralWidget());
@@ -216,9 +244,18 @@ void MainWindow::applyFrameStyle()
     statusBar()->setStyleSheet(MainWindowStyle::statusBar());
 }
 
+// The QML welcome page follows the theme by itself, and so does the widget one.
 void MainWindow::reloadTheme()
 {
     applyFrameStyle();
+    toolbar->reloadTheme();
+    refreshDatabaseInfoTabsTheme();
+    reloadTabPagesTheme(tabWidget);
+}
+
+void MainWindow::refreshDatabaseInfoTabsTheme()
+{
+    ::refreshDatabaseInfoTabsTheme(tabWidget);
 }
 
 void MainWindow::setupShortcuts()
@@ -313,8 +350,9 @@ void MainWindow::saveGroups()
 {
     const QStringList names = groupNamesInTreeOrder(connectionTree);
     if (!storeGroupNames(names)) {
-        prompts->warning(this, QStringLiteral("Save Error"),
-                         QStringLiteral("The list of connection groups could not be saved."));
+        UserPrompts::instance().warning(
+            this, QStringLiteral("Save Error"),
+            QStringLiteral("The list of connection groups could not be saved."));
     }
     groupNames = names;
 }
@@ -347,13 +385,13 @@ void MainWindow::handleGroupItemChanged(QTreeWidgetItem *item, int column)
     switch (checkGroupName(connectionTree, item, name)) {
     case GroupNameCheck::Empty:
         restoreGroupName(item);
-        prompts->warning(this, QStringLiteral("Invalid Name"),
-                         QStringLiteral("Group name cannot be empty."));
+        UserPrompts::instance().warning(this, QStringLiteral("Invalid Name"),
+                                        QStringLiteral("Group name cannot be empty."));
         return;
     case GroupNameCheck::Duplicate:
         restoreGroupName(item);
-        prompts->warning(this, QStringLiteral("Duplicate Name"),
-                         QStringLiteral("A group with this name already exists."));
+        UserPrompts::instance().warning(this, QStringLiteral("Duplicate Name"),
+                                        QStringLiteral("A group with this name already exists."));
         return;
     case GroupNameCheck::Valid:
         break;
@@ -501,16 +539,17 @@ bool MainWindow::storeAllProfiles()
 bool MainWindow::reportProfileSave(const ConnectionManager &manager, bool saved)
 {
     if (!saved) {
-        prompts->warning(this, QStringLiteral("Save Error"),
-                         QStringLiteral("The connection profiles could not be saved.\n") +
-                             manager.lastError());
+        UserPrompts::instance().warning(
+            this, QStringLiteral("Save Error"),
+            QStringLiteral("The connection profiles could not be saved.\n") + manager.lastError());
         return false;
     }
     if (!manager.setAsideFilePath().isEmpty()) {
-        prompts->warning(this, QStringLiteral("Unreadable Profile File"),
-                         QStringLiteral("The connection profile file could not be read. It was "
-                                        "kept unchanged as:\n") +
-                             manager.setAsideFilePath());
+        UserPrompts::instance().warning(
+            this, QStringLiteral("Unreadable Profile File"),
+            QStringLiteral("The connection profile file could not be read. It was "
+                           "kept unchanged as:\n") +
+                manager.setAsideFilePath());
     }
     return true;
 }
@@ -541,7 +580,8 @@ void MainWindow::handleTreeContextMenu(const QPoint &pos)
         menu.addAction(QIcon(QStringLiteral(":/icons/folder.svg")), QStringLiteral("New Group"));
     const QString groupName = onGroup ? item->text(0) : QString();
 
-    QAction *chosen = prompts->execMenu(&menu, connectionTree->viewport()->mapToGlobal(pos));
+    QAction *chosen =
+        UserPrompts::instance().execMenu(&menu, connectionTree->viewport()->mapToGlobal(pos));
     if (chosen == newConnection)
         handleNewConnectionWithGroup(groupName);
     else if (chosen == newGroup)
@@ -566,40 +606,63 @@ void MainWindow::onNativeContainerGeometryChanged(int x, int y, int w, int h)
         centralStack->setGeometry(x, y, w, h);
 }
 
-// Commands whose features are not part of the program yet: each says so in the status bar and
-// changes nothing.
+// Window commands
 
 void MainWindow::handleNewQuery()
 {
-    showNotAvailable(QStringLiteral("New Query"));
+    queryTabs->openNewQuery();
+}
+
+void MainWindow::handleTabContextMenu(const QPoint &pos)
+{
+    tabMenu->show(tabWidget->tabBar(), pos);
 }
 
 void MainWindow::handleImportProfiles()
 {
-    showNotAvailable(QStringLiteral("Import Connections"));
+    ConnectionManager manager;
+    const ProfileImport imported =
+        ProfileTransfer(this, connectionTree, profileMap).importProfiles(manager);
+    if (imported.status == ProfileImport::Status::Cancelled ||
+        imported.status == ProfileImport::Status::NothingFound)
+        return;
+    if (!reportProfileSave(manager, imported.status == ProfileImport::Status::Saved))
+        return;
+    if (imported.groupCreated)
+        saveGroups();
+    showStatus(QStringLiteral("Imported %1 profiles").arg(imported.count));
 }
 
 void MainWindow::handleExportProfiles()
 {
-    showNotAvailable(QStringLiteral("Export Connections"));
+    ProfileTransfer(this, connectionTree, profileMap).exportProfiles();
 }
 
 void MainWindow::handleBackupClicked()
 {
+    const DatabaseCommandTarget target = backupTarget(connectionTree->currentItem(), *sessions);
+    if (!target.refusal.isEmpty()) {
+        UserPrompts::instance().warning(this, QStringLiteral("Backup"), target.refusal);
+        return;
+    }
     showNotAvailable(QStringLiteral("Backup"));
 }
 
 void MainWindow::handleFunctionClicked()
 {
-    showNotAvailable(QStringLiteral("Function"));
+    const DatabaseCommandTarget target = routineTarget(connectionTree->currentItem(), *sessions);
+    if (!target.refusal.isEmpty()) {
+        UserPrompts::instance().warning(this, QStringLiteral("Function"), target.refusal);
+        return;
+    }
+    FunctionWizard wizard(target.database, target.bridge, this);
+    UserPrompts::instance().execDialog(&wizard);
 }
 
 void MainWindow::showAboutDialog()
 {
-    showNotAvailable(QStringLiteral("About"));
+    showAboutBox(this);
 }
-
-void MainWindow::handleTabContextMenu(const QPoint &) {}
 
 // Connecting and browsing the tree
 
@@ -651,10 +714,50 @@ bool MainWindow::closeConnectionTabs(QTreeWidgetItem *connectionItem)
     return tabs->closePages(tabs->pagesOf(connectionItem));
 }
 
+bool MainWindow::closeDatabaseTabs(QTreeWidgetItem *databaseItem)
+{
+    if (!databaseItem || treeItemKind(databaseItem) != TreeItemKind::Database)
+        return true;
+    return tabs->closePages(tabs->pagesOf(connectionItemOf(databaseItem), databaseItem->text(0)));
+}
+
 void MainWindow::resetDatabaseItem(QTreeWidgetItem *databaseItem)
 {
     if (databaseItem && treeItemKind(databaseItem) == TreeItemKind::Database)
         browser->resetDatabaseItem(connectionItemOf(databaseItem), databaseItem->text(0));
+}
+
+// New databases
+
+void MainWindow::newDatabase(QTreeWidgetItem *connectionItem)
+{
+    DatabaseBridge *bridge = sessions->bridge(connectionItem);
+    if (!bridge)
+        return;
+    if (NewDatabaseHelper::open(this, qmlEngine, bridge, connectionItem))
+        return;
+    NewDatabaseDialog dialog(this);
+    if (UserPrompts::instance().execDialog(&dialog) != QDialog::Accepted ||
+        dialog.getDatabaseName().isEmpty())
+        return;
+    // The dialog ran an event loop: the helper finds out whether the connection is still open.
+    auto *helper = new NewDatabaseHelper(this, nullptr, bridge, connectionItem);
+    helper->create(dialog.getDatabaseName(), dialog.getStartSql());
+}
+
+SessionTicket MainWindow::connectionSession(QTreeWidgetItem *connectionItem) const
+{
+    return sessions->ticket(connectionItem);
+}
+
+DatabaseBridge *MainWindow::sessionBridge(const SessionTicket &session) const
+{
+    return sessions->isCurrent(session) ? sessions->bridge(session.item) : nullptr;
+}
+
+void MainWindow::refreshDatabaseItems(const SessionTicket &session, const QString &doneStatus)
+{
+    browser->refreshDatabases(session, doneStatus);
 }
 
 // Tabs

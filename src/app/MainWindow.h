@@ -16,19 +16,20 @@ class ConnectionSessions;
 class ConnectionTree;
 class DatabaseBridge;
 class ConnectingSpinner;
+class MainToolbar;
 class PageOpener;
+class QueryTabs;
+class TabMenu;
 class TabArea;
 class TableMetadataRefresh;
 class TreeBrowser;
 class WindowShortcuts;
+struct SessionTicket;
 struct TabTarget;
 class QLineEdit;
-class QMenu;
 class QQmlApplicationEngine;
 class QStackedWidget;
 class QTabWidget;
-class QToolBar;
-class QToolButton;
 class QTreeWidgetItem;
 class AppPrompts;
 class UserPrompts;
@@ -75,11 +76,23 @@ public:
     // Asks about the unsaved work of the connection's tabs, then closes them; false (and
     // nothing closed) when the user cancelled.
     bool closeConnectionTabs(QTreeWidgetItem *connectionItem);
+    // The same for the tabs of one database item's database on its connection.
+    bool closeDatabaseTabs(QTreeWidgetItem *databaseItem);
     // A database item back to its unread state: plain icon, collapsed, no table children.
     void resetDatabaseItem(QTreeWidgetItem *databaseItem);
     void refreshDatabaseTablesInTree(QTreeWidgetItem *databaseItem);
     // The open pages of that database (on any connection) read their tables again.
     void refreshDatabaseTabIfOpen(const QString &db);
+    // "New Database" on a connection item: the QML window when it can be shown, else the widget
+    // dialog; the database is created on the connection's bridge and its database items are
+    // listed again. Nothing when the connection is not open.
+    void newDatabase(QTreeWidgetItem *connectionItem);
+    // The current session of a connection item, and its bridge (null once the session ended).
+    SessionTicket connectionSession(QTreeWidgetItem *connectionItem) const;
+    DatabaseBridge *sessionBridge(const SessionTicket &session) const;
+    // Lists the session's databases again into its connection item, then shows `doneStatus`.
+    // Nothing once the session ended.
+    void refreshDatabaseItems(const SessionTicket &session, const QString &doneStatus);
     // focusOrAddTab for callers that know the tab's connection.
     void focusOrAddTab(QWidget *widget, const QString &title, const TabTarget &target,
                        QTreeWidgetItem *item);
@@ -138,8 +151,10 @@ private:
     void setupLeftPanel();
     void setupCentralStack();
     void setupTabArea();
+    void setupToolbar();
     void setupShortcuts();
     void applyFrameStyle();
+    void refreshDatabaseInfoTabsTheme();
 
     void handleGroupItemChanged(QTreeWidgetItem *item, int column);
     void restoreGroupName(QTreeWidgetItem *groupItem);
@@ -159,12 +174,8 @@ private:
     ConnectionTree *connectionTree = nullptr;
     QTabWidget *tabWidget = nullptr;
     QWidget *leftPanel = nullptr;
-    QToolBar *mainToolbar = nullptr;
-    QToolButton *settingsButton = nullptr;
-    QMenu *connectionMenu = nullptr;
-    QMenu *settingsMenu = nullptr;
-    QAction *themeAction = nullptr;
-    QAction *aboutAction = nullptr;
+    // The toolbar with its Connection and Settings menus, the theme switch and About.
+    MainToolbar *toolbar = nullptr;
     QStackedWidget *centralStack = nullptr;
     QWidget *welcomePage = nullptr;
     QLineEdit *searchEdit = nullptr;
@@ -183,5 +194,7 @@ private:
     TreeBrowser *browser = nullptr;
     TableMetadataRefresh *tableMetadata = nullptr;
     PageOpener *pages = nullptr;
+    QueryTabs *queryTabs = nullptr;
+    TabMenu *tabMenu = nullptr;
     std::unique_ptr<WindowShortcuts> shortcuts;
 };

@@ -31,8 +31,12 @@ void PageOpener::showDatabasePage(QTreeWidgetItem *databaseItem)
     if (!bridge)
         return;
     const QString db = databaseItem->text(0);
-    if (refreshDatabasePage(connectionItem, db))
+    const int open = m_tabs.indexOfDatabasePage(connectionItem, db);
+    if (open >= 0) {
+        m_tabs.focus(open);
+        refreshDatabasePage(connectionItem, db);
         return;
+    }
 
     auto *page = new DatabasePage(db, tableActionHost(connectionItem), m_window);
     const SessionTicket ticket = m_sessions.ticket(connectionItem);
@@ -55,12 +59,10 @@ std::shared_ptr<TableActionHost> PageOpener::tableActionHost(QTreeWidgetItem *co
 
 bool PageOpener::refreshDatabasePage(const QTreeWidgetItem *connectionItem, const QString &db)
 {
-    const int index = m_tabs.indexOfDatabasePage(connectionItem, db);
-    if (index < 0)
+    QWidget *page = m_tabs.databasePage(connectionItem, db);
+    if (!page)
         return false;
-    m_tabs.focus(index);
-    if (auto *refresh = m_tabs.databasePage(connectionItem, db)
-                            ->findChild<QToolButton *>(QStringLiteral("refreshButton")))
+    if (auto *refresh = page->findChild<QToolButton *>(QStringLiteral("refreshButton")))
         refresh->click();
     return true;
 }

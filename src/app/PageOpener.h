@@ -31,7 +31,8 @@ public:
     // The page of a database item's database on its connection: brought forward and refreshed
     // when open, else built. Nothing when the connection is not open.
     void showDatabasePage(QTreeWidgetItem *databaseItem);
-    // Makes the open page of `db` on the connection read its tables again; false without one.
+    // Makes the open page of `db` on the connection read its tables again (it stays where it
+    // is among the tabs); false without one.
     bool refreshDatabasePage(const QTreeWidgetItem *connectionItem, const QString &db);
     // The data tab of a table of an open connection (its tree item is found by name).
     void openTableData(QTreeWidgetItem *connectionItem, const QString &db, const QString &table);

@@ -9,12 +9,16 @@
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 const QString connectionIcon = QStringLiteral(":/icons/connection.svg");
 const QString connectionActiveIcon = QStringLiteral(":/icons/connection_active.svg");
 const QString databaseIcon = QStringLiteral(":/icons/database.svg");
 const QString databaseActiveIcon = QStringLiteral(":/icons/database_active.svg");
+const QString tableIcon = QStringLiteral(":/icons/table.svg");
 
 // The item's children give way to `children`. The old ones are deleted: the tree keeps no
 // pointer to them anywhere, tabs and requests name items by their path.
@@ -25,26 +29,53 @@ void replaceChildren(QTreeWidgetItem *item, const QList<QTreeWidgetItem *> &chil
     qDeleteAll(old);
 }
 
+// Items taken out of the tree, deleted with their holder unless taken back.
+class DetachedItems
+{
+public:
+    explicit DetachedItems(QList<QTreeWidgetItem *> items)
+        : m_items(std::move(items))
+    {}
+    ~DetachedItems() { qDeleteAll(m_items); }
+    DetachedItems(const DetachedItems &) = delete;
+    DetachedItems &operator=(const DetachedItems &) = delete;
+
+    QList<QTreeWidgetItem *> takeAll() { return std::exchange(m_items, {}); }
+
+private:
+    QList<QTreeWidgetItem *> m_items;
+};
+
 QTreeWidgetItem *placeholder(const QString &text)
 {
     return new QTreeWidgetItem(QStringList{text});
 }
 
-// Child items for names, built before they join the tree, so that the tree reports no change
-// per item and shares one icon.
-QList<QTreeWidgetItem *> namedItems(const QList<QString> &names, const QString &iconPath,
-                                    TreeItemKind kind)
+// Makes the item's children one item per name, of `kind`, in order. Children that already are
+// exactly that stay as they are (with their icons): a list read twice in a row, by the tree and
+// by a database page, costs nothing the second time. New items are built before they join the
+// tree, so that the tree reports no change per item, and share one icon.
+void showNamedChildren(QTreeWidgetItem *item, const QList<QString> &names, const QString &iconPath,
+                       TreeItemKind kind)
 {
+    bool same = item->childCount() == names.size();
+    for (int i = 0; same && i < item->childCount(); ++i) {
+        const QTreeWidgetItem *child = item->child(i);
+        same = child->text(0) == names.at(i) && treeItemKind(child) == kind &&
+               child->data(0, Qt::UserRole).isValid();
+    }
+    if (same)
+        return;
     const QIcon icon(iconPath);
     QList<QTreeWidgetItem *> items;
     items.reserve(names.size());
     for (const QString &name : names) {
-        auto *item = new QTreeWidgetItem(QStringList{name});
-        item->setIcon(0, icon);
-        setTreeItemKind(item, kind);
-        items.append(item);
+        auto *child = new QTreeWidgetItem(QStringList{name});
+        child->setIcon(0, icon);
+        setTreeItemKind(child, kind);
+        items.append(child);
     }
-    return items;
+    replaceChildren(item, items);
 }
 
 // A profile that does not keep its secrets on disk asks for them on every connect. False when
@@ -189,9 +220,40 @@ void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &l
         showStatus(QStringLiteral("Failed to load databases: ") + listing.error);
         return;
     }
-    replaceChildren(item, namedItems(listing.values, databaseIcon, TreeItemKind::Database));
+    showNamedChildren(item, listing.values, databaseIcon, TreeItemKind::Database);
     item->setExpanded(true);
     showStatus(QStringLiteral("Databases loaded."));
+}
+
+void TreeBrowser::refreshDatabases(const SessionTicket &ticket, const QString &doneStatus)
+{
+    if (!m_sessions.isCurrent(ticket))
+        return;
+    QTreeWidgetItem *item = ticket.item;
+    const auto earlier = std::make_shared<DetachedItems>(item->takeChildren());
+    item->setExpanded(false);
+    item->addChild(placeholder(QStringLiteral("Loading databases...")));
+    item->setExpanded(true);
+
+    const quint64 listing = m_sessions.startListing(item, QString());
+    auto *watcher = new QFutureWatcher<ListResult>(this);
+    connect(watcher, &QFutureWatcher<ListResult>::finished, this,
+            [this, ticket, watcher, listing, earlier, doneStatus] {
+                watcher->deleteLater();
+                // A newer listing, or the end of the session, drops this one and its items.
+                if (!m_sessions.isLatestListing(ticket, QString(), listing))
+                    return;
+                const ListResult result = watcher->result();
+                if (!result.ok()) {
+                    replaceChildren(ticket.item, earlier->takeAll());
+                    showStatus(QStringLiteral("Failed to load databases: ") + result.error);
+                    return;
+                }
+                showNamedChildren(ticket.item, result.values, databaseIcon, TreeItemKind::Database);
+                ticket.item->setExpanded(true);
+                showStatus(doneStatus);
+            });
+    watcher->setFuture(m_sessions.bridge(item)->getDatabasesResult());
 }
 
 bool TreeBrowser::activateDatabase(QTreeWidgetItem *databaseItem)
@@ -246,8 +308,7 @@ void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
         showStatus(QStringLiteral("Failed to load tables of %1: %2").arg(db, listing.error));
         return;
     }
-    replaceChildren(databaseItem, namedItems(listing.values, QStringLiteral(":/icons/table.svg"),
-                                             TreeItemKind::Table));
+    showNamedChildren(databaseItem, listing.values, tableIcon, TreeItemKind::Table);
     databaseItem->setExpanded(true);
     if (refresh) {
         showStatus(QStringLiteral("Refreshed %1 tables in %2")
@@ -266,8 +327,7 @@ void TreeBrowser::showDatabaseTables(const SessionTicket &ticket, const QString 
     if (!databaseItem)
         return;
     m_sessions.startListing(ticket.item, db);
-    replaceChildren(databaseItem,
-                    namedItems(names, QStringLiteral(":/icons/table.svg"), TreeItemKind::Table));
+    showNamedChildren(databaseItem, names, tableIcon, TreeItemKind::Table);
 }
 
 void TreeBrowser::resetDatabaseItem(QTreeWidgetItem *connectionItem, const QString &db)

@@ -32,6 +32,11 @@ public:
     // A database item of an open connection: marks it active, then toggles it when its tables
     // are listed, else lists them. False when its connection is not open.
     bool activateDatabase(QTreeWidgetItem *databaseItem);
+    // Lists the databases of an open connection again: its children give way to "Loading
+    // databases..." until the list arrives, then to one item per database, and `doneStatus` is
+    // shown. When the list cannot be read the earlier children come back and the status says
+    // why. Nothing when the ticket's session is no longer current.
+    void refreshDatabases(const SessionTicket &ticket, const QString &doneStatus);
     // Lists the tables of a database item again, with a placeholder until they arrive.
     void refreshDatabaseTables(QTreeWidgetItem *databaseItem);
     // Tables another reader (a database page) found: they replace the database item's children.

@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,6 +33,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Rows written per turn of the event loop while a refresh fills the list.
+constexpr int kRowsPerStep = 500;
 
 void *untyped(const void *pointer)
 {
@@ -45,6 +49,7 @@ DatabasePage::DatabasePage(const QString &db, std::shared_ptr<TableActionHost> h
     : QWidget(parent)
     , m_db(db)
     , m_host(std::move(host))
+    , m_tableIcon(u":/icons/table.svg"_s)
 {
     setObjectName(u"DatabaseInfo_"_s + db);
     auto *layout = new QVBoxLayout(this);
@@ -287,29 +292,45 @@ void DatabasePage::refresh()
     auto *watcher = new QFutureWatcher<TableListing>(this);
     connect(watcher, &QFutureWatcher<TableListing>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        if (generation == m_refreshGeneration)
-            showListing(watcher->result());
+        showListing(std::make_shared<const TableListing>(watcher->result()), generation, 0);
     });
     const QString db = m_db;
     watcher->setFuture(bridge->runExclusive(
         [db](BridgeSession &session) { return readTableListing(session, db); }));
 }
 
-void DatabasePage::showListing(const TableListing &listing)
+void DatabasePage::showListing(const std::shared_ptr<const TableListing> &listing,
+                               quint64 generation, int from)
 {
-    if (!listing.ok()) {
-        m_host->showStatus(u"Failed to load tables: "_s + listing.error);
+    if (generation != m_refreshGeneration)
+        return; // a newer refresh took over
+    if (!listing->ok()) {
+        m_host->showStatus(u"Failed to load tables: "_s + listing->error);
         return;
     }
-    m_list->setSortingEnabled(false);
-    m_list->clearContents();
-    m_list->setRowCount(0);
-    m_list->setRowCount(int(listing.names.size()));
-    const QIcon tableIcon(u":/icons/table.svg"_s);
-    for (int row = 0; row < listing.names.size(); ++row) {
-        if (!listing.rows.at(row).isEmpty())
-            writeTableListRow(m_list, row, listing.rows.at(row), tableIcon);
+    const int count = int(listing->names.size());
+    if (from == 0) {
+        // Sorting stays off while rows are written by their index.
+        m_list->setSortingEnabled(false);
+        m_list->clearContents();
+        m_list->setRowCount(0);
+        m_list->setRowCount(count);
     }
+    const int end = std::min(from + kRowsPerStep, count);
+    for (int row = from; row < end; ++row) {
+        if (!listing->rows.at(row).isEmpty())
+            writeTableListRow(m_list, row, listing->rows.at(row), m_tableIcon);
+    }
+    if (end < count) {
+        QTimer::singleShot(
+            0, this, [this, listing, generation, end] { showListing(listing, generation, end); });
+        return;
+    }
+    finishListing(*listing);
+}
+
+void DatabasePage::finishListing(const TableListing &listing)
+{
     applyDatabaseTableListColumnWidths(m_list);
     m_list->setSortingEnabled(true);
     emit tablesListed(listing.names);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -66,7 +67,11 @@ private:
                                bool monochrome);
     QToolButton *statusButton(const QString &text, const QString &iconFile, const QString &toolTip);
 
-    void showListing(const TableListing &listing);
+    // Writes the rows from `from` on, a step at a time so that a database of thousands of
+    // tables keeps the window answering, while `generation` is the newest refresh.
+    void showListing(const std::shared_ptr<const TableListing> &listing, quint64 generation,
+                     int from);
+    void finishListing(const TableListing &listing);
     void applyFilter(const QString &text);
     void toggleSort();
     void switchView(int id);
@@ -98,6 +103,7 @@ private:
     QToolButton *m_zoomOutButton = nullptr;
     QToolButton *m_zoomInButton = nullptr;
     QButtonGroup *m_viewSwitch = nullptr;
+    QIcon m_tableIcon;
     quint64 m_refreshGeneration = 0;
     // The callables the list's properties point to; they go with the page.
     std::unique_ptr<std::function<void()>> m_copyCallback;

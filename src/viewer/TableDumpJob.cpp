@@ -103,11 +103,17 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
     const QString columnList = quotedColumns.join(QStringLiteral(", "));
     const QString source = quotedName(database) + QLatin1Char('.') + quotedName(table);
 
-    bool counted = false;
-    const qint64 count = server.executeScalar(QStringLiteral("SELECT COUNT(*) FROM ") + source)
-                             .toString()
-                             .toLongLong(&counted);
-    const qint64 expected = counted ? count : 0;
+    // The progress goes by the server's row estimate: counting the rows would read the whole
+    // table once more before the dump reads it. The bar follows the rows past the estimate.
+    bool estimated = false;
+    const qint64 estimate =
+        server
+            .executeScalar(QStringLiteral("SELECT TABLE_ROWS FROM information_schema.TABLES WHERE "
+                                          "TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
+                               .arg(toSqlLiteral(database), toSqlLiteral(table)))
+            .toString()
+            .toLongLong(&estimated);
+    const qint64 expected = estimated ? estimate : 0;
     job.setProgress(0, std::max<qint64>(1, expected));
 
     qint64 rows = 0;
@@ -130,8 +136,7 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
     if (job.isCancelled())
         return job.cancelled();
     writeDumpEpilogue(out);
-    job.setProgress(expected > 0 ? expected : job.counts.rows,
-                    std::max<qint64>(1, std::max(expected, job.counts.rows)));
+    job.setProgress(job.counts.rows, std::max<qint64>(1, job.counts.rows));
     return job.done();
 }
 

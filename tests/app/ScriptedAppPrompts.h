@@ -7,8 +7,9 @@
 
 #include <functional>
 
-// The main window's prompts for tests: notices are logged as "kind|title|text", and a widget
-// connection editor that runs is handed to `editorHandler` (without one it is cancelled).
+// The main window's prompts for tests: notices are logged as "kind|title|text", file choosers as
+// "kind|caption" (and cancelled), and a widget connection editor that runs is handed to
+// `editorHandler`, any other dialog to `dialogHandler` (without one it is cancelled).
 class ScriptedAppPrompts final : public AppPrompts
 {
 public:
@@ -16,6 +17,7 @@ public:
     int editorRuns = 0;
     // Fills in the dialog and returns its result, as a user pressing OK or Cancel would.
     std::function<int(ConnectionDialog *)> editorHandler;
+    std::function<int(QDialog *)> dialogHandler;
 
     void warning(QWidget *, const QString &title, const QString &text) override
     {
@@ -29,11 +31,23 @@ public:
     {
         log.append(QStringLiteral("information|%1|%2").arg(title, text));
     }
+    QString getOpenFileName(QWidget *, const QString &caption, const QString &,
+                            const QString &) override
+    {
+        log.append(QStringLiteral("getOpenFileName|%1").arg(caption));
+        return QString();
+    }
+    QString getSaveFileName(QWidget *, const QString &caption, const QString &,
+                            const QString &) override
+    {
+        log.append(QStringLiteral("getSaveFileName|%1").arg(caption));
+        return QString();
+    }
     int execDialog(QDialog *dialog) override
     {
         auto *editor = qobject_cast<ConnectionDialog *>(dialog);
         if (!editor)
-            return QDialog::Rejected;
+            return dialogHandler ? dialogHandler(dialog) : int(QDialog::Rejected);
         ++editorRuns;
         return editorHandler ? editorHandler(editor) : int(QDialog::Rejected);
     }

@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,7 +43,6 @@ public:
     }
 
     QStackedWidget *stack() const { return window->findChild<QStackedWidget *>("centralStack"); }
-    QString status() const { return window->statusBar()->currentMessage(); }
     bool dialogOpen() const
     {
         const QList<QQuickWindow *> windows = window->findChildren<QQuickWindow *>();
@@ -130,18 +128,18 @@ void tst_QmlEmbedding::qmlWelcomePageTakesTheWidgetPagesPlace()
 void tst_QmlEmbedding::cardsReachTheWindowsCommands_data()
 {
     QTest::addColumn<QString>("card");
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("prompt");
     QTest::newRow("new") << "newConnectionCard" << QString();
     QTest::newRow("import") << "importConnectionsCard"
-                            << "Import Connections is not available yet.";
+                            << "getOpenFileName|Import Profiles";
     QTest::newRow("export") << "exportConnectionsCard"
-                            << "Export Connections is not available yet.";
+                            << "warning|Export|No profiles to export.";
 }
 
 void tst_QmlEmbedding::cardsReachTheWindowsCommands()
 {
     QFETCH(QString, card);
-    QFETCH(QString, status);
+    QFETCH(QString, prompt);
 
     App app;
     app.window->setQmlEngine(&app.engine);
@@ -155,10 +153,10 @@ void tst_QmlEmbedding::cardsReachTheWindowsCommands()
         cardItem->mapToScene(QPointF(cardItem->width() / 2, cardItem->height() / 2));
 
     QTest::mouseClick(page, Qt::LeftButton, {}, centre.toPoint());
-    if (status.isEmpty()) {
+    if (prompt.isEmpty()) {
         QVERIFY(app.dialogOpen());
     } else {
-        QCOMPARE(app.status(), status);
+        QCOMPARE(app.prompts->log, QStringList{prompt});
         QVERIFY(!app.dialogOpen());
     }
     QCOMPARE(app.prompts->editorRuns, 0);

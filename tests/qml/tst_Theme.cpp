@@ -203,7 +203,7 @@ void tst_Theme::moduleFilesResolve()
         QVERIFY2(byUrl.isReady(), qPrintable(byUrl.errorString()));
     }
     QVERIFY(host.create("Item { property color c: Theme.bgBase }"));
-    QCOMPARE(types, 15);
+    QCOMPARE(types, 16);
 }
 
 void tst_Theme::missingImportPathFailsWithModuleError()

@@ -1,0 +1,111 @@
+#include "ProfileTransfer.h"
+
+#include "ConnectionManager.h"
+#include "ConnectionProfileUpdater.h"
+#include "ProfilePasswordDialog.h"
+#include "UserPrompts.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+#include <optional>
+
+namespace {
+
+const char *const lastProfileDirKey = "LastProfileDir";
+
+QSettings transferSettings()
+{
+    return QSettings(QStringLiteral("Vadrel"), QStringLiteral("App"));
+}
+
+// The password the user typed (possibly empty), or nothing when the dialog was cancelled.
+std::optional<QString> askPassword(ProfilePasswordDialog::Purpose purpose, QWidget *parent)
+{
+    ProfilePasswordDialog dialog(purpose, parent);
+    if (UserPrompts::instance().execDialog(&dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.password();
+}
+
+} // namespace
+
+ProfileTransfer::ProfileTransfer(QMainWindow *window, QTreeWidget *tree, ProfileMap &profiles)
+    : m_window(window)
+    , m_tree(tree)
+    , m_profiles(profiles)
+{}
+
+ProfileImport ProfileTransfer::importProfiles(ConnectionManager &manager)
+{
+    ProfileImport outcome;
+    QSettings settings = transferSettings();
+    const QString startFolder =
+        settings
+            .value(lastProfileDirKey,
+                   QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+            .toString();
+    const QString path = UserPrompts::instance().getOpenFileName(
+        m_window, QStringLiteral("Import Profiles"), startFolder,
+        QStringLiteral("Vadrel Profile (*.vadrel);;All Files (*)"));
+    if (path.isEmpty())
+        return outcome;
+    settings.setValue(lastProfileDirKey, QFileInfo(path).absolutePath());
+
+    const std::optional<QString> password =
+        askPassword(ProfilePasswordDialog::Purpose::Import, m_window);
+    if (!password)
+        return outcome;
+
+    const QList<ConnectionInfo> read = ConnectionManager().loadFromFile(path, *password);
+    if (read.isEmpty()) {
+        UserPrompts::instance().warning(m_window, QStringLiteral("Import"),
+                                        QStringLiteral("No profiles found or incorrect password."));
+        outcome.status = ProfileImport::Status::NothingFound;
+        return outcome;
+    }
+
+    const ProfileChange change = ConnectionProfileUpdater(m_tree, m_profiles).addAll(read, manager);
+    outcome.count = read.size();
+    outcome.groupCreated = change.groupCreated;
+    outcome.status = change.status == ProfileChange::Status::Saved
+                         ? ProfileImport::Status::Saved
+                         : ProfileImport::Status::NotSaved;
+    return outcome;
+}
+
+void ProfileTransfer::exportProfiles()
+{
+    if (m_profiles.isEmpty()) {
+        UserPrompts::instance().warning(m_window, QStringLiteral("Export"),
+                                        QStringLiteral("No profiles to export."));
+        return;
+    }
+    const std::optional<QString> password =
+        askPassword(ProfilePasswordDialog::Purpose::Export, m_window);
+    if (!password)
+        return;
+
+    const QString defaultName = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                QStringLiteral("-profiles.vadrel");
+    const QString path = UserPrompts::instance().getSaveFileName(
+        m_window, QStringLiteral("Export Profiles"), defaultName,
+        QStringLiteral("Vadrel Profile (*.vadrel)"));
+    if (path.isEmpty())
+        return;
+
+    ConnectionManager manager;
+    if (!manager.saveToFile(profilesInTreeOrder(m_tree, m_profiles), path, *password)) {
+        UserPrompts::instance().critical(m_window, QStringLiteral("Error"),
+                                         QStringLiteral("Failed to export profiles."));
+        return;
+    }
+    const QString done = QStringLiteral("Profiles exported successfully.");
+    m_window->statusBar()->showMessage(done);
+    UserPrompts::instance().information(m_window, QStringLiteral("Export"), done);
+}

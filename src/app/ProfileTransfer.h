@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ConnectionTreeItems.h"
+
+#include <QString>
+
+class ConnectionManager;
+class QMainWindow;
+class QTreeWidget;
+
+// What an import of a profile file did.
+struct ProfileImport
+{
+    enum class Status {
+        Cancelled,    // a dialog was cancelled: nothing changed
+        NothingFound, // no profiles read (the user was told): nothing changed
+        Saved,        // added to the tree and written to the profile file
+        NotSaved,     // the profile file could not be written: nothing changed
+    };
+
+    Status status = Status::Cancelled;
+    qsizetype count = 0; // profiles read from the file
+    bool groupCreated = false;
+};
+
+// Copies connection profiles between the window and profile files the user picks, each file
+// protected by an optional password: import adds a file's profiles to the tree and to the
+// program's own profile file; export writes every profile of the tree to a new file.
+class ProfileTransfer final
+{
+public:
+    ProfileTransfer(QMainWindow *window, QTreeWidget *tree, ProfileMap &profiles);
+
+    // Asks for the file and its password and adds its profiles in file order. A profile whose
+    // name another one has gets a free name, so that no stored profile is replaced. The folder
+    // of the chosen file is remembered for the next import, even when nothing is imported.
+    [[nodiscard]] ProfileImport importProfiles(ConnectionManager &manager);
+
+    // Asks for a password and a file, and writes every profile in tree order. The file is
+    // written whole or not at all, readable by its owner only; the outcome is shown.
+    void exportProfiles();
+
+private:
+    QMainWindow *m_window;
+    QTreeWidget *m_tree;
+    ProfileMap &m_profiles;
+};

@@ -1,0 +1,130 @@
+#include "QueryTabs.h"
+
+#include "ConnectionSessions.h"
+#include "ConnectionTreeItems.h"
+#include "QueryWidget.h"
+#include "TabArea.h"
+#include "UserPrompts.h"
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+const QString queryTitlePrefix = QStringLiteral("Query ");
+const QString unsavedMark = QStringLiteral("* ");
+
+} // namespace
+
+int nextQueryNumber(const QStringList &tabTitles)
+{
+    int number = 1;
+    for (const QString &title : tabTitles) {
+        if (!title.startsWith(queryTitlePrefix))
+            continue;
+        const QString first =
+            title.mid(queryTitlePrefix.size()).split(QLatin1Char(' '), Qt::KeepEmptyParts).first();
+        bool ok = false;
+        const int value = first.toInt(&ok, 10);
+        if (ok && value >= number)
+            number = value + 1;
+    }
+    return number;
+}
+
+QStringList queryTabDatabases(QTreeWidget *tree, const QString &ownDatabase)
+{
+    QStringList names;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (treeItemKind(*it) == TreeItemKind::Database && (*it)->isExpanded())
+            names.append((*it)->text(0));
+    }
+    if (!ownDatabase.isEmpty() && !names.contains(ownDatabase))
+        names.append(ownDatabase);
+    return names;
+}
+
+QString databaseOfTreeItem(const QTreeWidgetItem *item)
+{
+    if (!item)
+        return QString();
+    switch (treeItemKind(item)) {
+    case TreeItemKind::Database:
+        return item->text(0);
+    case TreeItemKind::Table:
+        return item->parent() ? item->parent()->text(0) : QString();
+    default:
+        return QString();
+    }
+}
+
+void markQueryTabTitle(QTabWidget *tabs, const QWidget *page, bool modified)
+{
+    const int index = tabs->indexOf(page);
+    if (index < 0)
+        return;
+    const QString title = tabs->tabText(index);
+    const bool marked = title.startsWith(unsavedMark);
+    if (modified && !marked)
+        tabs->setTabText(index, unsavedMark + title);
+    else if (!modified && marked)
+        tabs->setTabText(index, title.mid(unsavedMark.size()));
+}
+
+QueryTabs::QueryTabs(QWidget *window, QTreeWidget *tree, QTabWidget *tabWidget, TabArea &tabs,
+                     const ConnectionSessions &sessions)
+    : QObject(window)
+    , m_window(window)
+    , m_tree(tree)
+    , m_tabWidget(tabWidget)
+    , m_tabs(tabs)
+    , m_sessions(sessions)
+{}
+
+void QueryTabs::openNewQuery()
+{
+    const QString command = QStringLiteral("New Query");
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item) {
+        UserPrompts::instance().warning(m_window, command,
+                                        QStringLiteral("Please select a connection or database "
+                                                       "first."));
+        return;
+    }
+    QTreeWidgetItem *connection = connectionItemOf(item);
+    DatabaseBridge *bridge = m_sessions.bridge(connection);
+    if (!bridge) {
+        UserPrompts::instance().warning(m_window, command,
+                                        QStringLiteral("Please test/connect to the database "
+                                                       "first."));
+        return;
+    }
+
+    const QString db = databaseOfTreeItem(item);
+    auto *query = new QueryWidget(bridge, connection->text(0), openConnections(), db,
+                                  queryTabDatabases(m_tree, db), m_window);
+    const QPointer<QueryWidget> guard(query);
+    connect(query, &QueryWidget::modificationChanged, this, [this, guard](bool modified) {
+        if (guard)
+            markQueryTabTitle(m_tabWidget, guard, modified);
+    });
+
+    QStringList titles;
+    for (int i = 0; i < m_tabWidget->count(); ++i)
+        titles.append(m_tabWidget->tabText(i));
+    const QString title = queryTitlePrefix + QString::number(nextQueryNumber(titles));
+    m_tabs.focusOrAdd(query, title, {QStringLiteral("query_editor"), db, QString(), connection},
+                      item);
+}
+
+QMap<QString, DatabaseBridge *> QueryTabs::openConnections() const
+{
+    QMap<QString, DatabaseBridge *> connections;
+    for (QTreeWidgetItem *item : m_sessions.connectionItems()) {
+        if (item)
+            connections.insert(item->text(0), m_sessions.bridge(item));
+    }
+    return connections;
+}

@@ -1,0 +1,72 @@
+#include "RoutineSql.h"
+
+#include "SqlTextHelpers.h"
+
+namespace {
+
+QString quotedName(const QString &name)
+{
+    return u'`' + sqlEscapeIdentifier(name) + u'`';
+}
+
+QString parameterDefinition(const RoutineParameter &parameter, bool isProcedure)
+{
+    QString definition;
+    if (isProcedure)
+        definition = parameter.mode + u' ';
+    definition += quotedName(parameter.name) + u' ' + parameter.type;
+    // No empty "()": the server refuses it, while a DECIMAL without a length is valid.
+    if (routineTypeTakesLength(parameter.type) && !parameter.length.isEmpty())
+        definition += u'(' + parameter.length + u')';
+    return definition;
+}
+
+} // namespace
+
+const QStringList &routineParameterTypes()
+{
+    static const QStringList types{QStringLiteral("INT"),      QStringLiteral("VARCHAR"),
+                                   QStringLiteral("TEXT"),     QStringLiteral("DATE"),
+                                   QStringLiteral("DATETIME"), QStringLiteral("DECIMAL"),
+                                   QStringLiteral("BOOL")};
+    return types;
+}
+
+bool routineTypeTakesLength(const QString &type)
+{
+    return type == QLatin1String("VARCHAR") || type == QLatin1String("DECIMAL");
+}
+
+QString defaultRoutineParameterLength(const QString &type)
+{
+    if (type == QLatin1String("VARCHAR"))
+        return QStringLiteral("255");
+    if (type == QLatin1String("DECIMAL"))
+        return QStringLiteral("10,2");
+    return {};
+}
+
+QString routineStatement(const QString &database, const QString &name, bool isProcedure,
+                         const QList<RoutineParameter> &parameters)
+{
+    QString sql =
+        isProcedure ? QStringLiteral("CREATE PROCEDURE ") : QStringLiteral("CREATE FUNCTION ");
+    if (!database.isEmpty())
+        sql += quotedName(database) + u'.';
+    sql += quotedName(name) + u'(';
+
+    QStringList definitions;
+    for (const RoutineParameter &parameter : parameters) {
+        if (!parameter.name.isEmpty())
+            definitions.append(parameterDefinition(parameter, isProcedure));
+    }
+    sql += definitions.join(QStringLiteral(", ")) + QStringLiteral(")\n");
+    if (!isProcedure)
+        sql += QStringLiteral("RETURNS INT\nDETERMINISTIC\n");
+    sql += QStringLiteral("BEGIN\n\t-- Routine body goes here\n");
+    // A function without a RETURN is refused when it is created.
+    if (!isProcedure)
+        sql += QStringLiteral("\tRETURN 0;\n");
+    sql += QStringLiteral("END");
+    return sql;
+}

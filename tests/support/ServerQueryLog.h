@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+
+// The texts the test server received from one client connection, read from its general query
+// log: the oracle for "what was sent" in tests of code that builds statements. The log is on
+// while an object lives (it is server-wide, so other tests' statements are logged too, which
+// only costs time).
+class ServerQueryLog final
+{
+public:
+    ServerQueryLog();
+    ~ServerQueryLog();
+    ServerQueryLog(const ServerQueryLog &) = delete;
+    ServerQueryLog &operator=(const ServerQueryLog &) = delete;
+
+    bool isValid() const { return m_valid; }
+    // Every statement text of the connection (DatabaseBridge::serverConnectionId) since the log
+    // was switched on, in the order the server received them.
+    QStringList statementsOf(qulonglong connectionId) const;
+
+private:
+    bool m_valid = false;
+};
