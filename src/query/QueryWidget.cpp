@@ -345,12 +345,17 @@ void QueryWidget::reloadTheme()
     editor->setStyleSheet(SqlCodeEditor::themeStyleSheet());
 }
 
+// A click on a picker's text opens its list. The list opens when the button comes up: opened on
+// the press, it would take the release of the same click as a click outside it and close again.
 bool QueryWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        type == QEvent::MouseButtonRelease) {
         for (QComboBox *picker : {connectionCombo, databaseCombo}) {
             if (picker && watched == picker->lineEdit()) {
-                picker->showPopup();
+                if (type == QEvent::MouseButtonRelease)
+                    picker->showPopup();
                 return true;
             }
         }

@@ -404,8 +404,16 @@ void tst_QueryWidget::pickerTextOpensItsList()
     QTRY_VERIFY_WITH_TIMEOUT(tab.databasePicker->count() > 0, 10000);
     QTest::keyClicks(tab.databasePicker->lineEdit(), u"zzz"_s);
     QCOMPARE(tab.databasePicker->currentText(), m_db->name());
-    QTest::mouseClick(tab.databasePicker->lineEdit(), Qt::LeftButton);
-    QVERIFY(tab.databasePicker->view()->isVisible());
+    // Clicked through the window as the pointer does, so the release of the click reaches the
+    // open list the way it does on screen; the list stays open for the user to choose from.
+    for (QComboBox *picker : {tab.connectionPicker, tab.databasePicker}) {
+        QLineEdit *text = picker->lineEdit();
+        const QPoint at = text->mapTo(&tab.window, text->rect().center());
+        QTest::mouseClick(tab.window.windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(picker->view()->isVisible());
+        picker->hidePopup();
+        QTRY_VERIFY(!picker->view()->isVisible());
+    }
 }
 
 void tst_QueryWidget::savingClearsTheMark()
