@@ -120,6 +120,8 @@ TreeBrowser::TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMa
     , m_spinner(spinner)
 {}
 
+TreeBrowser::~TreeBrowser() = default;
+
 void TreeBrowser::showStatus(const QString &message)
 {
     m_statusBar->showMessage(message);
@@ -176,7 +178,7 @@ void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<Conn
         showStatus(QStringLiteral("Connected. Loading databases..."));
         m_sessions.setCurrent(item);
         item->setIcon(0, QIcon(connectionActiveIcon));
-        replaceChildren(item, {placeholder(QStringLiteral("Loading databases..."))});
+        showPlaceholder(ticket, QString(), item, QStringLiteral("Loading databases..."));
         item->setExpanded(true);
         listDatabases(ticket);
         return;
@@ -216,10 +218,11 @@ void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &l
 {
     QTreeWidgetItem *item = ticket.item;
     if (!listing.error.isEmpty()) {
-        replaceChildren(item, {});
+        endWaiting(ticket.id, QString(), item);
         showStatus(QStringLiteral("Failed to load databases: ") + listing.error);
         return;
     }
+    endWaiting(ticket.id, QString());
     showNamedChildren(item, listing.values, databaseIcon, TreeItemKind::Database);
     item->setExpanded(true);
     showStatus(QStringLiteral("Databases loaded."));
@@ -251,7 +254,10 @@ void TreeBrowser::refreshDatabases(const SessionTicket &ticket, const QString &d
                 }
                 showNamedChildren(ticket.item, result.values, databaseIcon, TreeItemKind::Database);
                 ticket.item->setExpanded(true);
-                showStatus(doneStatus);
+                if (doneStatus.contains(QLatin1String("%1")))
+                    showStatus(doneStatus.arg(result.values.size()));
+                else if (!doneStatus.isEmpty())
+                    showStatus(doneStatus);
             });
     watcher->setFuture(m_sessions.bridge(item)->getDatabasesResult());
 }
@@ -279,9 +285,11 @@ void TreeBrowser::refreshDatabaseTables(QTreeWidgetItem *databaseItem)
     QTreeWidgetItem *connectionItem = connectionItemOf(databaseItem);
     if (!m_sessions.bridge(connectionItem))
         return;
-    replaceChildren(databaseItem, {placeholder(QStringLiteral("Loading tables..."))});
+    const SessionTicket ticket = m_sessions.ticket(connectionItem);
+    const QString db = databaseItem->text(0);
+    showPlaceholder(ticket, db, databaseItem, QStringLiteral("Loading tables..."));
     databaseItem->setExpanded(true);
-    listTables(m_sessions.ticket(connectionItem), databaseItem->text(0), true);
+    listTables(ticket, db, true);
 }
 
 void TreeBrowser::listTables(const SessionTicket &ticket, const QString &db, bool refresh)
@@ -301,13 +309,16 @@ void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
                              const ListResult &listing, bool refresh)
 {
     QTreeWidgetItem *databaseItem = findDatabaseItem(ticket.item, db);
-    if (!databaseItem)
+    if (!databaseItem) {
+        endWaiting(ticket.id, db);
         return;
+    }
     if (!listing.error.isEmpty()) {
-        replaceChildren(databaseItem, {});
+        endWaiting(ticket.id, db, databaseItem);
         showStatus(QStringLiteral("Failed to load tables of %1: %2").arg(db, listing.error));
         return;
     }
+    endWaiting(ticket.id, db);
     showNamedChildren(databaseItem, listing.values, tableIcon, TreeItemKind::Table);
     databaseItem->setExpanded(true);
     if (refresh) {
@@ -327,6 +338,7 @@ void TreeBrowser::showDatabaseTables(const SessionTicket &ticket, const QString 
     if (!databaseItem)
         return;
     m_sessions.startListing(ticket.item, db);
+    endWaiting(ticket.id, db);
     showNamedChildren(databaseItem, names, tableIcon, TreeItemKind::Table);
 }
 
@@ -336,6 +348,7 @@ void TreeBrowser::resetDatabaseItem(QTreeWidgetItem *connectionItem, const QStri
     if (!databaseItem)
         return;
     m_sessions.startListing(connectionItem, db);
+    endWaiting(m_sessions.ticket(connectionItem).id, db);
     databaseItem->setIcon(0, QIcon(databaseIcon));
     databaseItem->setExpanded(false);
     replaceChildren(databaseItem, {});
@@ -343,6 +356,38 @@ void TreeBrowser::resetDatabaseItem(QTreeWidgetItem *connectionItem, const QStri
 
 void TreeBrowser::tearDown(QTreeWidgetItem *connectionItem)
 {
+    const quint64 session = m_sessions.ticket(connectionItem).id;
+    std::erase_if(m_setAside,
+                  [session](const auto &entry) { return entry.first.first == session; });
     m_spinner.stop(connectionItem);
     m_sessions.tearDown(connectionItem);
+}
+
+void TreeBrowser::showPlaceholder(const SessionTicket &ticket, const QString &db,
+                                  QTreeWidgetItem *item, const QString &text)
+{
+    const QList<QTreeWidgetItem *> children = item->takeChildren();
+    const auto [waiting, first] = m_setAside.try_emplace({ticket.id, db});
+    if (first) {
+        for (QTreeWidgetItem *child : children)
+            waiting->second.emplace_back(child);
+    } else {
+        qDeleteAll(children); // the earlier placeholder
+    }
+    item->addChild(placeholder(text));
+}
+
+void TreeBrowser::endWaiting(quint64 session, const QString &db, QTreeWidgetItem *item)
+{
+    QList<QTreeWidgetItem *> earlier;
+    const auto waiting = m_setAside.find({session, db});
+    if (waiting != m_setAside.end()) {
+        if (item) {
+            for (std::unique_ptr<QTreeWidgetItem> &child : waiting->second)
+                earlier.append(child.release());
+        }
+        m_setAside.erase(waiting);
+    }
+    if (item)
+        replaceChildren(item, earlier);
 }

@@ -7,6 +7,11 @@
 #include <QObject>
 #include <QStringList>
 
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
 class ConnectingSpinner;
 class QStatusBar;
 class QTreeWidget;
@@ -16,7 +21,8 @@ class QWidget;
 // The connection tree's road to the server: connecting a profile with its spinner, listing its
 // databases and a database's tables as child items, and putting a database item back to its
 // unread state. Results that arrive after their session, their item or a newer request went
-// are dropped. Items this class replaces are deleted: nothing it hands out keeps one.
+// are dropped. A failed listing says why and leaves the items that were there before it.
+// Items this class replaces are deleted: nothing it hands out keeps one.
 class TreeBrowser final : public QObject
 {
     Q_OBJECT
@@ -24,6 +30,7 @@ class TreeBrowser final : public QObject
 public:
     TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMap &profiles,
                 ConnectionSessions &sessions, ConnectingSpinner &spinner);
+    ~TreeBrowser() override;
 
     // A connection item: toggles it when connected and listed; otherwise connects it (asking
     // for a secret the profile does not keep) and lists its databases. Nothing while its
@@ -34,8 +41,9 @@ public:
     bool activateDatabase(QTreeWidgetItem *databaseItem);
     // Lists the databases of an open connection again: its children give way to "Loading
     // databases..." until the list arrives, then to one item per database, and `doneStatus` is
-    // shown. When the list cannot be read the earlier children come back and the status says
-    // why. Nothing when the ticket's session is no longer current.
+    // shown (with the number of databases for a "%1" in it; nothing when empty). When the list
+    // cannot be read the earlier children come back and the status says why. Nothing when the
+    // ticket's session is no longer current.
     void refreshDatabases(const SessionTicket &ticket, const QString &doneStatus);
     // Lists the tables of a database item again, with a placeholder until they arrive.
     void refreshDatabaseTables(QTreeWidgetItem *databaseItem);
@@ -58,9 +66,20 @@ private:
                     bool refresh);
     void showStatus(const QString &message);
 
+    // The item's children give way to a placeholder while the listing of `db` (empty: the
+    // databases) runs; they wait aside until its answer. A placeholder put up while an earlier
+    // one waits keeps the children set aside by the earlier one.
+    void showPlaceholder(const SessionTicket &ticket, const QString &db, QTreeWidgetItem *item,
+                         const QString &text);
+    // The children set aside for the listing: they return to `item` (a failed listing), or go
+    // with `item` null.
+    void endWaiting(quint64 session, const QString &db, QTreeWidgetItem *item = nullptr);
+
     QWidget *m_window;
     QStatusBar *m_statusBar;
     const ProfileMap &m_profiles;
     ConnectionSessions &m_sessions;
     ConnectingSpinner &m_spinner;
+    // By session and database ("" = the database list).
+    std::map<std::pair<quint64, QString>, std::vector<std::unique_ptr<QTreeWidgetItem>>> m_setAside;
 };

@@ -329,6 +329,10 @@ void tst_ConnectionRoad::twoConnectionsToOneServerKeepTheirOwnTabs()
 
 void tst_ConnectionRoad::failedTableListingSaysSo()
 {
+    const QString vanishing = m_db->name() + "_vanishing";
+    QVERIFY(m_db->exec(QString("CREATE DATABASE `%1`; CREATE TABLE `%1`.t1 (id INT);"
+                               "CREATE TABLE `%1`.t2 (id INT);")
+                           .arg(vanishing)));
     Road road({profileNamed("local")});
     QTreeWidgetItem *local = road.connection("local");
     road.activate(local);
@@ -347,6 +351,23 @@ void tst_ConnectionRoad::failedTableListingSaysSo()
     QVERIFY2(road.status().startsWith("Failed to load tables of vadrel_no_such_database: "),
              qPrintable(road.status()));
     QCOMPARE(gone->childCount(), 0);
+
+    // Refreshes that fail, the second asked before the first answered, leave the tables that
+    // were listed before them.
+    QTreeWidgetItem *listed = findDatabaseItem(local, vanishing);
+    QVERIFY(listed);
+    road.activate(listed);
+    QTRY_COMPARE_WITH_TIMEOUT(road.childTexts(listed), (QStringList{"t1", "t2"}), serverWait);
+    settle();
+    QVERIFY(m_db->exec(QString("DROP DATABASE `%1`").arg(vanishing)));
+    road.window->refreshDatabaseTablesInTree(listed);
+    road.window->refreshDatabaseTablesInTree(listed);
+    QCOMPARE(road.childTexts(listed), QStringList{"Loading tables..."});
+    settle();
+    QVERIFY2(road.status().startsWith("Failed to load tables of " + vanishing + ": ") &&
+                 road.status().contains("Unknown database"),
+             qPrintable(road.status()));
+    QCOMPARE(road.childTexts(listed), (QStringList{"t1", "t2"}));
 }
 
 void tst_ConnectionRoad::refreshTablesInTree()
