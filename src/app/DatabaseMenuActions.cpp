@@ -54,7 +54,9 @@ void DatabaseMenuActions::close()
         if (index >= 0)
             m_parts.tabs->requestClose(index);
     }
-    m_parts.browser->resetDatabaseItem(m_connection, m_database);
+    // The questions ran event loops: the connection may have gone meanwhile.
+    if (m_parts.profiles->contains(m_connection))
+        m_parts.browser->resetDatabaseItem(m_connection, m_database);
     m_parts.showStatus(u"Database "_s + m_database + u" closed."_s);
     m_parts.window->updateCentralView();
 }
@@ -71,6 +73,12 @@ void DatabaseMenuActions::dump()
     if (!m_parts.sessions->bridge(m_connection))
         return;
     m_parts.showStatus(u"Dump SQL File is not available yet."_s);
+}
+
+void DatabaseMenuActions::createTable()
+{
+    if (m_parts.sessions->bridge(m_connection))
+        m_parts.showStatus(u"New Table is not available yet."_s);
 }
 
 void DatabaseMenuActions::pasteTables()

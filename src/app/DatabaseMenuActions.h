@@ -22,6 +22,7 @@ public:
     void close();
     void executeSqlFile();
     void dump();
+    void createTable();
     void pasteTables();
     // After the typed confirmation and the questions of the database's tabs: drops the database
     // on the item's connection, closes its tabs there and lists the databases again.
