@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "PageOpener.h"
 #include "TabArea.h"
+#include "TableActions.h"
 #include "TreeBrowser.h"
 #include "UserPrompts.h"
 
@@ -63,9 +64,8 @@ void DatabaseMenuActions::close()
 
 void DatabaseMenuActions::executeSqlFile()
 {
-    if (!m_parts.sessions->bridge(m_connection))
-        return;
-    m_parts.showStatus(u"Execute SQL File is not available yet."_s);
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->executeSqlFile();
 }
 
 void DatabaseMenuActions::dump()
@@ -75,10 +75,18 @@ void DatabaseMenuActions::dump()
     m_parts.showStatus(u"Dump SQL File is not available yet."_s);
 }
 
+std::unique_ptr<TableActions> DatabaseMenuActions::tableActions() const
+{
+    std::shared_ptr<TableActionHost> host = m_parts.pages->tableActionHost(m_connection);
+    if (!host)
+        return nullptr;
+    return std::make_unique<TableActions>(std::move(host), m_database, reloader());
+}
+
 void DatabaseMenuActions::createTable()
 {
-    if (m_parts.sessions->bridge(m_connection))
-        m_parts.showStatus(u"New Table is not available yet."_s);
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->createTable();
 }
 
 void DatabaseMenuActions::pasteTables()

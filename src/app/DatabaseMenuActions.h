@@ -3,7 +3,9 @@
 #include "TreeMenuParts.h"
 
 #include <functional>
+#include <memory>
 
+class TableActions;
 class QTreeWidgetItem;
 
 // The actions of a database item's tree menu. Each finds the database's connection from the
@@ -33,6 +35,9 @@ public:
     std::function<void()> reloader() const;
 
 private:
+    // The table actions on this database; null while the connection is closed.
+    std::unique_ptr<TableActions> tableActions() const;
+
     TreeMenuParts m_parts;
     QTreeWidgetItem *m_item;
     QTreeWidgetItem *m_connection;

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "PageOpener.h"
 #include "TabArea.h"
+#include "TableActions.h"
 #include "TableDesigner.h"
 #include "TableRename.h"
 #include "TreeBrowser.h"
@@ -180,8 +181,47 @@ void TableMenuActions::refresh()
         m_parts.browser->refreshDatabaseTables(m_databaseItem, u"Refreshed %1 tables"_s);
 }
 
-void TableMenuActions::notAvailable(const QString &command)
+std::unique_ptr<TableActions> TableMenuActions::tableActions() const
 {
-    if (bridge())
-        m_parts.showStatus(command + u" is not available yet."_s);
+    std::shared_ptr<TableActionHost> host = m_parts.pages->tableActionHost(m_connection);
+    if (!host)
+        return nullptr;
+    return std::make_unique<TableActions>(std::move(host), m_database,
+                                          DatabaseMenuActions(m_parts, m_databaseItem).reloader());
+}
+
+void TableMenuActions::createTable()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->createTable();
+}
+
+void TableMenuActions::truncate()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->truncate(m_tables);
+}
+
+void TableMenuActions::duplicate(bool withData)
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->duplicate(m_tables, withData);
+}
+
+void TableMenuActions::exportEach()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->exportEach(m_tables);
+}
+
+void TableMenuActions::importEach()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->importEach(m_tables);
+}
+
+void TableMenuActions::dump()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->dump(m_tables);
 }

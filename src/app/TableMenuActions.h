@@ -4,7 +4,10 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class DatabaseBridge;
+class TableActions;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -24,15 +27,21 @@ public:
     void copy();
     void paste();
     void drop();
+    void createTable();
+    void truncate();
+    void duplicate(bool withData);
+    void exportEach();
+    void importEach();
+    void dump();
     // Asks about the table's unsaved tabs first, since they follow the table: after the rename
     // they show the new name at their old places.
     void rename();
     void refresh();
-    // Entries whose work is not part of the program yet: they say so.
-    void notAvailable(const QString &command);
 
 private:
     DatabaseBridge *bridge() const;
+    // The table actions on the database; null while the connection is closed.
+    std::unique_ptr<TableActions> tableActions() const;
     QList<QWidget *> tabsOf(const QString &table) const;
     void openDesign(const QString &table);
     void reopenTabsOf(const QString &table, const QString &renamed);

@@ -6,12 +6,11 @@
 #include "MainWindow.h"
 #include "TabArea.h"
 #include "TableMenuActions.h"
+#include "TableOperations.h"
 #include "TreeItemPath.h"
 #include "UserPrompts.h"
 
 #include <QTreeWidget>
-
-#include <algorithm>
 
 using Target = TreeMenuState::Target;
 
@@ -21,26 +20,6 @@ namespace {
 bool hasKind(const QTreeWidgetItem *item)
 {
     return item->data(0, Qt::UserRole).isValid();
-}
-
-// The tables a table item's menu acts on: the selected tables of the item's database when the
-// item is among them, else the item's table alone; sorted ignoring case.
-QStringList tableTargets(const QTreeWidget *tree, const QTreeWidgetItem *item)
-{
-    QStringList names;
-    if (item->isSelected()) {
-        const QList<QTreeWidgetItem *> selected = tree->selectedItems();
-        for (const QTreeWidgetItem *other : selected) {
-            if (other->parent() == item->parent() && treeItemKind(other) == TreeItemKind::Table)
-                names.append(other->text(0));
-        }
-    }
-    if (names.isEmpty())
-        names.append(item->text(0));
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
 }
 
 } // namespace
@@ -74,7 +53,7 @@ std::optional<TreeMenuState> TreeContextMenu::stateOf(QTreeWidgetItem *item,
         state.clipboardHasTables = m_parts.window->hasValidClipboardData();
         return state;
     case TreeItemKind::Table:
-        *tables = tableTargets(m_parts.tree, item);
+        *tables = resolveTreeTableContextTargets(m_parts.tree, item);
         if (tables->isEmpty() || !item->parent())
             return std::nullopt;
         state.target = Target::Table;
@@ -224,7 +203,7 @@ void TreeContextMenu::runTableCommand(TreeMenuCommand command, QTreeWidgetItem *
         actions.design();
         break;
     case TreeMenuCommand::NewTable:
-        actions.notAvailable(QStringLiteral("New Table"));
+        actions.createTable();
         break;
     case TreeMenuCommand::CopyTables:
         actions.copy();
@@ -236,20 +215,20 @@ void TreeContextMenu::runTableCommand(TreeMenuCommand command, QTreeWidgetItem *
         actions.drop();
         break;
     case TreeMenuCommand::TruncateTables:
-        actions.notAvailable(QStringLiteral("Truncate Table"));
+        actions.truncate();
         break;
     case TreeMenuCommand::DuplicateWithData:
     case TreeMenuCommand::DuplicateStructureOnly:
-        actions.notAvailable(QStringLiteral("Duplicate Table"));
+        actions.duplicate(command == TreeMenuCommand::DuplicateWithData);
         break;
     case TreeMenuCommand::ExportTables:
-        actions.notAvailable(QStringLiteral("Export Wizard"));
+        actions.exportEach();
         break;
     case TreeMenuCommand::ImportTables:
-        actions.notAvailable(QStringLiteral("Import Wizard"));
+        actions.importEach();
         break;
     case TreeMenuCommand::DumpTables:
-        actions.notAvailable(QStringLiteral("Dump SQL File"));
+        actions.dump();
         break;
     case TreeMenuCommand::RenameTable:
         actions.rename();
