@@ -58,9 +58,11 @@ public:
 
 private:
     void finishConnect(const SessionTicket &ticket, QFutureWatcher<ConnectResult> *watcher);
-    void listDatabases(const SessionTicket &ticket);
+    // `doneStatus` is shown once the list is in the tree.
+    void listDatabases(const SessionTicket &ticket, const QString &doneStatus);
     void listTables(const SessionTicket &ticket, const QString &db, bool refresh);
-    void showDatabases(const SessionTicket &ticket, const ListResult &listing);
+    void showDatabases(const SessionTicket &ticket, const ListResult &listing,
+                       const QString &doneStatus);
     void showTables(const SessionTicket &ticket, const QString &db, const ListResult &listing,
                     bool refresh);
     void showStatus(const QString &message);
