@@ -29,6 +29,8 @@ ConnectionDialogHelper::ConnectionDialogHelper(MainWindow *window, QObject *qmlW
     , qmlWindow(qmlWindow)
     , editedItem(editedItem)
 {
+    if (const std::optional<ConnectionInfo> stored = window->connectionProfile(editedItem))
+        editedName = stored->displayName;
     // OK and Cancel close the window after their signal; then the answer has been handled.
     // (By name: the signal's argument type is private to Qt Quick.)
     if (qobject_cast<QQuickWindow *>(qmlWindow))
@@ -43,7 +45,7 @@ void ConnectionDialogHelper::onAccepted(const QVariant &infoVar)
     ProfileChange change;
     if (editedItem) {
         const std::optional<ConnectionInfo> stored = mainWindow->connectionProfile(editedItem);
-        if (stored)
+        if (stored && stored->displayName == editedName)
             change =
                 mainWindow->updateConnectionProfile(editedItem, profileFromEditorMap(map, *stored));
     } else {

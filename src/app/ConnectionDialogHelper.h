@@ -34,7 +34,10 @@ private:
 
     MainWindow *mainWindow;
     QPointer<QObject> qmlWindow;
-    // Found by item, never by name: names may repeat.
+    // Found by item, never by name: names may repeat. The name it had when the window opened
+    // tells whether the item is still that connection: one deleted meanwhile (or a tree built
+    // anew) may have left its address to another.
     QTreeWidgetItem *editedItem;
+    QString editedName;
     bool finished = false;
 };

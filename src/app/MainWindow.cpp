@@ -24,6 +24,7 @@
 #include "TableMetadataRefresh.h"
 #include "ThemeManager.h"
 #include "TreeBrowser.h"
+#include "TreeContextMenu.h"
 #include "TreeSearchFilter.h"
 #include "WelcomeWidget.h"
 #include "WindowShortcuts.h"
@@ -85,6 +86,32 @@ void MainWindow::setupTabArea()
     connect(tabWidget, &QTabWidget::tabCloseRequested, tabs, &TabArea::requestClose);
     connect(tabs, &TabArea::tabsChanged, this, &MainWindow::updateCentralView);
     connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);
+
+    TreeMenuParts parts;
+    parts.window = this;
+    parts.tree = connectionTree;
+    parts.profiles = &profileMap;
+    parts.sessions = sessions.get();
+    parts.tabs = tabs;
+    parts.browser = browser;
+    parts.pages = pages;
+    parts.spinner = spinner;
+    parts.showStatus = [this](const QString &message) {
+        showStatus(message);
+    };
+    parts.activate = [this](QTreeWidgetItem *item) {
+        handleItemDoubleClicked(item, 0);
+    };
+    parts.newConnectionInGroup = [this](const QString &group) {
+        handleNewConnectionWithGroup(group);
+    };
+    parts.newGroup = [this] {
+        handleNewGroup();
+    };
+    parts.storeProfiles = [this] {
+        return storeAllProfiles();
+    };
+    treeMenu = std::make_unique<TreeContextMenu>(parts);
 }
 
 ConnectionManager *MainWindow::connectionManager()
@@ -567,25 +594,7 @@ void MainWindow::handleItemClicked(QTreeWidgetItem *item)
 
 void MainWindow::handleTreeContextMenu(const QPoint &pos)
 {
-    QTreeWidgetItem *item = connectionTree->itemAt(pos);
-    const bool onGroup = item && treeItemKind(item) == TreeItemKind::Group;
-    if (item && !onGroup)
-        return;
-
-    QMenu menu;
-    menu.setStyleSheet(MainWindowStyle::treeContextMenu());
-    QAction *newConnection = menu.addAction(QIcon(QStringLiteral(":/icons/new_connection.svg")),
-                                            QStringLiteral("New Connection"));
-    QAction *newGroup =
-        menu.addAction(QIcon(QStringLiteral(":/icons/folder.svg")), QStringLiteral("New Group"));
-    const QString groupName = onGroup ? item->text(0) : QString();
-
-    QAction *chosen =
-        UserPrompts::instance().execMenu(&menu, connectionTree->viewport()->mapToGlobal(pos));
-    if (chosen == newConnection)
-        handleNewConnectionWithGroup(groupName);
-    else if (chosen == newGroup)
-        handleNewGroup();
+    treeMenu->exec(pos);
 }
 
 // Tabs and the central stack

@@ -23,6 +23,7 @@ class TabMenu;
 class TabArea;
 class TableMetadataRefresh;
 class TreeBrowser;
+class TreeContextMenu;
 class WindowShortcuts;
 struct SessionTicket;
 struct TabTarget;
@@ -197,4 +198,5 @@ private:
     QueryTabs *queryTabs = nullptr;
     TabMenu *tabMenu = nullptr;
     std::unique_ptr<WindowShortcuts> shortcuts;
+    std::unique_ptr<TreeContextMenu> treeMenu;
 };

@@ -106,6 +106,11 @@ void TabArea::focus(int index)
     m_tabs->setCurrentIndex(index);
 }
 
+int TabArea::indexOfPage(const QWidget *page) const
+{
+    return m_tabs->indexOf(page);
+}
+
 TabTarget TabArea::target(const QWidget *page) const
 {
     return m_records.value(page).target;
@@ -166,6 +171,14 @@ int TabArea::indexForTreeItem(QTreeWidgetItem *item) const
             return i;
     }
     return -1;
+}
+
+QList<QWidget *> TabArea::pages() const
+{
+    QList<QWidget *> pages;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        pages.append(m_tabs->widget(i));
+    return pages;
 }
 
 QList<QWidget *> TabArea::pagesOf(const QTreeWidgetItem *connection, const QString &db) const

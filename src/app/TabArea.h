@@ -51,6 +51,8 @@ public:
                     QTreeWidgetItem *item);
 
     void focus(int index);
+    // The index of the page's tab, or -1.
+    int indexOfPage(const QWidget *page) const;
     TabTarget target(const QWidget *page) const;
     // The first tab equal to `target` (see focusOrAdd), or -1.
     int indexOf(const TabTarget &target) const;
@@ -60,6 +62,8 @@ public:
     // The first tab opened from `item`: for a table item any tab given that item, for a
     // database item its database page on the same connection. -1 when there is none.
     int indexForTreeItem(QTreeWidgetItem *item) const;
+    // The pages of every tab, in tab order.
+    QList<QWidget *> pages() const;
     // The pages of a connection's tabs, in tab order; with `db`, only those of that database.
     QList<QWidget *> pagesOf(const QTreeWidgetItem *connection, const QString &db = {}) const;
 

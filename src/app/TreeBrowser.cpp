@@ -207,7 +207,10 @@ void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &l
     endWaiting(ticket.id, QString());
     showNamedChildren(item, listing.values, databaseIcon, TreeItemKind::Database);
     item->setExpanded(true);
-    showStatus(doneStatus);
+    if (doneStatus.contains(QLatin1String("%1")))
+        showStatus(doneStatus.arg(listing.values.size()));
+    else if (!doneStatus.isEmpty())
+        showStatus(doneStatus);
 }
 
 void TreeBrowser::refreshDatabases(const SessionTicket &ticket, const QString &doneStatus)

@@ -41,8 +41,9 @@ public:
     bool activateDatabase(QTreeWidgetItem *databaseItem);
     // Lists the databases of an open connection again: its children give way to "Loading
     // databases..." until the list arrives, then to one item per database, and `doneStatus` is
-    // shown. When the list cannot be read the earlier children come back and the status says
-    // why. Nothing when the ticket's session is no longer current.
+    // shown (with the number of databases for a "%1" in it; nothing when empty). When the list
+    // cannot be read the earlier children come back and the status says why. Nothing when the
+    // ticket's session is no longer current.
     void refreshDatabases(const SessionTicket &ticket, const QString &doneStatus);
     // Lists the tables of a database item again, with a placeholder until they arrive.
     void refreshDatabaseTables(QTreeWidgetItem *databaseItem);
@@ -58,7 +59,7 @@ public:
 
 private:
     void finishConnect(const SessionTicket &ticket, QFutureWatcher<ConnectResult> *watcher);
-    // `doneStatus` is shown once the list is in the tree.
+    // `doneStatus` is shown once the list is in the tree, as refreshDatabases says.
     void listDatabases(const SessionTicket &ticket, const QString &doneStatus);
     void listTables(const SessionTicket &ticket, const QString &db, bool refresh);
     void showDatabases(const SessionTicket &ticket, const ListResult &listing,

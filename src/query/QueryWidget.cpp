@@ -11,7 +11,9 @@
 #include "ThemeManager.h"
 #include "UserPrompts.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -134,7 +136,13 @@ QueryWidget::QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
     connect(editor, &SqlCodeEditor::completionInserted, pickers, &QueryPickers::completionInserted);
     auto *runShortcut = new QShortcut(QKeySequence(u"Ctrl+Return"_s), this);
     runShortcut->setContext(Qt::WindowShortcut);
-    connect(runShortcut, &QShortcut::activated, this, &QueryWidget::runQuery);
+    // The shortcut reaches the tab before the completion list sees the keys, so the list would
+    // stay open over the editor and take the next Return.
+    connect(runShortcut, &QShortcut::activated, this, [this] {
+        if (QCompleter *completer = editor->completer())
+            completer->popup()->hide();
+        runQuery();
+    });
     auto *saveShortcut = new QShortcut(QKeySequence(u"Ctrl+S"_s), this);
     saveShortcut->setContext(Qt::WindowShortcut);
     connect(saveShortcut, &QShortcut::activated, this, &QueryWidget::saveQuery);

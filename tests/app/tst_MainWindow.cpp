@@ -523,13 +523,14 @@ void tst_MainWindow::treeMenuOffersNewConnectionAndGroup()
     w.prompts->menuChoice = "New Connection";
     w.prompts->answer = profile("fresh", "Web");
     emit tree->customContextMenuRequested(onGroup);
-    QCOMPARE(w.prompts->menuEntries, (QStringList{"New Connection", "New Group"}));
+    QCOMPARE(w.prompts->menuEntries, (QStringList{"New Connection", "New Group", "", "Rename Group",
+                                                  "Delete Group", "Refresh"}));
     QCOMPARE(w.prompts->editorShown.group, QString("Web"));
     QCOMPARE(treeOutline(tree), (QStringList{"Web", "  fresh"}));
 
     w.prompts->menuChoice = "New Group";
     emit tree->customContextMenuRequested(emptyArea);
-    QCOMPARE(w.prompts->menuEntries, (QStringList{"New Connection", "New Group"}));
+    QCOMPARE(w.prompts->menuEntries, (QStringList{"New Connection", "New Group", "", "Refresh"}));
     QCOMPARE(treeOutline(tree), (QStringList{"Web", "  fresh", "New Group"}));
 
     // A menu closed without a choice does nothing.

@@ -4,6 +4,7 @@
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
+#include "SqlTextHelpers.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
 
@@ -284,7 +285,8 @@ void tst_FunctionWizard::defaultRoutineIsCreatedInTheChosenDatabase()
     VADREL_REQUIRE_TEST_DATABASE();
     QFETCH(bool, procedure);
     const ScratchDatabase sessionDb(QStringLiteral("wiz_session"));
-    const ScratchDatabase target(QStringLiteral("wiz_target"));
+    // Names in the tree come from the server and may hold anything that ends a name or a text.
+    const ScratchDatabase target(QStringLiteral("wiz`t'a\\r\"g"));
     QVERIFY(sessionDb.isValid() && target.isValid());
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, sessionDb.name()));
@@ -306,11 +308,10 @@ void tst_FunctionWizard::defaultRoutineIsCreatedInTheChosenDatabase()
     QVERIFY(accepted.wait());
     QCOMPARE(prompts.log, QStringList({"information|Success|Routine created successfully."}));
 
-    QCOMPARE(scalarText(bridge, QStringLiteral("SELECT ROUTINE_TYPE FROM "
-                                               "information_schema.ROUTINES WHERE "
-                                               "ROUTINE_SCHEMA = '%1' AND ROUTINE_NAME = "
-                                               "'routine_one'")
-                                    .arg(target.name())),
+    QCOMPARE(scalarText(bridge, "SELECT ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
+                                "ROUTINE_SCHEMA = " +
+                                    toSqlLiteral(target.name()) +
+                                    " AND ROUTINE_NAME = 'routine_one'"),
              procedure ? "PROCEDURE" : "FUNCTION");
     // The routine went to its database without moving the connection's session there.
     QCOMPARE(scalarText(bridge, QStringLiteral("SELECT DATABASE()")), sessionDb.name());

@@ -477,10 +477,16 @@ void tst_QueryWidget::shortcutsRunAndSave()
     tab.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab.window));
     tab.editor->setFocus();
-    QTest::keyClicks(tab.editor, u"SELECT 42"_s);
+    auto *words = qobject_cast<QStandardItemModel *>(tab.editor->completer()->model());
+    QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"orders"_s).isEmpty(), 10000);
+    // Run while the completion list offers the word under the cursor: the list goes away, so
+    // the next Return starts a new line instead of taking an entry nobody looked at.
+    QTest::keyClicks(tab.editor, u"SELECT 42 AS ord"_s);
+    QVERIFY(tab.editor->completer()->popup()->isVisible());
     QTest::keyClick(tab.editor, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(tab.finished->wait(20000));
     QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"42"_s);
+    QVERIFY(!tab.editor->completer()->popup()->isVisible());
     m_prompts->fileAnswers = {folder.filePath(u"q.sql"_s)};
     QTest::keyClick(tab.editor, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!tab.widget->hasUnsavedChanges());

@@ -1,0 +1,169 @@
+#include "ConnectionMenuActions.h"
+
+#include "ConnectingSpinner.h"
+#include "ConnectionSessions.h"
+#include "MainWindow.h"
+#include "TabArea.h"
+#include "TreeBrowser.h"
+#include "UserPrompts.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How long a disconnecting item shows its spinner before the connection closes.
+constexpr int disconnectDelayMs = 200;
+
+bool askYesNo(QWidget *parent, const QString &title, const QString &text)
+{
+    return UserPrompts::instance().question(parent, title, text,
+                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QList<QTreeWidgetItem *> connectionChildren(QTreeWidgetItem *groupItem)
+{
+    QList<QTreeWidgetItem *> items;
+    for (int i = 0; i < groupItem->childCount(); ++i) {
+        if (treeItemKind(groupItem->child(i)) == TreeItemKind::Connection)
+            items.append(groupItem->child(i));
+    }
+    return items;
+}
+
+void deleteChildren(QTreeWidgetItem *item)
+{
+    const QList<QTreeWidgetItem *> children = item->takeChildren();
+    qDeleteAll(children);
+}
+
+} // namespace
+
+ConnectionMenuActions::ConnectionMenuActions(const TreeMenuParts &parts)
+    : m_parts(parts)
+{}
+
+bool ConnectionMenuActions::confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems)
+{
+    QList<QWidget *> pages;
+    for (QTreeWidgetItem *item : connectionItems)
+        pages += m_parts.tabs->pagesOf(item);
+    return m_parts.tabs->confirmClosing(pages);
+}
+
+void ConnectionMenuActions::forget(QTreeWidgetItem *connectionItem)
+{
+    m_parts.tabs->closeWithoutAsking(m_parts.tabs->pagesOf(connectionItem));
+    m_parts.browser->tearDown(connectionItem);
+    m_parts.profiles->remove(connectionItem);
+}
+
+void ConnectionMenuActions::refreshAll(bool withStatus)
+{
+    MainWindow *window = m_parts.window;
+    if (!m_parts.sessions->connectionItems().isEmpty() &&
+        !askYesNo(window, u"Refresh"_s,
+                  u"Refreshing will disconnect all active connections. Continue?"_s))
+        return;
+    const QList<QWidget *> pages = m_parts.tabs->pages();
+    if (!m_parts.tabs->confirmClosing(pages))
+        return;
+    m_parts.tabs->closeWithoutAsking(pages);
+    for (QTreeWidgetItem *item : m_parts.sessions->connectionItems())
+        m_parts.browser->tearDown(item);
+
+    m_parts.profiles->clear();
+    m_parts.tree->clear();
+    window->loadSavedConnections();
+    window->updateCentralView();
+    if (withStatus)
+        m_parts.showStatus(u"Connections refreshed."_s);
+}
+
+void ConnectionMenuActions::renameGroup(QTreeWidgetItem *groupItem)
+{
+    groupItem->setFlags(groupItem->flags() | Qt::ItemIsEditable);
+    m_parts.tree->editItem(groupItem, 0);
+    m_parts.showStatus(u"Editing group name. Press Enter to confirm or Esc to cancel."_s);
+}
+
+void ConnectionMenuActions::deleteGroup(QTreeWidgetItem *groupItem)
+{
+    MainWindow *window = m_parts.window;
+    const QString name = groupItem->text(0);
+    if (!askYesNo(
+            window, u"Delete Group"_s,
+            u"Are you sure you want to delete group '%1' and all its connections?"_s.arg(name)))
+        return;
+    // The questions run event loops; the group may have gone meanwhile.
+    if (!confirmClosingTabsOf(connectionChildren(groupItem)) ||
+        m_parts.tree->indexOfTopLevelItem(groupItem) < 0)
+        return;
+    for (QTreeWidgetItem *item : connectionChildren(groupItem))
+        forget(item);
+    detachTreeItem(m_parts.tree, groupItem);
+    delete groupItem;
+    window->saveGroups();
+    m_parts.storeProfiles();
+    m_parts.showStatus(u"Group deleted."_s);
+    window->updateCentralView();
+}
+
+void ConnectionMenuActions::disconnect(QTreeWidgetItem *connectionItem)
+{
+    // The questions run event loops: the connection may have closed, or its item gone.
+    if (!confirmClosingTabsOf({connectionItem}) || !m_parts.profiles->contains(connectionItem))
+        return;
+    const SessionTicket ticket = m_parts.sessions->ticket(connectionItem);
+    if (!m_parts.sessions->isCurrent(ticket))
+        return;
+    m_parts.spinner->start(connectionItem);
+    QTimer::singleShot(disconnectDelayMs, m_parts.window, [parts = m_parts, ticket] {
+        // The connection may have closed, or its item gone, meanwhile.
+        if (parts.sessions->isCurrent(ticket))
+            ConnectionMenuActions(parts).finishDisconnect(ticket.item);
+    });
+}
+
+void ConnectionMenuActions::finishDisconnect(QTreeWidgetItem *connectionItem)
+{
+    m_parts.browser->tearDown(connectionItem);
+    connectionItem->setIcon(0, QIcon(u":/icons/connection.svg"_s));
+    connectionItem->setData(0, Qt::ForegroundRole, QVariant());
+    // Asked about before the spinner started.
+    m_parts.tabs->closeWithoutAsking(m_parts.tabs->pagesOf(connectionItem));
+    deleteChildren(connectionItem);
+    connectionItem->setExpanded(false);
+    m_parts.showStatus(u"Disconnected."_s);
+    m_parts.window->updateCentralView();
+}
+
+void ConnectionMenuActions::refreshDatabases(QTreeWidgetItem *connectionItem)
+{
+    // A connect that still runs lists the databases when it is done.
+    if (!m_parts.sessions->bridge(connectionItem) || m_parts.sessions->isConnecting(connectionItem))
+        return;
+    m_parts.browser->refreshDatabases(m_parts.sessions->ticket(connectionItem),
+                                      u"Refreshed %1 databases"_s);
+}
+
+void ConnectionMenuActions::deleteConnection(QTreeWidgetItem *connectionItem)
+{
+    MainWindow *window = m_parts.window;
+    if (!askYesNo(
+            window, u"Delete Connection"_s,
+            u"Are you sure you want to delete connection '%1'?"_s.arg(connectionItem->text(0))))
+        return;
+    if (!confirmClosingTabsOf({connectionItem}) || !m_parts.profiles->contains(connectionItem))
+        return;
+    forget(connectionItem);
+    detachTreeItem(m_parts.tree, connectionItem);
+    delete connectionItem;
+    m_parts.storeProfiles();
+    m_parts.showStatus(u"Connection deleted."_s);
+    window->updateCentralView();
+}

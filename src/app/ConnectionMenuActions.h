@@ -1,0 +1,34 @@
+#pragma once
+
+#include "TreeMenuParts.h"
+
+class QTreeWidgetItem;
+
+// The actions of the tree menus of the empty area, of group items and of connection items.
+// Whatever would close tabs asks the tabs' unsaved-changes questions first; keeping one tab
+// cancels the whole action.
+class ConnectionMenuActions final
+{
+public:
+    explicit ConnectionMenuActions(const TreeMenuParts &parts);
+
+    // Closes every connection and tab and builds the tree again from the stored profiles and
+    // groups; `withStatus` says so in the status bar.
+    void refreshAll(bool withStatus);
+    void renameGroup(QTreeWidgetItem *groupItem);
+    // Deletes the group with its connections, their sessions and tabs, and stores the rest.
+    void deleteGroup(QTreeWidgetItem *groupItem);
+    // Closes the connection after a short spinner: its tabs, its session, its database items.
+    void disconnect(QTreeWidgetItem *connectionItem);
+    // Lists the databases of an open connection again.
+    void refreshDatabases(QTreeWidgetItem *connectionItem);
+    void deleteConnection(QTreeWidgetItem *connectionItem);
+
+private:
+    bool confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems);
+    // Closes the item's tabs (already asked about) and session and forgets its profile.
+    void forget(QTreeWidgetItem *connectionItem);
+    void finishDisconnect(QTreeWidgetItem *connectionItem);
+
+    TreeMenuParts m_parts;
+};

@@ -1,0 +1,112 @@
+#include "DatabaseMenuActions.h"
+
+#include "ConnectionSessions.h"
+#include "DatabaseDrop.h"
+#include "DropDatabaseDialog.h"
+#include "MainWindow.h"
+#include "PageOpener.h"
+#include "TabArea.h"
+#include "TreeBrowser.h"
+#include "UserPrompts.h"
+
+#include <QPointer>
+#include <QTreeWidgetItem>
+
+using namespace Qt::StringLiterals;
+
+DatabaseMenuActions::DatabaseMenuActions(const TreeMenuParts &parts, QTreeWidgetItem *databaseItem)
+    : m_parts(parts)
+    , m_item(databaseItem)
+    , m_connection(connectionItemOf(databaseItem))
+    , m_database(databaseItem->text(0))
+{}
+
+std::function<void()> DatabaseMenuActions::reloader() const
+{
+    return [parts = m_parts, ticket = m_parts.sessions->ticket(m_connection), db = m_database] {
+        if (!parts.sessions->isCurrent(ticket))
+            return;
+        if (QTreeWidgetItem *item = findDatabaseItem(ticket.item, db)) {
+            parts.window->resetDatabaseItem(item);
+            parts.activate(item);
+        }
+    };
+}
+
+void DatabaseMenuActions::open()
+{
+    m_parts.activate(m_item);
+}
+
+void DatabaseMenuActions::refresh()
+{
+    m_parts.browser->refreshDatabaseTables(m_item);
+    m_parts.pages->refreshDatabasePage(m_connection, m_database);
+}
+
+void DatabaseMenuActions::close()
+{
+    // Each close asks about its tab's work; a tab the user keeps stays open.
+    const QList<QWidget *> pages = m_parts.tabs->pagesOf(m_connection, m_database);
+    const QList<QPointer<QWidget>> guarded(pages.crbegin(), pages.crend());
+    for (const QPointer<QWidget> &page : guarded) {
+        const int index = page ? m_parts.tabs->indexOfPage(page) : -1;
+        if (index >= 0)
+            m_parts.tabs->requestClose(index);
+    }
+    m_parts.browser->resetDatabaseItem(m_connection, m_database);
+    m_parts.showStatus(u"Database "_s + m_database + u" closed."_s);
+    m_parts.window->updateCentralView();
+}
+
+void DatabaseMenuActions::executeSqlFile()
+{
+    if (!m_parts.sessions->bridge(m_connection))
+        return;
+    m_parts.showStatus(u"Execute SQL File is not available yet."_s);
+}
+
+void DatabaseMenuActions::dump()
+{
+    if (!m_parts.sessions->bridge(m_connection))
+        return;
+    m_parts.showStatus(u"Dump SQL File is not available yet."_s);
+}
+
+void DatabaseMenuActions::pasteTables()
+{
+    DatabaseBridge *bridge = m_parts.sessions->bridge(m_connection);
+    if (bridge)
+        m_parts.window->pasteTables(m_database, bridge, reloader());
+}
+
+void DatabaseMenuActions::drop()
+{
+    MainWindow *window = m_parts.window;
+    const SessionTicket ticket = m_parts.sessions->ticket(m_connection);
+    if (!m_parts.sessions->isCurrent(ticket))
+        return;
+    DropDatabaseDialog dialog(m_database, window);
+    if (UserPrompts::instance().execDialog(&dialog) != QDialog::Accepted || !dialog.isConfirmed())
+        return;
+    // Unsaved work in the database's tabs is asked about before anything is dropped; keeping
+    // one keeps the database.
+    if (!m_parts.tabs->confirmClosing(m_parts.tabs->pagesOf(m_connection, m_database)))
+        return;
+    // The questions ran event loops: the connection may have closed meanwhile.
+    if (!m_parts.sessions->isCurrent(ticket))
+        return;
+    const StatusResult result = dropDatabase(m_parts.sessions->bridge(m_connection), m_database);
+    if (!result.ok()) {
+        UserPrompts::instance().critical(window, u"Error"_s,
+                                         u"Failed to drop database: "_s + result.error);
+        return;
+    }
+    m_parts.showStatus(u"Database dropped: "_s + m_database);
+    if (!m_parts.sessions->isCurrent(ticket))
+        return;
+    m_parts.tabs->closeWithoutAsking(m_parts.tabs->pagesOf(m_connection, m_database));
+    window->updateCentralView();
+    delete findDatabaseItem(m_connection, m_database);
+    m_parts.browser->refreshDatabases(ticket, QString());
+}

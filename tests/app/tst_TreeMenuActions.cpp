@@ -1,0 +1,509 @@
+#include "ConnectionManager.h"
+#include "ConnectionTreeItems.h"
+#include "DataTableViewer.h"
+#include "DatabaseBridge.h"
+#include "DatabasePage.h"
+#include "DropDatabaseDialog.h"
+#include "MainWindow.h"
+#include "QueryWidget.h"
+#include "ScriptedAppPrompts.h"
+#include "ScriptedPrompts.h"
+#include "TabArea.h"
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The connection tree's menus in the main window, against the test server: what each action
+// does to the tree, the tabs, the profile file and the server, and that nothing is lost
+// without asking.
+namespace {
+
+constexpr int serverWait = 20000;
+
+ConnectionInfo profileNamed(const QString &name, const QString &group = {})
+{
+    ConnectionInfo info = TestDatabase::connectionInfo();
+    info.displayName = name;
+    info.group = group;
+    return info;
+}
+
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+QStringList storedProfileNames()
+{
+    QStringList names;
+    for (const ConnectionInfo &info : ConnectionManager().loadConnections())
+        names << info.displayName + u" @"_s + info.group;
+    return names;
+}
+
+bool databaseExists(const QString &name)
+{
+    DatabaseBridge bridge;
+    if (!TestDatabase::connect(bridge))
+        return false;
+    return bridge.getDatabasesResult().result().values.contains(name);
+}
+
+// The main window over stored profiles, its questions answered by a script.
+struct Window
+{
+    ScriptedAppPrompts *appPrompts = nullptr;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ScriptedPrompts> prompts;
+
+    explicit Window(const QList<ConnectionInfo> &profiles, const QStringList &groups = {})
+    {
+        if (!ConnectionManager().saveAllConnections(profiles))
+            qFatal("cannot store the test profiles");
+        QSettings("Vadrel", "Vadrel").setValue("groups", groups);
+        auto scripted = std::make_unique<ScriptedAppPrompts>();
+        appPrompts = scripted.get();
+        window = std::make_unique<MainWindow>(std::move(scripted));
+        prompts = std::make_unique<ScriptedPrompts>();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the window was not shown");
+    }
+    ~Window()
+    {
+        window.reset();
+        settle();
+    }
+
+    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
+    QTabWidget *tabs() const { return window->findChild<QTabWidget *>("tabWidget"); }
+    QString status() const { return window->statusBar()->currentMessage(); }
+    QTreeWidgetItem *item(const QString &text) const
+    {
+        return tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    }
+    QStringList childTexts(const QTreeWidgetItem *item) const
+    {
+        QStringList texts;
+        for (int i = 0; i < item->childCount(); ++i)
+            texts << item->child(i)->text(0);
+        return texts;
+    }
+    QStringList tabTitles() const
+    {
+        QStringList titles;
+        for (int i = 0; i < tabs()->count(); ++i)
+            titles << tabs()->tabText(i);
+        return titles;
+    }
+
+    // Right-clicks the item (null: the empty area below the items) and picks `choice` ("" picks
+    // nothing). False when no menu was shown.
+    bool menu(QTreeWidgetItem *item, const QString &choice)
+    {
+        QPoint pos(5, tree()->viewport()->height() - 3);
+        if (!item) {
+            // Below the last row, however many databases the server lists.
+            tree()->collapseAll();
+        } else {
+            tree()->scrollToItem(item);
+            pos = tree()->visualItemRect(item).center();
+        }
+        prompts->menuChoices = {choice};
+        const qsizetype shown = prompts->entries(u"execMenu"_s).size();
+        QMetaObject::invokeMethod(window.get(), "handleTreeContextMenu", Q_ARG(QPoint, pos));
+        return prompts->entries(u"execMenu"_s).size() > shown;
+    }
+
+    QTreeWidgetItem *connect(const QString &profile, const QString &db) const
+    {
+        QTreeWidgetItem *item = this->item(profile);
+        emit tree()->itemDoubleClicked(item, 0);
+        if (!QTest::qWaitFor([&] { return findDatabaseItem(item, db) != nullptr; }, serverWait))
+            return nullptr;
+        return item;
+    }
+    // Opens the database's page and waits for its tables in the tree.
+    QTreeWidgetItem *openDatabase(QTreeWidgetItem *connection, const QString &db) const
+    {
+        QTreeWidgetItem *database = findDatabaseItem(connection, db);
+        emit tree()->itemDoubleClicked(database, 0);
+        if (!QTest::qWaitFor([&] { return database->childCount() > 0; }, serverWait))
+            return nullptr;
+        return database;
+    }
+    // A query tab of the connection on `db`, its text typed but not saved.
+    QueryWidget *addUnsavedQuery(QTreeWidgetItem *connection, const QString &db) const
+    {
+        DatabaseBridge *bridge = window->getBridgeForItem(connection);
+        auto *query = new QueryWidget(bridge, connection->text(0), {{connection->text(0), bridge}},
+                                      db, {db}, window.get());
+        window->focusOrAddTab(query, u"Query"_s, TabTarget{u"query_editor"_s, db, {}, connection},
+                              nullptr);
+        QTest::keyClicks(query->findChild<QPlainTextEdit *>(), u"SELECT 1"_s);
+        return query;
+    }
+};
+
+} // namespace
+
+class tst_TreeMenuActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void closingActionsAskAboutUnsavedWorkFirst_data();
+    void closingActionsAskAboutUnsavedWorkFirst();
+    void dropDatabaseDropsExactlyThatDatabase();
+    void closeDatabaseAsksPerTab();
+    void refreshListsTheDatabasesAgain();
+    void editFromTheTreeKeepsTheKeyAndStoresEachProfileOnce();
+    void loadingRowsGetNoMenu();
+    void disconnectWhileAPageRefreshesAndATableLoads();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+};
+
+void tst_TreeMenuActions::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("VadrelTeam");
+    QCoreApplication::setApplicationName("Vadrel");
+    m_db = std::make_unique<ScratchDatabase>("menus");
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec("CREATE TABLE alpha (id INT PRIMARY KEY, note TEXT);"
+                       "INSERT INTO alpha VALUES (1, 'a'), (2, 'b');"
+                       "CREATE TABLE beta (id INT PRIMARY KEY);"));
+}
+
+enum class ClosingAction { Disconnect, DeleteConnection, DeleteGroup, RefreshAll, DropDatabase };
+
+void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst_data()
+{
+    QTest::addColumn<ClosingAction>("action");
+    QTest::newRow("disconnect") << ClosingAction::Disconnect;
+    QTest::newRow("delete_connection") << ClosingAction::DeleteConnection;
+    QTest::newRow("delete_group") << ClosingAction::DeleteGroup;
+    QTest::newRow("refresh_all") << ClosingAction::RefreshAll;
+    QTest::newRow("drop_database") << ClosingAction::DropDatabase;
+}
+
+// A modified query tab of connection A: the action asks about it, Cancel keeps everything, and
+// Discard lets the action go on, which then touches A and leaves B alone.
+void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst()
+{
+    QFETCH(ClosingAction, action);
+    ScratchDatabase target("menus_drop");
+    QVERIFY(target.isValid());
+    QVERIFY(target.exec("CREATE TABLE t (id INT)"));
+    Window w({profileNamed("A", "Team"), profileNamed("B")}, {"Team"});
+    QTreeWidgetItem *a = w.connect("A", target.name());
+    QTreeWidgetItem *b = w.connect("B", target.name());
+    QVERIFY(a && b);
+    w.addUnsavedQuery(a, target.name());
+    QTreeWidgetItem *database = w.openDatabase(a, target.name());
+    QVERIFY(database);
+    w.addUnsavedQuery(b, target.name())->setQueryText(u"SELECT 2"_s); // saved text: no question
+    QCOMPARE(w.tabs()->count(), 3);
+
+    auto choose = [&] {
+        switch (action) {
+        case ClosingAction::Disconnect:
+            return w.menu(a, u"Disconnect"_s);
+        case ClosingAction::DeleteConnection:
+            w.prompts->questionAnswers.prepend(QMessageBox::Yes);
+            return w.menu(a, u"Delete Connection"_s);
+        case ClosingAction::DeleteGroup:
+            w.prompts->questionAnswers.prepend(QMessageBox::Yes);
+            return w.menu(w.item(u"Team"_s), u"Delete Group"_s);
+        case ClosingAction::RefreshAll:
+            w.prompts->questionAnswers.prepend(QMessageBox::Yes);
+            return w.menu(nullptr, u"Refresh"_s);
+        case ClosingAction::DropDatabase:
+            w.prompts->dialogHandler = [&](QDialog *dialog) {
+                auto *drop = qobject_cast<DropDatabaseDialog *>(dialog);
+                if (!drop)
+                    return int(QDialog::Rejected);
+                drop->nameEdit()->setText(target.name());
+                drop->deleteButton()->click();
+                return drop->result();
+            };
+            return w.menu(findDatabaseItem(a, target.name()), u"Drop Database..."_s);
+        }
+        return false;
+    };
+
+    w.prompts->questionAnswers = {QMessageBox::Cancel};
+    QVERIFY(choose());
+    QVERIFY(w.prompts->entries(u"question"_s)
+                .contains(u"Unsaved Query|You have unsaved changes in your query.\nDo you want "
+                          "to save them?"_s));
+    settle();
+    QTest::qWait(300); // longer than a disconnect's spinner
+    QCOMPARE(w.tabs()->count(), 3);
+    QVERIFY(w.window->getBridgeForItem(a));
+    QCOMPARE(w.item(u"A"_s), a);
+    QCOMPARE(storedProfileNames(), (QStringList{"A @Team", "B @"}));
+    QVERIFY(databaseExists(target.name()));
+
+    w.prompts->questionAnswers = {QMessageBox::Discard};
+    QVERIFY(choose());
+    switch (action) {
+    case ClosingAction::Disconnect:
+        QTRY_COMPARE(w.status(), u"Disconnected."_s);
+        QVERIFY(!w.window->getBridgeForItem(a));
+        QCOMPARE(a->childCount(), 0);
+        QCOMPARE(w.tabTitles(), QStringList{"Query"});
+        QCOMPARE(w.window->getBridgeForItem(b),
+                 w.window->getBridgeForItem(findDatabaseItem(b, target.name())));
+        break;
+    case ClosingAction::DeleteConnection:
+    case ClosingAction::DeleteGroup:
+        QCOMPARE(w.status(), action == ClosingAction::DeleteGroup ? u"Group deleted."_s
+                                                                  : u"Connection deleted."_s);
+        QVERIFY(!w.item(u"A"_s));
+        QCOMPARE(w.item(u"Team"_s) == nullptr, action == ClosingAction::DeleteGroup);
+        QCOMPARE(storedProfileNames(), QStringList{"B @"});
+        QCOMPARE(w.tabTitles(), QStringList{"Query"});
+        QVERIFY(w.window->getBridgeForItem(b));
+        break;
+    case ClosingAction::RefreshAll:
+        QCOMPARE(w.status(), u"Connections refreshed."_s);
+        QCOMPARE(w.tabs()->count(), 0);
+        QVERIFY(!w.window->getBridgeForItem(w.item(u"A"_s)));
+        QVERIFY(!w.window->getBridgeForItem(w.item(u"B"_s)));
+        QCOMPARE(w.tree()->topLevelItemCount(), 2);
+        QCOMPARE(storedProfileNames(), (QStringList{"A @Team", "B @"}));
+        break;
+    case ClosingAction::DropDatabase:
+        QCOMPARE(w.status(), u"Database dropped: "_s + target.name());
+        QVERIFY(!databaseExists(target.name()));
+        QCOMPARE(w.tabTitles(), QStringList{"Query"});
+        QTRY_VERIFY_WITH_TIMEOUT(!w.childTexts(a).contains(u"Loading databases..."_s), serverWait);
+        QVERIFY(!findDatabaseItem(a, target.name()));
+        QVERIFY(findDatabaseItem(a, m_db->name()));
+        break;
+    }
+    QCOMPARE(w.prompts->entries(u"critical"_s), QStringList());
+}
+
+// A name with a backtick is dropped as itself; its neighbour without it stays. A database that
+// is gone already says why, and the tree stays as it was.
+void tst_TreeMenuActions::dropDatabaseDropsExactlyThatDatabase()
+{
+    const QString odd = m_db->name() + u"`x"_s;
+    const QString plain = m_db->name() + u"x"_s;
+    DatabaseBridge admin;
+    QVERIFY(TestDatabase::connect(admin));
+    QVERIFY(admin
+                .executeUpdateResultSync(
+                    u"CREATE DATABASE `%1`"_s.arg(QString(odd).replace(u"`"_s, u"``"_s)), {})
+                .ok());
+    QVERIFY(admin.executeUpdateResultSync(u"CREATE DATABASE `%1`"_s.arg(plain), {}).ok());
+
+    Window w({profileNamed("A")});
+    QTreeWidgetItem *a = w.connect("A", odd);
+    QVERIFY(a);
+    QStringList typed;
+    w.prompts->dialogHandler = [&](QDialog *dialog) {
+        auto *drop = qobject_cast<DropDatabaseDialog *>(dialog);
+        for (const QString &text : QStringList{plain, odd + u' ', odd}) {
+            drop->nameEdit()->setText(text);
+            typed << (drop->deleteButton()->isEnabled() ? u"on"_s : u"off"_s);
+        }
+        drop->deleteButton()->click();
+        return drop->result();
+    };
+    QVERIFY(w.menu(findDatabaseItem(a, odd), u"Drop Database..."_s));
+    QCOMPARE(typed, (QStringList{"off", "off", "on"}));
+    QCOMPARE(w.status(), u"Database dropped: "_s + odd);
+    QVERIFY(!databaseExists(odd));
+    QVERIFY(databaseExists(plain));
+    QTRY_VERIFY_WITH_TIMEOUT(findDatabaseItem(a, plain) && !findDatabaseItem(a, odd), serverWait);
+
+    // Someone else dropped it first.
+    QVERIFY(admin.executeUpdateResultSync(u"DROP DATABASE `%1`"_s.arg(plain), {}).ok());
+    w.prompts->dialogHandler = [&](QDialog *dialog) {
+        auto *drop = qobject_cast<DropDatabaseDialog *>(dialog);
+        drop->nameEdit()->setText(plain);
+        drop->deleteButton()->click();
+        return drop->result();
+    };
+    const QStringList before = w.childTexts(a);
+    QVERIFY(w.menu(findDatabaseItem(a, plain), u"Drop Database..."_s));
+    const QStringList errors = w.prompts->entries(u"critical"_s);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(u"Error|Failed to drop database: "_s) &&
+                 errors[0].contains(u"database doesn't exist"_s),
+             qPrintable(errors[0]));
+    QCOMPARE(w.childTexts(a), before);
+
+    // Cancelled: nothing happens.
+    w.prompts->dialogHandler = {};
+    QVERIFY(w.menu(findDatabaseItem(a, m_db->name()), u"Drop Database..."_s));
+    QVERIFY(databaseExists(m_db->name()));
+}
+
+// Each tab of the database is closed as its close button would; a kept one stays, and the
+// database item is emptied all the same.
+void tst_TreeMenuActions::closeDatabaseAsksPerTab()
+{
+    Window w({profileNamed("A"), profileNamed("B")});
+    QTreeWidgetItem *a = w.connect("A", m_db->name());
+    QTreeWidgetItem *b = w.connect("B", m_db->name());
+    QVERIFY(a && b);
+    QVERIFY(w.openDatabase(a, m_db->name()));
+    QVERIFY(w.openDatabase(b, m_db->name()));
+    w.addUnsavedQuery(a, m_db->name());
+    QCOMPARE(w.tabs()->count(), 3);
+
+    // The page of B's database of the same name does not make A's read as open.
+    QVERIFY(w.menu(findDatabaseItem(a, m_db->name()), QString()));
+    QCOMPARE(w.prompts->lastMenuEntries.value(0), u"Close Database"_s);
+    w.prompts->questionAnswers = {QMessageBox::Cancel};
+    QVERIFY(w.menu(findDatabaseItem(a, m_db->name()), u"Close Database"_s));
+    QCOMPARE(w.status(), u"Database %1 closed."_s.arg(m_db->name()));
+    QCOMPARE(w.tabs()->count(), 2);
+    QVERIFY(qobject_cast<QueryWidget *>(w.tabs()->widget(1)));
+    QCOMPARE(w.tabs()->widget(0)->property("connectionPtr").toULongLong(),
+             qulonglong(reinterpret_cast<quintptr>(b)));
+    QCOMPARE(findDatabaseItem(a, m_db->name())->childCount(), 0);
+    QVERIFY(findDatabaseItem(b, m_db->name())->childCount() > 0);
+    QVERIFY(w.menu(findDatabaseItem(a, m_db->name()), QString()));
+    QCOMPARE(w.prompts->lastMenuEntries.value(0), u"Open Database"_s);
+
+    // Open Database brings the page back.
+    QVERIFY(w.menu(findDatabaseItem(a, m_db->name()), u"Open Database"_s));
+    QCOMPARE(w.tabs()->count(), 3);
+    QCOMPARE(w.tabs()->currentWidget()->property("connectionPtr").toULongLong(),
+             qulonglong(reinterpret_cast<quintptr>(a)));
+}
+
+void tst_TreeMenuActions::refreshListsTheDatabasesAgain()
+{
+    Window w({profileNamed("A")});
+    QTreeWidgetItem *a = w.item(u"A"_s);
+
+    // Not connected: nothing.
+    QVERIFY(w.menu(a, u"Refresh"_s));
+    QCOMPARE(a->childCount(), 0);
+
+    QVERIFY(w.connect("A", m_db->name()));
+    ScratchDatabase later("menus_later");
+    QVERIFY(!findDatabaseItem(a, later.name()));
+    QVERIFY(w.menu(a, u"Refresh"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(findDatabaseItem(a, later.name()), serverWait);
+    QCOMPARE(w.status(), u"Refreshed %1 databases"_s.arg(a->childCount()));
+    QVERIFY(a->isExpanded());
+
+    // New Database: the dialog's database is created and listed.
+    const QString created = m_db->name() + u"_new"_s;
+    w.prompts->dialogHandler = [&](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>()->setText(created);
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(w.menu(a, u"New Database"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(findDatabaseItem(a, created), serverWait);
+    QVERIFY(databaseExists(created));
+    DatabaseBridge admin;
+    QVERIFY(TestDatabase::connect(admin));
+    QVERIFY(admin.executeUpdateResultSync(u"DROP DATABASE `%1`"_s.arg(created), {}).ok());
+
+    // A database's Refresh lists its tables again.
+    QTreeWidgetItem *database = w.openDatabase(a, m_db->name());
+    QVERIFY(database);
+    QVERIFY(m_db->exec("CREATE TABLE gamma (id INT)"));
+    QVERIFY(w.menu(database, u"Refresh"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(w.childTexts(findDatabaseItem(a, m_db->name())),
+                              (QStringList{"alpha", "beta", "gamma"}), serverWait);
+    QVERIFY(m_db->exec("DROP TABLE gamma"));
+}
+
+// "Edit Connection..." edits the stored profile: what the editor does not show survives, and a
+// new group moves the item, whose profile the file then lists once.
+void tst_TreeMenuActions::editFromTheTreeKeepsTheKeyAndStoresEachProfileOnce()
+{
+    ConnectionInfo keyed = profileNamed("keyed");
+    keyed.useSsh = true;
+    keyed.sshHost = u"bastion.example"_s;
+    keyed.sshUser = u"tunnel"_s;
+    keyed.sshAuthMethod = u"Public Key"_s;
+    keyed.sshKeyPath = u"/keys/id_ed25519"_s;
+    Window w({keyed, profileNamed("other")});
+    w.appPrompts->editorHandler = [](ConnectionDialog *editor) {
+        ConnectionInfo entered = editor->getConnectionInfo();
+        entered.group = u"Moved"_s;
+        editor->setConnectionInfo(entered);
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(w.menu(w.item(u"keyed"_s), u"Edit Connection..."_s));
+    QCOMPARE(w.appPrompts->editorRuns, 1);
+    QCOMPARE(w.status(), u"Connection 'keyed' updated."_s);
+    QCOMPARE(storedProfileNames(), (QStringList{"other @", "keyed @Moved"}));
+    const QList<ConnectionInfo> stored = ConnectionManager().loadConnections();
+    QCOMPARE(stored[1].sshKeyPath, u"/keys/id_ed25519"_s);
+    QCOMPARE(stored[1].sshAuthMethod, u"Public Key"_s);
+    QCOMPARE(w.item(u"keyed"_s)->parent(), w.item(u"Moved"_s));
+
+    // Connected connections offer no editing.
+    QVERIFY(w.connect("other", m_db->name()));
+    QVERIFY(w.menu(w.item(u"other"_s), QString()));
+    QVERIFY(!w.prompts->lastMenuEntries.contains(u"Edit Connection..."_s));
+}
+
+// Rows that only say a list is loading have no menu: their connection actions would act on a
+// profile that does not exist.
+void tst_TreeMenuActions::loadingRowsGetNoMenu()
+{
+    Window w({profileNamed("A")});
+    auto *loading = new QTreeWidgetItem(w.item(u"A"_s), {u"Loading databases..."_s});
+    w.item(u"A"_s)->setExpanded(true);
+    QVERIFY(!w.menu(loading, u"Edit Connection..."_s));
+    QCOMPARE(w.appPrompts->editorRuns, 0);
+    QVERIFY(w.menu(w.item(u"A"_s), QString()));
+}
+
+// Under the sanitizers: the connection goes while its page reads its tables and a data tab
+// loads its rows, and while it is deleted with work running.
+void tst_TreeMenuActions::disconnectWhileAPageRefreshesAndATableLoads()
+{
+    Window w({profileNamed("A"), profileNamed("B")});
+    for (const QString &name : {u"A"_s, u"B"_s}) {
+        QTreeWidgetItem *connection = w.connect(name, m_db->name());
+        QVERIFY(connection);
+        QTreeWidgetItem *database = w.openDatabase(connection, m_db->name());
+        QVERIFY(database);
+        QWidget *page = w.tabs()->currentWidget();
+        emit w.tree()->itemDoubleClicked(database->child(0), 0);
+        page->findChild<QToolButton *>(u"refreshButton"_s)->click();
+        w.prompts->questionAnswers = {QMessageBox::Yes};
+        QVERIFY(w.menu(connection, name == u"A"_s ? u"Disconnect"_s : u"Delete Connection"_s));
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(w.status(), u"Disconnected."_s);
+    QCOMPARE(w.tabs()->count(), 0);
+    settle();
+}
+
+QTEST_MAIN(tst_TreeMenuActions)
+#include "tst_TreeMenuActions.moc"
