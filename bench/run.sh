@@ -33,13 +33,18 @@
 #     designer offscreen) against that single-column ALTER TABLE through the mariadb client, per
 #     statement inside an open session, the two taking turns to go first: the median of the
 #     per-round ratios, the longest GUI-thread stall during the saves, and a full rebuild of the
-#     table for scale.
+#     table for scale;
+#   - the database page over a database of 10,000 tables: opened until its list is filled and
+#     painted (offscreen) against the mariadb client sending the page's two listing statements
+#     as often on one connection, the two taking turns to go first; the longest GUI-thread stall
+#     while it fills, and the time of one keystroke in its filter box.
 # Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [tree]
-#        [tabledump] [save] [design] (no argument: all)
+#        [tabledump] [save] [design] [page] (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
 # BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_TREE_DATABASES
-# (default 1000), BENCH_TREE_TABLES (default 10000), BENCH_DESIGN_SAVES (default 20), BUILD_DIR.
+# (default 1000), BENCH_TREE_TABLES (default 10000), BENCH_DESIGN_SAVES (default 20),
+# BENCH_PAGE_TABLES (default 10000), BENCH_PAGE_REPEATS (default 10), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -51,7 +56,7 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design} "
+topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design page} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
@@ -59,7 +64,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_
 cmake --build "$build" --target bench_split_statements bench_dump_table \
     bench_er_diagram bench_table_viewer bench_query_page bench_highlight \
     bench_table_clipboard bench_tree_browse bench_table_save bench_table_dump_job \
-    bench_design_save
+    bench_design_save bench_database_page
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 tree_work=
@@ -542,4 +547,45 @@ printf 'medians: designer save %.2f ms, mariadb ALTER %.2f ms; median of the per
     "$(minimum "${d_ratios[@]}")" "$(maximum "${d_ratios[@]}")" "$(maximum "${d_stalls[@]}")"
 printf 'for scale, a rebuild of the table (ALTER TABLE ... FORCE): %.2f s\n' \
     "$(design_client -e "ALTER TABLE design_rows FORCE")"
+fi
+
+if want page; then
+page_tables=${BENCH_PAGE_TABLES:-10000}
+page_repeats=${BENCH_PAGE_REPEATS:-10}
+echo "== database page of $page_tables tables"
+page=(env QT_QPA_PLATFORM=offscreen "$build/bench/bench_database_page")
+"${page[@]}" setup "$port" "$user" "$password" bench_page "$page_tables"
+# The page refreshes once to warm up and then $page_repeats times, so the client sends the
+# statements of one refresh as often, on one connection, and prints every row.
+"${page[@]}" statements bench_page >"$work/page-once.sql"
+for _ in $(seq 0 "$page_repeats"); do cat "$work/page-once.sql"; done >"$work/page.sql"
+page_ours() {
+    /usr/bin/time -f "%e" -o "$work/time" "${page[@]}" open "$port" "$user" "$password" \
+        bench_page "$page_repeats" >"$work/page-ours.txt"
+    cat "$work/time"
+}
+page_theirs() {
+    /usr/bin/time -f "%e" -o "$work/time" mariadb --no-defaults -h127.0.0.1 -P"$port" \
+        -u"$user" -p"$password" bench_page <"$work/page.sql" >/dev/null
+    cat "$work/time"
+}
+page_ours >/dev/null
+page_theirs >/dev/null # warm the server's table cache for both
+page_walls_ours=(); page_walls_theirs=(); page_ratios=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        a=$(page_ours); b=$(page_theirs)
+    else
+        b=$(page_theirs); a=$(page_ours)
+    fi
+    page_walls_ours+=("$a"); page_walls_theirs+=("$b"); page_ratios+=("$(echo "$a / $b" | bc -l)")
+    printf 'round %d: vadrel %5.2f s (%s) | mariadb %5.2f s\n' "$round" "$a" \
+        "$(tr '\n' ' ' <"$work/page-ours.txt" | sed 's/ $//')" "$b"
+done
+a=$(median "${page_walls_ours[@]}"); b=$(median "${page_walls_theirs[@]}")
+printf 'page opened x%d, median wall time: vadrel %.2f s, mariadb %.2f s\n' \
+    "$((page_repeats + 1))" "$a" "$b"
+printf 'median of the per-round ratios (vadrel / mariadb): %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${page_ratios[@]}")" "$(minimum "${page_ratios[@]}")" "$(maximum "${page_ratios[@]}")"
+"${page[@]}" filter "$port" "$user" "$password" bench_page
 fi

@@ -3,18 +3,18 @@
 #include "ConnectionSessions.h"
 #include "DataTableViewer.h"
 #include "DatabasePage.h"
+#include "MainWindow.h"
 #include "TabArea.h"
 #include "TableMetadataRefresh.h"
 #include "TreeBrowser.h"
 #include "TreeItemPath.h"
+#include "WindowTableActionHost.h"
 
-#include <QMainWindow>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
-PageOpener::PageOpener(QMainWindow *window, TabArea &tabs, TreeBrowser &browser,
+PageOpener::PageOpener(MainWindow *window, TabArea &tabs, TreeBrowser &browser,
                        ConnectionSessions &sessions, TableMetadataRefresh &metadata)
     : QObject(window)
     , m_window(window)
@@ -38,24 +38,23 @@ void PageOpener::showDatabasePage(QTreeWidgetItem *databaseItem)
         return;
     }
 
-    auto *page = new DatabasePage(db, bridge, m_window);
+    auto *page = new DatabasePage(db, tableActionHost(connectionItem), m_window);
     const SessionTicket ticket = m_sessions.ticket(connectionItem);
-    connect(page, &DatabasePage::statusMessage, m_window->statusBar(),
-            [this](const QString &message) { m_window->statusBar()->showMessage(message); });
     connect(page, &DatabasePage::tablesListed, &m_browser,
             [this, ticket, db](const QStringList &names) {
                 m_browser.showDatabaseTables(ticket, db, names);
             });
-    // What the window's shortcuts on the list (copy, paste, rename, sideways scrolling) read.
-    QTableWidget *list = page->tableList();
-    list->setProperty("dbName", db);
-    list->setProperty("connectionItem", QVariant::fromValue(static_cast<void *>(connectionItem)));
-    list->setProperty("bridge", QVariant::fromValue(static_cast<void *>(bridge)));
-    list->installEventFilter(m_window);
-    list->viewport()->installEventFilter(m_window);
     page->refresh();
     m_tabs.focusOrAdd(page, db, {QStringLiteral("db_info"), db, QString(), connectionItem},
                       databaseItem);
+}
+
+std::shared_ptr<TableActionHost> PageOpener::tableActionHost(QTreeWidgetItem *connectionItem)
+{
+    if (!m_sessions.bridge(connectionItem))
+        return nullptr;
+    return std::make_shared<WindowTableActionHost>(m_window, m_sessions, m_tabs, *this, m_metadata,
+                                                   m_sessions.ticket(connectionItem));
 }
 
 bool PageOpener::refreshDatabasePage(const QTreeWidgetItem *connectionItem, const QString &db)

@@ -3,11 +3,14 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class ConnectionSessions;
+class MainWindow;
 class TabArea;
+class TableActionHost;
 class TableMetadataRefresh;
 class TreeBrowser;
-class QMainWindow;
 class QTreeWidgetItem;
 
 // Builds the pages the tree opens, wires them to the window (status bar, tree, table-line
@@ -17,8 +20,13 @@ class PageOpener final : public QObject
     Q_OBJECT
 
 public:
-    PageOpener(QMainWindow *window, TabArea &tabs, TreeBrowser &browser,
+    PageOpener(MainWindow *window, TabArea &tabs, TreeBrowser &browser,
                ConnectionSessions &sessions, TableMetadataRefresh &metadata);
+
+    // The window as host of the table actions (TableActions) on the connection item's current
+    // session: the database pages use one each, and so can the tree's table menu. Null when the
+    // connection is not open.
+    std::shared_ptr<TableActionHost> tableActionHost(QTreeWidgetItem *connectionItem);
 
     // The page of a database item's database on its connection: brought forward and refreshed
     // when open, else built. Nothing when the connection is not open.
@@ -30,7 +38,7 @@ public:
     void openTableData(QTreeWidgetItem *connectionItem, const QString &db, const QString &table);
 
 private:
-    QMainWindow *m_window;
+    MainWindow *m_window;
     TabArea &m_tabs;
     TreeBrowser &m_browser;
     ConnectionSessions &m_sessions;

@@ -140,6 +140,11 @@ int TabArea::indexOf(const TabTarget &target) const
     return -1;
 }
 
+QWidget *TabArea::page(const TabTarget &target) const
+{
+    return m_tabs->widget(indexOf(target));
+}
+
 int TabArea::indexOfDatabasePage(const QTreeWidgetItem *connection, const QString &db) const
 {
     for (int i = 0; i < m_tabs->count(); ++i) {

@@ -56,6 +56,8 @@ public:
     TabTarget target(const QWidget *page) const;
     // The first tab equal to `target` (see focusOrAdd), or -1.
     int indexOf(const TabTarget &target) const;
+    // The page of that tab, or null.
+    QWidget *page(const TabTarget &target) const;
     // The first database page of `db` on the connection: its index (-1) and its page (null).
     int indexOfDatabasePage(const QTreeWidgetItem *connection, const QString &db) const;
     QWidget *databasePage(const QTreeWidgetItem *connection, const QString &db) const;

@@ -5,82 +5,255 @@
 #include "DatabaseBridge.h"
 #include "DatabasePageStyle.h"
 #include "DatabaseTableList.h"
-#include "SqlTextHelpers.h"
+#include "TableActionHost.h"
+#include "TableActions.h"
+#include "TableDiagramView.h"
+#include "TableListMenu.h"
+#include "TableListWidget.h"
 #include "ThemeManager.h"
+#include "UserPrompts.h"
 
+#include <QAction>
+#include <QButtonGroup>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSet>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-// Rows written per turn of the event loop: a big database fills its list in steps, so the window
-// keeps answering meanwhile.
-constexpr int rowsPerStep = 500;
+// Rows written per turn of the event loop while a refresh fills the list.
+constexpr int kRowsPerStep = 500;
+
+void *untyped(const void *pointer)
+{
+    return const_cast<void *>(pointer);
+}
 
 } // namespace
 
-struct DatabasePage::Listing
-{
-    QStringList names;               // in the server's order
-    QList<QList<QVariant>> metadata; // per name; empty when the server gave none for it
-    QString error;
-};
-
-DatabasePage::DatabasePage(const QString &db, DatabaseBridge *bridge, QWidget *parent)
+DatabasePage::DatabasePage(const QString &db, std::shared_ptr<TableActionHost> host,
+                           QWidget *parent)
     : QWidget(parent)
     , m_db(db)
-    , m_bridge(bridge)
-    , m_tableIcon(QStringLiteral(":/icons/table.svg"))
+    , m_host(std::move(host))
+    , m_tableIcon(u":/icons/table.svg"_s)
 {
-    setObjectName(QStringLiteral("DatabaseInfo_") + db);
+    setObjectName(u"DatabaseInfo_"_s + db);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_toolbar = new QWidget(this);
-    m_toolbar->setObjectName(QStringLiteral("dbInfoToolbar"));
-    m_toolbar->setFixedHeight(32);
-    auto *toolbarLayout = new QHBoxLayout(m_toolbar);
-    toolbarLayout->setContentsMargins(8, 0, 8, 0);
-    m_refreshButton = new QToolButton(m_toolbar);
-    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    m_refreshButton->setProperty("monochromeToolbarIcon", QStringLiteral("refresh.svg"));
-    m_refreshButton->setText(QStringLiteral("Refresh"));
-    m_refreshButton->setToolTip(QStringLiteral("Reload table list"));
-    m_refreshButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_refreshButton->setAutoRaise(true);
-    toolbarLayout->addWidget(m_refreshButton);
-    toolbarLayout->addStretch();
+    buildToolbar();
     layout->addWidget(m_toolbar);
+    buildList();
+    m_diagram = new TableDiagramView;
+    m_diagram->setDatabase(db, m_host->bridge());
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_diagram);
+    layout->addWidget(m_stack, 1);
+    connectToolbar();
+    buildStatusStrip();
+    reloadTheme();
+    publishListHandles();
 
-    m_list = new QTableWidget(0, 6, this);
-    m_list->setObjectName(QStringLiteral("dbInfoTableList"));
-    m_list->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Rows"),
-                                       QStringLiteral("Data Length"), QStringLiteral("Engine"),
-                                       QStringLiteral("Modified Date"), QStringLiteral("Comment")});
+    connect(ThemeManager::instance(), &ThemeManager::themeChanged, this,
+            &DatabasePage::reloadTheme);
+}
+
+DatabasePage::~DatabasePage() = default;
+
+QToolButton *DatabasePage::toolbarButton(const QString &text, const QString &iconFile,
+                                         const QString &toolTip, bool monochrome)
+{
+    auto *button = new QToolButton;
+    button->setText(text);
+    const QString path = u":/icons/"_s + iconFile;
+    if (monochrome) {
+        button->setIcon(AppTheme::themedIcon(path, 16));
+        button->setProperty("monochromeToolbarIcon", iconFile);
+    } else {
+        button->setIcon(QIcon(path));
+    }
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setToolTip(toolTip);
+    // As in a tool bar: clicking a button leaves the focus on the list.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QToolButton *DatabasePage::statusButton(const QString &text, const QString &iconFile,
+                                        const QString &toolTip)
+{
+    auto *button = new QToolButton;
+    button->setText(text);
+    button->setIcon(QIcon(u":/icons/"_s + iconFile));
+    button->setIconSize(QSize(14, 14));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setToolTip(toolTip);
+    button->setFixedHeight(26);
+    return button;
+}
+
+void DatabasePage::buildToolbar()
+{
+    m_toolbar = new QWidget;
+    m_toolbar->setObjectName(u"dbInfoToolbar"_s);
+    m_toolbar->setFixedHeight(32);
+    auto *layout = new QHBoxLayout(m_toolbar);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(2);
+
+    m_openButton =
+        toolbarButton(u"Open Table"_s, u"table.svg"_s, u"Open selected table data"_s, false);
+    m_designButton =
+        toolbarButton(u"Design Table"_s, u"edit.svg"_s, u"Modify table structure"_s, false);
+    m_newButton = toolbarButton(u"New Table"_s, u"add.svg"_s, u"Create a new table"_s, true);
+    m_dropButton = toolbarButton(u"Drop Table"_s, u"delete.svg"_s, u"Drop selected table"_s, true);
+    m_refreshButton = toolbarButton(u"Refresh"_s, u"refresh.svg"_s, u"Reload table list"_s, true);
+    m_refreshButton->setObjectName(u"refreshButton"_s);
+    m_sortButton = toolbarButton(u"Sort"_s, u"up.svg"_s, u"Toggle sorting options"_s, true);
+    m_importButton = toolbarButton(u"Import"_s, u"import.svg"_s, u"Import data from file"_s, false);
+    m_exportButton = toolbarButton(u"Export"_s, u"export.svg"_s, u"Export data to file"_s, false);
+    for (QToolButton *button : {m_openButton, m_designButton, m_newButton, m_dropButton,
+                                m_refreshButton, m_sortButton, m_importButton, m_exportButton})
+        layout->addWidget(button);
+    layout->addStretch();
+
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"dbInfoSearch"_s);
+    m_search->setPlaceholderText(u"Filter Tables..."_s);
+    m_search->setFixedSize(200, 24);
+    QAction *searchIcon = m_search->addAction(AppTheme::themedIcon(u":/icons/search.svg"_s, 16),
+                                              QLineEdit::LeadingPosition);
+    searchIcon->setObjectName(u"dbInfoSearchIcon"_s);
+    layout->addWidget(m_search);
+    auto *find = new QShortcut(QKeySequence(u"Ctrl+F"_s), this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_search->setFocus();
+        m_search->selectAll();
+    });
+}
+
+void DatabasePage::buildList()
+{
+    m_list = new TableListWidget;
+    m_list->setObjectName(u"dbInfoTableList"_s);
+    m_list->setColumnCount(6);
+    m_list->setHorizontalHeaderLabels(
+        {u"Name"_s, u"Rows"_s, u"Data Length"_s, u"Engine"_s, u"Modified Date"_s, u"Comment"_s});
+    m_list->horizontalHeader()->setStretchLastSection(false);
+    applyDatabaseTableListColumnWidths(m_list);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setAlternatingRowColors(false);
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setDefaultSectionSize(24);
     m_list->setShowGrid(false);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSortingEnabled(true);
-    applyDatabaseTableListColumnWidths(m_list);
-    layout->addWidget(m_list, 1);
+}
 
+void DatabasePage::buildStatusStrip()
+{
+    auto *strip = new QWidget;
+    strip->setObjectName(u"dbInfoStatusBar"_s);
+    auto *layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(10, 4, 10, 4);
+    layout->setSpacing(6);
+    layout->addWidget(new QLabel(u"Database: %1"_s.arg(m_db)));
+    layout->addStretch();
+
+    m_zoomOutButton = statusButton(u"Zoom Out"_s, u"down.svg"_s, u"Zoom out (Ctrl + scroll)"_s);
+    m_zoomOutButton->setObjectName(u"dbInfoZoomOutBtn"_s);
+    m_zoomInButton = statusButton(u"Zoom In"_s, u"up.svg"_s, u"Zoom in (Ctrl + scroll)"_s);
+    m_zoomInButton->setObjectName(u"dbInfoZoomInBtn"_s);
+    QToolButton *listButton = statusButton(u"List"_s, u"table.svg"_s, u"Table list view"_s);
+    listButton->setObjectName(u"dbInfoListViewBtn"_s);
+    QToolButton *diagramButton = statusButton(u"Diagram"_s, u"diagram.svg"_s, u"ER diagram view"_s);
+    diagramButton->setObjectName(u"dbInfoDiagramViewBtn"_s);
+    diagramButton->setIcon(AppTheme::themedIcon(u":/icons/diagram.svg"_s, 14));
+    diagramButton->setProperty("monochromeToolbarIcon", u"diagram.svg"_s);
+    listButton->setCheckable(true);
+    diagramButton->setCheckable(true);
+    listButton->setChecked(true);
+    m_viewSwitch = new QButtonGroup(this);
+    m_viewSwitch->setExclusive(true);
+    m_viewSwitch->addButton(listButton, 0);
+    m_viewSwitch->addButton(diagramButton, 1);
+    layout->addWidget(m_zoomOutButton);
+    layout->addWidget(m_zoomInButton);
+    layout->addSpacing(8);
+    layout->addWidget(listButton);
+    layout->addWidget(diagramButton);
+
+    connect(m_viewSwitch, &QButtonGroup::idClicked, this, &DatabasePage::switchView);
+    connect(m_zoomInButton, &QToolButton::clicked, m_diagram, &TableDiagramView::zoomIn);
+    connect(m_zoomOutButton, &QToolButton::clicked, m_diagram, &TableDiagramView::zoomOut);
+    m_zoomInButton->hide();
+    m_zoomOutButton->hide();
+    static_cast<QVBoxLayout *>(this->layout())->addWidget(strip);
+}
+
+void DatabasePage::connectToolbar()
+{
+    connect(m_search, &QLineEdit::textChanged, this, &DatabasePage::applyFilter);
     connect(m_refreshButton, &QToolButton::clicked, this, &DatabasePage::refresh);
-    connect(ThemeManager::instance(), &ThemeManager::themeChanged, this,
-            &DatabasePage::reloadTheme);
-    reloadTheme();
+    connect(m_sortButton, &QToolButton::clicked, this, &DatabasePage::toggleSort);
+    connect(m_openButton, &QToolButton::clicked, this, &DatabasePage::openSelected);
+    connect(m_designButton, &QToolButton::clicked, this, &DatabasePage::designSelected);
+    connect(m_newButton, &QToolButton::clicked, this, [this] { tableActions().createTable(); });
+    connect(m_dropButton, &QToolButton::clicked, this, &DatabasePage::dropSelected);
+    connect(m_importButton, &QToolButton::clicked, this, &DatabasePage::importSelected);
+    connect(m_exportButton, &QToolButton::clicked, this, &DatabasePage::exportSelected);
+    connect(m_diagram, &TableDiagramView::tableOpenRequested, this,
+            [this](const QString &table) { tableActions().open({table}); });
+    connect(m_list, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem *item) {
+        if (const QTableWidgetItem *name = m_list->item(item->row(), 0))
+            tableActions().open({name->text()});
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, &DatabasePage::showTableListMenu);
+    auto *deleteKey = new QShortcut(QKeySequence(Qt::Key_Delete), m_list);
+    deleteKey->setContext(Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, m_dropButton,
+            [this] { m_dropButton->animateClick(); });
+}
+
+void DatabasePage::publishListHandles()
+{
+    m_copyCallback = std::make_unique<std::function<void()>>([this] { copySelected(); });
+    m_pasteCallback = std::make_unique<std::function<void()>>([this] { tableActions().paste(); });
+    m_refreshCallback = std::make_unique<std::function<void()>>([this] { refresh(); });
+    m_list->setProperty("dbName", m_db);
+    m_list->setProperty("bridge", QVariant::fromValue(untyped(m_host->bridge())));
+    m_list->setProperty("connectionItem", QVariant::fromValue(m_host->connectionKey()));
+    m_list->setProperty("copyCallback", QVariant::fromValue(untyped(m_copyCallback.get())));
+    m_list->setProperty("pasteCallback", QVariant::fromValue(untyped(m_pasteCallback.get())));
+    m_list->setProperty("performRefresh", QVariant::fromValue(untyped(m_refreshCallback.get())));
+    // The window sees the list's keys and wheel first (copy, paste, rename, sideways scroll).
+    if (QWidget *window = m_host->dialogParent()) {
+        m_list->installEventFilter(window);
+        m_list->viewport()->installEventFilter(window);
+    }
 }
 
 QString DatabasePage::databaseName() const
@@ -93,81 +266,224 @@ QTableWidget *DatabasePage::tableList() const
     return m_list;
 }
 
-void DatabasePage::refresh()
+TableDiagramView *DatabasePage::diagram() const
 {
-    emit statusMessage(QStringLiteral("Refreshing tables..."));
-    m_list->setSortingEnabled(false);
-    m_list->clearContents();
-    m_list->setRowCount(0);
-
-    const quint64 generation = ++m_refreshGeneration;
-    const QString db = m_db;
-    auto *watcher = new QFutureWatcher<Listing>(this);
-    connect(watcher, &QFutureWatcher<Listing>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        showListing(std::make_shared<const Listing>(watcher->result()), generation, 0);
-    });
-    // One unit, so that the two statements see the same schema state.
-    watcher->setFuture(m_bridge->runExclusive([db](BridgeSession &session) {
-        Listing listing;
-        const QueryResult tables =
-            session.query(QStringLiteral("SHOW TABLES FROM `%1`").arg(sqlEscapeIdentifier(db)));
-        if (!tables.error.isEmpty()) {
-            listing.error = tables.error;
-            return listing;
-        }
-        for (const QList<QVariant> &row : tables.rows)
-            listing.names.append(row.value(0).toString());
-        const QueryResult metadata = session.query(tableListMetadataQuery(db));
-        QHash<QString, const QList<QVariant> *> byName;
-        for (const QList<QVariant> &row : metadata.rows) {
-            if (row.size() > 5)
-                byName.insert(row.first().toString(), &row);
-        }
-        listing.metadata.reserve(listing.names.size());
-        for (const QString &name : std::as_const(listing.names)) {
-            const QList<QVariant> *row = byName.value(name);
-            listing.metadata.append(row ? *row : QList<QVariant>());
-        }
-        return listing;
-    }));
+    return m_diagram;
 }
 
-void DatabasePage::showListing(const std::shared_ptr<const Listing> &listing, quint64 generation,
-                               int from)
+TableActions DatabasePage::tableActions() const
+{
+    const QPointer<DatabasePage> page(const_cast<DatabasePage *>(this));
+    return TableActions(m_host, m_db, [page] {
+        if (page)
+            page->refresh();
+    });
+}
+
+void DatabasePage::refresh()
+{
+    m_host->showStatus(u"Refreshing tables..."_s);
+    const quint64 generation = ++m_refreshGeneration;
+    DatabaseBridge *bridge = m_host->bridge();
+    if (!bridge) {
+        m_host->showStatus(u"Failed to load tables: Not connected"_s);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<TableListing>(this);
+    connect(watcher, &QFutureWatcher<TableListing>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        showListing(std::make_shared<const TableListing>(watcher->result()), generation, 0);
+    });
+    const QString db = m_db;
+    watcher->setFuture(bridge->runExclusive(
+        [db](BridgeSession &session) { return readTableListing(session, db); }));
+}
+
+void DatabasePage::showListing(const std::shared_ptr<const TableListing> &listing,
+                               quint64 generation, int from)
 {
     if (generation != m_refreshGeneration)
-        return;
-    if (!listing->error.isEmpty()) {
-        emit statusMessage(QStringLiteral("Failed to load tables: ") + listing->error);
-        m_list->setSortingEnabled(true);
+        return; // a newer refresh took over
+    if (!listing->ok()) {
+        m_host->showStatus(u"Failed to load tables: "_s + listing->error);
         return;
     }
     const int count = int(listing->names.size());
-    if (from == 0)
+    if (from == 0) {
+        // Sorting stays off while rows are written by their index.
+        m_list->setSortingEnabled(false);
+        m_list->clearContents();
+        m_list->setRowCount(0);
         m_list->setRowCount(count);
-    const int end = std::min(from + rowsPerStep, count);
-    for (int i = from; i < end; ++i) {
-        if (!listing->metadata.at(i).isEmpty())
-            writeTableListRow(m_list, i, listing->metadata.at(i), m_tableIcon);
+    }
+    const int end = std::min(from + kRowsPerStep, count);
+    for (int row = from; row < end; ++row) {
+        if (!listing->rows.at(row).isEmpty())
+            writeTableListRow(m_list, row, listing->rows.at(row), m_tableIcon);
     }
     if (end < count) {
         QTimer::singleShot(
             0, this, [this, listing, generation, end] { showListing(listing, generation, end); });
         return;
     }
+    finishListing(*listing);
+}
+
+void DatabasePage::finishListing(const TableListing &listing)
+{
     applyDatabaseTableListColumnWidths(m_list);
     m_list->setSortingEnabled(true);
-    emit tablesListed(listing->names);
-    emit statusMessage(QStringLiteral("Tables refreshed."));
+    emit tablesListed(listing.names);
+    m_diagram->setTables(listing.names);
+    m_host->showStatus(u"Tables refreshed."_s);
+}
+
+void DatabasePage::applyFilter(const QString &text)
+{
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        const QTableWidgetItem *name = m_list->item(row, 0);
+        if (!name)
+            continue;
+        const bool hide = !name->text().contains(text, Qt::CaseInsensitive);
+        if (m_list->isRowHidden(row) != hide)
+            m_list->setRowHidden(row, hide);
+    }
+    m_diagram->setFilterText(text);
+}
+
+void DatabasePage::toggleSort()
+{
+    const Qt::SortOrder order =
+        m_list->horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                               : Qt::AscendingOrder;
+    m_list->sortByColumn(0, order);
+    const bool descending = order == Qt::DescendingOrder;
+    const QString iconFile = descending ? u"down.svg"_s : u"up.svg"_s;
+    m_sortButton->setText(descending ? u"Sort Z-A"_s : u"Sort A-Z"_s);
+    m_sortButton->setProperty("monochromeToolbarIcon", iconFile);
+    m_sortButton->setIcon(AppTheme::themedIcon(u":/icons/"_s + iconFile, 16));
+}
+
+void DatabasePage::switchView(int id)
+{
+    m_stack->setCurrentIndex(id);
+    m_zoomInButton->setVisible(id == 1);
+    m_zoomOutButton->setVisible(id == 1);
+    if (id == 1)
+        m_diagram->activateView();
+}
+
+QStringList DatabasePage::selectedPageTableNames() const
+{
+    if (m_stack->currentIndex() == 1)
+        return m_diagram->selectedTableNames();
+    return selectedListTableNames();
+}
+
+QStringList DatabasePage::selectedListTableNames() const
+{
+    QSet<int> rowSet;
+    const QList<QTableWidgetItem *> selected = m_list->selectedItems();
+    for (const QTableWidgetItem *item : selected)
+        rowSet.insert(item->row());
+    QList<int> rows(rowSet.begin(), rowSet.end());
+    std::sort(rows.begin(), rows.end());
+    QStringList names;
+    for (int row : std::as_const(rows)) {
+        if (const QTableWidgetItem *name = m_list->item(row, 0))
+            names.append(name->text());
+    }
+    return names;
+}
+
+QString DatabasePage::firstSelectedListTable() const
+{
+    int first = -1;
+    const QList<QTableWidgetItem *> selected = m_list->selectedItems();
+    for (const QTableWidgetItem *item : selected) {
+        if (first < 0 || item->row() < first)
+            first = item->row();
+    }
+    const QTableWidgetItem *name = first < 0 ? nullptr : m_list->item(first, 0);
+    return name ? name->text() : QString();
+}
+
+void DatabasePage::openSelected()
+{
+    const QStringList names = selectedPageTableNames();
+    if (!names.isEmpty())
+        tableActions().open({names.first()});
+}
+
+void DatabasePage::designSelected()
+{
+    const QStringList names = selectedPageTableNames();
+    if (names.isEmpty()) {
+        UserPrompts::instance().warning(m_host->dialogParent(), u"Design Table"_s,
+                                        u"Please select a table to design."_s);
+        return;
+    }
+    tableActions().design({names.first()});
+}
+
+void DatabasePage::dropSelected()
+{
+    const QStringList names = selectedPageTableNames();
+    if (!names.isEmpty())
+        tableActions().drop(names, u"Tables deleted."_s);
+}
+
+void DatabasePage::importSelected()
+{
+    const QString table = firstSelectedListTable();
+    if (table.isEmpty()) {
+        UserPrompts::instance().warning(m_host->dialogParent(), u"Import Wizard"_s,
+                                        u"Please select a table to import into."_s);
+        return;
+    }
+    if (m_host->bridge())
+        m_host->runImportWizard(m_db, table);
+}
+
+void DatabasePage::exportSelected()
+{
+    const QString table = firstSelectedListTable();
+    if (!table.isEmpty() && m_host->bridge())
+        m_host->runExportWizard(m_db, table);
+}
+
+void DatabasePage::copySelected()
+{
+    const QStringList names = selectedListTableNames();
+    if (names.isEmpty() || !m_host->bridge())
+        return;
+    m_host->showStatus(u"List: Copying %1 tables..."_s.arg(names.size()));
+    tableActions().copy(names);
+}
+
+void DatabasePage::showTableListMenu(const QPoint &pos)
+{
+    execTableListMenu(m_list, pos, tableActions(), m_host->hasTablesOnClipboard());
 }
 
 void DatabasePage::reloadTheme()
 {
-    m_refreshButton->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/refresh.svg"), 16));
     setStyleSheet(databaseInfoViewStyleSheet());
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(QString(AppTheme::bgBase)));
-    setAutoFillBackground(true);
     setPalette(background);
+    setAutoFillBackground(true);
+    const QList<QToolButton *> buttons = findChildren<QToolButton *>();
+    for (QToolButton *button : buttons) {
+        const QString iconFile = button->property("monochromeToolbarIcon").toString();
+        if (iconFile.isEmpty())
+            continue;
+        const int size = button->objectName().startsWith(u"dbInfo"_s) ? 14 : 16;
+        button->setIcon(AppTheme::themedIcon(u":/icons/"_s + iconFile, size));
+    }
+    const QList<QAction *> searchActions = m_search->actions();
+    for (QAction *action : searchActions) {
+        if (action->objectName() == u"dbInfoSearchIcon"_s)
+            action->setIcon(AppTheme::themedIcon(u":/icons/search.svg"_s, 16));
+    }
 }

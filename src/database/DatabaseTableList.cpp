@@ -1,8 +1,10 @@
 #include "DatabaseTableList.h"
 
+#include "BridgeSession.h"
 #include "SqlTextHelpers.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QTableWidget>
@@ -11,21 +13,43 @@ namespace {
 
 enum MetadataColumn { Name, Rows, DataLength, Engine, UpdateTime, Comment, MetadataColumns };
 
-QTableWidgetItem *numberCell(const QString &text)
+// The number a Rows or Data Length cell sorts by; NULL (a view's) sorts first.
+constexpr int kSortValueRole = Qt::UserRole;
+
+qint64 sortValue(const QVariant &value)
 {
-    auto *cell = new QTableWidgetItem(text);
-    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return cell;
+    return value.isNull() ? -1 : value.toLongLong();
 }
 
-// Sets the text of an existing cell, or puts `make(text)` there.
-template <typename Make>
-void setCellText(QTableWidget *list, int row, int column, const QString &text, Make make)
+// A right-aligned cell that sorts by the number it shows, not by its text.
+class NumberCell final : public QTableWidgetItem
 {
-    if (QTableWidgetItem *cell = list->item(row, column))
+public:
+    NumberCell(const QString &text, qint64 value)
+        : QTableWidgetItem(text, UserType)
+    {
+        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setData(kSortValueRole, value);
+    }
+
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        const QVariant otherValue = other.data(kSortValueRole);
+        if (!otherValue.isValid())
+            return QTableWidgetItem::operator<(other);
+        return data(kSortValueRole).toLongLong() < otherValue.toLongLong();
+    }
+};
+
+// Sets the text and sort value of an existing number cell, or puts a new one there.
+void setNumberCell(QTableWidget *list, int row, int column, const QString &text, qint64 value)
+{
+    if (QTableWidgetItem *cell = list->item(row, column)) {
         cell->setText(text);
-    else
-        list->setItem(row, column, make(text));
+        cell->setData(kSortValueRole, value);
+    } else {
+        list->setItem(row, column, new NumberCell(text, value));
+    }
 }
 
 } // namespace
@@ -60,16 +84,56 @@ QString tableListMetadataQuery(const QString &db)
 {
     return QStringLiteral("SELECT TABLE_NAME, TABLE_ROWS, DATA_LENGTH, ENGINE, UPDATE_TIME, "
                           "TABLE_COMMENT FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = "
-                          "'%1' ORDER BY TABLE_NAME")
-        .arg(escapeSqlStringContents(db));
+                          "%1 ORDER BY TABLE_NAME")
+        .arg(toSqlLiteral(db));
 }
 
 QString tableMetadataQuery(const QString &db, const QString &table)
 {
     return QStringLiteral("SELECT TABLE_NAME, TABLE_ROWS, DATA_LENGTH, ENGINE, UPDATE_TIME, "
                           "TABLE_COMMENT FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = "
-                          "'%1' AND TABLE_NAME = '%2'")
-        .arg(escapeSqlStringContents(db), escapeSqlStringContents(table));
+                          "%1 AND TABLE_NAME = %2")
+        .arg(toSqlLiteral(db), toSqlLiteral(table));
+}
+
+QList<QList<QVariant>> matchTableMetadata(const QStringList &names,
+                                          const QList<QList<QVariant>> &metadata)
+{
+    QHash<QString, const QList<QVariant> *> byName;
+    byName.reserve(metadata.size());
+    for (const QList<QVariant> &row : metadata) {
+        if (row.size() >= MetadataColumns)
+            byName.insert(row.at(Name).toString(), &row);
+    }
+    QList<QList<QVariant>> rows;
+    rows.reserve(names.size());
+    for (const QString &name : names) {
+        const QList<QVariant> *row = byName.value(name);
+        rows.append(row ? *row : QList<QVariant>());
+    }
+    return rows;
+}
+
+TableListing readTableListing(BridgeSession &session, const QString &db)
+{
+    TableListing listing;
+    const QueryResult tables =
+        session.query(QStringLiteral("SHOW TABLES FROM `%1`").arg(sqlEscapeIdentifier(db)));
+    if (!tables.error.isEmpty()) {
+        listing.error = tables.error;
+        return listing;
+    }
+    listing.names.reserve(tables.rows.size());
+    for (const QList<QVariant> &row : tables.rows)
+        listing.names.append(row.value(0).toString());
+    const QueryResult metadata = session.query(tableListMetadataQuery(db));
+    if (!metadata.error.isEmpty()) {
+        listing.names.clear();
+        listing.error = metadata.error;
+        return listing;
+    }
+    listing.rows = matchTableMetadata(listing.names, metadata.rows);
+    return listing;
 }
 
 QTableWidgetItem *makeCommentCell(const QString &comment)
@@ -87,9 +151,16 @@ void applyDatabaseTableListColumnWidths(QTableWidget *list)
     QHeaderView *header = list->horizontalHeader();
     header->setStretchLastSection(false);
     const int widths[] = {220, 72, 88, 68, 140, 120};
+    // Wide enough for each header's label, and the date column for a whole date, whatever the
+    // font: a cut "Data Length" or date would have to be widened by hand on every page.
+    const int dateWidth =
+        list->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24;
     for (int column = 0; column < 6; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
-        list->setColumnWidth(column, widths[column]);
+        int width = qMax(widths[column], header->sectionSizeHint(column));
+        if (column == 4)
+            width = qMax(width, dateWidth);
+        list->setColumnWidth(column, width);
     }
 }
 
@@ -98,8 +169,11 @@ void writeTableListRow(QTableWidget *list, int row, const QList<QVariant> &metad
 {
     auto *name = new QTableWidgetItem(nameIcon, metadata.value(Name).toString());
     list->setItem(row, 0, name);
-    list->setItem(row, 1, numberCell(metadata.value(Rows).toString()));
-    list->setItem(row, 2, numberCell(tableDataLengthText(metadata.value(DataLength))));
+    list->setItem(row, 1,
+                  new NumberCell(metadata.value(Rows).toString(), sortValue(metadata.value(Rows))));
+    list->setItem(row, 2,
+                  new NumberCell(tableDataLengthText(metadata.value(DataLength)),
+                                 qMax<qint64>(0, sortValue(metadata.value(DataLength)))));
     list->setItem(row, 3, new QTableWidgetItem(metadata.value(Engine).toString()));
     list->setItem(row, 4, new QTableWidgetItem(tableUpdateTimeText(metadata.value(UpdateTime))));
     list->setItem(row, 5, makeCommentCell(metadata.value(Comment).toString()));
@@ -109,12 +183,14 @@ void updateTableListRowStatistics(QTableWidget *list, int row, const QList<QVari
 {
     if (metadata.size() < MetadataColumns)
         return;
-    const auto plainCell = [](const QString &text) {
-        return new QTableWidgetItem(text);
-    };
-    setCellText(list, row, 1, metadata.value(Rows).toString(), numberCell);
-    setCellText(list, row, 2, tableDataLengthText(metadata.value(DataLength)), numberCell);
-    setCellText(list, row, 4, tableUpdateTimeText(metadata.value(UpdateTime)), plainCell);
+    setNumberCell(list, row, 1, metadata.value(Rows).toString(), sortValue(metadata.value(Rows)));
+    setNumberCell(list, row, 2, tableDataLengthText(metadata.value(DataLength)),
+                  qMax<qint64>(0, sortValue(metadata.value(DataLength))));
+    const QString updated = tableUpdateTimeText(metadata.value(UpdateTime));
+    if (QTableWidgetItem *date = list->item(row, 4))
+        date->setText(updated);
+    else
+        list->setItem(row, 4, new QTableWidgetItem(updated));
     if (QTableWidgetItem *engine = list->item(row, 3))
         engine->setText(metadata.value(Engine).toString());
     if (QTableWidgetItem *comment = list->item(row, 5))

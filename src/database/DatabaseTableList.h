@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+class BridgeSession;
 class QIcon;
 class QTableWidget;
 class QTableWidgetItem;
@@ -21,12 +23,32 @@ QString tableUpdateTimeText(const QVariant &updateTime);
 QString tableListMetadataQuery(const QString &db);
 QString tableMetadataQuery(const QString &db, const QString &table);
 
+// What a page shows of a database: the tables in the server's order (SHOW TABLES) and, for
+// each, its metadata row, or an empty row when information_schema does not list it.
+struct TableListing
+{
+    QStringList names;
+    QList<QList<QVariant>> rows; // one per name
+    QString error;               // why nothing could be read; empty on success
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Pairs every listed name with the metadata row of exactly that name (rows with fewer than six
+// values are ignored).
+QList<QList<QVariant>> matchTableMetadata(const QStringList &names,
+                                          const QList<QList<QVariant>> &metadata);
+// Both statements, on a connection held as one unit. A failure of either is the listing's.
+TableListing readTableListing(BridgeSession &session, const QString &db);
+
 // A new comment cell (the caller owns it): the text, also as tool tip, left-aligned.
 QTableWidgetItem *makeCommentCell(const QString &comment);
-// Fixed starting widths for the six columns, each resizable; nothing for fewer columns.
+// Starting widths for the six columns (220, 72, 88, 68, 140, 120, or more where a header or a
+// date needs it), each resizable; nothing for fewer columns.
 void applyDatabaseTableListColumnWidths(QTableWidget *list);
 
 // Replaces the six cells of `row` with the given metadata row; the name cell gets `nameIcon`.
+// The Rows and Data Length cells sort by their numbers, not their texts.
 void writeTableListRow(QTableWidget *list, int row, const QList<QVariant> &metadata,
                        const QIcon &nameIcon);
 // Brings the Rows, Data Length and Modified Date cells of `row` up to date from a fresh metadata

@@ -10,6 +10,7 @@
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -308,12 +309,14 @@ void tst_ConnectionRoad::twoConnectionsToOneServerKeepTheirOwnTabs()
 
     // A refresh by database name reaches its pages on every connection, in place.
     road.tabs()->setCurrentIndex(3);
+    QSignalSpy firstListed(road.page(0), &DatabasePage::tablesListed);
+    QSignalSpy secondListed(road.page(1), &DatabasePage::tablesListed);
     road.window->refreshDatabaseTabIfOpen(db);
     QCOMPARE(road.tabs()->currentIndex(), 3);
-    QCOMPARE(road.page(0)->tableList()->rowCount(), 0);
-    QCOMPARE(road.page(1)->tableList()->rowCount(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(road.page(0)->tableList()->rowCount(), 3, serverWait);
-    QTRY_COMPARE_WITH_TIMEOUT(road.page(1)->tableList()->rowCount(), 3, serverWait);
+    QTRY_COMPARE_WITH_TIMEOUT(firstListed.count(), 1, serverWait);
+    QTRY_COMPARE_WITH_TIMEOUT(secondListed.count(), 1, serverWait);
+    QCOMPARE(road.page(0)->tableList()->rowCount(), 3);
+    QCOMPARE(road.page(1)->tableList()->rowCount(), 3);
 
     // Closing the first connection's tabs resets only its database item.
     QVERIFY(road.window->closeConnectionTabs(road.connection("first")));

@@ -5,6 +5,7 @@
 #include "DatabasePage.h"
 #include "MainWindow.h"
 #include "QueryWidget.h"
+#include "RecordingTableHost.h"
 #include "ScriptedPrompts.h"
 #include "TabPagesTheme.h"
 #include "TableDesigner.h"
@@ -175,7 +176,7 @@ void tst_WindowRestyle::themeSwitchRestylesWindowAndEveryTab()
     auto *query = new QueryWidget(&bridge, "local", {{"local", &bridge}}, "shop", {"shop"});
     auto *viewer = new DataTableViewer("shop", "orders", &bridge, nullptr);
     auto *designer = new TableDesigner("shop", "orders", &bridge, nullptr);
-    auto *databasePage = new DatabasePage("shop", &bridge);
+    auto *databasePage = new DatabasePage("shop", std::make_shared<RecordingTableHost>(&bridge));
     window.focusOrAddTab(query, "Query 1", "query_editor", "shop", "", nullptr);
     window.focusOrAddTab(viewer, "orders", "table_data", "shop", "orders", nullptr);
     window.focusOrAddTab(designer, "Design: orders", "table_design", "shop", "orders", nullptr);

@@ -73,16 +73,18 @@ QString ScriptedPrompts::nextFileAnswer()
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString ScriptedPrompts::getSaveFileName(QWidget *, const QString &caption, const QString &,
-                                         const QString &filter)
+QString ScriptedPrompts::getSaveFileName(QWidget *, const QString &caption,
+                                         const QString &directory, const QString &filter)
 {
+    fileDirectories.append(directory);
     log.append(QStringLiteral("getSaveFileName|%1|%2").arg(caption, filter));
     return nextFileAnswer();
 }
 
-QString ScriptedPrompts::getOpenFileName(QWidget *, const QString &caption, const QString &,
-                                         const QString &filter)
+QString ScriptedPrompts::getOpenFileName(QWidget *, const QString &caption,
+                                         const QString &directory, const QString &filter)
 {
+    fileDirectories.append(directory);
     log.append(QStringLiteral("getOpenFileName|%1|%2").arg(caption, filter));
     return nextFileAnswer();
 }
@@ -90,6 +92,7 @@ QString ScriptedPrompts::getOpenFileName(QWidget *, const QString &caption, cons
 QString ScriptedPrompts::getExistingDirectory(QWidget *, const QString &caption,
                                               const QString &directory)
 {
+    fileDirectories.append(directory);
     log.append(QStringLiteral("getExistingDirectory|%1|%2").arg(caption, directory));
     return nextFileAnswer();
 }
@@ -105,11 +108,28 @@ QAction *ScriptedPrompts::execMenu(QMenu *menu, const QPoint &)
     const QString choice = menuChoices.isEmpty() ? QString() : menuChoices.takeFirst();
     log.append(QStringLiteral("execMenu|%1|%2").arg(menu->title(), choice));
     lastMenuEntries.clear();
+    lastMenuDisabledEntries.clear();
+    const QString separator = QStringLiteral(" > ");
+    const qsizetype split = choice.indexOf(separator);
+    const QString entry = split < 0 ? choice : choice.left(split);
     QAction *chosen = nullptr;
     for (QAction *action : menu->actions()) {
         lastMenuEntries.append(action->text());
-        if (!choice.isEmpty() && action->text() == choice)
+        if (!action->isEnabled())
+            lastMenuDisabledEntries.append(action->text());
+        if (!entry.isEmpty() && action->text() == entry)
             chosen = action;
     }
-    return chosen;
+    if (chosen && split >= 0) {
+        const QString subEntry = choice.mid(split + separator.size());
+        QAction *inSubmenu = nullptr;
+        if (QMenu *submenu = chosen->menu()) {
+            for (QAction *action : submenu->actions()) {
+                if (action->text() == subEntry)
+                    inSubmenu = action;
+            }
+        }
+        chosen = inSubmenu;
+    }
+    return chosen && chosen->isEnabled() ? chosen : nullptr;
 }

@@ -31,8 +31,12 @@ public:
     QStringList textDefaults;                  // the text every getText offered, in order
     QList<QLineEdit::EchoMode> textEchoModes;  // of every getText, in order
     QStringList fileAnswers;                   // for the three file choosers; "" cancels
-    QStringList menuChoices;                   // the text of the entry to choose; "" chooses none
-    QStringList lastMenuEntries;               // the texts of the last menu shown
+    QStringList fileDirectories;               // where every file chooser started, in order
+    // The text of the entry to choose ("" chooses none); "Submenu > Entry" for an entry of a
+    // submenu. A disabled entry cannot be chosen: the menu then closes without a choice.
+    QStringList menuChoices;
+    QStringList lastMenuEntries;         // the texts of the last menu shown
+    QStringList lastMenuDisabledEntries; // the texts of its disabled entries
     // Handles a dialog run modally (fill its fields, press its buttons) and returns its result;
     // without a handler the dialog is rejected.
     std::function<int(QDialog *)> dialogHandler;

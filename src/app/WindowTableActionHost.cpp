@@ -1,0 +1,129 @@
+#include "WindowTableActionHost.h"
+
+#include "DataTableViewer.h"
+#include "MainWindow.h"
+#include "PageOpener.h"
+#include "TabArea.h"
+#include "TableDesigner.h"
+#include "TableMetadataRefresh.h"
+#include "TreeItemPath.h"
+
+#include <QStatusBar>
+
+using namespace Qt::StringLiterals;
+
+WindowTableActionHost::WindowTableActionHost(MainWindow *window, const ConnectionSessions &sessions,
+                                             TabArea &tabs, PageOpener &pages,
+                                             TableMetadataRefresh &metadata,
+                                             const SessionTicket &ticket)
+    : m_window(window)
+    , m_sessions(sessions)
+    , m_tabs(tabs)
+    , m_pages(pages)
+    , m_metadata(metadata)
+    , m_ticket(ticket)
+{}
+
+bool WindowTableActionHost::isOpen() const
+{
+    return m_window && m_sessions.isCurrent(m_ticket);
+}
+
+QWidget *WindowTableActionHost::dialogParent() const
+{
+    return m_window;
+}
+
+DatabaseBridge *WindowTableActionHost::bridge() const
+{
+    return isOpen() ? m_sessions.bridge(m_ticket.item) : nullptr;
+}
+
+void *WindowTableActionHost::connectionKey() const
+{
+    return m_ticket.item;
+}
+
+void WindowTableActionHost::showStatus(const QString &message)
+{
+    if (m_window)
+        m_window->statusBar()->showMessage(message);
+}
+
+void WindowTableActionHost::showNotAvailable(const QString &command)
+{
+    showStatus(command + u" is not available yet."_s);
+}
+
+void WindowTableActionHost::openTableData(const QString &db, const QString &table)
+{
+    if (isOpen())
+        m_pages.openTableData(m_ticket.item, db, table);
+}
+
+void WindowTableActionHost::openTableDesign(const QString &db, const QString &table,
+                                            std::function<void(const QString &)> onSchemaUpdated)
+{
+    DatabaseBridge *bridge = this->bridge();
+    if (!bridge)
+        return;
+    auto *designer = new TableDesigner(db, table, bridge, m_window);
+    // Attached before the tab area sees the designer: when the table's design tab is open
+    // already, the new designer is deleted at once and its connection goes with it.
+    QObject::connect(designer, &TableDesigner::schemaUpdated, designer,
+                     [onSchemaUpdated](const QString &saved) { onSchemaUpdated(saved); });
+    QTreeWidgetItem *item = findTreeItem({m_ticket.item, TreeItemKind::Table, db, table});
+    m_tabs.focusOrAdd(designer, u"Design: "_s + table,
+                      {u"table_design"_s, db, table, m_ticket.item}, item);
+}
+
+void WindowTableActionHost::dropTables(const QString &db, const QList<QString> &tables,
+                                       std::function<void()> onDone)
+{
+    if (DatabaseBridge *bridge = this->bridge())
+        m_window->showDropTableDialog(db, tables, bridge, std::move(onDone));
+}
+
+void WindowTableActionHost::copyTables(const QString &db, const QList<QString> &tables)
+{
+    if (DatabaseBridge *bridge = this->bridge())
+        m_window->copyTables(db, tables, bridge);
+}
+
+void WindowTableActionHost::pasteTables(const QString &db, std::function<void()> onDone)
+{
+    if (DatabaseBridge *bridge = this->bridge())
+        m_window->pasteTables(db, bridge, std::move(onDone));
+}
+
+bool WindowTableActionHost::hasTablesOnClipboard() const
+{
+    return m_window && m_window->hasValidClipboardData();
+}
+
+void WindowTableActionHost::tableDataChanged(const QString &db, const QString &table)
+{
+    if (!isOpen())
+        return;
+    m_metadata.refresh(m_ticket.item, db, table);
+    if (auto *viewer = qobject_cast<DataTableViewer *>(
+            m_tabs.page({u"table_data"_s, db, table, m_ticket.item})))
+        viewer->updateDataQuery();
+}
+
+bool WindowTableActionHost::runImportWizard(const QString &, const QString &)
+{
+    showNotAvailable(u"Import Wizard"_s);
+    return false;
+}
+
+bool WindowTableActionHost::runExportWizard(const QString &, const QString &)
+{
+    showNotAvailable(u"Export Wizard"_s);
+    return false;
+}
+
+void WindowTableActionHost::executeSqlFile(const QString &, const QString &, std::function<void()>)
+{
+    showNotAvailable(u"Execute SQL File"_s);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ConnectionSessions.h"
+#include "TableActionHost.h"
+
+#include <QPointer>
+
+class MainWindow;
+class PageOpener;
+class TabArea;
+class TableMetadataRefresh;
+
+// The main window as host of the table actions of one session of a connection item: its
+// status bar, its tabs, its table-line refresh and, while that session lasts, its bridge. Once
+// the connection is closed (or reopened, which is a new session) every call does nothing.
+class WindowTableActionHost final : public TableActionHost
+{
+public:
+    WindowTableActionHost(MainWindow *window, const ConnectionSessions &sessions, TabArea &tabs,
+                          PageOpener &pages, TableMetadataRefresh &metadata,
+                          const SessionTicket &ticket);
+
+    QWidget *dialogParent() const override;
+    DatabaseBridge *bridge() const override;
+    void *connectionKey() const override;
+    void showStatus(const QString &message) override;
+    void openTableData(const QString &db, const QString &table) override;
+    void openTableDesign(const QString &db, const QString &table,
+                         std::function<void(const QString &table)> onSchemaUpdated) override;
+    void dropTables(const QString &db, const QList<QString> &tables,
+                    std::function<void()> onDone) override;
+    void copyTables(const QString &db, const QList<QString> &tables) override;
+    void pasteTables(const QString &db, std::function<void()> onDone) override;
+    bool hasTablesOnClipboard() const override;
+    void tableDataChanged(const QString &db, const QString &table) override;
+    bool runImportWizard(const QString &db, const QString &table) override;
+    bool runExportWizard(const QString &db, const QString &table) override;
+    void executeSqlFile(const QString &db, const QString &path,
+                        std::function<void()> onFinished) override;
+
+private:
+    bool isOpen() const;
+    void showNotAvailable(const QString &command);
+
+    QPointer<MainWindow> m_window;
+    const ConnectionSessions &m_sessions;
+    TabArea &m_tabs;
+    PageOpener &m_pages;
+    TableMetadataRefresh &m_metadata;
+    SessionTicket m_ticket;
+};

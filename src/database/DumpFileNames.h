@@ -1,0 +1,17 @@
+#pragma once
+
+#include "TableFilesDumpJob.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// File names for table dumps. A table may be called anything ("a/b", "../x", "CON"), so its
+// name is made into one plain file name that stays inside the chosen folder.
+
+// The table's name with path separators, control characters and the characters file systems
+// refuse replaced by "_", leading dots too; "_" for an empty name. Without extension.
+QString dumpFileBaseName(const QString &table);
+// Every table's file in `folder`: base name + ".sql", made unique (ignoring case) by "_2",
+// "_3", ... where two tables would share a file.
+QList<TableDumpTarget> dumpTargetsInFolder(const QString &folder, const QStringList &tables);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class DatabaseBridge;
+class QWidget;
+
+// What the table actions (TableActions) need of the window around them, for the tables of one
+// connection. The main window implements it once per connection; tests implement it to watch.
+//
+// Everything is called on the GUI thread. The host outlives nothing it was given: once its
+// connection is closed (or its window gone), bridge() is null and the other calls do nothing.
+class TableActionHost
+{
+public:
+    virtual ~TableActionHost() = default;
+
+    // The parent of the actions' dialogs and boxes (the main window); null once it is gone.
+    virtual QWidget *dialogParent() const = 0;
+    // The connection's bridge as it is now: null once the connection was closed. Ask again
+    // after anything that lets the event loop run.
+    virtual DatabaseBridge *bridge() const = 0;
+    // The key of the connection for the window's shortcuts on a table list (its connection
+    // item). Compared, never dereferenced.
+    virtual void *connectionKey() const = 0;
+
+    // The window's status bar, without a time-out.
+    virtual void showStatus(const QString &message) = 0;
+
+    // The data tab of a table (an open one is brought to the front).
+    virtual void openTableData(const QString &db, const QString &table) = 0;
+    // The design tab of a table (an open one is brought to the front). `onSchemaUpdated` runs
+    // with the table's (possibly new) name after every save of a designer this call created;
+    // nothing is attached to an open designer brought to the front.
+    virtual void openTableDesign(const QString &db, const QString &table,
+                                 std::function<void(const QString &table)> onSchemaUpdated) = 0;
+
+    // The drop-table dialogs; `onDone` runs when the dialogs say so.
+    virtual void dropTables(const QString &db, const QList<QString> &tables,
+                            std::function<void()> onDone) = 0;
+    // Copies the tables to the clipboard in the background.
+    virtual void copyTables(const QString &db, const QList<QString> &tables) = 0;
+    // Pastes the clipboard's tables into `db`; `onDone` runs once they are in.
+    virtual void pasteTables(const QString &db, std::function<void()> onDone) = 0;
+    virtual bool hasTablesOnClipboard() const = 0;
+
+    // A table's rows changed: its line on the database page and its open data tabs read it
+    // again.
+    virtual void tableDataChanged(const QString &db, const QString &table) = 0;
+
+    // The import and export wizards of one table, run modally: true when the wizard ended
+    // after an import (or export) ran, false when the user left it without one.
+    virtual bool runImportWizard(const QString &db, const QString &table) = 0;
+    virtual bool runExportWizard(const QString &db, const QString &table) = 0;
+    // Runs an SQL script file against `db` in a window of its own; `onFinished` runs when it
+    // has ended, whatever the outcome.
+    virtual void executeSqlFile(const QString &db, const QString &path,
+                                std::function<void()> onFinished) = 0;
+};

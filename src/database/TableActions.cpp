@@ -1,0 +1,378 @@
+#include "TableActions.h"
+
+#include "BridgeSession.h"
+#include "DatabaseBridge.h"
+#include "DumpFileNames.h"
+#include "FutureWait.h"
+#include "TableActionHost.h"
+#include "TableFilesDumpProgress.h"
+#include "TableOperations.h"
+#include "TableRename.h"
+#include "UserPrompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window keeps painting and results of other work arrive while a statement runs, but user
+// input waits, so that nothing else starts in the middle of an action.
+template <typename T> T waitFor(const QFuture<T> &future)
+{
+    if (!future.isFinished()) {
+        QFutureWatcher<T> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return future.result();
+}
+
+// Runs `work` on the connection as one unit and waits for its result.
+template <typename Work> auto runOnConnection(DatabaseBridge *bridge, Work work)
+{
+    return waitFor(bridge->runExclusive(std::move(work)));
+}
+
+UserPrompts &prompts()
+{
+    return UserPrompts::instance();
+}
+
+QSettings dumpSettings()
+{
+    return QSettings(u"Vadrel"_s, u"Vadrel"_s);
+}
+
+QString rememberedDumpFolder()
+{
+    return dumpSettings()
+        .value(u"lastDumpFolder"_s,
+               QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+        .toString();
+}
+
+void rememberDumpFolder(const QString &folder)
+{
+    dumpSettings().setValue(u"lastDumpFolder"_s, folder);
+}
+
+} // namespace
+
+TableActions::TableActions(std::shared_ptr<TableActionHost> host, const QString &database,
+                           std::function<void()> reload)
+    : m_host(std::move(host))
+    , m_database(database)
+    , m_reload(std::move(reload))
+{}
+
+QWidget *TableActions::dialogParent() const
+{
+    return m_host->dialogParent();
+}
+
+void TableActions::reload() const
+{
+    m_reload();
+}
+
+void TableActions::showStatus(const QString &message) const
+{
+    m_host->showStatus(message);
+}
+
+void TableActions::open(const QStringList &tables) const
+{
+    for (const QString &table : tables)
+        m_host->openTableData(m_database, table);
+}
+
+void TableActions::design(const QStringList &tables) const
+{
+    if (!m_host->bridge())
+        return;
+    const std::shared_ptr<TableActionHost> host = m_host;
+    const std::function<void()> reload = m_reload;
+    for (const QString &table : tables) {
+        m_host->openTableDesign(m_database, table, [host, reload](const QString &saved) {
+            host->showStatus(u"Table schema updated: "_s + saved);
+            reload();
+        });
+    }
+}
+
+void TableActions::createTable() const
+{
+    if (!m_host->bridge())
+        return;
+    const std::optional<QString> name =
+        prompts().getText(m_host->dialogParent(), u"New Table"_s, u"Enter table name:"_s);
+    DatabaseBridge *bridge = m_host->bridge();
+    if (!name || name->isEmpty() || !bridge)
+        return;
+    const QString statement = createTableStatement(m_database, *name);
+    const QString error = runOnConnection(bridge, [statement](BridgeSession &session) {
+        return session.update(statement) ? QString() : session.lastError();
+    });
+    if (!error.isEmpty()) {
+        prompts().critical(m_host->dialogParent(), u"Error"_s,
+                           u"Failed to create table: "_s + error);
+        return;
+    }
+    m_reload();
+    showStatus(u"Created table: "_s + *name);
+}
+
+void TableActions::drop(const QStringList &tables, const QString &doneMessage) const
+{
+    if (tables.isEmpty() || !m_host->bridge())
+        return;
+    const std::shared_ptr<TableActionHost> host = m_host;
+    const std::function<void()> reload = m_reload;
+    m_host->dropTables(m_database, tables, [host, reload, doneMessage] {
+        reload();
+        host->showStatus(doneMessage);
+    });
+}
+
+void TableActions::truncate(const QStringList &tables) const
+{
+    if (tables.isEmpty() || !m_host->bridge())
+        return;
+    const bool several = tables.size() > 1;
+    const QString text =
+        several ? u"Are you sure you want to TRUNCATE %1 tables?\n\n(%2)\n\nAll data will be "
+                  "permanently deleted!"_s.arg(tables.size())
+                      .arg(formatTableNamesForConfirm(tables, 5))
+                : u"Are you sure you want to TRUNCATE table '%1'?\n\nAll data will be "
+                  "permanently deleted!"_s.arg(tables.first());
+    if (prompts().question(m_host->dialogParent(),
+                           several ? u"Truncate Tables"_s : u"Truncate Table"_s, text,
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    DatabaseBridge *bridge = m_host->bridge();
+    if (!bridge)
+        return;
+    const QString db = m_database;
+    const QList<TableFailure> failures =
+        runOnConnection(bridge, [db, tables](BridgeSession &session) {
+            return truncateTables(session, db, tables);
+        });
+    if (failures.isEmpty()) {
+        showStatus(several ? u"Truncated %1 tables."_s.arg(tables.size()) : u"Table truncated."_s);
+        tablesDataChanged(tables);
+        return;
+    }
+    QStringList lines;
+    QSet<QString> failed;
+    for (const TableFailure &failure : failures) {
+        lines.append(failure.table + u": "_s + failure.error);
+        failed.insert(failure.table);
+    }
+    prompts().critical(m_host->dialogParent(), u"Error"_s,
+                       u"Failed to truncate some tables:\n"_s + lines.join(u'\n'));
+    QStringList truncated;
+    for (const QString &table : tables) {
+        if (!failed.contains(table))
+            truncated.append(table);
+    }
+    tablesDataChanged(truncated);
+}
+
+void TableActions::duplicate(const QStringList &tables, bool withData) const
+{
+    if (tables.isEmpty() || !m_host->bridge())
+        return;
+    if (tables.size() == 1)
+        duplicateOne(tables.first(), withData);
+    else
+        duplicateSeveral(tables, withData);
+}
+
+void TableActions::duplicateOne(const QString &table, bool withData) const
+{
+    const std::optional<QString> name =
+        prompts().getText(m_host->dialogParent(), u"Duplicate Table"_s,
+                          u"Enter name for the copy:"_s, table + u"_copy"_s);
+    DatabaseBridge *bridge = m_host->bridge();
+    if (!name || name->isEmpty() || !bridge)
+        return;
+    const QString db = m_database;
+    const QString copyName = *name;
+    const TableCopyResult result =
+        runOnConnection(bridge, [db, table, copyName, withData](BridgeSession &session) {
+            return duplicateTable(session, db, table, copyName, withData);
+        });
+    if (result.copyName.isEmpty()) {
+        prompts().critical(m_host->dialogParent(), u"Error"_s,
+                           u"Failed to create table structure: "_s + result.structureError);
+        return;
+    }
+    if (!result.dataError.isEmpty()) {
+        prompts().warning(m_host->dialogParent(), u"Warning"_s,
+                          u"Structure copied, but failed to copy data: "_s + result.dataError);
+    }
+    m_reload();
+    showStatus(u"Table '%1' duplicated to '%2'"_s.arg(table, copyName));
+}
+
+void TableActions::duplicateSeveral(const QStringList &tables, bool withData) const
+{
+    const QString db = m_database;
+    QStringList errors;
+    int copies = 0;
+    for (const QString &table : tables) {
+        DatabaseBridge *bridge = m_host->bridge();
+        if (!bridge)
+            return; // the connection was closed meanwhile: nothing left to report to
+        const TableCopyResult result =
+            runOnConnection(bridge, [db, table, withData](BridgeSession &session) {
+                return duplicateTableUnderFreeName(session, db, table, withData);
+            });
+        if (result.copyName.isEmpty()) {
+            errors.append(result.isView ? result.structureError : table);
+            continue;
+        }
+        ++copies;
+        if (!result.dataError.isEmpty())
+            errors.append(u"%1 (data): %2"_s.arg(table, result.dataError));
+    }
+    m_reload();
+    if (errors.isEmpty()) {
+        showStatus(u"Duplicated %1 tables."_s.arg(copies));
+        return;
+    }
+    prompts().warning(m_host->dialogParent(), u"Duplicate Tables"_s,
+                      u"Duplicated %1 of %2 tables.\n\nErrors:\n%3"_s.arg(copies)
+                          .arg(tables.size())
+                          .arg(errors.join(u'\n')));
+}
+
+QString TableActions::rename(const QString &table) const
+{
+    if (!m_host->bridge())
+        return QString();
+    const std::optional<QString> name = prompts().getText(m_host->dialogParent(), u"Rename Table"_s,
+                                                          u"Enter new table name:"_s, table);
+    DatabaseBridge *bridge = m_host->bridge();
+    if (!name || name->isEmpty() || *name == table || !bridge)
+        return QString();
+    // renameTable keeps the table in its database: there is no second try without it.
+    const StatusResult renamed = renameTable(bridge, m_database, table, *name);
+    if (!renamed.ok()) {
+        prompts().critical(m_host->dialogParent(), u"Error"_s,
+                           u"Failed to rename table: "_s + renamed.error);
+        return QString();
+    }
+    m_reload();
+    prompts().information(m_host->dialogParent(), u"Success"_s,
+                          u"Table renamed from '%1' to '%2'"_s.arg(table, *name));
+    return *name;
+}
+
+void TableActions::importEach(const QStringList &tables) const
+{
+    for (const QString &table : tables) {
+        if (!m_host->bridge() || !m_host->runImportWizard(m_database, table))
+            return;
+        tablesDataChanged({table});
+    }
+}
+
+void TableActions::exportEach(const QStringList &tables) const
+{
+    for (const QString &table : tables) {
+        if (!m_host->bridge())
+            return;
+        const bool exported = m_host->runExportWizard(m_database, table);
+        if (!exported && tables.size() > 1)
+            return;
+    }
+}
+
+TableFilesDumpProgress *TableActions::dump(const QStringList &tables) const
+{
+    if (tables.isEmpty() || !m_host->bridge())
+        return nullptr;
+    const QString folder = rememberedDumpFolder();
+    QList<TableDumpTarget> targets;
+    if (tables.size() == 1) {
+        const QString path = prompts().getSaveFileName(
+            m_host->dialogParent(), u"Dump Table"_s,
+            folder + u'/' + dumpFileBaseName(tables.first()) + u".sql"_s, u"SQL Files (*.sql)"_s);
+        if (path.isEmpty())
+            return nullptr;
+        rememberDumpFolder(QFileInfo(path).absolutePath());
+        targets.append({tables.first(), path});
+    } else {
+        const QString chosen = prompts().getExistingDirectory(
+            m_host->dialogParent(), u"Select Folder for SQL Dumps"_s, folder);
+        if (chosen.isEmpty())
+            return nullptr;
+        rememberDumpFolder(chosen);
+        targets = dumpTargetsInFolder(chosen, tables);
+        QStringList existing;
+        for (const TableDumpTarget &target : std::as_const(targets)) {
+            if (QFileInfo::exists(target.filePath))
+                existing.append(QFileInfo(target.filePath).fileName());
+        }
+        if (!existing.isEmpty() &&
+            prompts().question(m_host->dialogParent(), u"Dump SQL Files"_s,
+                               u"These files exist already in %1 and will be replaced:\n\n%2\n\n"
+                               "Replace them?"_s.arg(QDir::toNativeSeparators(chosen),
+                                                     formatTableNamesForConfirm(existing, 5)),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) != QMessageBox::Yes)
+            return nullptr;
+    }
+    DatabaseBridge *bridge = m_host->bridge();
+    if (!bridge)
+        return nullptr;
+    const std::shared_ptr<TableActionHost> host = m_host;
+    TableFilesDumpProgress *progress = TableFilesDumpProgress::start(
+        m_host->dialogParent(), bridge->connectionInfo(), m_database, targets,
+        [host](const QString &message) { host->showStatus(message); });
+    if (tables.size() > 1) {
+        showStatus(
+            u"Dumping %1 tables to %2"_s.arg(tables.size())
+                .arg(QDir::toNativeSeparators(QFileInfo(targets.first().filePath).absolutePath())));
+    }
+    return progress;
+}
+
+void TableActions::copy(const QStringList &tables) const
+{
+    if (!tables.isEmpty() && m_host->bridge())
+        m_host->copyTables(m_database, tables);
+}
+
+void TableActions::paste() const
+{
+    if (m_host->bridge())
+        m_host->pasteTables(m_database, m_reload);
+}
+
+void TableActions::executeSqlFile() const
+{
+    if (!m_host->bridge())
+        return;
+    const QString path =
+        prompts().getOpenFileName(m_host->dialogParent(), u"Execute SQL File"_s, QString(),
+                                  u"SQL Files (*.sql);;All Files (*)"_s);
+    if (path.isEmpty() || !m_host->bridge())
+        return;
+    m_host->executeSqlFile(m_database, path, m_reload);
+}
+
+void TableActions::tablesDataChanged(const QStringList &tables) const
+{
+    for (const QString &table : tables)
+        m_host->tableDataChanged(m_database, table);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TableActionHost;
+class TableFilesDumpProgress;
+class QWidget;
+
+// The actions on tables of one database, as the database page's toolbar and table-list menu
+// and the connection tree's table menu offer them: open, design, create, drop, truncate,
+// duplicate, rename, import, export, dump, copy and paste, and running an SQL file. They ask
+// through UserPrompts, reach the window through the host and run their statements on the
+// connection's bridge as one unit on the pool while the window waits, painting but taking no
+// input; every name is escaped.
+//
+// A TableActions object holds copies only and may outlive whatever started the action (make
+// one on the stack per action): after each wait it asks the host for the bridge again, and it
+// touches no widget of its own. Actions that need the connection do nothing without it.
+class TableActions final
+{
+public:
+    // `reload` runs after an action changed which tables the database holds (created,
+    // duplicated, renamed, dropped, pasted, or a script ran): the page reads its list again,
+    // the tree its database item. It must cope with its page or item being gone.
+    TableActions(std::shared_ptr<TableActionHost> host, const QString &database,
+                 std::function<void()> reload);
+
+    const QString &database() const { return m_database; }
+    // The parent for boxes of the caller's own (the host's window; null once it is gone).
+    QWidget *dialogParent() const;
+    // Reads the database's tables again, as after a change.
+    void reload() const;
+
+    // A data tab per table.
+    void open(const QStringList &tables) const;
+    // A design tab per table; a save of such a designer shows "Table schema updated: " and the
+    // name, then reloads.
+    void design(const QStringList &tables) const;
+    // Asks for a name and creates a table with one auto-increment key column.
+    void createTable() const;
+    // The drop dialogs; once they are done, reloads and shows `doneMessage`.
+    void drop(const QStringList &tables, const QString &doneMessage) const;
+    // Asks, truncates each table and reports the ones that failed; the others are read again.
+    void truncate(const QStringList &tables) const;
+    // One table: asks for the copy's name (table_copy offered). Several: each under the first
+    // free name of table_copy, table_copy2 ... table_copy99. Views are not copied.
+    void duplicate(const QStringList &tables, bool withData) const;
+    // Asks for the new name; the name it got, or "" when nothing was renamed.
+    QString rename(const QString &table) const;
+    // The import wizard for each table in turn, until one ends without an import.
+    void importEach(const QStringList &tables) const;
+    // The export wizard for each table in turn; with several tables, until one ends without an
+    // export.
+    void exportEach(const QStringList &tables) const;
+    // One table: asks for the file; several: for a folder (and before replacing files in it).
+    // The dump runs as a job in a progress window, which this returns (null when nothing
+    // started).
+    TableFilesDumpProgress *dump(const QStringList &tables) const;
+    void copy(const QStringList &tables) const;
+    void paste() const;
+    // Asks for a script file and runs it against the database; reloads when it has ended.
+    void executeSqlFile() const;
+    // Each table's line on the page and its open data tabs read it again.
+    void tablesDataChanged(const QStringList &tables) const;
+
+private:
+    void duplicateOne(const QString &table, bool withData) const;
+    void duplicateSeveral(const QStringList &tables, bool withData) const;
+    void showStatus(const QString &message) const;
+
+    std::shared_ptr<TableActionHost> m_host;
+    QString m_database;
+    std::function<void()> m_reload;
+};

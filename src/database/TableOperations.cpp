@@ -1,0 +1,187 @@
+#include "TableOperations.h"
+
+#include "BridgeSession.h"
+#include "SqlTextHelpers.h"
+#include "TableFilesDumpJob.h"
+
+#include <QSet>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTableKind = 2; // the connection tree's kind of table items
+
+QString quoted(const QString &name)
+{
+    return u'`' + sqlEscapeIdentifier(name) + u'`';
+}
+
+} // namespace
+
+QString qualifiedTableName(const QString &db, const QString &table)
+{
+    return quoted(db) + u'.' + quoted(table);
+}
+
+QString createTableStatement(const QString &db, const QString &table)
+{
+    return u"CREATE TABLE %1 (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY)"_s.arg(
+        qualifiedTableName(db, table));
+}
+
+QStringList duplicateNameCandidates(const QString &source)
+{
+    QStringList names{source + u"_copy"_s};
+    for (int counter = 2; counter <= 99; ++counter)
+        names.append(u"%1_copy%2"_s.arg(source).arg(counter));
+    return names;
+}
+
+QString formatTableNamesForConfirm(const QStringList &names, int max)
+{
+    if (names.isEmpty())
+        return QString();
+    QString text = names.mid(0, max).join(u", "_s);
+    if (names.size() > max)
+        text += u", ..."_s;
+    return text;
+}
+
+QStringList resolveTableListContextTargets(QTableWidget *list, QTableWidgetItem *item)
+{
+    if (!list || !item)
+        return {};
+    QSet<int> rows;
+    const QList<QTableWidgetItem *> selected = list->selectedItems();
+    for (const QTableWidgetItem *cell : selected)
+        rows.insert(cell->row());
+    if (!rows.contains(item->row()))
+        rows = {item->row()};
+    QList<int> ordered(rows.begin(), rows.end());
+    std::sort(ordered.begin(), ordered.end());
+    QStringList names;
+    for (int row : std::as_const(ordered)) {
+        if (const QTableWidgetItem *name = list->item(row, 0))
+            names.append(name->text());
+    }
+    return names;
+}
+
+QStringList resolveTreeTableContextTargets(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    if (!tree || !item)
+        return {};
+    if (!item->parent() || item->data(0, Qt::UserRole).toInt() != kTableKind)
+        return {item->text(0)};
+    QList<QTreeWidgetItem *> chosen;
+    const QList<QTreeWidgetItem *> selected = tree->selectedItems();
+    for (QTreeWidgetItem *candidate : selected) {
+        if (candidate->data(0, Qt::UserRole).toInt() == kTableKind &&
+            candidate->parent() == item->parent())
+            chosen.append(candidate);
+    }
+    if (!chosen.contains(item))
+        chosen = {item};
+    QStringList names;
+    for (const QTreeWidgetItem *table : std::as_const(chosen))
+        names.append(table->text(0));
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+
+QString viewRefusal(BridgeSession &session, const QString &db, const QString &table)
+{
+    const QueryResult type = session.query(
+        u"SELECT TABLE_TYPE FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = %1 AND "
+        "TABLE_NAME = %2"_s.arg(toSqlLiteral(db), toSqlLiteral(table)));
+    if (type.rows.value(0).value(0).toString() != "VIEW"_L1)
+        return QString();
+    return u"%1 is a view, not a table."_s.arg(table);
+}
+
+QList<TableFailure> truncateTables(BridgeSession &session, const QString &db,
+                                   const QStringList &tables)
+{
+    QList<TableFailure> failures;
+    for (const QString &table : tables) {
+        if (!session.update(u"TRUNCATE TABLE "_s + qualifiedTableName(db, table)))
+            failures.append({table, session.lastError()});
+    }
+    return failures;
+}
+
+namespace {
+
+// Copies the rows of every column that is not generated: a generated column takes no value.
+QString copyRows(BridgeSession &session, const QString &db, const QString &source,
+                 const QString &copyName)
+{
+    const QueryResult columnRows = session.query(storedColumnsQuery(db, source));
+    if (!columnRows.error.isEmpty())
+        return columnRows.error;
+    QString columns;
+    for (const QString &column : storedColumnNames(columnRows))
+        columns += (columns.isEmpty() ? u""_s : u", "_s) + quoted(column);
+    if (columns.isEmpty())
+        return u"No columns found for %1."_s.arg(source);
+    if (!session.update(u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s.arg(
+            qualifiedTableName(db, copyName), columns, qualifiedTableName(db, source))))
+        return session.lastError();
+    return QString();
+}
+
+bool createCopy(BridgeSession &session, const QString &db, const QString &source,
+                const QString &copyName)
+{
+    return session.update(u"CREATE TABLE %1 LIKE %2"_s.arg(qualifiedTableName(db, copyName),
+                                                           qualifiedTableName(db, source)));
+}
+
+} // namespace
+
+TableCopyResult duplicateTable(BridgeSession &session, const QString &db, const QString &source,
+                               const QString &copyName, bool withData)
+{
+    TableCopyResult result;
+    result.structureError = viewRefusal(session, db, source);
+    result.isView = !result.structureError.isEmpty();
+    if (result.isView)
+        return result;
+    if (!createCopy(session, db, source, copyName)) {
+        result.structureError = session.lastError();
+        return result;
+    }
+    result.copyName = copyName;
+    if (withData)
+        result.dataError = copyRows(session, db, source, copyName);
+    return result;
+}
+
+TableCopyResult duplicateTableUnderFreeName(BridgeSession &session, const QString &db,
+                                            const QString &source, bool withData)
+{
+    TableCopyResult result;
+    result.structureError = viewRefusal(session, db, source);
+    result.isView = !result.structureError.isEmpty();
+    if (result.isView)
+        return result;
+    const QStringList candidates = duplicateNameCandidates(source);
+    for (const QString &candidate : candidates) {
+        if (createCopy(session, db, source, candidate)) {
+            result.copyName = candidate;
+            result.structureError.clear();
+            if (withData)
+                result.dataError = copyRows(session, db, source, candidate);
+            return result;
+        }
+        result.structureError = session.lastError();
+    }
+    return result;
+}

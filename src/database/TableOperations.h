@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class BridgeSession;
+class QTableWidget;
+class QTableWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The statements behind the table actions, and the choice of the tables a menu acts on. The
+// server work takes the connection held as one unit (DatabaseBridge::runExclusive); every name
+// is escaped, whatever it holds.
+
+// `db`.`table`, both escaped.
+QString qualifiedTableName(const QString &db, const QString &table);
+QString createTableStatement(const QString &db, const QString &table);
+
+// The names a copy of `source` may get, in the order they are tried: source_copy, then
+// source_copy2 up to source_copy99.
+QStringList duplicateNameCandidates(const QString &source);
+
+// The first `max` names joined by ", ", with ", ..." when there are more; "" for none.
+QString formatTableNamesForConfirm(const QStringList &names, int max);
+
+// The tables a table-list menu opened on `item` acts on: the selected rows when the item's row
+// is among them, else that row alone; the names of column 0, in row order.
+QStringList resolveTableListContextTargets(QTableWidget *list, QTableWidgetItem *item);
+// The tables a tree menu opened on `item` acts on: the selected table items of the item's
+// database when the item is among them, else the item alone; sorted ignoring case. An item
+// that is not a table (kind 2 under Qt::UserRole) gives its own text.
+QStringList resolveTreeTableContextTargets(QTreeWidget *tree, QTreeWidgetItem *item);
+
+// One table an action could not act on, and why.
+struct TableFailure
+{
+    QString table;
+    QString error;
+};
+
+// The reason `table` cannot be copied as a table when it is a view; "" for a table. A failed
+// look-up reads as a table: the statements that follow then report the server's error.
+QString viewRefusal(BridgeSession &session, const QString &db, const QString &table);
+
+// Truncates each table in turn; the ones that failed, with the server's error.
+QList<TableFailure> truncateTables(BridgeSession &session, const QString &db,
+                                   const QStringList &tables);
+
+// Copying one table within its database: the structure (CREATE TABLE ... LIKE), then with
+// `withData` its rows, through an explicit list of the columns that are not generated.
+struct TableCopyResult
+{
+    QString copyName;       // the name the copy got; "" when no copy was made
+    QString structureError; // why no copy was made
+    QString dataError;      // the copy stands, but its rows could not be copied
+    bool isView = false;    // the source is a view: structureError says so, nothing was tried
+};
+
+// The copy as `copyName`.
+TableCopyResult duplicateTable(BridgeSession &session, const QString &db, const QString &source,
+                               const QString &copyName, bool withData);
+// The copy under the first of duplicateNameCandidates(source) that can be created; when none
+// can, structureError holds the last failure.
+TableCopyResult duplicateTableUnderFreeName(BridgeSession &session, const QString &db,
+                                            const QString &source, bool withData);

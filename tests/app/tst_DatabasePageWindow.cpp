@@ -1,0 +1,259 @@
+#include "AppPrompts.h"
+#include "ConnectionManager.h"
+#include "ConnectionTreeItems.h"
+#include "DataTableViewer.h"
+#include "DatabaseBridge.h"
+#include "DatabasePage.h"
+#include "DatabaseTableList.h"
+#include "MainWindow.h"
+#include "ScriptedPrompts.h"
+#include "TableDesigner.h"
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+// Database pages in the main window, against the test server: each page acts on its own
+// connection, and what it opens comes back to it.
+namespace {
+
+constexpr int serverWait = 20000;
+
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct Window
+{
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ScriptedPrompts> prompts;
+
+    explicit Window(const QStringList &profileNames)
+    {
+        QList<ConnectionInfo> profiles;
+        for (const QString &name : profileNames) {
+            ConnectionInfo info = TestDatabase::connectionInfo();
+            info.displayName = name;
+            profiles.append(info);
+        }
+        ConnectionManager manager;
+        if (!manager.saveAllConnections(profiles))
+            qFatal("cannot store the test profiles");
+        window = std::make_unique<MainWindow>(std::make_unique<AppPrompts>());
+        prompts = std::make_unique<ScriptedPrompts>();
+        window->show(); // the pages' lists get their geometry
+    }
+    ~Window()
+    {
+        window.reset();
+        settle();
+    }
+
+    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
+    QTabWidget *tabs() const { return window->findChild<QTabWidget *>("tabWidget"); }
+    QString status() const { return window->statusBar()->currentMessage(); }
+    QTreeWidgetItem *connection(const QString &name) const
+    {
+        return tree()->findItems(name, Qt::MatchExactly).value(0);
+    }
+    void activate(QTreeWidgetItem *item) const { emit tree()->itemDoubleClicked(item, 0); }
+    // Connects the profile, opens the database's page and waits until the page is filled.
+    DatabasePage *openPage(const QString &profile, const QString &db) const
+    {
+        QTreeWidgetItem *item = connection(profile);
+        activate(item);
+        if (!QTest::qWaitFor([&] { return findDatabaseItem(item, db) != nullptr; }, serverWait))
+            return nullptr;
+        activate(findDatabaseItem(item, db));
+        auto *page = qobject_cast<DatabasePage *>(tabs()->currentWidget());
+        if (!page ||
+            !QTest::qWaitFor([&] { return page->tableList()->rowCount() > 0; }, serverWait))
+            return nullptr;
+        settle();
+        return page;
+    }
+};
+
+QToolButton *toolbarButton(const DatabasePage *page, const QString &text)
+{
+    for (QToolButton *button : page->findChildren<QToolButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+void selectTable(DatabasePage *page, const QString &table)
+{
+    QTableWidget *list = page->tableList();
+    list->clearSelection();
+    list->selectRow(findTableListRow(list, table));
+}
+
+} // namespace
+
+class tst_DatabasePageWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pagesBelongToTheirConnection();
+    void findKeyServesTheShownPage();
+    void designSaveRefreshesThePageOnce();
+    void truncateRefreshesTheTablesLine();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+};
+
+void tst_DatabasePageWindow::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("VadrelTeam");
+    QCoreApplication::setApplicationName("Vadrel");
+    m_db = std::make_unique<ScratchDatabase>("pagewin");
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec("CREATE TABLE alpha (id INT PRIMARY KEY) ENGINE=InnoDB;"
+                       "CREATE TABLE beta (id INT PRIMARY KEY) ENGINE=InnoDB;"
+                       "INSERT INTO alpha VALUES (1), (2), (3);"));
+}
+
+void tst_DatabasePageWindow::pagesBelongToTheirConnection()
+{
+    Window w({"first", "second"});
+    const QString db = m_db->name();
+    DatabasePage *firstPage = w.openPage("first", db);
+    DatabasePage *secondPage = w.openPage("second", db);
+    QVERIFY(firstPage && secondPage && firstPage != secondPage);
+    QTreeWidgetItem *first = w.connection("first");
+    QTreeWidgetItem *second = w.connection("second");
+    QCOMPARE(firstPage->tableList()->property("connectionItem").value<void *>(),
+             static_cast<void *>(first));
+    QCOMPARE(secondPage->tableList()->property("connectionItem").value<void *>(),
+             static_cast<void *>(second));
+    QCOMPARE(secondPage->tableList()->property("bridge").value<void *>(),
+             static_cast<void *>(w.window->getBridgeForItem(second)));
+
+    // A table opened from a page is a tab of the page's connection.
+    selectTable(secondPage, "alpha");
+    toolbarButton(secondPage, "Open Table")->click();
+    auto *viewer = qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
+    QVERIFY(viewer);
+    QCOMPARE(viewer->property("connectionPtr").toULongLong(),
+             qulonglong(reinterpret_cast<quintptr>(second)));
+
+    // The first connection goes away: its page reaches nothing any more, the other one works.
+    w.window->tearDownConnectionBridge(first);
+    w.window->statusBar()->clearMessage();
+    firstPage->findChild<QToolButton *>("refreshButton")->click();
+    QCOMPARE(w.status(), QString("Failed to load tables: Not connected"));
+    toolbarButton(firstPage, "New Table")->click();
+    QCOMPARE(w.prompts->log, QStringList());
+    QSignalSpy listed(secondPage, &DatabasePage::tablesListed);
+    secondPage->findChild<QToolButton *>("refreshButton")->click();
+    QVERIFY(listed.wait(serverWait));
+    settle();
+}
+
+void tst_DatabasePageWindow::findKeyServesTheShownPage()
+{
+    Window w({"first", "second"});
+    const QString db = m_db->name();
+    DatabasePage *firstPage = w.openPage("first", db);
+    DatabasePage *secondPage = w.openPage("second", db);
+    QVERIFY(firstPage && secondPage);
+    w.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    auto *firstSearch = firstPage->findChild<QLineEdit *>("dbInfoSearch");
+    auto *secondSearch = secondPage->findChild<QLineEdit *>("dbInfoSearch");
+    firstSearch->setText("a");
+    secondSearch->setText("b");
+
+    // Only the page in front answers (two answering would be an ambiguous key: none would).
+    secondPage->tableList()->setFocus();
+    QTest::keyClick(secondPage->tableList(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(secondSearch->hasFocus());
+    QCOMPARE(secondSearch->selectedText(), QString("b"));
+    QVERIFY(!firstSearch->hasSelectedText());
+
+    w.tabs()->setCurrentWidget(firstPage);
+    firstPage->tableList()->setFocus();
+    QTest::keyClick(firstPage->tableList(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(firstSearch->hasFocus());
+    QCOMPARE(firstSearch->selectedText(), QString("a"));
+}
+
+void tst_DatabasePageWindow::designSaveRefreshesThePageOnce()
+{
+    Window w({"local"});
+    DatabasePage *page = w.openPage("local", m_db->name());
+    QVERIFY(page);
+    selectTable(page, "beta");
+    toolbarButton(page, "Design Table")->click();
+    auto *designer = qobject_cast<TableDesigner *>(w.tabs()->currentWidget());
+    QVERIFY(designer);
+    QCOMPARE(w.tabs()->tabText(w.tabs()->currentIndex()), QString("Design: beta"));
+    const int tabCount = w.tabs()->count();
+
+    // Again: the open design tab comes forward, and its handler is not attached twice.
+    w.tabs()->setCurrentWidget(page);
+    toolbarButton(page, "Design Table")->click();
+    QCOMPARE(w.tabs()->count(), tabCount);
+    QCOMPARE(w.tabs()->currentWidget(), designer);
+
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    QSignalSpy messages(w.window->statusBar(), &QStatusBar::messageChanged);
+    emit designer->schemaUpdated("beta");
+    QVERIFY(listed.wait(serverWait));
+    settle();
+    QCOMPARE(listed.count(), 1);
+    QStringList shown;
+    for (const QList<QVariant> &message : std::as_const(messages))
+        shown.append(message.first().toString());
+    QCOMPARE(shown.count("Table schema updated: beta"), 1);
+
+    // With the page closed, a save only says so.
+    emit w.tabs()->tabCloseRequested(w.tabs()->indexOf(page));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    emit designer->schemaUpdated("beta");
+    QCOMPARE(w.status(), QString("Table schema updated: beta"));
+}
+
+void tst_DatabasePageWindow::truncateRefreshesTheTablesLine()
+{
+    Window w({"local"});
+    DatabasePage *page = w.openPage("local", m_db->name());
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    QCOMPARE(list->item(findTableListRow(list, "alpha"), 1)->text(), QString("3"));
+    selectTable(page, "alpha");
+    w.prompts->menuChoices = {"Truncate Table"};
+    w.prompts->questionAnswers = {QMessageBox::Yes};
+    emit list->customContextMenuRequested(
+        list->visualItemRect(list->item(findTableListRow(list, "alpha"), 0)).center());
+    QCOMPARE(w.status(), QString("Table truncated."));
+    QTRY_COMPARE_WITH_TIMEOUT(list->item(findTableListRow(list, "alpha"), 1)->text(), QString("0"),
+                              serverWait);
+    QVERIFY(m_db->exec("INSERT INTO alpha VALUES (1), (2), (3);"));
+    settle();
+}
+
+QTEST_MAIN(tst_DatabasePageWindow)
+#include "tst_DatabasePageWindow.moc"

@@ -1,0 +1,493 @@
+#include "DatabaseBridge.h"
+#include "DatabasePage.h"
+#include "RecordingTableHost.h"
+#include "ScriptedPrompts.h"
+#include "TableDiagramView.h"
+#include "TableNodeItem.h"
+#include "TestDatabase.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QGraphicsScene>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+constexpr int serverWait = 20000;
+const QStringList kToolbarActions{"Open Table", "Design Table", "Drop Table", "Import", "Export"};
+
+QStringList visibleNames(const QTableWidget *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (!list->isRowHidden(row) && list->item(row, 0))
+            names.append(list->item(row, 0)->text());
+    }
+    return names;
+}
+
+QStringList columnTexts(const QTableWidget *list, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < list->rowCount(); ++row)
+        texts.append(list->item(row, column) ? list->item(row, column)->text() : QString());
+    return texts;
+}
+
+} // namespace
+
+// The database page over a small database of the test server, its window played by a
+// recording host and its user by scripted prompts.
+class tst_DatabasePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void buildsItsWidgetsAndHandles();
+    void refreshFillsTheList();
+    void numbersSortAsNumbers();
+    void failedListingKeepsTheRows();
+    void onlyTheNewestRefreshIsApplied();
+    void filterHidesRowsUntilTheNextRefresh();
+    void sortButtonTurnsTheOrder();
+    void viewSwitchShowsZoomWithTheDiagram();
+    void toolbarActsOnTheSelection();
+    void toolbarUsesTheDiagramSelectionWhileItIsShown();
+    void menuEntriesFollowTheClick();
+    void menuRunsTheChosenAction();
+    void copyKeyCopiesTheSelectedTables();
+
+private:
+    // A shown page, filled once.
+    DatabasePage *openPage();
+    QToolButton *button(const QString &text) const;
+    QPoint rowPoint(int row) const;
+
+    DatabaseBridge m_bridge;
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::shared_ptr<RecordingTableHost> m_host;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<DatabasePage> m_page;
+};
+
+void tst_DatabasePage::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(TestDatabase::connect(m_bridge));
+}
+
+void tst_DatabasePage::init()
+{
+    // Aria keeps exact row counts and a modification time.
+    m_db = std::make_unique<ScratchDatabase>("page");
+    QVERIFY(
+        m_db->exec("CREATE TABLE orders (id INT PRIMARY KEY) ENGINE=Aria COMMENT 'what was sold';"
+                   "CREATE TABLE Order_Items (id INT, order_id INT) ENGINE=Aria;"
+                   "CREATE TABLE customers (id INT PRIMARY KEY, name TEXT) ENGINE=InnoDB;"
+                   "INSERT INTO orders SELECT seq FROM seq_1_to_100;"
+                   "INSERT INTO Order_Items SELECT seq, seq FROM seq_1_to_9;"
+                   "CREATE VIEW big_orders AS SELECT id FROM orders WHERE id > 90;"));
+    m_host = std::make_shared<RecordingTableHost>(&m_bridge);
+    m_prompts = std::make_unique<ScriptedPrompts>();
+}
+
+void tst_DatabasePage::cleanup()
+{
+    m_page.reset();
+    if (m_host)
+        m_host->schemaHandlers.clear();
+    m_prompts.reset();
+    m_host.reset();
+    m_db.reset();
+}
+
+DatabasePage *tst_DatabasePage::openPage()
+{
+    m_page = std::make_unique<DatabasePage>(m_db->name(), m_host);
+    m_page->resize(1000, 500);
+    m_page->show();
+    QSignalSpy listed(m_page.get(), &DatabasePage::tablesListed);
+    m_page->refresh();
+    if (!listed.wait(serverWait))
+        return nullptr;
+    return m_page.get();
+}
+
+QToolButton *tst_DatabasePage::button(const QString &text) const
+{
+    const QList<QToolButton *> buttons = m_page->findChildren<QToolButton *>();
+    for (QToolButton *candidate : buttons) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QPoint tst_DatabasePage::rowPoint(int row) const
+{
+    QTableWidget *list = m_page->tableList();
+    return list->visualItemRect(list->item(row, 0)).center();
+}
+
+void tst_DatabasePage::buildsItsWidgetsAndHandles()
+{
+    DatabasePage page(m_db->name(), m_host);
+    QCOMPARE(page.objectName(), "DatabaseInfo_" + m_db->name());
+    QWidget *toolbar = page.findChild<QWidget *>("dbInfoToolbar");
+    QVERIFY(toolbar);
+    QStringList texts;
+    QStringList monochrome;
+    for (QToolButton *tool : toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        texts.append(tool->text());
+        if (tool->property("monochromeToolbarIcon").isValid())
+            monochrome.append(tool->property("monochromeToolbarIcon").toString());
+    }
+    QCOMPARE(texts, (QStringList{"Open Table", "Design Table", "New Table", "Drop Table", "Refresh",
+                                 "Sort", "Import", "Export"}));
+    QCOMPARE(monochrome, (QStringList{"add.svg", "delete.svg", "refresh.svg", "up.svg"}));
+    QCOMPARE(page.findChild<QToolButton *>("refreshButton")->toolTip(),
+             QString("Reload table list"));
+    auto *search = page.findChild<QLineEdit *>("dbInfoSearch");
+    QCOMPARE(search->placeholderText(), QString("Filter Tables..."));
+    QCOMPARE(search->actions().first()->objectName(), QString("dbInfoSearchIcon"));
+
+    QTableWidget *list = page.tableList();
+    QCOMPARE(list->objectName(), QString("dbInfoTableList"));
+    QCOMPARE(list->columnCount(), 6);
+    QCOMPARE(list->horizontalHeaderItem(4)->text(), QString("Modified Date"));
+    QCOMPARE(list->columnWidth(0), 220);
+    QVERIFY(list->isSortingEnabled());
+    QCOMPARE(list->property("dbName").toString(), m_db->name());
+    QCOMPARE(list->property("bridge").value<void *>(), static_cast<void *>(&m_bridge));
+    QCOMPARE(list->property("connectionItem").value<void *>(), m_host->connectionKey());
+    for (const char *property : {"copyCallback", "pasteCallback", "performRefresh"})
+        QVERIFY(list->property(property).value<void *>());
+
+    QWidget *strip = page.findChild<QWidget *>("dbInfoStatusBar");
+    QCOMPARE(strip->findChild<QLabel *>()->text(), "Database: " + m_db->name());
+    QVERIFY(page.findChild<QToolButton *>("dbInfoZoomInBtn")->isHidden());
+    QVERIFY(page.findChild<QToolButton *>("dbInfoZoomOutBtn")->isHidden());
+    QVERIFY(page.findChild<QToolButton *>("dbInfoListViewBtn")->isChecked());
+    QCOMPARE(page.findChild<QToolButton *>("dbInfoDiagramViewBtn")
+                 ->property("monochromeToolbarIcon")
+                 .toString(),
+             QString("diagram.svg"));
+
+    // "performRefresh" runs the page's refresh.
+    QSignalSpy listed(&page, &DatabasePage::tablesListed);
+    (*static_cast<std::function<void()> *>(list->property("performRefresh").value<void *>()))();
+    QVERIFY(listed.wait(serverWait));
+}
+
+void tst_DatabasePage::refreshFillsTheList()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    QCOMPARE(list->rowCount(), 4);
+    QCOMPARE(m_host->statusMessages, (QStringList{"Refreshing tables...", "Tables refreshed."}));
+    const int orders = list->findItems("orders", Qt::MatchExactly).first()->row();
+    QCOMPARE(list->item(orders, 1)->text(), QString("100"));
+    QVERIFY(list->item(orders, 1)->textAlignment() & Qt::AlignRight);
+    QCOMPARE(list->item(orders, 3)->text(), QString("Aria"));
+    QVERIFY2(QDateTime::fromString(list->item(orders, 4)->text(), "yyyy-MM-dd HH:mm:ss").isValid(),
+             qPrintable(list->item(orders, 4)->text()));
+    QCOMPARE(list->item(orders, 5)->text(), QString("what was sold"));
+    QCOMPARE(list->item(orders, 5)->toolTip(), QString("what was sold"));
+    const int view = list->findItems("big_orders", Qt::MatchExactly).first()->row();
+    QCOMPARE(list->item(view, 2)->text(), QString("0 B"));
+    QCOMPARE(list->item(view, 4)->text(), QString("N/A"));
+}
+
+void tst_DatabasePage::numbersSortAsNumbers()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    list->sortByColumn(1, Qt::AscendingOrder);
+    // As text, "100" would come before "9".
+    QCOMPARE(columnTexts(list, 1).mid(2), (QStringList{"9", "100"}));
+    list->sortByColumn(2, Qt::DescendingOrder);
+    QStringList sizes = columnTexts(list, 2);
+    QCOMPARE(sizes.last(), QString("0 B"));
+    // Sizes in B and KB keep the order of their byte counts.
+    QVERIFY2(sizes.first().endsWith("KB"), qPrintable(sizes.join(',')));
+}
+
+void tst_DatabasePage::failedListingKeepsTheRows()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    QVERIFY(m_bridge.executeUpdateSync("DROP DATABASE " + m_db->quotedName(), {}));
+    m_host->statusMessages.clear();
+    page->refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->statusMessages.size(), 2, serverWait);
+    QVERIFY2(m_host->statusMessages.last().startsWith("Failed to load tables: ") &&
+                 m_host->statusMessages.last().contains("Unknown database"),
+             qPrintable(m_host->statusMessages.last()));
+    QCOMPARE(listed.count(), 0);
+    QCOMPARE(page->tableList()->rowCount(), 4);
+    QVERIFY(page->tableList()->item(0, 0));
+
+    // Without its connection the page says so and sends nothing.
+    m_host->bridgeGone = true;
+    page->refresh();
+    QCOMPARE(m_host->statusMessages.last(), QString("Failed to load tables: Not connected"));
+}
+
+void tst_DatabasePage::onlyTheNewestRefreshIsApplied()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    page->refresh();
+    QVERIFY(m_db->exec("CREATE TABLE zebra (id INT);"));
+    page->refresh();
+    QVERIFY(listed.wait(serverWait));
+    QTest::qWait(0);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(listed.count(), 1);
+    QCOMPARE(listed.first().first().toStringList().size(), 5);
+    QCOMPARE(page->tableList()->rowCount(), 5);
+}
+
+void tst_DatabasePage::filterHidesRowsUntilTheNextRefresh()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    auto *search = page->findChild<QLineEdit *>("dbInfoSearch");
+    search->setText("ORD");
+    QStringList shown = visibleNames(list);
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"Order_Items", "big_orders", "orders"}));
+    search->setText("");
+    QCOMPARE(visibleNames(list).size(), 4);
+
+    search->setText("cust");
+    QCOMPARE(visibleNames(list), QStringList{"customers"});
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    page->refresh();
+    QVERIFY(listed.wait(serverWait));
+    QCOMPARE(visibleNames(list).size(), 4);
+}
+
+void tst_DatabasePage::sortButtonTurnsTheOrder()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    QToolButton *sort = button("Sort");
+    QVERIFY(sort);
+    list->sortByColumn(0, Qt::DescendingOrder);
+    sort->click();
+    QCOMPARE(sort->text(), QString("Sort A-Z"));
+    QCOMPARE(sort->property("monochromeToolbarIcon").toString(), QString("up.svg"));
+    QCOMPARE(list->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(list->item(0, 0)->text(), QString("Order_Items"));
+    sort->click();
+    QCOMPARE(sort->text(), QString("Sort Z-A"));
+    QCOMPARE(sort->property("monochromeToolbarIcon").toString(), QString("down.svg"));
+    QCOMPARE(list->item(0, 0)->text(), QString("orders"));
+}
+
+void tst_DatabasePage::viewSwitchShowsZoomWithTheDiagram()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    auto *stack = page->findChild<QStackedWidget *>();
+    QSignalSpy built(page->diagram(), &TableDiagramView::diagramBuilt);
+    page->findChild<QToolButton *>("dbInfoDiagramViewBtn")->click();
+    QCOMPARE(stack->currentIndex(), 1);
+    QVERIFY(page->findChild<QToolButton *>("dbInfoZoomInBtn")->isVisible());
+    QVERIFY(page->findChild<QToolButton *>("dbInfoZoomOutBtn")->isVisible());
+    QVERIFY(built.wait(serverWait)); // the diagram loaded when it was first shown
+    page->findChild<QToolButton *>("dbInfoListViewBtn")->click();
+    QCOMPARE(stack->currentIndex(), 0);
+    QVERIFY(page->findChild<QToolButton *>("dbInfoZoomInBtn")->isHidden());
+}
+
+void tst_DatabasePage::toolbarActsOnTheSelection()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    const QString db = m_db->name();
+
+    // Nothing selected: Design and Import say so, the others do nothing.
+    for (const QString &text : kToolbarActions)
+        button(text)->click();
+    QCOMPARE(m_prompts->log, (QStringList{"warning|Design Table|Please select a table to design.",
+                                          "warning|Import Wizard|Please select a table to "
+                                          "import into."}));
+    QCOMPARE(m_host->calls, QStringList());
+
+    list->sortByColumn(0, Qt::AscendingOrder);
+    list->selectRow(3);
+    list->setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 5), true);
+    const QString first = list->item(1, 0)->text();
+    const QString second = list->item(3, 0)->text();
+    for (const QString &text : kToolbarActions)
+        button(text)->click();
+    QCOMPARE(m_host->calls,
+             (QStringList{"open|" + db + "|" + first, "design|" + db + "|" + first,
+                          "drop|" + db + "|" + first + "," + second, "import|" + db + "|" + first,
+                          "export|" + db + "|" + first}));
+
+    // A double-click on any cell opens that row's table; Delete on the list is Drop Table.
+    m_host->calls.clear();
+    emit list->itemDoubleClicked(list->item(2, 3));
+    QCOMPARE(m_host->calls, QStringList{"open|" + db + "|" + list->item(2, 0)->text()});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTRY_COMPARE(m_host->callsOf("drop").size(), 1);
+}
+
+void tst_DatabasePage::toolbarUsesTheDiagramSelectionWhileItIsShown()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QSignalSpy built(page->diagram(), &TableDiagramView::diagramBuilt);
+    page->findChild<QToolButton *>("dbInfoDiagramViewBtn")->click();
+    QVERIFY(built.wait(serverWait));
+    for (QGraphicsItem *item : page->diagram()->diagramScene()->items()) {
+        if (auto *node = qgraphicsitem_cast<TableNodeItem *>(item))
+            node->setSelected(node->tableName() == "customers");
+    }
+    const QString db = m_db->name();
+    for (const QString &text : kToolbarActions)
+        button(text)->click();
+    // Import and Export go by the list, which has no selection.
+    QCOMPARE(m_host->calls, (QStringList{"open|" + db + "|customers", "design|" + db + "|customers",
+                                         "drop|" + db + "|customers"}));
+    QCOMPARE(m_prompts->entries("warning"),
+             QStringList{"Import Wizard|Please select a table to import into."});
+
+    // A double-click on a box opens its table.
+    emit page->diagram()->tableOpenRequested("orders");
+    QCOMPARE(m_host->calls.last(), "open|" + db + "|orders");
+}
+
+void tst_DatabasePage::menuEntriesFollowTheClick()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    list->sortByColumn(0, Qt::AscendingOrder);
+
+    // Empty space below the rows.
+    const QPoint below(10, list->viewport()->height() - 5);
+    QVERIFY(!list->itemAt(below));
+    emit list->customContextMenuRequested(below);
+    QCOMPARE(m_prompts->lastMenuEntries,
+             (QStringList{"New Table", "Paste Tables", "", "Import Wizard", "Export Wizard", "",
+                          "Execute SQL File...", "Refresh"}));
+    QCOMPARE(m_prompts->lastMenuDisabledEntries, QStringList{"Paste Tables"});
+
+    // An unselected row while others are selected: that row alone, in the singular.
+    list->selectRow(0);
+    list->setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 5), true);
+    m_host->clipboardHasTables = true;
+    emit list->customContextMenuRequested(rowPoint(2));
+    const QStringList single{"Open",
+                             "Design Table",
+                             "New Table",
+                             "",
+                             "Drop Table",
+                             "Truncate Table",
+                             "Duplicate Table",
+                             "",
+                             "Import Wizard",
+                             "Export Wizard",
+                             "Dump SQL File",
+                             "",
+                             "Copy Tables",
+                             "Paste Tables",
+                             "",
+                             "Rename Table",
+                             "Refresh"};
+    QCOMPARE(m_prompts->lastMenuEntries, single);
+    QCOMPARE(m_prompts->lastMenuDisabledEntries, QStringList());
+
+    // One of the selected rows: all of them, in the plural, and no rename.
+    emit list->customContextMenuRequested(rowPoint(1));
+    QCOMPARE(m_prompts->lastMenuEntries,
+             (QStringList{"Open Tables", "Design Tables", "New Table", "", "Drop Tables",
+                          "Truncate Tables", "Duplicate Tables", "", "Import Wizard (each table)",
+                          "Export Wizard (each table)", "Dump SQL Files", "", "Copy Tables",
+                          "Paste Tables", "", "Rename Table", "Refresh"}));
+    QCOMPARE(m_prompts->lastMenuDisabledEntries, QStringList{"Rename Table"});
+}
+
+void tst_DatabasePage::menuRunsTheChosenAction()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    list->sortByColumn(0, Qt::AscendingOrder);
+    list->selectRow(0);
+    list->setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 5), true);
+    const QString db = m_db->name();
+    const QString first = list->item(0, 0)->text();
+    const QString second = list->item(1, 0)->text();
+
+    m_prompts->menuChoices = {"Open Tables", "Copy Tables", "Rename Table"};
+    for (int i = 0; i < 3; ++i)
+        emit list->customContextMenuRequested(rowPoint(0));
+    QCOMPARE(m_host->calls, (QStringList{"open|" + db + "|" + first, "open|" + db + "|" + second,
+                                         "copy|" + db + "|" + first + "," + second}));
+    QCOMPARE(m_prompts->entries("getText"), QStringList()); // rename is off for two tables
+
+    // The empty area's wizards only tell what to do.
+    m_prompts->menuChoices = {"Export Wizard"};
+    emit list->customContextMenuRequested(QPoint(10, list->viewport()->height() - 5));
+    QCOMPARE(m_prompts->entries("information"),
+             QStringList{"Export Wizard|Please select a table first to export data."});
+
+    // A submenu entry: a one-table copy asks for its name.
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    m_prompts->menuChoices = {"Duplicate Table > Structure Only"};
+    m_prompts->textAnswers = {QString("customers_archive")};
+    const int customers = list->findItems("customers", Qt::MatchExactly).first()->row();
+    emit list->customContextMenuRequested(rowPoint(customers));
+    QCOMPARE(m_prompts->textDefaults, QStringList{"customers_copy"});
+    QVERIFY(listed.wait(serverWait)); // the page reads its tables again
+    QVERIFY(!list->findItems("customers_archive", Qt::MatchExactly).isEmpty());
+}
+
+void tst_DatabasePage::copyKeyCopiesTheSelectedTables()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(m_host->calls, QStringList()); // nothing selected
+
+    list->selectRow(0);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(m_host->calls, QStringList{"copy|" + m_db->name() + "|" + list->item(0, 0)->text()});
+    QCOMPARE(m_host->statusMessages.last(), QString("List: Copying 1 tables..."));
+    QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_host->calls.last(), "paste|" + m_db->name() + "|");
+}
+
+QTEST_MAIN(tst_DatabasePage)
+#include "tst_DatabasePage.moc"

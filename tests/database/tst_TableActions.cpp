@@ -1,0 +1,343 @@
+#include "DatabaseBridge.h"
+#include "JobHandle.h"
+#include "RecordingTableHost.h"
+#include "ScriptedPrompts.h"
+#include "TableActions.h"
+#include "TableFilesDumpProgress.h"
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The table actions against the test server, with the window played by a recording host and
+// the user by scripted prompts.
+class tst_TableActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void createTable();
+    void duplicateSeveralTakesFreeNames();
+    void duplicateOneAsksForTheName();
+    void truncateReportsTheFailedTableAndRefreshesTheOthers();
+    void renameStaysInItsDatabase();
+    void exportEachGoesOnAfterAnExport();
+    void importEachStopsWhenOneIsLeft();
+    void designSaveReloads();
+    void dropReloadsWhenTheDialogsAreDone();
+    void dumpFilesStayInTheChosenFolder();
+    void nothingRunsWithoutAConnection();
+
+private:
+    TableActions actions();
+    QStringList tables();
+    QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
+
+    DatabaseBridge m_bridge;
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::shared_ptr<RecordingTableHost> m_host;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    int m_reloads = 0;
+};
+
+void tst_TableActions::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(TestDatabase::connect(m_bridge));
+}
+
+void tst_TableActions::init()
+{
+    m_db = std::make_unique<ScratchDatabase>("actions");
+    QVERIFY(m_db->isValid());
+    m_host = std::make_shared<RecordingTableHost>(&m_bridge);
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_reloads = 0;
+}
+
+void tst_TableActions::cleanup()
+{
+    if (m_host)
+        m_host->schemaHandlers.clear(); // they hold the host
+    m_prompts.reset();
+    m_host.reset();
+    m_db.reset();
+}
+
+TableActions tst_TableActions::actions()
+{
+    return TableActions(m_host, m_db->name(), [this] { ++m_reloads; });
+}
+
+QStringList tst_TableActions::tables()
+{
+    QStringList names;
+    const QueryResult result =
+        m_bridge.executeNativeQuerySync("SHOW TABLES FROM " + m_db->quotedName());
+    for (const QList<QVariant> &row : result.rows)
+        names.append(row.value(0).toString());
+    names.sort();
+    return names;
+}
+
+void tst_TableActions::createTable()
+{
+    // Cancelled: nothing runs.
+    actions().createTable();
+    QCOMPARE(m_prompts->entries("getText"), QStringList{"New Table|Enter table name:"});
+    QCOMPARE(tables(), QStringList());
+    QCOMPARE(m_reloads, 0);
+
+    m_prompts->textAnswers = {QString("orders")};
+    actions().createTable();
+    QCOMPARE(tables(), QStringList{"orders"});
+    QCOMPARE(scalar("SELECT CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE, ' ', IS_NULLABLE, ' ', EXTRA, "
+                    "' ', COLUMN_KEY) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+                    m_db->name() + "' AND TABLE_NAME = 'orders'"),
+             QString("id int(11) NO auto_increment PRI"));
+    QCOMPARE(m_reloads, 1);
+    QCOMPARE(m_host->statusMessages, QStringList{"Created table: orders"});
+
+    // Taken: the server's reason, and no reload.
+    m_prompts->textAnswers = {QString("orders")};
+    actions().createTable();
+    const QStringList errors = m_prompts->entries("critical");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith("Error|Failed to create table: ") &&
+                 errors.first().contains("already exists"),
+             qPrintable(errors.first()));
+    QCOMPARE(m_reloads, 1);
+}
+
+void tst_TableActions::duplicateSeveralTakesFreeNames()
+{
+    QVERIFY(m_db->exec("CREATE TABLE orders (id INT); CREATE TABLE orders_copy (id INT);"
+                       "CREATE TABLE customers (id INT, name TEXT);"
+                       "INSERT INTO orders VALUES (1), (2); INSERT INTO customers VALUES (1, 'a');"
+                       "CREATE VIEW v AS SELECT id FROM orders;"));
+    actions().duplicate({"customers", "orders"}, true);
+    QCOMPARE(tables(), (QStringList{"customers", "customers_copy", "orders", "orders_copy",
+                                    "orders_copy2", "v"}));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".orders_copy2"), QString("2"));
+    QCOMPARE(m_host->statusMessages, QStringList{"Duplicated 2 tables."});
+    QCOMPARE(m_reloads, 1);
+    QCOMPARE(m_prompts->log, QStringList());
+
+    // A view is named in the errors and not copied; the tables go on.
+    actions().duplicate({"orders", "v"}, false);
+    QCOMPARE(m_prompts->entries("warning"),
+             QStringList{"Duplicate Tables|Duplicated 1 of 2 tables.\n\nErrors:\n"
+                         "v is a view, not a table."});
+    QVERIFY(tables().contains("orders_copy3"));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".orders_copy3"), QString("0"));
+}
+
+void tst_TableActions::duplicateOneAsksForTheName()
+{
+    QVERIFY(m_db->exec("CREATE TABLE orders (id INT); INSERT INTO orders VALUES (1);"));
+    m_prompts->textAnswers = {QString("archive")};
+    actions().duplicate({"orders"}, true);
+    QCOMPARE(m_prompts->entries("getText"),
+             QStringList{"Duplicate Table|Enter name for the copy:"});
+    QCOMPARE(m_prompts->textDefaults, QStringList{"orders_copy"});
+    QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".archive"), QString("1"));
+    QCOMPARE(m_host->statusMessages, QStringList{"Table 'orders' duplicated to 'archive'"});
+
+    // A taken name: the structure copy fails, nothing reloads.
+    m_prompts->textAnswers = {QString("archive")};
+    actions().duplicate({"orders"}, true);
+    const QStringList errors = m_prompts->entries("critical");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().startsWith("Error|Failed to create table structure: "));
+    QCOMPARE(m_reloads, 1);
+}
+
+void tst_TableActions::truncateReportsTheFailedTableAndRefreshesTheOthers()
+{
+    QVERIFY(m_db->exec("CREATE TABLE parent (id INT PRIMARY KEY) ENGINE=InnoDB;"
+                       "CREATE TABLE child (pid INT, FOREIGN KEY (pid) REFERENCES parent (id));"
+                       "CREATE TABLE loose (id INT);"
+                       "INSERT INTO parent VALUES (1); INSERT INTO loose VALUES (1);"));
+    const QStringList three{"child", "loose", "parent"};
+
+    // No: nothing happens.
+    m_prompts->questionAnswers = {QMessageBox::No};
+    actions().truncate(three);
+    QCOMPARE(m_prompts->entries("question"),
+             QStringList{"Truncate Tables|Are you sure you want to TRUNCATE 3 tables?\n\n"
+                         "(child, loose, parent)\n\nAll data will be permanently deleted!"});
+    QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".loose"), QString("1"));
+
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    actions().truncate(three);
+    const QStringList errors = m_prompts->entries("critical");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith("Error|Failed to truncate some tables:\nparent: ") &&
+                 !errors.first().contains("loose") && !errors.first().contains("\nchild"),
+             qPrintable(errors.first()));
+    QCOMPARE(m_host->callsOf("changed"),
+             (QStringList{m_db->name() + "|child", m_db->name() + "|loose"}));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".loose"), QString("0"));
+    QCOMPARE(m_reloads, 0);
+
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    actions().truncate({"loose"});
+    QCOMPARE(m_prompts->entries("question").last(),
+             QString("Truncate Table|Are you sure you want to TRUNCATE table 'loose'?\n\n"
+                     "All data will be permanently deleted!"));
+    QCOMPARE(m_host->statusMessages.last(), QString("Table truncated."));
+}
+
+void tst_TableActions::renameStaysInItsDatabase()
+{
+    // The session's current database holds a table of the same names: a rename that failed in
+    // the page's database must not go on there.
+    ScratchDatabase other("renameother");
+    QVERIFY(other.exec("CREATE TABLE orders (id INT);"));
+    QVERIFY(m_bridge.executeUpdateSync("USE " + other.quotedName(), {}));
+    QVERIFY(m_db->exec("CREATE TABLE orders (id INT); CREATE TABLE archive (id INT);"));
+
+    m_prompts->textAnswers = {QString("archive")};
+    QCOMPARE(actions().rename("orders"), QString());
+    QCOMPARE(m_prompts->textDefaults, QStringList{"orders"});
+    const QStringList errors = m_prompts->entries("critical");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().startsWith("Error|Failed to rename table: "));
+    QCOMPARE(scalar("SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM "
+                    "information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                    other.name() + "'"),
+             QString("orders"));
+
+    // The same name: nothing at all.
+    m_prompts->textAnswers = {QString("orders")};
+    QCOMPARE(actions().rename("orders"), QString());
+    QCOMPARE(m_reloads, 0);
+
+    m_prompts->textAnswers = {QString("old `orders`")};
+    QCOMPARE(actions().rename("orders"), QString("old `orders`"));
+    QCOMPARE(tables(), (QStringList{"archive", "old `orders`"}));
+    QCOMPARE(m_prompts->entries("information"),
+             QStringList{"Success|Table renamed from 'orders' to 'old `orders`'"});
+    QCOMPARE(m_reloads, 1);
+}
+
+void tst_TableActions::exportEachGoesOnAfterAnExport()
+{
+    m_host->exportResults = {true, true, false, true};
+    actions().exportEach({"a", "b", "c", "d"});
+    const QString db = m_db->name();
+    QCOMPARE(m_host->callsOf("export"), (QStringList{db + "|a", db + "|b", db + "|c"}));
+
+    // One table: its wizard, whatever it ends with.
+    m_host->calls.clear();
+    actions().exportEach({"a"});
+    QCOMPARE(m_host->callsOf("export"), QStringList{db + "|a"});
+}
+
+void tst_TableActions::importEachStopsWhenOneIsLeft()
+{
+    m_host->importResults = {true, false, true};
+    actions().importEach({"a", "b", "c"});
+    const QString db = m_db->name();
+    QCOMPARE(m_host->calls,
+             (QStringList{"import|" + db + "|a", "changed|" + db + "|a", "import|" + db + "|b"}));
+}
+
+void tst_TableActions::designSaveReloads()
+{
+    actions().design({"orders", "items"});
+    const QString db = m_db->name();
+    QCOMPARE(m_host->callsOf("design"), (QStringList{db + "|orders", db + "|items"}));
+    QCOMPARE(m_host->schemaHandlers.size(), 2);
+    m_host->schemaHandlers.first()("orders_renamed");
+    QCOMPARE(m_host->statusMessages, QStringList{"Table schema updated: orders_renamed"});
+    QCOMPARE(m_reloads, 1);
+}
+
+void tst_TableActions::dropReloadsWhenTheDialogsAreDone()
+{
+    actions().drop({"a", "b"}, "Table(s) dropped.");
+    QCOMPARE(m_host->callsOf("drop"), QStringList{m_db->name() + "|a,b"});
+    QCOMPARE(m_reloads, 0);
+    m_host->dropHandler = [](const QList<QString> &, const std::function<void()> &onDone) {
+        onDone();
+    };
+    actions().drop({"a"}, "Tables deleted.");
+    QCOMPARE(m_reloads, 1);
+    QCOMPARE(m_host->statusMessages, QStringList{"Tables deleted."});
+}
+
+void tst_TableActions::dumpFilesStayInTheChosenFolder()
+{
+    QVERIFY(m_db->exec("CREATE TABLE `a/b` (id INT); CREATE TABLE `../x` (id INT);"
+                       "CREATE TABLE plain (id INT); INSERT INTO `../x` VALUES (7);"));
+    QTemporaryDir root;
+    const QString folder = root.filePath("dumps");
+    QVERIFY(QDir().mkpath(folder));
+    QFile existing(folder + "/plain.sql");
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+
+    // A file of that name exists: the user is asked, and No keeps everything.
+    m_prompts->fileAnswers = {folder};
+    m_prompts->questionAnswers = {QMessageBox::No};
+    QVERIFY(!actions().dump({"../x", "a/b", "plain"}));
+    QCOMPARE(m_prompts->entries("question"),
+             QStringList{"Dump SQL Files|These files exist already in " + folder +
+                         " and will be replaced:\n\nplain.sql\n\nReplace them?"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"plain.sql"});
+
+    m_prompts->fileAnswers = {folder};
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    TableFilesDumpProgress *progress = actions().dump({"../x", "a/b", "plain"});
+    QVERIFY(progress);
+    QCOMPARE(m_host->statusMessages, QStringList{"Dumping 3 tables to " + folder});
+    QSignalSpy finished(progress->job(), &JobHandle::finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"___x.sql", "a_b.sql", "plain.sql"}));
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"dumps"});
+    QFile dumped(folder + "/___x.sql");
+    QVERIFY(dumped.open(QIODevice::ReadOnly));
+    QVERIFY(dumped.readAll().contains("INSERT INTO `../x` (`id`) VALUES (7);"));
+    QTRY_COMPARE(m_host->statusMessages.last(), "Dumped 3 tables to " + folder);
+    QCOMPARE(QSettings("Vadrel", "Vadrel").value("lastDumpFolder").toString(), folder);
+
+    // One table: a file of the user's choosing, proposed in the folder used last.
+    m_prompts->fileAnswers = {QString()};
+    QVERIFY(!actions().dump({"a/b"}));
+    QCOMPARE(m_prompts->entries("getSaveFileName").last(), QString("Dump Table|SQL Files (*.sql)"));
+    QCOMPARE(m_prompts->fileDirectories.last(), folder + "/a_b.sql");
+}
+
+void tst_TableActions::nothingRunsWithoutAConnection()
+{
+    m_host->bridgeGone = true;
+    actions().createTable();
+    actions().truncate({"a"});
+    actions().duplicate({"a"}, true);
+    actions().rename("a");
+    actions().design({"a"});
+    actions().exportEach({"a"});
+    actions().paste();
+    QVERIFY(!actions().dump({"a"}));
+    QCOMPARE(m_prompts->log, QStringList());
+    QCOMPARE(m_host->calls, QStringList());
+}
+
+QTEST_MAIN(tst_TableActions)
+#include "tst_TableActions.moc"

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "TableActionHost.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class DatabaseBridge;
+
+// A host for the table actions that records what they asked of the window, as "call|db|table"
+// lines, and answers from its fields. Its bridge is the test's, until `bridgeGone` is set.
+class RecordingTableHost final : public TableActionHost
+{
+public:
+    explicit RecordingTableHost(DatabaseBridge *testBridge)
+        : m_bridge(testBridge)
+    {}
+
+    QStringList calls;
+    QStringList statusMessages;
+    bool bridgeGone = false;
+    bool clipboardHasTables = false;
+    QList<bool> importResults; // what each wizard run returns (false when empty)
+    QList<bool> exportResults;
+    QWidget *window = nullptr;
+    // The handlers the design calls attached, to play a save.
+    QList<std::function<void(const QString &)>> schemaHandlers;
+    // Runs when the drop dialogs are asked for, in place of the user (null: they are cancelled).
+    std::function<void(const QList<QString> &tables, const std::function<void()> &onDone)>
+        dropHandler;
+
+    QWidget *dialogParent() const override { return window; }
+    DatabaseBridge *bridge() const override { return bridgeGone ? nullptr : m_bridge; }
+    void *connectionKey() const override { return const_cast<RecordingTableHost *>(this); }
+    void showStatus(const QString &message) override { statusMessages.append(message); }
+    void openTableData(const QString &db, const QString &table) override
+    {
+        calls.append("open|" + db + "|" + table);
+    }
+    void openTableDesign(const QString &db, const QString &table,
+                         std::function<void(const QString &)> onSchemaUpdated) override
+    {
+        calls.append("design|" + db + "|" + table);
+        schemaHandlers.append(onSchemaUpdated);
+    }
+    void dropTables(const QString &db, const QList<QString> &tables,
+                    std::function<void()> onDone) override
+    {
+        calls.append("drop|" + db + "|" + QStringList(tables).join(','));
+        if (dropHandler)
+            dropHandler(tables, onDone);
+    }
+    void copyTables(const QString &db, const QList<QString> &tables) override
+    {
+        calls.append("copy|" + db + "|" + QStringList(tables).join(','));
+    }
+    void pasteTables(const QString &db, std::function<void()> onDone) override
+    {
+        calls.append("paste|" + db + "|");
+        onDone();
+    }
+    bool hasTablesOnClipboard() const override { return clipboardHasTables; }
+    void tableDataChanged(const QString &db, const QString &table) override
+    {
+        calls.append("changed|" + db + "|" + table);
+    }
+    bool runImportWizard(const QString &db, const QString &table) override
+    {
+        calls.append("import|" + db + "|" + table);
+        return !importResults.isEmpty() && importResults.takeFirst();
+    }
+    bool runExportWizard(const QString &db, const QString &table) override
+    {
+        calls.append("export|" + db + "|" + table);
+        return !exportResults.isEmpty() && exportResults.takeFirst();
+    }
+    void executeSqlFile(const QString &db, const QString &path,
+                        std::function<void()> onFinished) override
+    {
+        calls.append("execute|" + db + "|" + path);
+        onFinished();
+    }
+
+    // The calls of one kind, without the kind.
+    QStringList callsOf(const QString &kind) const
+    {
+        QStringList found;
+        for (const QString &call : calls) {
+            if (call.startsWith(kind + '|'))
+                found.append(call.mid(kind.size() + 1));
+        }
+        return found;
+    }
+
+private:
+    DatabaseBridge *m_bridge;
+};
