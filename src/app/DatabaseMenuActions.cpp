@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "PageOpener.h"
 #include "TabArea.h"
+#include "TableActions.h"
 #include "TreeBrowser.h"
 #include "UserPrompts.h"
 
@@ -54,16 +55,17 @@ void DatabaseMenuActions::close()
         if (index >= 0)
             m_parts.tabs->requestClose(index);
     }
-    m_parts.browser->resetDatabaseItem(m_connection, m_database);
+    // The questions ran event loops: the connection may have gone meanwhile.
+    if (m_parts.profiles->contains(m_connection))
+        m_parts.browser->resetDatabaseItem(m_connection, m_database);
     m_parts.showStatus(u"Database "_s + m_database + u" closed."_s);
     m_parts.window->updateCentralView();
 }
 
 void DatabaseMenuActions::executeSqlFile()
 {
-    if (!m_parts.sessions->bridge(m_connection))
-        return;
-    m_parts.showStatus(u"Execute SQL File is not available yet."_s);
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->executeSqlFile();
 }
 
 void DatabaseMenuActions::dump()
@@ -71,6 +73,20 @@ void DatabaseMenuActions::dump()
     if (!m_parts.sessions->bridge(m_connection))
         return;
     m_parts.showStatus(u"Dump SQL File is not available yet."_s);
+}
+
+std::unique_ptr<TableActions> DatabaseMenuActions::tableActions() const
+{
+    std::shared_ptr<TableActionHost> host = m_parts.pages->tableActionHost(m_connection);
+    if (!host)
+        return nullptr;
+    return std::make_unique<TableActions>(std::move(host), m_database, reloader());
+}
+
+void DatabaseMenuActions::createTable()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->createTable();
 }
 
 void DatabaseMenuActions::pasteTables()

@@ -3,7 +3,9 @@
 #include "TreeMenuParts.h"
 
 #include <functional>
+#include <memory>
 
+class TableActions;
 class QTreeWidgetItem;
 
 // The actions of a database item's tree menu. Each finds the database's connection from the
@@ -22,6 +24,7 @@ public:
     void close();
     void executeSqlFile();
     void dump();
+    void createTable();
     void pasteTables();
     // After the typed confirmation and the questions of the database's tabs: drops the database
     // on the item's connection, closes its tabs there and lists the databases again.
@@ -32,6 +35,9 @@ public:
     std::function<void()> reloader() const;
 
 private:
+    // The table actions on this database; null while the connection is closed.
+    std::unique_ptr<TableActions> tableActions() const;
+
     TreeMenuParts m_parts;
     QTreeWidgetItem *m_item;
     QTreeWidgetItem *m_connection;

@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidgetItem>
 #include <QVariant>
@@ -109,6 +110,13 @@ void TabArea::focus(int index)
 int TabArea::indexOfPage(const QWidget *page) const
 {
     return m_tabs->indexOf(page);
+}
+
+void TabArea::moveTab(const TabTarget &target, int index)
+{
+    const int from = indexOf(target);
+    if (from >= 0 && index >= 0 && index < m_tabs->count())
+        m_tabs->tabBar()->moveTab(from, index);
 }
 
 TabTarget TabArea::target(const QWidget *page) const

@@ -53,6 +53,8 @@ public:
     void focus(int index);
     // The index of the page's tab, or -1.
     int indexOfPage(const QWidget *page) const;
+    // Moves the tab equal to `target` to `index`.
+    void moveTab(const TabTarget &target, int index);
     TabTarget target(const QWidget *page) const;
     // The first tab equal to `target` (see focusOrAdd), or -1.
     int indexOf(const TabTarget &target) const;

@@ -236,11 +236,11 @@ bool TreeBrowser::activateDatabase(QTreeWidgetItem *databaseItem)
     }
     const QString db = databaseItem->text(0);
     showStatus(QStringLiteral("Loading tables for ") + db + QStringLiteral("..."));
-    listTables(m_sessions.ticket(connectionItem), db, false);
+    listTables(m_sessions.ticket(connectionItem), db, QString());
     return true;
 }
 
-void TreeBrowser::refreshDatabaseTables(QTreeWidgetItem *databaseItem)
+void TreeBrowser::refreshDatabaseTables(QTreeWidgetItem *databaseItem, const QString &doneStatus)
 {
     if (!databaseItem || treeItemKind(databaseItem) != TreeItemKind::Database)
         return;
@@ -251,24 +251,25 @@ void TreeBrowser::refreshDatabaseTables(QTreeWidgetItem *databaseItem)
     const QString db = databaseItem->text(0);
     showPlaceholder(ticket, db, databaseItem, QStringLiteral("Loading tables..."));
     databaseItem->setExpanded(true);
-    listTables(ticket, db, true);
+    listTables(ticket, db, doneStatus);
 }
 
-void TreeBrowser::listTables(const SessionTicket &ticket, const QString &db, bool refresh)
+void TreeBrowser::listTables(const SessionTicket &ticket, const QString &db,
+                             const QString &refreshStatus)
 {
     const quint64 listing = m_sessions.startListing(ticket.item, db);
     auto *watcher = new QFutureWatcher<ListResult>(this);
     connect(watcher, &QFutureWatcher<ListResult>::finished, this,
-            [this, ticket, watcher, db, listing, refresh] {
+            [this, ticket, watcher, db, listing, refreshStatus] {
                 watcher->deleteLater();
                 if (m_sessions.isLatestListing(ticket, db, listing))
-                    showTables(ticket, db, watcher->result(), refresh);
+                    showTables(ticket, db, watcher->result(), refreshStatus);
             });
     watcher->setFuture(m_sessions.bridge(ticket.item)->getTablesResult(db));
 }
 
 void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
-                             const ListResult &listing, bool refresh)
+                             const ListResult &listing, const QString &refreshStatus)
 {
     QTreeWidgetItem *databaseItem = findDatabaseItem(ticket.item, db);
     if (!databaseItem) {
@@ -283,9 +284,11 @@ void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
     endWaiting(ticket.id, db);
     showNamedChildren(databaseItem, listing.values, tableIcon, TreeItemKind::Table);
     databaseItem->setExpanded(true);
-    if (refresh) {
-        showStatus(QStringLiteral("Refreshed %1 tables in %2")
-                       .arg(QString::number(listing.values.size()), db));
+    if (!refreshStatus.isEmpty()) {
+        // The count first: a database name may hold "%1" itself.
+        showStatus(QString(refreshStatus)
+                       .replace(QLatin1String("%1"), QString::number(listing.values.size()))
+                       .replace(QLatin1String("%2"), db));
     } else {
         showStatus(QStringLiteral("Tables loaded."));
     }

@@ -45,8 +45,11 @@ public:
     // cannot be read the earlier children come back and the status says why. Nothing when the
     // ticket's session is no longer current.
     void refreshDatabases(const SessionTicket &ticket, const QString &doneStatus);
-    // Lists the tables of a database item again, with a placeholder until they arrive.
-    void refreshDatabaseTables(QTreeWidgetItem *databaseItem);
+    // Lists the tables of a database item again, with a placeholder until they arrive; then
+    // shows `doneStatus` with the number of tables for "%1" and the database for "%2".
+    void
+    refreshDatabaseTables(QTreeWidgetItem *databaseItem,
+                          const QString &doneStatus = QStringLiteral("Refreshed %1 tables in %2"));
     // Tables another reader (a database page) found: they replace the database item's children.
     void showDatabaseTables(const SessionTicket &ticket, const QString &db,
                             const QStringList &names);
@@ -61,11 +64,11 @@ private:
     void finishConnect(const SessionTicket &ticket, QFutureWatcher<ConnectResult> *watcher);
     // `doneStatus` is shown once the list is in the tree, as refreshDatabases says.
     void listDatabases(const SessionTicket &ticket, const QString &doneStatus);
-    void listTables(const SessionTicket &ticket, const QString &db, bool refresh);
+    void listTables(const SessionTicket &ticket, const QString &db, const QString &refreshStatus);
     void showDatabases(const SessionTicket &ticket, const ListResult &listing,
                        const QString &doneStatus);
     void showTables(const SessionTicket &ticket, const QString &db, const ListResult &listing,
-                    bool refresh);
+                    const QString &refreshStatus);
     void showStatus(const QString &message);
 
     // The item's children give way to a placeholder while the listing of `db` (empty: the

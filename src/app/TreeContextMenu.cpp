@@ -5,6 +5,9 @@
 #include "DatabaseMenuActions.h"
 #include "MainWindow.h"
 #include "TabArea.h"
+#include "TableMenuActions.h"
+#include "TableOperations.h"
+#include "TreeItemPath.h"
 #include "UserPrompts.h"
 
 #include <QTreeWidget>
@@ -25,7 +28,8 @@ TreeContextMenu::TreeContextMenu(const TreeMenuParts &parts)
     : m_parts(parts)
 {}
 
-std::optional<TreeMenuState> TreeContextMenu::stateOf(QTreeWidgetItem *item) const
+std::optional<TreeMenuState> TreeContextMenu::stateOf(QTreeWidgetItem *item,
+                                                      QStringList *tables) const
 {
     TreeMenuState state;
     if (!item)
@@ -49,91 +53,190 @@ std::optional<TreeMenuState> TreeContextMenu::stateOf(QTreeWidgetItem *item) con
         state.clipboardHasTables = m_parts.window->hasValidClipboardData();
         return state;
     case TreeItemKind::Table:
-        return std::nullopt;
+        *tables = resolveTreeTableContextTargets(m_parts.tree, item);
+        if (tables->isEmpty() || !item->parent())
+            return std::nullopt;
+        state.target = Target::Table;
+        state.tableCount = int(tables->size());
+        state.tableTabOpen = m_parts.tabs->indexForTreeItem(item) >= 0;
+        state.clipboardHasTables = m_parts.window->hasValidClipboardData();
+        return state;
     }
     return std::nullopt;
+}
+
+QTreeWidgetItem *TreeContextMenu::findAgain(QTreeWidgetItem *item, const TreeItemPath &path) const
+{
+    if (!item)
+        return nullptr;
+    if (path.isValid()) {
+        // Connection items live as long as their profile; the items below them are replaced.
+        if (!m_parts.profiles->contains(path.connection))
+            return nullptr;
+        return findTreeItem(path);
+    }
+    return m_parts.tree->indexOfTopLevelItem(item) >= 0 ? item : nullptr;
 }
 
 void TreeContextMenu::exec(const QPoint &pos)
 {
     QTreeWidgetItem *item = m_parts.tree->itemAt(pos);
-    const std::optional<TreeMenuState> state = stateOf(item);
+    QStringList tables;
+    const std::optional<TreeMenuState> state = stateOf(item, &tables);
     if (!state)
         return;
+    const TreeItemPath path = treeItemPath(item);
     TreeMenu menu(*state);
     const QAction *chosen =
         UserPrompts::instance().execMenu(menu.menu(), m_parts.tree->viewport()->mapToGlobal(pos));
-    if (chosen)
-        run(menu.commandOf(chosen), item);
+    const TreeMenuCommand command = menu.commandOf(chosen);
+    if (command == TreeMenuCommand::None)
+        return;
+    item = findAgain(item, path);
+    switch (state->target) {
+    case Target::EmptyArea:
+        runConnectionCommand(command, nullptr);
+        return;
+    case Target::Group:
+    case Target::Connection:
+        if (item)
+            runConnectionCommand(command, item);
+        return;
+    case Target::Database:
+        if (item)
+            runDatabaseCommand(command, item);
+        return;
+    case Target::Table:
+        if (item)
+            runTableCommand(command, item, tables);
+        return;
+    }
 }
 
-void TreeContextMenu::run(TreeMenuCommand command, QTreeWidgetItem *item)
+void TreeContextMenu::runConnectionCommand(TreeMenuCommand command, QTreeWidgetItem *item)
 {
-    ConnectionMenuActions connections(m_parts);
+    ConnectionMenuActions actions(m_parts);
     switch (command) {
-    case TreeMenuCommand::None:
-        return;
     case TreeMenuCommand::NewConnection:
         m_parts.newConnectionInGroup(item ? item->text(0) : QString());
-        return;
+        break;
     case TreeMenuCommand::NewGroup:
         m_parts.newGroup();
-        return;
+        break;
     case TreeMenuCommand::RefreshAll:
-        connections.refreshAll(!item);
-        return;
+        actions.refreshAll(!item);
+        break;
     case TreeMenuCommand::RenameGroup:
-        connections.renameGroup(item);
-        return;
+        actions.renameGroup(item);
+        break;
     case TreeMenuCommand::DeleteGroup:
-        connections.deleteGroup(item);
-        return;
+        actions.deleteGroup(item);
+        break;
     case TreeMenuCommand::Connect:
         m_parts.activate(item);
-        return;
+        break;
     case TreeMenuCommand::Disconnect:
-        connections.disconnect(item);
-        return;
+        actions.disconnect(item);
+        break;
     case TreeMenuCommand::NewDatabase:
         m_parts.window->newDatabase(item);
-        return;
+        break;
     case TreeMenuCommand::RefreshDatabases:
-        connections.refreshDatabases(item);
-        return;
+        actions.refreshDatabases(item);
+        break;
     case TreeMenuCommand::EditConnection:
         m_parts.window->editConnection(item);
-        return;
+        break;
     case TreeMenuCommand::DeleteConnection:
-        connections.deleteConnection(item);
-        return;
+        actions.deleteConnection(item);
+        break;
     default:
         break;
     }
+}
 
-    DatabaseMenuActions database(m_parts, item);
+void TreeContextMenu::runDatabaseCommand(TreeMenuCommand command, QTreeWidgetItem *item)
+{
+    DatabaseMenuActions actions(m_parts, item);
     switch (command) {
     case TreeMenuCommand::OpenDatabase:
-        database.open();
-        return;
+        actions.open();
+        break;
     case TreeMenuCommand::CloseDatabase:
-        database.close();
-        return;
+        actions.close();
+        break;
     case TreeMenuCommand::RefreshDatabase:
-        database.refresh();
-        return;
+        actions.refresh();
+        break;
     case TreeMenuCommand::ExecuteSqlFile:
-        database.executeSqlFile();
-        return;
+        actions.executeSqlFile();
+        break;
     case TreeMenuCommand::DumpDatabase:
-        database.dump();
-        return;
+        actions.dump();
+        break;
+    case TreeMenuCommand::NewTable:
+        actions.createTable();
+        break;
     case TreeMenuCommand::PasteTables:
-        database.pasteTables();
-        return;
+        actions.pasteTables();
+        break;
     case TreeMenuCommand::DropDatabase:
-        database.drop();
-        return;
+        actions.drop();
+        break;
     default:
-        return;
+        break;
+    }
+}
+
+void TreeContextMenu::runTableCommand(TreeMenuCommand command, QTreeWidgetItem *item,
+                                      const QStringList &tables)
+{
+    TableMenuActions actions(m_parts, item, tables);
+    switch (command) {
+    case TreeMenuCommand::OpenTables:
+        actions.open();
+        break;
+    case TreeMenuCommand::CloseTables:
+        actions.close();
+        break;
+    case TreeMenuCommand::DesignTables:
+        actions.design();
+        break;
+    case TreeMenuCommand::NewTable:
+        actions.createTable();
+        break;
+    case TreeMenuCommand::CopyTables:
+        actions.copy();
+        break;
+    case TreeMenuCommand::PasteTables:
+        actions.paste();
+        break;
+    case TreeMenuCommand::DropTables:
+        actions.drop();
+        break;
+    case TreeMenuCommand::TruncateTables:
+        actions.truncate();
+        break;
+    case TreeMenuCommand::DuplicateWithData:
+    case TreeMenuCommand::DuplicateStructureOnly:
+        actions.duplicate(command == TreeMenuCommand::DuplicateWithData);
+        break;
+    case TreeMenuCommand::ExportTables:
+        actions.exportEach();
+        break;
+    case TreeMenuCommand::ImportTables:
+        actions.importEach();
+        break;
+    case TreeMenuCommand::DumpTables:
+        actions.dump();
+        break;
+    case TreeMenuCommand::RenameTable:
+        actions.rename();
+        break;
+    case TreeMenuCommand::RefreshTables:
+        actions.refresh();
+        break;
+    default:
+        break;
     }
 }

@@ -10,6 +10,7 @@
 #include "ScriptedPrompts.h"
 #include "TabArea.h"
 #include "TestDatabase.h"
+#include "TreeItemPath.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -177,6 +178,8 @@ private slots:
     void refreshListsTheDatabasesAgain();
     void editFromTheTreeKeepsTheKeyAndStoresEachProfileOnce();
     void loadingRowsGetNoMenu();
+    void tableMenuActsOnTheSelectedTables();
+    void renameFromTheTreeRetargetsOpenTabs();
     void disconnectWhileAPageRefreshesAndATableLoads();
 
 private:
@@ -503,6 +506,71 @@ void tst_TreeMenuActions::disconnectWhileAPageRefreshesAndATableLoads()
     QTRY_COMPARE(w.status(), u"Disconnected."_s);
     QCOMPARE(w.tabs()->count(), 0);
     settle();
+}
+
+// Opening and closing several tables by their items, and a rename that the open tabs follow.
+void tst_TreeMenuActions::tableMenuActsOnTheSelectedTables()
+{
+    Window w({profileNamed("A")});
+    QTreeWidgetItem *a = w.connect("A", m_db->name());
+    QVERIFY(a);
+    QTreeWidgetItem *database = w.openDatabase(a, m_db->name());
+    QVERIFY(database);
+    QCOMPARE(w.childTexts(database), (QStringList{"alpha", "beta"}));
+    QTreeWidgetItem *alpha = database->child(0);
+    QTreeWidgetItem *beta = database->child(1);
+
+    // One table not open: Open Table opens it, then the menu offers Close Table.
+    QVERIFY(w.menu(alpha, u"Open Table"_s));
+    QCOMPARE(w.tabTitles(), (QStringList{m_db->name(), "alpha"}));
+    QVERIFY(w.menu(alpha, QString()));
+    QCOMPARE(w.prompts->lastMenuEntries.value(0), u"Close Table"_s);
+
+    // Both selected: both open, both close, the database page stays.
+    alpha->setSelected(true);
+    beta->setSelected(true);
+    QVERIFY(w.menu(beta, u"Open Tables"_s));
+    QCOMPARE(w.tabTitles(), (QStringList{m_db->name(), "alpha", "beta"}));
+    QVERIFY(w.menu(alpha, u"Close Tables"_s));
+    QCOMPARE(w.tabTitles(), QStringList{m_db->name()});
+
+    // A table outside the selection acts alone.
+    alpha->setSelected(false);
+    QVERIFY(w.menu(findTableItem(database, u"alpha"_s), u"Refresh"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Refreshed 2 tables"_s, serverWait);
+}
+
+void tst_TreeMenuActions::renameFromTheTreeRetargetsOpenTabs()
+{
+    ScratchDatabase db("menus_rename");
+    QVERIFY(db.isValid());
+    QVERIFY(db.exec("CREATE TABLE first (id INT PRIMARY KEY); CREATE TABLE second (id INT);"
+                    "INSERT INTO first VALUES (7)"));
+    Window w({profileNamed("A")});
+    QTreeWidgetItem *a = w.connect("A", db.name());
+    QVERIFY(a);
+    QTreeWidgetItem *database = w.openDatabase(a, db.name());
+    QVERIFY(database);
+    emit w.tree()->itemDoubleClicked(findTableItem(database, u"first"_s), 0);
+    emit w.tree()->itemDoubleClicked(findTableItem(database, u"second"_s), 0);
+    QCOMPARE(w.tabTitles(), (QStringList{db.name(), "first", "second"}));
+
+    // Cancelled, or the same name: nothing.
+    w.prompts->textAnswers = {std::nullopt, u"first"_s, u"renamed"_s};
+    QVERIFY(w.menu(findTableItem(database, u"first"_s), u"Rename Table"_s));
+    QVERIFY(w.menu(findTableItem(database, u"first"_s), u"Rename Table"_s));
+    QCOMPARE(w.prompts->entries(u"information"_s), QStringList());
+
+    QVERIFY(w.menu(findTableItem(database, u"first"_s), u"Rename Table"_s));
+    QCOMPARE(w.prompts->entries(u"information"_s),
+             QStringList{"Success|Table renamed from 'first' to 'renamed'"});
+    QCOMPARE(w.tabTitles(), (QStringList{db.name(), "renamed", "second"}));
+    QWidget *tab = w.tabs()->widget(1);
+    QVERIFY(qobject_cast<DataTableViewer *>(tab));
+    QCOMPARE(tab->property("table").toString(), u"renamed"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(findTableItem(findDatabaseItem(a, db.name()), u"renamed"_s),
+                             serverWait);
+    QVERIFY(!findTableItem(findDatabaseItem(a, db.name()), u"first"_s));
 }
 
 QTEST_MAIN(tst_TreeMenuActions)

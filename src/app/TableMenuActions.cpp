@@ -1,0 +1,227 @@
+#include "TableMenuActions.h"
+
+#include "ConnectionSessions.h"
+#include "DatabaseMenuActions.h"
+#include "MainWindow.h"
+#include "PageOpener.h"
+#include "TabArea.h"
+#include "TableActions.h"
+#include "TableDesigner.h"
+#include "TableRename.h"
+#include "TreeBrowser.h"
+#include "TreeItemPath.h"
+#include "UserPrompts.h"
+
+#include <QPointer>
+#include <QTreeWidgetItem>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString tableData = u"table_data"_s;
+const QString tableDesign = u"table_design"_s;
+
+} // namespace
+
+TableMenuActions::TableMenuActions(const TreeMenuParts &parts, QTreeWidgetItem *tableItem,
+                                   const QStringList &tables)
+    : m_parts(parts)
+    , m_connection(connectionItemOf(tableItem))
+    , m_databaseItem(tableItem->parent())
+    , m_database(m_databaseItem->text(0))
+    , m_tables(tables)
+{}
+
+DatabaseBridge *TableMenuActions::bridge() const
+{
+    return m_parts.sessions->bridge(m_connection);
+}
+
+QList<QWidget *> TableMenuActions::tabsOf(const QString &table) const
+{
+    QList<QWidget *> pages;
+    for (QWidget *page : m_parts.tabs->pagesOf(m_connection, m_database)) {
+        const TabTarget target = m_parts.tabs->target(page);
+        if (target.table == table && (target.type == tableData || target.type == tableDesign))
+            pages.append(page);
+    }
+    return pages;
+}
+
+void TableMenuActions::open()
+{
+    for (const QString &table : std::as_const(m_tables)) {
+        if (QTreeWidgetItem *item =
+                findTreeItem({m_connection, TreeItemKind::Table, m_database, table}))
+            m_parts.activate(item);
+    }
+}
+
+void TableMenuActions::close()
+{
+    for (const QString &table : std::as_const(m_tables)) {
+        const QList<QWidget *> pages = tabsOf(table);
+        const QList<QPointer<QWidget>> guarded(pages.crbegin(), pages.crend());
+        for (const QPointer<QWidget> &page : guarded) {
+            const int index = page ? m_parts.tabs->indexOfPage(page) : -1;
+            if (index >= 0)
+                m_parts.tabs->requestClose(index);
+        }
+    }
+}
+
+void TableMenuActions::openDesign(const QString &table)
+{
+    DatabaseBridge *bridge = this->bridge();
+    if (!bridge)
+        return;
+    auto *designer = new TableDesigner(m_database, table, bridge, m_parts.window);
+    // Attached before the tab area sees the designer: when the table's design tab is open
+    // already, the new designer is deleted at once and its connection goes with it.
+    QObject::connect(
+        designer, &TableDesigner::schemaUpdated, m_parts.window,
+        [parts = m_parts,
+         reload = DatabaseMenuActions(m_parts, m_databaseItem).reloader()](const QString &saved) {
+            parts.showStatus(u"Table schema updated: "_s + saved);
+            reload();
+        });
+    QTreeWidgetItem *item = findTreeItem({m_connection, TreeItemKind::Table, m_database, table});
+    m_parts.tabs->focusOrAdd(designer, u"Design: "_s + table,
+                             {tableDesign, m_database, table, m_connection}, item);
+}
+
+void TableMenuActions::design()
+{
+    for (const QString &table : std::as_const(m_tables))
+        openDesign(table);
+}
+
+void TableMenuActions::copy()
+{
+    if (DatabaseBridge *bridge = this->bridge())
+        m_parts.window->copyTables(m_database, m_tables, bridge);
+}
+
+void TableMenuActions::paste()
+{
+    if (DatabaseBridge *bridge = this->bridge())
+        m_parts.window->pasteTables(m_database, bridge,
+                                    DatabaseMenuActions(m_parts, m_databaseItem).reloader());
+}
+
+void TableMenuActions::drop()
+{
+    DatabaseBridge *bridge = this->bridge();
+    if (!bridge)
+        return;
+    const std::function<void()> reload = DatabaseMenuActions(m_parts, m_databaseItem).reloader();
+    m_parts.window->showDropTableDialog(m_database, m_tables, bridge, [parts = m_parts, reload] {
+        reload();
+        parts.showStatus(u"Table(s) dropped."_s);
+    });
+}
+
+void TableMenuActions::rename()
+{
+    if (m_tables.size() != 1 || !bridge())
+        return;
+    const QString table = m_tables.first();
+    const SessionTicket ticket = m_parts.sessions->ticket(m_connection);
+    if (!m_parts.tabs->confirmClosing(tabsOf(table)))
+        return;
+    const std::optional<QString> renamed = UserPrompts::instance().getText(
+        m_parts.window, u"Rename Table"_s, u"Enter new table name:"_s, table);
+    // The questions ran event loops: the connection may have closed meanwhile.
+    if (!renamed || renamed->isEmpty() || *renamed == table || !m_parts.sessions->isCurrent(ticket))
+        return;
+    const StatusResult result = renameTable(bridge(), m_database, table, *renamed);
+    if (!result.ok()) {
+        UserPrompts::instance().critical(m_parts.window, u"Error"_s,
+                                         u"Failed to rename table: "_s + result.error);
+        return;
+    }
+    if (!m_parts.sessions->isCurrent(ticket))
+        return;
+    // The item shows the new name at once, so that the reopened tabs find it.
+    if (QTreeWidgetItem *item =
+            findTreeItem({m_connection, TreeItemKind::Table, m_database, table}))
+        item->setText(0, *renamed);
+    reopenTabsOf(table, *renamed);
+    DatabaseMenuActions(m_parts, m_databaseItem).reloader()();
+    UserPrompts::instance().information(m_parts.window, u"Success"_s,
+                                        u"Table renamed from '%1' to '%2'"_s.arg(table, *renamed));
+}
+
+// A tab cannot change the table it shows: each is opened anew on the new name where it was.
+void TableMenuActions::reopenTabsOf(const QString &table, const QString &renamed)
+{
+    struct Tab
+    {
+        QString type;
+        int index;
+    };
+    QList<Tab> reopen;
+    const QList<QWidget *> pages = tabsOf(table);
+    for (QWidget *page : pages)
+        reopen.append({m_parts.tabs->target(page).type, m_parts.tabs->indexOfPage(page)});
+    m_parts.tabs->closeWithoutAsking(pages);
+    for (const Tab &tab : std::as_const(reopen)) {
+        if (tab.type == tableData)
+            m_parts.pages->openTableData(m_connection, m_database, renamed);
+        else
+            openDesign(renamed);
+        m_parts.tabs->moveTab({tab.type, m_database, renamed, m_connection}, tab.index);
+    }
+}
+
+void TableMenuActions::refresh()
+{
+    if (bridge())
+        m_parts.browser->refreshDatabaseTables(m_databaseItem, u"Refreshed %1 tables"_s);
+}
+
+std::unique_ptr<TableActions> TableMenuActions::tableActions() const
+{
+    std::shared_ptr<TableActionHost> host = m_parts.pages->tableActionHost(m_connection);
+    if (!host)
+        return nullptr;
+    return std::make_unique<TableActions>(std::move(host), m_database,
+                                          DatabaseMenuActions(m_parts, m_databaseItem).reloader());
+}
+
+void TableMenuActions::createTable()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->createTable();
+}
+
+void TableMenuActions::truncate()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->truncate(m_tables);
+}
+
+void TableMenuActions::duplicate(bool withData)
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->duplicate(m_tables, withData);
+}
+
+void TableMenuActions::exportEach()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->exportEach(m_tables);
+}
+
+void TableMenuActions::importEach()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->importEach(m_tables);
+}
+
+void TableMenuActions::dump()
+{
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->dump(m_tables);
+}
