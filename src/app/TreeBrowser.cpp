@@ -9,9 +9,6 @@
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 
-#include <memory>
-#include <utility>
-
 namespace {
 
 const QString connectionIcon = QStringLiteral(":/icons/connection.svg");
@@ -28,23 +25,6 @@ void replaceChildren(QTreeWidgetItem *item, const QList<QTreeWidgetItem *> &chil
     item->addChildren(children);
     qDeleteAll(old);
 }
-
-// Items taken out of the tree, deleted with their holder unless taken back.
-class DetachedItems
-{
-public:
-    explicit DetachedItems(QList<QTreeWidgetItem *> items)
-        : m_items(std::move(items))
-    {}
-    ~DetachedItems() { qDeleteAll(m_items); }
-    DetachedItems(const DetachedItems &) = delete;
-    DetachedItems &operator=(const DetachedItems &) = delete;
-
-    QList<QTreeWidgetItem *> takeAll() { return std::exchange(m_items, {}); }
-
-private:
-    QList<QTreeWidgetItem *> m_items;
-};
 
 QTreeWidgetItem *placeholder(const QString &text)
 {
@@ -180,7 +160,7 @@ void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<Conn
         item->setIcon(0, QIcon(connectionActiveIcon));
         showPlaceholder(ticket, QString(), item, QStringLiteral("Loading databases..."));
         item->setExpanded(true);
-        listDatabases(ticket);
+        listDatabases(ticket, QStringLiteral("Databases loaded."));
         return;
     }
 
@@ -202,19 +182,21 @@ void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<Conn
     }
 }
 
-void TreeBrowser::listDatabases(const SessionTicket &ticket)
+void TreeBrowser::listDatabases(const SessionTicket &ticket, const QString &doneStatus)
 {
     const quint64 listing = m_sessions.startListing(ticket.item, QString());
     auto *watcher = new QFutureWatcher<ListResult>(this);
-    connect(watcher, &QFutureWatcher<ListResult>::finished, this, [this, ticket, watcher, listing] {
-        watcher->deleteLater();
-        if (m_sessions.isLatestListing(ticket, QString(), listing))
-            showDatabases(ticket, watcher->result());
-    });
+    connect(watcher, &QFutureWatcher<ListResult>::finished, this,
+            [this, ticket, watcher, listing, doneStatus] {
+                watcher->deleteLater();
+                if (m_sessions.isLatestListing(ticket, QString(), listing))
+                    showDatabases(ticket, watcher->result(), doneStatus);
+            });
     watcher->setFuture(m_sessions.bridge(ticket.item)->getDatabasesResult());
 }
 
-void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &listing)
+void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &listing,
+                                const QString &doneStatus)
 {
     QTreeWidgetItem *item = ticket.item;
     if (!listing.error.isEmpty()) {
@@ -225,7 +207,10 @@ void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &l
     endWaiting(ticket.id, QString());
     showNamedChildren(item, listing.values, databaseIcon, TreeItemKind::Database);
     item->setExpanded(true);
-    showStatus(QStringLiteral("Databases loaded."));
+    if (doneStatus.contains(QLatin1String("%1")))
+        showStatus(doneStatus.arg(listing.values.size()));
+    else if (!doneStatus.isEmpty())
+        showStatus(doneStatus);
 }
 
 void TreeBrowser::refreshDatabases(const SessionTicket &ticket, const QString &doneStatus)
@@ -233,33 +218,10 @@ void TreeBrowser::refreshDatabases(const SessionTicket &ticket, const QString &d
     if (!m_sessions.isCurrent(ticket))
         return;
     QTreeWidgetItem *item = ticket.item;
-    const auto earlier = std::make_shared<DetachedItems>(item->takeChildren());
     item->setExpanded(false);
-    item->addChild(placeholder(QStringLiteral("Loading databases...")));
+    showPlaceholder(ticket, QString(), item, QStringLiteral("Loading databases..."));
     item->setExpanded(true);
-
-    const quint64 listing = m_sessions.startListing(item, QString());
-    auto *watcher = new QFutureWatcher<ListResult>(this);
-    connect(watcher, &QFutureWatcher<ListResult>::finished, this,
-            [this, ticket, watcher, listing, earlier, doneStatus] {
-                watcher->deleteLater();
-                // A newer listing, or the end of the session, drops this one and its items.
-                if (!m_sessions.isLatestListing(ticket, QString(), listing))
-                    return;
-                const ListResult result = watcher->result();
-                if (!result.ok()) {
-                    replaceChildren(ticket.item, earlier->takeAll());
-                    showStatus(QStringLiteral("Failed to load databases: ") + result.error);
-                    return;
-                }
-                showNamedChildren(ticket.item, result.values, databaseIcon, TreeItemKind::Database);
-                ticket.item->setExpanded(true);
-                if (doneStatus.contains(QLatin1String("%1")))
-                    showStatus(doneStatus.arg(result.values.size()));
-                else if (!doneStatus.isEmpty())
-                    showStatus(doneStatus);
-            });
-    watcher->setFuture(m_sessions.bridge(item)->getDatabasesResult());
+    listDatabases(ticket, doneStatus);
 }
 
 bool TreeBrowser::activateDatabase(QTreeWidgetItem *databaseItem)

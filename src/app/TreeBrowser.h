@@ -62,9 +62,11 @@ public:
 
 private:
     void finishConnect(const SessionTicket &ticket, QFutureWatcher<ConnectResult> *watcher);
-    void listDatabases(const SessionTicket &ticket);
+    // `doneStatus` is shown once the list is in the tree, as refreshDatabases says.
+    void listDatabases(const SessionTicket &ticket, const QString &doneStatus);
     void listTables(const SessionTicket &ticket, const QString &db, const QString &refreshStatus);
-    void showDatabases(const SessionTicket &ticket, const ListResult &listing);
+    void showDatabases(const SessionTicket &ticket, const ListResult &listing,
+                       const QString &doneStatus);
     void showTables(const SessionTicket &ticket, const QString &db, const ListResult &listing,
                     const QString &refreshStatus);
     void showStatus(const QString &message);

@@ -304,6 +304,8 @@ void DatabasePage::showListing(const std::shared_ptr<const TableListing> &listin
 {
     if (generation != m_refreshGeneration)
         return; // a newer refresh took over
+    if (!m_host->bridge())
+        return; // the connection closed meanwhile: its page is on its way out
     if (!listing->ok()) {
         m_host->showStatus(u"Failed to load tables: "_s + listing->error);
         return;
