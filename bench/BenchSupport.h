@@ -17,3 +17,8 @@ bool run(DatabaseBridge &bridge, const QString &sql);
 // `name` as an identifier in backticks.
 QString quoted(const QString &name);
 double median(QList<double> values);
+// Fills `database`.`table` (made anew) with `rows` rows of mixed column types: numbers, decimals,
+// dates, text with quotes, backslashes and non-ASCII letters, binary values and NULLs. Needs the
+// sequence engine's seq_1_to_N table.
+bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const QString &table,
+                          qint64 rows);

@@ -52,25 +52,9 @@ private:
     QString m_name;
 };
 
-// A table of mixed column types: numbers, decimals, dates, text with quotes, backslashes and
-// non-ASCII letters, binary values and NULLs.
 int setup(DatabaseBridge &bridge, const QString &database, qint64 rows)
 {
-    const QString db = quoted(database);
-    const bool ok = run(bridge, u"CREATE DATABASE IF NOT EXISTS "_s + db) &&
-                    run(bridge, u"DROP TABLE IF EXISTS "_s + db + u".clip_rows"_s) &&
-                    run(bridge, u"CREATE TABLE "_s + db + uR"(.clip_rows (
-  id BIGINT NOT NULL PRIMARY KEY, name VARCHAR(64) NOT NULL, note TEXT, amount DECIMAL(12,2),
-  ratio DOUBLE, qty INT, flag TINYINT, created DATETIME, day DATE, payload VARBINARY(32))
-  ENGINE=InnoDB)"_s) &&
-                    run(bridge, u"INSERT INTO "_s + db + uR"(.clip_rows SELECT seq,
-  CONCAT('customer ', seq, IF(seq % 3 = 0, ' O''Brien', ' Müller')),
-  IF(seq % 5 = 0, NULL, CONCAT('note for ', seq, ': say "hi" \\ path C:\\temp; ', REPEAT('x', seq % 40))),
-  (seq % 100000) / 100, seq / 7e0, seq % 1000000, seq % 2,
-  TIMESTAMP '2020-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2000-01-01' + INTERVAL seq % 9000 DAY,
-  IF(seq % 4 = 0, NULL, UNHEX(MD5(seq)))
-  FROM )"_s + db + u".seq_1_to_"_s + QString::number(rows));
-    return ok ? 0 : 1;
+    return createMixedRowsTable(bridge, database, u"clip_rows"_s, rows) ? 0 : 1;
 }
 
 int copyPaste(DatabaseBridge &bridge, const QString &database, const QString &table,
