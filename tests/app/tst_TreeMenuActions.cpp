@@ -500,10 +500,13 @@ void tst_TreeMenuActions::disconnectWhileAPageRefreshesAndATableLoads()
         emit w.tree()->itemDoubleClicked(database->child(0), 0);
         page->findChild<QToolButton *>(u"refreshButton"_s)->click();
         w.prompts->questionAnswers = {QMessageBox::Yes};
-        QVERIFY(w.menu(connection, name == u"A"_s ? u"Disconnect"_s : u"Delete Connection"_s));
-        QCoreApplication::processEvents();
+        const bool disconnecting = name == u"A"_s;
+        QVERIFY(w.menu(connection, disconnecting ? u"Disconnect"_s : u"Delete Connection"_s));
+        // A disconnect finishes a moment later; a delete at once.
+        QTRY_COMPARE(w.status(), disconnecting ? u"Disconnected."_s : u"Connection deleted."_s);
     }
-    QTRY_COMPARE(w.status(), u"Disconnected."_s);
+    QCOMPARE(w.item(u"A"_s)->childCount(), 0);
+    QVERIFY(!w.item(u"B"_s));
     QCOMPARE(w.tabs()->count(), 0);
     settle();
 }
