@@ -33,9 +33,9 @@ char *writeRawCell(char *out, const char *data, unsigned long length,
                    DatabaseBridge::RawFieldKind kind)
 {
     using Kind = DatabaseBridge::RawFieldKind;
-    const QByteArrayView cell(data, static_cast<qsizetype>(length));
     if (!data)
         return std::copy_n("NULL", 4, out);
+    const QByteArrayView cell(data, static_cast<qsizetype>(length));
     if (kind == Kind::Binary)
         return writeSqlHexLiteral(out, cell);
     if ((kind == Kind::Integer || kind == Kind::Decimal) && isPlainNumber(data, length))

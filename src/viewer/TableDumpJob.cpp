@@ -1,9 +1,9 @@
 #include "TableDumpJob.h"
 
+#include "BackgroundInsertBatcher.h"
 #include "BackgroundWriteDevice.h"
 #include "DatabaseBridge.h"
 #include "DumpDdlBuilder.h"
-#include "DumpInsertBatcher.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
 
@@ -119,7 +119,8 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
 
     qint64 rows = 0;
     {
-        DumpInsertBatcher batcher(
+        // The statements are made on a thread of their own while the rows come in.
+        BackgroundInsertBatcher batcher(
             out, quotedName(table) + QStringLiteral(" (") + columnList + QLatin1Char(')'),
             kRowsPerInsert);
         rows = server.executeRawStreamQuery(
