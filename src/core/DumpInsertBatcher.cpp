@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QTextStream>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,6 +25,22 @@ bool isPlainNumber(const char *data, unsigned long length)
             return false;
     }
     return true;
+}
+
+// The raw cells are UTF-8 already, as the statement is: they are copied as they are, quoted or
+// as hex bytes.
+char *writeRawCell(char *out, const char *data, unsigned long length,
+                   DatabaseBridge::RawFieldKind kind)
+{
+    using Kind = DatabaseBridge::RawFieldKind;
+    if (!data)
+        return std::copy_n("NULL", 4, out);
+    const QByteArrayView cell(data, static_cast<qsizetype>(length));
+    if (kind == Kind::Binary)
+        return writeSqlHexLiteral(out, cell);
+    if ((kind == Kind::Integer || kind == Kind::Decimal) && isPlainNumber(data, length))
+        return std::copy(cell.begin(), cell.end(), out);
+    return writeSqlTextLiteral(out, cell);
 }
 
 } // namespace
@@ -51,37 +69,46 @@ void DumpInsertBatcher::appendRow(const QList<QVariant> &row)
     addTuple();
 }
 
+// The tuple is written straight into the statement, in room reserved for its longest form,
+// and moved to the next statement in the rare case that it does not fit.
 void DumpInsertBatcher::appendRawRow(int columnCount, const char *const *values,
                                      const unsigned long *lengths,
                                      const DatabaseBridge::RawFieldKind *kinds)
 {
-    m_tuple.resize(0);
-    m_tuple.append('(');
+    if (pendingCount >= maxRows)
+        flush();
+    qsizetype room = 4; // ", (" and ")"
+    for (int i = 0; i < columnCount; ++i)
+        room += 2 + sqlLiteralRoom(static_cast<qsizetype>(lengths[i]));
+    const qsizetype start = m_statement.size();
+    m_statement.resize(start + room);
+    char *out = m_statement.data() + start;
+    if (pendingCount > 0)
+        out = std::copy_n(", ", 2, out);
+    const char *tuple = out;
+    *out++ = '(';
     for (int i = 0; i < columnCount; ++i) {
         if (i > 0)
-            m_tuple.append(", ", 2);
-        appendRawCell(values[i], lengths[i], kinds[i]);
+            out = std::copy_n(", ", 2, out);
+        out = writeRawCell(out, values[i], lengths[i], kinds[i]);
     }
-    m_tuple.append(')');
-    addTuple();
+    *out++ = ')';
+    const qint64 size = out - tuple + 2;
+    m_statement.resize(out - m_statement.constData());
+    if (pendingCount > 0 && pendingBytes + size > maxStatementBytes)
+        moveLastTupleToNextStatement(start, tuple - m_statement.constData());
+    ++pendingCount;
+    pendingBytes += size;
 }
 
-// The raw cells are UTF-8 already, as the statement is: they are copied as they are, quoted or
-// as hex bytes.
-void DumpInsertBatcher::appendRawCell(const char *data, unsigned long length,
-                                      DatabaseBridge::RawFieldKind kind)
+// The statement ends before the tuple that begins at `tupleStart` (after its ", " at
+// `separatorStart`); the tuple starts the next statement.
+void DumpInsertBatcher::moveLastTupleToNextStatement(qsizetype separatorStart, qsizetype tupleStart)
 {
-    using Kind = DatabaseBridge::RawFieldKind;
-    const QByteArrayView cell(data, static_cast<qsizetype>(length));
-    if (!data) {
-        m_tuple.append("NULL", 4);
-    } else if (kind == Kind::Binary) {
-        appendSqlHexLiteral(m_tuple, cell);
-    } else if ((kind == Kind::Integer || kind == Kind::Decimal) && isPlainNumber(data, length)) {
-        m_tuple.append(cell);
-    } else {
-        appendSqlTextLiteral(m_tuple, cell);
-    }
+    m_tuple = m_statement.sliced(tupleStart);
+    m_statement.resize(separatorStart);
+    flush();
+    m_statement.append(m_tuple);
 }
 
 void DumpInsertBatcher::addTuple()

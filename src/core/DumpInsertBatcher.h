@@ -38,7 +38,7 @@ public:
     void flush();
 
 private:
-    void appendRawCell(const char *data, unsigned long length, DatabaseBridge::RawFieldKind kind);
+    void moveLastTupleToNextStatement(qsizetype separatorStart, qsizetype tupleStart);
     void addTuple();
     void write(const QByteArray &utf8);
 
@@ -51,7 +51,7 @@ private:
     // as it grows. Buffers keep their capacity from row to row.
     QByteArray m_statement; // "INSERT INTO <table> VALUES " followed by the pending tuples
     qsizetype m_prefixLength = 0;
-    QByteArray m_tuple;  // the row being added
+    QByteArray m_tuple;  // the row being added (a raw row only when it starts a statement)
     QString m_tupleText; // appendRow's row before it is encoded
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };

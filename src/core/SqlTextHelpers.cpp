@@ -9,7 +9,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <type_traits>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +32,32 @@ template <typename Char> bool needsHexText(const Char *begin, const Char *end)
     return std::any_of(begin, end, [](Char c) {
         const auto u = static_cast<std::make_unsigned_t<Char>>(c);
         return u == u'\\' || u < 0x20;
+    });
+}
+
+// Whether any of the eight bytes in `word` is a backslash or below 0x20: the dump's text
+// cells are read eight bytes at a time.
+bool wordNeedsHexText(quint64 word)
+{
+    constexpr quint64 ones = 0x0101010101010101;
+    constexpr quint64 highBits = 0x8080808080808080;
+    const quint64 backslashes = word ^ (ones * '\\');
+    const quint64 zeroByte = (backslashes - ones) & ~backslashes & highBits;
+    const quint64 controlByte = (word - ones * 0x20) & ~word & highBits;
+    return (zeroByte | controlByte) != 0;
+}
+
+template <> bool needsHexText(const char *begin, const char *end)
+{
+    for (; end - begin >= 8; begin += 8) {
+        quint64 word;
+        std::memcpy(&word, begin, sizeof word);
+        if (wordNeedsHexText(word))
+            return true;
+    }
+    return std::any_of(begin, end, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u == '\\' || u < 0x20;
     });
 }
 
@@ -56,16 +84,35 @@ QLatin1StringView stringEscape(char16_t c)
     }
 }
 
+const char *findQuote(const char *begin, const char *end)
+{
+    return begin == end ? nullptr
+                        : static_cast<const char *>(std::memchr(begin, '\'', end - begin));
+}
+
+// The two hex digits of every byte value, upper case.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (int b = 0; b < 256; ++b)
+        pairs[b] = {digits[b >> 4], digits[b & 0xF]};
+    return pairs;
+}();
+
 // Writes X'hex' to a buffer of room enough for it, of characters or of bytes.
 template <typename Char> void writeHexLiteral(Char *dst, QByteArrayView bytes)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     *dst++ = Char(u'X');
     *dst++ = Char(u'\'');
     for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        *dst++ = Char(char16_t(digits[b >> 4]));
-        *dst++ = Char(char16_t(digits[b & 0xF]));
+        const std::array<char, 2> &pair = kHexPairs[static_cast<unsigned char>(byte)];
+        if constexpr (sizeof(Char) == 1) {
+            std::memcpy(dst, pair.data(), 2); // one store per byte: dumps hex megabytes
+            dst += 2;
+        } else {
+            *dst++ = Char(char16_t(pair[0]));
+            *dst++ = Char(char16_t(pair[1]));
+        }
     }
     *dst = Char(u'\'');
 }
@@ -423,23 +470,30 @@ void appendSqlTextLiteral(QString &out, QStringView text)
 
 void appendSqlTextLiteral(QByteArray &out, QByteArrayView utf8)
 {
+    const qsizetype start = out.size();
+    out.resize(start + sqlLiteralRoom(utf8.size()));
+    out.resize(writeSqlTextLiteral(out.data() + start, utf8) - out.constData());
+}
+
+char *writeSqlTextLiteral(char *out, QByteArrayView utf8)
+{
     const char *begin = utf8.data();
     const char *end = begin + utf8.size();
-    if (!needsHexText(begin, end)) {
-        out.append('\'');
-        const char *run = begin;
-        for (const char *p = begin; p < end; ++p) {
-            if (*p == '\'') {
-                out.append(run, p + 1 - run);
-                run = p;
-            }
-        }
-        out.append(run, end - run);
-        out.append('\'');
-        return;
+    if (needsHexText(begin, end)) {
+        static constexpr char charset[] = "_utf8mb4 ";
+        out = std::copy_n(charset, sizeof charset - 1, out);
+        return writeSqlHexLiteral(out, utf8);
     }
-    out.append("_utf8mb4 ");
-    appendSqlHexLiteral(out, utf8);
+    *out++ = '\'';
+    // Each quote is doubled; the runs between quotes are copied whole.
+    while (const char *quote = findQuote(begin, end)) {
+        out = std::copy(begin, quote + 1, out);
+        *out++ = '\'';
+        begin = quote + 1;
+    }
+    out = std::copy(begin, end, out);
+    *out++ = '\'';
+    return out;
 }
 
 QString toSqlLiteral(const QVariant &value)
@@ -512,6 +566,12 @@ void appendSqlHexLiteral(QByteArray &out, QByteArrayView bytes)
     const qsizetype start = out.size();
     out.resize(start + 2 * bytes.size() + 3);
     writeHexLiteral(out.data() + start, bytes);
+}
+
+char *writeSqlHexLiteral(char *out, QByteArrayView bytes)
+{
+    writeHexLiteral(out, bytes);
+    return out + 2 * bytes.size() + 3;
 }
 
 QList<QString> splitSqlStatements(const QString &script)

@@ -36,6 +36,14 @@ void appendSqlTextLiteral(QByteArray &out, QByteArrayView utf8);
 // X'hex' (upper case); X'' for no bytes.
 void appendSqlHexLiteral(QString &out, QByteArrayView bytes);
 void appendSqlHexLiteral(QByteArray &out, QByteArrayView bytes);
+// The same two literals written into a raw buffer, for loops that format millions of cells:
+// `out` must have room for sqlLiteralRoom(size) bytes; each returns the end of what it wrote.
+constexpr qsizetype sqlLiteralRoom(qsizetype bytes)
+{
+    return 2 * bytes + 12; // _utf8mb4 X'…' of every byte
+}
+char *writeSqlTextLiteral(char *out, QByteArrayView utf8);
+char *writeSqlHexLiteral(char *out, QByteArrayView bytes);
 
 // The statements of a script, trimmed, without their delimiters, in script order. Understands
 // quotes, comments (removed ones leave a blank behind) and DELIMITER lines.

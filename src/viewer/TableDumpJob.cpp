@@ -1,8 +1,9 @@
 #include "TableDumpJob.h"
 
+#include "BackgroundInsertBatcher.h"
+#include "BackgroundWriteDevice.h"
 #include "DatabaseBridge.h"
 #include "DumpDdlBuilder.h"
-#include "DumpInsertBatcher.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
 
@@ -118,7 +119,8 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
 
     qint64 rows = 0;
     {
-        DumpInsertBatcher batcher(
+        // The statements are made on a thread of their own while the rows come in.
+        BackgroundInsertBatcher batcher(
             out, quotedName(table) + QStringLiteral(" (") + columnList + QLatin1Char(')'),
             kRowsPerInsert);
         rows = server.executeRawStreamQuery(
@@ -153,12 +155,18 @@ JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request)
     if (!server)
         return job.failed(queryFailed(error));
 
-    QTextStream out(&file);
+    // The disk is written on a thread of its own while the rows come in.
+    BackgroundWriteDevice device(&file);
+    device.open(QIODevice::WriteOnly);
+    QTextStream out(&device);
     JobOutcome outcome = writeTableDump(job, *server, request.database, request.table, out);
     if (!outcome.isDone())
         return outcome;
     out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit())
+    const bool written = device.finish();
+    if (out.status() != QTextStream::Ok || !written)
+        return job.failed(QStringLiteral("Cannot write the dump file.\n\n") + device.errorString());
+    if (!file.commit())
         return job.failed(QStringLiteral("Cannot write the dump file.\n\n") + file.errorString());
     return outcome;
 }

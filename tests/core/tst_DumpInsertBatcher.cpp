@@ -38,6 +38,32 @@ QString dumpRows(const QList<QList<QVariant>> &rows, int maxRows = 200)
     return dump;
 }
 
+// The same rows through the raw stream's form: numbers as Integer cells, text as UTF-8.
+QString dumpRawRows(const QList<QList<QVariant>> &rows)
+{
+    QString dump;
+    QTextStream out(&dump);
+    {
+        DumpInsertBatcher batcher(out, u"`t`"_s, 200);
+        for (const QList<QVariant> &row : rows) {
+            QList<QByteArray> texts;
+            QList<const char *> values;
+            QList<unsigned long> lengths;
+            QList<Kind> kinds;
+            for (const QVariant &cell : row) {
+                texts.append(cell.toString().toUtf8());
+                values.append(texts.last().constData());
+                lengths.append(static_cast<unsigned long>(texts.last().size()));
+                kinds.append(cell.typeId() == QMetaType::Int ? Kind::Integer : Kind::Other);
+            }
+            batcher.appendRawRow(int(row.size()), values.constData(), lengths.constData(),
+                                 kinds.constData());
+        }
+    }
+    out.flush();
+    return dump;
+}
+
 QList<QList<QVariant>> numberRows(int count)
 {
     QList<QList<QVariant>> rows;
@@ -116,6 +142,7 @@ void tst_DumpInsertBatcher::byteLimit()
     QFETCH(QList<QList<QVariant>>, rows);
     QFETCH(QList<int>, expected);
     QCOMPARE(tuplesPerStatement(dumpRows(rows)), expected);
+    QCOMPARE(dumpRawRows(rows), dumpRows(rows));
 }
 
 void tst_DumpInsertBatcher::statementText()

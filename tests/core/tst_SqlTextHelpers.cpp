@@ -23,6 +23,7 @@ private slots:
     void escapeStringContents();
     void sqlLiteral_data();
     void sqlLiteral();
+    void utf8TextLiteralMatchesTextForm();
     void splitStatements_data();
     void splitStatements();
     void tokens_data();
@@ -142,6 +143,25 @@ void tst_SqlTextHelpers::sqlLiteral()
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
     QCOMPARE(toSqlLiteral(value), expected);
+}
+
+// The UTF-8 form reads its text eight bytes at a time: every ASCII character, at every place
+// in and around a word of eight, and beside multi-byte characters, must give the literal that
+// the text form gives.
+void tst_SqlTextHelpers::utf8TextLiteralMatchesTextForm()
+{
+    for (const QString &base : {u"abcdefghijklmnopq"_s, u"жжжжжжжжж"_s, u"😀😀😀😀😀"_s}) {
+        for (int at = 0; at <= base.size(); ++at) {
+            for (char16_t c = 0; c < 0x80; ++c) {
+                const QString text = QString(base).insert(at, QChar(c));
+                QString expected;
+                appendSqlTextLiteral(expected, text);
+                QByteArray literal;
+                appendSqlTextLiteral(literal, text.toUtf8());
+                QCOMPARE(literal, expected.toUtf8());
+            }
+        }
+    }
 }
 
 void tst_SqlTextHelpers::splitStatements_data()
