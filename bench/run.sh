@@ -62,7 +62,7 @@ want() { [[ $topics == *" $1 "* ]]; }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
-    bench_er_diagram bench_table_viewer bench_query_page bench_highlight \
+    bench_er_diagram bench_er_view bench_table_viewer bench_query_page bench_highlight \
     bench_table_clipboard bench_tree_browse bench_table_save bench_table_dump_job \
     bench_design_save bench_database_page
 
@@ -197,7 +197,7 @@ printf 'metadata load x%d, median wall time: vadrel %.2f s, mariadb %.2f s, rati
 printf 'median of the per-round ratios: %.2f\n' "$(median "${er_ratios[@]}")"
 printf 'median client cpu: vadrel %.2f s, mariadb %.2f s\n' "$(median "${er_cpu_ours[@]}")" \
     "$(median "${er_cpu_theirs[@]}")"
-"$build/bench/bench_er_diagram" gui "$port" "$user" "$password" bench_erd
+"$build/bench/bench_er_view" "$port" "$user" "$password" bench_erd
 fi
 
 if want viewer; then

@@ -42,6 +42,11 @@ qint64 BridgeSession::rawStream(const QString &sql,
     return m_bridge->rawStreamLocked(sql, header, row);
 }
 
+void BridgeSession::announce(const QString &sql)
+{
+    m_bridge->postQueryExecuted(sql);
+}
+
 bool BridgeSession::startTransaction()
 {
     return m_bridge->startTransactionLocked();

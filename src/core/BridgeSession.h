@@ -27,6 +27,9 @@ public:
                   const DatabaseBridge::StreamRowCallback &row); // executeStreamQuery
     qint64 rawStream(const QString &sql, const DatabaseBridge::RawStreamHeaderCallback &header,
                      const DatabaseBridge::RawStreamRowCallback &row); // executeRawStreamQuery
+    // Posts queryExecuted(sql) as query() does, for a statement read through rawStream, which
+    // announces nothing itself.
+    void announce(const QString &sql);
     bool startTransaction();
     bool commit();
     bool rollback();
