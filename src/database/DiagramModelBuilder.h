@@ -13,8 +13,8 @@
 // only when the model holds it.
 //
 // Cells are UTF-8 text as the server sends them; SQL NULL reads as empty. Table names match
-// exactly (case-sensitive). Column and foreign-key rows may come in either order: the
-// foreign-key marks are set when the model is taken.
+// exactly (case-sensitive). The column rows come first: a foreign-key row marks the column it
+// names among those already added.
 class DiagramModelBuilder final
 {
 public:
@@ -39,10 +39,16 @@ public:
 private:
     // Position of the table in the list, -1 when it is not listed.
     qsizetype indexOf(QByteArrayView table) const;
+    DiagramColumnInfo *findColumn(qsizetype tableIndex, QByteArrayView name);
+    // The column's own name when the table has it already, so the model holds the text once.
+    QString columnName(qsizetype tableIndex, QByteArrayView name);
+    QString typeText(QByteArrayView type);
 
     QList<QString> m_tables;
-    QHash<QByteArray, qsizetype> m_indexByName; // UTF-8 name -> its first position
-    QList<QList<DiagramColumnInfo>> m_columns;  // by position in m_tables
-    QList<QList<QString>> m_foreignKeyColumns;  // by position: names met in foreign-key rows
+    QByteArray m_utf8Names;                         // every listed name, one after the other
+    QHash<QByteArrayView, qsizetype> m_indexByName; // a name in m_utf8Names -> its first position
+    QList<QList<DiagramColumnInfo>> m_columns;      // by position in m_tables
     QList<DiagramRelation> m_relations;
+    // A schema repeats a few column types many times: each text is held once.
+    QHash<QByteArray, QString> m_typeTexts;
 };

@@ -18,6 +18,8 @@ struct DiagramColumnInfo
     friend bool operator==(const DiagramColumnInfo &, const DiagramColumnInfo &) = default;
 };
 
+Q_DECLARE_TYPEINFO(DiagramColumnInfo, Q_RELOCATABLE_TYPE);
+
 // One foreign-key column pair: table.column references referencedTable.referencedColumn.
 struct DiagramRelation
 {
@@ -28,6 +30,8 @@ struct DiagramRelation
 
     friend bool operator==(const DiagramRelation &, const DiagramRelation &) = default;
 };
+
+Q_DECLARE_TYPEINFO(DiagramRelation, Q_RELOCATABLE_TYPE);
 
 // What the ER diagram reads from information_schema, read straight into the model the layout
 // works on (DiagramModelBuilder). The fetch runs on the thread pool; everything else is pure.
