@@ -4,7 +4,8 @@
 //   bench_er_diagram statements <database>       the two statements of one load, for the client
 //   bench_er_diagram load       <port> <user> <password> <database> <repeats>
 // "load" runs the metadata load `repeats` times on one connection, each time in one pool task
-// that reads the rows into the diagram's model, as the view does. The load needs no widget, so
+// that reads the rows into the diagram's model, as the view does; with 0 it only starts and
+// logs in. The load needs no widget, so
 // this program links none: it starts as a command-line client does. The layout, the scene and
 // the GUI thread during a load are bench_er_view's.
 #include "BenchSupport.h"
@@ -73,7 +74,7 @@ int load(DatabaseBridge &bridge, const QString &database, int repeats)
         }
         model = std::move(result.model);
     }
-    if (!modelIsComplete(model)) {
+    if (repeats > 0 && !modelIsComplete(model)) {
         std::fprintf(stderr, "incomplete model: %d tables, %d relations\n",
                      int(model.tables.size()), int(model.relations.size()));
         return 1;
