@@ -42,9 +42,9 @@ qint64 BridgeSession::rawStream(const QString &sql,
     return m_bridge->rawStreamLocked(sql, header, row);
 }
 
-void BridgeSession::announce(const QString &sql)
+void BridgeSession::announce(const QList<QString> &statements)
 {
-    m_bridge->postQueryExecuted(sql);
+    m_bridge->postQueriesExecuted(statements);
 }
 
 bool BridgeSession::startTransaction()

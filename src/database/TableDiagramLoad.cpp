@@ -23,7 +23,6 @@ QByteArrayView cell(const char *const *values, const unsigned long *lengths, int
 QString readRows(BridgeSession &session, const QString &sql, DiagramModelBuilder &builder,
                  RowSink addRow)
 {
-    session.announce(sql);
     const qint64 read = session.rawStream(
         sql, {},
         [&builder, addRow](int count, const char *const *values, const unsigned long *lengths,
@@ -46,15 +45,17 @@ MetadataResult unfetched(const QList<QString> &tables)
 MetadataResult fetchInSession(BridgeSession &session, const QString &schema,
                               const QList<QString> &tables, const QString &inListBody)
 {
+    const QString columns = columnsSql(schema, inListBody);
+    const QString foreignKeys = foreignKeysSql(schema, inListBody);
+    session.announce({columns, foreignKeys});
     DiagramModelBuilder builder(tables);
     MetadataResult result;
-    result.columnsError = readRows(session, columnsSql(schema, inListBody), builder,
-                                   &DiagramModelBuilder::addColumnRow);
+    result.columnsError = readRows(session, columns, builder, &DiagramModelBuilder::addColumnRow);
     if (!result.columnsError.isEmpty())
         builder.dropColumnRows();
     // Runs even when the first failed: arrows between empty boxes are still worth drawing.
-    result.foreignKeysError = readRows(session, foreignKeysSql(schema, inListBody), builder,
-                                       &DiagramModelBuilder::addForeignKeyRow);
+    result.foreignKeysError =
+        readRows(session, foreignKeys, builder, &DiagramModelBuilder::addForeignKeyRow);
     if (!result.foreignKeysError.isEmpty())
         builder.dropForeignKeyRows();
     result.model = builder.takeModel();
