@@ -6,7 +6,9 @@
 #     warm in a buffer pool that holds it, the two taking turns to go first: wall times, the
 #     median of the per-round ratios and both peak RSS figures;
 #   - the ER diagram of 60 tables with 120 foreign keys: layout and scene build, and its metadata
-#     load against the mariadb client sending the same statements on the same connection count;
+#     load against the mariadb client sending the same statements on the same connection count,
+#     whole processes and the loads alone (each less a process that only starts and logs in),
+#     with the longest GUI-thread stall while the view loads;
 #   - the data tab over a 1,000,000-row table of mixed types: opened to its first page against
 #     the mariadb client sending the same statements, 100 pages forward with resident memory,
 #     and the longest GUI-thread stall of both;
@@ -62,7 +64,7 @@ want() { [[ $topics == *" $1 "* ]]; }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
     -DVADREL_BUILD_TESTS=OFF -DVADREL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bench_split_statements bench_dump_table \
-    bench_er_diagram bench_table_viewer bench_query_page bench_highlight \
+    bench_er_diagram bench_er_view bench_table_viewer bench_query_page bench_highlight \
     bench_table_clipboard bench_tree_browse bench_table_save bench_table_dump_job \
     bench_design_save bench_database_page
 
@@ -166,38 +168,53 @@ er_repeats=${BENCH_ER_REPEATS:-100}
 "$build/bench/bench_er_diagram" statements bench_erd >"$work/erd-once.sql"
 for _ in $(seq 1 "$er_repeats"); do cat "$work/erd-once.sql"; done >"$work/erd.sql"
 # Both sides: one process, one connection, the same two statements $er_repeats times, every row
-# read (the client prints them, we build the diagram's model from them).
+# read (the client prints them, we build the diagram's model from them). A run prints its wall,
+# user and system seconds, then its wall seconds by the shell's clock (finer, for differences).
+er_timed() {
+    local start=$EPOCHREALTIME
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null
+    echo "$(cat "$work/time") $(echo "$EPOCHREALTIME - $start" | bc -l)"
+}
 er_ours() {
-    /usr/bin/time -f "%e %U %S" -o "$work/time" "$build/bench/bench_er_diagram" load "$port" "$user" \
-        "$password" bench_erd "$er_repeats" >/dev/null
-    cat "$work/time"
+    er_timed "$build/bench/bench_er_diagram" load "$port" "$user" "$password" bench_erd "$1"
 }
-er_theirs() {
-    /usr/bin/time -f "%e %U %S" -o "$work/time" mariadb --no-defaults -h127.0.0.1 -P"$port" \
-        -u"$user" -p"$password" bench_erd <"$work/erd.sql" >/dev/null
-    cat "$work/time"
+er_theirs() { # the statements on stdin
+    er_timed mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" bench_erd
 }
-er_ours >/dev/null
-er_theirs >/dev/null # warm the server's dictionary caches for both
+er_ours "$er_repeats" >/dev/null
+er_theirs <"$work/erd.sql" >/dev/null # warm the server's dictionary caches for both
 er_walls_ours=(); er_walls_theirs=(); er_ratios=(); er_cpu_ours=(); er_cpu_theirs=()
+er_loads_ours=(); er_loads_theirs=(); er_load_ratios=()
 for round in $(seq 1 "$rounds"); do
     if ((round % 2)); then
-        read -r a ua sa < <(er_ours); read -r b ub sb < <(er_theirs)
+        read -r a ua sa fa < <(er_ours "$er_repeats"); read -r b ub sb fb < <(er_theirs <"$work/erd.sql")
+        read -r _ _ _ la < <(er_ours 0); read -r _ _ _ lb < <(er_theirs </dev/null)
     else
-        read -r b ub sb < <(er_theirs); read -r a ua sa < <(er_ours)
+        read -r b ub sb fb < <(er_theirs <"$work/erd.sql"); read -r a ua sa fa < <(er_ours "$er_repeats")
+        read -r _ _ _ lb < <(er_theirs </dev/null); read -r _ _ _ la < <(er_ours 0)
     fi
     er_walls_ours+=("$a"); er_walls_theirs+=("$b"); er_ratios+=("$(echo "$a / $b" | bc -l)")
     er_cpu_ours+=("$(echo "$ua + $sa" | bc)"); er_cpu_theirs+=("$(echo "$ub + $sb" | bc)")
-    printf 'round %d: vadrel %5.2f s | mariadb %5.2f s\n' "$round" "$a" "$b"
+    # The loads alone: each process less one of its own that only starts and logs in.
+    loads_a=$(echo "($fa - $la) * 1000" | bc -l); loads_b=$(echo "($fb - $lb) * 1000" | bc -l)
+    er_loads_ours+=("$loads_a"); er_loads_theirs+=("$loads_b")
+    er_load_ratios+=("$(echo "$loads_a / $loads_b" | bc -l)")
+    printf 'round %d: vadrel %5.2f s | mariadb %5.2f s; loads alone: vadrel %5.0f ms | mariadb %5.0f ms\n' \
+        "$round" "$a" "$b" "$loads_a" "$loads_b"
 done
 a=$(median "${er_walls_ours[@]}"); b=$(median "${er_walls_theirs[@]}")
 printf 'metadata load x%d, median wall time: vadrel %.2f s, mariadb %.2f s, ratio %.2f\n' \
     "$er_repeats" "$a" "$b" "$(echo "$a / $b" | bc -l)"
 # Each round runs both back to back, so its own ratio shrugs off load that drifts between rounds.
-printf 'median of the per-round ratios: %.2f\n' "$(median "${er_ratios[@]}")"
+printf 'median of the per-round ratios: %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${er_ratios[@]}")" "$(minimum "${er_ratios[@]}")" "$(maximum "${er_ratios[@]}")"
 printf 'median client cpu: vadrel %.2f s, mariadb %.2f s\n' "$(median "${er_cpu_ours[@]}")" \
     "$(median "${er_cpu_theirs[@]}")"
-"$build/bench/bench_er_diagram" gui "$port" "$user" "$password" bench_erd
+printf 'the loads alone, less start and login: median vadrel %.0f ms, mariadb %.0f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${er_loads_ours[@]}")" "$(median "${er_loads_theirs[@]}")" \
+    "$(median "${er_load_ratios[@]}")" "$(minimum "${er_load_ratios[@]}")" \
+    "$(maximum "${er_load_ratios[@]}")"
+"$build/bench/bench_er_view" "$port" "$user" "$password" bench_erd
 fi
 
 if want viewer; then

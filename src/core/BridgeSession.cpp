@@ -42,6 +42,11 @@ qint64 BridgeSession::rawStream(const QString &sql,
     return m_bridge->rawStreamLocked(sql, header, row);
 }
 
+void BridgeSession::announce(const QList<QString> &statements)
+{
+    m_bridge->postQueriesExecuted(statements);
+}
+
 bool BridgeSession::startTransaction()
 {
     return m_bridge->startTransactionLocked();

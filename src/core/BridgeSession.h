@@ -27,6 +27,10 @@ public:
                   const DatabaseBridge::StreamRowCallback &row); // executeStreamQuery
     qint64 rawStream(const QString &sql, const DatabaseBridge::RawStreamHeaderCallback &header,
                      const DatabaseBridge::RawStreamRowCallback &row); // executeRawStreamQuery
+    // Posts queryExecuted for each statement, in order, as query() does, for statements read
+    // through rawStream, which announces nothing itself. One post for all of them: each wakes
+    // the bridge's thread.
+    void announce(const QList<QString> &statements);
     bool startTransaction();
     bool commit();
     bool rollback();

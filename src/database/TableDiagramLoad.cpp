@@ -1,27 +1,65 @@
 #include "TableDiagramLoad.h"
 
 #include "DatabaseBridge.h"
+#include "DiagramModelBuilder.h"
 #include "SqlTextHelpers.h"
-
-#include <QSet>
 
 namespace TableDiagramLoad {
 
 namespace {
 
-QueryResultPair fetchInSession(BridgeSession &session, const QString &schema,
-                               const QString &inListBody)
+using RowSink = void (DiagramModelBuilder::*)(QByteArrayView, QByteArrayView, QByteArrayView,
+                                              QByteArrayView);
+
+QByteArrayView cell(const char *const *values, const unsigned long *lengths, int index)
 {
-    QueryResultPair pair;
-    pair.columns = session.query(columnsSql(schema, inListBody));
-    // Runs even when the first failed: boxes without arrows are still worth drawing.
-    pair.foreignKeys = session.query(foreignKeysSql(schema, inListBody));
-    return pair;
+    // NULL reads as empty text
+    return values[index] ? QByteArrayView(values[index], static_cast<qsizetype>(lengths[index]))
+                         : QByteArrayView();
 }
 
-QString cellText(const QList<QVariant> &row, int index)
+// Hands every row of `sql` to the builder as it is read; the statement's error text, empty on
+// success.
+QString readRows(BridgeSession &session, const QString &sql, DiagramModelBuilder &builder,
+                 RowSink addRow)
 {
-    return row.at(index).toString(); // NULL reads as empty text
+    const qint64 read = session.rawStream(
+        sql, {},
+        [&builder, addRow](int count, const char *const *values, const unsigned long *lengths,
+                           const DatabaseBridge::RawFieldKind *) {
+            if (count >= 4) {
+                (builder.*addRow)(cell(values, lengths, 0), cell(values, lengths, 1),
+                                  cell(values, lengths, 2), cell(values, lengths, 3));
+            }
+            return true;
+        });
+    return read < 0 ? session.lastError() : QString();
+}
+
+// Tables whose metadata is not fetched: boxes without columns.
+MetadataResult unfetched(const QList<QString> &tables)
+{
+    return {DiagramModelBuilder(tables).takeModel(), {}, {}};
+}
+
+MetadataResult fetchInSession(BridgeSession &session, const QString &schema,
+                              const QList<QString> &tables, const QString &inListBody)
+{
+    const QString columns = columnsSql(schema, inListBody);
+    const QString foreignKeys = foreignKeysSql(schema, inListBody);
+    session.announce({columns, foreignKeys});
+    DiagramModelBuilder builder(tables);
+    MetadataResult result;
+    result.columnsError = readRows(session, columns, builder, &DiagramModelBuilder::addColumnRow);
+    if (!result.columnsError.isEmpty())
+        builder.dropColumnRows();
+    // Runs even when the first failed: arrows between empty boxes are still worth drawing.
+    result.foreignKeysError =
+        readRows(session, foreignKeys, builder, &DiagramModelBuilder::addForeignKeyRow);
+    if (!result.foreignKeysError.isEmpty())
+        builder.dropForeignKeyRows();
+    result.model = builder.takeModel();
+    return result;
 }
 
 } // namespace
@@ -61,72 +99,26 @@ QString foreignKeysSql(const QString &schema, const QString &inListBody)
         .arg(toSqlLiteral(schema), inListBody);
 }
 
-QueryResultPair fetchMetadataSync(DatabaseBridge *bridge, const QString &schema,
-                                  const QList<QString> &cappedTables)
+MetadataResult fetchMetadataSync(DatabaseBridge *bridge, const QString &schema,
+                                 const QList<QString> &cappedTables)
 {
     const QString inList = sqlInTableList(cappedTables);
     if (!bridge || inList.isEmpty())
-        return {};
-    return bridge->runExclusiveSync(
-        [&](BridgeSession &session) { return fetchInSession(session, schema, inList); });
-}
-
-QFuture<QueryResultPair> fetchMetadata(DatabaseBridge *bridge, const QString &schema,
-                                       const QList<QString> &cappedTables)
-{
-    const QString inList = sqlInTableList(cappedTables);
-    if (!bridge || inList.isEmpty())
-        return QtFuture::makeReadyFuture(QueryResultPair());
-    return bridge->runExclusive([schema, inList](BridgeSession &session) {
-        return fetchInSession(session, schema, inList);
+        return unfetched(cappedTables);
+    return bridge->runExclusiveSync([&](BridgeSession &session) {
+        return fetchInSession(session, schema, cappedTables, inList);
     });
 }
 
-LayoutModel buildLayoutModel(const QueryResultPair &result, const QList<QString> &cappedTables)
+QFuture<MetadataResult> fetchMetadata(DatabaseBridge *bridge, const QString &schema,
+                                      const QList<QString> &cappedTables)
 {
-    LayoutModel model;
-    model.tables = cappedTables;
-    const QSet<QString> listed(cappedTables.cbegin(), cappedTables.cend());
-    QHash<QString, QSet<QString>> foreignKeyColumns; // by table
-
-    model.relations.reserve(std::min<qsizetype>(result.foreignKeys.rows.size(), Limits::maxEdges));
-    for (const QList<QVariant> &row : result.foreignKeys.rows) {
-        if (row.size() < 4)
-            continue;
-        const QString table = cellText(row, 0);
-        const QString column = cellText(row, 1);
-        // Marked before any limit: a column keeps its mark even when its arrow is not drawn.
-        foreignKeyColumns[table].insert(column);
-        if (model.relations.size() >= Limits::maxEdges || !listed.contains(table))
-            continue;
-        const QString referencedTable = cellText(row, 2);
-        const QString referencedColumn = cellText(row, 3);
-        if (column.isEmpty() || referencedTable.isEmpty() || referencedColumn.isEmpty() ||
-            !listed.contains(referencedTable))
-            continue;
-        model.relations.append({table, column, referencedTable, referencedColumn});
-    }
-
-    for (const QList<QVariant> &row : result.columns.rows) {
-        if (row.size() < 4)
-            continue;
-        const QString table = cellText(row, 0);
-        if (!listed.contains(table))
-            continue;
-        QList<DiagramColumnInfo> &columns = model.columnsByTable[table];
-        if (columns.size() >= Limits::maxColumnsPerTable)
-            continue;
-        const QString name = cellText(row, 1);
-        const auto keys = foreignKeyColumns.constFind(table);
-        columns.append({name, cellText(row, 2), cellText(row, 3) == QLatin1String("PRI"),
-                        keys != foreignKeyColumns.cend() && keys->contains(name)});
-    }
-
-    for (const QString &table : cappedTables) {
-        if (!model.columnsByTable.contains(table))
-            model.columnsByTable.insert(table, {});
-    }
-    return model;
+    const QString inList = sqlInTableList(cappedTables);
+    if (!bridge || inList.isEmpty())
+        return QtFuture::makeReadyFuture(unfetched(cappedTables));
+    return bridge->runExclusive([schema, cappedTables, inList](BridgeSession &session) {
+        return fetchInSession(session, schema, cappedTables, inList);
+    });
 }
 
 } // namespace TableDiagramLoad

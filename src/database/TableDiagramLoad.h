@@ -1,7 +1,5 @@
 #pragma once
 
-#include "QueryResult.h"
-
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -20,6 +18,8 @@ struct DiagramColumnInfo
     friend bool operator==(const DiagramColumnInfo &, const DiagramColumnInfo &) = default;
 };
 
+Q_DECLARE_TYPEINFO(DiagramColumnInfo, Q_RELOCATABLE_TYPE);
+
 // One foreign-key column pair: table.column references referencedTable.referencedColumn.
 struct DiagramRelation
 {
@@ -31,8 +31,10 @@ struct DiagramRelation
     friend bool operator==(const DiagramRelation &, const DiagramRelation &) = default;
 };
 
-// What the ER diagram reads from information_schema, and how the rows become the model the
-// layout works on. The fetch runs on the thread pool; everything else is pure.
+Q_DECLARE_TYPEINFO(DiagramRelation, Q_RELOCATABLE_TYPE);
+
+// What the ER diagram reads from information_schema, read straight into the model the layout
+// works on (DiagramModelBuilder). The fetch runs on the thread pool; everything else is pure.
 namespace TableDiagramLoad {
 
 namespace Limits {
@@ -40,13 +42,6 @@ inline constexpr int maxTables = 60;
 inline constexpr int maxEdges = 400;
 inline constexpr int maxColumnsPerTable = 50;
 } // namespace Limits
-
-// The rows of the two statements, each with its own error text.
-struct QueryResultPair
-{
-    QueryResult columns;
-    QueryResult foreignKeys;
-};
 
 struct LayoutModel
 {
@@ -63,15 +58,23 @@ QString sqlInTableList(const QList<QString> &tableNames);
 QString columnsSql(const QString &schema, const QString &inListBody);
 QString foreignKeysSql(const QString &schema, const QString &inListBody);
 
-// Runs both statements on the calling thread, one after the other on the same connection. No
-// bridge or no tables: two empty results and nothing sent.
-QueryResultPair fetchMetadataSync(DatabaseBridge *bridge, const QString &schema,
-                                  const QList<QString> &cappedTables);
-// The same on the thread pool. The bridge counts the task as in flight, so it outlives the
-// fetch even when its owner deletes it meanwhile.
-QFuture<QueryResultPair> fetchMetadata(DatabaseBridge *bridge, const QString &schema,
-                                       const QList<QString> &cappedTables);
+// What one fetch gives: the model, and each statement's error text (empty on success). A
+// statement that failed adds nothing: the boxes then show no columns, or no arrows are drawn.
+struct MetadataResult
+{
+    LayoutModel model;
+    QString columnsError;
+    QString foreignKeysError;
+};
 
-LayoutModel buildLayoutModel(const QueryResultPair &result, const QList<QString> &cappedTables);
+// Runs both statements on the calling thread, one after the other on the same connection, and
+// builds the model from their rows as they are read. No bridge or no tables: nothing is sent,
+// and the model lists the tables without columns.
+MetadataResult fetchMetadataSync(DatabaseBridge *bridge, const QString &schema,
+                                 const QList<QString> &cappedTables);
+// The same on the thread pool, in one task. The bridge counts the task as in flight, so it
+// outlives the fetch even when its owner deletes it meanwhile.
+QFuture<MetadataResult> fetchMetadata(DatabaseBridge *bridge, const QString &schema,
+                                      const QList<QString> &cappedTables);
 
 } // namespace TableDiagramLoad

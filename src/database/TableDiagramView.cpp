@@ -125,14 +125,13 @@ void TableDiagramView::reload()
         return;
 
     const QList<QString> capped = TableDiagramLoad::cappedTableList(tableNames);
-    auto *watcher = new QFutureWatcher<TableDiagramLoad::QueryResultPair>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, capped] {
-        const TableDiagramLoad::QueryResultPair result = watcher->result();
+    auto *watcher = new QFutureWatcher<TableDiagramLoad::MetadataResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        // The model was built on the pool as the rows came; here it is only drawn.
+        const TableDiagramLoad::LayoutModel model = watcher->result().model;
         watcher->deleteLater();
         if (generation != loadGeneration)
             return;
-        const TableDiagramLoad::LayoutModel model =
-            TableDiagramLoad::buildLayoutModel(result, capped);
         buildDiagram(model.tables, model.columnsByTable, model.relations);
         setFilterText(filterText);
         emit diagramBuilt();

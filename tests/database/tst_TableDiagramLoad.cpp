@@ -1,25 +1,33 @@
 #include "TableDiagramLoad.h"
 
+#include "DiagramModelBuilder.h"
+
 #include <QTest>
+
+#include <array>
 
 using namespace TableDiagramLoad;
 
 namespace {
 
-QList<QVariant> row(std::initializer_list<QVariant> cells)
+// A row of either statement, its four cells as the server sends them (NULL as a null array).
+using Row = std::array<QByteArray, 4>;
+
+Row columnRow(const QByteArray &table, const QByteArray &column, const QByteArray &key = {})
 {
-    return QList<QVariant>(cells);
+    return {table, column, "int(11)", key};
 }
 
-QList<QVariant> columnRow(const QString &table, const QString &column, const QString &key = {})
+// Fed as the fetch feeds them: the columns statement first.
+LayoutModel buildModel(const QList<QString> &tables, const QList<Row> &columnRows,
+                       const QList<Row> &foreignKeyRows)
 {
-    return row({table, column, QStringLiteral("int(11)"), key});
-}
-
-QList<QVariant> fkRow(const QString &table, const QString &column, const QVariant &referencedTable,
-                      const QVariant &referencedColumn)
-{
-    return row({table, column, referencedTable, referencedColumn});
+    DiagramModelBuilder builder(tables);
+    for (const Row &row : columnRows)
+        builder.addColumnRow(row[0], row[1], row[2], row[3]);
+    for (const Row &row : foreignKeyRows)
+        builder.addForeignKeyRow(row[0], row[1], row[2], row[3]);
+    return builder.takeModel();
 }
 
 QList<QString> numberedTables(int count)
@@ -101,25 +109,27 @@ void tst_TableDiagramLoad::capsTheTableList()
 
 void tst_TableDiagramLoad::modelMarksKeys()
 {
-    QueryResultPair pair;
-    pair.columns.rows = {
+    const QList<Row> columns{
         columnRow("orders", "id", "PRI"),
-        row({"orders", "customer_id", "int(10) unsigned", "MUL"}),
+        {"orders", "customer_id", "int(10) unsigned", "MUL"},
         columnRow("order_items", "order_id", "PRI"),
         columnRow("order_items", "product_id", "PRI"),
         columnRow("lower", "id", "pri"),
         columnRow("not_listed", "id", "PRI"),
-        row({"orders", "short"}),
+        columnRow("Orders", "id", "PRI"), // names match case-sensitively
+        columnRow("bestellung", "stück", "PRI"),
     };
-    pair.foreignKeys.rows = {
-        fkRow("order_items", "order_id", "orders", "id"),
-        fkRow("orders", "customer_id", "customers", "id"), // referenced table beyond the cap
+    const QList<Row> foreignKeys{
+        {"order_items", "order_id", "orders", "id"},
+        {"orders", "customer_id", "customers", "id"}, // referenced table beyond the cap
         // A composite key gives one relation per column pair.
-        fkRow("pair", "a", "orders", "id"),
-        fkRow("pair", "b", "orders", "customer_id"),
+        {"pair", "a", "orders", "id"},
+        {"pair", "b", "orders", "customer_id"},
+        {"bestellung", "stück", "order_items", "größe"},
     };
-    const QList<QString> tables{"orders", "order_items", "lower", "pair", "dropped_meanwhile"};
-    const LayoutModel model = buildLayoutModel(pair, tables);
+    const QList<QString> tables{"orders", "order_items",       "lower",
+                                "pair",   "dropped_meanwhile", QStringLiteral("bestellung")};
+    const LayoutModel model = buildModel(tables, columns, foreignKeys);
 
     QCOMPARE(model.tables, tables);
     QCOMPARE(model.columnsByTable.size(), tables.size());
@@ -130,22 +140,26 @@ void tst_TableDiagramLoad::modelMarksKeys()
     const DiagramColumnInfo both = columnOf(model, "order_items", "order_id");
     QVERIFY(both.isPrimaryKey && both.isForeignKey);
     QVERIFY(!columnOf(model, "lower", "id").isPrimaryKey);
+    QVERIFY(columnOf(model, "bestellung", QStringLiteral("stück")).isForeignKey);
     QCOMPARE(model.relations, (QList<DiagramRelation>{{"order_items", "order_id", "orders", "id"},
                                                       {"pair", "a", "orders", "id"},
-                                                      {"pair", "b", "orders", "customer_id"}}));
+                                                      {"pair", "b", "orders", "customer_id"},
+                                                      {"bestellung", QStringLiteral("stück"),
+                                                       "order_items", QStringLiteral("größe")}}));
 }
 
 void tst_TableDiagramLoad::modelCapsColumnsAndRelations()
 {
-    QueryResultPair pair;
+    QList<Row> columns;
+    QList<Row> foreignKeys;
     for (int i = 0; i < 55; ++i)
-        pair.columns.rows.append(columnRow("wide", QStringLiteral("c%1").arg(i)));
+        columns.append(columnRow("wide", "c" + QByteArray::number(i)));
     for (int i = 0; i < 450; ++i) {
-        const QString column = QStringLiteral("f%1").arg(i);
-        pair.columns.rows.append(columnRow("child", column));
-        pair.foreignKeys.rows.append(fkRow("child", column, "wide", "c0"));
+        const QByteArray column = "f" + QByteArray::number(i);
+        columns.append(columnRow("child", column));
+        foreignKeys.append({"child", column, "wide", "c0"});
     }
-    const LayoutModel model = buildLayoutModel(pair, {"wide", "child"});
+    const LayoutModel model = buildModel({"wide", "child"}, columns, foreignKeys);
 
     const QList<DiagramColumnInfo> wide = model.columnsByTable.value("wide");
     QCOMPARE(wide.size(), 50);
@@ -157,24 +171,21 @@ void tst_TableDiagramLoad::modelCapsColumnsAndRelations()
     const QList<DiagramColumnInfo> child = model.columnsByTable.value("child");
     QVERIFY(std::all_of(child.cbegin(), child.cend(),
                         [](const DiagramColumnInfo &column) { return column.isForeignKey; }));
-    QueryResultPair late;
-    late.columns.rows = {columnRow("child", "f449")};
-    late.foreignKeys.rows = pair.foreignKeys.rows;
-    QVERIFY(buildLayoutModel(late, {"wide", "child"}).columnsByTable["child"].first().isForeignKey);
+    const LayoutModel late =
+        buildModel({"wide", "child"}, {columnRow("child", "f449")}, foreignKeys);
+    QVERIFY(late.columnsByTable["child"].first().isForeignKey);
 }
 
 void tst_TableDiagramLoad::modelRejectsIncompleteRelations()
 {
-    QueryResultPair pair;
-    pair.foreignKeys.rows = {
-        fkRow("a", "x", "b", QVariant()),  // NULL referenced column
-        fkRow("a", "y", "b", QString()),   // empty referenced column
-        fkRow("a", "z", QVariant(), "id"), // NULL referenced table
-        fkRow("a", "self_id", "a", "id"),  // a self-reference is a relation like any other
-        row({"a", "w", "b"}),              // short row
+    const QList<Row> foreignKeys{
+        {"a", "x", "b", QByteArray()},  // NULL referenced column
+        {"a", "y", "b", ""},            // empty referenced column
+        {"a", "z", QByteArray(), "id"}, // NULL referenced table
+        {"a", "self_id", "a", "id"},    // a self-reference is a relation like any other
     };
-    pair.columns.rows = {columnRow("a", "x"), columnRow("a", "w")};
-    const LayoutModel model = buildLayoutModel(pair, {"a", "b"});
+    const LayoutModel model =
+        buildModel({"a", "b"}, {columnRow("a", "x"), columnRow("a", "w")}, foreignKeys);
     QCOMPARE(model.relations, (QList<DiagramRelation>{{"a", "self_id", "a", "id"}}));
     QVERIFY(columnOf(model, "a", "x").isForeignKey);
     QVERIFY(!columnOf(model, "a", "w").isForeignKey);
@@ -182,15 +193,26 @@ void tst_TableDiagramLoad::modelRejectsIncompleteRelations()
 
 void tst_TableDiagramLoad::modelSurvivesFailedStatements()
 {
-    QueryResultPair pair;
-    pair.columns.error = QStringLiteral("Table 'x' doesn't exist");
-    pair.foreignKeys.rows = {fkRow("a", "b_id", "b", "id")};
-    const LayoutModel model = buildLayoutModel(pair, {"a", "b"});
+    // The columns statement broke off after a row: its rows go, the arrows stay.
+    DiagramModelBuilder builder({"a", "b"});
+    builder.addColumnRow("a", "b_id", "int(11)", "");
+    builder.dropColumnRows();
+    builder.addForeignKeyRow("a", "b_id", "b", "id");
+    const LayoutModel model = builder.takeModel();
     QVERIFY(model.columnsByTable.value("a").isEmpty());
     QVERIFY(model.columnsByTable.contains("b"));
     QCOMPARE(model.relations.size(), 1);
 
-    const LayoutModel nothing = buildLayoutModel(QueryResultPair(), {"a"});
+    // The foreign-key statement broke off: neither arrows nor marks.
+    DiagramModelBuilder keysFailed({"a", "b"});
+    keysFailed.addColumnRow("a", "b_id", "int(11)", "");
+    keysFailed.addForeignKeyRow("a", "b_id", "b", "id");
+    keysFailed.dropForeignKeyRows();
+    const LayoutModel columnsOnly = keysFailed.takeModel();
+    QVERIFY(columnsOnly.relations.isEmpty());
+    QVERIFY(!columnOf(columnsOnly, "a", "b_id").isForeignKey);
+
+    const LayoutModel nothing = buildModel({"a"}, {}, {});
     QCOMPARE(nothing.tables, QList<QString>{"a"});
     QVERIFY(nothing.relations.isEmpty());
 }

@@ -504,23 +504,27 @@ void tst_TableDiagramView::awkwardNamesLoadAndDraw()
         "CREATE TABLE `we``ird` (id INT PRIMARY KEY, `o'neil_id` INT,"
         " FOREIGN KEY (`o'neil_id`) REFERENCES `o'neil` (id));"
         "CREATE TABLE `x\\'; DROP TABLE victim; #` (id INT PRIMARY KEY, `we``ird_id` INT,"
-        " FOREIGN KEY (`we``ird_id`) REFERENCES `we``ird` (id))")));
+        " FOREIGN KEY (`we``ird_id`) REFERENCES `we``ird` (id));"
+        "CREATE TABLE `đơn_hàng` (id INT PRIMARY KEY, `mã_o'neil` INT,"
+        " FOREIGN KEY (`mã_o'neil`) REFERENCES `o'neil` (id))")));
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge));
 
     auto view = shownView();
     view->setDatabase(db.name(), &bridge);
-    const QList<QString> tables{"o'neil", "we`ird", hostile};
+    const QString vietnamese = QStringLiteral("đơn_hàng");
+    const QList<QString> tables{"o'neil", "we`ird", hostile, vietnamese};
     view->setTables(tables);
     QSignalSpy built(view.get(), &TableDiagramView::diagramBuilt);
     view->activateView();
     QVERIFY(built.wait(20000));
 
     const QHash<QString, TableNodeItem *> nodes = nodesOf(*view);
-    QCOMPARE(nodes.size(), 3);
+    QCOMPARE(nodes.size(), 4);
     for (const QString &table : tables)
         QCOMPARE(nodes.value(table)->nodeHeight(), table == "o'neil" ? 48.0 : 66.0);
-    QCOMPARE(edgesOf(*view).size(), 2);
+    QCOMPARE(edgesOf(*view).size(), 3);
+    QVERIFY(nodes[QStringLiteral("o'neil")]->x() < nodes[vietnamese]->x());
     QVERIFY(nodes[QStringLiteral("o'neil")]->x() < nodes[QStringLiteral("we`ird")]->x());
     QVERIFY(nodes[QStringLiteral("we`ird")]->x() < nodes[hostile]->x());
     const QueryResult victim = bridge.executeNativeQuerySync(
