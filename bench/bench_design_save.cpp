@@ -5,8 +5,9 @@
 //   bench_design_save save  <port> <user> <password> <database> <saves> <tag>
 // "setup" creates the table design_rows; "save" opens it in a designer and saves it <saves>
 // times, each time with the comment of the column note set to "<tag> <n>", and prints the mean
-// time of a save (Save pressed until its outcome is shown) and the longest time the GUI thread
-// went without handling events during the saves.
+// time of a save (Save pressed until its outcome is shown and the design can be edited again),
+// the mean time until the SQL preview shows the new comment as well, and the longest time the
+// GUI thread went without handling events during the saves and the reloads after them.
 #include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "FieldsGridRows.h"
@@ -113,6 +114,7 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
     turns.start();
 
     QList<qint64> times;
+    qint64 settled = 0;
     for (int n = 0; n < saves; ++n) {
         const QString comment = u"%1 %2"_s.arg(tag).arg(n);
         grid->item(noteRow, FieldsGrid::Comment)->setText(comment);
@@ -122,14 +124,16 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
         timer.start();
         designer->saveChanges();
         times.append(timer.nsecsElapsed());
-        saving = false;
-        if (prompts.last != "Success|Saved successfully."_L1) {
+        if (prompts.last != "Success|Saved successfully."_L1 || !designer->isEnabled() ||
+            designer->isDirty()) {
             std::fprintf(stderr, "save %d: %s\n", n, qPrintable(prompts.last));
             return 1;
         }
         // The pages reload after a save; the next save waits until they are done, as a user
         // would, so that it does not queue behind their statements.
         waitFor([&] { return preview->toPlainText().contains(u"COMMENT '%1'"_s.arg(comment)); });
+        settled += timer.nsecsElapsed();
+        saving = false;
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
@@ -138,8 +142,9 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
     for (const qint64 time : std::as_const(times))
         total += time;
     std::sort(times.begin(), times.end());
-    std::printf("save_ms %.3f\nmedian_ms %.3f\nstall_ms %lld\n", total / 1e6 / saves,
-                times.at(times.size() / 2) / 1e6, longestStall);
+    std::printf("save_ms %.3f\nmedian_ms %.3f\nsettled_ms %.3f\nstall_ms %lld\n",
+                total / 1e6 / saves, times.at(times.size() / 2) / 1e6, settled / 1e6 / saves,
+                longestStall);
     return 0;
 }
 

@@ -34,8 +34,8 @@
 #   - a table design saved with one column's comment changed on a 1,000,000-row table (the
 #     designer offscreen) against that single-column ALTER TABLE through the mariadb client, per
 #     statement inside an open session, the two taking turns to go first: the median of the
-#     per-round ratios, the longest GUI-thread stall during the saves, and a full rebuild of the
-#     table for scale;
+#     per-round ratios (to the design editable again, and to its SQL preview reloaded as well),
+#     the longest GUI-thread stall during the saves, and a full rebuild of the table for scale;
 #   - the database page over a database of 10,000 tables: opened until its list is filled and
 #     painted (offscreen) against the mariadb client sending the page's two listing statements
 #     as often on one connection, the two taking turns to go first; the longest GUI-thread stall
@@ -544,24 +544,27 @@ design_theirs_ms() {
 design_ours() {
     QT_QPA_PLATFORM=offscreen "$build/bench/bench_design_save" save "$port" "$user" \
         "$password" bench_design "$design_saves" "$1" >"$work/design.out"
-    awk '/^save_ms/ { s = $2 } /^stall_ms/ { t = $2 } END { print s, t }' "$work/design.out"
+    awk '/^save_ms/ { s = $2 } /^settled_ms/ { p = $2 } /^stall_ms/ { t = $2 } END { print s, p, t }' \
+        "$work/design.out"
 }
 design_ours warm >/dev/null
 design_theirs_ms warm >/dev/null
-d_ours=(); d_theirs=(); d_ratios=(); d_stalls=()
+d_ours=(); d_theirs=(); d_ratios=(); d_stalls=(); d_settled=()
 for round in $(seq 1 "$rounds"); do
     if ((round % 2)); then
-        read -r a st < <(design_ours "ours $round"); b=$(design_theirs_ms "theirs $round")
+        read -r a p st < <(design_ours "ours $round"); b=$(design_theirs_ms "theirs $round")
     else
-        b=$(design_theirs_ms "theirs $round"); read -r a st < <(design_ours "ours $round")
+        b=$(design_theirs_ms "theirs $round"); read -r a p st < <(design_ours "ours $round")
     fi
     d_ours+=("$a"); d_theirs+=("$b"); d_stalls+=("$st"); d_ratios+=("$(echo "$a / $b" | bc -l)")
-    printf 'round %d: designer save %.2f ms (longest GUI stall %d ms) | mariadb ALTER %.2f ms\n' \
-        "$round" "$a" "$st" "$b"
+    d_settled+=("$(echo "$p / $b" | bc -l)")
+    printf 'round %d: designer save %.2f ms (SQL preview shown after %.2f ms; longest GUI stall %d ms) | mariadb ALTER %.2f ms\n' \
+        "$round" "$a" "$p" "$st" "$b"
 done
-printf 'medians: designer save %.2f ms, mariadb ALTER %.2f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f); longest GUI stall %d ms\n' \
+printf 'medians: designer save %.2f ms, mariadb ALTER %.2f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f); with the SQL preview reloaded %.2f; longest GUI stall %d ms\n' \
     "$(median "${d_ours[@]}")" "$(median "${d_theirs[@]}")" "$(median "${d_ratios[@]}")" \
-    "$(minimum "${d_ratios[@]}")" "$(maximum "${d_ratios[@]}")" "$(maximum "${d_stalls[@]}")"
+    "$(minimum "${d_ratios[@]}")" "$(maximum "${d_ratios[@]}")" "$(median "${d_settled[@]}")" \
+    "$(maximum "${d_stalls[@]}")"
 printf 'for scale, a rebuild of the table (ALTER TABLE ... FORCE): %.2f s\n' \
     "$(design_client -e "ALTER TABLE design_rows FORCE")"
 fi

@@ -63,6 +63,15 @@ QString position(const QList<ColumnDefinition> &rows, int row)
     return row == 0 ? u" FIRST"_s : " AFTER "_L1 + quoted(rows.at(row - 1).name);
 }
 
+// `wanted` is `loaded` with another comment, and neither carries a check of its own.
+bool setsCommentOnly(const ColumnDefinition &loaded, const ColumnDefinition &wanted)
+{
+    ColumnDefinition commented = loaded;
+    commented.comment = wanted.comment;
+    return loaded.columnCheck.isEmpty() && wanted.columnCheck.isEmpty() &&
+           columnDefinitionSql(commented) == columnDefinitionSql(wanted);
+}
+
 } // namespace
 
 ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
@@ -109,6 +118,7 @@ ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
     }
     for (const QString &name : std::as_const(dropped))
         clauses.drops.append("DROP COLUMN "_L1 + quoted(name));
+    clauses.commentsOnly = clauses.drops.isEmpty() && clauses.adds.isEmpty();
 
     const QSet<int> inPlace = rowsInPlace(loadedIndex, rows);
     for (int row = 0; row < rows.size(); ++row) {
@@ -117,6 +127,7 @@ ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
             rewriteCheckExpression(column.columnCheck, clauses.nameChanges, clauses.droppedColumns);
         const QString definition = columnDefinitionSql(column);
         if (column.serverName.isEmpty()) {
+            clauses.commentsOnly = false;
             clauses.columns.append("ADD COLUMN "_L1 + definition + position(rows, row));
             continue;
         }
@@ -126,6 +137,8 @@ ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
         const bool moves = !inPlace.contains(row);
         if (!moves && before != loaded.cend() && columnDefinitionSql(*before) == definition)
             continue;
+        clauses.commentsOnly = clauses.commentsOnly && !moves && before != loaded.cend() &&
+                               setsCommentOnly(*before, column);
         clauses.columns.append("CHANGE COLUMN "_L1 + quoted(column.serverName) + u' ' + definition +
                                (moves ? position(rows, row) : QString()));
     }

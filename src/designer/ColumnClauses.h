@@ -18,6 +18,9 @@ struct ColumnClauses
     QList<QString> drops;               // DROP PRIMARY KEY, DROP COLUMN
     QList<QString> columns;             // ADD COLUMN and CHANGE COLUMN, in row order
     QList<QString> adds;                // ADD PRIMARY KEY
+    // Every clause only sets the comment of a column that has no check of its own: the save
+    // leaves all else of the columns as loaded, their checks included.
+    bool commentsOnly = true;
 
     bool operator==(const ColumnClauses &other) const = default;
 };

@@ -245,17 +245,23 @@ bool serverHasColumnChecks(const QString &serverVersion)
 
 ColumnsLoad readColumnDefinitions(const QueryResult &columns, const QueryResult &checks)
 {
-    ColumnsLoad load;
-    if (!columns.error.isEmpty()) {
-        load.error = columns.error;
-        return load;
-    }
     QHash<QString, QString> columnChecks;
     if (checks.error.isEmpty()) {
         for (const QList<QVariant> &row : checks.rows) {
             if (row.size() >= 2)
                 columnChecks.insert(row.at(0).toString(), row.at(1).toString());
         }
+    }
+    return readColumnDefinitions(columns, columnChecks);
+}
+
+ColumnsLoad readColumnDefinitions(const QueryResult &columns,
+                                  const QHash<QString, QString> &columnChecks)
+{
+    ColumnsLoad load;
+    if (!columns.error.isEmpty()) {
+        load.error = columns.error;
+        return load;
     }
 
     QHash<QString, qsizetype> index;
@@ -307,4 +313,10 @@ ColumnsLoad loadColumnDefinitions(BridgeSession &session, const QString &databas
         checks = session.query(columnChecksQuery(database, table));
     }
     return readColumnDefinitions(columns, checks);
+}
+
+ColumnsLoad loadColumnDefinitions(BridgeSession &session, const QString &database,
+                                  const QString &table, const QHash<QString, QString> &columnChecks)
+{
+    return readColumnDefinitions(session.query(columnsQuery(database, table)), columnChecks);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -78,6 +79,13 @@ bool serverHasColumnChecks(const QString &serverVersion);
 // Builds the records from the results of the two statements. A failed check query only
 // leaves the checks out.
 ColumnsLoad readColumnDefinitions(const QueryResult &columns, const QueryResult &checks);
+// The same with the column checks known already (column name to check).
+ColumnsLoad readColumnDefinitions(const QueryResult &columns,
+                                  const QHash<QString, QString> &columnChecks);
 // Runs the statements on a held connection (see DatabaseBridge::runExclusive).
 ColumnsLoad loadColumnDefinitions(BridgeSession &session, const QString &database,
                                   const QString &table);
+// Reads the columns alone and gives them `columnChecks`, for when those cannot have changed.
+ColumnsLoad loadColumnDefinitions(BridgeSession &session, const QString &database,
+                                  const QString &table,
+                                  const QHash<QString, QString> &columnChecks);

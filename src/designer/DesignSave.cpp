@@ -47,12 +47,14 @@ void runTriggerChanges(BridgeSession &session, const SavePlan &plan, SaveOutcome
 } // namespace
 
 SavePlan composeSavePlan(const QString &database, const QString &table,
-                         const ColumnClauses &columns, const QList<DesignClauses> &pages,
-                         const QList<TriggerChange> &triggers)
+                         const QList<ColumnDefinition> &loaded, const ColumnClauses &columns,
+                         const QList<DesignClauses> &pages, const QList<TriggerChange> &triggers)
 {
-    SavePlan plan{database, table, {}, {}, {}, triggers};
+    SavePlan plan{database, table, {}, {}, {}, triggers, false, {}};
+    plan.commentsOnly = columns.commentsOnly && !columns.columns.isEmpty() && triggers.isEmpty();
     QList<QString> adds = columns.adds;
     for (const DesignClauses &page : pages) {
+        plan.commentsOnly = plan.commentsOnly && page.isEmpty();
         plan.separateDrops += page.separateDrops;
         plan.restores += page.restores;
         plan.clauses += page.drops;
@@ -61,6 +63,12 @@ SavePlan composeSavePlan(const QString &database, const QString &table,
     plan.clauses += columns.drops;
     plan.clauses += columns.columns;
     plan.clauses += adds;
+    if (plan.commentsOnly) {
+        for (const ColumnDefinition &column : loaded) {
+            if (!column.columnCheck.isEmpty())
+                plan.columnChecks.insert(column.serverName, column.columnCheck);
+        }
+    }
     return plan;
 }
 
@@ -92,7 +100,10 @@ SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan)
     }
     outcome.tableChanged = !plan.separateDrops.isEmpty() || !plan.clauses.isEmpty();
     runTriggerChanges(session, plan, outcome);
-    if (outcome.tableChanged)
+    if (outcome.tableChanged && plan.commentsOnly)
+        outcome.columns =
+            loadColumnDefinitions(session, plan.database, plan.table, plan.columnChecks);
+    else if (outcome.tableChanged)
         outcome.columns = loadColumnDefinitions(session, plan.database, plan.table);
     return outcome;
 }

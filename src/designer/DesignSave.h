@@ -4,6 +4,7 @@
 #include "DesignClauses.h"
 #include "TriggerDefinition.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,11 @@ struct SavePlan
     QList<QString> clauses;
     QList<QString> restores;
     QList<TriggerChange> triggers;
+    // The save sets comments of columns and changes nothing else (see ColumnClauses): the
+    // columns are read again after it, but their checks are the loaded ones, and the other
+    // pages still describe the table.
+    bool commentsOnly = false;
+    QHash<QString, QString> columnChecks; // column name to its check, as loaded
 
     bool isEmpty() const
     {
@@ -36,9 +42,10 @@ struct SavePlan
 // The plan from what each part of the design contributes. `pages` are the other pages' clauses
 // in the order their adds go (indexes, foreign keys, checks, table options); the main statement
 // holds every drop, then the column clauses, then every add.
+// `loaded` are the columns the clauses were built against.
 SavePlan composeSavePlan(const QString &database, const QString &table,
-                         const ColumnClauses &columns, const QList<DesignClauses> &pages,
-                         const QList<TriggerChange> &triggers);
+                         const QList<ColumnDefinition> &loaded, const ColumnClauses &columns,
+                         const QList<DesignClauses> &pages, const QList<TriggerChange> &triggers);
 
 QString alterTableSql(const QString &database, const QString &table, const QList<QString> &clauses);
 

@@ -18,6 +18,8 @@ public:
     explicit DesignerLoads(QObject *parent = nullptr);
 
     int generation() const { return m_generation; }
+    // No watched result is under way.
+    bool idle() const { return m_underWay == 0; }
     // Starts a new generation: every result still under way is dropped.
     int beginGeneration() { return ++m_generation; }
 
@@ -29,9 +31,12 @@ public:
     {
         auto *watcher = new QFutureWatcher<Result>(receiver);
         const int started = m_generation;
+        ++m_underWay;
         connect(watcher, &QFutureWatcherBase::finished, watcher,
                 [self = QPointer<DesignerLoads>(this), watcher, started, apply = std::move(apply)] {
                     watcher->deleteLater();
+                    if (self)
+                        --self->m_underWay;
                     if (self && started == self->m_generation &&
                         watcher->future().resultCount() > 0) {
                         apply(watcher->result());
@@ -42,4 +47,7 @@ public:
 
 private:
     int m_generation = 0;
+    // Results watched and not arrived; one whose receiver went first stays counted, which only
+    // makes idle() answer no.
+    int m_underWay = 0;
 };

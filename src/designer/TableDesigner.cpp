@@ -14,6 +14,7 @@
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
 #include "IndexesPage.h"
+#include "InputBlock.h"
 #include "OptionsPage.h"
 #include "ResponsiveWait.h"
 #include "SqlPreviewPage.h"
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -263,7 +265,8 @@ SavePlan TableDesigner::collectSavePlan() const
              m_indexes, m_foreignKeys, m_checks, m_options, m_comment}) {
         pages.append(page->saveClauses(columns.droppedColumns, columns.nameChanges));
     }
-    return composeSavePlan(databaseName, tableName, columns, pages, m_triggers->pendingChanges());
+    return composeSavePlan(databaseName, tableName, m_fields->loadedColumns(), columns, pages,
+                           m_triggers->pendingChanges());
 }
 
 void TableDesigner::saveChanges()
@@ -282,22 +285,27 @@ void TableDesigner::saveChanges()
     // The statements run as one unit off the GUI thread; until they are done the design cannot
     // be edited, while the rest of the window goes on working.
     m_saving = true;
-    setEnabled(false);
-    setCursor(Qt::BusyCursor);
     const QPointer<TableDesigner> self(this);
+    auto block = std::make_unique<InputBlock>(this);
     const SaveOutcome outcome = waitWhileResponsive(bridge->runExclusive(
         [plan](BridgeSession &session) { return runSavePlan(session, plan); }));
+    block.reset();
     if (!self)
         return; // closed meanwhile: nothing is left to show the outcome in
     m_saving = false;
-    setEnabled(true);
-    unsetCursor();
     applySaveOutcome(plan, outcome);
 }
 
 void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome)
 {
-    if (outcome.changedAnything()) {
+    if (outcome.tableChanged && plan.commentsOnly && loads->idle()) {
+        // Only the columns' comments changed: the save read the columns again, and of the
+        // other pages only the preview shows them.
+        loading = true;
+        m_fields->applyColumns(outcome.columns);
+        loading = false;
+        m_preview->loadSqlPreview();
+    } else if (outcome.changedAnything()) {
         // Reads started before the save describe the table as it was.
         loads->beginGeneration();
         if (outcome.tableChanged) {

@@ -12,6 +12,8 @@ private slots:
     void clauses_data();
     void clauses();
     void renamesReachChecksAndConstraints();
+    void commentsOnly_data();
+    void commentsOnly();
 };
 
 namespace {
@@ -119,6 +121,58 @@ void tst_ColumnClauses::renamesReachChecksAndConstraints()
     // The check follows its column's new name; the untouched column is not written.
     QCOMPARE(result.columns,
              QList{u"CHANGE COLUMN `qty` `amount` int NULL CHECK (`amount` > 0)"_s});
+}
+
+// A save flagged as changing comments only is not followed by a reload of the checks, indexes,
+// keys and options: anything else it changes must clear the flag.
+void tst_ColumnClauses::commentsOnly_data()
+{
+    QTest::addColumn<QList<ColumnDefinition>>("before");
+    QTest::addColumn<QList<ColumnDefinition>>("rows");
+    QTest::addColumn<bool>("commentsOnly");
+    const auto withCheck = [](QList<ColumnDefinition> &r) {
+        r[2].columnCheck = u"`b` > 0"_s;
+    };
+    const QList<ColumnDefinition> checked = edited(withCheck);
+
+    QTest::newRow("untouched") << loaded << loaded << true;
+    QTest::newRow("two comments") << loaded << edited([](auto &r) {
+        r[1].comment = u"x"_s;
+        r[3].comment = u"y"_s;
+    }) << true;
+    QTest::newRow("comment and type") << loaded << edited([](auto &r) {
+        r[1].comment = u"x"_s;
+        r[1].type = u"bigint"_s;
+    }) << false;
+    QTest::newRow("comment and rename") << loaded << edited([](auto &r) {
+        r[1].comment = u"x"_s;
+        r[1].name = u"z"_s;
+    }) << false;
+    QTest::newRow("comment of a column with a check") << checked << edited([&](auto &r) {
+        withCheck(r);
+        r[2].comment = u"x"_s;
+    }) << false;
+    QTest::newRow("comment beside a column with a check") << checked << edited([&](auto &r) {
+        withCheck(r);
+        r[1].comment = u"x"_s;
+    }) << true;
+    QTest::newRow("moved") << loaded << edited([](auto &r) { r.move(3, 1); }) << false;
+    QTest::newRow("dropped") << loaded << edited([](auto &r) { r.removeAt(2); }) << false;
+    QTest::newRow("key widened") << loaded << edited([](auto &r) { r[1].primaryKey = true; })
+                                 << false;
+    QTest::newRow("new column") << loaded << edited([](auto &r) {
+        ColumnDefinition n = column(u"n"_s);
+        n.serverName.clear();
+        r.append(n);
+    }) << false;
+}
+
+void tst_ColumnClauses::commentsOnly()
+{
+    QFETCH(QList<ColumnDefinition>, before);
+    QFETCH(QList<ColumnDefinition>, rows);
+    QFETCH(bool, commentsOnly);
+    QCOMPARE(columnClauses(before, rows).commentsOnly, commentsOnly);
 }
 
 QTEST_GUILESS_MAIN(tst_ColumnClauses)

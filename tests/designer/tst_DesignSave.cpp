@@ -9,6 +9,7 @@
 #include "OptionsPage.h"
 #include "ScriptedPrompts.h"
 #include "SqlCodeEditor.h"
+#include "SqlPreviewPage.h"
 #include "SqlTextHelpers.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
@@ -40,6 +41,7 @@ private slots:
     void init();
     void cleanup();
     void untouchedSaveChangesNothing();
+    void commentSaveKeepsTheRestAsLoaded();
     void constraintsTriggerAndCharsetChangeInOtherDatabase();
     void renamedColumnTakesItsChecksAndIndexes();
     void failedAlterLeavesEverythingAsItWas();
@@ -211,6 +213,38 @@ void tst_DesignSave::untouchedSaveChangesNothing()
     QCOMPARE(showCreate(m_bridge, u"TABLE "_s + table), tableBefore);
 }
 
+// A save that only sets a column's comment reads the columns back but leaves the other pages
+// as they are: what they and the columns hold must still describe the table for later saves.
+void tst_DesignSave::commentSaveKeepsTheRestAsLoaded()
+{
+    ScriptedPrompts prompts;
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    SqlCodeEditor *preview = tab.page<SqlPreviewPage>()->editor();
+
+    tab.fields()->item(tab.fieldRow(u"label"_s), FieldsGrid::Comment)->setText(u"it's shown"_s);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    QVERIFY(showCreate(m_bridge, table).contains("DEFAULT '' COMMENT 'it''s shown'"_L1));
+    QVERIFY(!tab.designer->isDirty());
+    QCOMPARE(FieldsGrid::cellText(tab.fields(), tab.fieldRow(u"label"_s), FieldsGrid::Comment),
+             u"it's shown"_s);
+    QTRY_VERIFY(preview->toPlainText().contains("COMMENT 'it''s shown'"_L1));
+    tab.waitUntilLoaded();
+
+    // The column with a check of its own takes the other road; its check stays.
+    tab.fields()->item(tab.fieldRow(u"qty"_s), FieldsGrid::Comment)->setText(u"counted"_s);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    const QString after = showCreate(m_bridge, table);
+    QVERIFY2(after.contains("COMMENT 'counted' CHECK (`qty` > 0)"_L1), qPrintable(after));
+    tab.waitUntilLoaded();
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
+    QCOMPARE(showCreate(m_bridge, table), after);
+}
+
 void tst_DesignSave::constraintsTriggerAndCharsetChangeInOtherDatabase()
 {
     ScriptedPrompts prompts;
@@ -374,14 +408,23 @@ void tst_DesignSave::windowStaysResponsiveAndMayCloseDuringSave()
     });
     held.acquire();
     bool handledDuringSave = false;
+    QString typed;
+    bool greyed = false;
     QTimer::singleShot(0, &tab.tabs, [&] {
         handledDuringSave = true;
-        QVERIFY(!tab.designer->isEnabled()); // no second edit while the first is saved
+        // No second edit while the first is saved: the design takes no keys, and a save that
+        // lasts is drawn disabled.
+        auto *comment = tab.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
+        QTest::keyClicks(comment, u"typed"_s);
+        typed = comment->toPlainText();
+        greyed = QTest::qWaitFor([&] { return !tab.designer->isEnabled(); });
         delete tab.designer;
         hold.release();
     });
     tab.designer->saveChanges(); // returns once the save is done, with its designer gone
     QVERIFY(handledDuringSave);
+    QCOMPARE(typed, u"the items"_s);
+    QVERIFY(greyed);
     QVERIFY(!tab.designer);
     busy.waitForFinished();
     QThreadPool::globalInstance()->waitForDone();
