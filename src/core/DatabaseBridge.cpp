@@ -567,15 +567,18 @@ bool DatabaseBridge::buildUpdateTextLocked(const QString &sql, const QList<QVari
         text = sql.toUtf8();
         return true;
     }
-    const QStringList pieces = sql.split(QLatin1Char('?'));
-    if (pieces.size() != params.size() + 1) {
+    // Only a `?` token is a parameter: names and strings next to them may hold a `?` too.
+    const QList<qsizetype> positions = sqlParameterPositions(sql);
+    if (positions.size() != params.size()) {
         error = QStringLiteral("Parameter count mismatch: Expected %1, got %2")
-                    .arg(pieces.size() - 1)
+                    .arg(positions.size())
                     .arg(params.size());
         return false;
     }
+    qsizetype copied = 0;
     for (qsizetype i = 0; i < params.size(); ++i) {
-        text += pieces[i].toUtf8();
+        text += QStringView(sql).sliced(copied, positions[i] - copied).toUtf8();
+        copied = positions[i] + 1;
         const QVariant &param = params[i];
         if (param.isNull()) {
             text += "NULL";
@@ -603,7 +606,7 @@ bool DatabaseBridge::buildUpdateTextLocked(const QString &sql, const QList<QVari
         escaped.truncate(static_cast<qsizetype>(length));
         text += '\'' + escaped + '\'';
     }
-    text += pieces.last().toUtf8();
+    text += QStringView(sql).sliced(copied).toUtf8();
     return true;
 }
 

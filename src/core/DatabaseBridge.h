@@ -98,8 +98,9 @@ public:
     StatusResult executeScriptResultSync(const QString &sql, bool emitSignal);
     QVariant executeScalar(const QString &sql);
     ScalarResult executeScalarResult(const QString &sql);
-    // `?` in `sql` stands for the next parameter: an invalid QVariant is NULL, a QByteArray goes
-    // as X'hex' (X'' when empty), a bool as 1 or 0, anything else as its text, quoted.
+    // `?` in `sql` stands for the next parameter (one inside a string, a quoted name or a
+    // comment is text): an invalid QVariant is NULL, a QByteArray goes as X'hex' (X'' when
+    // empty), a bool as 1 or 0, anything else as its text, quoted.
     bool executeUpdateSync(const QString &sql, const QList<QVariant> &params);
     QFuture<bool> executeUpdate(const QString &sql, const QList<QVariant> &params);
     StatusResult executeUpdateResultSync(const QString &sql, const QList<QVariant> &params);

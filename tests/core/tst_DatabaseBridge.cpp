@@ -306,9 +306,11 @@ void tst_DatabaseBridge::placeholderErrors()
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, db.name()));
 
-    // A quoted ? counts like a bare one.
-    QVERIFY(!bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES ('?'), (?)"), {1}));
+    QVERIFY(!bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES (?), (?)"), {1}));
     QCOMPARE(bridge.lastError(), QStringLiteral("Parameter count mismatch: Expected 2, got 1"));
+    // A quoted ? is text, not a parameter.
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES ('?'), (?)"), {1}));
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("DELETE FROM p"), {}));
 
     // Without parameters the text goes as it is.
     QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES ('?')"), {}));
