@@ -45,10 +45,12 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
 {
     mysql_thread_init();
     m_bridge->connectionMutex.lock();
+    m_bridge->m_units->begin();
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
 {
+    m_bridge->m_units->end();
     m_bridge->connectionMutex.unlock();
     mysql_thread_end();
 }
@@ -235,10 +237,17 @@ void DatabaseBridge::refuseFurtherStatements()
 
 std::function<bool()> DatabaseBridge::runningStatementKiller() const
 {
+    return statementKiller(m_units->running());
+}
+
+std::function<bool()> DatabaseBridge::statementKiller(quint64 unit) const
+{
     StatementKiller killer;
     killer.sessionId = m_serverConnectionId.load();
-    if (killer.sessionId == 0)
+    if (killer.sessionId == 0 || unit == 0)
         return {};
+    killer.units = m_units;
+    killer.unit = unit;
     killer.info = connectionInfo();
     // Through the bridge's own tunnel when it has one: the server may be reachable only there.
     killer.host = killer.info.useSsh ? QByteArrayLiteral("127.0.0.1") : killer.info.host.toUtf8();
@@ -728,19 +737,19 @@ QString DatabaseBridge::getTableCharsetSync(const QString &db, const QString &ta
 
 bool DatabaseBridge::startTransaction()
 {
-    QMutexLocker locker(&connectionMutex);
+    ExclusiveScope scope(this);
     return startTransactionLocked();
 }
 
 bool DatabaseBridge::commit()
 {
-    QMutexLocker locker(&connectionMutex);
+    ExclusiveScope scope(this);
     return endTransactionLocked(true);
 }
 
 bool DatabaseBridge::rollback()
 {
-    QMutexLocker locker(&connectionMutex);
+    ExclusiveScope scope(this);
     return endTransactionLocked(false);
 }
 
