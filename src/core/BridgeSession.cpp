@@ -66,3 +66,8 @@ QString BridgeSession::lastError() const
 {
     return m_bridge->lastError();
 }
+
+quint64 BridgeSession::unit() const
+{
+    return m_bridge->m_units->running();
+}

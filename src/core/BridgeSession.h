@@ -35,6 +35,8 @@ public:
     bool commit();
     bool rollback();
     QString lastError() const;
+    // The number of this unit, for DatabaseBridge::statementKiller.
+    quint64 unit() const;
 
 private:
     DatabaseBridge *m_bridge;

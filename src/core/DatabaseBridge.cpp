@@ -45,10 +45,12 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
 {
     mysql_thread_init();
     m_bridge->connectionMutex.lock();
+    m_bridge->m_units->begin();
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
 {
+    m_bridge->m_units->end();
     m_bridge->connectionMutex.unlock();
     mysql_thread_end();
 }
@@ -235,10 +237,17 @@ void DatabaseBridge::refuseFurtherStatements()
 
 std::function<bool()> DatabaseBridge::runningStatementKiller() const
 {
+    return statementKiller(m_units->running());
+}
+
+std::function<bool()> DatabaseBridge::statementKiller(quint64 unit) const
+{
     StatementKiller killer;
     killer.sessionId = m_serverConnectionId.load();
-    if (killer.sessionId == 0)
+    if (killer.sessionId == 0 || unit == 0)
         return {};
+    killer.units = m_units;
+    killer.unit = unit;
     killer.info = connectionInfo();
     // Through the bridge's own tunnel when it has one: the server may be reachable only there.
     killer.host = killer.info.useSsh ? QByteArrayLiteral("127.0.0.1") : killer.info.host.toUtf8();
@@ -578,15 +587,18 @@ bool DatabaseBridge::buildUpdateTextLocked(const QString &sql, const QList<QVari
         text = sql.toUtf8();
         return true;
     }
-    const QStringList pieces = sql.split(QLatin1Char('?'));
-    if (pieces.size() != params.size() + 1) {
+    // Only a `?` token is a parameter: names and strings next to them may hold a `?` too.
+    const QList<qsizetype> positions = sqlParameterPositions(sql);
+    if (positions.size() != params.size()) {
         error = QStringLiteral("Parameter count mismatch: Expected %1, got %2")
-                    .arg(pieces.size() - 1)
+                    .arg(positions.size())
                     .arg(params.size());
         return false;
     }
+    qsizetype copied = 0;
     for (qsizetype i = 0; i < params.size(); ++i) {
-        text += pieces[i].toUtf8();
+        text += QStringView(sql).sliced(copied, positions[i] - copied).toUtf8();
+        copied = positions[i] + 1;
         const QVariant &param = params[i];
         if (param.isNull()) {
             text += "NULL";
@@ -614,7 +626,7 @@ bool DatabaseBridge::buildUpdateTextLocked(const QString &sql, const QList<QVari
         escaped.truncate(static_cast<qsizetype>(length));
         text += '\'' + escaped + '\'';
     }
-    text += pieces.last().toUtf8();
+    text += QStringView(sql).sliced(copied).toUtf8();
     return true;
 }
 
@@ -736,19 +748,19 @@ QString DatabaseBridge::getTableCharsetSync(const QString &db, const QString &ta
 
 bool DatabaseBridge::startTransaction()
 {
-    QMutexLocker locker(&connectionMutex);
+    ExclusiveScope scope(this);
     return startTransactionLocked();
 }
 
 bool DatabaseBridge::commit()
 {
-    QMutexLocker locker(&connectionMutex);
+    ExclusiveScope scope(this);
     return endTransactionLocked(true);
 }
 
 bool DatabaseBridge::rollback()
 {
-    QMutexLocker locker(&connectionMutex);
+    ExclusiveScope scope(this);
     return endTransactionLocked(false);
 }
 

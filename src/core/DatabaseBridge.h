@@ -5,6 +5,7 @@
 #include "QueryResult.h"
 #include "SchemaCharsetInfo.h"
 #include "SshTunnel.h"
+#include "StatementUnits.h"
 
 #include <QFuture>
 #include <QHash>
@@ -24,7 +25,8 @@ struct st_mysql_res;
 
 // The one gateway to a MySQL or MariaDB server: owns one client connection and runs every
 // statement sent to it, blocking on the caller's thread or as a task on the global thread pool.
-// All work on the connection is serialised by connectionMutex.
+// All work on the connection is serialised by connectionMutex: each call, and each work function
+// of runExclusive, is one unit of work, numbered so that a stop can be aimed at one of them.
 //
 // Errors: the specified calls report through bool, count or variant results plus lastError(),
 // one text shared by every caller of the bridge. New code uses the calls named ...Result, whose
@@ -81,14 +83,17 @@ public:
     // False (and lastError()) when the server refused the change.
     bool setMultiStatementsEnabled(bool enabled);
 
-    // For a connection whose job is being cancelled; both may be called from any thread, and
-    // neither waits for the connection. After refuseFurtherStatements every statement sent
-    // fails at once with the error "Cancelled". runningStatementKiller returns a call that stops
-    // the statement the server is running for this connection at the moment the call runs
-    // (KILL QUERY over a short-lived second connection, so the call blocks for that connect: run
-    // it off the GUI thread). It holds copies only and may outlive the bridge; it is empty while
-    // the bridge is not connected.
+    // For a connection whose work is being cancelled; all may be called from any thread, and
+    // none waits for the connection. After refuseFurtherStatements every statement sent fails
+    // at once with the error "Cancelled". statementKiller returns a call that stops the
+    // statement the unit numbered `unit` (BridgeSession::unit) is running when the call runs,
+    // and does nothing once that unit has ended: it never reaches a later unit. It sends KILL
+    // QUERY over a short-lived second connection, so it blocks for that connect: run it off the
+    // GUI thread. It holds copies only and may outlive the bridge; it is empty while the bridge
+    // is not connected. runningStatementKiller aims at the unit running now (empty when none
+    // does).
     void refuseFurtherStatements();
+    std::function<bool()> statementKiller(quint64 unit) const;
     std::function<bool()> runningStatementKiller() const;
 
     // Statements
@@ -98,8 +103,9 @@ public:
     StatusResult executeScriptResultSync(const QString &sql, bool emitSignal);
     QVariant executeScalar(const QString &sql);
     ScalarResult executeScalarResult(const QString &sql);
-    // `?` in `sql` stands for the next parameter: an invalid QVariant is NULL, a QByteArray goes
-    // as X'hex' (X'' when empty), a bool as 1 or 0, anything else as its text, quoted.
+    // `?` in `sql` stands for the next parameter (one inside a string, a quoted name or a
+    // comment is text): an invalid QVariant is NULL, a QByteArray goes as X'hex' (X'' when
+    // empty), a bool as 1 or 0, anything else as its text, quoted.
     bool executeUpdateSync(const QString &sql, const QList<QVariant> &params);
     QFuture<bool> executeUpdate(const QString &sql, const QList<QVariant> &params);
     StatusResult executeUpdateResultSync(const QString &sql, const QList<QVariant> &params);
@@ -209,6 +215,9 @@ private:
     QString m_sessionSchema;        // guarded by connectionMutex: the session's current database
     std::atomic<qulonglong> m_serverConnectionId{0};
     unsigned int m_lastErrorNumber = 0; // guarded by connectionMutex: of the last failed send
+
+    // Numbers the units run on the connection, for the kills aimed at one of them.
+    const std::shared_ptr<StatementUnits> m_units = std::make_shared<StatementUnits>();
 
     QMutex m_tasksMutex;
     QWaitCondition m_tasksDone;

@@ -150,7 +150,7 @@ void readResultSet(MYSQL_RES *res, QueryResult &result)
 
 bool StatementKiller::operator()() const
 {
-    if (sessionId == 0)
+    if (sessionId == 0 || !units || unit == 0 || units->running() != unit)
         return false;
     initLibraryOnce();
     ThreadGuard guard;
@@ -158,13 +158,20 @@ bool StatementKiller::operator()() const
     if (!side)
         return false;
     setClientOptions(side);
+    // The session's next unit waits while the kill is sent: a server that stops answering must
+    // not hold it longer than a connect may take.
+    const unsigned int timeout = connectTimeoutSeconds();
+    mysql_options(side, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    mysql_options(side, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     const QByteArray user = info.username.toUtf8();
     const QByteArray password = info.password.toUtf8();
     const QByteArray kill = "KILL QUERY " + QByteArray::number(sessionId);
-    const bool ok =
-        mysql_real_connect(side, host.constData(), user.constData(), password.constData(), nullptr,
-                           port, nullptr, 0) &&
-        mysql_real_query(side, kill.constData(), static_cast<unsigned long>(kill.size())) == 0;
+    const bool ok = mysql_real_connect(side, host.constData(), user.constData(),
+                                       password.constData(), nullptr, port, nullptr, 0) &&
+                    units->sendWhileRunning(unit, [side, &kill] {
+                        return mysql_real_query(side, kill.constData(),
+                                                static_cast<unsigned long>(kill.size())) == 0;
+                    });
     mysql_close(side);
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "ConnectionInfo.h"
 #include "DatabaseBridge.h"
 #include "QueryResult.h"
+#include "StatementUnits.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <QVariant>
 
 #include <mysql.h>
+
+#include <memory>
 
 // The client library at its lowest level, shared by the bridge's sources. Only .cpp files of
 // this folder include this header: it brings in the client library's own.
@@ -42,15 +45,19 @@ QList<QString> fieldNames(MYSQL_RES *res);
 // Reads a stored result set into `result` (columns and rows).
 void readResultSet(MYSQL_RES *res, QueryResult &result);
 
-// Stops the statement that one server session is running, with KILL QUERY over a short-lived
-// connection of its own. Holds copies only, so it may run on any thread at any time; the server
-// drops a KILL QUERY that reaches a session with no statement running.
+// Stops the statement of one unit of work of a server session, with KILL QUERY over a
+// short-lived connection of its own, sent only while that unit still runs (a unit that ended
+// meanwhile is left alone, and so is the one after it). Holds copies and shared state only, so
+// it may run on any thread at any time; the server drops a KILL QUERY that reaches a session
+// with no statement running.
 struct StatementKiller
 {
     ConnectionInfo info;
     QByteArray host;
     unsigned int port = 0;
     qulonglong sessionId = 0;
+    std::shared_ptr<StatementUnits> units;
+    quint64 unit = 0;
 
     bool operator()() const;
 };

@@ -592,6 +592,16 @@ QList<SqlToken> tokenizeSql(QStringView text)
     return Tokenizer(text).run();
 }
 
+QList<qsizetype> sqlParameterPositions(QStringView statement)
+{
+    QList<qsizetype> positions;
+    for (const SqlToken &token : tokenizeSql(statement)) {
+        if (token.kind == SqlToken::Kind::Symbol && statement[token.start] == u'?')
+            positions.append(token.start);
+    }
+    return positions;
+}
+
 bool isReadOnlySqlStatement(const QString &statement)
 {
     // The statement's words, upper-cased, up to its end; anything after a semicolon is a

@@ -67,6 +67,9 @@ struct SqlToken
 // The tokens of a text in order, with the quote and comment rules of splitSqlStatements. An
 // unclosed quote runs to the end of the text.
 QList<SqlToken> tokenizeSql(QStringView text);
+// Where the `?` parameters of a statement are: the offsets of the `?` tokens, in order. A `?` in
+// a string, a quoted name or a comment is text, not a parameter.
+QList<qsizetype> sqlParameterPositions(QStringView statement);
 // False for an empty statement and for a plain /* */ comment. Executable comments (/*! */ and
 // MariaDB's /*M! */) are statements.
 bool isExecutableSqlStatement(const QString &statement);

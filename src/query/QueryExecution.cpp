@@ -16,7 +16,8 @@ using namespace Qt::StringLiterals;
 struct QueryExecution::Ticket
 {
     std::atomic<bool> cancelled{false};
-    std::atomic<bool> running{false};
+    // The bridge's number of the unit that sends the statement, while it does; 0 otherwise.
+    std::atomic<quint64> unit{0};
 };
 
 namespace {
@@ -32,15 +33,18 @@ QueryResult failed(const QString &error)
 QueryResult runInDatabase(BridgeSession &session, const QString &database, const QString &sql,
                           QueryExecution::Ticket &ticket)
 {
-    if (ticket.cancelled.load())
+    // The unit is noted before the check: a stop that found no unit yet has set the flag by then.
+    ticket.unit.store(session.unit());
+    if (ticket.cancelled.load()) {
+        ticket.unit.store(0);
         return failed(u"Cancelled"_s);
-    ticket.running.store(true);
+    }
     QueryResult result;
     if (!database.isEmpty())
         result = session.query(u"USE `"_s + sqlEscapeIdentifier(database) + u'`');
     if (result.error.isEmpty())
         result = session.query(sql);
-    ticket.running.store(false);
+    ticket.unit.store(0);
     return result;
 }
 
@@ -150,16 +154,19 @@ void QueryExecution::send(const QString &sql, const std::shared_ptr<Ticket> &tic
 
 // Tickets not sent yet are dropped when their turn comes; the one the server is running is
 // killed there. Only one statement of the connection runs at a time, so one kill is enough.
+// The kill names the ticket's unit: if that has ended by the time the kill has connected, it
+// reaches nothing, never the next unit on the connection (another tab's statement or a save).
 void QueryExecution::killRunning(const QList<std::shared_ptr<Ticket>> &tickets)
 {
-    bool running = false;
+    quint64 unit = 0;
     for (const auto &ticket : tickets) {
         ticket->cancelled.store(true);
-        running = running || ticket->running.load();
+        if (const quint64 running = ticket->unit.load())
+            unit = running;
     }
-    if (!running || !m_bridge)
+    if (unit == 0 || !m_bridge)
         return;
     // Whether the kill worked shows in the statement's own outcome.
-    if (const std::function<bool()> kill = m_bridge->runningStatementKiller())
+    if (const std::function<bool()> kill = m_bridge->statementKiller(unit))
         static_cast<void>(QtConcurrent::run(stopperPool(), [kill] { kill(); }));
 }

@@ -60,6 +60,7 @@ private slots:
     void writeIsNotRepeatedAfterLostConnection();
     void commitRestoresAutocommit();
     void exclusiveUnitsDoNotInterleave();
+    void killReachesOnlyTheUnitItNames();
     void jobBridgeIsASeparateSession();
 };
 
@@ -306,9 +307,11 @@ void tst_DatabaseBridge::placeholderErrors()
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, db.name()));
 
-    // A quoted ? counts like a bare one.
-    QVERIFY(!bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES ('?'), (?)"), {1}));
+    QVERIFY(!bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES (?), (?)"), {1}));
     QCOMPARE(bridge.lastError(), QStringLiteral("Parameter count mismatch: Expected 2, got 1"));
+    // A quoted ? is text, not a parameter.
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES ('?'), (?)"), {1}));
+    QVERIFY(bridge.executeUpdateSync(QStringLiteral("DELETE FROM p"), {}));
 
     // Without parameters the text goes as it is.
     QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO p VALUES ('?')"), {}));
@@ -691,6 +694,59 @@ void tst_DatabaseBridge::exclusiveUnitsDoNotInterleave()
                      QStringLiteral("SELECT GROUP_CONCAT(who ORDER BY who SEPARATOR '') FROM u"))
                  .toString(),
              QStringLiteral("BBBB"));
+}
+
+// A stop names the unit of work it is meant for: it ends that unit's statement, and never
+// reaches a unit that started on the connection after it, however late it comes.
+void tst_DatabaseBridge::killReachesOnlyTheUnitItNames()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const auto runs = [&](const QString &pattern) {
+        return observer
+                   .executeScalar(
+                       QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                      "WHERE ID = %1 AND INFO LIKE '%2'")
+                           .arg(bridge.serverConnectionId())
+                           .arg(pattern))
+                   .toInt() == 1;
+    };
+    QVERIFY(!bridge.runningStatementKiller()); // nothing runs
+
+    // The stop of a short unit arrives once the next unit waits on the server for a lock.
+    const quint64 shortUnit = bridge.runExclusiveSync([](BridgeSession &session) {
+        session.query(QStringLiteral("SELECT 1"));
+        return session.unit();
+    });
+    const std::function<bool()> lateKill = bridge.statementKiller(shortUnit);
+    QVERIFY(lateKill);
+    const QString lock = QStringLiteral("vadrel_kill_%1").arg(QCoreApplication::applicationPid());
+    QCOMPARE(observer.executeScalar(QStringLiteral("SELECT GET_LOCK('%1', 0)").arg(lock)).toInt(),
+             1);
+    QFuture<QueryResult> next =
+        bridge.executeNativeQuery(QStringLiteral("SELECT GET_LOCK('%1', 60)").arg(lock));
+    QTRY_VERIFY_WITH_TIMEOUT(runs(QStringLiteral("SELECT GET_LOCK%")), 10000);
+    QVERIFY(!lateKill());
+    QCOMPARE(observer.executeScalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(lock)).toInt(),
+             1);
+    const QueryResult nextResult = next.result();
+    QCOMPARE(nextResult.error, QString());
+    QCOMPARE(nextResult.rows.value(0).value(0).toInt(), 1);
+
+    // The stop of the unit that runs ends its statement, and the connection stays usable.
+    std::atomic<quint64> sleeping{0};
+    QFuture<QueryResult> sleep = bridge.runExclusive([&sleeping](BridgeSession &session) {
+        sleeping = session.unit();
+        return session.query(QStringLiteral("SELECT SLEEP(30)"));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(runs(QStringLiteral("SELECT SLEEP(30)")), 10000);
+    QVERIFY(bridge.statementKiller(sleeping)());
+    const QueryResult stopped = sleep.result();
+    QVERIFY2(stopped.error.contains(QLatin1String("Query execution was interrupted")),
+             qPrintable(stopped.error));
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 2")).toInt(), 2);
 }
 
 void tst_DatabaseBridge::jobBridgeIsASeparateSession()

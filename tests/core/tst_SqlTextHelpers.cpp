@@ -28,6 +28,8 @@ private slots:
     void splitStatements();
     void tokens_data();
     void tokens();
+    void parameterPositions_data();
+    void parameterPositions();
     void executableStatement_data();
     void executableStatement();
     void tuningStatement_data();
@@ -279,6 +281,31 @@ void tst_SqlTextHelpers::tokens()
                          text.mid(token.start, token.length));
     }
     QCOMPARE(described.join(u' '), expected);
+}
+
+void tst_SqlTextHelpers::parameterPositions_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QList<qsizetype>>("positions");
+    QTest::newRow("none") << u"SELECT 1"_s << QList<qsizetype>();
+    QTest::newRow("plain") << u"a = ? AND b = ?"_s << QList<qsizetype>{4, 14};
+    QTest::newRow("glued") << u"(?,?)"_s << QList<qsizetype>{1, 3};
+    QTest::newRow("in_quoted_name") << u"UPDATE `ge?n` SET `a?b` = ?"_s << QList<qsizetype>{26};
+    QTest::newRow("in_single_quoted_string") << u"'?' = ?"_s << QList<qsizetype>{6};
+    QTest::newRow("in_double_quoted_string") << u"\"?\\\"?\" = ?"_s << QList<qsizetype>{9};
+    QTest::newRow("in_line_comment") << u"? -- ?\n?"_s << QList<qsizetype>{0, 7};
+    QTest::newRow("in_hash_comment") << u"? # ?\n?"_s << QList<qsizetype>{0, 6};
+    QTest::newRow("in_block_comment") << u"/* ? */ ?"_s << QList<qsizetype>{8};
+    QTest::newRow("in_executable_comment_counts") << u"/*!50000 ? */"_s << QList<qsizetype>{9};
+    QTest::newRow("mixed") << u"INSERT INTO `d?b`.`t?` (`a?b`, c) VALUES (?, '?') /* ? */ -- ?"_s
+                           << QList<qsizetype>{42};
+}
+
+void tst_SqlTextHelpers::parameterPositions()
+{
+    QFETCH(QString, statement);
+    QFETCH(QList<qsizetype>, positions);
+    QCOMPARE(sqlParameterPositions(statement), positions);
 }
 
 void tst_SqlTextHelpers::executableStatement_data()

@@ -155,17 +155,24 @@ void tst_QueryExecution::stopEndsTheRunningStatementOnTheServer()
     QVERIFY(TestDatabase::connect(bridge));
     DatabaseBridge observer;
     QVERIFY(TestDatabase::connect(observer));
-    QueryExecution tab;
+    QueryExecution tab, otherTab;
     tab.setBridge(&bridge);
+    otherTab.setBridge(&bridge);
     QSignalSpy finished(&tab, &QueryExecution::statementFinished);
+    QSignalSpy otherFinished(&otherTab, &QueryExecution::statementFinished);
     tab.runStatement(u"SELECT SLEEP(30)"_s);
     QTRY_COMPARE_WITH_TIMEOUT(isRunning(observer, bridge, u"SELECT SLEEP(30)"_s), true, 10000);
+    // Another tab's statement waits for the connection meanwhile; the stop is not meant for it.
+    otherTab.runStatement(u"SELECT 'other'"_s);
     tab.stop();
     // Well before the statement's own 30 seconds.
     QVERIFY(finished.wait(10000));
     const QList<QVariant> arguments = finished.takeFirst();
     QVERIFY(arguments.at(2).toBool());
     QVERIFY(!isRunning(observer, bridge, u"SELECT SLEEP(30)"_s));
+    const QList<QVariant> other = nextResult(otherFinished);
+    QCOMPARE(resultOf(other).error, QString());
+    QCOMPARE(firstCell(other), u"other"_s);
 
     tab.runStatement(u"SELECT 'usable'"_s);
     QCOMPARE(firstCell(nextResult(finished)), u"usable"_s);

@@ -38,6 +38,7 @@ private slots:
     void buildsStatements();
     void deletesNewestRowFirst();
     void savesAsOneTransaction();
+    void namesHoldingQuestionMarks();
     void rowChangedElsewhereFailsTheWholeSave();
     void failingStatementRollsBackEarlierOnes();
     void lostConnectionIsNeverRetried();
@@ -212,6 +213,38 @@ void tst_TableSavePlan::savesAsOneTransaction()
     QCOMPARE(result.error, QString());
     QVERIFY(result.success);
     QCOMPARE(names(*m_observer), QStringLiteral("1= 2=two 3=drei 4=NULL 5=NULL"));
+}
+
+// A `?` in the database, table or column name is part of the name, not a parameter.
+void tst_TableSavePlan::namesHoldingQuestionMarks()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    ScratchDatabase db(QStringLiteral("q?db"));
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE `ge?n` (`i?d` INT PRIMARY KEY, `a?b` "
+                                   "VARCHAR(20)) ENGINE=InnoDB;"
+                                   "INSERT INTO `ge?n` VALUES (1, 'one'), (2, 'two')")));
+    const QList<QString> key = {QStringLiteral("i?d")};
+    const QList<QString> columns = {QStringLiteral("i?d"), QStringLiteral("a?b")};
+    const TableSavePlan save = buildTableSavePlan(
+        db.name(), QStringLiteral("ge?n"), key, columns, {}, {{0, {{1, QStringLiteral("uno?")}}}},
+        {{0, {1}}}, {{2, {{0, 3}, {1, QStringLiteral("?")}}}}, 2);
+    SaveChangesResult result = executeTableSavePlan(m_bridge.get(), save);
+    QCOMPARE(result.error, QString());
+    QVERIFY(result.success);
+    const TableSavePlan deletion =
+        buildTableDeletePlan(db.name(), QStringLiteral("ge?n"), key, {{1, {2}}});
+    result = executeTableSavePlan(m_bridge.get(), deletion);
+    QCOMPARE(result.error, QString());
+    QVERIFY(result.success);
+
+    QStringList rows;
+    for (const QList<QVariant> &row :
+         m_observer
+             ->executeNativeQuerySync(
+                 QStringLiteral("SELECT * FROM %1.`ge?n` ORDER BY 1").arg(db.quotedName()))
+             .rows)
+        rows.append(row[0].toString() + QLatin1Char('=') + row[1].toString());
+    QCOMPARE(rows, QStringList({"1=uno?", "3=?"}));
 }
 
 // Another session deleted a row after the page was read: its UPDATE matches nothing, so the

@@ -1,0 +1,89 @@
+#include "StatementUnits.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QStringList>
+#include <QTest>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+class tst_StatementUnits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sendsOnlyWhileTheNamedUnitRuns();
+    void nextUnitWaitsForTheSend();
+};
+
+void tst_StatementUnits::sendsOnlyWhileTheNamedUnitRuns()
+{
+    StatementUnits units;
+    int sent = 0;
+    const auto send = [&sent] {
+        ++sent;
+        return true;
+    };
+    QVERIFY(!units.sendWhileRunning(0, send)); // idle: there is nothing to stop
+    const quint64 first = units.begin();
+    QVERIFY(first != 0);
+    QCOMPARE(units.running(), first);
+    QVERIFY(units.sendWhileRunning(first, send));
+    units.end();
+    QCOMPARE(units.running(), quint64(0));
+    QVERIFY(!units.sendWhileRunning(first, send));
+    QVERIFY(!units.sendWhileRunning(0, send));
+    const quint64 second = units.begin();
+    QVERIFY(second != first);
+    QVERIFY(!units.sendWhileRunning(first, send)); // never the unit after the one named
+    QVERIFY(units.sendWhileRunning(second, send));
+    units.end();
+    QCOMPARE(sent, 2);
+
+    // Numbers are unique across connections too, so a stop can never name another's unit.
+    StatementUnits other;
+    QVERIFY(other.begin() > second);
+    other.end();
+}
+
+// The unit a stop names ends on its own while the stop is on its way: the next unit starts only
+// once the stop has been sent, so that it arrives while the session is idle.
+void tst_StatementUnits::nextUnitWaitsForTheSend()
+{
+    StatementUnits units;
+    QMutex logMutex;
+    QStringList log;
+    const auto note = [&](const QString &line) {
+        QMutexLocker locker(&logMutex);
+        log.append(line);
+    };
+    QSemaphore sending, release, beginning;
+    const quint64 named = units.begin();
+    std::unique_ptr<QThread> stopper(QThread::create([&] {
+        units.sendWhileRunning(named, [&] {
+            sending.release();
+            release.acquire();
+            note(u"sent"_s);
+            return true;
+        });
+    }));
+    stopper->start();
+    sending.acquire();
+    units.end();
+    std::unique_ptr<QThread> next(QThread::create([&] {
+        beginning.release();
+        units.begin();
+        note(u"next unit began"_s);
+        units.end();
+    }));
+    next->start();
+    beginning.acquire();
+    release.release();
+    QVERIFY(stopper->wait());
+    QVERIFY(next->wait());
+    QCOMPARE(log, QStringList({u"sent"_s, u"next unit began"_s}));
+}
+
+QTEST_GUILESS_MAIN(tst_StatementUnits)
+#include "tst_StatementUnits.moc"
