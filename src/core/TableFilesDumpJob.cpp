@@ -5,6 +5,7 @@
 #include "DumpInsertBatcher.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
+#include "TableTriggerDump.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -93,7 +94,6 @@ public:
 
 private:
     QString writeRows(const QString &table);
-    QString writeTriggers(const QString &table);
     void writeSectionHeading(const QString &what, const QString &name);
     void reportProgress();
 
@@ -126,7 +126,7 @@ QString TargetDump::writeTable(const QString &table)
           << ddl.statement << ";\r\n\r\n";
     QString error = writeRows(table);
     if (error.isEmpty() && !m_job.isCancelled())
-        error = writeTriggers(table);
+        error = writeTableTriggers(*m_server, m_database, table, m_out);
     return error;
 }
 
@@ -163,29 +163,6 @@ QString TargetDump::writeRows(const QString &table)
     reportProgress();
     if (read < 0)
         return m_server->lastError();
-    return QString();
-}
-
-QString TargetDump::writeTriggers(const QString &table)
-{
-    const QueryResult names = m_server->executeNativeQuerySync(
-        u"SELECT TRIGGER_NAME FROM INFORMATION_SCHEMA.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = %1 "
-        "AND EVENT_OBJECT_TABLE = %2 ORDER BY EVENT_MANIPULATION, ACTION_TIMING, "
-        "ACTION_ORDER"_s.arg(toSqlLiteral(m_database), toSqlLiteral(table)));
-    if (!names.error.isEmpty())
-        return names.error;
-    for (const QList<QVariant> &row : names.rows) {
-        const QString trigger = row.value(0).toString();
-        const QueryResult created = m_server->executeNativeQuerySync(
-            u"SHOW CREATE TRIGGER %1.%2"_s.arg(quotedName(m_database), quotedName(trigger)));
-        if (!created.error.isEmpty())
-            return created.error;
-        const QString statement = created.rows.value(0).value(2).toString();
-        if (statement.isEmpty())
-            return u"The server gave no statement for the trigger %1."_s.arg(quotedName(trigger));
-        // The body holds semicolons of its own.
-        m_out << "DELIMITER ;;\r\n" << statement << ";;\r\nDELIMITER ;\r\n";
-    }
     return QString();
 }
 

@@ -425,7 +425,7 @@ void DatabasePage::designSelected()
                                         u"Please select a table to design."_s);
         return;
     }
-    tableActions().design({names.first()});
+    tableActions().design({names.first()}, u"Table schema updated: %1"_s);
 }
 
 void DatabasePage::dropSelected()

@@ -94,17 +94,18 @@ void TableActions::open(const QStringList &tables) const
         m_host->openTableData(m_database, table);
 }
 
-void TableActions::design(const QStringList &tables) const
+void TableActions::design(const QStringList &tables, const QString &savedStatus) const
 {
     if (!m_host->bridge())
         return;
     const std::shared_ptr<TableActionHost> host = m_host;
     const std::function<void()> reload = m_reload;
     for (const QString &table : tables) {
-        m_host->openTableDesign(m_database, table, [host, reload](const QString &saved) {
-            host->showStatus(u"Table schema updated: "_s + saved);
-            reload();
-        });
+        m_host->openTableDesign(m_database, table,
+                                [host, reload, savedStatus](const QString &saved) {
+                                    host->showStatus(QString(savedStatus).replace("%1"_L1, saved));
+                                    reload();
+                                });
     }
 }
 

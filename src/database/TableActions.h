@@ -37,9 +37,9 @@ public:
 
     // A data tab per table.
     void open(const QStringList &tables) const;
-    // A design tab per table; a save of such a designer shows "Table schema updated: " and the
-    // name, then reloads.
-    void design(const QStringList &tables) const;
+    // A design tab per table; a save of such a designer shows `savedStatus` (a "%1" in it
+    // replaced by the table's name), then reloads.
+    void design(const QStringList &tables, const QString &savedStatus) const;
     // Asks for a name and creates a table with one auto-increment key column.
     void createTable() const;
     // The drop dialogs; once they are done, reloads and shows `doneMessage`.

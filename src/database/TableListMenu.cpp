@@ -97,7 +97,7 @@ void runSelectionMenu(QTableWidget *list, const QPoint &pos, const TableActions 
     if (chosen == open)
         actions.open(targets);
     else if (chosen == design)
-        actions.design(targets);
+        actions.design(targets, u"Table schema updated."_s);
     else if (chosen == newTable)
         actions.createTable();
     else if (chosen == drop)

@@ -1,6 +1,7 @@
 #include "CellValueText.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <charconv>
 
@@ -35,6 +36,31 @@ bool isBinaryCellValue(const QVariant &value)
     return value.typeId() == QMetaType::QByteArray;
 }
 
+bool isBinarySqlType(const QString &sqlType)
+{
+    static const QSet<QString> binaryTypes = {QStringLiteral("tinyblob"),
+                                              QStringLiteral("blob"),
+                                              QStringLiteral("mediumblob"),
+                                              QStringLiteral("longblob"),
+                                              QStringLiteral("binary"),
+                                              QStringLiteral("varbinary"),
+                                              QStringLiteral("bit"),
+                                              QStringLiteral("geometry"),
+                                              QStringLiteral("point"),
+                                              QStringLiteral("linestring"),
+                                              QStringLiteral("polygon"),
+                                              QStringLiteral("multipoint"),
+                                              QStringLiteral("multilinestring"),
+                                              QStringLiteral("multipolygon"),
+                                              QStringLiteral("geometrycollection")};
+    // The type's name is its leading word: "varbinary(16)", "blob", "bit(1)".
+    const QString type = sqlType.trimmed().toLower();
+    qsizetype end = 0;
+    while (end < type.size() && type[end].isLetter())
+        ++end;
+    return binaryTypes.contains(type.left(end));
+}
+
 QString cellEditText(const QVariant &value)
 {
     if (!value.isValid())
@@ -56,9 +82,9 @@ QString cellDisplayText(const QVariant &value)
     return text;
 }
 
-QVariant cellValueFromEditText(const QString &text, const QVariant &storedValue)
+QVariant cellValueFromEditText(const QString &text, bool binaryColumn)
 {
-    if (!isBinaryCellValue(storedValue))
+    if (!binaryColumn)
         return text;
     if (text.startsWith(kHexPrefix, Qt::CaseInsensitive) &&
         isHexDigits(QStringView(text).mid(kHexPrefix.size())))

@@ -11,10 +11,13 @@
 inline constexpr qsizetype kCellDisplayLimit = 256;
 
 bool isBinaryCellValue(const QVariant &value);
+// Whether a column of this SQL type (as the server describes it, e.g. "varbinary(16)") holds
+// bytes: the blob and binary types, BIT and the spatial types.
+bool isBinarySqlType(const QString &sqlType);
 // The full text an editor starts from: empty for NULL.
 QString cellEditText(const QVariant &value);
 // What a cell shows: "(null)" for NULL, long texts shortened.
 QString cellDisplayText(const QVariant &value);
-// The value an edited text stands for in a cell that held `storedValue`: bytes for a binary
-// cell (0x-prefixed hexadecimal, or else the text's UTF-8 bytes), text otherwise.
-QVariant cellValueFromEditText(const QString &text, const QVariant &storedValue);
+// The value an edited text stands for in a column: bytes in a binary column (0x-prefixed
+// hexadecimal, or else the text's UTF-8 bytes), text otherwise.
+QVariant cellValueFromEditText(const QString &text, bool binaryColumn);

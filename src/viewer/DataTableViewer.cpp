@@ -616,7 +616,7 @@ void DataTableViewer::applyTableMetadata(const TableMetadata &metadata)
     columnMetas.clear();
     for (qsizetype i = 0; i < metadata.columnNames.size(); ++i)
         columnMetas.append({metadata.columnTypes.value(i)});
-    model->setHeaders(metadata.columnNames);
+    model->setHeaders(metadata.columnNames, metadata.columnTypes);
     syncColumnHeaderMetadata();
     primaryKeyColumns = metadata.primaryKeyColumns;
     autoIncrementColumns = metadata.autoIncrementColumns;

@@ -110,10 +110,12 @@ Qt::ItemFlags EditableSqlModel::flags(const QModelIndex &index) const
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
-void EditableSqlModel::setHeaders(const QList<QString> &newHeaders)
+void EditableSqlModel::setHeaders(const QList<QString> &newHeaders,
+                                  const QList<QString> &newSqlTypes)
 {
     beginResetModel();
     headers = newHeaders;
+    sqlTypes = newSqlTypes;
     endResetModel();
 }
 
@@ -292,4 +294,19 @@ QVariant EditableSqlModel::originalCellValue(int row, int column) const
     if (row < 0 || row >= records.size() || column < 0)
         return QVariant();
     return records[row].value(column);
+}
+
+bool EditableSqlModel::isBinaryColumn(int column) const
+{
+    const QString sqlType = sqlTypes.value(column);
+    if (!sqlType.isEmpty())
+        return isBinarySqlType(sqlType);
+    return std::any_of(records.cbegin(), records.cend(), [column](const QList<QVariant> &record) {
+        return isBinaryCellValue(record.value(column));
+    });
+}
+
+QVariant EditableSqlModel::valueFromEditText(const QModelIndex &index, const QString &text) const
+{
+    return cellValueFromEditText(text, isBinaryColumn(index.column()));
 }

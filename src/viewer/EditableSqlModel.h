@@ -29,8 +29,9 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // Replaces the column names; rows and pending changes stay.
-    void setHeaders(const QList<QString> &headers);
+    // Replaces the column names and their SQL types as the server describes them (a type left
+    // out or empty is unknown); rows and pending changes stay.
+    void setHeaders(const QList<QString> &headers, const QList<QString> &sqlTypes = {});
     // Replaces the loaded page and drops every pending change.
     void setRecords(const QList<QList<QVariant>> &records);
     // Appends an inserted row whose cells are all NULL.
@@ -67,6 +68,11 @@ public:
     const QMap<int, QMap<int, QVariant>> &insertedRows() const { return inserted; }
     // The value the cell had when its page was loaded; invalid outside the loaded rows.
     QVariant originalCellValue(int row, int column) const;
+    // Whether the column holds bytes: decided by its type, or where that is unknown by its
+    // loaded values. A NULL cell or a new row's cell is as binary as its column.
+    bool isBinaryColumn(int column) const;
+    // The value a text typed or pasted into this cell stands for in its column.
+    QVariant valueFromEditText(const QModelIndex &index, const QString &text) const;
 
 private:
     QVariant currentValue(int row, int column) const;
@@ -74,6 +80,7 @@ private:
     void announceCellsChanged(const QList<QModelIndex> &cells);
 
     QList<QString> headers;
+    QList<QString> sqlTypes;
     QList<QList<QVariant>> records;
     QMap<QModelIndex, QVariant> modified;
     QMap<int, QMap<int, QVariant>> inserted;

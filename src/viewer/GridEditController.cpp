@@ -241,29 +241,11 @@ void GridEditController::pasteClipboardToSelection()
         const QVariant &value = plan[i].value;
         m_model->setData(cells[i],
                          value.typeId() == QMetaType::QString
-                             ? valueFromText(value.toString(), cells[i])
+                             ? m_model->valueFromEditText(cells[i], value.toString())
                              : value,
                          Qt::EditRole);
     }
     m_view->viewport()->update();
-}
-
-QVariant GridEditController::columnSample(const QModelIndex &cell) const
-{
-    const QVariant value = cell.data(Qt::EditRole);
-    if (value.isValid())
-        return value;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QVariant loaded = m_model->originalCellValue(row, cell.column());
-        if (loaded.isValid())
-            return loaded;
-    }
-    return QVariant();
-}
-
-QVariant GridEditController::valueFromText(const QString &text, const QModelIndex &cell) const
-{
-    return cellValueFromEditText(text, columnSample(cell));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,17 +255,13 @@ void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, c
 {
     m_history.record(*m_model, cells);
     m_multiEditIndexes.clear();
-    m_multiEditSamples.clear();
-    for (const QModelIndex &cell : cells) {
+    for (const QModelIndex &cell : cells)
         m_multiEditIndexes.append(cell);
-        m_multiEditSamples.append(columnSample(cell));
-    }
     m_multiEditActive = true;
     m_multiEditor.clear();
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (cells[i].isValid())
-            m_model->setData(cells[i], cellValueFromEditText(text, m_multiEditSamples[i]),
-                             Qt::EditRole);
+    for (const QModelIndex &cell : cells) {
+        if (cell.isValid())
+            m_model->setData(cell, m_model->valueFromEditText(cell, text), Qt::EditRole);
     }
     m_view->viewport()->update();
     const QPersistentModelIndex first = cells.first();
@@ -312,10 +290,9 @@ void GridEditController::onEditorTextChanged(const QString &text)
 {
     if (!m_multiEditActive)
         return;
-    for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
-        if (m_multiEditIndexes[i].isValid())
-            m_model->setData(m_multiEditIndexes[i],
-                             cellValueFromEditText(text, m_multiEditSamples[i]), Qt::EditRole);
+    for (const QPersistentModelIndex &cell : m_multiEditIndexes.sliced(1)) {
+        if (cell.isValid())
+            m_model->setData(cell, m_model->valueFromEditText(cell, text), Qt::EditRole);
     }
     m_view->viewport()->update();
 }
@@ -331,8 +308,7 @@ void GridEditController::onEditorClosed(QWidget *editor)
         for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
             const QPersistentModelIndex &cell = m_multiEditIndexes[i];
             if (cell.isValid() && cellEditText(cell.data(Qt::EditRole)) != text)
-                m_model->setData(cell, cellValueFromEditText(text, m_multiEditSamples[i]),
-                                 Qt::EditRole);
+                m_model->setData(cell, m_model->valueFromEditText(cell, text), Qt::EditRole);
         }
     }
     endMultiCellTyping();
@@ -342,7 +318,6 @@ void GridEditController::endMultiCellTyping()
 {
     m_multiEditActive = false;
     m_multiEditIndexes.clear();
-    m_multiEditSamples.clear();
     if (m_multiEditor)
         disconnect(m_multiEditor, nullptr, this, nullptr);
     m_multiEditor.clear();

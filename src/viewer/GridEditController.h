@@ -70,9 +70,6 @@ private:
     void onEditorTextChanged(const QString &text);
     void onEditorClosed(QWidget *editor);
     void endMultiCellTyping();
-    // The value a text stands for in `cell`: bytes in a binary column, text otherwise.
-    QVariant valueFromText(const QString &text, const QModelIndex &cell) const;
-    QVariant columnSample(const QModelIndex &cell) const;
     bool addRowBelowLastRow();
 
     QTableView *m_view;
@@ -84,7 +81,6 @@ private:
 
     // The cells of the multi-cell typing under way; the first has the editor.
     QList<QPersistentModelIndex> m_multiEditIndexes;
-    QList<QVariant> m_multiEditSamples; // each cell's value before the typing, for its type
     bool m_multiEditActive = false;
     QPointer<QLineEdit> m_multiEditor;
 };

@@ -2,6 +2,7 @@
 
 #include "CellValueText.h"
 #include "DataTableViewerStyle.h"
+#include "EditableSqlModel.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -78,5 +79,9 @@ void HighlightDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     const QString text = lineEdit->text();
     if (text == lineEdit->property(kStartTextProperty).toString())
         return;
-    model->setData(index, cellValueFromEditText(text, index.data(Qt::EditRole)), Qt::EditRole);
+    // The column decides between text and bytes, not the cell: a NULL cell or a new row's
+    // cell of a binary column holds bytes too.
+    const auto *table = qobject_cast<const EditableSqlModel *>(model);
+    const QVariant value = table ? table->valueFromEditText(index, text) : QVariant(text);
+    model->setData(index, value, Qt::EditRole);
 }

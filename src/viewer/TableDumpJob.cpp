@@ -6,6 +6,7 @@
 #include "DumpDdlBuilder.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
+#include "TableTriggerDump.h"
 
 #include <QSaveFile>
 #include <QStringList>
@@ -137,6 +138,10 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
         return job.failed(queryFailed(server.lastError()));
     if (job.isCancelled())
         return job.cancelled();
+    // After the rows, so that restoring them fires no trigger.
+    const QString triggersError = writeTableTriggers(server, database, table, out);
+    if (!triggersError.isEmpty())
+        return job.failed(queryFailed(triggersError));
     writeDumpEpilogue(out);
     job.setProgress(job.counts.rows, std::max<qint64>(1, job.counts.rows));
     return job.done();

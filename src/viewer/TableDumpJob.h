@@ -18,10 +18,11 @@ struct TableDumpRequest
     QString filePath;
 };
 
-// The dump job: one SQL file that recreates the table (structure and rows) in whatever database
-// is current when the file is run; a view is written as a view, without rows. The file appears
-// only when the dump is complete: a cancelled or failed dump leaves no file (an older file of
-// that name stays as it was). Counts: rows written. A failure's text is ready to be shown.
+// The dump job: one SQL file that recreates the table (structure, rows, then its triggers) in
+// whatever database is current when the file is run; a view is written as a view, without rows.
+// The file appears only when the dump is complete: a cancelled or failed dump leaves no file (an
+// older file of that name stays as it was). Counts: rows written. A failure's text is ready to be
+// shown.
 JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request);
 
 // The dump text itself, written to `out` from `server`, whose current database must be the

@@ -358,6 +358,14 @@ void tst_DatabasePage::toolbarActsOnTheSelection()
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     QTRY_COMPARE(m_host->callsOf("drop").size(), 1);
+
+    // A save in the toolbar's designer names its table, and the page reads its tables again.
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    QCOMPARE(m_host->schemaHandlers.size(), 1);
+    const qsizetype shown = m_host->statusMessages.size();
+    m_host->schemaHandlers.first()(first);
+    QCOMPARE(m_host->statusMessages.value(shown), "Table schema updated: " + first);
+    QVERIFY(listed.wait(serverWait));
 }
 
 void tst_DatabasePage::toolbarUsesTheDiagramSelectionWhileItIsShown()
@@ -470,6 +478,19 @@ void tst_DatabasePage::menuRunsTheChosenAction()
     QCOMPARE(m_prompts->textDefaults, QStringList{"customers_copy"});
     QVERIFY(listed.wait(serverWait)); // the page reads its tables again
     QVERIFY(!list->findItems("customers_archive", Qt::MatchExactly).isEmpty());
+
+    // A save in a designer the menu opened says so without the name, and reloads.
+    list->clearSelection();
+    m_host->calls.clear();
+    m_prompts->menuChoices = {"Design Table"};
+    emit list->customContextMenuRequested(
+        rowPoint(list->findItems("customers", Qt::MatchExactly).first()->row()));
+    QCOMPARE(m_host->calls, QStringList{"design|" + db + "|customers"});
+    QCOMPARE(m_host->schemaHandlers.size(), 1);
+    const qsizetype shown = m_host->statusMessages.size();
+    m_host->schemaHandlers.first()("customers");
+    QCOMPARE(m_host->statusMessages.value(shown), QString("Table schema updated."));
+    QVERIFY(listed.wait(serverWait));
 }
 
 void tst_DatabasePage::copyKeyCopiesTheSelectedTables()

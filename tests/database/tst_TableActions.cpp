@@ -257,13 +257,19 @@ void tst_TableActions::importEachStopsWhenOneIsLeft()
 
 void tst_TableActions::designSaveReloads()
 {
-    actions().design({"orders", "items"});
+    actions().design({"orders", "items"}, "Table schema updated: %1");
     const QString db = m_db->name();
     QCOMPARE(m_host->callsOf("design"), (QStringList{db + "|orders", db + "|items"}));
     QCOMPARE(m_host->schemaHandlers.size(), 2);
-    m_host->schemaHandlers.first()("orders_renamed");
-    QCOMPARE(m_host->statusMessages, QStringList{"Table schema updated: orders_renamed"});
+    m_host->schemaHandlers.first()("orders_%1");
+    QCOMPARE(m_host->statusMessages, QStringList{"Table schema updated: orders_%1"});
     QCOMPARE(m_reloads, 1);
+
+    // A status without a place for the name shows as it is.
+    actions().design({"orders"}, "Table schema updated.");
+    m_host->schemaHandlers.last()("orders");
+    QCOMPARE(m_host->statusMessages.last(), QString("Table schema updated."));
+    QCOMPARE(m_reloads, 2);
 }
 
 void tst_TableActions::dropReloadsWhenTheDialogsAreDone()
@@ -331,7 +337,7 @@ void tst_TableActions::nothingRunsWithoutAConnection()
     actions().truncate({"a"});
     actions().duplicate({"a"}, true);
     actions().rename("a");
-    actions().design({"a"});
+    actions().design({"a"}, "Table schema updated.");
     actions().exportEach({"a"});
     actions().paste();
     QVERIFY(!actions().dump({"a"}));

@@ -13,6 +13,8 @@ private slots:
     void texts();
     void editedText_data();
     void editedText();
+    void binaryTypes_data();
+    void binaryTypes();
 };
 
 void tst_CellValueText::texts_data()
@@ -72,33 +74,52 @@ void tst_CellValueText::texts()
 void tst_CellValueText::editedText_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("binaryColumn");
     QTest::addColumn<QVariant>("value");
 
-    QTest::newRow("text_cell") << "abc" << QVariant(QStringLiteral("x")) << QVariant("abc");
+    QTest::newRow("text_column") << "abc" << false << QVariant("abc");
+    QTest::newRow("hex_in_text_column_stays_text")
+        << "0xCAFE" << false << QVariant(QStringLiteral("0xCAFE"));
     QTest::newRow("number_stays_text")
-        << "3.14159265358979" << QVariant(2.5) << QVariant(QStringLiteral("3.14159265358979"));
-    QTest::newRow("null_cell_gets_text") << "" << QVariant() << QVariant(QStringLiteral(""));
-    QTest::newRow("binary_hex") << "0x00ff" << QVariant(QByteArray("a"))
-                                << QVariant(QByteArray("\x00\xff", 2));
-    QTest::newRow("binary_upper_prefix")
-        << "0X41" << QVariant(QByteArray("a")) << QVariant(QByteArray("A"));
-    QTest::newRow("binary_empty_hex")
-        << "0x" << QVariant(QByteArray("a")) << QVariant(QByteArray(""));
+        << "3.14159265358979" << false << QVariant(QStringLiteral("3.14159265358979"));
+    QTest::newRow("empty_text") << "" << false << QVariant(QStringLiteral(""));
+    QTest::newRow("binary_hex") << "0x00ff" << true << QVariant(QByteArray("\x00\xff", 2));
+    QTest::newRow("binary_upper_prefix") << "0X41" << true << QVariant(QByteArray("A"));
+    QTest::newRow("binary_empty_hex") << "0x" << true << QVariant(QByteArray(""));
+    QTest::newRow("binary_empty_text") << "" << true << QVariant(QByteArray(""));
     QTest::newRow("binary_plain_text_is_utf8")
-        << "äb" << QVariant(QByteArray("a")) << QVariant(QStringLiteral("äb").toUtf8());
-    QTest::newRow("binary_odd_hex_is_text")
-        << "0x123" << QVariant(QByteArray("a")) << QVariant(QByteArray("0x123"));
+        << "äb" << true << QVariant(QStringLiteral("äb").toUtf8());
+    QTest::newRow("binary_odd_hex_is_text") << "0x123" << true << QVariant(QByteArray("0x123"));
 }
 
 void tst_CellValueText::editedText()
 {
     QFETCH(QString, text);
-    QFETCH(QVariant, stored);
+    QFETCH(bool, binaryColumn);
     QFETCH(QVariant, value);
-    const QVariant result = cellValueFromEditText(text, stored);
+    const QVariant result = cellValueFromEditText(text, binaryColumn);
     QCOMPARE(result.typeId(), value.typeId());
     QCOMPARE(result, value);
+}
+
+void tst_CellValueText::binaryTypes_data()
+{
+    QTest::addColumn<QString>("sqlType");
+    QTest::addColumn<bool>("binary");
+
+    for (const char *type : {"blob", "tinyblob", "MEDIUMBLOB", "longblob", "binary(4)",
+                             "varbinary(16)", "bit(8)", "geometry", "point", "multipolygon"})
+        QTest::newRow(type) << QString::fromLatin1(type) << true;
+    for (const char *type : {"varchar(16)", "char(4)", "text", "longtext", "json", "enum('a')",
+                             "int(11)", "bigint(20) unsigned", "set('bit')", "datetime", ""})
+        QTest::newRow(*type ? type : "unknown") << QString::fromLatin1(type) << false;
+}
+
+void tst_CellValueText::binaryTypes()
+{
+    QFETCH(QString, sqlType);
+    QFETCH(bool, binary);
+    QCOMPARE(isBinarySqlType(sqlType), binary);
 }
 
 QTEST_APPLESS_MAIN(tst_CellValueText)

@@ -118,6 +118,7 @@ private slots:
     void entriesOfLaterDialogs();
     void shortcuts();
     void editorKeepsNullApartFromEmpty();
+    void binaryColumnsSaveBytesFromNullCells();
     void applyAndCtrlSSave();
     void reloadCanSaveFirst();
     void deleteSelectedRowButton();
@@ -685,6 +686,54 @@ void tst_DataTableViewer::editorKeepsNullApartFromEmpty()
     QVERIFY(tab.waitLoaded());
     QCOMPARE(serverRows(QStringLiteral("edits")), QStringList({"1|NULL|a", "2|''|b", "3|''|c"}));
     QCOMPARE(tab.messages->last().at(0).toString(), QStringLiteral("Changes saved successfully."));
+}
+
+// Hexadecimal typed into a NULL cell or a new row's cell of a BLOB column, or pasted into a
+// VARBINARY column that holds only NULLs, reaches the server as bytes; a text column keeps it.
+void tst_DataTableViewer::binaryColumnsSaveBytesFromNullCells()
+{
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE TABLE bins (id INT AUTO_INCREMENT PRIMARY KEY, b BLOB, vb VARBINARY(8), "
+        "t VARCHAR(10)); INSERT INTO bins VALUES (1, NULL, NULL, NULL), (2, NULL, NULL, NULL)")));
+    Tab tab = open(QStringLiteral("bins"));
+    QVERIFY(tab.waitLoaded());
+    tab.viewer->activateWindow();
+    QTableView *grid = tab.grid();
+    auto type = [&](int row, int column) {
+        const QModelIndex cell = tab.model()->index(row, column);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("0xCAFE"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!grid->viewport()->findChild<QLineEdit *>());
+    };
+    type(0, 1);
+    type(0, 3);
+    tab.button("Add Row")->click();
+    type(2, 1);
+    QApplication::clipboard()->setText(QStringLiteral("0xBEEF"));
+    grid->selectionModel()->select(
+        QItemSelection(tab.model()->index(0, 2), tab.model()->index(2, 2)),
+        QItemSelectionModel::ClearAndSelect);
+    m_prompts->menuChoices = {QStringLiteral("Paste")};
+    emit grid->customContextMenuRequested(grid->visualRect(tab.model()->index(1, 2)).center());
+    tab.button("Apply Changes")->click();
+    QVERIFY(tab.waitLoaded());
+    QTRY_VERIFY(!tab.model()->hasChanges());
+
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, m_db->name()));
+    QStringList rows;
+    for (const QList<QVariant> &row :
+         observer
+             .executeNativeQuerySync(
+                 QStringLiteral("SELECT id, HEX(b), HEX(vb), QUOTE(t) FROM bins ORDER BY id"))
+             .rows)
+        rows.append(row[0].toString() + u'|' + row[1].toString() + u'|' + row[2].toString() + u'|' +
+                    row[3].toString());
+    QCOMPARE(rows, QStringList({"1|CAFE|BEEF|'0xCAFE'", "2||BEEF|NULL", "3|CAFE|BEEF|NULL"}));
 }
 
 void tst_DataTableViewer::applyAndCtrlSSave()

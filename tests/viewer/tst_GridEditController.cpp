@@ -73,6 +73,7 @@ private slots:
     void pastesOverTheSelection();
     void pasteRunningPastTheLastRowGrowsAndUndoShrinks();
     void pasteKeepsNullAndBytes();
+    void columnTypeDecidesBytesOrText();
     void keysInsideAnOpenEditor();
     void typesIntoSeveralCells();
     void typingNeedsPlainPrintableKeys_data();
@@ -224,6 +225,31 @@ void tst_GridEditController::pasteKeepsNullAndBytes()
     press(m_view.get(), QKeySequence::Paste);
     QCOMPARE(cellTexts(*m_model).mid(0, 2), QStringList({"1|NULL|NULL", "2|c|0x"}));
     QCOMPARE(m_model->index(1, 2).data(Qt::EditRole).typeId(), QMetaType::QByteArray);
+}
+
+// Where every value of a column is NULL, its type still tells bytes from text, for paste and for
+// typing into several cells alike.
+void tst_GridEditController::columnTypeDecidesBytesOrText()
+{
+    m_model->setHeaders(
+        {QStringLiteral("id"), QStringLiteral("raw"), QStringLiteral("note")},
+        {QStringLiteral("int(11)"), QStringLiteral("varbinary(8)"), QStringLiteral("varchar(10)")});
+    m_model->setRecords({{1, QVariant(), QVariant()}, {2, QVariant(), QVariant()}});
+    m_model->addEmptyRow();
+
+    QApplication::clipboard()->setText(QStringLiteral("0xCAFE\t0xCAFE"));
+    select({{0, 1}});
+    press(m_view.get(), QKeySequence::Paste);
+    QCOMPARE(cellTexts(*m_model).first(), QStringLiteral("1|0xcafe|0xCAFE"));
+
+    select({{1, 2}, {1, 1}, {2, 1}});
+    QTest::keyClick(m_view.get(), Qt::Key_0);
+    QTRY_VERIFY(editor() && editor()->cursorPosition() == 1 && !editor()->hasSelectedText());
+    QTest::keyClicks(editor(), QStringLiteral("xBEEF"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTRY_VERIFY(!editor());
+    QCOMPARE(cellTexts(*m_model).mid(1), QStringList({"2|0xbeef|0xBEEF", "NULL|0xbeef|NULL"}));
+    QCOMPARE(m_model->index(2, 1).data(Qt::EditRole).typeId(), QMetaType::QByteArray);
 }
 
 // Ctrl+V in an open editor pastes the grid (not text into the editor); Ctrl+C with text

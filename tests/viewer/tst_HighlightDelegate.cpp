@@ -36,9 +36,13 @@ void tst_HighlightDelegate::init()
 {
     m_view = std::make_unique<QTableView>();
     m_model = new EditableSqlModel(m_view.get());
-    m_model->setHeaders({"double", "decimal", "null", "empty", "bytes", "bigint", "float"});
-    m_model->setRecords({{3.14159265358979, kDecimal, QVariant(), QStringLiteral(""),
-                          QByteArray("\x00\xff", 2), qulonglong(18446744073709551615ULL), 1.1f}});
+    m_model->setHeaders(
+        {"double", "decimal", "null", "empty", "bytes", "bigint", "float", "null_blob"},
+        {"double", "decimal(65,30)", "varchar(10)", "varchar(10)", "varbinary(4)",
+         "bigint(20) unsigned", "float", "blob"});
+    m_model->setRecords(
+        {{3.14159265358979, kDecimal, QVariant(), QStringLiteral(""), QByteArray("\x00\xff", 2),
+          qulonglong(18446744073709551615ULL), 1.1f, QVariant()}});
     m_view->setModel(m_model);
     m_view->setItemDelegate(new HighlightDelegate(m_view.get()));
     m_view->resize(800, 200);
@@ -106,7 +110,12 @@ void tst_HighlightDelegate::editedTexts_data()
     QTest::newRow("double_as_text")
         << 0 << "2.718281828459045" << QVariant(QStringLiteral("2.718281828459045"));
     QTest::newRow("null_gets_text") << 2 << "x" << QVariant(QStringLiteral("x"));
+    QTest::newRow("hex_in_null_text_cell_stays_text")
+        << 2 << "0xCAFE" << QVariant(QStringLiteral("0xCAFE"));
     QTest::newRow("binary_hex") << 4 << "0x0A0B" << QVariant(QByteArray("\x0a\x0b"));
+    // The column's type decides, not the NULL the cell held.
+    QTest::newRow("hex_in_null_blob_cell_is_bytes")
+        << 7 << "0xCAFE" << QVariant(QByteArray("\xca\xfe"));
 }
 
 void tst_HighlightDelegate::editedTexts()

@@ -106,7 +106,7 @@ void tst_TableChangeWriter::open(const QString &table)
     m_model = new EditableSqlModel(m_tab.get());
     m_tester = std::make_unique<QAbstractItemModelTester>(
         m_model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    m_model->setHeaders(bundle.columnNames);
+    m_model->setHeaders(bundle.columnNames, bundle.columnTypes);
     m_model->setRecords(bundle.rows);
     m_writer = new TableChangeWriter(m_db->name(), table, m_bridge.get(), m_model, m_tab.get());
     QList<int> keyColumns;

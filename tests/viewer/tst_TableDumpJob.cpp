@@ -23,6 +23,7 @@ private slots:
     void initTestCase();
     void valueTablesReplayUnchanged_data();
     void valueTablesReplayUnchanged();
+    void triggersReplayAfterTheRows();
     void layoutOfTheFile();
     void viewIsDumpedAsView();
     void cancelLeavesNoFile();
@@ -90,6 +91,45 @@ void tst_TableDumpJob::valueTablesReplayUnchanged()
     QString output;
     QVERIFY2(TestDatabase::runClient(copy.name(), script, &output), qPrintable(output));
     QCOMPARE(ValueTable::compare(*m_bridge, m_db->name(), table, copy.name(), table), QString());
+}
+
+// The triggers come after the rows: replayed, the rows keep their values (the trigger does not
+// fire on them again), and the trigger is there and fires on new rows.
+void tst_TableDumpJob::triggersReplayAfterTheRows()
+{
+    QVERIFY(m_db->exec(
+        QStringLiteral("CREATE TABLE scaled (id INT PRIMARY KEY, v INT, note VARCHAR(10));"
+                       "CREATE TRIGGER `sca``le` BEFORE INSERT ON scaled FOR EACH ROW BEGIN "
+                       "SET NEW.v = NEW.v * 10; SET NEW.note = 'a;b'; END;"
+                       "INSERT INTO scaled (id, v) VALUES (1, 2), (2, 3)")));
+    const QString path = m_files.filePath(QStringLiteral("triggers.sql"));
+    const JobOutcome outcome = dump(m_db->name(), QStringLiteral("scaled"), path);
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.indexOf(QLatin1String("INSERT INTO")) <
+            text.indexOf(QLatin1String("DELIMITER ;;\r\nCREATE ")));
+
+    ScratchDatabase copy(QStringLiteral("replay"));
+    QString output;
+    QVERIFY2(TestDatabase::runClient(copy.name(), text.toUtf8(), &output), qPrintable(output));
+    QVERIFY(copy.exec(QStringLiteral("INSERT INTO scaled (id, v) VALUES (3, 4)")));
+    const QueryResult rows = m_bridge->executeNativeQuerySync(
+        QStringLiteral("SELECT CONCAT_WS('|', id, v, note) FROM %1.scaled ORDER BY id")
+            .arg(copy.quotedName()));
+    QCOMPARE(rows.error, QString());
+    QStringList read;
+    for (const QList<QVariant> &row : rows.rows)
+        read.append(row.value(0).toString());
+    QCOMPARE(read, QStringList({"1|20|a;b", "2|30|a;b", "3|40|a;b"}));
+    QCOMPARE(m_bridge
+                 ->executeScalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS "
+                                                "WHERE TRIGGER_SCHEMA = %1 AND TRIGGER_NAME = "
+                                                "'sca`le'")
+                                     .arg(toSqlLiteral(copy.name())))
+                 .toInt(),
+             1);
 }
 
 // The head, the structure with the handler's own CR LF lines, batches of 200 rows with a
