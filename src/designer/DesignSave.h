@@ -17,7 +17,9 @@ struct ColumnClauses;
 //   2. when not empty, ALTER TABLE ... clauses (every other change of the table, at once);
 //      should it fail after step 1, ALTER TABLE ... restores puts back what step 1 dropped;
 //   3. the trigger changes, one after the other, each a drop and a create; a create that fails
-//      puts the dropped trigger back as it was.
+//      puts the dropped trigger back as it was. A changed trigger is created under the sql_mode
+//      it was loaded with and, while its timing and event stay, in its place among its siblings;
+//      a new one under the session's sql_mode, after its siblings.
 // The ALTER comes before the triggers, so that a failing ALTER leaves every trigger as it was.
 struct SavePlan
 {
@@ -27,6 +29,7 @@ struct SavePlan
     QList<QString> clauses;
     QList<QString> restores;
     QList<TriggerChange> triggers;
+    QList<TriggerDefinition> loadedTriggers; // all of them, for their order
     // The save sets comments of columns and changes nothing else (see ColumnClauses): the
     // columns are read again after it, but their checks are the loaded ones, and the other
     // pages still describe the table.
@@ -45,7 +48,8 @@ struct SavePlan
 // `loaded` are the columns the clauses were built against.
 SavePlan composeSavePlan(const QString &database, const QString &table,
                          const QList<ColumnDefinition> &loaded, const ColumnClauses &columns,
-                         const QList<DesignClauses> &pages, const QList<TriggerChange> &triggers);
+                         const QList<DesignClauses> &pages, const QList<TriggerChange> &triggers,
+                         const QList<TriggerDefinition> &loadedTriggers);
 
 QString alterTableSql(const QString &database, const QString &table, const QList<QString> &clauses);
 

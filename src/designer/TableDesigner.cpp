@@ -266,7 +266,7 @@ SavePlan TableDesigner::collectSavePlan() const
         pages.append(page->saveClauses(columns.droppedColumns, columns.nameChanges));
     }
     return composeSavePlan(databaseName, tableName, m_fields->loadedColumns(), columns, pages,
-                           m_triggers->pendingChanges());
+                           m_triggers->pendingChanges(), m_triggers->loadedTriggers());
 }
 
 void TableDesigner::saveChanges()
