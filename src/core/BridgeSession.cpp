@@ -44,7 +44,16 @@ qint64 BridgeSession::rawStream(const QString &sql,
 
 void BridgeSession::announce(const QList<QString> &statements)
 {
-    m_bridge->postQueriesExecuted(statements);
+    // Queued on the bridge's own thread, as each query() posts it; dropped by Qt if the bridge
+    // is gone by then.
+    DatabaseBridge *bridge = m_bridge;
+    QMetaObject::invokeMethod(
+        bridge,
+        [bridge, statements] {
+            for (const QString &sql : statements)
+                emit bridge->queryExecuted(sql);
+        },
+        Qt::QueuedConnection);
 }
 
 bool BridgeSession::startTransaction()

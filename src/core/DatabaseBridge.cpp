@@ -287,17 +287,6 @@ void DatabaseBridge::postQueryExecuted(const QString &sql)
         this, [this, sql] { emit queryExecuted(sql); }, Qt::QueuedConnection);
 }
 
-void DatabaseBridge::postQueriesExecuted(const QList<QString> &statements)
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this, statements] {
-            for (const QString &sql : statements)
-                emit queryExecuted(sql);
-        },
-        Qt::QueuedConnection);
-}
-
 void DatabaseBridge::taskStarted()
 {
     QMutexLocker locker(&m_tasksMutex);

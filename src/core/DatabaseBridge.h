@@ -191,7 +191,6 @@ private:
     void noteSessionSchemaLocked();
     QString drainRemainingResultsLocked(qint64 *affected);
     void postQueryExecuted(const QString &sql);
-    void postQueriesExecuted(const QList<QString> &statements);
     void setErrorText(const QString &text);
     void closeHandleLocked();
 
