@@ -74,11 +74,12 @@ int setup(DatabaseBridge &bridge, const QString &database, qint64 rows)
     return ok ? 0 : 1;
 }
 
-// Runs the event loop until `done` holds.
+// Runs the event loop until `done` holds, looking after each turn (the stall timer below keeps
+// events coming, so a turn never waits long).
 template <typename Condition> void waitFor(Condition done)
 {
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 int save(DatabaseBridge &bridge, const QString &database, int saves, const QString &tag)
