@@ -273,7 +273,7 @@ void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst()
     QVERIFY(choose());
     switch (action) {
     case ClosingAction::Disconnect:
-        QTRY_COMPARE(w.status(), u"Disconnected."_s);
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Disconnected."_s, serverWait);
         QVERIFY(!w.window->getBridgeForItem(a));
         QCOMPARE(a->childCount(), 0);
         QCOMPARE(w.tabTitles(), QStringList{"Query"});
@@ -503,7 +503,8 @@ void tst_TreeMenuActions::disconnectWhileAPageRefreshesAndATableLoads()
         const bool disconnecting = name == u"A"_s;
         QVERIFY(w.menu(connection, disconnecting ? u"Disconnect"_s : u"Delete Connection"_s));
         // A disconnect finishes a moment later; a delete at once.
-        QTRY_COMPARE(w.status(), disconnecting ? u"Disconnected."_s : u"Connection deleted."_s);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.status(), disconnecting ? u"Disconnected."_s : u"Connection deleted."_s, serverWait);
     }
     QCOMPARE(w.item(u"A"_s)->childCount(), 0);
     QVERIFY(!w.item(u"B"_s));

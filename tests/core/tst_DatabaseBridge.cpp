@@ -144,7 +144,8 @@ void tst_DatabaseBridge::notConnectedIsAnError()
     QVERIFY(!bridge.executeScalar(QStringLiteral("SELECT 1")).isValid());
     QVERIFY(bridge.getDatabases().result().isEmpty());
     QVERIFY(!bridge.getSchemaCharsetSync(QStringLiteral("mysql")).valid);
-    QTRY_COMPARE(executed.size(), 3); // the query, the script and the charset look-up
+    QTRY_COMPARE_WITH_TIMEOUT(executed.size(), 3,
+                              20000); // the query, the script and the charset look-up
 
     // The forms that carry their error say why there is nothing.
     const QString notConnected = QStringLiteral("Not connected");
@@ -198,7 +199,7 @@ void tst_DatabaseBridge::disconnectAndDestruction()
     QVERIFY(TestDatabase::connect(*bridge));
     QSignalSpy disconnected(bridge.get(), &DatabaseBridge::disconnected);
     bridge->disconnectAsync();
-    QTRY_COMPARE(disconnected.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, 20000);
     QCOMPARE(bridge->executeNativeQuerySync(QStringLiteral("SELECT 1")).error,
              QStringLiteral("Not connected"));
 
@@ -533,7 +534,7 @@ void tst_DatabaseBridge::scriptSignalIsShortened()
     QVERIFY(bridge.executeScriptSync(exact, true));
     QVERIFY(bridge.executeScriptSync(longer, true));
     QVERIFY(bridge.executeScriptSync(QStringLiteral("SELECT 1"), false));
-    QTRY_COMPARE(executed.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(executed.size(), 2, 20000);
     QCOMPARE(executed[0][0].toString(), exact);
     QCOMPARE(executed[1][0].toString(), longer.left(200) + QStringLiteral("… (309 bytes)"));
 }
@@ -677,7 +678,7 @@ void tst_DatabaseBridge::exclusiveUnitsDoNotInterleave()
         session.rollback();
         return owner;
     });
-    QTRY_VERIFY(unitRunning.load());
+    QTRY_VERIFY_WITH_TIMEOUT(unitRunning.load(), 20000);
 
     // Other callers on the same connection wait for the unit: they neither change its session
     // variables nor have their own writes rolled back with it.

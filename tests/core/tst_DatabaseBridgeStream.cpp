@@ -427,7 +427,7 @@ void tst_DatabaseBridgeStream::notConnected()
                      return true;
                  }),
              qint64(-1));
-    QTRY_COMPARE(posted.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(posted.count(), 1, 20000);
     QCOMPARE(posted.first().first().toString(), QStringLiteral("SELECT 2"));
     QCOMPARE(callbacks, 0);
 }

@@ -385,7 +385,7 @@ void tst_SshTunnel::cancelDuringTunnelWaitEndsSsh()
     DatabaseBridge bridge;
     QFuture<bool> connected = bridge.connectAsync(info);
     QVERIFY(silent.waitForNewConnection(10000));
-    QTRY_COMPARE(sshChildren().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sshChildren().size(), 1, 10000);
     const qint64 pid = sshChildren().first();
 
     bridge.cancelConnect();

@@ -357,7 +357,7 @@ void tst_DatabasePage::toolbarActsOnTheSelection()
     QCOMPARE(m_host->calls, QStringList{"open|" + db + "|" + list->item(2, 0)->text()});
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
-    QTRY_COMPARE(m_host->callsOf("drop").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->callsOf("drop").size(), 1, serverWait);
 
     // A save in the toolbar's designer names its table, and the page reads its tables again.
     QSignalSpy listed(page, &DatabasePage::tablesListed);

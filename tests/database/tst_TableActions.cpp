@@ -320,7 +320,7 @@ void tst_TableActions::dumpFilesStayInTheChosenFolder()
     QFile dumped(folder + "/___x.sql");
     QVERIFY(dumped.open(QIODevice::ReadOnly));
     QVERIFY(dumped.readAll().contains("INSERT INTO `../x` (`id`) VALUES (7);"));
-    QTRY_COMPARE(m_host->statusMessages.last(), "Dumped 3 tables to " + folder);
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->statusMessages.last(), "Dumped 3 tables to " + folder, 20000);
     QCOMPARE(QSettings("Vadrel", "Vadrel").value("lastDumpFolder").toString(), folder);
 
     // One table: a file of the user's choosing, proposed in the folder used last.

@@ -108,10 +108,13 @@ void tst_TableClipboardScreens::pasteProgress()
                 [&] {
                     auto *dialog = window.findChild<QProgressDialog *>();
                     // Until the job's progress reaches the dialog: the second table's label.
-                    saved = dialog && QTest::qWaitFor([dialog] {
-                                return dialog->value() == 1 &&
-                                       dialog->labelText() == u"Pasting orders..."_s;
-                            }) &&
+                    saved = dialog &&
+                            QTest::qWaitFor(
+                                [dialog] {
+                                    return dialog->value() == 1 &&
+                                           dialog->labelText() == u"Pasting orders..."_s;
+                                },
+                                20000) &&
                             dialog->grab().save(path);
                     grabbed.release();
                 },

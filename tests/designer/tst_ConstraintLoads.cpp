@@ -84,12 +84,14 @@ struct Tab
     // Waits until every page has what the server holds.
     bool loaded(int columns, int indexes, int foreignKeys, int checks) const
     {
-        return QTest::qWaitFor([&] {
-            return fields()->grid()->rowCount() == columns &&
-                   this->indexes()->grid()->rowCount() == indexes &&
-                   this->foreignKeys()->grid()->rowCount() == foreignKeys &&
-                   this->checks()->grid()->rowCount() == checks;
-        });
+        return QTest::qWaitFor(
+            [&] {
+                return fields()->grid()->rowCount() == columns &&
+                       this->indexes()->grid()->rowCount() == indexes &&
+                       this->foreignKeys()->grid()->rowCount() == foreignKeys &&
+                       this->checks()->grid()->rowCount() == checks;
+            },
+            20000);
     }
     int fieldsRow(const QString &name) const
     {

@@ -105,12 +105,12 @@ struct Tab
     void waitUntilLoaded() const
     {
         QTRY_COMPARE_WITH_TIMEOUT(fields()->rowCount(), 8, 20000);
-        QTRY_COMPARE(page<IndexesPage>()->grid()->rowCount(), 2);
-        QTRY_COMPARE(page<ForeignKeysPage>()->grid()->rowCount(), 1);
-        QTRY_COMPARE(page<ChecksPage>()->grid()->rowCount(), 2);
-        QTRY_COMPARE(triggers()->rowCount(), 1);
-        QTRY_VERIFY(page<OptionsPage>()->optionsLoaded());
-        QTRY_COMPARE(page<CommentPage>()->loadedComment(), u"the items"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page<IndexesPage>()->grid()->rowCount(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page<ForeignKeysPage>()->grid()->rowCount(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page<ChecksPage>()->grid()->rowCount(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(triggers()->rowCount(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(page<OptionsPage>()->optionsLoaded(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page<CommentPage>()->loadedComment(), u"the items"_s, 20000);
     }
     int fieldRow(const QString &name) const
     {
@@ -383,11 +383,12 @@ void tst_DesignSave::constraintsTriggerAndCharsetChangeInOtherDatabase()
              qPrintable(trigger));
 
     // The pages show the saved table again, and a second save has nothing to do.
-    QTRY_COMPARE(tab.page<OptionsPage>()->loadedOptions().charset, u"latin1"_s);
-    QTRY_COMPARE(tab.page<TriggersPage>()->loadedTriggers().value(0).statement,
-                 u"SET NEW.label = UPPER(NEW.label)"_s);
-    QTRY_COMPARE(tab.page<CommentPage>()->loadedComment(), u"it's \"?\" \\"_s);
-    QTRY_COMPARE(tab.page<ForeignKeysPage>()->loadedForeignKeys().value(0).onDelete, u"CASCADE"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.page<OptionsPage>()->loadedOptions().charset, u"latin1"_s, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.page<TriggersPage>()->loadedTriggers().value(0).statement,
+                              u"SET NEW.label = UPPER(NEW.label)"_s, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.page<CommentPage>()->loadedComment(), u"it's \"?\" \\"_s, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.page<ForeignKeysPage>()->loadedForeignKeys().value(0).onDelete,
+                              u"CASCADE"_s, 20000);
     tab.designer->saveChanges();
     QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
 }
@@ -640,9 +641,9 @@ void tst_DesignSave::oddNamesAreSavedAsTheyAre()
     tabs.addTab(designer, u"Design"_s);
     QTableWidget *fields = designer->findChild<FieldsPage *>()->grid();
     auto *triggers = designer->findChild<TriggersPage *>();
-    QTRY_COMPARE(fields->rowCount(), 2);
-    QTRY_COMPARE(triggers->grid()->rowCount(), 1);
-    QTRY_VERIFY(designer->findChild<OptionsPage *>()->optionsLoaded());
+    QTRY_COMPARE_WITH_TIMEOUT(fields->rowCount(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(triggers->grid()->rowCount(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(designer->findChild<OptionsPage *>()->optionsLoaded(), 20000);
 
     fields->item(0, FieldsGrid::Comment)->setText(u"it's a \\ \"?\""_s);
     triggers->grid()->setCurrentCell(0, 0);

@@ -128,7 +128,7 @@ void tst_TableDesigner::loadedGridMatchesServer()
     const QueryResult described =
         query(m_bridge, u"SHOW FULL COLUMNS FROM `%1`.`fixture`"_s.arg(m_db->name()));
     QCOMPARE(described.rows.size(), 13);
-    QTRY_COMPARE(tab.grid()->rowCount(), 13);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.grid()->rowCount(), 13, 20000);
 
     const QList<ColumnDefinition> loaded = tab.fields()->loadedColumns();
     for (int row = 0; row < described.rows.size(); ++row) {
@@ -183,7 +183,7 @@ void tst_TableDesigner::loadKeepsEveryColumnAsItIs()
     QVERIFY(db.isValid());
     QVERIFY(db.exec(fixtureDdl));
     Tab tab(db.name(), fixtureTable, &m_bridge);
-    QTRY_COMPARE(tab.grid()->rowCount(), 13);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.grid()->rowCount(), 13, 20000);
 
     const QString before = showCreateTable(m_bridge, db.name(), fixtureTable);
     QVERIFY(!before.isEmpty());
@@ -201,7 +201,7 @@ void tst_TableDesigner::loadKeepsEveryColumnAsItIs()
 void tst_TableDesigner::dirtyMark()
 {
     Tab tab(m_db->name(), fixtureTable, &m_bridge);
-    QTRY_COMPARE(tab.grid()->rowCount(), 13);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.grid()->rowCount(), 13, 20000);
 
     tab.designer->setDirty(true);
     tab.designer->setDirty(true);
@@ -252,7 +252,7 @@ void tst_TableDesigner::closedDuringLoadIsNeverTouched()
     hold.release();
     busy.waitForFinished();
     QThreadPool::globalInstance()->waitForDone();
-    QTRY_VERIFY(!started.isEmpty()); // the load did run on the server
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 20000); // the load did run on the server
     QCoreApplication::processEvents();
     QCOMPARE(tab->tabs.count(), 0);
 }
@@ -288,8 +288,8 @@ void tst_TableDesigner::commentEditsAreUnsavedChanges()
     Tab tab(m_db->name(), fixtureTable, &m_bridge);
     auto *editor = tab.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
     QVERIFY(editor);
-    QTRY_COMPARE(editor->toPlainText(), u"the fixture"_s);
-    QTRY_COMPARE(tab.grid()->rowCount(), 13);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->toPlainText(), u"the fixture"_s, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.grid()->rowCount(), 13, 20000);
     QVERIFY(!tab.designer->isDirty());
 
     editor->setPlainText(u"typed, not written"_s);
@@ -316,7 +316,8 @@ void tst_TableDesigner::commentEditsAreUnsavedChanges()
     QCOMPARE(stored.rows.value(0).value(0).toString(), comment);
     // The preview shows the table with its new comment.
     SqlCodeEditor *preview = tab.designer->findChild<SqlPreviewPage *>()->editor();
-    QTRY_VERIFY(preview->toPlainText().endsWith("COMMENT='it''s a \\\\ \"?\" comment'"_L1));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        preview->toPlainText().endsWith("COMMENT='it''s a \\\\ \"?\" comment'"_L1), 20000);
     QVERIFY(m_db->exec(u"ALTER TABLE fixture COMMENT 'the fixture'"_s));
 }
 
@@ -330,7 +331,7 @@ void tst_TableDesigner::oddNames()
     QVERIFY(m_db->exec(u"CREATE TABLE `%1` (`a``b` int PRIMARY KEY, `it's` varchar(9) "
                        "DEFAULT 'a\\\\b')"_s.arg(quotedTable)));
     Tab tab(m_db->name(), table, &m_bridge);
-    QTRY_COMPARE(tab.grid()->rowCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.grid()->rowCount(), 2, 20000);
     QCOMPARE(cellText(tab.grid(), 0, Name), u"a`b"_s);
     QCOMPARE(cellText(tab.grid(), 1, Name), u"it's"_s);
     QCOMPARE(cellText(tab.grid(), 1, Default), u"a\\b"_s);

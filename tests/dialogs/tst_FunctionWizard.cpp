@@ -305,7 +305,7 @@ void tst_FunctionWizard::defaultRoutineIsCreatedInTheChosenDatabase()
     const QString sent = driver.code()->toPlainText();
     QSignalSpy accepted(&wizard, &QDialog::accepted);
     driver.button(QWizard::FinishButton)->click();
-    QVERIFY(accepted.wait());
+    QVERIFY(accepted.wait(20000));
     QCOMPARE(prompts.log, QStringList({"information|Success|Routine created successfully."}));
 
     QCOMPARE(scalarText(bridge, "SELECT ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
@@ -412,7 +412,7 @@ void tst_FunctionWizard::failureKeepsTheWizardOpen()
     driver.code()->setPlainText("CREATE PROCEDURE nonsense ?");
     QSignalSpy completeChanged(wizard.currentPage(), &QWizardPage::completeChanged);
     driver.button(QWizard::FinishButton)->click();
-    QTRY_COMPARE(prompts.log.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.log.size(), 1, 20000);
     QVERIFY2(prompts.log.first().startsWith(expectedStart), qPrintable(prompts.log.first()));
     QVERIFY(wizard.isVisible());
     QCOMPARE(wizard.currentId(), 2);
@@ -460,7 +460,7 @@ void tst_FunctionWizard::runningCreationCannotBeLeft()
 
     release.release();
     hold.waitForFinished();
-    QVERIFY(accepted.wait());
+    QVERIFY(accepted.wait(20000));
     QCOMPARE(prompts.log, QStringList({"information|Success|Routine created successfully."}));
 }
 

@@ -3,6 +3,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -41,7 +42,15 @@ QmlTestHost::QmlTestHost(const Options &options)
         context->setContextProperty(QStringLiteral("TreeMdl"), options.treeModel);
 }
 
-QmlTestHost::~QmlTestHost() = default;
+QmlTestHost::~QmlTestHost()
+{
+    // A view may still be making delegates in the background (a list scrolled a moment ago,
+    // slowly on a busy machine); the engine warns when it goes before they are done.
+    const QQmlIncubationController *incubation = engine()->incubationController();
+    if (incubation &&
+        !QTest::qWaitFor([incubation] { return incubation->incubatingObjectCount() == 0; }, 20000))
+        qWarning() << "delegates still being made:" << incubation->incubatingObjectCount();
+}
 
 QQmlEngine *QmlTestHost::engine() const
 {

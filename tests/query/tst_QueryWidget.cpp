@@ -246,7 +246,7 @@ void tst_QueryWidget::pagesThroughARunAndItsCount()
     QVERIFY(tab.counted->wait(20000));
     QCOMPARE(tab.pageLabel->text(), u"Page 1 / 3 (Total: 250 rows)"_s);
     QCOMPARE(tab.enabledPageButtons(), u"00111"_s);
-    QTRY_VERIFY(sent.size() >= 3); // USE, page, count (with its own USE)
+    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 3, 20000); // USE, page, count (with its own USE)
     QVERIFY(sent.contains({u"SELECT COUNT(*) FROM (select * from t order by id) AS _cnt_alias"_s}));
 
     QVERIFY(tab.clickAndWait(tab.pageButtons.at(3)));

@@ -4,6 +4,10 @@
 #include "TestDatabase.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QLockFile>
+
+#include <functional>
 
 namespace {
 
@@ -18,18 +22,51 @@ bool runOnOwnConnection(const QString &sql)
     return result.ok();
 }
 
+// How many logs of all test programs are open, kept next to the fixture server: the log is
+// server-wide and programs run side by side, so only the last one to close switches it off.
+// `change` runs under the same file lock, so a switch never overtakes another program's.
+bool countUsers(int delta, const std::function<bool(int users)> &change)
+{
+    const QString base = qEnvironmentVariable("VADREL_TEST_DB_DIR") + QStringLiteral("/query-log");
+    QLockFile lock(base + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0); // held only briefly; a dead holder's lock is still taken over
+    if (!lock.lock()) {
+        qWarning() << "query log: cannot lock" << lock.fileName();
+        return false;
+    }
+    QFile counter(base + QStringLiteral(".users"));
+    int users = 0;
+    if (counter.open(QIODevice::ReadOnly))
+        users = counter.readAll().trimmed().toInt();
+    counter.close();
+    users = qMax(0, users + delta);
+    if (!change(users))
+        return false;
+    if (!counter.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        counter.write(QByteArray::number(users)) < 0) {
+        qWarning() << "query log: cannot write" << counter.fileName();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ServerQueryLog::ServerQueryLog()
 {
-    m_valid = runOnOwnConnection(
-        QStringLiteral("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1"));
+    m_valid = countUsers(+1, [](int) {
+        return runOnOwnConnection(
+            QStringLiteral("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1"));
+    });
 }
 
 ServerQueryLog::~ServerQueryLog()
 {
-    if (m_valid)
-        runOnOwnConnection(QStringLiteral("SET GLOBAL general_log = 0"));
+    if (!m_valid)
+        return;
+    countUsers(-1, [](int users) {
+        return users > 0 || runOnOwnConnection(QStringLiteral("SET GLOBAL general_log = 0"));
+    });
 }
 
 QStringList ServerQueryLog::statementsOf(qulonglong connectionId) const

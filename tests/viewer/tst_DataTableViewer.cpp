@@ -284,7 +284,7 @@ void tst_DataTableViewer::onlyTheNewestLoadIsShown()
     QCOMPARE(tab.pageBox(), QStringLiteral("3"));
     QCOMPARE(tab.cell(0, 1), QStringLiteral("row 201"));
     // Both statements ran on the server.
-    QTRY_VERIFY(sent.size() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 2, 20000);
     QVERIFY(sent[0][0].toString().endsWith(QLatin1String("LIMIT 100 OFFSET 100")));
 }
 
@@ -749,7 +749,7 @@ void tst_DataTableViewer::applyAndCtrlSSave()
     QCOMPARE(tab.overlayText(), QStringLiteral("Saving changes..."));
     QVERIFY(tab.waitLoaded());
     // Rows were added: the page is read again and shows the new row with its number.
-    QTRY_COMPARE(tab.model()->rowCount(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.model()->rowCount(), 4, 20000);
     QVERIFY(!tab.model()->hasChanges());
     QCOMPARE(tab.cell(3, 0), QStringLiteral("4"));
     QCOMPARE(metadata.size(), 1);
@@ -760,7 +760,7 @@ void tst_DataTableViewer::applyAndCtrlSSave()
     tab.grid()->setFocus();
     QTest::keyClick(tab.grid(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(tab.waitLoaded());
-    QTRY_VERIFY(!tab.model()->hasChanges());
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.model()->hasChanges(), 20000);
     QCOMPARE(serverRows(QStringLiteral("edits")).at(1), QStringLiteral("2|''|by key"));
     QCOMPARE(tab.statements->size(), 1); // only the reload after the insert
 }
@@ -807,7 +807,7 @@ void tst_DataTableViewer::deleteSelectedRowButton()
     QCOMPARE(m_prompts->entries(QStringLiteral("question")),
              QStringList({"Confirm Delete|Are you sure you want to delete 1 record?"}));
     QVERIFY(tab.waitLoaded());
-    QTRY_COMPARE(tab.model()->rowCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.model()->rowCount(), 2, 20000);
     QCOMPARE(serverRows(QStringLiteral("edits")), QStringList({"1|NULL|a", "3|'abc'|c"}));
     QCOMPARE(tab.messages->last().at(0).toString(), QStringLiteral("1 record deleted."));
 
@@ -853,7 +853,7 @@ void tst_DataTableViewer::contextMenu()
     m_prompts->questionAnswers = {QMessageBox::Yes};
     emit tab.grid()->customContextMenuRequested(inside);
     QVERIFY(tab.waitLoaded());
-    QTRY_COMPARE(tab.statements->size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.statements->size(), 1, 20000);
     QVERIFY(tab.waitLoaded());
     QCOMPARE(serverRows(QStringLiteral("edits")), QStringList());
     QCOMPARE(tab.model()->rowCount(), 1); // the empty table's new row
