@@ -16,7 +16,9 @@ struct ColumnClauses;
 //   2. when not empty, ALTER TABLE ... clauses (every other change of the table, at once);
 //      should it fail after step 1, ALTER TABLE ... restores puts back what step 1 dropped;
 //   3. the trigger changes, one after the other, each a drop and a create; a create that fails
-//      puts the dropped trigger back as it was.
+//      puts the dropped trigger back as it was. A changed trigger is created under the sql_mode
+//      it was loaded with and, while its timing and event stay, in its place among its siblings;
+//      a new one under the session's sql_mode, after its siblings.
 // The ALTER comes before the triggers, so that a failing ALTER leaves every trigger as it was.
 struct SavePlan
 {
@@ -26,6 +28,7 @@ struct SavePlan
     QList<QString> clauses;
     QList<QString> restores;
     QList<TriggerChange> triggers;
+    QList<TriggerDefinition> loadedTriggers; // all of them, for their order
 
     bool isEmpty() const
     {
@@ -38,7 +41,8 @@ struct SavePlan
 // holds every drop, then the column clauses, then every add.
 SavePlan composeSavePlan(const QString &database, const QString &table,
                          const ColumnClauses &columns, const QList<DesignClauses> &pages,
-                         const QList<TriggerChange> &triggers);
+                         const QList<TriggerChange> &triggers,
+                         const QList<TriggerDefinition> &loadedTriggers);
 
 QString alterTableSql(const QString &database, const QString &table, const QList<QString> &clauses);
 

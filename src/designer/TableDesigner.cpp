@@ -263,7 +263,8 @@ SavePlan TableDesigner::collectSavePlan() const
              m_indexes, m_foreignKeys, m_checks, m_options, m_comment}) {
         pages.append(page->saveClauses(columns.droppedColumns, columns.nameChanges));
     }
-    return composeSavePlan(databaseName, tableName, columns, pages, m_triggers->pendingChanges());
+    return composeSavePlan(databaseName, tableName, columns, pages, m_triggers->pendingChanges(),
+                           m_triggers->loadedTriggers());
 }
 
 void TableDesigner::saveChanges()

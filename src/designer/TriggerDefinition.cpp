@@ -52,8 +52,8 @@ bool triggersEqual(const TriggerDefinition &a, const TriggerDefinition &b)
 
 QString triggersQuery(const QString &database, const QString &table)
 {
-    return u"SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, ACTION_STATEMENT "
-           "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 "
+    return u"SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, ACTION_STATEMENT, "
+           "ACTION_ORDER, SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 "
            "AND EVENT_OBJECT_TABLE = %2 ORDER BY TRIGGER_NAME"_s.arg(
                toSqlLiteral(QVariant(database)), toSqlLiteral(QVariant(table)));
 }
@@ -65,13 +65,15 @@ TriggersLoad readTriggerDefinitions(const QueryResult &result)
     if (!result.error.isEmpty())
         return load;
     for (const QList<QVariant> &row : result.rows) {
-        if (row.size() < 4)
+        if (row.size() < 6)
             continue;
         TriggerDefinition trigger;
         trigger.serverName = trigger.name = row.at(0).toString();
         trigger.timing = row.at(1).toString().trimmed().toUpper();
         trigger.event = row.at(2).toString().trimmed().toUpper();
         trigger.statement = row.at(3).toString().trimmed();
+        trigger.actionOrder = row.at(4).toInt();
+        trigger.sqlMode = row.at(5).toString();
         load.triggers.append(trigger);
     }
     return load;
@@ -121,16 +123,37 @@ QList<TriggerChange> triggerChanges(const QList<TriggerDefinition> &loaded,
     return changes;
 }
 
+TriggerDefinition createdTrigger(const TriggerChange &change,
+                                 const QList<TriggerDefinition> &loaded)
+{
+    TriggerDefinition created = change.wanted;
+    created.serverName = created.name;
+    if (change.dropsLoaded()) {
+        created.sqlMode = change.loaded.sqlMode;
+        if (created.timing == change.loaded.timing && created.event == change.loaded.event) {
+            created.actionOrder = change.loaded.actionOrder;
+            return created;
+        }
+    }
+    for (const TriggerDefinition &sibling : loaded) {
+        if (sibling.timing == created.timing && sibling.event == created.event)
+            created.actionOrder = std::max(created.actionOrder, sibling.actionOrder + 1);
+    }
+    created.actionOrder = std::max(created.actionOrder, 1);
+    return created;
+}
+
 QString dropTriggerSql(const QString &database, const QString &name)
 {
     return "DROP TRIGGER IF EXISTS "_L1 + quoted(database) + u'.' + quoted(name);
 }
 
 QString createTriggerSql(const QString &database, const QString &table,
-                         const TriggerDefinition &trigger)
+                         const TriggerDefinition &trigger, const QString &placement)
 {
     // Built by concatenation, so that nothing inside the statement is taken for a placeholder.
     return "CREATE TRIGGER "_L1 + quoted(database) + u'.' + quoted(trigger.name) + u' ' +
            trigger.timing + u' ' + trigger.event + " ON "_L1 + quoted(database) + u'.' +
-           quoted(table) + " FOR EACH ROW\n"_L1 + trigger.statement;
+           quoted(table) + " FOR EACH ROW"_L1 +
+           (placement.isEmpty() ? QString() : u' ' + placement) + u'\n' + trigger.statement;
 }

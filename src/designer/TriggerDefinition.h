@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 struct QueryResult;
 
 // One trigger of the designed table, as loaded or as a row of the Triggers page holds it.
@@ -13,6 +15,12 @@ struct TriggerDefinition
     QString timing;    // BEFORE or AFTER
     QString event;     // INSERT, UPDATE or DELETE
     QString statement; // the body, trimmed: a BEGIN ... END block or one statement
+    // Where the server runs it among the table's triggers of the same timing and event (from 1);
+    // 0 for a trigger added since the last load.
+    int actionOrder = 0;
+    // The sql_mode it was created under, which the server parses and runs its body with; none
+    // for a trigger created under the session's own.
+    std::optional<QString> sqlMode;
 
     bool operator==(const TriggerDefinition &other) const = default;
 };
@@ -25,7 +33,8 @@ bool triggersEqual(const TriggerDefinition &a, const TriggerDefinition &b);
 
 QString triggersQuery(const QString &database, const QString &table);
 
-// The triggers of a table in ascending order of name, or why they could not be read.
+// The triggers of a table in ascending order of name, each with its place and sql_mode, or why they
+// could not be read.
 struct TriggersLoad
 {
     QList<TriggerDefinition> triggers;
@@ -57,8 +66,15 @@ struct TriggerChange
 QList<TriggerChange> triggerChanges(const QList<TriggerDefinition> &loaded,
                                     const QList<TriggerDefinition> &edited);
 
+// The trigger a change created, as a load would read it: a changed trigger keeps the loaded
+// one's sql_mode, and its place among its siblings when its timing and event stay; otherwise it
+// comes after the siblings in `loaded`. A new trigger has the session's sql_mode.
+TriggerDefinition createdTrigger(const TriggerChange &change,
+                                 const QList<TriggerDefinition> &loaded);
+
 QString dropTriggerSql(const QString &database, const QString &name);
 // The trigger and its table are both named with their database, so the statement works
-// whichever database the connection has selected.
+// whichever database the connection has selected. `placement` ("PRECEDES `x`" or "FOLLOWS `y`",
+// see TriggerOrder) says where it goes among its siblings; without one it goes after them.
 QString createTriggerSql(const QString &database, const QString &table,
-                         const TriggerDefinition &trigger);
+                         const TriggerDefinition &trigger, const QString &placement = {});

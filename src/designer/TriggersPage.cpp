@@ -251,11 +251,8 @@ void TriggersPage::applySavedChanges(const QList<TriggerChange> &changes, int ap
         const TriggerChange &change = changes.at(i);
         if (change.dropsLoaded())
             forget(change.loaded.serverName);
-        if (change.createsWanted()) {
-            TriggerDefinition created = change.wanted;
-            created.serverName = created.name;
-            m_loaded.append(created);
-        }
+        if (change.createsWanted())
+            m_loaded.append(createdTrigger(change, m_loaded));
         if (change.row >= 0)
             setRowServerName(change.row, change.createsWanted() ? change.wanted.name : QString());
     }

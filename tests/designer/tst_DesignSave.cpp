@@ -44,10 +44,15 @@ private slots:
     void renamedColumnTakesItsChecksAndIndexes();
     void failedAlterLeavesEverythingAsItWas();
     void failedTriggerIsPutBack();
+    void editedTriggerKeepsItsPlace();
+    void severalTriggerChangesKeepTheOrder();
+    void triggerKeepsItsSqlModeWhenPutBackOrEdited();
     void windowStaysResponsiveAndMayCloseDuringSave();
     void oddNamesAreSavedAsTheyAre();
 
 private:
+    QString insertNote();
+
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<ScratchDatabase> m_other;
     DatabaseBridge m_bridge;
@@ -153,6 +158,80 @@ QString triggerDefinition(DatabaseBridge &bridge, const QString &database, const
     return values.join(u'|');
 }
 
+// A designer of the table `notes` (id, s), whose triggers each add a mark to `s`.
+struct NotesTab
+{
+    QTabWidget tabs;
+    QPointer<TableDesigner> designer;
+
+    NotesTab(const QString &database, DatabaseBridge *bridge)
+        : designer(new TableDesigner(database, u"notes"_s, bridge, &tabs))
+    {
+        tabs.addTab(designer, u"Design: notes"_s);
+    }
+    TriggersPage *triggers() const { return designer->findChild<TriggersPage *>(); }
+    int row(const QString &trigger) const
+    {
+        for (int row = 0; row < triggers()->grid()->rowCount(); ++row) {
+            if (triggers()->readTriggerRow(row).name == trigger)
+                return row;
+        }
+        return -1;
+    }
+    void setStatement(int row, const QString &statement) const
+    {
+        triggers()->grid()->setCurrentCell(row, 0);
+        triggers()->editor()->setPlainText(statement);
+    }
+};
+
+// Waits until the Fields and Triggers pages show what the server holds.
+#define WAIT_FOR_NOTES(tab, triggerCount)                                                          \
+    do {                                                                                           \
+        QTRY_COMPARE_WITH_TIMEOUT((tab).designer->findChild<FieldsPage *>()->grid()->rowCount(),   \
+                                  2, 20000);                                                       \
+        QTRY_COMPARE((tab).triggers()->grid()->rowCount(), triggerCount);                          \
+    } while (false)
+
+QString appendMark(const QString &mark)
+{
+    return u"SET NEW.s = CONCAT(NEW.s, '%1')"_s.arg(mark);
+}
+
+// The triggers of `notes` of each timing and event, in the order the server runs them.
+QStringList triggerOrder(DatabaseBridge &bridge, const QString &database)
+{
+    const QueryResult result = bridge.executeNativeQuerySync(
+        "SELECT CONCAT(ACTION_TIMING, ' ', EVENT_MANIPULATION, ' ', ACTION_ORDER, ' ', "
+        "TRIGGER_NAME) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "_L1 +
+        toSqlLiteral(database) +
+        " AND EVENT_OBJECT_TABLE = 'notes' ORDER BY ACTION_TIMING, EVENT_MANIPULATION, "
+        "ACTION_ORDER"_L1);
+    QStringList names;
+    for (const QList<QVariant> &row : result.rows)
+        names.append(row.value(0).toString());
+    return names;
+}
+
+QString sqlModeOf(DatabaseBridge &bridge, const QString &database, const QString &trigger)
+{
+    return bridge
+        .executeNativeQuerySync(
+            "SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "_L1 +
+            toSqlLiteral(database) + " AND TRIGGER_NAME = "_L1 + toSqlLiteral(trigger))
+        .rows.value(0)
+        .value(0)
+        .toString();
+}
+
+QString sessionSqlMode(DatabaseBridge &bridge)
+{
+    return bridge.executeNativeQuerySync(u"SELECT @@SESSION.sql_mode"_s)
+        .rows.value(0)
+        .value(0)
+        .toString();
+}
+
 } // namespace
 
 void tst_DesignSave::initTestCase()
@@ -172,8 +251,23 @@ void tst_DesignSave::init()
     QVERIFY(m_db->exec(fixtureTrigger));
     QVERIFY(m_db->exec(u"INSERT INTO customers VALUES (1); INSERT INTO items (customer, label, "
                        "qty, title) VALUES (1, 'a', 5, 'a title')"_s));
+    QVERIFY(m_db->exec(u"CREATE TABLE notes (id int AUTO_INCREMENT PRIMARY KEY, "
+                       "s varchar(100) NOT NULL DEFAULT '')"_s));
     // The connection works in another database, as a query tab may have left it.
     QVERIFY(m_bridge.executeNativeQuerySync(u"USE "_s + m_other->quotedName()).error.isEmpty());
+}
+
+// What the triggers of `notes` make of an empty `s`, in the order they run.
+QString tst_DesignSave::insertNote()
+{
+    if (!m_db->exec(u"INSERT INTO notes (s) VALUES ('')"_s))
+        return u"(insert failed)"_s;
+    return m_bridge
+        .executeNativeQuerySync("SELECT s FROM "_L1 + m_db->quotedName() +
+                                ".notes ORDER BY id DESC LIMIT 1"_L1)
+        .rows.value(0)
+        .value(0)
+        .toString();
 }
 
 void tst_DesignSave::cleanup()
@@ -355,6 +449,104 @@ void tst_DesignSave::failedTriggerIsPutBack()
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QVERIFY(showCreate(m_bridge, trigger).endsWith("SET NEW.label = 'ok'"_L1));
     QVERIFY(!tab.designer->isDirty());
+}
+
+// The server runs a created trigger after its siblings unless told otherwise: an edited trigger
+// must still run where it ran before.
+void tst_DesignSave::editedTriggerKeepsItsPlace()
+{
+    ScriptedPrompts prompts;
+    QVERIFY(m_db->exec(u"CREATE TRIGGER z_first BEFORE INSERT ON notes FOR EACH ROW "_s +
+                       appendMark(u"1"_s)));
+    QVERIFY(m_db->exec(u"CREATE TRIGGER a_second BEFORE INSERT ON notes FOR EACH ROW "_s +
+                       appendMark(u"2"_s)));
+    QCOMPARE(insertNote(), u"12"_s);
+    NotesTab tab(m_db->name(), &m_bridge);
+    WAIT_FOR_NOTES(tab, 2);
+
+    tab.setStatement(tab.row(u"z_first"_s), appendMark(u"A"_s));
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    QCOMPARE(triggerOrder(m_bridge, m_db->name()),
+             (QStringList{u"BEFORE INSERT 1 z_first"_s, u"BEFORE INSERT 2 a_second"_s}));
+    QCOMPARE(insertNote(), u"A2"_s);
+    // The statement the server keeps is the trigger's own, without where it was put.
+    QVERIFY(showCreate(m_bridge, u"TRIGGER "_s + m_db->quotedName() + ".z_first"_L1)
+                .endsWith("FOR EACH ROW\n"_L1 + appendMark(u"A"_s)));
+}
+
+// Edits, a rename and a new trigger in one save: each trigger created again goes where it was,
+// whatever its siblings went through before it; the new one goes last.
+void tst_DesignSave::severalTriggerChangesKeepTheOrder()
+{
+    ScriptedPrompts prompts;
+    const QList<std::pair<QString, QString>> created{
+        {u"c_one"_s, u"1"_s}, {u"a_two"_s, u"2"_s}, {u"b_three"_s, u"3"_s}};
+    for (const auto &[name, mark] : created) {
+        QVERIFY(m_db->exec("CREATE TRIGGER "_L1 + name +
+                           " BEFORE INSERT ON notes FOR EACH ROW "_L1 + appendMark(mark)));
+    }
+    QVERIFY(m_db->exec(u"CREATE TRIGGER after_insert AFTER INSERT ON notes FOR EACH ROW "
+                       "SET @seen = NEW.s"_s));
+    NotesTab tab(m_db->name(), &m_bridge);
+    WAIT_FOR_NOTES(tab, 4);
+    const QString modeBefore = sessionSqlMode(m_bridge);
+
+    tab.setStatement(tab.row(u"c_one"_s), appendMark(u"1!"_s));
+    tab.triggers()->grid()->item(tab.row(u"a_two"_s), 0)->setText(u"d_two"_s);
+    tab.setStatement(tab.row(u"b_three"_s), appendMark(u"3!"_s));
+    tab.triggers()->addTrigger();
+    tab.setStatement(tab.triggers()->grid()->rowCount() - 1, appendMark(u"N"_s));
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+
+    QCOMPARE(triggerOrder(m_bridge, m_db->name()),
+             (QStringList{u"AFTER INSERT 1 after_insert"_s, u"BEFORE INSERT 1 c_one"_s,
+                          u"BEFORE INSERT 2 d_two"_s, u"BEFORE INSERT 3 b_three"_s,
+                          u"BEFORE INSERT 4 trg_notes_5"_s}));
+    QCOMPARE(insertNote(), u"1!23!N"_s);
+    QCOMPARE(sessionSqlMode(m_bridge), modeBefore);
+    QTRY_COMPARE(tab.triggers()->loadedTriggers().size(), 5);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
+}
+
+// A trigger's body is parsed and run under the sql_mode it was created with: here `||` joins
+// strings only under PIPES_AS_CONCAT. Put back after a failed edit, or saved with a new body,
+// it keeps that mode and its place, and the connection keeps its own mode.
+void tst_DesignSave::triggerKeepsItsSqlModeWhenPutBackOrEdited()
+{
+    ScriptedPrompts prompts;
+    QVERIFY(m_db->exec(u"SET SESSION sql_mode = CONCAT(@@sql_mode, ',PIPES_AS_CONCAT'); "
+                       "CREATE TRIGGER p_first BEFORE INSERT ON notes FOR EACH ROW "
+                       "SET NEW.s = NEW.s || 'p'"_s));
+    QVERIFY(m_db->exec(u"CREATE TRIGGER a_next BEFORE INSERT ON notes FOR EACH ROW "_s +
+                       appendMark(u"n"_s)));
+    const QString storedMode = sqlModeOf(m_bridge, m_db->name(), u"p_first"_s);
+    QVERIFY2(storedMode.contains("PIPES_AS_CONCAT"_L1), qPrintable(storedMode));
+    const QString modeBefore = sessionSqlMode(m_bridge);
+    QVERIFY(!modeBefore.contains("PIPES_AS_CONCAT"_L1));
+    QCOMPARE(insertNote(), u"pn"_s);
+    const QStringList order{u"BEFORE INSERT 1 p_first"_s, u"BEFORE INSERT 2 a_next"_s};
+
+    NotesTab tab(m_db->name(), &m_bridge);
+    WAIT_FOR_NOTES(tab, 2);
+    tab.setStatement(tab.row(u"p_first"_s), u"SET NEW.nothing = NEW.s || 'x'"_s);
+    tab.designer->saveChanges();
+    QVERIFY2(prompts.log.last().contains("Trigger `p_first` was put back as it was."_L1),
+             qPrintable(prompts.log.last()));
+    QCOMPARE(sqlModeOf(m_bridge, m_db->name(), u"p_first"_s), storedMode);
+    QCOMPARE(triggerOrder(m_bridge, m_db->name()), order);
+    QCOMPARE(insertNote(), u"pn"_s);
+    QCOMPARE(sessionSqlMode(m_bridge), modeBefore);
+
+    tab.setStatement(tab.row(u"p_first"_s), u"SET NEW.s = NEW.s || 'P'"_s);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    QCOMPARE(sqlModeOf(m_bridge, m_db->name(), u"p_first"_s), storedMode);
+    QCOMPARE(triggerOrder(m_bridge, m_db->name()), order);
+    QCOMPARE(insertNote(), u"Pn"_s);
+    QCOMPARE(sessionSqlMode(m_bridge), modeBefore);
 }
 
 // The save waits for a connection that another task holds: meanwhile the window goes on

@@ -1,5 +1,6 @@
 #include "QueryResult.h"
 #include "TriggerDefinition.h"
+#include "TriggerOrder.h"
 
 #include <QTest>
 
@@ -27,6 +28,9 @@ private slots:
     void nextName();
     void statements();
     void readsTheServersRows();
+    void order_data();
+    void order();
+    void createdTriggerAsLoaded();
 };
 
 namespace {
@@ -112,18 +116,117 @@ void tst_TriggerDefinition::statements()
     QCOMPARE(createTriggerSql(u"db"_s, u"t`%2"_s, t),
              u"CREATE TRIGGER `db`.`n``%1` AFTER DELETE ON `db`.`t``%2` FOR EACH ROW\n"
              "SET NEW.c = '%1 %2'"_s);
+    QCOMPARE(createTriggerSql(u"db"_s, u"t"_s, t, u"PRECEDES `x`"_s),
+             u"CREATE TRIGGER `db`.`n``%1` AFTER DELETE ON `db`.`t` FOR EACH ROW PRECEDES `x`\n"
+             "SET NEW.c = '%1 %2'"_s);
 }
 
 void tst_TriggerDefinition::readsTheServersRows()
 {
     QueryResult result;
-    result.rows = {{u"b"_s, u" before"_s, u"insert "_s, u"\n BEGIN END \n"_s}};
+    result.rows = {{u"b"_s, u" before"_s, u"insert "_s, u"\n BEGIN END \n"_s, 2, QString()}};
     const TriggersLoad load = readTriggerDefinitions(result);
-    QCOMPARE(load.triggers,
-             (QList{TriggerDefinition{u"b"_s, u"b"_s, u"BEFORE"_s, u"INSERT"_s, u"BEGIN END"_s}}));
+    // An empty sql_mode is one the trigger was created under, not the session's.
+    QCOMPARE(load.triggers, (QList{TriggerDefinition{u"b"_s, u"b"_s, u"BEFORE"_s, u"INSERT"_s,
+                                                     u"BEGIN END"_s, 2, QString()}}));
     result.error = u"denied"_s;
     QCOMPARE(readTriggerDefinitions(result).triggers.size(), 0);
     QCOMPARE(readTriggerDefinitions(result).error, u"denied"_s);
+}
+
+namespace {
+
+// Loaded, in the order the server runs them: a, b, c before insert; d after insert.
+QList<TriggerDefinition> orderedTriggers()
+{
+    QList<TriggerDefinition> loaded{trigger(u"c"_s, u"c"_s), trigger(u"a"_s, u"a"_s),
+                                    trigger(u"d"_s, u"d"_s, u"SET @d = 1"_s, u"AFTER"_s),
+                                    trigger(u"b`"_s, u"b`"_s)};
+    const QList<int> orders{3, 1, 1, 2};
+    for (qsizetype i = 0; i < loaded.size(); ++i)
+        loaded[i].actionOrder = orders.at(i);
+    return loaded;
+}
+
+} // namespace
+
+// Each step: "drop X" (the loaded X left the server), "create X Y" (Y created in place of the
+// loaded X, "-" for a new trigger; Y AFTER... for another timing) or "place X Y" (where Y goes
+// in place of X now, compared with the expected clause).
+void tst_TriggerDefinition::order_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("placements");
+
+    QTest::newRow("first") << QStringList{u"drop a"_s, u"place a a"_s}
+                           << QStringList{u"PRECEDES `b```"_s};
+    QTest::newRow("last") << QStringList{u"drop c"_s, u"place c c"_s}
+                          << QStringList{u"FOLLOWS `b```"_s};
+    QTest::newRow("alone among its timing and event")
+        << QStringList{u"drop d"_s, u"place d d"_s} << QStringList{QString()};
+    QTest::newRow("next one deleted")
+        << QStringList{u"drop a"_s, u"drop b`"_s, u"place a a"_s} << QStringList{u"PRECEDES `c`"_s};
+    QTest::newRow("all others gone")
+        << QStringList{u"drop a"_s, u"drop b`"_s, u"drop c"_s, u"place b` b`"_s}
+        << QStringList{QString()};
+    QTest::newRow("next one renamed before")
+        << QStringList{u"drop b`"_s, u"create b` e"_s, u"drop a"_s, u"place a a"_s}
+        << QStringList{u"PRECEDES `e`"_s};
+    QTest::newRow("timing changed: last, its place left empty")
+        << QStringList{u"drop a"_s, u"place a AFTER:a"_s, u"create a AFTER:a"_s, u"drop b`"_s,
+                       u"place b` b`"_s}
+        << QStringList{QString(), u"PRECEDES `c`"_s};
+    QTest::newRow("new trigger last")
+        << QStringList{u"place - n"_s, u"create - n"_s, u"drop c"_s, u"place c c"_s}
+        << QStringList{QString(), u"PRECEDES `n`"_s};
+}
+
+void tst_TriggerDefinition::order()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, placements);
+    const auto parse = [](const QString &text) {
+        TriggerDefinition t = trigger(QString(), text);
+        if (text.startsWith("AFTER:"_L1)) {
+            t.name = text.mid(6);
+            t.timing = u"AFTER"_s;
+        }
+        return t;
+    };
+    TriggerOrder order(orderedTriggers());
+    QStringList seen;
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList words = step.split(u' ');
+        const QString serverName = words.value(1) == "-"_L1 ? QString() : words.value(1);
+        if (words.first() == "drop"_L1)
+            order.dropped(serverName);
+        else if (words.first() == "create"_L1)
+            order.created(serverName, parse(words.value(2)));
+        else
+            seen.append(order.placement(serverName, parse(words.value(2))));
+    }
+    QCOMPARE(seen, placements);
+}
+
+void tst_TriggerDefinition::createdTriggerAsLoaded()
+{
+    const QList<TriggerDefinition> loaded = orderedTriggers();
+    TriggerDefinition a = loaded.at(1);
+    a.sqlMode = u"ANSI_QUOTES"_s;
+    TriggerDefinition edited = a;
+    edited.name = u"a2"_s;
+    edited.statement = u"SET NEW.a = 2"_s;
+    // Kept in place with its sql_mode...
+    TriggerDefinition created = createdTrigger({a, edited, 0}, loaded);
+    QCOMPARE(created.serverName, u"a2"_s);
+    QCOMPARE(created.actionOrder, 1);
+    QCOMPARE(created.sqlMode, std::optional<QString>(u"ANSI_QUOTES"_s));
+    // ...or after its new siblings; a new trigger has the session's sql_mode.
+    edited.timing = u"AFTER"_s;
+    QCOMPARE(createdTrigger({a, edited, 0}, loaded).actionOrder, 2);
+    created = createdTrigger({{}, trigger(QString(), u"n"_s), 4}, loaded);
+    QCOMPARE(created.actionOrder, 4);
+    QCOMPARE(created.sqlMode, std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(tst_TriggerDefinition)

@@ -205,10 +205,20 @@ void tst_ExportWizard::stepsAndStartExport()
     clickNamed(second, "backButton");
     QCOMPARE(stepOf(second), 0);
     QVERIFY(!itemNamed(second, "backButton")->isVisible());
-    // Without a controller Start Export still shows the Export page.
+    // Without a controller nothing can start, so the Export page is not reached.
+    QVERIFY(itemNamed(second, "nextButton")->isEnabled());
     second->setProperty("currentStep", 3);
-    clickNamed(second, "nextButton");
-    QCOMPARE(stepOf(second), 4);
+    QQuickItem *start = itemNamed(second, "nextButton");
+    QCOMPARE(start->property("text").toString(), QStringLiteral("Start Export"));
+    QVERIFY(!start->isEnabled());
+    click(second, start);
+    QCOMPARE(stepOf(second), 3);
+    QCOMPARE(visibleFooter(second), QStringList({"\u2190 Back", "Start Export", "Cancel"}));
+    // The last page's Close needs none.
+    second->setProperty("currentStep", 4);
+    QVERIFY(start->isEnabled());
+    click(second, start);
+    QVERIFY(!second->isVisible());
 }
 
 void tst_ExportWizard::openedOnTheLastStep()

@@ -91,6 +91,7 @@ void tst_FunctionWizard::init()
 
 void tst_FunctionWizard::buildSql_data()
 {
+    QTest::addColumn<QString>("db");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("isFunction");
     QTest::addColumn<QList<RoutineParam>>("params");
@@ -99,41 +100,63 @@ void tst_FunctionWizard::buildSql_data()
     const QList<RoutineParam> worked = {
         {"a", "INT", "255", "IN"}, {"", "DATE", "255", "IN"}, {"b", "VARCHAR", "", "OUT"}};
     QTest::newRow("function_of_the_example")
+        << ""
         << "f" << true << worked
         << "CREATE FUNCTION `f`(`a` INT, `b` VARCHAR(255))\n" + functionBody;
     QTest::newRow("procedure_of_the_example")
+        << ""
         << "p" << false << worked
         << "CREATE PROCEDURE `p`(IN `a` INT, OUT `b` VARCHAR(255))\n" + body;
     QTest::newRow("procedure_without_rows")
+        << ""
         << "p" << false << QList<RoutineParam>{} << "CREATE PROCEDURE `p`()\n" + body;
     QTest::newRow("name_trimmed_inner_blanks_kept")
+        << ""
         << "  my proc  " << false << QList<RoutineParam>{}
         << "CREATE PROCEDURE `my proc`()\n" + body;
     QTest::newRow("backticks_doubled")
+        << ""
         << "a`b" << false << QList<RoutineParam>{{"x`y", "INT", "255", "INOUT"}}
         << "CREATE PROCEDURE `a``b`(INOUT `x``y` INT)\n" + body;
     QTest::newRow("quotes_stay_inside_backticks")
+        << ""
         << "it's \"q\"" << true << QList<RoutineParam>{{"o'k", "TEXT", "50", "IN"}}
         << "CREATE FUNCTION `it's \"q\"`(`o'k` TEXT)\n" + functionBody;
     QTest::newRow("blank_name_is_a_name")
+        << ""
         << "p" << false << QList<RoutineParam>{{" ", "BOOL", "255", "IN"}}
         << "CREATE PROCEDURE `p`(IN ` ` BOOL)\n" + body;
     QTest::newRow("decimal_precision_and_scale")
+        << ""
         << "p" << false << QList<RoutineParam>{{"price", "DECIMAL", "10,2", "IN"}}
         << "CREATE PROCEDURE `p`(IN `price` DECIMAL(10,2))\n" + body;
     QTest::newRow("decimal_without_length")
+        << ""
         << "p" << false << QList<RoutineParam>{{"price", "DECIMAL", "", "IN"}}
         << "CREATE PROCEDURE `p`(IN `price` DECIMAL(10,2))\n" + body;
     QTest::newRow("length_only_for_varchar_and_decimal")
+        << ""
         << "p" << false
         << QList<RoutineParam>{{"t", "TEXT", "50", "IN"},
                                {"d", "DATETIME", "6", "OUT"},
                                {"v", "VARCHAR", "0", "IN"}}
         << "CREATE PROCEDURE `p`(IN `t` TEXT, OUT `d` DATETIME, IN `v` VARCHAR(0))\n" + body;
+    QTest::newRow("qualified_by_its_database")
+        << "shop"
+        << "p" << false << QList<RoutineParam>{{"a", "INT", "255", "IN"}}
+        << "CREATE PROCEDURE `shop`.`p`(IN `a` INT)\n" + body;
+    QTest::newRow("function_qualified_by_its_database")
+        << "shop"
+        << "f" << true << QList<RoutineParam>{} << "CREATE FUNCTION `shop`.`f`()\n" + functionBody;
+    QTest::newRow("database_name_escaped_like_the_routine")
+        << "my`db.x"
+        << " a`b " << false << QList<RoutineParam>{}
+        << "CREATE PROCEDURE `my``db.x`.`a``b`()\n" + body;
 }
 
 void tst_FunctionWizard::buildSql()
 {
+    QFETCH(QString, db);
     QFETCH(QString, name);
     QFETCH(bool, isFunction);
     QFETCH(QList<RoutineParam>, params);
@@ -142,6 +165,7 @@ void tst_FunctionWizard::buildSql()
     QmlTestHost host;
     QQuickWindow *wizard = openWizard(host);
     QVERIFY(wizard);
+    wizard->setProperty("dbName", db);
     FunctionWizardDriver driver(wizard);
     driver.setRoutine(name, isFunction);
     driver.addParams(params);

@@ -13,7 +13,8 @@ using namespace WizardTest;
 
 namespace {
 
-// A controller that runs the wizard's text in one database of the test server.
+// A controller that runs the wizard's text on a connection to the test server, in whatever
+// database that connection uses.
 struct ServerController
 {
     DatabaseBridge bridge;
@@ -80,13 +81,14 @@ void tst_FunctionWizardServer::init()
 
 void tst_FunctionWizardServer::serverCreatesTheRoutine_data()
 {
+    QTest::addColumn<bool>("sessionInOtherDatabase"); // else in none
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("isFunction");
     QTest::addColumn<QList<RoutineParam>>("params");
     QTest::addColumn<QStringList>("described");
 
     QTest::newRow("procedure_every_type_and_mode")
-        << "fill_orders" << false
+        << true << "fill_orders" << false
         << QList<RoutineParam>{{"a", "INT", "255", "IN"},      {"b", "VARCHAR", "", "OUT"},
                                {"c", "TEXT", "50", "IN"},      {"d", "DATE", "255", "INOUT"},
                                {"e", "DATETIME", "255", "IN"}, {"f", "DECIMAL", "10,2", "IN"},
@@ -94,18 +96,18 @@ void tst_FunctionWizardServer::serverCreatesTheRoutine_data()
         << QStringList{"IN a int(11)",  "OUT b varchar(255)", "IN c text",       "INOUT d date",
                        "IN e datetime", "IN f decimal(10,2)", "OUT g tinyint(1)"};
     QTest::newRow("procedure_without_parameters")
-        << "noop" << false << QList<RoutineParam>{} << QStringList{};
+        << false << "noop" << false << QList<RoutineParam>{} << QStringList{};
     QTest::newRow("function_of_the_example")
-        << "f" << true
+        << true << "f" << true
         << QList<RoutineParam>{{"a", "INT", "255", "IN"},
                                {"", "DATE", "255", "IN"},
                                {"b", "VARCHAR", "", "OUT"}}
         << QStringList{"RETURNS int(11)", "IN a int(11)", "IN b varchar(255)"};
     QTest::newRow("decimal_without_length")
-        << "price_of" << true << QList<RoutineParam>{{"amount", "DECIMAL", "", "IN"}}
+        << false << "price_of" << true << QList<RoutineParam>{{"amount", "DECIMAL", "", "IN"}}
         << QStringList{"RETURNS int(11)", "IN amount decimal(10,2)"};
     QTest::newRow("names_with_backticks_and_quotes")
-        << "it's `odd` \"name\"" << false
+        << true << "it's `odd` \"name\"" << false
         << QList<RoutineParam>{{"o'k", "INT", "255", "IN"},
                                {"x`y", "VARCHAR", "20", "OUT"},
                                {"back\\slash", "INT", "255", "IN"}}
@@ -114,18 +116,22 @@ void tst_FunctionWizardServer::serverCreatesTheRoutine_data()
 
 void tst_FunctionWizardServer::serverCreatesTheRoutine()
 {
+    QFETCH(bool, sessionInOtherDatabase);
     QFETCH(QString, name);
     QFETCH(bool, isFunction);
     QFETCH(QList<RoutineParam>, params);
     QFETCH(QStringList, described);
 
-    ScratchDatabase database(QStringLiteral("routine"));
-    QVERIFY(database.isValid());
+    // The routine goes to the wizard's database, not to the one the connection last used.
+    ScratchDatabase database(QStringLiteral("rou`tine"));
+    ScratchDatabase other(QStringLiteral("other"));
+    QVERIFY(database.isValid() && other.isValid());
     ServerController server;
-    QVERIFY(server.connect(database.name()));
+    QVERIFY(server.connect(sessionInOtherDatabase ? other.name() : QString()));
     QmlTestHost host;
     QQuickWindow *wizard = openWindow(host, "FunctionWizard {}", &server.controller);
     QVERIFY(wizard);
+    wizard->setProperty("dbName", database.name());
 
     // Through the pages, as a user goes.
     FunctionWizardDriver driver(wizard);
@@ -139,13 +145,15 @@ void tst_FunctionWizardServer::serverCreatesTheRoutine()
     QVERIFY(!wizard->isVisible());
 
     const QueryResult routines = server.bridge.executeNativeQuerySync(
-        QStringLiteral("SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES "
-                       "WHERE ROUTINE_SCHEMA = '%1'")
-            .arg(escapeSqlStringContents(database.name())));
+        QStringLiteral("SELECT ROUTINE_SCHEMA, ROUTINE_NAME, ROUTINE_TYPE "
+                       "FROM information_schema.ROUTINES "
+                       "WHERE ROUTINE_SCHEMA IN ('%1', '%2')")
+            .arg(escapeSqlStringContents(database.name()), escapeSqlStringContents(other.name())));
     QCOMPARE(routines.error, QString());
     QCOMPARE(routines.rows.size(), 1);
-    QCOMPARE(routines.rows.at(0).at(0).toString(), name);
-    QCOMPARE(routines.rows.at(0).at(1).toString(),
+    QCOMPARE(routines.rows.at(0).at(0).toString(), database.name());
+    QCOMPARE(routines.rows.at(0).at(1).toString(), name);
+    QCOMPARE(routines.rows.at(0).at(2).toString(),
              isFunction ? QStringLiteral("FUNCTION") : QStringLiteral("PROCEDURE"));
     QCOMPARE(parametersOf(server.bridge, database.name(), name), described);
 }

@@ -214,13 +214,23 @@ void tst_ImportWizard::stepsAndStartImport()
     QCOMPARE(stepOf(wizard), 3);
     QCOMPARE(controller.calls.size(), 1);
 
-    // Without a controller the page still changes.
+    // Without a controller nothing can start, so the Import page is not reached.
     QmlTestHost other;
     QQuickWindow *bare = openWizard(other);
     QVERIFY(bare);
+    QVERIFY(itemNamed(bare, "nextButton")->isEnabled());
     bare->setProperty("currentStep", 2);
-    clickNamed(bare, "nextButton");
+    QQuickItem *start = itemNamed(bare, "nextButton");
+    QCOMPARE(start->property("text").toString(), QStringLiteral("Start Import"));
+    QVERIFY(!start->isEnabled());
+    click(bare, start);
+    QCOMPARE(stepOf(bare), 2);
+    QVERIFY(itemNamed(bare, "backButton")->isVisible());
+    bare->setProperty("controller", QVariant::fromValue<QObject *>(&controller));
+    QVERIFY(start->isEnabled());
+    click(bare, start);
     QCOMPARE(stepOf(bare), 3);
+    QCOMPARE(controller.calls.size(), 2);
 }
 
 void tst_ImportWizard::cancelAndCloseCallNothing()

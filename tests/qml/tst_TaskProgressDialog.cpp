@@ -134,9 +134,10 @@ void tst_TaskProgressDialog::percentage_data()
     QTest::newRow("half_goes_up") << 3 << 8 << "38%";
     QTest::newRow("one_third") << 1 << 3 << "33%";
     QTest::newRow("two_thirds") << 2 << 3 << "67%";
-    QTest::newRow("division_first") << 23 << 40 << "57%";
-    QTest::newRow("over_the_total") << 7 << 5 << "140%";
-    QTest::newRow("negative_half") << -1 << 8 << "-12%";
+    QTest::newRow("exact_half_goes_up") << 23 << 40 << "58%";
+    QTest::newRow("all_done") << 40 << 40 << "100%";
+    QTest::newRow("over_the_total_is_full") << 7 << 5 << "100%";
+    QTest::newRow("negative_is_none") << -1 << 8 << "0%";
     QTest::newRow("negative_zero") << -1 << 1000 << "0%";
     QTest::newRow("no_total") << 5 << 0 << "";
     QTest::newRow("negative_total") << 5 << -1 << "";
@@ -279,25 +280,31 @@ void tst_TaskProgressDialog::barAndButtonsByPhase_data()
     QTest::addColumn<int>("errors");
     QTest::addColumn<bool>("indeterminate");
     QTest::addColumn<QColor>("block");
+    QTest::addColumn<qreal>("share"); // of the track, after 5 steps
     QTest::addColumn<QString>("closeText");
     QTest::addColumn<bool>("closeEnabled");
     QTest::addColumn<bool>("openShown");
 
-    QTest::newRow("not_started") << Phase::NotStarted << 10 << 0 << false << accent << "Cancel"
-                                 << true << false;
+    QTest::newRow("not_started") << Phase::NotStarted << 10 << 0 << false << accent << 0.5
+                                 << "Cancel" << true << false;
+    QTest::newRow("not_started_uncounted")
+        << Phase::NotStarted << 0 << 0 << false << accent << 0.05 << "Cancel" << true << false;
     QTest::newRow("running_counted")
-        << Phase::Running << 10 << 0 << false << accent << "Cancel" << false << false;
+        << Phase::Running << 10 << 0 << false << accent << 0.5 << "Cancel" << false << false;
     QTest::newRow("running_with_errors")
-        << Phase::Running << 10 << 2 << false << danger << "Cancel" << false << false;
+        << Phase::Running << 10 << 2 << false << danger << 0.5 << "Cancel" << false << false;
     QTest::newRow("running_uncounted")
-        << Phase::Running << 0 << 0 << true << accent << "Cancel" << false << false;
+        << Phase::Running << 0 << 0 << true << accent << 0.3 << "Cancel" << false << false;
     QTest::newRow("finished_ok_despite_errors")
-        << Phase::FinishedOk << 10 << 2 << false << success << "Close" << true << true;
+        << Phase::FinishedOk << 10 << 2 << false << success << 0.5 << "Close" << true << true;
     QTest::newRow("failed_with_errors")
-        << Phase::FinishedFailed << 10 << 3 << false << danger << "Close" << true << true;
-    // A failure without counted errors still shows as one.
+        << Phase::FinishedFailed << 10 << 3 << false << danger << 0.5 << "Close" << true << true;
+    // A task that could not count its steps fills the bar once it has ended, however it ended;
+    // a failure without counted errors still shows as one.
+    QTest::newRow("finished_ok_uncounted")
+        << Phase::FinishedOk << 0 << 0 << false << success << 1.0 << "Close" << true << true;
     QTest::newRow("failed_without_errors")
-        << Phase::FinishedFailed << 0 << 0 << false << danger << "Close" << true << true;
+        << Phase::FinishedFailed << 0 << 0 << false << danger << 1.0 << "Close" << true << true;
 }
 
 void tst_TaskProgressDialog::barAndButtonsByPhase()
@@ -307,6 +314,7 @@ void tst_TaskProgressDialog::barAndButtonsByPhase()
     QFETCH(int, errors);
     QFETCH(bool, indeterminate);
     QFETCH(QColor, block);
+    QFETCH(qreal, share);
     QFETCH(QString, closeText);
     QFETCH(bool, closeEnabled);
     QFETCH(bool, openShown);
@@ -332,13 +340,9 @@ void tst_TaskProgressDialog::barAndButtonsByPhase()
     QCOMPARE(open->isVisible(), openShown);
     QCOMPARE(open->isEnabled(), openShown);
 
-    // The determinate block covers its share of the track once the width has moved.
-    if (!indeterminate) {
-        QQuickItem *track = itemNamed(dialog, "progressBlock")->parentItem();
-        const qreal share = totalSteps > 0 ? 5.0 / totalSteps : 0.05;
-
-        QTRY_COMPARE(itemNamed(dialog, "progressBlock")->width(), track->width() * share);
-    }
+    // The block covers its share of the track once the width has moved.
+    QQuickItem *track = itemNamed(dialog, "progressBlock")->parentItem();
+    QTRY_COMPARE(itemNamed(dialog, "progressBlock")->width(), track->width() * share);
 }
 
 void tst_TaskProgressDialog::runningWithoutStepsSweepsThenSettles()
@@ -358,7 +362,8 @@ void tst_TaskProgressDialog::runningWithoutStepsSweepsThenSettles()
     QVERIFY(dialog->property("finished").toBool());
     QVERIFY(dialog->property("succeeded").toBool());
     QCOMPARE(block->x(), 0.0);
-    QTRY_COMPARE(block->width(), track->width() * 0.37);
+    // Done is all of it, not 37 out of an arbitrary 100.
+    QTRY_COMPARE(block->width(), track->width());
 
     // No guard: a later report replaces the outcome.
     call(dialog, "onFinished", false);

@@ -104,8 +104,27 @@ void tst_WizardScreens::windows()
     save(task, QStringLiteral("task_progress"), dark);
     task->close();
 
+    // A task that could not count its steps, ended.
+    QQuickWindow *uncounted = openWindow(
+        host, "TaskProgressDialog { dialogTitle: \"SQL Dump - shop\"; "
+              "infoItems: [[\"File\", \"/home/ann/shop.sql\"], [\"Database\", \"shop\"]] }");
+    QVERIFY(uncounted);
+    uncounted->setProperty("running", true);
+    uncounted->setProperty("successCount", 37);
+    uncounted->setProperty("elapsedTime", QStringLiteral("00:02.3"));
+    call(uncounted, "setProgress", 37);
+    for (const char *line : {"[DMP] Table `customers`", "[DMP] Table `orders`",
+                             "[SUCCESS] Dump written: 37 statements"})
+        call(uncounted, "appendLog", QString::fromLatin1(line));
+    call(uncounted, "onFinished", true);
+    QQuickItem *full = itemNamed(uncounted, "progressBlock");
+    QTRY_COMPARE(full->width(), full->parentItem()->width());
+    save(uncounted, QStringLiteral("task_progress_finished_uncounted"), dark);
+    uncounted->close();
+
     QQuickWindow *function = openWindow(host, "FunctionWizard {}", &controller);
     QVERIFY(function);
+    function->setProperty("dbName", QStringLiteral("shop"));
     FunctionWizardDriver driver(function);
     driver.setRoutine(QStringLiteral("order_total"), true);
     function->setProperty("pageIndex", 1);
@@ -147,6 +166,14 @@ void tst_WizardScreens::windows()
     waitForStepCircles(exportWizard, 2, dark);
     save(exportWizard, QStringLiteral("export_wizard_columns"), dark);
     exportWizard->close();
+
+    // Opened without a controller: nothing can start.
+    QQuickWindow *bare = openWindow(host, "ExportWizard {}");
+    QVERIFY(bare);
+    bare->setProperty("currentStep", 3);
+    waitForStepCircles(bare, 3, dark);
+    save(bare, QStringLiteral("export_wizard_without_controller"), dark);
+    bare->close();
 }
 
 QTEST_MAIN(tst_WizardScreens)

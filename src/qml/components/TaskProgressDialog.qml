@@ -49,8 +49,11 @@ Window {
         return Theme.textSecondary
     }
 
+    // Multiplying first keeps halves exact (23 of 40 is 57.5 and shows 58); a count past the total
+    // or below zero shows 100% or 0%.
     function percentText() {
-        return Math.round(currentStep / totalSteps * 100) + "%"
+        const percent = Math.round(currentStep * 100 / totalSteps)
+        return Math.max(0, Math.min(100, percent)) + "%"
     }
 
     title: dialogTitle
@@ -212,7 +215,8 @@ Window {
                 Layout.fillWidth: true
                 from: 0
                 to: root.totalSteps > 0 ? root.totalSteps : 100
-                value: root.currentStep
+                // A task that could not count its steps is complete once it has finished.
+                value: root.finished && root.totalSteps <= 0 ? progressBar.to : root.currentStep
                 indeterminate: root.running && root.totalSteps === 0
 
                 background: Rectangle {

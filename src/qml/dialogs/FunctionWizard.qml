@@ -9,6 +9,7 @@ import "../components"
 Window {
     id: root
 
+    // The database the routine is created in; empty leaves it to the controller's connection.
     property string dbName: ""
     property QtObject controller: null
     property int pageIndex: 0
@@ -40,8 +41,11 @@ Window {
                 item += "(" + (param.length !== "" ? param.length : defaultLength(param.type)) + ")"
             items.push(item)
         }
-        let sql = (isProcedure ? "CREATE PROCEDURE " : "CREATE FUNCTION ")
-                + quoteName(routineNameField.text.trim()) + "(" + items.join(", ") + ")\n"
+        // Qualified, the routine lands in its database whatever the connection last used.
+        const routine = (dbName !== "" ? quoteName(dbName) + "." : "")
+                + quoteName(routineNameField.text.trim())
+        let sql = (isProcedure ? "CREATE PROCEDURE " : "CREATE FUNCTION ") + routine + "("
+                + items.join(", ") + ")\n"
         if (!isProcedure)
             sql += "RETURNS INT\nDETERMINISTIC\n"
         sql += "BEGIN\n    -- Routine body goes here\n"

@@ -447,6 +447,9 @@ Window {
                             primary: true
                             text: root.currentStep === 3 ? "Start Export"
                                 : root.currentStep === 4 ? "Close" : "Next \u2192"
+                            // Start needs a controller: without one the progress page would show
+                            // a job that never runs.
+                            enabled: root.currentStep !== 3 || root.controller !== null
                             onClicked: {
                                 if (root.currentStep < 3) {
                                     root.currentStep += 1

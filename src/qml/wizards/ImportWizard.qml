@@ -416,6 +416,9 @@ Window {
                             objectName: "nextButton"
                             primary: true
                             text: root.currentStep < 2 ? "Next \u2192" : "Start Import"
+                            // Start needs a controller: without one the progress page would show
+                            // a job that never runs.
+                            enabled: root.currentStep < 2 || root.controller !== null
                             onClicked: {
                                 if (root.currentStep < 2) {
                                     root.currentStep += 1
