@@ -103,8 +103,11 @@ QList<TriggerChange> triggerChanges(const QList<TriggerDefinition> &loaded,
             present.insert(row.serverName);
     }
     for (const TriggerDefinition &trigger : loaded) {
-        if (!present.contains(trigger.serverName))
-            changes.append({trigger, {}, -1});
+        if (!present.contains(trigger.serverName)) {
+            TriggerChange deletion;
+            deletion.loaded = trigger;
+            changes.append(deletion);
+        }
     }
     for (int row = 0; row < edited.size(); ++row) {
         const TriggerDefinition &wanted = edited.at(row);
