@@ -13,6 +13,7 @@
 #include "DatabaseTableList.h"
 #include "TableActionHost.h"
 
+#include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 
@@ -59,23 +60,10 @@ private:
     DatabaseBridge *m_bridge;
 };
 
-bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
-{
-    ConnectionInfo info;
-    info.host = u"127.0.0.1"_s;
-    info.port = args.value(0).toInt();
-    info.username = args.value(1);
-    info.password = args.value(2);
-    if (bridge.connectSync(info))
-        return true;
-    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
-    return false;
-}
-
 // Tables of a few kinds: most InnoDB, some Aria with rows (row counts and dates), comments.
 int setup(DatabaseBridge &bridge, const QString &database, int tables)
 {
-    const QString db = u'`' + sqlEscapeIdentifier(database) + u'`';
+    const QString db = quoted(database);
     if (!bridge.executeScriptSync(u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1"_s.arg(db),
                                   false)) {
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(bridge.lastError()));
@@ -110,12 +98,6 @@ int printStatements(const QString &database)
     std::printf("SHOW TABLES FROM `%s`;\n%s;\n", qPrintable(sqlEscapeIdentifier(database)),
                 qPrintable(tableListMetadataQuery(database)));
     return 0;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 double maximum(const QList<double> &values)
