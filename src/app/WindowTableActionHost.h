@@ -35,6 +35,7 @@ public:
     void tableDataChanged(const QString &db, const QString &table) override;
     bool runImportWizard(const QString &db, const QString &table) override;
     bool runExportWizard(const QString &db, const QString &table) override;
+    void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) override;
     void executeSqlFile(const QString &db, const QString &path,
                         std::function<void()> onFinished) override;
 

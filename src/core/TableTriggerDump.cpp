@@ -17,7 +17,7 @@ QString quotedName(const QString &name)
 } // namespace
 
 QString writeTableTriggers(DatabaseBridge &server, const QString &database, const QString &table,
-                           QTextStream &out)
+                           QTextStream &out, const QString &lineEnd)
 {
     const QueryResult names = server.executeNativeQuerySync(
         u"SELECT TRIGGER_NAME FROM INFORMATION_SCHEMA.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = %1 "
@@ -35,7 +35,8 @@ QString writeTableTriggers(DatabaseBridge &server, const QString &database, cons
         if (statement.isEmpty())
             return u"The server gave no statement for the trigger %1."_s.arg(quotedName(trigger));
         // The server's text as it is: its line ends may sit inside string literals.
-        out << "DELIMITER ;;\r\n" << statement << ";;\r\nDELIMITER ;\r\n";
+        out << "DELIMITER ;;" << lineEnd << statement << ";;" << lineEnd << "DELIMITER ;"
+            << lineEnd;
     }
     return QString();
 }

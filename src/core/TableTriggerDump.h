@@ -8,7 +8,9 @@ class QTextStream;
 // Writes the triggers of `table` for a dump, each as the server's own CREATE TRIGGER statement
 // between DELIMITER lines (a trigger's body holds semicolons of its own), in the order they
 // fire: by event, timing and their order among their siblings. Meant for after the table's
-// rows, so that a restore does not fire them on the rows it inserts. Returns the reason of a
-// failure, empty on success. Runs its queries blocking on the caller's thread.
+// rows, so that a restore does not fire them on the rows it inserts. `lineEnd` ends the
+// DELIMITER lines and each statement. Returns the reason of a failure, empty on success. Runs
+// its queries blocking on the caller's thread.
 [[nodiscard]] QString writeTableTriggers(DatabaseBridge &server, const QString &database,
-                                         const QString &table, QTextStream &out);
+                                         const QString &table, QTextStream &out,
+                                         const QString &lineEnd = QStringLiteral("\r\n"));

@@ -7,6 +7,7 @@
 
 class DatabaseBridge;
 class QWidget;
+struct TableDumpTarget;
 
 // What the table actions (TableActions) need of the window around them, for the tables of one
 // connection. The main window implements it once per connection; tests implement it to watch.
@@ -55,6 +56,8 @@ public:
     // after an import (or export) ran, false when the user left it without one.
     virtual bool runImportWizard(const QString &db, const QString &table) = 0;
     virtual bool runExportWizard(const QString &db, const QString &table) = 0;
+    // Dumps each table (or view) of `db` into its file, each in a window of its own.
+    virtual void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) = 0;
     // Runs an SQL script file against `db` in a window of its own; `onFinished` runs when it
     // has ended, whatever the outcome.
     virtual void executeSqlFile(const QString &db, const QString &path,

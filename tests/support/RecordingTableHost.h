@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DumpFileNames.h"
 #include "TableActionHost.h"
 
 #include <QList>
@@ -77,6 +78,11 @@ public:
     {
         calls.append("export|" + db + "|" + table);
         return !exportResults.isEmpty() && exportResults.takeFirst();
+    }
+    void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) override
+    {
+        for (const TableDumpTarget &target : targets)
+            calls.append("dump|" + db + "|" + target.table + "=" + target.filePath);
     }
     void executeSqlFile(const QString &db, const QString &path,
                         std::function<void()> onFinished) override

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -13,7 +15,25 @@ bool isUnsafeFileNameCharacter(QChar c)
     return c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c);
 }
 
+QSettings dumpSettings()
+{
+    return QSettings(u"Vadrel"_s, u"Vadrel"_s);
+}
+
 } // namespace
+
+QString rememberedDumpFolder()
+{
+    return dumpSettings()
+        .value(u"lastDumpFolder"_s,
+               QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+        .toString();
+}
+
+void rememberDumpFolder(const QString &folder)
+{
+    dumpSettings().setValue(u"lastDumpFolder"_s, folder);
+}
 
 QString dumpFileBaseName(const QString &table)
 {

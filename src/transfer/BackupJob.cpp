@@ -1,0 +1,55 @@
+#include "BackupJob.h"
+
+#include "DatabaseBridge.h"
+#include "DumpFile.h"
+#include "DumpWriter.h"
+#include "JobContext.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
+{
+    DumpFile file(request.filePath);
+    if (const QString error = file.open(); !error.isEmpty())
+        return job.failed(u"Failed to open file for writing: "_s + error);
+    ConnectionInfo profile = request.profile;
+    profile.database = request.database;
+    QString error;
+    DatabaseBridge *server = job.openConnection(profile, &error);
+    if (!server)
+        return job.failed(error);
+    const DumpObjects objects = listDumpObjects(*server, request.database);
+    if (!objects.error.isEmpty())
+        return job.failed(objects.error);
+
+    DumpWriter::Style style;
+    style.sectionComments = false;
+    style.lineEnd = u"\n"_s;
+    style.progressRows = 10000;
+    DumpWriter writer(job, *server, file.stream(), request.database, style);
+    writer.setRowProgress([&job](qint64 rows) { job.counts.rows = rows; });
+    writer.writeBackupHeader(QDateTime::currentDateTime().toString(Qt::TextDate));
+    writer.writePreamble();
+    const QList<QString> names = objects.tables + objects.views;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (job.isCancelled())
+            return job.cancelled();
+        job.log(u"Backing up table %1/%2: %3"_s.arg(i + 1).arg(names.size()).arg(names[i]));
+        job.setProgress(i, names.size());
+        error =
+            i < objects.tables.size() ? writer.writeTable(names[i]) : writer.writeView(names[i]);
+        if (job.isCancelled())
+            return job.cancelled();
+        if (!error.isEmpty())
+            return job.failed(names[i] + u": "_s + error);
+        if (file.hasFailed())
+            break;
+        ++job.counts.items;
+    }
+    writer.writeEpilogue();
+    if (const QString written = file.commit(); !written.isEmpty())
+        return job.failed(u"Failed to write the backup file: "_s + written);
+    return job.done();
+}
