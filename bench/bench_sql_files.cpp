@@ -27,16 +27,6 @@ namespace {
 
 constexpr int kSmallTables = 50;
 
-ConnectionInfo profileOf(const QStringList &args)
-{
-    ConnectionInfo info;
-    info.host = u"127.0.0.1"_s;
-    info.port = args.value(0).toInt();
-    info.username = args.value(1);
-    info.password = args.value(2);
-    return info;
-}
-
 int setup(const QStringList &args)
 {
     DatabaseBridge bridge;
@@ -68,7 +58,7 @@ int setup(const QStringList &args)
 
 int dump(const QStringList &args)
 {
-    DatabaseDumpRequest request{profileOf(args), args.value(3), QString(), args.value(4),
+    DatabaseDumpRequest request{benchProfile(args), args.value(3), QString(), args.value(4),
                                 u"2024-01-01 00:00:00"_s};
     DatabaseDumpReport report;
     JobContext job;
@@ -84,7 +74,7 @@ int dump(const QStringList &args)
 int runScript(const QStringList &args)
 {
     ScriptRunRequest request;
-    request.profile = profileOf(args);
+    request.profile = benchProfile(args);
     request.database = args.value(3);
     request.filePath = args.value(4);
     ScriptRunReport report;

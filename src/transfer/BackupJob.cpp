@@ -3,6 +3,7 @@
 #include "DatabaseBridge.h"
 #include "DumpFile.h"
 #include "DumpWriter.h"
+#include "JobConnection.h"
 #include "JobContext.h"
 
 #include <QDateTime>
@@ -14,10 +15,8 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
     DumpFile file(request.filePath);
     if (const QString error = file.open(); !error.isEmpty())
         return job.failed(u"Failed to open file for writing: "_s + error);
-    ConnectionInfo profile = request.profile;
-    profile.database = request.database;
     QString error;
-    DatabaseBridge *server = job.openConnection(profile, &error);
+    DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
     if (!server)
         return job.failed(error);
     const DumpObjects objects = listDumpObjects(*server, request.database);

@@ -3,6 +3,7 @@
 #include "DatabaseBridge.h"
 #include "DumpFile.h"
 #include "DumpWriter.h"
+#include "JobConnection.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
 
@@ -44,10 +45,8 @@ JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &reques
     if (const QString error = file.open(); !error.isEmpty())
         return job.failed(error);
     report.fileOpened = true;
-    ConnectionInfo profile = request.profile;
-    profile.database = request.database;
     QString error;
-    DatabaseBridge *server = job.openConnection(profile, &error);
+    DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
     if (!server)
         return job.failed(error);
 

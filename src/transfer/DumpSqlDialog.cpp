@@ -51,10 +51,6 @@ void DumpSqlDialog::startDump(const QString &filePath)
         },
         this);
     connect(job, &JobHandle::progressChanged, this, &DumpSqlDialog::onProgress);
-    connect(job, &JobHandle::logged, this, [this](const QStringList &lines) {
-        for (const QString &line : lines)
-            appendLog(line);
-    });
     connect(job, &JobHandle::finished, this, &DumpSqlDialog::onDumpFinished);
     startClock(job);
 }

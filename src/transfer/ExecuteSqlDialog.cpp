@@ -93,10 +93,6 @@ void ExecuteSqlDialog::startExecution(const QString &filePath)
         showCounts(counts.items + counts.failures, counts.items, counts.failures);
         showProgress(value, maximum);
     });
-    connect(job, &JobHandle::logged, this, [this](const QStringList &lines) {
-        for (const QString &line : lines)
-            appendLog(line);
-    });
     connect(job, &JobHandle::finished, this, &ExecuteSqlDialog::onFinished);
     startClock(job);
 }

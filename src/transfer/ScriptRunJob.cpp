@@ -1,6 +1,7 @@
 #include "ScriptRunJob.h"
 
 #include "DatabaseBridge.h"
+#include "JobConnection.h"
 #include "JobContext.h"
 #include "ScriptStatement.h"
 #include "SqlScriptReader.h"
@@ -168,10 +169,8 @@ JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request, Script
     if (!file.open(QIODevice::ReadOnly))
         return job.failed(u"Cannot open file for reading: "_s + file.errorString());
     report.fileOpened = true;
-    ConnectionInfo profile = request.profile;
-    profile.database = request.database;
     QString error;
-    DatabaseBridge *server = job.openConnection(profile, &error);
+    DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
     if (!server)
         return job.failed(error);
     // The job's own connection: its session settings and current database end with it.

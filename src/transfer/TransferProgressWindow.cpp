@@ -195,6 +195,10 @@ qint64 TransferProgressWindow::elapsedMs() const
 void TransferProgressWindow::startClock(JobHandle *job)
 {
     m_job = job;
+    connect(job, &JobHandle::logged, this, [this](const QStringList &lines) {
+        for (const QString &line : lines)
+            appendLog(line);
+    });
     m_running = true;
     m_clock.start();
     m_timer->start(kTimerIntervalMs);

@@ -57,7 +57,8 @@ protected:
     // The bar and the title's percentage at `value` of `maximum`.
     void showProgress(qint64 value, qint64 maximum);
     qint64 elapsedMs() const;
-    // Starts the clock and follows the job: its cancel is what "Close" does until it ends.
+    // Starts the clock and follows the job: its log lines go to the log, and its cancel is what
+    // "Close" does until it ends.
     void startClock(JobHandle *job);
     // Stops the clock and lets the window close; with `openable`, "Open..." too.
     void stopClock(bool openable);

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -645,10 +646,16 @@ void tst_TreeMenuActions::transferCommandsOpenTheirWindows()
     scriptFile.write("CREATE TABLE three (id INT);\n");
     scriptFile.close();
     w.prompts->fileAnswers = {script};
+    QSignalSpy messages(w.window->statusBar(), &QStatusBar::messageChanged);
     QVERIFY(w.menu(findDatabaseItem(a, db.name()), u"Execute SQL File..."_s));
     QCOMPARE(windowsOf("ExecuteSqlDialog").size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"SQL file executed; table list refreshed."_s,
-                              serverWait);
+    // The page's refresh, which the end starts, may say its own word after it.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.cbegin(), messages.cend(),
+                                         [](const QList<QVariant> &message) {
+                                             return message.value(0).toString() ==
+                                                    u"SQL file executed; table list refreshed."_s;
+                                         }),
+                             serverWait);
     QTRY_VERIFY_WITH_TIMEOUT(findTableItem(findDatabaseItem(a, db.name()), u"three"_s), serverWait);
     QVERIFY(windowsOf("ExecuteSqlDialog").first()->close());
 
@@ -664,9 +671,9 @@ void tst_TreeMenuActions::transferCommandsOpenTheirWindows()
             if (button->text() == u"New Backup"_s)
                 button->click();
         }
-        QTest::qWaitFor([&] { return !w.prompts->entries(u"information"_s).isEmpty(); },
-                        serverWait);
-        return int(QDialog::Rejected);
+        const bool ended = QTest::qWaitFor(
+            [&] { return !w.prompts->entries(u"information"_s).isEmpty(); }, serverWait);
+        return int(ended ? QDialog::Accepted : QDialog::Rejected);
     };
     QMetaObject::invokeMethod(w.window.get(), "handleBackupClicked");
     QCOMPARE(title, u"Database Backup - "_s + db.name());

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +38,7 @@ private slots:
     void killedConnectionLeavesTheOldFile();
     void closingWhileRunningCancels();
     void folderThatDoesNotExist();
+    void manyDumpsWaitTheirTurn();
 
 private:
     // Runs a dump window to its end; its log.
@@ -281,6 +283,40 @@ void tst_DumpSqlDialog::folderThatDoesNotExist()
     const QStringList log = dump(dialog, m_folder.filePath(u"no/such/folder/x.sql"_s));
     QVERIFY(log.contains(u"Error: Cannot open file for writing."_s));
     QCOMPARE(dialog.windowTitle(), u"0% - Dump SQL File"_s);
+}
+
+// A window per table of many: their jobs take turns on the job runner's few threads, so the
+// server never sees a connection per window.
+void tst_DumpSqlDialog::manyDumpsWaitTheirTurn()
+{
+    constexpr int kTables = 24;
+    ScratchDatabase db(u"many"_s);
+    QString tables;
+    for (int i = 0; i < kTables; ++i)
+        tables += u"CREATE TABLE t%1 (id INT); "_s.arg(i);
+    QVERIFY(db.exec(tables + u"CREATE TABLE turn_marker (id INT);"_s));
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, db.name()));
+    QVERIFY(locker.executeScriptSync(u"LOCK TABLES turn_marker WRITE"_s, false));
+    std::vector<std::unique_ptr<DumpSqlDialog>> dialogs;
+    for (int i = 0; i < kTables; ++i) {
+        // Each dumps the held table last, and waits there.
+        dialogs.push_back(
+            std::make_unique<DumpSqlDialog>(db.name(), QString(), &m_bridge, nullptr));
+        dialogs.back()->startDump(m_folder.filePath(u"many%1.sql"_s.arg(i)));
+    }
+    const QString sessions = u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = "
+                             "'%1' AND ID <> %2"_s.arg(db.name())
+                                 .arg(locker.serverConnectionId());
+    const int threads = std::max(4, QThread::idealThreadCount());
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(sessions).toInt(), threads, kWaitMs);
+    QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
+    for (const auto &dialog : dialogs) {
+        const auto *close = dialog->findChild<QPushButton *>(u"closeButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(close->text(), u"Close"_s, kWaitMs);
+        QVERIFY(scalar(sessions).toInt() <= threads);
+    }
+    QCOMPARE(QDir(m_folder.path()).entryList({u"many*.sql"_s}, QDir::Files).size(), kTables);
 }
 
 QTEST_MAIN(tst_DumpSqlDialog)
