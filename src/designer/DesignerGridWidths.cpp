@@ -17,7 +17,8 @@ int comboWidth(QTableWidget *grid, const QList<QString> &choices)
     probe.setStyleSheet(AppTheme::comboStyleSheet(false));
     probe.addItems(choices);
     probe.ensurePolished();
-    return probe.sizeHint().width();
+    // The hint leaves no room for the cell's grid line and the margins the label is drawn with.
+    return probe.sizeHint().width() + 8;
 }
 
 } // namespace
@@ -32,5 +33,10 @@ void setDesignerColumnWidths(QTableWidget *grid, const QList<int> &widths,
         if (const auto found = choices.constFind(column); found != choices.cend())
             width = std::max(width, comboWidth(grid, found.value()));
         grid->setColumnWidth(column, width);
+        // A stretched last column takes what is left of the view, however little that is;
+        // only the smallest size of all columns keeps it from cutting its combo boxes.
+        if (column == header->count() - 1 && header->stretchLastSection() &&
+            choices.contains(column))
+            header->setMinimumSectionSize(std::max(header->minimumSectionSize(), width));
     }
 }
