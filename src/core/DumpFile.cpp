@@ -12,14 +12,16 @@ DumpFile::~DumpFile()
     m_stream.setDevice(nullptr);
 }
 
-QString DumpFile::open()
+bool DumpFile::open()
 {
-    if (!m_file.open(QIODevice::WriteOnly))
-        return m_file.errorString();
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        m_error = m_file.errorString();
+        return false;
+    }
     m_device = std::make_unique<BackgroundWriteDevice>(&m_file);
     m_device->open(QIODevice::WriteOnly);
     m_stream.setDevice(m_device.get());
-    return QString();
+    return true;
 }
 
 bool DumpFile::hasFailed() const
@@ -27,15 +29,19 @@ bool DumpFile::hasFailed() const
     return m_stream.status() != QTextStream::Ok;
 }
 
-QString DumpFile::commit()
+bool DumpFile::commit()
 {
     m_stream.flush();
     const bool streamed = m_stream.status() == QTextStream::Ok;
     const bool written = m_device->finish();
     m_stream.setDevice(nullptr);
-    if (!streamed || !written)
-        return m_device->errorString();
-    if (!m_file.commit())
-        return m_file.errorString();
-    return QString();
+    if (!streamed || !written) {
+        m_error = m_device->errorString();
+        return false;
+    }
+    if (!m_file.commit()) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    return true;
 }

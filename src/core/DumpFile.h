@@ -19,17 +19,20 @@ public:
     DumpFile(const DumpFile &) = delete;
     DumpFile &operator=(const DumpFile &) = delete;
 
-    // Empty on success, else why the file cannot be written.
-    [[nodiscard]] QString open();
+    // False with errorString() when the file cannot be created.
+    [[nodiscard]] bool open();
     // UTF-8 text into the file; valid after open().
     QTextStream &stream() { return m_stream; }
     // True once a write failed: what is written from then on is lost.
     bool hasFailed() const;
-    // Writes the rest and puts the file in place. Empty on success, else what the system said.
-    [[nodiscard]] QString commit();
+    // Writes the rest and puts the file in place; false with errorString() when any of it could
+    // not be written.
+    [[nodiscard]] bool commit();
+    QString errorString() const { return m_error; }
 
 private:
     QSaveFile m_file;
     std::unique_ptr<BackgroundWriteDevice> m_device;
     QTextStream m_stream;
+    QString m_error;
 };

@@ -3,6 +3,7 @@
 #include "BackgroundInsertBatcher.h"
 #include "DatabaseBridge.h"
 #include "DumpDdlBuilder.h"
+#include "DumpFile.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
 #include "TableFilesDumpJob.h"
@@ -25,11 +26,12 @@ QString quotedName(const QString &name)
 
 } // namespace
 
-DumpWriter::DumpWriter(JobContext &job, DatabaseBridge &server, QTextStream &out,
+DumpWriter::DumpWriter(JobContext &job, DatabaseBridge &server, DumpFile &file,
                        const QString &database, const Style &style)
     : m_job(job)
     , m_server(server)
-    , m_out(out)
+    , m_file(file)
+    , m_out(file.stream())
     , m_database(database)
     , m_style(style)
 {}
@@ -116,7 +118,7 @@ QString DumpWriter::writeRows(const QString &table)
                 batcher.appendRawRow(columnCount, values, lengths, kinds);
                 if (++m_rows % m_style.progressRows == 0 && m_progress)
                     m_progress(m_rows);
-                return !m_job.isCancelled();
+                return !m_job.isCancelled() && !m_file.hasFailed();
             });
         // The blank line comes before the last statement, as in every dump of ours.
         batcher.finish(m_style.lineEnd);

@@ -6,6 +6,7 @@
 #include <functional>
 
 class DatabaseBridge;
+class DumpFile;
 class JobContext;
 class QTextStream;
 
@@ -38,7 +39,8 @@ public:
     // and after each table.
     using RowProgress = std::function<void(qint64 rows)>;
 
-    DumpWriter(JobContext &job, DatabaseBridge &server, QTextStream &out, const QString &database,
+    // Writes into `file`, which is open; once a write to it failed, rows are no longer read.
+    DumpWriter(JobContext &job, DatabaseBridge &server, DumpFile &file, const QString &database,
                const Style &style);
 
     void setRowProgress(RowProgress progress) { m_progress = std::move(progress); }
@@ -63,6 +65,7 @@ private:
 
     JobContext &m_job;
     DatabaseBridge &m_server;
+    DumpFile &m_file;
     QTextStream &m_out;
     QString m_database;
     Style m_style;

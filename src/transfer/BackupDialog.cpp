@@ -275,7 +275,7 @@ void BackupDialog::onBackupFinished(const JobOutcome &outcome)
     else if (outcome.isDone())
         onOperationFinished(true, u"Backup completed successfully."_s);
     else
-        onOperationFinished(false, u"Backup failed: "_s + outcome.error);
+        onOperationFinished(false, outcome.error);
 }
 
 void BackupDialog::handleRestore()

@@ -13,21 +13,21 @@ using namespace Qt::StringLiterals;
 JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
 {
     DumpFile file(request.filePath);
-    if (const QString error = file.open(); !error.isEmpty())
-        return job.failed(u"Failed to open file for writing: "_s + error);
+    if (!file.open())
+        return job.failed(u"Failed to open file for writing.\n"_s + file.errorString());
     QString error;
     DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
     if (!server)
-        return job.failed(error);
+        return job.failed(u"Backup failed: "_s + error);
     const DumpObjects objects = listDumpObjects(*server, request.database);
     if (!objects.error.isEmpty())
-        return job.failed(objects.error);
+        return job.failed(u"Backup failed: "_s + objects.error);
 
     DumpWriter::Style style;
     style.sectionComments = false;
     style.lineEnd = u"\n"_s;
     style.progressRows = 10000;
-    DumpWriter writer(job, *server, file.stream(), request.database, style);
+    DumpWriter writer(job, *server, file, request.database, style);
     writer.setRowProgress([&job](qint64 rows) { job.counts.rows = rows; });
     writer.writeBackupHeader(QDateTime::currentDateTime().toString(Qt::TextDate));
     writer.writePreamble();
@@ -42,13 +42,13 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
         if (job.isCancelled())
             return job.cancelled();
         if (!error.isEmpty())
-            return job.failed(names[i] + u": "_s + error);
+            return job.failed(u"Backup failed at %1: %2"_s.arg(names[i], error));
         if (file.hasFailed())
             break;
         ++job.counts.items;
     }
     writer.writeEpilogue();
-    if (const QString written = file.commit(); !written.isEmpty())
-        return job.failed(u"Failed to write the backup file: "_s + written);
+    if (!file.commit())
+        return job.failed(u"Failed to write the backup file: "_s + file.errorString());
     return job.done();
 }

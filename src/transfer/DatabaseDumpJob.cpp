@@ -42,8 +42,8 @@ JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &reques
                               DatabaseDumpReport &report)
 {
     DumpFile file(request.filePath);
-    if (const QString error = file.open(); !error.isEmpty())
-        return job.failed(error);
+    if (!file.open())
+        return job.failed(file.errorString());
     report.fileOpened = true;
     QString error;
     DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
@@ -63,7 +63,7 @@ JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &reques
     report.expectedRows = total;
     job.setProgress(0, total);
 
-    DumpWriter writer(job, *server, file.stream(), request.database, DumpWriter::Style());
+    DumpWriter writer(job, *server, file, request.database, DumpWriter::Style());
     writer.setRowProgress([&job, total](qint64 rows) {
         job.counts.rows = rows;
         job.setProgress(rows, total);
@@ -88,7 +88,7 @@ JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &reques
         ++job.counts.items;
     }
     writer.writeEpilogue();
-    if (const QString written = file.commit(); !written.isEmpty())
-        return job.failed(written);
+    if (!file.commit())
+        return job.failed(file.errorString());
     return job.done();
 }
