@@ -38,10 +38,11 @@ int setup(const QStringList &args)
     const QString db = quoted(database);
     for (int i = 1; i <= kSmallTables; ++i) {
         const QString table = db + u".small_%1"_s.arg(i, 2, 10, QLatin1Char('0'));
-        if (!run(bridge, u"DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id INT PRIMARY KEY, name "
-                         "VARCHAR(40), amount DECIMAL(10,2), seen DATETIME); INSERT INTO %1 "
-                         "SELECT seq, CONCAT('name ', seq), seq * 1.25, TIMESTAMP '2024-01-01' + "
-                         "INTERVAL seq HOUR FROM %2.seq_1_to_100"_s.arg(table, db)))
+        if (!run(bridge,
+                 u"DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id INT PRIMARY KEY, name "
+                 "VARCHAR(40), amount DECIMAL(10,2), seen DATETIME); INSERT INTO %1 "
+                 "SELECT seq, CONCAT('name ', seq), seq * 1.25, TIMESTAMP '2024-01-01 00:00:00' + "
+                 "INTERVAL seq HOUR FROM %2.seq_1_to_100"_s.arg(table, db)))
             return 1;
     }
     for (int i = 1; i <= 5; ++i) {

@@ -106,6 +106,10 @@ void tst_DumpSqlDialog::databaseRoundTrip()
                         "END;"
                         "CREATE VIEW `z_inner` AS SELECT a, doubled FROM `g``'s`;"
                         "CREATE VIEW `a_outer` AS SELECT a FROM `z_inner` WHERE a > 1;"_s));
+    // A trigger named with its database, whose body reads only under its own sql_mode.
+    QVERIFY(source.exec(u"SET SESSION sql_mode = 'ANSI_QUOTES,STRICT_ALL_TABLES';"
+                        "CREATE TRIGGER %1.\"g_raise\" BEFORE UPDATE ON %1.\"g`'s\" FOR EACH ROW "
+                        "SET NEW.\"bumped\" = OLD.\"bumped\" + 10;"_s.arg(source.name())));
     const QString path = m_folder.filePath(u"database.sql"_s);
     DumpSqlDialog dialog(source.name(), QString(), &m_bridge, nullptr);
     const QStringList log = dump(dialog, path);
@@ -131,9 +135,13 @@ void tst_DumpSqlDialog::databaseRoundTrip()
         QCOMPARE(
             scalar(u"SELECT GROUP_CONCAT(a ORDER BY a) FROM %1.a_outer"_s.arg(copy->quotedName())),
             u"2,3"_s);
-        QVERIFY(copy->exec(u"INSERT INTO `g``'s` (a) VALUES (4)"_s));
-        QCOMPARE(scalar(u"SELECT bumped FROM %1.`g``'s` WHERE a = 4"_s.arg(copy->quotedName())),
-                 u"2"_s);
+        QVERIFY(copy->exec(u"INSERT INTO `g``'s` (a) VALUES (4); UPDATE `g``'s` SET a = 5 WHERE "
+                           "a = 4"_s));
+        QCOMPARE(scalar(u"SELECT bumped FROM %1.`g``'s` WHERE a = 5"_s.arg(copy->quotedName())),
+                 u"12"_s);
+        const QString mode = u"SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE "
+                             "TRIGGER_SCHEMA = '%1' AND TRIGGER_NAME = 'g_raise'"_s;
+        QCOMPARE(scalar(mode.arg(copy->name())), scalar(mode.arg(source.name())));
     }
 }
 
@@ -167,6 +175,9 @@ void tst_DumpSqlDialog::layoutOfTheFile()
     text.replace(QRegularExpression(u"CREATE [^\\n]*TRIGGER `?a_t`? [^\\n]*;;"_s),
                  u"<trigger>;;"_s);
     text.replace(QRegularExpression(u" Date: [0-9: -]{19}"_s), u" Date: <date>"_s);
+    text.replace(
+        QRegularExpression(u"(@@SESSION.sql_mode;\r\n)SET SESSION sql_mode = '[A-Z_,]*';"_s),
+        u"\\1<mode>;"_s);
     auto inserts = [](int from, int to) -> QString {
         QString values;
         for (int i = from; i <= to; ++i)
@@ -181,8 +192,10 @@ void tst_DumpSqlDialog::layoutOfTheFile()
     const QString tables =
         rule + u"-- Table structure for a\r\n"_s + rule + u"DROP TABLE IF EXISTS `a`;\r\n"_s +
         u"<create a>;\r\n\r\n"_s + inserts(1, 200) + inserts(201, 400) + u"\r\n"_s +
-        inserts(401, 450) + u"DELIMITER ;;\r\n<trigger>;;\r\nDELIMITER ;\r\n"_s + rule +
-        u"-- Table structure for b\r\n"_s + rule +
+        inserts(401, 450) +
+        u"SET @saved_sql_mode = @@SESSION.sql_mode;\r\n<mode>;\r\nDELIMITER ;;\r\n<trigger>;;"
+        "\r\nDELIMITER ;\r\nSET SESSION sql_mode = @saved_sql_mode;\r\n"_s +
+        rule + u"-- Table structure for b\r\n"_s + rule +
         u"DROP TABLE IF EXISTS `b`;\r\n<create b>;\r\n\r\n\r\n"_s + rule +
         u"-- View structure for v\r\n"_s + rule + u"DROP VIEW IF EXISTS `v`;\r\n<view>;\r\n\r\n"_s;
     QVERIFY2(text.contains(tables), qPrintable(text.mid(text.indexOf(u"(450)"_s))));
