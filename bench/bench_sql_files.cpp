@@ -45,13 +45,17 @@ int setup(const QStringList &args)
                  "INTERVAL seq HOUR FROM %2.seq_1_to_100"_s.arg(table, db)))
             return 1;
     }
+    // Made in the database itself, so that each dump names no database in them.
+    DatabaseBridge inDatabase;
+    ConnectionInfo profile = benchProfile(args);
+    profile.database = database;
+    if (!inDatabase.connectSync(profile))
+        return 1;
     for (int i = 1; i <= 5; ++i) {
-        const QString table = db + u".small_%1"_s.arg(i, 2, 10, QLatin1Char('0'));
-        if (!run(bridge, u"CREATE OR REPLACE VIEW %1.view_%2 AS SELECT id, name FROM %3 WHERE id "
-                         "> 50; CREATE OR REPLACE TRIGGER %1.trigger_%2 BEFORE INSERT ON %3 FOR "
-                         "EACH ROW SET NEW.name = UPPER(NEW.name)"_s.arg(db)
-                             .arg(i)
-                             .arg(table)))
+        if (!run(inDatabase, u"CREATE OR REPLACE VIEW view_%1 AS SELECT id, name FROM small_%2 "
+                             "WHERE id > 50; CREATE OR REPLACE TRIGGER trigger_%1 BEFORE INSERT ON "
+                             "small_%2 FOR EACH ROW SET NEW.name = UPPER(NEW.name)"_s.arg(i)
+                                 .arg(i, 2, 10, QLatin1Char('0'))))
             return 1;
     }
     return run(bridge, u"ANALYZE TABLE "_s + db + u".big_rows"_s) ? 0 : 1;
