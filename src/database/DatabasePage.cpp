@@ -12,15 +12,16 @@
 #include "TableListWidget.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -36,6 +37,8 @@ namespace {
 
 // Rows written per turn of the event loop while a refresh fills the list.
 constexpr int kRowsPerStep = 500;
+// The filter field never gets narrower than this; the buttons give up their texts first.
+constexpr int kSearchMinimumWidth = 120;
 
 void *untyped(const void *pointer)
 {
@@ -68,6 +71,7 @@ DatabasePage::DatabasePage(const QString &db, std::shared_ptr<TableActionHost> h
     connectToolbar();
     buildStatusStrip();
     reloadTheme();
+    fitToolbar();
     publishListHandles();
 
     connect(ThemeManager::instance(), &ThemeManager::themeChanged, this,
@@ -139,7 +143,10 @@ void DatabasePage::buildToolbar()
     m_search = new QLineEdit;
     m_search->setObjectName(u"dbInfoSearch"_s);
     m_search->setPlaceholderText(u"Filter Tables..."_s);
-    m_search->setFixedSize(200, 24);
+    // 200 wide where there is room; narrower rather than cut off where there is not.
+    m_search->setFixedHeight(24);
+    m_search->setMinimumWidth(kSearchMinimumWidth);
+    m_search->setMaximumWidth(200);
     QAction *searchIcon = m_search->addAction(AppTheme::themedIcon(u":/icons/search.svg"_s, 16),
                                               QLineEdit::LeadingPosition);
     searchIcon->setObjectName(u"dbInfoSearchIcon"_s);
@@ -242,7 +249,13 @@ void DatabasePage::publishListHandles()
 {
     m_copyCallback = std::make_unique<std::function<void()>>([this] { copySelected(); });
     m_pasteCallback = std::make_unique<std::function<void()>>([this] { tableActions().paste(); });
-    m_refreshCallback = std::make_unique<std::function<void()>>([this] { refresh(); });
+    // Copied by the window's paste to run once the paste is in, which may be after the page
+    // closed.
+    const QPointer<DatabasePage> page(this);
+    m_refreshCallback = std::make_unique<std::function<void()>>([page] {
+        if (page)
+            page->refresh();
+    });
     m_list->setProperty("dbName", m_db);
     m_list->setProperty("bridge", QVariant::fromValue(untyped(m_host->bridge())));
     m_list->setProperty("connectionItem", QVariant::fromValue(m_host->connectionKey()));
@@ -254,6 +267,37 @@ void DatabasePage::publishListHandles()
         m_list->installEventFilter(window);
         m_list->viewport()->installEventFilter(window);
     }
+}
+
+void DatabasePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitToolbar();
+}
+
+// The toolbar's buttons show their texts while the page is wide enough for them and the filter
+// field, else their icons alone (their tool tips still name them), so that nothing is cut off.
+// No button asks for more room than its icon: the layout lets the page shrink, and the page
+// takes the texts away when it has.
+void DatabasePage::fitToolbar()
+{
+    const auto *layout = static_cast<QHBoxLayout *>(m_toolbar->layout());
+    const QMargins margins = layout->contentsMargins();
+    const QList<QToolButton *> buttons =
+        m_toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    int needed = margins.left() + margins.right() + kSearchMinimumWidth;
+    for (QToolButton *button : buttons) {
+        const Qt::ToolButtonStyle shown = button->toolButtonStyle();
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setMinimumWidth(button->sizeHint().width());
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        needed += button->sizeHint().width() + layout->spacing();
+        button->setToolButtonStyle(shown);
+    }
+    const Qt::ToolButtonStyle style =
+        width() >= needed ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+    for (QToolButton *button : buttons)
+        button->setToolButtonStyle(style);
 }
 
 QString DatabasePage::databaseName() const
@@ -289,14 +333,13 @@ void DatabasePage::refresh()
         m_host->showStatus(u"Failed to load tables: Not connected"_s);
         return;
     }
-    auto *watcher = new QFutureWatcher<TableListing>(this);
-    connect(watcher, &QFutureWatcher<TableListing>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        showListing(std::make_shared<const TableListing>(watcher->result()), generation, 0);
-    });
     const QString db = m_db;
-    watcher->setFuture(bridge->runExclusive(
-        [db](BridgeSession &session) { return readTableListing(session, db); }));
+    whenFinished(this, bridge->runExclusive([db](BridgeSession &session) {
+        return readTableListing(session, db);
+    }),
+                 [this, generation](const TableListing &listing) {
+                     showListing(std::make_shared<const TableListing>(listing), generation, 0);
+                 });
 }
 
 void DatabasePage::showListing(const std::shared_ptr<const TableListing> &listing,
@@ -362,6 +405,7 @@ void DatabasePage::toggleSort()
     const bool descending = order == Qt::DescendingOrder;
     const QString iconFile = descending ? u"down.svg"_s : u"up.svg"_s;
     m_sortButton->setText(descending ? u"Sort Z-A"_s : u"Sort A-Z"_s);
+    fitToolbar();
     m_sortButton->setProperty("monochromeToolbarIcon", iconFile);
     m_sortButton->setIcon(AppTheme::themedIcon(u":/icons/"_s + iconFile, 16));
 }

@@ -57,12 +57,16 @@ signals:
     // The tables a refresh found, in the server's order.
     void tablesListed(const QStringList &names);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void buildToolbar();
     void buildList();
     void buildStatusStrip();
     void connectToolbar();
     void publishListHandles();
+    void fitToolbar();
     QToolButton *toolbarButton(const QString &text, const QString &iconFile, const QString &toolTip,
                                bool monochrome);
     QToolButton *statusButton(const QString &text, const QString &iconFile, const QString &toolTip);
