@@ -275,29 +275,37 @@ void DatabasePage::resizeEvent(QResizeEvent *event)
     fitToolbar();
 }
 
-// The toolbar's buttons show their texts while the page is wide enough for them and the filter
-// field, else their icons alone (their tool tips still name them), so that nothing is cut off.
-// No button asks for more room than its icon: the layout lets the page shrink, and the page
-// takes the texts away when it has.
+// The toolbar's buttons show their texts as far as the page is wide enough for them beside the
+// filter field; where it is not, the last buttons show their icons alone (their tool tips still
+// name them), so that nothing is cut off. No button asks for more room than its icon: the
+// layout lets the page shrink, and the page takes the texts away when it has.
 void DatabasePage::fitToolbar()
 {
     const auto *layout = static_cast<QHBoxLayout *>(m_toolbar->layout());
     const QMargins margins = layout->contentsMargins();
     const QList<QToolButton *> buttons =
         m_toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    QList<int> textWidths;
+    QList<int> iconWidths;
     int needed = margins.left() + margins.right() + kSearchMinimumWidth;
     for (QToolButton *button : buttons) {
         const Qt::ToolButtonStyle shown = button->toolButtonStyle();
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setMinimumWidth(button->sizeHint().width());
+        iconWidths.append(button->sizeHint().width());
+        button->setMinimumWidth(iconWidths.last());
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        needed += button->sizeHint().width() + layout->spacing();
+        textWidths.append(button->sizeHint().width());
         button->setToolButtonStyle(shown);
+        needed += textWidths.last() + layout->spacing();
     }
-    const Qt::ToolButtonStyle style =
-        width() >= needed ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
-    for (QToolButton *button : buttons)
-        button->setToolButtonStyle(style);
+    qsizetype withText = buttons.size();
+    while (withText > 0 && needed > width()) {
+        --withText;
+        needed -= textWidths[withText] - iconWidths[withText];
+    }
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        buttons[i]->setToolButtonStyle(i < withText ? Qt::ToolButtonTextBesideIcon
+                                                    : Qt::ToolButtonIconOnly);
 }
 
 QString DatabasePage::databaseName() const

@@ -96,6 +96,9 @@ struct Window
         settle();
         return page;
     }
+    // Opens the design tab of the page's selected one-column table, waits until it is loaded
+    // and types `comment` as the table's comment, unsaved.
+    TableDesigner *editTableComment(DatabasePage *page, const QString &comment) const;
 };
 
 QToolButton *toolbarButton(const DatabasePage *page, const QString &text)
@@ -112,6 +115,20 @@ void selectTable(DatabasePage *page, const QString &table)
     QTableWidget *list = page->tableList();
     list->clearSelection();
     list->selectRow(findTableListRow(list, table));
+}
+
+TableDesigner *Window::editTableComment(DatabasePage *page, const QString &comment) const
+{
+    toolbarButton(page, "Design Table")->click();
+    auto *designer = qobject_cast<TableDesigner *>(tabs()->currentWidget());
+    if (!designer ||
+        !QTest::qWaitFor(
+            [designer] { return designer->findChild<FieldsPage *>()->grid()->rowCount() == 1; },
+            serverWait))
+        return nullptr;
+    settle();
+    designer->findChild<QPlainTextEdit *>("tableCommentEditor")->setPlainText(comment);
+    return designer;
 }
 
 } // namespace
@@ -290,14 +307,8 @@ void tst_DatabasePageWindow::renameFromThePageFollowsOpenTabs()
     selectTable(page, "gamma");
     toolbarButton(page, "Open Table")->click();
     w.tabs()->setCurrentWidget(page);
-    toolbarButton(page, "Design Table")->click();
-    auto *designer = qobject_cast<TableDesigner *>(w.tabs()->currentWidget());
+    TableDesigner *designer = w.editTableComment(page, "unsaved");
     QVERIFY(designer);
-    QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<FieldsPage *>()->grid()->rowCount(), 1,
-                              serverWait);
-    settle();
-    auto *comment = designer->findChild<QPlainTextEdit *>("tableCommentEditor");
-    comment->setPlainText("unsaved");
     QVERIFY(designer->isDirty());
     const QStringList before = {db.name(), "gamma", "* Design: gamma"};
     QCOMPARE(w.tabTitles(), before);
@@ -341,14 +352,8 @@ void tst_DatabasePageWindow::closingADesignWithSaveWaitsForTheSave()
     DatabasePage *page = w.openPage("local", db.name());
     QVERIFY(page);
     selectTable(page, "gamma");
-    toolbarButton(page, "Design Table")->click();
-    auto *designer = qobject_cast<TableDesigner *>(w.tabs()->currentWidget());
+    TableDesigner *designer = w.editTableComment(page, "saved on close");
     QVERIFY(designer);
-    QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<FieldsPage *>()->grid()->rowCount(), 1,
-                              serverWait);
-    settle();
-    auto *comment = designer->findChild<QPlainTextEdit *>("tableCommentEditor");
-    comment->setPlainText("saved on close");
 
     const QPointer<TableDesigner> guard(designer);
     w.prompts->questionAnswers = {QMessageBox::Save};

@@ -532,18 +532,18 @@ void tst_DatabasePage::refreshCallableOutlivesThePage()
 void tst_DatabasePage::toolbarFitsThePage_data()
 {
     QTest::addColumn<int>("width");
-    QTest::addColumn<int>("texts"); // 1 with texts, 0 icons only, -1 as the fonts allow
-    QTest::newRow("wide") << 1300 << 1;
-    QTest::newRow("beside_the_tree_of_a_new_window") << 945 << -1;
-    QTest::newRow("narrow") << 620 << 0;
+    QTest::addColumn<bool>("allTexts");
+    QTest::newRow("wide") << 1300 << true;
+    QTest::newRow("beside_the_tree_of_a_new_window") << 945 << false;
+    QTest::newRow("narrow") << 620 << false;
 }
 
-// Whatever the page's width, the filter field stays whole inside the toolbar: the buttons give
-// up their texts (their tool tips still name them) before anything is cut off.
+// Whatever the page's width, the filter field stays whole inside the toolbar: the last buttons
+// give up their texts (their tool tips still name them) before anything is cut off.
 void tst_DatabasePage::toolbarFitsThePage()
 {
     QFETCH(int, width);
-    QFETCH(int, texts);
+    QFETCH(bool, allTexts);
     DatabasePage page(m_db->name(), m_host);
     page.resize(width, 400);
     page.show();
@@ -555,14 +555,17 @@ void tst_DatabasePage::toolbarFitsThePage()
              qPrintable(QString::number(search->geometry().right())));
     QVERIFY(search->width() >= 120 && search->width() <= 200);
     int lastRight = 0;
+    bool iconsOnlyFromHereOn = false;
     for (QToolButton *tool : toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
-        if (texts >= 0)
-            QCOMPARE(tool->toolButtonStyle(),
-                     texts ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        const bool text = tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+        QVERIFY(text || tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        QVERIFY(!(text && iconsOnlyFromHereOn)); // the texts go from the last button on
+        iconsOnlyFromHereOn = !text;
         QVERIFY(!tool->toolTip().isEmpty());
         QVERIFY(tool->geometry().left() > lastRight);
         lastRight = tool->geometry().right();
     }
+    QCOMPARE(!iconsOnlyFromHereOn, allTexts);
     QVERIFY(lastRight < search->geometry().left());
 }
 
