@@ -107,6 +107,11 @@ void TabArea::focus(int index)
     m_tabs->setCurrentIndex(index);
 }
 
+QWidget *TabArea::currentPage() const
+{
+    return m_tabs->currentWidget();
+}
+
 int TabArea::indexOfPage(const QWidget *page) const
 {
     return m_tabs->indexOf(page);

@@ -51,6 +51,8 @@ public:
                     QTreeWidgetItem *item);
 
     void focus(int index);
+    // The page of the current tab, or null.
+    QWidget *currentPage() const;
     // The index of the page's tab, or -1.
     int indexOfPage(const QWidget *page) const;
     // Moves the tab equal to `target` to `index`.

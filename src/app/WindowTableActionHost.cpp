@@ -101,7 +101,8 @@ std::optional<QList<TableTabPlace>> WindowTableActionHost::closeTableTabs(const 
         return std::nullopt;
     QList<TableTabPlace> places;
     for (QWidget *page : tableTabs(db, table))
-        places.append({m_tabs.target(page).type, m_tabs.indexOfPage(page)});
+        places.append(
+            {m_tabs.target(page).type, m_tabs.indexOfPage(page), page == m_tabs.currentPage()});
     m_tabs.closeWithoutAsking(tableTabs(db, table));
     return places;
 }
@@ -119,13 +120,20 @@ void WindowTableActionHost::reopenTableTabs(const QString &db, const QString &ol
         if (QTreeWidgetItem *item = findTreeItem({m_ticket.item, TreeItemKind::Table, db, oldName}))
             item->setText(0, newName);
     }
+    // Opening a tab makes it current; the user stays where they were.
+    QPointer<QWidget> current = m_tabs.currentPage();
     for (const TableTabPlace &place : places) {
+        const TabTarget reopened{place.type, db, newName, m_ticket.item};
         if (place.type == u"table_data"_s)
             openTableData(db, newName);
         else
             openTableDesign(db, newName, onSchemaUpdated);
-        m_tabs.moveTab({place.type, db, newName, m_ticket.item}, place.index);
+        m_tabs.moveTab(reopened, place.index);
+        if (place.current)
+            current = m_tabs.page(reopened);
     }
+    if (current)
+        m_tabs.focus(m_tabs.indexOfPage(current));
 }
 
 void WindowTableActionHost::dropTables(const QString &db, const QList<QString> &tables,

@@ -10,11 +10,12 @@ class DatabaseBridge;
 class QWidget;
 
 // Where a table's data or design tab stood among the tabs: its kind ("table_data" or
-// "table_design") and its index.
+// "table_design"), its index, and whether it was the current tab.
 struct TableTabPlace
 {
     QString type;
     int index = -1;
+    bool current = false;
 };
 
 // What the table actions (TableActions) need of the window around them, for the tables of one
@@ -53,9 +54,9 @@ public:
     virtual std::optional<QList<TableTabPlace>> closeTableTabs(const QString &db,
                                                                const QString &table) = 0;
     // After the rename: the closed tabs open again at their places on the table under
-    // `newName` (equal to `oldName` when the rename failed); the table's tree item shows the
-    // new name at once. `onSchemaUpdated` is attached to the design tabs, as openTableDesign
-    // does.
+    // `newName` (equal to `oldName` when the rename failed), and the tab that was current is
+    // again; the table's tree item shows the new name at once. `onSchemaUpdated` is attached to
+    // the design tabs, as openTableDesign does.
     virtual void reopenTableTabs(const QString &db, const QString &oldName, const QString &newName,
                                  const QList<TableTabPlace> &places,
                                  std::function<void(const QString &table)> onSchemaUpdated) = 0;

@@ -333,6 +333,7 @@ void tst_DatabasePageWindow::renameFromThePageFollowsOpenTabs()
              QStringList{"Unsaved Changes|Table 'Design: gamma' has unsaved changes.\nDo you want "
                          "to save them before closing?"});
     QCOMPARE(w.tabTitles(), (QStringList{db.name(), "delta", "Design: delta"}));
+    QCOMPARE(w.tabs()->currentWidget(), page); // the user stays where they were
     QCOMPARE(w.tabs()->widget(1)->property("table").toString(), QString("delta"));
     QVERIFY(qobject_cast<DataTableViewer *>(w.tabs()->widget(1)));
     QCOMPARE(w.tabs()->widget(2)->property("table").toString(), QString("delta"));
