@@ -37,8 +37,15 @@ QString quoted(const QString &name)
 
 double median(QList<double> values)
 {
+    if (values.isEmpty())
+        return 0;
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+double maximum(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
 }
 
 bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const QString &table,
@@ -60,4 +67,30 @@ bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const
   IF(seq % 4 = 0, NULL, UNHEX(MD5(seq)))
   FROM )"_s + db + u".seq_1_to_"_s +
                            QString::number(rows));
+}
+
+GuiStallMeter::GuiStallMeter()
+{
+    m_clock.start();
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    m_ticker.setInterval(1);
+    QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] { served(); });
+    m_ticker.start();
+}
+
+void GuiStallMeter::served()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    m_longest = std::max(m_longest, now - m_last);
+    m_last = now;
+}
+
+void GuiStallMeter::skipGap()
+{
+    m_last = m_clock.nsecsElapsed();
+}
+
+double GuiStallMeter::longestMs() const
+{
+    return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
 }
