@@ -29,7 +29,10 @@ bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const
 
 // How long the GUI thread goes without serving its events while a benchmark drives it: a 1 ms
 // timer notes every time the thread gets to it, and the longest gap between two notes is the
-// longest stall. Measures from its construction; needs a running event loop to see anything.
+// longest stall. Beside that wall time, the longest CPU time the thread spent between two notes:
+// on a machine busy with other work the wall time also holds the time the thread waited for a
+// core, the CPU time only what it did itself. Measures from its construction; needs a running
+// event loop to see anything.
 class GuiStallMeter final
 {
 public:
@@ -39,12 +42,15 @@ public:
     void served();
     // The time since the thread was last served is not counted (the benchmark's own work).
     void skipGap();
-    // The longest stall so far, the one still running included.
+    // The longest stall so far, the one still running included: wall time, and CPU time.
     double longestMs() const;
+    double longestBusyMs() const;
 
 private:
     QElapsedTimer m_clock;
     QTimer m_ticker;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastBusy = 0;
+    qint64 m_longestBusy = 0;
 };

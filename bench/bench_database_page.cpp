@@ -102,6 +102,7 @@ struct Timed
 {
     double ms = 0;
     double longestStallMs = 0;
+    double longestBusyMs = 0;
     int rows = 0;
 };
 
@@ -123,6 +124,7 @@ Timed openPage(const std::shared_ptr<TableActionHost> &host, const QString &data
     Timed timed;
     timed.ms = clock.nsecsElapsed() / 1e6;
     timed.longestStallMs = stalls.longestMs();
+    timed.longestBusyMs = stalls.longestBusyMs();
     timed.rows = page->tableList()->rowCount();
     if (kept)
         *kept = std::move(page);
@@ -134,16 +136,18 @@ int open(const std::shared_ptr<TableActionHost> &host, const QString &database, 
     openPage(host, database); // warms the server's table cache and our code paths
     QList<double> times;
     QList<double> stalls;
+    QList<double> busy;
     int rows = 0;
     for (int i = 0; i < repeats; ++i) {
         const Timed timed = openPage(host, database);
         times.append(timed.ms);
         stalls.append(timed.longestStallMs);
+        busy.append(timed.longestBusyMs);
         rows = timed.rows;
     }
     std::printf("page of %d tables filled and painted: %.1f ms median; longest GUI-thread stall "
-                "%.1f ms median, %.1f ms worst\n",
-                rows, median(times), median(stalls), maximum(stalls));
+                "%.1f ms median, %.1f ms worst; of it busy %.1f ms median, %.1f ms worst\n",
+                rows, median(times), median(stalls), maximum(stalls), median(busy), maximum(busy));
     return 0;
 }
 

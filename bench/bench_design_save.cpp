@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -74,6 +75,14 @@ int setup(DatabaseBridge &bridge, const QString &database, qint64 rows)
     return ok ? 0 : 1;
 }
 
+// Waits until no pool thread runs a task. Unlike QThreadPool::waitForDone, which ends the
+// pool's threads, so that every save would start threads anew where the program reuses them.
+void waitForIdlePool()
+{
+    while (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        QThread::msleep(1);
+}
+
 // Runs the event loop until `done` holds, looking after each turn.
 template <typename Condition> void waitFor(Condition done)
 {
@@ -122,7 +131,7 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
         settled += timer.nsecsElapsed();
         longestStall = std::max(longestStall, stalls->longestMs());
         stalls.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForIdlePool();
         QCoreApplication::processEvents();
     }
     UserPrompts::install(nullptr);

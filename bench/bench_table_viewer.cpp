@@ -89,6 +89,7 @@ struct Timed
 {
     double ms = 0;
     double longestStallMs = 0;
+    double longestBusyMs = 0;
 };
 
 template <typename Start> Timed untilPageShown(Start start)
@@ -105,13 +106,14 @@ template <typename Start> Timed untilPageShown(Start start)
     });
     loop.exec();
     viewer.repaint();
-    return {double(clock.nsecsElapsed()) / 1e6, stalls.longestMs()};
+    return {double(clock.nsecsElapsed()) / 1e6, stalls.longestMs(), stalls.longestBusyMs()};
 }
 
 int open(DatabaseBridge &bridge, const QString &database, int repeats)
 {
     QList<double> times;
     QList<double> stalls;
+    QList<double> busy;
     // One opening first, not counted: the process's first widgets pay once for loading fonts,
     // styles and icons, which the program has done long before its first table tab.
     for (int i = -1; i < repeats; ++i) {
@@ -127,14 +129,17 @@ int open(DatabaseBridge &bridge, const QString &database, int repeats)
             continue;
         times.append(timed.ms);
         stalls.append(timed.longestStallMs);
+        busy.append(timed.longestBusyMs);
     }
     if (times.isEmpty()) {
         std::printf("no opening measured\n");
         return 0;
     }
     std::printf("open to first page painted: %.1f ms median of %d (in process, connected); "
-                "longest GUI-thread stall %.1f ms median, %.1f ms worst\n",
-                median(times), repeats, median(stalls), maximum(stalls));
+                "longest GUI-thread stall %.1f ms median, %.1f ms worst; of it busy %.1f ms "
+                "median, %.1f ms worst\n",
+                median(times), repeats, median(stalls), maximum(stalls), median(busy),
+                maximum(busy));
     return 0;
 }
 
@@ -158,6 +163,7 @@ int pages(DatabaseBridge &bridge, const QString &database, int count)
     const double startRss = residentMegabytes();
     QList<double> times;
     QList<double> stalls;
+    QList<double> busy;
     QList<double> rss;
     for (int page = 1; page <= count; ++page) {
         const Timed timed = untilPageShown([&]() -> DataTableViewer & {
@@ -166,11 +172,12 @@ int pages(DatabaseBridge &bridge, const QString &database, int count)
         });
         times.append(timed.ms);
         stalls.append(timed.longestStallMs);
+        busy.append(timed.longestBusyMs);
         rss.append(residentMegabytes());
     }
     std::printf("page change: %.1f ms median; longest GUI-thread stall %.1f ms median, %.1f ms "
-                "worst\n",
-                median(times), median(stalls), maximum(stalls));
+                "worst; of it busy %.1f ms median, %.1f ms worst\n",
+                median(times), median(stalls), maximum(stalls), median(busy), maximum(busy));
     std::printf("resident memory: %.1f MB on page 1, %.1f MB on page %d, %.1f MB on page %d, "
                 "%.1f MB on page %d (peak %.1f MB)\n",
                 startRss, rss.at(count / 10), count / 10 + 1, rss.at(count / 2), count / 2 + 1,

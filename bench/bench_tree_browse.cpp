@@ -111,6 +111,7 @@ struct Walk
     double treeMs = 0;      // database double-click until its tables are in the tree
     double pageMs = 0;      // database double-click until its page lists them
     double longestStallMs = 0;
+    double longestBusyMs = 0;
 };
 
 // Serves the event loop until `done` holds, checking after every event it handles.
@@ -171,6 +172,7 @@ Walk walk(int tables)
         return treeDone && pageDone;
     });
     result.longestStallMs = stalls.longestMs();
+    result.longestBusyMs = stalls.longestBusyMs();
     return result;
 }
 
@@ -190,7 +192,7 @@ int browse(const QStringList &args)
                            "'%1'"_s.arg(escapeSqlStringContents(kBigDatabase)))
             .toInt();
     const int repeats = args.value(3).toInt();
-    QList<double> databases, tree, page, stalls;
+    QList<double> databases, tree, page, stalls, busy;
     Walk last;
     for (int i = -1; i < repeats; ++i) {
         last = walk(tables);
@@ -200,11 +202,13 @@ int browse(const QStringList &args)
         tree.append(last.treeMs);
         page.append(last.pageMs);
         stalls.append(last.longestStallMs);
+        busy.append(last.longestBusyMs);
     }
     std::printf("in process, medians of %d: databases in tree %.1f ms; then %d tables in tree "
-                "%.1f ms, page filled %.1f ms; longest GUI-thread stall %.1f ms (worst %.1f ms)\n",
+                "%.1f ms, page filled %.1f ms; longest GUI-thread stall %.1f ms (worst %.1f ms); "
+                "of it busy %.1f ms (worst %.1f ms)\n",
                 repeats, median(databases), tables, median(tree), median(page), median(stalls),
-                maximum(stalls));
+                maximum(stalls), median(busy), maximum(busy));
     std::printf("times %.1f %.1f %.1f\n", median(databases), median(tree), median(page));
     return 0;
 }
