@@ -318,6 +318,7 @@ void DatabasePage::showListing(const std::shared_ptr<const TableListing> &listin
     m_list->clearContents();
     m_list->setRowCount(0);
     m_list->setRowCount(int(listing->names.size()));
+    emit tablesRead(listing->names);
     QTimer::singleShot(0, this,
                        [this, listing, generation] { writeListingRows(listing, generation, 0); });
 }

@@ -54,7 +54,9 @@ public slots:
     void reloadTheme();
 
 signals:
-    // The tables a refresh found, in the server's order.
+    // The tables a refresh found, in the server's order: as soon as they are read, and again
+    // once the list shows them all.
+    void tablesRead(const QStringList &names);
     void tablesListed(const QStringList &names);
 
 private:
