@@ -4,11 +4,15 @@
 #include "DatabaseBridge.h"
 #include "DumpFileNames.h"
 #include "FutureWait.h"
+#include "JobProgressDialog.h"
 #include "TableActionHost.h"
+#include "TableDuplicateJob.h"
 #include "TableFilesDumpProgress.h"
 #include "TableOperations.h"
 #include "TableRename.h"
 #include "UserPrompts.h"
+
+#include "JobContext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -187,30 +191,68 @@ void TableActions::truncate(const QStringList &tables) const
     tablesDataChanged(truncated);
 }
 
-void TableActions::duplicate(const QStringList &tables, bool withData) const
+JobProgressDialog *TableActions::duplicate(const QStringList &tables, bool withData) const
 {
     if (tables.isEmpty() || !m_host->bridge())
-        return;
-    if (tables.size() == 1)
-        duplicateOne(tables.first(), withData);
-    else
-        duplicateSeveral(tables, withData);
+        return nullptr;
+    TableDuplicateRequest request;
+    request.database = m_database;
+    request.tables = tables;
+    request.withData = withData;
+    if (tables.size() == 1) {
+        const std::optional<QString> name =
+            prompts().getText(m_host->dialogParent(), u"Duplicate Table"_s,
+                              u"Enter name for the copy:"_s, tables.first() + u"_copy"_s);
+        if (!name || name->isEmpty())
+            return nullptr;
+        request.copyName = *name;
+    }
+    DatabaseBridge *bridge = m_host->bridge();
+    if (!bridge)
+        return nullptr;
+    request.profile = bridge->connectionInfo();
+
+    auto report = std::make_shared<TableDuplicateReport>();
+    auto *window = new JobProgressDialog(
+        m_host->dialogParent(), tables.size() == 1 ? u"Duplicate Table"_s : u"Duplicate Tables"_s);
+    const TableActions actions = *this; // the window outlives this object
+    window->start(
+        [request, report](JobContext &context) {
+            return duplicateTablesJob(context, request, *report);
+        },
+        [actions, tables, report](const JobOutcome &outcome) {
+            actions.reportDuplicate(tables, *report, outcome);
+        });
+    return window;
 }
 
-void TableActions::duplicateOne(const QString &table, bool withData) const
+void TableActions::reportDuplicate(const QStringList &tables, const TableDuplicateReport &report,
+                                   const JobOutcome &outcome) const
 {
-    const std::optional<QString> name =
-        prompts().getText(m_host->dialogParent(), u"Duplicate Table"_s,
-                          u"Enter name for the copy:"_s, table + u"_copy"_s);
-    DatabaseBridge *bridge = m_host->bridge();
-    if (!name || name->isEmpty() || !bridge)
+    if (!report.leftover.isEmpty()) {
+        prompts().warning(m_host->dialogParent(),
+                          tables.size() == 1 ? u"Duplicate Table"_s : u"Duplicate Tables"_s,
+                          report.leftover);
+    }
+    if (outcome.isCancelled()) {
+        if (outcome.counts.items > 0)
+            m_reload();
+        showStatus(u"Duplicate cancelled: %1 of %2 tables copied."_s.arg(outcome.counts.items)
+                       .arg(tables.size()));
         return;
-    const QString db = m_database;
-    const QString copyName = *name;
-    const TableCopyResult result =
-        runOnConnection(bridge, [db, table, copyName, withData](BridgeSession &session) {
-            return duplicateTable(session, db, table, copyName, withData);
-        });
+    }
+    if (tables.size() == 1)
+        reportDuplicateOfOne(tables.first(), report, outcome);
+    else
+        reportDuplicateOfSeveral(tables, report, outcome);
+}
+
+void TableActions::reportDuplicateOfOne(const QString &table, const TableDuplicateReport &report,
+                                        const JobOutcome &outcome) const
+{
+    TableCopyResult result = report.results.value(0);
+    if (report.results.isEmpty())
+        result.structureError = outcome.error;
     if (result.copyName.isEmpty()) {
         prompts().critical(m_host->dialogParent(), u"Error"_s,
                            u"Failed to create table structure: "_s + result.structureError);
@@ -221,30 +263,27 @@ void TableActions::duplicateOne(const QString &table, bool withData) const
                           u"Structure copied, but failed to copy data: "_s + result.dataError);
     }
     m_reload();
-    showStatus(u"Table '%1' duplicated to '%2'"_s.arg(table, copyName));
+    showStatus(u"Table '%1' duplicated to '%2'"_s.arg(table, result.copyName));
 }
 
-void TableActions::duplicateSeveral(const QStringList &tables, bool withData) const
+void TableActions::reportDuplicateOfSeveral(const QStringList &tables,
+                                            const TableDuplicateReport &report,
+                                            const JobOutcome &outcome) const
 {
-    const QString db = m_database;
     QStringList errors;
     int copies = 0;
-    for (const QString &table : tables) {
-        DatabaseBridge *bridge = m_host->bridge();
-        if (!bridge)
-            return; // the connection was closed meanwhile: nothing left to report to
-        const TableCopyResult result =
-            runOnConnection(bridge, [db, table, withData](BridgeSession &session) {
-                return duplicateTableUnderFreeName(session, db, table, withData);
-            });
+    for (qsizetype i = 0; i < report.results.size(); ++i) {
+        const TableCopyResult &result = report.results[i];
         if (result.copyName.isEmpty()) {
-            errors.append(result.isView ? result.structureError : table);
+            errors.append(result.isView ? result.structureError : tables.value(i));
             continue;
         }
         ++copies;
         if (!result.dataError.isEmpty())
-            errors.append(u"%1 (data): %2"_s.arg(table, result.dataError));
+            errors.append(u"%1 (data): %2"_s.arg(tables.value(i), result.dataError));
     }
+    if (outcome.isFailed())
+        errors.append(outcome.error); // the tables it did not get to
     m_reload();
     if (errors.isEmpty()) {
         showStatus(u"Duplicated %1 tables."_s.arg(copies));

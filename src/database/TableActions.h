@@ -6,16 +6,20 @@
 #include <functional>
 #include <memory>
 
+class JobProgressDialog;
 class TableActionHost;
 class TableFilesDumpProgress;
 class QWidget;
+struct JobOutcome;
+struct TableDuplicateReport;
 
 // The actions on tables of one database, as the database page's toolbar and table-list menu
 // and the connection tree's table menu offer them: open, design, create, drop, truncate,
 // duplicate, rename, import, export, dump, copy and paste, and running an SQL file. They ask
 // through UserPrompts, reach the window through the host and run their statements on the
 // connection's bridge as one unit on the pool while the window waits, painting but taking no
-// input; every name is escaped.
+// input; long work (duplicates, dumps) runs as a job in a window of its own instead. Every name
+// is escaped.
 //
 // A TableActions object holds copies only and may outlive whatever started the action (make
 // one on the stack per action): after each wait it asks the host for the bridge again, and it
@@ -47,8 +51,10 @@ public:
     // Asks, truncates each table and reports the ones that failed; the others are read again.
     void truncate(const QStringList &tables) const;
     // One table: asks for the copy's name (table_copy offered). Several: each under the first
-    // free name of table_copy, table_copy2 ... table_copy99. Views are not copied.
-    void duplicate(const QStringList &tables, bool withData) const;
+    // free name of table_copy, table_copy2 ... table_copy99. Views are not copied. The copies
+    // are made by a job in a progress window with Cancel, which this returns (null when nothing
+    // started); the outcome is reported once it has ended.
+    JobProgressDialog *duplicate(const QStringList &tables, bool withData) const;
     // Asks for the new name; the name it got, or "" when nothing was renamed.
     QString rename(const QString &table) const;
     // The import wizard for each table in turn, until one ends without an import.
@@ -68,8 +74,12 @@ public:
     void tablesDataChanged(const QStringList &tables) const;
 
 private:
-    void duplicateOne(const QString &table, bool withData) const;
-    void duplicateSeveral(const QStringList &tables, bool withData) const;
+    void reportDuplicate(const QStringList &tables, const TableDuplicateReport &report,
+                         const JobOutcome &outcome) const;
+    void reportDuplicateOfOne(const QString &table, const TableDuplicateReport &report,
+                              const JobOutcome &outcome) const;
+    void reportDuplicateOfSeveral(const QStringList &tables, const TableDuplicateReport &report,
+                                  const JobOutcome &outcome) const;
     void showStatus(const QString &message) const;
 
     std::shared_ptr<TableActionHost> m_host;
