@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -541,10 +542,17 @@ void tst_TreeMenuActions::tableMenuActsOnTheSelectedTables()
     QVERIFY(w.menu(alpha, u"Close Tables"_s));
     QCOMPARE(w.tabTitles(), QStringList{m_db->name()});
 
-    // A table outside the selection acts alone.
+    // A table outside the selection acts alone. The tables' loads and the page's refresh, still
+    // on their way, show their own messages too: the refresh's is one of those shown.
     alpha->setSelected(false);
+    QSignalSpy shown(w.window->statusBar(), &QStatusBar::messageChanged);
     QVERIFY(w.menu(findTableItem(database, u"alpha"_s), u"Refresh"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Refreshed 2 tables"_s, serverWait);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(shown.cbegin(), shown.cend(),
+                                         [](const QList<QVariant> &message) {
+                                             return message.value(0).toString() ==
+                                                    u"Refreshed 2 tables"_s;
+                                         }),
+                             serverWait);
 }
 
 // A saved design leaves the user where they were: the designer stays in front, and the tree
