@@ -1,16 +1,9 @@
 #include "DumpFile.h"
 
-#include "BackgroundWriteDevice.h"
-
 DumpFile::DumpFile(const QString &path)
     : m_file(path)
+    , m_device(&m_file)
 {}
-
-DumpFile::~DumpFile()
-{
-    // The stream must not flush into a device that is gone.
-    m_stream.setDevice(nullptr);
-}
 
 bool DumpFile::open()
 {
@@ -18,25 +11,16 @@ bool DumpFile::open()
         m_error = m_file.errorString();
         return false;
     }
-    m_device = std::make_unique<BackgroundWriteDevice>(&m_file);
-    m_device->open(QIODevice::WriteOnly);
-    m_stream.setDevice(m_device.get());
+    m_device.open(QIODevice::WriteOnly);
+    m_stream.setDevice(&m_device);
     return true;
-}
-
-bool DumpFile::hasFailed() const
-{
-    return m_stream.status() != QTextStream::Ok;
 }
 
 bool DumpFile::commit()
 {
     m_stream.flush();
-    const bool streamed = m_stream.status() == QTextStream::Ok;
-    const bool written = m_device->finish();
-    m_stream.setDevice(nullptr);
-    if (!streamed || !written) {
-        m_error = m_device->errorString();
+    if (!m_device.finish()) {
+        m_error = m_device.errorString();
         return false;
     }
     if (!m_file.commit()) {
@@ -44,4 +28,9 @@ bool DumpFile::commit()
         return false;
     }
     return true;
+}
+
+QString DumpFile::errorString() const
+{
+    return m_error.isEmpty() ? m_device.failure() : m_error;
 }

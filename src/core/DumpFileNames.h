@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TableFilesDumpJob.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +14,13 @@ QString dumpFileBaseName(const QString &table);
 // at first the desktop.
 QString rememberedDumpFolder();
 void rememberDumpFolder(const QString &folder);
+
+// One table (or view) of a database and the file its dump goes to.
+struct TableDumpTarget
+{
+    QString table;
+    QString filePath;
+};
 
 // Every table's file in `folder`: base name + ".sql", made unique (ignoring case) by "_2",
 // "_3", ... where two tables would share a file.

@@ -6,7 +6,7 @@
 #include "DumpFile.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
-#include "TableFilesDumpJob.h"
+#include "StoredColumns.h"
 #include "TableTriggerDump.h"
 
 #include <QHash>
@@ -51,15 +51,21 @@ void DumpWriter::writeBackupHeader(const QString &date)
           << "-- Date: " << date << end << end;
 }
 
-void DumpWriter::writePreamble()
+QString DumpWriter::begin()
 {
+    if (const StatusResult set = m_server.executeUpdateResultSync(rowReadingSessionStatement(), {});
+        !set.ok())
+        return set.error;
     // The file is UTF-8 whatever the database's character set: the tables' own statements name
     // theirs, and the text of every value is read and written as UTF-8.
     writeDumpPreamble(m_out, u"utf8mb4"_s);
+    writeDumpTimeZoneUtc(m_out);
+    return QString();
 }
 
-void DumpWriter::writeEpilogue()
+void DumpWriter::end()
 {
+    writeDumpTimeZoneRestore(m_out);
     writeDumpEpilogue(m_out);
 }
 
@@ -98,21 +104,17 @@ QString DumpWriter::writeRows(const QString &table)
         m_server.executeNativeQuerySync(storedColumnsQuery(m_database, table));
     if (!columnRows.error.isEmpty())
         return columnRows.error;
-    const QList<QString> columns = storedColumnNames(columnRows);
+    const QList<StoredColumn> columns = storedColumns(columnRows);
     if (columns.isEmpty())
         return u"The server lists no column of %1."_s.arg(quotedName(table));
-    QString columnList;
-    for (const QString &column : columns)
-        columnList += (columnList.isEmpty() ? u""_s : u", "_s) + quotedName(column);
 
     qint64 read = 0;
     {
         // The statements are made on a thread of their own while the rows come in.
-        BackgroundInsertBatcher batcher(m_out, quotedName(table) + u" ("_s + columnList + u')',
-                                        kRowsPerInsert);
+        BackgroundInsertBatcher batcher(
+            m_out, quotedName(table) + u" ("_s + storedColumnList(columns) + u')', kRowsPerInsert);
         read = m_server.executeRawStreamQuery(
-            u"SELECT %1 FROM %2.%3"_s.arg(columnList, quotedName(m_database), quotedName(table)),
-            {},
+            exactRowsSelect(m_database, table, columns), {},
             [&](int columnCount, const char *const *values, const unsigned long *lengths,
                 const DatabaseBridge::RawFieldKind *kinds) {
                 batcher.appendRawRow(columnCount, values, lengths, kinds);
@@ -125,6 +127,9 @@ QString DumpWriter::writeRows(const QString &table)
     }
     if (m_progress)
         m_progress(m_rows);
+    // A failed write stopped the rows: the disk's reason is the one to tell.
+    if (m_file.hasFailed())
+        return m_file.errorString();
     if (read < 0)
         return m_server.lastError();
     return QString();

@@ -16,7 +16,9 @@ class QTextStream;
 // (DROP TABLE IF EXISTS, the CREATE TABLE statement, the rows as multi-row INSERT statements
 // with a column list that leaves out generated columns, then the table's triggers, so that
 // replaying the rows fires none), a section per view after all tables (DROP VIEW IF EXISTS and
-// CREATE VIEW, no rows), and the epilogue. Names are escaped everywhere.
+// CREATE VIEW, no rows), and the epilogue. Names are escaped everywhere. The rows are read so
+// that they insert back unchanged (StoredColumns.h): TIMESTAMPs in UTC, which the file sets for
+// its session between begin() and end(), and FLOATs with all their digits.
 //
 // Runs its queries blocking on the job's own connection, whose current database must be the
 // dumped one (a view's statement then names its tables without their database, so the file can
@@ -50,11 +52,16 @@ public:
     void writeDumpHeader(const QString &host, const QString &date);
     // "-- Vadrel Backup", the database, the date, and an empty line.
     void writeBackupHeader(const QString &date);
-    void writePreamble();
-    void writeEpilogue();
+    // Sets the connection's session to read rows as they are stored (TIMESTAMPs in UTC), then
+    // writes the preamble and the lines that make the file's session take them in UTC. Returns
+    // the reason of a failure, empty on success.
+    [[nodiscard]] QString begin();
+    // The lines that give the file's session its time zone back, and the epilogue.
+    void end();
 
     // Each returns the reason of a failure, empty on success; a cancel stops the rows early
-    // with an empty result (the caller asks the job). A table's structure that the server
+    // with an empty result (the caller asks the job). A failed write to the file stops the rows
+    // with what the system said (a full disk). A table's structure that the server
     // could only rebuild from information_schema is written with a warning in the job's log.
     [[nodiscard]] QString writeTable(const QString &table);
     [[nodiscard]] QString writeView(const QString &view);

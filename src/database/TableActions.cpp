@@ -3,11 +3,15 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "DumpFileNames.h"
-#include "FutureWait.h"
+#include "JobProgressDialog.h"
 #include "TableActionHost.h"
+#include "TableDuplicateJob.h"
 #include "TableOperations.h"
 #include "TableRename.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
+
+#include "JobContext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,33 +21,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The window keeps painting and results of other work arrive while a statement runs, but user
-// input waits, so that nothing else starts in the middle of an action.
-template <typename T> T waitFor(const QFuture<T> &future)
-{
-    if (!future.isFinished()) {
-        QFutureWatcher<T> watcher;
-        QEventLoop loop;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return future.result();
-}
-
-// Runs `work` on the connection as one unit and waits for its result.
-template <typename Work> auto runOnConnection(DatabaseBridge *bridge, Work work)
-{
-    return waitFor(bridge->runExclusive(std::move(work)));
-}
-
 UserPrompts &prompts()
 {
     return UserPrompts::instance();
 }
 
 } // namespace
+
+template <typename Work, typename Then>
+void TableActions::runOnConnection(DatabaseBridge *bridge, Work work, Then then) const
+{
+    // The window owns the wait: its outcome is shown as long as there is a window to show it in.
+    if (QWidget *window = m_host->dialogParent())
+        whenFinished(window, bridge->runExclusive(std::move(work)), std::move(then));
+}
 
 TableActions::TableActions(std::shared_ptr<TableActionHost> host, const QString &database,
                            std::function<void()> reload)
@@ -77,15 +68,17 @@ void TableActions::design(const QStringList &tables, const QString &savedStatus)
 {
     if (!m_host->bridge())
         return;
-    const std::shared_ptr<TableActionHost> host = m_host;
-    const std::function<void()> reload = m_reload;
-    for (const QString &table : tables) {
-        m_host->openTableDesign(m_database, table,
-                                [host, reload, savedStatus](const QString &saved) {
-                                    host->showStatus(QString(savedStatus).replace("%1"_L1, saved));
-                                    reload();
-                                });
-    }
+    for (const QString &table : tables)
+        m_host->openTableDesign(m_database, table, schemaUpdatedHandler(savedStatus));
+}
+
+std::function<void(const QString &)>
+TableActions::schemaUpdatedHandler(const QString &savedStatus) const
+{
+    return [host = m_host, reload = m_reload, savedStatus](const QString &saved) {
+        host->showStatus(QString(savedStatus).replace("%1"_L1, saved));
+        reload();
+    };
 }
 
 void TableActions::createTable() const
@@ -98,16 +91,21 @@ void TableActions::createTable() const
     if (!name || name->isEmpty() || !bridge)
         return;
     const QString statement = createTableStatement(m_database, *name);
-    const QString error = runOnConnection(bridge, [statement](BridgeSession &session) {
-        return session.update(statement) ? QString() : session.lastError();
-    });
-    if (!error.isEmpty()) {
-        prompts().critical(m_host->dialogParent(), u"Error"_s,
-                           u"Failed to create table: "_s + error);
-        return;
-    }
-    m_reload();
-    showStatus(u"Created table: "_s + *name);
+    const TableActions actions = *this;
+    runOnConnection(
+        bridge,
+        [statement](BridgeSession &session) {
+            return session.update(statement) ? QString() : session.lastError();
+        },
+        [actions, name = *name](const QString &error) {
+            if (!error.isEmpty()) {
+                prompts().critical(actions.dialogParent(), u"Error"_s,
+                                   u"Failed to create table: "_s + error);
+                return;
+            }
+            actions.reload();
+            actions.showStatus(u"Created table: "_s + name);
+        });
 }
 
 void TableActions::drop(const QStringList &tables, const QString &doneMessage) const
@@ -141,12 +139,21 @@ void TableActions::truncate(const QStringList &tables) const
     if (!bridge)
         return;
     const QString db = m_database;
-    const QList<TableFailure> failures =
-        runOnConnection(bridge, [db, tables](BridgeSession &session) {
-            return truncateTables(session, db, tables);
+    const TableActions actions = *this;
+    runOnConnection(
+        bridge,
+        [db, tables](BridgeSession &session) { return truncateTables(session, db, tables); },
+        [actions, tables](const QList<TableFailure> &failures) {
+            actions.reportTruncated(tables, failures);
         });
+}
+
+void TableActions::reportTruncated(const QStringList &tables,
+                                   const QList<TableFailure> &failures) const
+{
     if (failures.isEmpty()) {
-        showStatus(several ? u"Truncated %1 tables."_s.arg(tables.size()) : u"Table truncated."_s);
+        showStatus(tables.size() > 1 ? u"Truncated %1 tables."_s.arg(tables.size())
+                                     : u"Table truncated."_s);
         tablesDataChanged(tables);
         return;
     }
@@ -166,30 +173,68 @@ void TableActions::truncate(const QStringList &tables) const
     tablesDataChanged(truncated);
 }
 
-void TableActions::duplicate(const QStringList &tables, bool withData) const
+JobProgressDialog *TableActions::duplicate(const QStringList &tables, bool withData) const
 {
     if (tables.isEmpty() || !m_host->bridge())
-        return;
-    if (tables.size() == 1)
-        duplicateOne(tables.first(), withData);
-    else
-        duplicateSeveral(tables, withData);
+        return nullptr;
+    TableDuplicateRequest request;
+    request.database = m_database;
+    request.tables = tables;
+    request.withData = withData;
+    if (tables.size() == 1) {
+        const std::optional<QString> name =
+            prompts().getText(m_host->dialogParent(), u"Duplicate Table"_s,
+                              u"Enter name for the copy:"_s, tables.first() + u"_copy"_s);
+        if (!name || name->isEmpty())
+            return nullptr;
+        request.copyName = *name;
+    }
+    DatabaseBridge *bridge = m_host->bridge();
+    if (!bridge)
+        return nullptr;
+    request.profile = bridge->connectionInfo();
+
+    auto report = std::make_shared<TableDuplicateReport>();
+    auto *window = new JobProgressDialog(
+        m_host->dialogParent(), tables.size() == 1 ? u"Duplicate Table"_s : u"Duplicate Tables"_s);
+    const TableActions actions = *this; // the window outlives this object
+    window->start(
+        [request, report](JobContext &context) {
+            return duplicateTablesJob(context, request, *report);
+        },
+        [actions, tables, report](const JobOutcome &outcome) {
+            actions.reportDuplicate(tables, *report, outcome);
+        });
+    return window;
 }
 
-void TableActions::duplicateOne(const QString &table, bool withData) const
+void TableActions::reportDuplicate(const QStringList &tables, const TableDuplicateReport &report,
+                                   const JobOutcome &outcome) const
 {
-    const std::optional<QString> name =
-        prompts().getText(m_host->dialogParent(), u"Duplicate Table"_s,
-                          u"Enter name for the copy:"_s, table + u"_copy"_s);
-    DatabaseBridge *bridge = m_host->bridge();
-    if (!name || name->isEmpty() || !bridge)
+    if (!report.leftover.isEmpty()) {
+        prompts().warning(m_host->dialogParent(),
+                          tables.size() == 1 ? u"Duplicate Table"_s : u"Duplicate Tables"_s,
+                          report.leftover);
+    }
+    if (outcome.isCancelled()) {
+        if (outcome.counts.items > 0)
+            m_reload();
+        showStatus(u"Duplicate cancelled: %1 of %2 tables copied."_s.arg(outcome.counts.items)
+                       .arg(tables.size()));
         return;
-    const QString db = m_database;
-    const QString copyName = *name;
-    const TableCopyResult result =
-        runOnConnection(bridge, [db, table, copyName, withData](BridgeSession &session) {
-            return duplicateTable(session, db, table, copyName, withData);
-        });
+    }
+    if (tables.size() == 1)
+        reportDuplicateOfOne(tables.first(), report, outcome);
+    else
+        reportDuplicateOfSeveral(tables, report, outcome);
+}
+
+void TableActions::reportDuplicateOfOne(const QString &table, const TableDuplicateReport &report,
+                                        const JobOutcome &outcome) const
+{
+    TableCopyResult result = report.results.value(0);
+    if (report.results.isEmpty())
+        result.structureError = outcome.error;
     if (result.copyName.isEmpty()) {
         prompts().critical(m_host->dialogParent(), u"Error"_s,
                            u"Failed to create table structure: "_s + result.structureError);
@@ -200,30 +245,27 @@ void TableActions::duplicateOne(const QString &table, bool withData) const
                           u"Structure copied, but failed to copy data: "_s + result.dataError);
     }
     m_reload();
-    showStatus(u"Table '%1' duplicated to '%2'"_s.arg(table, copyName));
+    showStatus(u"Table '%1' duplicated to '%2'"_s.arg(table, result.copyName));
 }
 
-void TableActions::duplicateSeveral(const QStringList &tables, bool withData) const
+void TableActions::reportDuplicateOfSeveral(const QStringList &tables,
+                                            const TableDuplicateReport &report,
+                                            const JobOutcome &outcome) const
 {
-    const QString db = m_database;
     QStringList errors;
     int copies = 0;
-    for (const QString &table : tables) {
-        DatabaseBridge *bridge = m_host->bridge();
-        if (!bridge)
-            return; // the connection was closed meanwhile: nothing left to report to
-        const TableCopyResult result =
-            runOnConnection(bridge, [db, table, withData](BridgeSession &session) {
-                return duplicateTableUnderFreeName(session, db, table, withData);
-            });
+    for (qsizetype i = 0; i < report.results.size(); ++i) {
+        const TableCopyResult &result = report.results[i];
         if (result.copyName.isEmpty()) {
-            errors.append(result.isView ? result.structureError : table);
+            errors.append(result.isView ? result.structureError : tables.value(i));
             continue;
         }
         ++copies;
         if (!result.dataError.isEmpty())
-            errors.append(u"%1 (data): %2"_s.arg(table, result.dataError));
+            errors.append(u"%1 (data): %2"_s.arg(tables.value(i), result.dataError));
     }
+    if (outcome.isFailed())
+        errors.append(outcome.error); // the tables it did not get to
     m_reload();
     if (errors.isEmpty()) {
         showStatus(u"Duplicated %1 tables."_s.arg(copies));
@@ -235,26 +277,43 @@ void TableActions::duplicateSeveral(const QStringList &tables, bool withData) co
                           .arg(errors.join(u'\n')));
 }
 
-QString TableActions::rename(const QString &table) const
+void TableActions::rename(const QString &table) const
 {
-    if (!m_host->bridge())
-        return QString();
+    if (!m_host->bridge() || !m_host->dialogParent())
+        return;
     const std::optional<QString> name = prompts().getText(m_host->dialogParent(), u"Rename Table"_s,
                                                           u"Enter new table name:"_s, table);
+    if (!name || name->isEmpty() || *name == table)
+        return;
+    // The table's tabs follow it: their unsaved work is asked about, and they are closed while
+    // the statement runs, so that nothing reaches the table under its old name meanwhile.
+    const std::optional<QList<TableTabPlace>> tabs = m_host->closeTableTabs(m_database, table);
     DatabaseBridge *bridge = m_host->bridge();
-    if (!name || name->isEmpty() || *name == table || !bridge)
-        return QString();
-    // renameTable keeps the table in its database: there is no second try without it.
-    const StatusResult renamed = renameTable(bridge, m_database, table, *name);
-    if (!renamed.ok()) {
+    if (!tabs || !bridge)
+        return;
+    // The statement keeps the table in its database: there is no second try without it.
+    const QString statement = renameTableStatement(m_database, table, *name);
+    const TableActions actions = *this;
+    runOnConnection(
+        bridge, [statement](BridgeSession &session) { return session.updateResult(statement); },
+        [actions, table, renamed = *name, tabs = *tabs](const StatusResult &result) {
+            actions.reportRenamed(table, renamed, tabs, result);
+        });
+}
+
+void TableActions::reportRenamed(const QString &table, const QString &renamed,
+                                 const QList<TableTabPlace> &tabs, const StatusResult &result) const
+{
+    m_host->reopenTableTabs(m_database, table, result.ok() ? renamed : table, tabs,
+                            schemaUpdatedHandler(u"Table schema updated: %1"_s));
+    if (!result.ok()) {
         prompts().critical(m_host->dialogParent(), u"Error"_s,
-                           u"Failed to rename table: "_s + renamed.error);
-        return QString();
+                           u"Failed to rename table: "_s + result.error);
+        return;
     }
     m_reload();
     prompts().information(m_host->dialogParent(), u"Success"_s,
-                          u"Table renamed from '%1' to '%2'"_s.arg(table, *name));
-    return *name;
+                          u"Table renamed from '%1' to '%2'"_s.arg(table, renamed));
 }
 
 void TableActions::importEach(const QStringList &tables) const

@@ -30,7 +30,9 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
     DumpWriter writer(job, *server, file, request.database, style);
     writer.setRowProgress([&job](qint64 rows) { job.counts.rows = rows; });
     writer.writeBackupHeader(QDateTime::currentDateTime().toString(Qt::TextDate));
-    writer.writePreamble();
+    error = writer.begin();
+    if (!error.isEmpty())
+        return job.failed(u"Backup failed: "_s + error);
     const QList<QString> names = objects.tables + objects.views;
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (job.isCancelled())
@@ -47,7 +49,7 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
             break;
         ++job.counts.items;
     }
-    writer.writeEpilogue();
+    writer.end();
     if (!file.commit())
         return job.failed(u"Failed to write the backup file: "_s + file.errorString());
     return job.done();

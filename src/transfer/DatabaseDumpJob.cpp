@@ -69,7 +69,9 @@ JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &reques
         job.setProgress(rows, total);
     });
     writer.writeDumpHeader(request.profile.host, request.date);
-    writer.writePreamble();
+    error = writer.begin();
+    if (!error.isEmpty())
+        return job.failed(error);
     for (const QString &name : objects.tables + objects.views) {
         if (job.isCancelled())
             return job.cancelled();
@@ -87,7 +89,7 @@ JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &reques
             break;
         ++job.counts.items;
     }
-    writer.writeEpilogue();
+    writer.end();
     if (!file.commit())
         return job.failed(file.errorString());
     return job.done();

@@ -1,112 +1,31 @@
 #include "TableDumpJob.h"
 
-#include "BackgroundInsertBatcher.h"
-#include "BackgroundWriteDevice.h"
 #include "DatabaseBridge.h"
-#include "DumpDdlBuilder.h"
+#include "DumpFile.h"
+#include "DumpWriter.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
-#include "TableTriggerDump.h"
-
-#include <QSaveFile>
-#include <QStringList>
-#include <QTextStream>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kRowsPerInsert = 200;
 constexpr qint64 kProgressEveryRows = 100;
-const QString kRule = QStringLiteral("-- ----------------------------\r\n");
-
-QString quotedName(const QString &name)
-{
-    return QLatin1Char('`') + sqlEscapeIdentifier(name) + QLatin1Char('`');
-}
 
 QString queryFailed(const QString &error)
 {
     return QStringLiteral("Failed to query table.\n\n") + error;
 }
 
-bool isGeneratedColumn(const QString &extra)
+QString writeFailed(const DumpFile &file)
 {
-    for (const char *kind : {"VIRTUAL GENERATED", "STORED GENERATED", "PERSISTENT GENERATED"}) {
-        if (extra.contains(QLatin1String(kind), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return QStringLiteral("Cannot write the dump file.\n\n") + file.errorString();
 }
 
-// The columns an INSERT can fill, in table order: generated columns are left out, since the
-// server computes them and refuses values for them.
-QueryResult insertableColumns(DatabaseBridge &server, const QString &database, const QString &table,
-                              QList<QString> *columns)
+// The server's row estimate: counting the rows would read the whole table once more before the
+// dump reads it. The bar follows the rows past the estimate.
+qint64 estimatedRows(DatabaseBridge &server, const QString &database, const QString &table)
 {
-    QueryResult result = server.executeNativeQuerySync(
-        QStringLiteral("SELECT COLUMN_NAME, EXTRA FROM information_schema.COLUMNS WHERE "
-                       "TABLE_SCHEMA = %1 AND TABLE_NAME = %2 ORDER BY ORDINAL_POSITION")
-            .arg(toSqlLiteral(database), toSqlLiteral(table)));
-    for (const QList<QVariant> &row : std::as_const(result.rows)) {
-        if (!row.isEmpty() && !isGeneratedColumn(row.value(1).toString()))
-            columns->append(row[0].toString());
-    }
-    if (result.error.isEmpty() && columns->isEmpty())
-        result.error = QStringLiteral("The server lists no column of %1.%2.")
-                           .arg(quotedName(database), quotedName(table));
-    return result;
-}
-
-JobOutcome writeViewDump(JobContext &job, DatabaseBridge &server, const QString &table,
-                         QTextStream &out)
-{
-    const QueryResult view =
-        server.executeNativeQuerySync(QStringLiteral("SHOW CREATE VIEW %1").arg(quotedName(table)));
-    if (!view.error.isEmpty() || view.rows.isEmpty())
-        return job.failed(queryFailed(view.error));
-    out << kRule << "-- View structure for " << sqlCommentText(table) << "\r\n" << kRule;
-    out << "DROP VIEW IF EXISTS " << quotedName(table) << ";\r\n";
-    // The server's text as it is: its line ends may sit inside string literals.
-    out << view.rows.first().value(1).toString() << ";\r\n\r\n";
-    return job.done();
-}
-
-} // namespace
-
-JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString &database,
-                          const QString &table, QTextStream &out)
-{
-    // The file is UTF-8, whatever the table's character set: its statement names that.
-    writeDumpPreamble(out, QStringLiteral("utf8mb4"));
-    const CreateTableDdl ddl = resolveCreateTableDdl(&server, database, table);
-    if (ddl.isView) {
-        JobOutcome view = writeViewDump(job, server, table, out);
-        if (view.isDone())
-            writeDumpEpilogue(out);
-        return view;
-    }
-    if (!ddl.isValid())
-        return job.failed(QStringLiteral("Failed to read the structure of the table.\n\n") +
-                          ddl.error);
-    if (!ddl.warning.isEmpty())
-        job.log(ddl.warning);
-    out << kRule << "-- Table structure for " << sqlCommentText(table) << "\r\n" << kRule;
-    out << "DROP TABLE IF EXISTS " << quotedName(table) << ";\r\n";
-    out << ddl.statement << ";\r\n\r\n";
-
-    QList<QString> columns;
-    const QueryResult listed = insertableColumns(server, database, table, &columns);
-    if (!listed.error.isEmpty())
-        return job.failed(queryFailed(listed.error));
-    QStringList quotedColumns;
-    for (const QString &column : std::as_const(columns))
-        quotedColumns.append(quotedName(column));
-    const QString columnList = quotedColumns.join(QStringLiteral(", "));
-    const QString source = quotedName(database) + QLatin1Char('.') + quotedName(table);
-
-    // The progress goes by the server's row estimate: counting the rows would read the whole
-    // table once more before the dump reads it. The bar follows the rows past the estimate.
     bool estimated = false;
     const qint64 estimate =
         server
@@ -115,43 +34,41 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
                                .arg(toSqlLiteral(database), toSqlLiteral(table)))
             .toString()
             .toLongLong(&estimated);
-    const qint64 expected = estimated ? estimate : 0;
-    job.setProgress(0, std::max<qint64>(1, expected));
+    return estimated ? estimate : 0;
+}
 
-    qint64 rows = 0;
-    {
-        // The statements are made on a thread of their own while the rows come in.
-        BackgroundInsertBatcher batcher(
-            out, quotedName(table) + QStringLiteral(" (") + columnList + QLatin1Char(')'),
-            kRowsPerInsert);
-        rows = server.executeRawStreamQuery(
-            QStringLiteral("SELECT %1 FROM %2").arg(columnList, source), {},
-            [&](int columnCount, const char *const *values, const unsigned long *lengths,
-                const DatabaseBridge::RawFieldKind *kinds) {
-                batcher.appendRawRow(columnCount, values, lengths, kinds);
-                if (++job.counts.rows % kProgressEveryRows == 0)
-                    job.setProgress(job.counts.rows, std::max(expected, job.counts.rows));
-                return !job.isCancelled();
-            });
-    }
-    if (rows < 0)
-        return job.failed(queryFailed(server.lastError()));
+} // namespace
+
+JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString &database,
+                          const QString &table, DumpFile &file)
+{
+    const qint64 expected = estimatedRows(server, database, table);
+    job.setProgress(0, std::max<qint64>(1, expected));
+    DumpWriter::Style style;
+    style.progressRows = kProgressEveryRows;
+    DumpWriter writer(job, server, file, database, style);
+    writer.setRowProgress([&job, expected](qint64 rows) {
+        job.counts.rows = rows;
+        job.setProgress(rows, std::max(expected, rows));
+    });
+    QString error = writer.begin();
+    if (error.isEmpty())
+        error = writer.writeTable(table); // a view is written as a view
+    if (file.hasFailed())
+        return job.failed(writeFailed(file));
+    if (!error.isEmpty())
+        return job.failed(queryFailed(error));
     if (job.isCancelled())
         return job.cancelled();
-    // After the rows, so that restoring them fires no trigger.
-    const QString triggersError = writeTableTriggers(server, database, table, out);
-    if (!triggersError.isEmpty())
-        return job.failed(queryFailed(triggersError));
-    writeDumpEpilogue(out);
+    writer.end();
     job.setProgress(job.counts.rows, std::max<qint64>(1, job.counts.rows));
     return job.done();
 }
 
 JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request)
 {
-    // Written aside and put in place only when complete.
-    QSaveFile file(request.filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    DumpFile file(request.filePath);
+    if (!file.open())
         return job.failed(QStringLiteral("Cannot create dump file.\n\n") + file.errorString());
     ConnectionInfo profile = request.profile;
     profile.database = request.database;
@@ -159,19 +76,8 @@ JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request)
     DatabaseBridge *server = job.openConnection(profile, &error);
     if (!server)
         return job.failed(queryFailed(error));
-
-    // The disk is written on a thread of its own while the rows come in.
-    BackgroundWriteDevice device(&file);
-    device.open(QIODevice::WriteOnly);
-    QTextStream out(&device);
-    JobOutcome outcome = writeTableDump(job, *server, request.database, request.table, out);
-    if (!outcome.isDone())
-        return outcome;
-    out.flush();
-    const bool written = device.finish();
-    if (out.status() != QTextStream::Ok || !written)
-        return job.failed(QStringLiteral("Cannot write the dump file.\n\n") + device.errorString());
-    if (!file.commit())
-        return job.failed(QStringLiteral("Cannot write the dump file.\n\n") + file.errorString());
+    const JobOutcome outcome = writeTableDump(job, *server, request.database, request.table, file);
+    if (outcome.isDone() && !file.commit())
+        return job.failed(writeFailed(file));
     return outcome;
 }

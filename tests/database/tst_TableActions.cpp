@@ -1,5 +1,7 @@
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
+#include "JobProgressDialog.h"
 #include "RecordingTableHost.h"
 #include "ScriptedPrompts.h"
 #include "TableActions.h"
@@ -8,11 +10,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,6 +33,7 @@ private slots:
     void createTable();
     void duplicateSeveralTakesFreeNames();
     void duplicateOneAsksForTheName();
+    void duplicateRunsAsAJobThatCancels();
     void truncateReportsTheFailedTableAndRefreshesTheOthers();
     void renameStaysInItsDatabase();
     void exportEachGoesOnAfterAnExport();
@@ -37,14 +42,17 @@ private slots:
     void dropReloadsWhenTheDialogsAreDone();
     void dumpFilesStayInTheChosenFolder();
     void nothingRunsWithoutAConnection();
+    void actionsDoNotWaitForTheServer();
 
 private:
     TableActions actions();
+    bool finished(JobProgressDialog *window);
     QStringList tables();
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
 
     DatabaseBridge m_bridge;
     std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<QWidget> m_window; // where the actions report
     std::shared_ptr<RecordingTableHost> m_host;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     int m_reloads = 0;
@@ -61,7 +69,9 @@ void tst_TableActions::init()
 {
     m_db = std::make_unique<ScratchDatabase>("actions");
     QVERIFY(m_db->isValid());
+    m_window = std::make_unique<QWidget>();
     m_host = std::make_shared<RecordingTableHost>(&m_bridge);
+    m_host->window = m_window.get();
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_reloads = 0;
 }
@@ -72,12 +82,22 @@ void tst_TableActions::cleanup()
         m_host->schemaHandlers.clear(); // they hold the host
     m_prompts.reset();
     m_host.reset();
+    m_window.reset();
     m_db.reset();
 }
 
 TableActions tst_TableActions::actions()
 {
     return TableActions(m_host, m_db->name(), [this] { ++m_reloads; });
+}
+
+// Waits for the job of an action's window; the window has reported once this returns.
+bool tst_TableActions::finished(JobProgressDialog *window)
+{
+    if (!window || !window->job())
+        return false;
+    QSignalSpy done(window->job(), &JobHandle::finished);
+    return done.wait(60000);
 }
 
 QStringList tst_TableActions::tables()
@@ -101,6 +121,7 @@ void tst_TableActions::createTable()
 
     m_prompts->textAnswers = {QString("orders")};
     actions().createTable();
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(tables(), QStringList{"orders"});
     QCOMPARE(scalar("SELECT CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE, ' ', IS_NULLABLE, ' ', EXTRA, "
                     "' ', COLUMN_KEY) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
@@ -112,6 +133,7 @@ void tst_TableActions::createTable()
     // Taken: the server's reason, and no reload.
     m_prompts->textAnswers = {QString("orders")};
     actions().createTable();
+    QVERIFY(m_host->waitForActions());
     const QStringList errors = m_prompts->entries("critical");
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith("Error|Failed to create table: ") &&
@@ -126,7 +148,7 @@ void tst_TableActions::duplicateSeveralTakesFreeNames()
                        "CREATE TABLE customers (id INT, name TEXT);"
                        "INSERT INTO orders VALUES (1), (2); INSERT INTO customers VALUES (1, 'a');"
                        "CREATE VIEW v AS SELECT id FROM orders;"));
-    actions().duplicate({"customers", "orders"}, true);
+    QVERIFY(finished(actions().duplicate({"customers", "orders"}, true)));
     QCOMPARE(tables(), (QStringList{"customers", "customers_copy", "orders", "orders_copy",
                                     "orders_copy2", "v"}));
     QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".orders_copy2"), QString("2"));
@@ -135,7 +157,7 @@ void tst_TableActions::duplicateSeveralTakesFreeNames()
     QCOMPARE(m_prompts->log, QStringList());
 
     // A view is named in the errors and not copied; the tables go on.
-    actions().duplicate({"orders", "v"}, false);
+    QVERIFY(finished(actions().duplicate({"orders", "v"}, false)));
     QCOMPARE(m_prompts->entries("warning"),
              QStringList{"Duplicate Tables|Duplicated 1 of 2 tables.\n\nErrors:\n"
                          "v is a view, not a table."});
@@ -147,7 +169,7 @@ void tst_TableActions::duplicateOneAsksForTheName()
 {
     QVERIFY(m_db->exec("CREATE TABLE orders (id INT); INSERT INTO orders VALUES (1);"));
     m_prompts->textAnswers = {QString("archive")};
-    actions().duplicate({"orders"}, true);
+    QVERIFY(finished(actions().duplicate({"orders"}, true)));
     QCOMPARE(m_prompts->entries("getText"),
              QStringList{"Duplicate Table|Enter name for the copy:"});
     QCOMPARE(m_prompts->textDefaults, QStringList{"orders_copy"});
@@ -156,11 +178,43 @@ void tst_TableActions::duplicateOneAsksForTheName()
 
     // A taken name: the structure copy fails, nothing reloads.
     m_prompts->textAnswers = {QString("archive")};
-    actions().duplicate({"orders"}, true);
+    QVERIFY(finished(actions().duplicate({"orders"}, true)));
     const QStringList errors = m_prompts->entries("critical");
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().startsWith("Error|Failed to create table structure: "));
     QCOMPARE(m_reloads, 1);
+}
+
+// The rows are copied by a job on a connection of its own: the user's connection stays free
+// while the copy waits, and Cancel stops the copy on the server and drops the unfinished table.
+void tst_TableActions::duplicateRunsAsAJobThatCancels()
+{
+    QVERIFY(m_db->exec("CREATE TABLE orders (id INT PRIMARY KEY) ENGINE=InnoDB;"
+                       "INSERT INTO orders VALUES (1), (2);"));
+    // Another session's open transaction holds the rows the copy has to read.
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    QVERIFY(locker.startTransaction());
+    QVERIFY(locker.executeScriptSync("SELECT * FROM orders FOR UPDATE", false));
+
+    m_prompts->textAnswers = {QString("orders_copy")};
+    JobProgressDialog *window = actions().duplicate({"orders"}, true);
+    QVERIFY(window);
+    QSignalSpy done(window->job(), &JobHandle::finished);
+    const QString copying = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                            "'INSERT INTO %" +
+                            m_db->name() + "%orders_copy%'";
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(copying), QString("1"), 20000);
+    QCOMPARE(scalar("SELECT 42"), QString("42")); // the window's connection is not held
+    QVERIFY(window->isVisible());
+
+    emit window->canceled();
+    QVERIFY(done.wait(60000));
+    QVERIFY(locker.rollback());
+    QCOMPARE(tables(), QStringList{"orders"});
+    QCOMPARE(m_host->statusMessages, QStringList{"Duplicate cancelled: 0 of 1 tables copied."});
+    QCOMPARE(m_prompts->entries("critical"), QStringList());
+    QCOMPARE(m_reloads, 0);
 }
 
 void tst_TableActions::truncateReportsTheFailedTableAndRefreshesTheOthers()
@@ -181,6 +235,7 @@ void tst_TableActions::truncateReportsTheFailedTableAndRefreshesTheOthers()
 
     m_prompts->questionAnswers = {QMessageBox::Yes};
     actions().truncate(three);
+    QVERIFY(m_host->waitForActions());
     const QStringList errors = m_prompts->entries("critical");
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith("Error|Failed to truncate some tables:\nparent: ") &&
@@ -193,6 +248,7 @@ void tst_TableActions::truncateReportsTheFailedTableAndRefreshesTheOthers()
 
     m_prompts->questionAnswers = {QMessageBox::Yes};
     actions().truncate({"loose"});
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(m_prompts->entries("question").last(),
              QString("Truncate Table|Are you sure you want to TRUNCATE table 'loose'?\n\n"
                      "All data will be permanently deleted!"));
@@ -207,9 +263,11 @@ void tst_TableActions::renameStaysInItsDatabase()
     QVERIFY(other.exec("CREATE TABLE orders (id INT);"));
     QVERIFY(m_bridge.executeUpdateSync("USE " + other.quotedName(), {}));
     QVERIFY(m_db->exec("CREATE TABLE orders (id INT); CREATE TABLE archive (id INT);"));
+    const QString db = m_db->name();
 
     m_prompts->textAnswers = {QString("archive")};
-    QCOMPARE(actions().rename("orders"), QString());
+    actions().rename("orders");
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(m_prompts->textDefaults, QStringList{"orders"});
     const QStringList errors = m_prompts->entries("critical");
     QCOMPARE(errors.size(), 1);
@@ -218,18 +276,39 @@ void tst_TableActions::renameStaysInItsDatabase()
                     "information_schema.TABLES WHERE TABLE_SCHEMA = '" +
                     other.name() + "'"),
              QString("orders"));
+    // The table's tabs were closed for the rename and come back on the name it kept.
+    QCOMPARE(m_host->calls,
+             (QStringList{"closeTabs|" + db + "|orders", "reopenTabs|" + db + "|orders>orders|"}));
 
-    // The same name: nothing at all.
-    m_prompts->textAnswers = {QString("orders")};
-    QCOMPARE(actions().rename("orders"), QString());
+    // The same name, or a tab the user keeps: nothing at all.
+    m_host->calls.clear();
+    m_prompts->textAnswers = {QString("orders"), QString("kept")};
+    m_host->keepTableTabs = true;
+    actions().rename("orders");
+    actions().rename("orders");
+    QVERIFY(m_host->waitForActions());
+    QCOMPARE(m_host->calls, QStringList{"closeTabs|" + db + "|orders"});
+    QCOMPARE(tables(), (QStringList{"archive", "orders"}));
     QCOMPARE(m_reloads, 0);
 
+    // Renamed: the tabs follow to their places under the new name.
+    m_host->calls.clear();
+    m_host->keepTableTabs = false;
+    m_host->tableTabs = {{"table_data", 2}, {"table_design", 4}};
     m_prompts->textAnswers = {QString("old `orders`")};
-    QCOMPARE(actions().rename("orders"), QString("old `orders`"));
+    actions().rename("orders");
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(tables(), (QStringList{"archive", "old `orders`"}));
     QCOMPARE(m_prompts->entries("information"),
              QStringList{"Success|Table renamed from 'orders' to 'old `orders`'"});
+    QCOMPARE(m_host->calls, (QStringList{"closeTabs|" + db + "|orders",
+                                         "reopenTabs|" + db +
+                                             "|orders>old `orders`|table_data@2,table_design@4"}));
     QCOMPARE(m_reloads, 1);
+    // A reopened designer's save reads the list again.
+    m_host->schemaHandlers.last()("old `orders`");
+    QCOMPARE(m_host->statusMessages.last(), QString("Table schema updated: old `orders`"));
+    QCOMPARE(m_reloads, 2);
 }
 
 void tst_TableActions::exportEachGoesOnAfterAnExport()
@@ -327,7 +406,7 @@ void tst_TableActions::nothingRunsWithoutAConnection()
     m_host->bridgeGone = true;
     actions().createTable();
     actions().truncate({"a"});
-    actions().duplicate({"a"}, true);
+    QVERIFY(!actions().duplicate({"a"}, true));
     actions().rename("a");
     actions().design({"a"}, "Table schema updated.");
     actions().exportEach({"a"});
@@ -335,6 +414,40 @@ void tst_TableActions::nothingRunsWithoutAConnection()
     QVERIFY(!actions().dump({"a"}));
     QCOMPARE(m_prompts->log, QStringList());
     QCOMPARE(m_host->calls, QStringList());
+}
+
+// An action returns once its statement is on its way; while the connection is busy elsewhere
+// the window goes on, and the outcome is shown when the statement has run.
+void tst_TableActions::actionsDoNotWaitForTheServer()
+{
+    QVERIFY(m_db->exec("CREATE TABLE loose (id INT); INSERT INTO loose VALUES (1);"));
+    QSemaphore held;
+    QSemaphore release;
+    bool released = false;
+    const auto releaseOnce = [&] {
+        if (!released) {
+            released = true;
+            release.release();
+        }
+    };
+    QFuture<void> busy = m_bridge.runExclusive([&](BridgeSession &) {
+        held.release();
+        release.acquire();
+    });
+    held.acquire();
+    // An action that waited inside the call would otherwise never return.
+    QObject timerScope;
+    QTimer::singleShot(5000, &timerScope, releaseOnce);
+
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    actions().truncate({"loose"});
+    const QStringList reportedBeforeTheStatement = m_host->statusMessages;
+    releaseOnce();
+    busy.waitForFinished();
+    QCOMPARE(reportedBeforeTheStatement, QStringList());
+    QVERIFY(m_host->waitForActions());
+    QCOMPARE(m_host->statusMessages, QStringList{"Table truncated."});
+    QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".loose"), QString("0"));
 }
 
 QTEST_MAIN(tst_TableActions)

@@ -1,7 +1,9 @@
 #include "DatabaseBridge.h"
+#include "DatabaseDumpJob.h"
 #include "DumpSqlDialog.h"
 #include "JobContext.h"
 #include "ScriptRunJob.h"
+#include "SmallFilesystem.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -36,6 +38,7 @@ private slots:
     void layoutOfTheFile();
     void oneTableAndOneView();
     void killedConnectionLeavesTheOldFile();
+    void fullDiskSaysSoAndStopsReading();
     void closingWhileRunningCancels();
     void folderThatDoesNotExist();
     void manyDumpsWaitTheirTurn();
@@ -121,7 +124,10 @@ void tst_DumpSqlDialog::databaseRoundTrip()
     QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
     ScratchDatabase replayed(u"dumpcli"_s);
     QString output;
-    QVERIFY2(TestDatabase::runClient(replayed.name(), readFile(path), &output), qPrintable(output));
+    // In a session of another time zone: TIMESTAMPs do not move.
+    QVERIFY2(TestDatabase::runClient(replayed.name(),
+                                     "SET time_zone = '+09:30';\n" + readFile(path), &output),
+             qPrintable(output));
 
     for (const ScratchDatabase *copy : {&restored, &replayed}) {
         for (const QString &table : {ValueTable::name(), ValueTable::latin1Name()})
@@ -199,8 +205,13 @@ void tst_DumpSqlDialog::layoutOfTheFile()
         u"DROP TABLE IF EXISTS `b`;\r\n<create b>;\r\n\r\n\r\n"_s + rule +
         u"-- View structure for v\r\n"_s + rule + u"DROP VIEW IF EXISTS `v`;\r\n<view>;\r\n\r\n"_s;
     QVERIFY2(text.contains(tables), qPrintable(text.mid(text.indexOf(u"(450)"_s))));
-    QVERIFY(text.endsWith(tables + u"\nSET FOREIGN_KEY_CHECKS = 1;\nSET SESSION sql_mode = "
-                                   "@@GLOBAL.sql_mode;\n"_s));
+    // The file's session takes the TIMESTAMPs in UTC, as they were read, and gets its zone back.
+    QVERIFY(text.contains(u"SET FOREIGN_KEY_CHECKS = 0;\n\nSET @saved_time_zone = "
+                          "@@SESSION.time_zone;\nSET SESSION time_zone = '+00:00';\n\n"_s +
+                          rule + u"-- Table structure for a\r\n"_s));
+    QVERIFY(text.endsWith(tables +
+                          u"SET SESSION time_zone = @saved_time_zone;\n\nSET FOREIGN_KEY_CHECKS = "
+                          "1;\nSET SESSION sql_mode = @@GLOBAL.sql_mode;\n"_s));
 }
 
 // A dump of one table holds that table; a view asked for alone is written as a view.
@@ -263,6 +274,32 @@ void tst_DumpSqlDialog::killedConnectionLeavesTheOldFile()
     QCOMPARE(readFile(path), QByteArray("the old dump"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"killed.sql"_s});
+}
+
+// A full disk ends the dump with what the system said as soon as a write failed: it stops
+// reading the table, does not go on to the next one, and leaves no file behind.
+void tst_DumpSqlDialog::fullDiskSaysSoAndStopsReading()
+{
+    SmallFilesystem disk(512 * 1024);
+    if (!disk.isValid())
+        QSKIP("cannot mount a small filesystem here (needs root)");
+    // About 40 MB of dump text, far more than the rows on their way to the disk at any time.
+    constexpr int kRows = 40000;
+    ScratchDatabase db(u"full"_s);
+    QVERIFY(db.exec(u"CREATE TABLE roomy (id INT PRIMARY KEY, v TEXT);"
+                    "INSERT INTO roomy SELECT seq, REPEAT('v', 1000) FROM seq_1_to_%1;"
+                    "CREATE TABLE small (id INT); INSERT INTO small VALUES (1);"_s.arg(kRows)));
+    JobContext job;
+    DatabaseDumpReport report;
+    const JobOutcome outcome = dumpDatabaseToFile(
+        job,
+        {TestDatabase::connectionInfo(), db.name(), QString(), disk.filePath(u"full.sql"_s), {}},
+        report);
+    QVERIFY(outcome.isFailed());
+    QCOMPARE(outcome.error, u"No space left on device"_s);
+    QCOMPARE(report.failedObject, u"roomy"_s);
+    QVERIFY2(outcome.counts.rows < kRows / 2, qPrintable(QString::number(outcome.counts.rows)));
+    QCOMPARE(disk.files(), QStringList());
 }
 
 // Closing the window while it dumps stops the dump instead; no file is written.

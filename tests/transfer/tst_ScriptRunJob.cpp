@@ -177,8 +177,13 @@ void tst_ScriptRunJob::dumpToolFileRestoresByteExact()
     ScriptRunReport report;
     const JobOutcome outcome = run(request, report);
     QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    // The tool writes FLOATs with 6 digits, so the file itself does not hold every value: the
+    // run must give what the standard client makes of the same file, byte for byte.
+    ScratchDatabase replayed(u"replayed"_s);
+    QString output;
+    QVERIFY2(TestDatabase::runClient(replayed.name(), dump, &output), qPrintable(output));
     for (const QString &table : {ValueTable::name(), ValueTable::latin1Name()})
-        QCOMPARE(ValueTable::compare(m_bridge, source.name(), table, target.name(), table),
+        QCOMPARE(ValueTable::compare(m_bridge, replayed.name(), table, target.name(), table),
                  QString());
 }
 
