@@ -118,7 +118,12 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
         QElapsedTimer timer;
         std::optional<GuiStallMeter> stalls(std::in_place);
         timer.start();
+        bool finished = false;
+        const QMetaObject::Connection done = QObject::connect(
+            designer, &TableDesigner::saveFinished, designer, [&] { finished = true; });
         designer->saveChanges();
+        waitFor([&] { return finished; });
+        QObject::disconnect(done);
         times.append(timer.nsecsElapsed());
         if (prompts.last != "Success|Saved successfully."_L1 || !designer->isEnabled() ||
             designer->isDirty()) {

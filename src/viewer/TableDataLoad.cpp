@@ -124,7 +124,10 @@ qint64 countTableRows(BridgeSession &session, const QString &database, const QSt
     return countTableRows(session, tableLoadStatements(optionsForTable(database, table)));
 }
 
-TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableLoadOptions &options)
+namespace {
+
+TableInitialLoadBundle readFirstLoad(BridgeSession &session, const TableLoadOptions &options,
+                                     bool countRows)
 {
     const TableLoadStatements statements = tableLoadStatements(options);
     TableMetadata metadata = readTableMetadata(session, statements);
@@ -133,13 +136,27 @@ TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableL
     bundle.columnTypes = std::move(metadata.columnTypes);
     bundle.primaryKeyColumns = std::move(metadata.primaryKeyColumns);
     bundle.autoIncrementColumns = std::move(metadata.autoIncrementColumns);
-    bundle.totalRowCount = countTableRows(session, statements);
+    if (countRows)
+        bundle.totalRowCount = countTableRows(session, statements);
     QueryResult page = session.query(statements.firstPage);
     bundle.error = page.error;
     if (page.error.isEmpty())
         takeColumnNamesFromRows(page.columns, bundle);
     bundle.rows = std::move(page.rows);
     return bundle;
+}
+
+} // namespace
+
+TableInitialLoadBundle loadTableFirstPageSync(BridgeSession &session,
+                                              const TableLoadOptions &options)
+{
+    return readFirstLoad(session, options, false);
+}
+
+TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableLoadOptions &options)
+{
+    return readFirstLoad(session, options, true);
 }
 
 TableInitialLoadBundle loadTableInitialSync(DatabaseBridge *bridge, const TableLoadOptions &options)
