@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class DatabaseBridge;
 
@@ -22,3 +24,18 @@ double median(QList<double> values);
 // sequence engine's seq_1_to_N table.
 bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const QString &table,
                           qint64 rows);
+
+// The longest time the thread's event loop went without serving a 1 ms timer, from the meter's
+// construction on: how long the GUI froze at worst while something ran.
+class StallMeter
+{
+public:
+    StallMeter();
+    double longestMs() const;
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};

@@ -82,9 +82,19 @@ QChar detectCsvDelimiterFromSample(const QList<QString> &lines)
     return u',';
 }
 
-void parseCsvLineIntoFields(const QString &line, QChar delimiter, QList<QString> &fields,
-                            bool &inQuotes, QString &field)
+namespace {
+
+// Both forms of parseCsvLineIntoFields; `quoted` is null when the caller does not ask.
+void parseCsvLine(const QString &line, QChar delimiter, QList<QString> &fields, bool &inQuotes,
+                  QString &field, QList<bool> *quoted, bool &fieldQuoted)
 {
+    const auto endField = [&] {
+        fields.append(field);
+        field.clear();
+        if (quoted)
+            quoted->append(fieldQuoted);
+        fieldQuoted = false;
+    };
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         if (inQuotes) {
@@ -100,17 +110,30 @@ void parseCsvLineIntoFields(const QString &line, QChar delimiter, QList<QString>
             }
         } else if (c == kQuote) {
             inQuotes = true;
+            fieldQuoted = true;
         } else if (c == delimiter) {
-            fields.append(field);
-            field.clear();
+            endField();
         } else {
             field += c;
         }
     }
-    if (inQuotes) {
+    if (inQuotes)
         field += u'\n';
-    } else {
-        fields.append(field);
-        field.clear();
-    }
+    else
+        endField();
+}
+
+} // namespace
+
+void parseCsvLineIntoFields(const QString &line, QChar delimiter, QList<QString> &fields,
+                            bool &inQuotes, QString &field)
+{
+    bool fieldQuoted = false;
+    parseCsvLine(line, delimiter, fields, inQuotes, field, nullptr, fieldQuoted);
+}
+
+void parseCsvLineIntoFields(const QString &line, QChar delimiter, QList<QString> &fields,
+                            bool &inQuotes, QString &field, QList<bool> &quoted, bool &fieldQuoted)
+{
+    parseCsvLine(line, delimiter, fields, inQuotes, field, &quoted, fieldQuoted);
 }

@@ -51,7 +51,8 @@ public:
     void duplicate(const QStringList &tables, bool withData) const;
     // Asks for the new name; the name it got, or "" when nothing was renamed.
     QString rename(const QString &table) const;
-    // The import wizard for each table in turn, until one ends without an import.
+    // The import wizard for each table in turn, each once the one before has closed, until
+    // one ends without an import. Returns at once.
     void importEach(const QStringList &tables) const;
     // The export wizard for each table in turn; with several tables, until one ends without an
     // export.

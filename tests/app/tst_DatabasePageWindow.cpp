@@ -5,19 +5,27 @@
 #include "DatabaseBridge.h"
 #include "DatabasePage.h"
 #include "DatabaseTableList.h"
+#include "ImportWizard.h"
 #include "MainWindow.h"
 #include "ScriptedPrompts.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -104,6 +112,37 @@ void selectTable(DatabasePage *page, const QString &table)
     list->selectRow(findTableListRow(list, table));
 }
 
+// The import wizard the window shows for `table`, once it is there.
+ImportWizard *openWizard(const MainWindow *window, const QString &table)
+{
+    ImportWizard *found = nullptr;
+    const auto shown = [&] {
+        for (ImportWizard *wizard : window->findChildren<ImportWizard *>()) {
+            if (wizard->isVisible() && wizard->windowTitle().endsWith(table))
+                found = wizard;
+        }
+        return found != nullptr;
+    };
+    return QTest::qWaitFor(shown, serverWait) ? found : nullptr;
+}
+
+// Imports a CSV file through the wizard and presses Done; false when it did not get there.
+bool importCsv(ImportWizard *wizard, const QString &path)
+{
+    wizard->formatCombo()->setCurrentIndex(1);
+    wizard->pathField()->setText(path);
+    for (int step = 1; step <= 3; ++step) {
+        wizard->mainButton()->click();
+        if (!QTest::qWaitFor([&] { return wizard->pages()->currentIndex() == step; }, serverWait))
+            return false;
+    }
+    wizard->mainButton()->click();
+    if (!QTest::qWaitFor([&] { return wizard->mainButton()->text() == "Done"; }, serverWait))
+        return false;
+    wizard->mainButton()->click();
+    return true;
+}
+
 } // namespace
 
 class tst_DatabasePageWindow : public QObject
@@ -116,6 +155,8 @@ private slots:
     void findKeyServesTheShownPage();
     void designSaveRefreshesThePageOnce();
     void truncateRefreshesTheTablesLine();
+    void importFromTheDataTabReloadsIt();
+    void importEachTableGoesOnAfterAnImport();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -252,6 +293,76 @@ void tst_DatabasePageWindow::truncateRefreshesTheTablesLine()
     QTRY_COMPARE_WITH_TIMEOUT(list->item(findTableListRow(list, "alpha"), 1)->text(), QString("0"),
                               serverWait);
     QVERIFY(m_db->exec("INSERT INTO alpha VALUES (1), (2), (3);"));
+    settle();
+}
+
+void tst_DatabasePageWindow::importFromTheDataTabReloadsIt()
+{
+    Window w({"local"});
+    DatabasePage *page = w.openPage("local", m_db->name());
+    QVERIFY(page);
+    selectTable(page, "beta");
+    toolbarButton(page, "Open Table")->click();
+    auto *viewer = qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
+    QVERIFY(viewer);
+    auto *grid = viewer->findChild<QTableView *>("dataTableGrid");
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->columnCount(), 1, serverWait);
+
+    QTemporaryDir dir;
+    QFile csv(dir.filePath("beta.csv"));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("id\n10\n20\n30\n40\n");
+    csv.close();
+    for (QToolButton *button : viewer->findChildren<QToolButton *>()) {
+        if (button->text() == "Import Wizard")
+            button->click();
+    }
+    ImportWizard *wizard = openWizard(w.window.get(), "beta");
+    QVERIFY(wizard);
+    QVERIFY(wizard->isModal());
+    QVERIFY(importCsv(wizard, csv.fileName()));
+    // The tab shows the imported rows, and the page's line of the table counts them.
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 4, serverWait);
+    QTableWidget *list = page->tableList();
+    QTRY_COMPARE_WITH_TIMEOUT(list->item(findTableListRow(list, "beta"), 1)->text(), QString("4"),
+                              serverWait);
+    QVERIFY(m_db->exec("DELETE FROM beta"));
+    settle();
+}
+
+void tst_DatabasePageWindow::importEachTableGoesOnAfterAnImport()
+{
+    Window w({"local"});
+    DatabasePage *page = w.openPage("local", m_db->name());
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    list->clearSelection();
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->selectRow(findTableListRow(list, "beta"));
+    list->selectRow(findTableListRow(list, "alpha"));
+    w.prompts->menuChoices = {"Import Wizard (each table)"};
+    emit list->customContextMenuRequested(
+        list->visualItemRect(list->item(findTableListRow(list, "beta"), 0)).center());
+
+    QTemporaryDir dir;
+    QFile csv(dir.filePath("rows.csv"));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("id\n100\n");
+    csv.close();
+    // One wizard at a time, in the list's order; the next comes once the first is done.
+    ImportWizard *first = openWizard(w.window.get(), "alpha");
+    QVERIFY(first);
+    QCOMPARE(w.window->findChildren<ImportWizard *>().size(), 1);
+    QVERIFY(importCsv(first, csv.fileName()));
+    QTRY_COMPARE_WITH_TIMEOUT(list->item(findTableListRow(list, "alpha"), 1)->text(), QString("4"),
+                              serverWait);
+    ImportWizard *second = openWizard(w.window.get(), "beta");
+    QVERIFY(second);
+    second->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    QVERIFY(w.window->findChildren<ImportWizard *>().isEmpty());
+    QVERIFY(m_db->exec("DELETE FROM alpha WHERE id = 100"));
     settle();
 }
 
