@@ -620,7 +620,7 @@ fi
 
 if want import; then
 echo "== import of $rows rows"
-imp=("$build/bench/bench_import")
+imp=(env QT_QPA_PLATFORM=offscreen "$build/bench/bench_import")
 mkdir -p "$work/import"
 "${imp[@]}" setup "$port" "$user" "$password" bench_import "$rows" "$work/import"
 "${imp[@]}" statements "$port" "$user" "$password" bench_import "$work/import/rows.csv" \
@@ -673,7 +673,7 @@ printf 'JSON import: median %.2f s; file %.1f MB, peak RSS %.1f MB (%.2f of the 
     "$(median "${j_walls[@]}")" "$json_mb" "$(echo "$(maximum "${j_rss[@]}") / 1024" | bc -l)" \
     "$(echo "$(maximum "${j_rss[@]}") / 1024 / $json_mb" | bc -l)"
 imp_reset
-QT_QPA_PLATFORM=offscreen "${imp[@]}" wizard "$port" "$user" "$password" bench_import \
+"${imp[@]}" wizard "$port" "$user" "$password" bench_import \
     "$work/import/rows.csv" | tr '\n' ' ' | sed 's/ $/\n/'
 excel_rows=${BENCH_EXCEL_ROWS:-200000}
 python=/usr/bin/python3

@@ -84,7 +84,8 @@ QChar detectCsvDelimiterFromSample(const QList<QString> &lines)
 
 namespace {
 
-// Both forms of parseCsvLineIntoFields; `quoted` is null when the caller does not ask.
+// Both forms of parseCsvLineIntoFields; `quoted` is null when the caller does not ask. The text
+// between two quotes or delimiters is taken as one run, not character by character.
 void parseCsvLine(const QString &line, QChar delimiter, QList<QString> &fields, bool &inQuotes,
                   QString &field, QList<bool> *quoted, bool &fieldQuoted)
 {
@@ -95,27 +96,39 @@ void parseCsvLine(const QString &line, QChar delimiter, QList<QString> &fields, 
             quoted->append(fieldQuoted);
         fieldQuoted = false;
     };
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
+    const QStringView text(line);
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
         if (inQuotes) {
-            if (c == kQuote) {
-                if (i + 1 < line.size() && line[i + 1] == kQuote) {
-                    field += kQuote;
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                field += c;
+            const qsizetype quote = text.indexOf(kQuote, i);
+            if (quote < 0) {
+                field += text.sliced(i);
+                break;
             }
-        } else if (c == kQuote) {
+            field += text.sliced(i, quote - i);
+            if (quote + 1 < size && text[quote + 1] == kQuote) {
+                field += kQuote;
+                i = quote + 2;
+            } else {
+                inQuotes = false;
+                i = quote + 1;
+            }
+            continue;
+        }
+        qsizetype stop = i;
+        while (stop < size && text[stop] != kQuote && text[stop] != delimiter)
+            ++stop;
+        field += text.sliced(i, stop - i);
+        if (stop == size)
+            break;
+        if (text[stop] == kQuote) {
             inQuotes = true;
             fieldQuoted = true;
-        } else if (c == delimiter) {
-            endField();
         } else {
-            field += c;
+            endField();
         }
+        i = stop + 1;
     }
     if (inQuotes)
         field += u'\n';

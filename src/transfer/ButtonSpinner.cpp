@@ -1,7 +1,7 @@
 #include "ButtonSpinner.h"
 
-#include <QPainter>
-#include <QPixmap>
+#include "AppTheme.h"
+
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -32,16 +32,5 @@ void ButtonSpinner::turn()
         return;
     if (m_picture.isNull())
         m_picture.load(u":/icons/spinner.svg"_s);
-    const QPixmap &spinner = m_picture;
-    QPixmap frame(spinner.size());
-    frame.fill(Qt::transparent);
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(frame.width() / 2.0, frame.height() / 2.0);
-    painter.rotate(m_angle);
-    painter.translate(-frame.width() / 2.0, -frame.height() / 2.0);
-    painter.drawPixmap(0, 0, spinner);
-    painter.end();
-    m_button->setIcon(QIcon(frame));
+    m_button->setIcon(QIcon(AppTheme::rotatedPixmap(m_picture, m_angle)));
 }

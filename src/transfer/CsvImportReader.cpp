@@ -58,15 +58,14 @@ CsvRecordReader::Status CsvRecordReader::next()
 {
     m_fields.clear();
     m_quoted.clear();
-    QByteArray line;
     bool endsWithCr = false;
-    while (readLine(line, endsWithCr)) {
+    while (readLine(m_line, endsWithCr)) {
         ++m_lineNumber;
-        if (!QByteArrayView(line).isValidUtf8()) {
+        if (!QByteArrayView(m_line).isValidUtf8()) {
             m_error = u"Line %1 of the file is not UTF-8 text."_s.arg(m_lineNumber);
             return Status::Error;
         }
-        QString text = QString::fromUtf8(line);
+        QString text = QString::fromUtf8(m_line);
         if (!m_inQuotes) {
             text = stripCsvLineBom(std::move(text));
             // A spreadsheet program writes its delimiter directive as the first line only; a

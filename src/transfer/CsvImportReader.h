@@ -37,6 +37,7 @@ private:
     const QChar m_delimiter;
     QByteArray m_buffer;
     qsizetype m_bufferPos = 0;
+    QByteArray m_line; // the line being read; kept for its room
     qint64 m_position = 0;
     qint64 m_lineNumber = 0;
     qint64 m_recordLine = 0; // where the record being read began

@@ -68,6 +68,19 @@ void detectCsvDelimiterForCombo(QComboBox *combo, const QString &path)
     combo->setCurrentIndex(csvDelimiterComboIndexForChar(detectCsvDelimiterFromSample(lines)));
 }
 
+// A panel of the configuration page: a caption beside a combo box, both in a grid.
+QWidget *comboPanel(QWidget *page, const QString &caption, QComboBox **combo)
+{
+    auto *panel = new QWidget(page);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    *combo = new QComboBox(panel);
+    configureWizardComboBox(*combo, 0);
+    grid->addWidget(new QLabel(caption, panel), 0, 0);
+    grid->addWidget(*combo, 0, 1);
+    return panel;
+}
+
 QLabel *wrappedLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -223,24 +236,11 @@ QWidget *ImportWizard::createConfigPage()
         wrappedLabel(u"Configure how the application should interpret your source file."_s, page));
     layout->addWidget(m_mutedLabels.last());
 
-    m_csvOptions = new QWidget(page);
-    auto *csvGrid = new QGridLayout(m_csvOptions);
-    csvGrid->setContentsMargins(0, 0, 0, 0);
-    m_delimiterCombo = new QComboBox(m_csvOptions);
+    m_csvOptions = comboPanel(page, u"Delimiter:"_s, &m_delimiterCombo);
     m_delimiterCombo->addItems({u", (Comma)"_s, u"; (Semicolon)"_s, u"\\t (Tab)"_s});
     m_delimiterCombo->setCurrentIndex(csvDelimiterComboIndexForChar(defaultCsvListSeparator()));
-    configureWizardComboBox(m_delimiterCombo, 0);
-    csvGrid->addWidget(new QLabel(u"Delimiter:"_s, m_csvOptions), 0, 0);
-    csvGrid->addWidget(m_delimiterCombo, 0, 1);
     layout->addWidget(m_csvOptions);
-
-    m_excelOptions = new QWidget(page);
-    auto *excelGrid = new QGridLayout(m_excelOptions);
-    excelGrid->setContentsMargins(0, 0, 0, 0);
-    m_sheetCombo = new QComboBox(m_excelOptions);
-    configureWizardComboBox(m_sheetCombo, 0);
-    excelGrid->addWidget(new QLabel(u"Select Sheet:"_s, m_excelOptions), 0, 0);
-    excelGrid->addWidget(m_sheetCombo, 0, 1);
+    m_excelOptions = comboPanel(page, u"Select Sheet:"_s, &m_sheetCombo);
     m_excelOptions->hide();
     layout->addWidget(m_excelOptions);
     layout->addStretch();

@@ -168,28 +168,24 @@ JsonSourceReader::Next JsonSourceReader::next()
     return Next::End;
 }
 
-bool JsonSourceReader::readRow(const QHash<QByteArray, int> &columns, QList<ImportCell> &row)
+bool JsonSourceReader::readMembers(const std::function<bool(const QByteArray &name)> &member)
 {
-    for (ImportCell &cell : row)
-        cell = ImportCell();
     skipBlanks();
-    ImportCell ignored;
-    if (peek() != '{')
+    if (peek() != '{') {
+        ImportCell ignored;
         return readValue(ignored, 1);
+    }
     ++m_pos;
     skipBlanks();
     if (peek() == '}') {
         ++m_pos;
         return true;
     }
-    QByteArray key;
+    QByteArray name;
     while (true) {
         skipBlanks();
-        key.clear();
-        if (!readString(key) || !expect(':'))
-            return false;
-        const int column = columns.value(key, -1);
-        if (!readValue(column >= 0 ? row[column] : ignored, 1))
+        name.clear();
+        if (!readString(name) || !expect(':') || !member(name))
             return false;
         skipBlanks();
         const int c = get();
@@ -200,35 +196,27 @@ bool JsonSourceReader::readRow(const QHash<QByteArray, int> &columns, QList<Impo
     }
 }
 
+bool JsonSourceReader::readRow(const QHash<QByteArray, int> &columns, QList<ImportCell> &row)
+{
+    for (ImportCell &cell : row)
+        cell = ImportCell();
+    ImportCell ignored;
+    return readMembers([&](const QByteArray &name) {
+        const int column = columns.value(name, -1);
+        return readValue(column >= 0 ? row[column] : ignored, 1);
+    });
+}
+
 bool JsonSourceReader::readMemberNames(QList<QString> &names)
 {
     names.clear();
-    skipBlanks();
     ImportCell ignored;
-    if (peek() != '{')
+    return readMembers([&](const QByteArray &name) {
+        const QString text = QString::fromUtf8(name);
+        if (!names.contains(text))
+            names.append(text);
         return readValue(ignored, 1);
-    ++m_pos;
-    skipBlanks();
-    if (peek() == '}') {
-        ++m_pos;
-        return true;
-    }
-    QByteArray key;
-    while (true) {
-        skipBlanks();
-        key.clear();
-        if (!readString(key) || !expect(':') || !readValue(ignored, 1))
-            return false;
-        const QString name = QString::fromUtf8(key);
-        if (!names.contains(name))
-            names.append(name);
-        skipBlanks();
-        const int c = get();
-        if (c == '}')
-            return true;
-        if (c != ',')
-            return fail(u"',' or '}' expected"_s);
-    }
+    });
 }
 
 bool JsonSourceReader::readCells(QList<ImportCell> &cells)

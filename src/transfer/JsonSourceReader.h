@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 // Reads a JSON array of row objects a piece at a time, so that a file of any size costs only
@@ -56,6 +58,9 @@ private:
     bool expect(char c);
     bool fail(const QString &what);
 
+    // Reads one object, handing each member's name to `member`, which reads its value; an
+    // element that is no object is read over.
+    bool readMembers(const std::function<bool(const QByteArray &name)> &member);
     bool readValue(ImportCell &cell, int depth);
     bool readString(QByteArray &utf8);
     bool readEscape(QByteArray &utf8);

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +125,14 @@ ImportWizard *openWizard(const MainWindow *window, const QString &table)
         return found != nullptr;
     };
     return QTest::qWaitFor(shown, serverWait) ? found : nullptr;
+}
+
+QString writeCsv(const QTemporaryDir &dir, const QByteArray &rows)
+{
+    QFile csv(dir.filePath("rows.csv"));
+    if (!csv.open(QIODevice::WriteOnly) || csv.write(rows) != rows.size())
+        qWarning() << "cannot write" << csv.fileName();
+    return csv.fileName();
 }
 
 // Imports a CSV file through the wizard and presses Done; false when it did not get there.
@@ -309,10 +318,7 @@ void tst_DatabasePageWindow::importFromTheDataTabReloadsIt()
     QTRY_COMPARE_WITH_TIMEOUT(grid->model()->columnCount(), 1, serverWait);
 
     QTemporaryDir dir;
-    QFile csv(dir.filePath("beta.csv"));
-    QVERIFY(csv.open(QIODevice::WriteOnly));
-    csv.write("id\n10\n20\n30\n40\n");
-    csv.close();
+    const QString csv = writeCsv(dir, "id\n10\n20\n30\n40\n");
     for (QToolButton *button : viewer->findChildren<QToolButton *>()) {
         if (button->text() == "Import Wizard")
             button->click();
@@ -320,7 +326,7 @@ void tst_DatabasePageWindow::importFromTheDataTabReloadsIt()
     ImportWizard *wizard = openWizard(w.window.get(), "beta");
     QVERIFY(wizard);
     QVERIFY(wizard->isModal());
-    QVERIFY(importCsv(wizard, csv.fileName()));
+    QVERIFY(importCsv(wizard, csv));
     // The tab shows the imported rows, and the page's line of the table counts them.
     QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 4, serverWait);
     QTableWidget *list = page->tableList();
@@ -345,15 +351,12 @@ void tst_DatabasePageWindow::importEachTableGoesOnAfterAnImport()
         list->visualItemRect(list->item(findTableListRow(list, "beta"), 0)).center());
 
     QTemporaryDir dir;
-    QFile csv(dir.filePath("rows.csv"));
-    QVERIFY(csv.open(QIODevice::WriteOnly));
-    csv.write("id\n100\n");
-    csv.close();
+    const QString csv = writeCsv(dir, "id\n100\n");
     // One wizard at a time, in the list's order; the next comes once the first is done.
     ImportWizard *first = openWizard(w.window.get(), "alpha");
     QVERIFY(first);
     QCOMPARE(w.window->findChildren<ImportWizard *>().size(), 1);
-    QVERIFY(importCsv(first, csv.fileName()));
+    QVERIFY(importCsv(first, csv));
     QTRY_COMPARE_WITH_TIMEOUT(list->item(findTableListRow(list, "alpha"), 1)->text(), QString("4"),
                               serverWait);
     ImportWizard *second = openWizard(w.window.get(), "beta");

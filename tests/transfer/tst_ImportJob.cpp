@@ -88,6 +88,8 @@ private:
     ImportRequest request(const QString &table, ImportFormat format, const QString &path,
                           const QList<QString> &sourceNames,
                           const QList<std::pair<QString, QString>> &targetFromSource);
+    // An import of numberedRows(count, duplicateAt) into t.
+    ImportRequest numberedImport(int count, int duplicateAt = 0);
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
     QString fakeConverter(const QByteArray &body);
 
@@ -130,6 +132,14 @@ ImportRequest tst_ImportJob::request(const QString &table, ImportFormat format, 
     return request;
 }
 
+ImportRequest tst_ImportJob::numberedImport(int count, int duplicateAt)
+{
+    const QString path =
+        writeFile(m_dir->filePath(u"rows.csv"_s), numberedRows(count, duplicateAt));
+    return request(u"t"_s, ImportFormat::Csv, path, {u"id"_s, u"name"_s},
+                   {{u"id"_s, u"id"_s}, {u"name"_s, u"name"_s}});
+}
+
 QString tst_ImportJob::fakeConverter(const QByteArray &body)
 {
     return writeFile(m_dir->filePath(u"fake_converter.py"_s),
@@ -143,9 +153,7 @@ QString tst_ImportJob::fakeConverter(const QByteArray &body)
 
 void tst_ImportJob::csvGoesInBatches()
 {
-    const QString path = writeFile(m_dir->filePath(u"rows.csv"_s), numberedRows(12000));
-    ImportRequest job = request(u"t"_s, ImportFormat::Csv, path, {u"id"_s, u"name"_s},
-                                {{u"id"_s, u"id"_s}, {u"name"_s, u"name"_s}});
+    ImportRequest job = numberedImport(12000);
     auto batches = std::make_shared<BatchLog>();
     job.afterBatch = [batches](int rows, DatabaseBridge *) {
         batches->add(rows);
@@ -169,9 +177,7 @@ void tst_ImportJob::csvGoesInBatches()
 void tst_ImportJob::failedBatchRollsBackAndStops()
 {
     // Row 7000 repeats key 1, so the second batch fails; the third would go through.
-    const QString path = writeFile(m_dir->filePath(u"rows.csv"_s), numberedRows(12000, 7000));
-    ImportRequest job = request(u"t"_s, ImportFormat::Csv, path, {u"id"_s, u"name"_s},
-                                {{u"id"_s, u"id"_s}, {u"name"_s, u"name"_s}});
+    ImportRequest job = numberedImport(12000, 7000);
     auto batches = std::make_shared<BatchLog>();
     job.afterBatch = [batches](int rows, DatabaseBridge *) {
         batches->add(rows);
@@ -192,9 +198,7 @@ void tst_ImportJob::failedBatchRollsBackAndStops()
 
 void tst_ImportJob::lostConnectionRollsBack()
 {
-    const QString path = writeFile(m_dir->filePath(u"rows.csv"_s), numberedRows(12000));
-    ImportRequest job = request(u"t"_s, ImportFormat::Csv, path, {u"id"_s, u"name"_s},
-                                {{u"id"_s, u"id"_s}, {u"name"_s, u"name"_s}});
+    ImportRequest job = numberedImport(12000);
     DatabaseBridge *killer = &m_bridge;
     auto killed = std::make_shared<std::atomic<bool>>(false);
     job.afterBatch = [killer, killed](int, DatabaseBridge *connection) {
@@ -212,9 +216,7 @@ void tst_ImportJob::lostConnectionRollsBack()
 
 void tst_ImportJob::cancelRollsBack()
 {
-    const QString path = writeFile(m_dir->filePath(u"rows.csv"_s), numberedRows(12000));
-    ImportRequest job = request(u"t"_s, ImportFormat::Csv, path, {u"id"_s, u"name"_s},
-                                {{u"id"_s, u"id"_s}, {u"name"_s, u"name"_s}});
+    ImportRequest job = numberedImport(12000);
     auto firstBatch = std::make_shared<std::atomic<bool>>(false);
     auto cancelled = std::make_shared<QSemaphore>();
     job.afterBatch = [firstBatch, cancelled](int, DatabaseBridge *) {

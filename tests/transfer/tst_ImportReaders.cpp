@@ -58,6 +58,14 @@ QByteArray tupleOf(const Cells &cells)
     return tuple.finish();
 }
 
+template <typename Values> QList<QByteArray> tuplesOf(const QList<Values> &rows)
+{
+    QList<QByteArray> tuples;
+    for (const Values &row : rows)
+        tuples.append(tupleOf(row));
+    return tuples;
+}
+
 ImportCell text(const QString &value)
 {
     return {ImportCell::Kind::Text, value.toUtf8()};
@@ -208,14 +216,9 @@ void tst_ImportReaders::csvRecords()
     QFETCH(QString, error);
 
     const ReadResult result = readCsv(file, delimiter);
-    QList<QByteArray> expected;
-    for (const Row &row : rows)
-        expected.append(tupleOf(row));
-    QCOMPARE(result.tuples, expected);
-    if (error.isEmpty())
-        QCOMPARE(result.error, QString());
-    else
-        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    QCOMPARE(result.tuples, tuplesOf(rows));
+    QVERIFY2(error.isEmpty() ? result.error.isEmpty() : result.error.contains(error),
+             qPrintable(result.error));
 }
 
 void tst_ImportReaders::csvProgressFollowsTheFile()
@@ -293,14 +296,9 @@ void tst_ImportReaders::jsonRows()
     QFETCH(QString, error);
 
     const ReadResult result = readJson(file);
-    QList<QByteArray> expected;
-    for (const Cells &row : rows)
-        expected.append(tupleOf(row));
-    QCOMPARE(result.tuples, expected);
-    if (error.isEmpty())
-        QCOMPARE(result.error, QString());
-    else
-        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    QCOMPARE(result.tuples, tuplesOf(rows));
+    QVERIFY2(error.isEmpty() ? result.error.isEmpty() : result.error.contains(error),
+             qPrintable(result.error));
 }
 
 void tst_ImportReaders::oneSourceColumnIntoTwoTargets()
