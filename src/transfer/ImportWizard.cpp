@@ -88,6 +88,16 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// A page of the stack with its vertical box.
+QWidget *newPage(QWidget *dialog, int margins, int spacing, QVBoxLayout **layout)
+{
+    auto *page = new QWidget(dialog);
+    *layout = new QVBoxLayout(page);
+    (*layout)->setContentsMargins(margins, margins, margins, margins);
+    (*layout)->setSpacing(spacing);
+    return page;
+}
+
 } // namespace
 
 ImportWizard::ImportWizard(const QString &db, const QString &table, DatabaseBridge *bridge,
@@ -198,10 +208,8 @@ void ImportWizard::setupUI()
 
 QWidget *ImportWizard::createSourcePage()
 {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(30, 30, 30, 30);
-    layout->setSpacing(15);
+    QVBoxLayout *layout = nullptr;
+    QWidget *page = newPage(this, 30, 15, &layout);
     m_hintLabel = wrappedLabel(
         u"Select a source file from your local machine to begin the import process."_s, page);
     layout->addWidget(m_hintLabel);
@@ -226,15 +234,20 @@ QWidget *ImportWizard::createSourcePage()
     return page;
 }
 
+QWidget *ImportWizard::createExplainedPage(int margins, int spacing, const QString &explanation,
+                                           QVBoxLayout **layout)
+{
+    QWidget *page = newPage(this, margins, spacing, layout);
+    m_mutedLabels.append(wrappedLabel(explanation, page));
+    (*layout)->addWidget(m_mutedLabels.last());
+    return page;
+}
+
 QWidget *ImportWizard::createConfigPage()
 {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(30, 30, 30, 30);
-    layout->setSpacing(15);
-    m_mutedLabels.append(
-        wrappedLabel(u"Configure how the application should interpret your source file."_s, page));
-    layout->addWidget(m_mutedLabels.last());
+    QVBoxLayout *layout = nullptr;
+    QWidget *page = createExplainedPage(
+        30, 15, u"Configure how the application should interpret your source file."_s, &layout);
 
     m_csvOptions = comboPanel(page, u"Delimiter:"_s, &m_delimiterCombo);
     m_delimiterCombo->addItems({u", (Comma)"_s, u"; (Semicolon)"_s, u"\\t (Tab)"_s});
@@ -249,13 +262,9 @@ QWidget *ImportWizard::createConfigPage()
 
 QWidget *ImportWizard::createMappingPage()
 {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(15, 15, 15, 15);
-    layout->setSpacing(10);
-    m_mutedLabels.append(
-        wrappedLabel(u"Match the source file columns with your database table columns."_s, page));
-    layout->addWidget(m_mutedLabels.last());
+    QVBoxLayout *layout = nullptr;
+    QWidget *page = createExplainedPage(
+        15, 10, u"Match the source file columns with your database table columns."_s, &layout);
     auto *tableBox = new QVBoxLayout;
     tableBox->setContentsMargins(0, 5, 0, 5);
     m_mappingTable = new ImportMappingTable(page);
@@ -266,10 +275,8 @@ QWidget *ImportWizard::createMappingPage()
 
 QWidget *ImportWizard::createProgressPage()
 {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(15);
+    QVBoxLayout *layout = nullptr;
+    QWidget *page = newPage(this, 20, 15, &layout);
     layout->addWidget(new QLabel(u"Importing data, please wait..."_s, page));
     m_progressBar = new QProgressBar(page);
     m_progressBar->setFixedHeight(12);
@@ -372,18 +379,8 @@ void ImportWizard::runDeferredNext(int step, int generation)
             fetchExcelHeaders(generation);
             return;
         }
-        if (!loadSourceHeaders()) {
-            stayOnStep();
-            return;
-        }
-        whenTargetColumnsLoaded([this, generation] {
-            if (generation != m_stepGeneration) {
-                stayOnStep();
-                return;
-            }
-            setupMappingTable();
-            advanceFrom(Configuration);
-        });
+        loadSourceHeaders();
+        mapSourceColumns(generation);
         return;
     }
     advanceFrom(step);
@@ -570,6 +567,13 @@ void ImportWizard::onHeadersFetched(const ExcelHeaderListing &headers, int gener
         return;
     }
     m_sourceColumns = headers.names;
+    mapSourceColumns(generation);
+}
+
+// Leaves "Configuration" for the mapping once the source's columns are known, as soon as the
+// table's are; a source without columns stays, without a message.
+void ImportWizard::mapSourceColumns(int generation)
+{
     if (m_sourceColumns.isEmpty()) {
         stayOnStep();
         return;

@@ -25,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTextEdit;
+class QVBoxLayout;
 class QWidget;
 struct ExcelHeaderListing;
 struct ExcelSheetListing;
@@ -82,6 +83,9 @@ private slots:
 private:
     // Building the widgets
     void setupUI();
+    // A page that starts with a line of explanation in the muted colour.
+    QWidget *createExplainedPage(int margins, int spacing, const QString &explanation,
+                                 QVBoxLayout **layout);
     QWidget *createSourcePage();
     QWidget *createConfigPage();
     QWidget *createMappingPage();
@@ -106,6 +110,7 @@ private:
     void onSheetsListed(const ExcelSheetListing &listing, int generation);
     void fetchExcelHeaders(int generation);
     void onHeadersFetched(const ExcelHeaderListing &headers, int generation);
+    void mapSourceColumns(int generation);
     void setupMappingTable();
     void clearMappingTable();
     QList<QString> targetNames() const;

@@ -88,6 +88,9 @@ private:
     ImportRequest request(const QString &table, ImportFormat format, const QString &path,
                           const QList<QString> &sourceNames,
                           const QList<std::pair<QString, QString>> &targetFromSource);
+    // Every source column into the target column of its name.
+    ImportRequest sameNamesImport(const QString &table, ImportFormat format, const QString &path,
+                                  const QList<QString> &names);
     // An import of numberedRows(count, duplicateAt) into t.
     ImportRequest numberedImport(int count, int duplicateAt = 0);
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
@@ -132,12 +135,20 @@ ImportRequest tst_ImportJob::request(const QString &table, ImportFormat format, 
     return request;
 }
 
+ImportRequest tst_ImportJob::sameNamesImport(const QString &table, ImportFormat format,
+                                             const QString &path, const QList<QString> &names)
+{
+    QList<std::pair<QString, QString>> pairs;
+    for (const QString &name : names)
+        pairs.append({name, name});
+    return request(table, format, path, names, pairs);
+}
+
 ImportRequest tst_ImportJob::numberedImport(int count, int duplicateAt)
 {
     const QString path =
         writeFile(m_dir->filePath(u"rows.csv"_s), numberedRows(count, duplicateAt));
-    return request(u"t"_s, ImportFormat::Csv, path, {u"id"_s, u"name"_s},
-                   {{u"id"_s, u"id"_s}, {u"name"_s, u"name"_s}});
+    return sameNamesImport(u"t"_s, ImportFormat::Csv, path, {u"id"_s, u"name"_s});
 }
 
 QString tst_ImportJob::fakeConverter(const QByteArray &body)
@@ -248,12 +259,9 @@ void tst_ImportJob::csvValuesArriveAsTheyAre()
         "2038-01-18 12:00:00.999999,1000-01-01,FFFF,99\r\n"
         "4,\"NULL\",zz,,,,,\r\n";
     const QString path = writeFile(m_dir->filePath(u"values.csv"_s), csv);
-    const QList<QString> names = {u"id"_s, u"txt"_s, u"bin"_s,  u"big"_s, u"num"_s,
-                                  u"ts"_s, u"d"_s,   u"bits"_s, u"yr"_s};
-    QList<std::pair<QString, QString>> pairs;
-    for (const QString &name : names)
-        pairs.append({name, name});
-    const Run run = runImport(request(u"v"_s, ImportFormat::Csv, path, names, pairs));
+    const Run run = runImport(sameNamesImport(
+        u"v"_s, ImportFormat::Csv, path,
+        {u"id"_s, u"txt"_s, u"bin"_s, u"big"_s, u"num"_s, u"ts"_s, u"d"_s, u"bits"_s, u"yr"_s}));
     QVERIFY2(run.outcome.isDone(), qPrintable(run.log.join(u'\n')));
 
     const QueryResult rows = m_bridge.executeNativeQuerySync(
@@ -302,12 +310,9 @@ void tst_ImportJob::jsonValuesArriveAsTheyAre()
   {"txt": "no id", "id": 4, "doc": [ ]}
 ])";
     const QString path = writeFile(m_dir->filePath(u"values.json"_s), json);
-    const QList<QString> names = {u"big"_s,  u"bin"_s, u"dbl"_s, u"doc"_s,
-                                  u"flag"_s, u"id"_s,  u"txt"_s};
-    QList<std::pair<QString, QString>> pairs;
-    for (const QString &name : names)
-        pairs.append({name, name});
-    const Run run = runImport(request(u"j"_s, ImportFormat::Json, path, names, pairs));
+    const Run run = runImport(
+        sameNamesImport(u"j"_s, ImportFormat::Json, path,
+                        {u"big"_s, u"bin"_s, u"dbl"_s, u"doc"_s, u"flag"_s, u"id"_s, u"txt"_s}));
     QVERIFY2(run.outcome.isDone(), qPrintable(run.log.join(u'\n')));
 
     const QueryResult rows = m_bridge.executeNativeQuerySync(
@@ -374,8 +379,8 @@ void tst_ImportJob::sourcesThatCannotBeRead()
     const QString path = m_dir->filePath(u"source"_s);
     if (!file.isNull())
         writeFile(path, file);
-    const Run run = runImport(request(u"t"_s, ImportFormat(format), path, {u"id"_s, u"name"_s},
-                                      {{u"id"_s, u"id"_s}, {u"name"_s, u"name"_s}}));
+    const Run run =
+        runImport(sameNamesImport(u"t"_s, ImportFormat(format), path, {u"id"_s, u"name"_s}));
     QCOMPARE(run.outcome.isDone(), done);
     if (!logLine.isEmpty())
         QVERIFY2(!linesStartingWith(run.log, logLine).isEmpty(), qPrintable(run.log.join(u'\n')));
@@ -501,8 +506,8 @@ void tst_ImportJob::converterFailuresRollBack()
     QFETCH(QString, error);
     QFETCH(QString, logged);
 
-    ImportRequest job = request(u"t"_s, ImportFormat::Excel, m_dir->filePath(u"book.xlsx"_s),
-                                {u"id"_s, u"name"_s}, {{u"id"_s, u"id"_s}, {u"name"_s, u"name"_s}});
+    ImportRequest job = sameNamesImport(u"t"_s, ImportFormat::Excel,
+                                        m_dir->filePath(u"book.xlsx"_s), {u"id"_s, u"name"_s});
     job.excel.interpreter = interpreter.isEmpty() ? u"/usr/bin/python3"_s : interpreter;
     job.excel.scriptPath = fakeConverter(script);
     const Run run = runImport(job);
@@ -516,8 +521,8 @@ void tst_ImportJob::converterFailuresRollBack()
 
 void tst_ImportJob::hungConverterCanBeCancelled()
 {
-    ImportRequest job = request(u"t"_s, ImportFormat::Excel, m_dir->filePath(u"book.xlsx"_s),
-                                {u"id"_s, u"name"_s}, {{u"id"_s, u"id"_s}, {u"name"_s, u"name"_s}});
+    ImportRequest job = sameNamesImport(u"t"_s, ImportFormat::Excel,
+                                        m_dir->filePath(u"book.xlsx"_s), {u"id"_s, u"name"_s});
     job.excel.interpreter = u"/usr/bin/python3"_s;
     job.excel.scriptPath = fakeConverter("out('@@BATCH@@[[1,\"a\"]]')\nerr('stuck')\n"
                                          "time.sleep(600)\n");
