@@ -9,6 +9,7 @@
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
 #include "TabArea.h"
+#include "TableDesigner.h"
 #include "TestDatabase.h"
 #include "TreeItemPath.h"
 
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -180,6 +182,7 @@ private slots:
     void loadingRowsGetNoMenu();
     void tableMenuActsOnTheSelectedTables();
     void renameFromTheTreeRetargetsOpenTabs();
+    void designSaveKeepsTheUserWhereTheyWere();
     void disconnectWhileAPageRefreshesAndATableLoads();
 
 private:
@@ -542,6 +545,36 @@ void tst_TreeMenuActions::tableMenuActsOnTheSelectedTables()
     alpha->setSelected(false);
     QVERIFY(w.menu(findTableItem(database, u"alpha"_s), u"Refresh"_s));
     QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Refreshed 2 tables"_s, serverWait);
+}
+
+// A saved design leaves the user where they were: the designer stays in front, and the tree
+// goes on showing what its search box says while the database's tables are listed again.
+void tst_TreeMenuActions::designSaveKeepsTheUserWhereTheyWere()
+{
+    Window w({profileNamed("A")});
+    QTreeWidgetItem *a = w.connect("A", m_db->name());
+    QVERIFY(a);
+    QTreeWidgetItem *database = w.openDatabase(a, m_db->name());
+    QVERIFY(database);
+    auto *page = qobject_cast<DatabasePage *>(w.tabs()->currentWidget());
+    QVERIFY(page);
+    auto *search = w.window->findChild<QLineEdit *>(u"searchEdit"_s);
+    search->setText(u"bet"_s);
+    QVERIFY(findTableItem(database, u"alpha"_s)->isHidden());
+    QVERIFY(findDatabaseItem(a, u"mysql"_s)->isHidden());
+
+    QVERIFY(w.menu(findTableItem(database, u"beta"_s), u"Design Table"_s));
+    auto *designer = qobject_cast<TableDesigner *>(w.tabs()->currentWidget());
+    QVERIFY(designer);
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    emit designer->schemaUpdated(u"beta"_s);
+    QVERIFY(listed.wait(serverWait));
+    settle();
+    QCOMPARE(w.tabs()->currentWidget(), designer);
+    QCOMPARE(search->text(), u"bet"_s);
+    QVERIFY(findTableItem(database, u"alpha"_s)->isHidden());
+    QVERIFY(!findTableItem(database, u"beta"_s)->isHidden());
+    QVERIFY(findDatabaseItem(a, u"mysql"_s)->isHidden());
 }
 
 void tst_TreeMenuActions::renameFromTheTreeRetargetsOpenTabs()
