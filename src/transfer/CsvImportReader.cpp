@@ -2,6 +2,7 @@
 
 #include "CsvTextHelpers.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <cstring>
@@ -11,6 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kChunkBytes = 1 << 20;
+constexpr qint64 kHeaderBytes = 1 << 20; // more than any header needs
 
 bool isNullField(const QString &field, bool quoted)
 {
@@ -135,6 +137,10 @@ QList<QString> readCsvHeader(const QString &path, QChar delimiter)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    CsvRecordReader reader(&file, delimiter.isNull() ? QChar(u',') : delimiter);
+    // The header is read on the GUI thread: a quote left open in it must not pull in the file.
+    QBuffer start;
+    start.setData(file.read(kHeaderBytes));
+    start.open(QIODevice::ReadOnly);
+    CsvRecordReader reader(&start, delimiter.isNull() ? QChar(u',') : delimiter);
     return reader.next() == CsvRecordReader::Status::Record ? reader.fields() : QList<QString>();
 }

@@ -59,5 +59,5 @@ QString importCsvStreaming(const QString &path, QChar delimiter, const ImportCol
                            const ImportRowTarget &target);
 
 // The fields of the first record: the source column names. Empty when the file cannot be read
-// or holds no record.
+// or holds no record in its first megabyte.
 QList<QString> readCsvHeader(const QString &path, QChar delimiter);

@@ -42,6 +42,8 @@ namespace {
 enum Step { SelectSource = 0, Configuration = 1, ColumnMapping = 2, ImportProgress = 3 };
 
 const QString kNextText = u"Next  "_s;
+// The delimiter guess reads at most this much of each of its lines.
+constexpr qint64 kSampleLineBytes = 64 * 1024;
 const QString kStartText = u"Start Import  "_s;
 
 QIcon nextIcon()
@@ -57,7 +59,7 @@ void detectCsvDelimiterForCombo(QComboBox *combo, const QString &path)
         return;
     QList<QString> lines;
     while (lines.size() < 10 && !file.atEnd()) {
-        QByteArray line = file.readLine();
+        QByteArray line = file.readLine(kSampleLineBytes);
         if (line.endsWith('\n'))
             line.chop(1);
         if (line.endsWith('\r'))

@@ -326,6 +326,9 @@ void tst_ImportReaders::headers()
     SourceFile number("[5]");
     QCOMPARE(readJsonHeader(number.path()), QList<QString>());
     QCOMPARE(readCsvHeader(u"/nonexistent"_s, u','), QList<QString>());
+    // A quote left open in the header does not read the file to its end.
+    SourceFile openQuote("\"a,b\n" + QByteArray(3 << 20, 'x') + "\"\n1,2\n");
+    QCOMPARE(readCsvHeader(openQuote.path(), u','), QList<QString>());
 }
 
 void tst_ImportReaders::targetKindsShapeTheLiterals()
