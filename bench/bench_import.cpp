@@ -195,7 +195,7 @@ int runWizard(DatabaseBridge &bridge, const QStringList &args)
         if (!QTest::qWaitFor([&] { return wizard.pages()->currentIndex() == step; }, 60000))
             return 1;
     }
-    StallMeter stalls;
+    GuiStallMeter stalls;
     QElapsedTimer clock;
     clock.start();
     wizard.mainButton()->click();

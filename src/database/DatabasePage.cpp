@@ -12,15 +12,17 @@
 #include "TableListWidget.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QFutureWatcher>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -34,8 +36,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows written per turn of the event loop while a refresh fills the list.
-constexpr int kRowsPerStep = 500;
+// While a refresh fills the list, rows are written for this long at most before the event loop
+// gets a turn, checked every so many rows.
+constexpr qint64 kStepNanoseconds = 8'000'000;
+constexpr int kRowsBetweenChecks = 64;
+// The filter field never gets narrower than this; the buttons give up their texts first.
+constexpr int kSearchMinimumWidth = 120;
 
 void *untyped(const void *pointer)
 {
@@ -68,6 +74,7 @@ DatabasePage::DatabasePage(const QString &db, std::shared_ptr<TableActionHost> h
     connectToolbar();
     buildStatusStrip();
     reloadTheme();
+    fitToolbar();
     publishListHandles();
 
     connect(ThemeManager::instance(), &ThemeManager::themeChanged, this,
@@ -139,7 +146,10 @@ void DatabasePage::buildToolbar()
     m_search = new QLineEdit;
     m_search->setObjectName(u"dbInfoSearch"_s);
     m_search->setPlaceholderText(u"Filter Tables..."_s);
-    m_search->setFixedSize(200, 24);
+    // 200 wide where there is room; narrower rather than cut off where there is not.
+    m_search->setFixedHeight(24);
+    m_search->setMinimumWidth(kSearchMinimumWidth);
+    m_search->setMaximumWidth(200);
     QAction *searchIcon = m_search->addAction(AppTheme::themedIcon(u":/icons/search.svg"_s, 16),
                                               QLineEdit::LeadingPosition);
     searchIcon->setObjectName(u"dbInfoSearchIcon"_s);
@@ -242,7 +252,13 @@ void DatabasePage::publishListHandles()
 {
     m_copyCallback = std::make_unique<std::function<void()>>([this] { copySelected(); });
     m_pasteCallback = std::make_unique<std::function<void()>>([this] { tableActions().paste(); });
-    m_refreshCallback = std::make_unique<std::function<void()>>([this] { refresh(); });
+    // Copied by the window's paste to run once the paste is in, which may be after the page
+    // closed.
+    const QPointer<DatabasePage> page(this);
+    m_refreshCallback = std::make_unique<std::function<void()>>([page] {
+        if (page)
+            page->refresh();
+    });
     m_list->setProperty("dbName", m_db);
     m_list->setProperty("bridge", QVariant::fromValue(untyped(m_host->bridge())));
     m_list->setProperty("connectionItem", QVariant::fromValue(m_host->connectionKey()));
@@ -254,6 +270,45 @@ void DatabasePage::publishListHandles()
         m_list->installEventFilter(window);
         m_list->viewport()->installEventFilter(window);
     }
+}
+
+void DatabasePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitToolbar();
+}
+
+// The toolbar's buttons show their texts as far as the page is wide enough for them beside the
+// filter field; where it is not, the last buttons show their icons alone (their tool tips still
+// name them), so that nothing is cut off. No button asks for more room than its icon: the
+// layout lets the page shrink, and the page takes the texts away when it has.
+void DatabasePage::fitToolbar()
+{
+    const auto *layout = static_cast<QHBoxLayout *>(m_toolbar->layout());
+    const QMargins margins = layout->contentsMargins();
+    const QList<QToolButton *> buttons =
+        m_toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    QList<int> textWidths;
+    QList<int> iconWidths;
+    int needed = margins.left() + margins.right() + kSearchMinimumWidth;
+    for (QToolButton *button : buttons) {
+        const Qt::ToolButtonStyle shown = button->toolButtonStyle();
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        iconWidths.append(button->sizeHint().width());
+        button->setMinimumWidth(iconWidths.last());
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        textWidths.append(button->sizeHint().width());
+        button->setToolButtonStyle(shown);
+        needed += textWidths.last() + layout->spacing();
+    }
+    qsizetype withText = buttons.size();
+    while (withText > 0 && needed > width()) {
+        --withText;
+        needed -= textWidths[withText] - iconWidths[withText];
+    }
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        buttons[i]->setToolButtonStyle(i < withText ? Qt::ToolButtonTextBesideIcon
+                                                    : Qt::ToolButtonIconOnly);
 }
 
 QString DatabasePage::databaseName() const
@@ -289,46 +344,64 @@ void DatabasePage::refresh()
         m_host->showStatus(u"Failed to load tables: Not connected"_s);
         return;
     }
-    auto *watcher = new QFutureWatcher<TableListing>(this);
-    connect(watcher, &QFutureWatcher<TableListing>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        showListing(std::make_shared<const TableListing>(watcher->result()), generation, 0);
-    });
     const QString db = m_db;
-    watcher->setFuture(bridge->runExclusive(
-        [db](BridgeSession &session) { return readTableListing(session, db); }));
+    whenFinished(this, bridge->runExclusive([db](BridgeSession &session) {
+        return readTableListing(session, db);
+    }),
+                 [this, generation](const TableListing &listing) {
+                     showListing(std::make_shared<const TableListing>(listing), generation);
+                 });
 }
 
 void DatabasePage::showListing(const std::shared_ptr<const TableListing> &listing,
-                               quint64 generation, int from)
+                               quint64 generation)
 {
-    if (generation != m_refreshGeneration)
-        return; // a newer refresh took over
-    if (!m_host->bridge())
-        return; // the connection closed meanwhile: its page is on its way out
+    if (!isCurrentListing(generation))
+        return;
     if (!listing->ok()) {
         m_host->showStatus(u"Failed to load tables: "_s + listing->error);
         return;
     }
-    const int count = int(listing->names.size());
-    if (from == 0) {
-        // Sorting stays off while rows are written by their index.
-        m_list->setSortingEnabled(false);
-        m_list->clearContents();
-        m_list->setRowCount(0);
-        m_list->setRowCount(count);
-    }
-    const int end = std::min(from + kRowsPerStep, count);
-    for (int row = from; row < end; ++row) {
-        if (!listing->rows.at(row).isEmpty())
-            writeTableListRow(m_list, row, listing->rows.at(row), m_tableIcon);
-    }
-    if (end < count) {
-        QTimer::singleShot(
-            0, this, [this, listing, generation, end] { showListing(listing, generation, end); });
+    // Sorting stays off while rows are written by their index. The rows follow in later turns of
+    // the event loop, a slice at a time, and the sort that puts them in order in one more: a
+    // database of thousands of tables keeps the window answering meanwhile.
+    m_list->setSortingEnabled(false);
+    m_list->clearContents();
+    m_list->setRowCount(0);
+    m_list->setRowCount(int(listing->names.size()));
+    emit tablesRead(listing->names);
+    QTimer::singleShot(0, this,
+                       [this, listing, generation] { writeListingRows(listing, generation, 0); });
+}
+
+bool DatabasePage::isCurrentListing(quint64 generation) const
+{
+    // A newer refresh took over, or the connection closed and the page is on its way out.
+    return generation == m_refreshGeneration && m_host->bridge();
+}
+
+void DatabasePage::writeListingRows(const std::shared_ptr<const TableListing> &listing,
+                                    quint64 generation, int from)
+{
+    if (!isCurrentListing(generation))
         return;
+    const int count = int(listing->names.size());
+    QElapsedTimer step;
+    step.start();
+    int end = from;
+    while (end < count) {
+        if ((end - from) % kRowsBetweenChecks == 0 && end > from &&
+            step.nsecsElapsed() >= kStepNanoseconds)
+            break;
+        placeTableListCells(m_list, end, listing->rows->at(end), m_tableIcon);
+        ++end;
     }
-    finishListing(*listing);
+    QTimer::singleShot(0, this, [this, listing, generation, end, count] {
+        if (end < count)
+            writeListingRows(listing, generation, end);
+        else if (isCurrentListing(generation))
+            finishListing(*listing);
+    });
 }
 
 void DatabasePage::finishListing(const TableListing &listing)
@@ -362,6 +435,7 @@ void DatabasePage::toggleSort()
     const bool descending = order == Qt::DescendingOrder;
     const QString iconFile = descending ? u"down.svg"_s : u"up.svg"_s;
     m_sortButton->setText(descending ? u"Sort Z-A"_s : u"Sort A-Z"_s);
+    fitToolbar();
     m_sortButton->setProperty("monochromeToolbarIcon", iconFile);
     m_sortButton->setIcon(AppTheme::themedIcon(u":/icons/"_s + iconFile, 16));
 }

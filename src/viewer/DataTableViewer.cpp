@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kIconFileProperty[] = "toolbarIconFile";
@@ -63,6 +65,8 @@ DataTableViewer::DataTableViewer(const QString &db, const QString &table, Databa
     setupGrid(mainLayout);
     setupBottomBar(mainLayout);
     setupShortcuts();
+    // Styled once, before anything is polished: the theme switch restyles it from then on.
+    reloadTheme();
 }
 
 DataTableViewer::~DataTableViewer()
@@ -87,10 +91,8 @@ QToolButton *DataTableViewer::makeToolbarButton(const QString &text, const QStri
     }
     button->setProperty(kIconFileProperty, iconFile);
     button->setProperty(kColoredIconProperty, true);
-    button->setIcon(AppTheme::coloredIcon(QStringLiteral(":/icons/") + iconFile, 16));
     button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
-    button->setStyleSheet(DataTableViewerStyle::toolbarButton());
     return button;
 }
 
@@ -98,11 +100,9 @@ QToolButton *DataTableViewer::makeBottomButton(const QString &iconPath, const QS
 {
     auto *button = new QToolButton(bottomBar);
     button->setProperty(kIconFileProperty, iconPath.section(u'/', -1));
-    button->setIcon(AppTheme::themedIcon(iconPath, 14));
     button->setIconSize(QSize(14, 14));
     button->setToolTip(toolTip);
     button->setAutoRaise(true);
-    button->setStyleSheet(DataTableViewerStyle::bottomButton());
     return button;
 }
 
@@ -358,7 +358,6 @@ void DataTableViewer::showEvent(QShowEvent *event)
     if (initialLoadStarted)
         return;
     initialLoadStarted = true;
-    reloadTheme();
     startInitialLoad();
 }
 
@@ -404,6 +403,8 @@ void DataTableViewer::showNotAvailable(const QString &command)
 
 void DataTableViewer::handleAddRow()
 {
+    if (model->isReadOnly())
+        return; // a page is being read and would drop the row
     model->addEmptyRow();
     tableView->scrollToBottom();
     if (model->rowCount() > 0)
@@ -569,6 +570,7 @@ void DataTableViewer::startInitialLoad()
     }
     requested.currentPage = 1;
     showLoadingOverlay(QString());
+    model->setReadOnly(true);
     TableLoadOptions options;
     options.database = dbName;
     options.table = tableName;
@@ -581,6 +583,7 @@ void DataTableViewer::startInitialLoad()
 
 void DataTableViewer::handleInitialLoadFinished(const TableInitialLoadBundle &bundle)
 {
+    model->setReadOnly(false);
     if (!bundle.error.isEmpty()) {
         requested = paging;
         showPageSizeInCombo(paging.pageSize);
@@ -638,6 +641,7 @@ void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
         return;
     }
     showLoadingOverlay(QString());
+    model->setReadOnly(true);
     TablePageRequest request;
     request.database = dbName;
     request.table = tableName;
@@ -649,6 +653,7 @@ void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
 
 void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
 {
+    model->setReadOnly(false);
     emit queryExecuted(result.statement);
     if (!result.rows.error.isEmpty()) {
         // The page shown stays, and so do the paging controls.
@@ -697,13 +702,16 @@ void DataTableViewer::updateDataQuery()
 // Asks before a reload throws away what the user typed; true when the reload may go on now.
 // Save starts the save and leaves the reload to `afterSave`, which runs once the changes are
 // saved; Discard drops them at once, so that later reloads do not ask again; Cancel keeps them.
-// While changes are being written, the page stays as it is.
+// While changes are being written, the page stays as it is. A cell still being edited counts:
+// its text goes into the grid first. Once a reload runs, the grid takes no edits until the page
+// arrives (EditableSqlModel::setReadOnly), so nothing typed meanwhile is lost unasked.
 bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSave)
 {
     if (changeWriter->isRunning()) {
         emit statusMessage(TableChangeWriter::busyText(), 3000);
         return false;
     }
+    gridEditor->commitOpenEditor();
     if (!model->hasUnsavedValues())
         return true;
     switch (UserPrompts::instance().question(
@@ -715,7 +723,6 @@ bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSa
         model->clearChanges();
         return true;
     case QMessageBox::Save:
-        gridEditor->commitOpenEditor();
         changeWriter->submitChanges(afterSave);
         return false;
     default:
@@ -885,8 +892,10 @@ void DataTableViewer::resizeTableColumns()
                                  ? header->columnMetadata.value(column).sqlType
                                  : columnMetas.value(column).sqlType;
         const QString name = model->headerData(column, Qt::Horizontal).toString();
-        tableView->setColumnWidth(
-            column, qMax(defaultColumnWidthForSqlType(type), metrics.horizontalAdvance(name) + 30));
+        // The header's own measure adds its type line, which the name alone does not cover.
+        const int needed = std::max(metrics.horizontalAdvance(name) + 30,
+                                    header ? header->neededSectionWidth(column) : 0);
+        tableView->setColumnWidth(column, std::max(defaultColumnWidthForSqlType(type), needed));
     }
     tableView->setUpdatesEnabled(true);
 }
