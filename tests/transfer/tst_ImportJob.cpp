@@ -211,15 +211,18 @@ void tst_ImportJob::lostConnectionRollsBack()
 {
     ImportRequest job = numberedImport(12000);
     DatabaseBridge *killer = &m_bridge;
-    auto killed = std::make_shared<std::atomic<bool>>(false);
-    job.afterBatch = [killer, killed](int, DatabaseBridge *connection) {
-        if (!killed->exchange(true))
+    auto batches = std::make_shared<BatchLog>();
+    job.afterBatch = [killer, batches](int rows, DatabaseBridge *connection) {
+        batches->add(rows);
+        if (batches->rows().size() == 1)
             killer->executeUpdateSync(u"KILL CONNECTION %1"_s.arg(connection->serverConnectionId()),
                                       {});
     };
 
     const Run run = runImport(job);
     QVERIFY(run.outcome.isFailed());
+    // The connection is not opened again behind the job's back: nothing after the loss arrives.
+    QCOMPARE(batches->rows(), QList<int>{5000});
     QCOMPARE(linesStartingWith(run.log, u"Batch Error: "_s).size(), 1);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(m_db->quotedName())), u"0"_s);
     QVERIFY(importSummary(run.outcome, 0).startsWith(u"\nImport rolled back due to errors."_s));
