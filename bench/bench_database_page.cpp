@@ -58,7 +58,7 @@ public:
     void pasteTables(const QString &, std::function<void()>) override {}
     bool hasTablesOnClipboard() const override { return false; }
     void tableDataChanged(const QString &, const QString &) override {}
-    bool runImportWizard(const QString &, const QString &) override { return false; }
+    void runImportWizard(const QString &, const QString &, std::function<void(bool)>) override {}
     bool runExportWizard(const QString &, const QString &) override { return false; }
     void dumpTables(const QString &, const QList<TableDumpTarget> &) override {}
     void executeSqlFile(const QString &, const QString &, std::function<void()>) override {}

@@ -47,14 +47,21 @@
 #     mariadb-dump's (the restore and Execute SQL File... run files the same way) against
 #     `mariadb db < file`; a script of $BENCH_SCRIPT_FILE_MB MB of small statements against the
 #     same; each pair taking turns to go first, the median of the per-round ratios and peak RSS.
+#   - the import of the 1,000,000-row table's rows from a CSV file (written as the export writes
+#     it) into an empty copy, the job as the wizard runs it, against the same statements replayed
+#     by the mariadb client and against LOAD DATA LOCAL INFILE of the same file, the three taking
+#     turns to go first: the median of the per-round ratios; the same rows from a JSON file with
+#     the peak RSS against the file's size; the wizard from Start to Done offscreen with the
+#     longest GUI-thread stall; and a workbook of BENCH_EXCEL_ROWS rows through the converter
+#     script against the script alone.
 # Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [tree]
-#        [tabledump] [save] [design] [page] [sqlfiles] (no argument: all)
+#        [tabledump] [save] [design] [page] [sqlfiles] [import] (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
 # BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_TREE_DATABASES
 # (default 1000), BENCH_TREE_TABLES (default 10000), BENCH_DESIGN_SAVES (default 20),
 # BENCH_PAGE_TABLES (default 10000), BENCH_PAGE_REPEATS (default 10), BENCH_SCRIPT_FILE_MB
-# (default 200), BUILD_DIR.
+# (default 200), BENCH_EXCEL_ROWS (default 200000), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -66,7 +73,7 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design page sqlfiles} "
+topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design page sqlfiles import} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
@@ -74,7 +81,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_
 cmake --build "$build" --target bench_split_statements bench_dump_table \
     bench_er_diagram bench_er_view bench_table_viewer bench_query_page bench_highlight \
     bench_table_clipboard bench_tree_browse bench_table_save bench_table_dump_job \
-    bench_design_save bench_database_page bench_sql_files
+    bench_design_save bench_database_page bench_sql_files bench_import
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 tree_work=
@@ -691,4 +698,99 @@ script_mb=${BENCH_SCRIPT_FILE_MB:-200}
 "${sql[@]}" script "$work/sf-script.sql" "$script_mb"
 echo "-- a script of $script_mb MB: vadrel against mariadb db < file"
 sf_pair sf_run_ours sf_run_theirs "$work/sf-script.sql" mariadb
+fi
+
+if want import; then
+echo "== import of $rows rows"
+imp=(env QT_QPA_PLATFORM=offscreen "$build/bench/bench_import")
+mkdir -p "$work/import"
+"${imp[@]}" setup "$port" "$user" "$password" bench_import "$rows" "$work/import"
+"${imp[@]}" statements "$port" "$user" "$password" bench_import "$work/import/rows.csv" \
+    "$work/import/rows.sql"
+imp_reset() { "${imp[@]}" reset "$port" "$user" "$password" bench_import; }
+# Wall seconds and peak RSS (KB) of one run, the table emptied first.
+imp_timed() {
+    imp_reset
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
+    cat "$work/time"
+}
+imp_ours() {
+    imp_timed "${imp[@]}" import "$port" "$user" "$password" bench_import "$1" "$2"
+}
+imp_replay() {
+    imp_timed mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" \
+        bench_import <"$work/import/rows.sql"
+}
+imp_load() {
+    imp_timed mariadb --no-defaults --local-infile=1 -h127.0.0.1 -P"$port" -u"$user" \
+        -p"$password" bench_import -e "LOAD DATA LOCAL INFILE '$work/import/rows.csv' INTO TABLE target CHARACTER SET utf8mb4 FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' ESCAPED BY '' LINES TERMINATED BY '\r\n' IGNORE 1 LINES"
+}
+imp_ours csv "$work/import/rows.csv" >/dev/null
+imp_replay >/dev/null # warm the buffer pool and the log for all three
+i_ours=(); i_replay=(); i_load=(); r_replay=(); r_load=()
+for round in $(seq 1 "$rounds"); do
+    if ((round % 2)); then
+        read -r a _ < <(imp_ours csv "$work/import/rows.csv"); read -r b _ < <(imp_replay)
+        read -r c _ < <(imp_load)
+    else
+        read -r c _ < <(imp_load); read -r b _ < <(imp_replay)
+        read -r a _ < <(imp_ours csv "$work/import/rows.csv")
+    fi
+    i_ours+=("$a"); i_replay+=("$b"); i_load+=("$c")
+    r_replay+=("$(echo "$a / $b" | bc -l)"); r_load+=("$(echo "$a / $c" | bc -l)")
+    printf 'round %d: vadrel CSV import %5.2f s | mariadb replaying its batches %5.2f s | LOAD DATA LOCAL %5.2f s\n' \
+        "$round" "$a" "$b" "$c"
+done
+printf 'medians: vadrel %.2f s, replay %.2f s, LOAD DATA %.2f s; median of the per-round ratios: vadrel / replay %.2f (lowest %.2f, highest %.2f), vadrel / LOAD DATA %.2f\n' \
+    "$(median "${i_ours[@]}")" "$(median "${i_replay[@]}")" "$(median "${i_load[@]}")" \
+    "$(median "${r_replay[@]}")" "$(minimum "${r_replay[@]}")" "$(maximum "${r_replay[@]}")" \
+    "$(median "${r_load[@]}")"
+json_mb=$(echo "$(stat -c %s "$work/import/rows.json") / 1048576" | bc -l)
+j_walls=(); j_rss=()
+for round in $(seq 1 "$rounds"); do
+    read -r a m < <(imp_ours json "$work/import/rows.json")
+    j_walls+=("$a"); j_rss+=("$m")
+done
+printf 'JSON import: median %.2f s; file %.1f MB, peak RSS %.1f MB (%.2f of the file size)\n' \
+    "$(median "${j_walls[@]}")" "$json_mb" "$(echo "$(maximum "${j_rss[@]}") / 1024" | bc -l)" \
+    "$(echo "$(maximum "${j_rss[@]}") / 1024 / $json_mb" | bc -l)"
+imp_reset
+"${imp[@]}" wizard "$port" "$user" "$password" bench_import \
+    "$work/import/rows.csv" | tr '\n' ' ' | sed 's/ $/\n/'
+excel_rows=${BENCH_EXCEL_ROWS:-200000}
+python=/usr/bin/python3
+if "$python" -c "import openpyxl" 2>/dev/null; then
+    head -n "$((excel_rows + 1))" "$work/import/rows.csv" >"$work/import/excel.csv"
+    "$python" - "$work/import/excel.csv" "$work/import/rows.xlsx" <<'PY'
+import csv, sys, openpyxl
+book = openpyxl.Workbook(write_only=True)
+sheet = book.create_sheet("rows")
+with open(sys.argv[1], newline="", encoding="utf-8") as source:
+    for row in csv.reader(source):
+        sheet.append([cell if cell != "" else None for cell in row])
+book.save(sys.argv[2])
+PY
+    columns=$(head -n 1 "$work/import/excel.csv" | tr -d '\r' | sed 's/^/[/; s/$/]/')
+    script="$build/bench/excel_to_json.py"
+    excel_alone() {
+        /usr/bin/time -f "%e" -o "$work/time" "$python" "$script" "$work/import/rows.xlsx" 0 \
+            --sql target "$columns" >/dev/null
+        cat "$work/time"
+    }
+    x_ours=(); x_alone=(); x_ratios=()
+    for round in $(seq 1 "$rounds"); do
+        if ((round % 2)); then
+            read -r a _ < <(imp_ours excel "$work/import/rows.xlsx"); b=$(excel_alone)
+        else
+            b=$(excel_alone); read -r a _ < <(imp_ours excel "$work/import/rows.xlsx")
+        fi
+        x_ours+=("$a"); x_alone+=("$b"); x_ratios+=("$(echo "$a / $b" | bc -l)")
+        printf 'round %d: vadrel Excel import %5.2f s | converter alone %5.2f s\n' "$round" "$a" "$b"
+    done
+    printf 'Excel import of %d rows, medians: vadrel %.2f s, converter alone %.2f s; median of the per-round ratios %.2f\n' \
+        "$excel_rows" "$(median "${x_ours[@]}")" "$(median "${x_alone[@]}")" \
+        "$(median "${x_ratios[@]}")"
+else
+    echo "Excel import: skipped, $python has no openpyxl"
+fi
 fi

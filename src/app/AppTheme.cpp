@@ -134,6 +134,22 @@ QIcon coloredIcon(const QString &resourcePath, int size)
     return cachedIcon(u'c', resourcePath, size, makeColoredIcon);
 }
 
+QPixmap rotatedPixmap(const QPixmap &picture, int degrees)
+{
+    const QSizeF size = picture.size();
+    QPixmap frame(picture.size());
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(size.width() / 2, size.height() / 2);
+    painter.rotate(degrees);
+    painter.translate(-size.width() / 2, -size.height() / 2);
+    painter.drawPixmap(0, 0, picture);
+    painter.end();
+    return frame;
+}
+
 QString menuChevronResource()
 {
     return s_isDark ? QStringLiteral(":/icons/chevron_down.svg")

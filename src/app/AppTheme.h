@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 // Colours, sizes, icons and shared style sheets of the widget side of the program. Widgets read
@@ -71,6 +72,10 @@ QIcon themedIcon(const QString &resourcePath, int size);
 
 // The icon in its own colours in every mode and theme, for multi-coloured icons.
 QIcon coloredIcon(const QString &resourcePath, int size);
+
+// `picture` turned by `degrees` about its centre, on a transparent pixmap of its size: a frame
+// of the spinners that show pending work.
+QPixmap rotatedPixmap(const QPixmap &picture, int degrees);
 
 // The drop-down arrow glyph that reads on the current theme's backgrounds.
 QString menuChevronResource();

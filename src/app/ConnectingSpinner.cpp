@@ -1,7 +1,8 @@
 #include "ConnectingSpinner.h"
 
+#include "AppTheme.h"
+
 #include <QIcon>
-#include <QPainter>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -49,7 +50,6 @@ void ConnectingSpinner::tick()
     if (m_picture.isNull())
         return;
 
-    const QSizeF size = m_picture.size();
     for (auto it = m_angles.begin(); it != m_angles.end();) {
         QTreeWidgetItem *item = it.key();
         if (!item->treeWidget()) {
@@ -57,17 +57,7 @@ void ConnectingSpinner::tick()
             continue;
         }
         it.value() = (it.value() + 30) % 360;
-        QPixmap frame(m_picture.size());
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.translate(size.width() / 2, size.height() / 2);
-        painter.rotate(it.value());
-        painter.translate(-size.width() / 2, -size.height() / 2);
-        painter.drawPixmap(0, 0, m_picture);
-        painter.end();
-        item->setIcon(0, QIcon(frame));
+        item->setIcon(0, QIcon(AppTheme::rotatedPixmap(m_picture, it.value())));
         ++it;
     }
     if (m_angles.isEmpty())

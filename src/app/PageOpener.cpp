@@ -84,6 +84,13 @@ void PageOpener::openTableData(QTreeWidgetItem *connectionItem, const QString &d
                 if (m_sessions.isCurrent(ticket))
                     m_metadata.refresh(ticket.item, changedDb, changedTable);
             });
+    connect(viewer, &DataTableViewer::importWizardRequested, viewer,
+            [host = tableActionHost(connectionItem), db, table] {
+                host->runImportWizard(db, table, [host, db, table](bool imported) {
+                    if (imported)
+                        host->tableDataChanged(db, table);
+                });
+            });
     QTreeWidgetItem *item = findTreeItem({connectionItem, TreeItemKind::Table, db, table});
     m_tabs.focusOrAdd(viewer, table, {QStringLiteral("table_data"), db, table, connectionItem},
                       item);

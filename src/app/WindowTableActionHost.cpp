@@ -4,6 +4,7 @@
 #include "DumpFileNames.h"
 #include "DumpSqlDialog.h"
 #include "ExecuteSqlDialog.h"
+#include "ImportWizard.h"
 #include "MainWindow.h"
 #include "PageOpener.h"
 #include "TabArea.h"
@@ -173,10 +174,19 @@ void WindowTableActionHost::tableDataChanged(const QString &db, const QString &t
         viewer->updateDataQuery();
 }
 
-bool WindowTableActionHost::runImportWizard(const QString &, const QString &)
+void WindowTableActionHost::runImportWizard(const QString &db, const QString &table,
+                                            std::function<void(bool)> onFinished)
 {
-    showNotAvailable(u"Import Wizard"_s);
-    return false;
+    DatabaseBridge *bridge = this->bridge();
+    if (!bridge)
+        return;
+    auto *wizard = new ImportWizard(db, table, bridge, m_window);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(wizard, &QDialog::finished, wizard, [onFinished](int result) {
+        if (onFinished)
+            onFinished(result == QDialog::Accepted);
+    });
+    wizard->open();
 }
 
 bool WindowTableActionHost::runExportWizard(const QString &, const QString &)

@@ -38,7 +38,8 @@ public:
     void pasteTables(const QString &db, std::function<void()> onDone) override;
     bool hasTablesOnClipboard() const override;
     void tableDataChanged(const QString &db, const QString &table) override;
-    bool runImportWizard(const QString &db, const QString &table) override;
+    void runImportWizard(const QString &db, const QString &table,
+                         std::function<void(bool imported)> onFinished) override;
     bool runExportWizard(const QString &db, const QString &table) override;
     void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) override;
     void executeSqlFile(const QString &db, const QString &path,

@@ -82,35 +82,71 @@ QChar detectCsvDelimiterFromSample(const QList<QString> &lines)
     return u',';
 }
 
+namespace {
+
+// Both forms of parseCsvLineIntoFields; `quoted` is null when the caller does not ask. The text
+// between two quotes or delimiters is taken as one run, not character by character.
+void parseCsvLine(const QString &line, QChar delimiter, QList<QString> &fields, bool &inQuotes,
+                  QString &field, QList<bool> *quoted, bool &fieldQuoted)
+{
+    const auto endField = [&] {
+        fields.append(field);
+        field.clear();
+        if (quoted)
+            quoted->append(fieldQuoted);
+        fieldQuoted = false;
+    };
+    const QStringView text(line);
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        if (inQuotes) {
+            const qsizetype quote = text.indexOf(kQuote, i);
+            if (quote < 0) {
+                field += text.sliced(i);
+                break;
+            }
+            field += text.sliced(i, quote - i);
+            if (quote + 1 < size && text[quote + 1] == kQuote) {
+                field += kQuote;
+                i = quote + 2;
+            } else {
+                inQuotes = false;
+                i = quote + 1;
+            }
+            continue;
+        }
+        qsizetype stop = i;
+        while (stop < size && text[stop] != kQuote && text[stop] != delimiter)
+            ++stop;
+        field += text.sliced(i, stop - i);
+        if (stop == size)
+            break;
+        if (text[stop] == kQuote) {
+            inQuotes = true;
+            fieldQuoted = true;
+        } else {
+            endField();
+        }
+        i = stop + 1;
+    }
+    if (inQuotes)
+        field += u'\n';
+    else
+        endField();
+}
+
+} // namespace
+
 void parseCsvLineIntoFields(const QString &line, QChar delimiter, QList<QString> &fields,
                             bool &inQuotes, QString &field)
 {
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (inQuotes) {
-            if (c == kQuote) {
-                if (i + 1 < line.size() && line[i + 1] == kQuote) {
-                    field += kQuote;
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                field += c;
-            }
-        } else if (c == kQuote) {
-            inQuotes = true;
-        } else if (c == delimiter) {
-            fields.append(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (inQuotes) {
-        field += u'\n';
-    } else {
-        fields.append(field);
-        field.clear();
-    }
+    bool fieldQuoted = false;
+    parseCsvLine(line, delimiter, fields, inQuotes, field, nullptr, fieldQuoted);
+}
+
+void parseCsvLineIntoFields(const QString &line, QChar delimiter, QList<QString> &fields,
+                            bool &inQuotes, QString &field, QList<bool> &quoted, bool &fieldQuoted)
+{
+    parseCsvLine(line, delimiter, fields, inQuotes, field, &quoted, fieldQuoted);
 }

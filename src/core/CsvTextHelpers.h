@@ -39,3 +39,8 @@ QChar detectCsvDelimiterFromSample(const QList<QString> &lines);
 // line feed is added to the field and the record goes on in the next line.
 void parseCsvLineIntoFields(const QString &line, QChar delimiter, QList<QString> &fields,
                             bool &inQuotes, QString &field);
+// The same, also telling for every completed field whether any part of it stood in double
+// quotes (quoted[i] for fields[i]), so that a reader can tell "" from an empty field;
+// `fieldQuoted` carries that of the unfinished field to the next line.
+void parseCsvLineIntoFields(const QString &line, QChar delimiter, QList<QString> &fields,
+                            bool &inQuotes, QString &field, QList<bool> &quoted, bool &fieldQuoted);

@@ -518,7 +518,7 @@ void DatabasePage::importSelected()
         return;
     }
     if (m_host->bridge())
-        m_host->runImportWizard(m_db, table);
+        m_host->runImportWizard(m_db, table, [](bool) {});
 }
 
 void DatabasePage::exportSelected()

@@ -75,9 +75,12 @@ public:
     // again.
     virtual void tableDataChanged(const QString &db, const QString &table) = 0;
 
-    // The import and export wizards of one table, run modally: true when the wizard ended
-    // after an import (or export) ran, false when the user left it without one.
-    virtual bool runImportWizard(const QString &db, const QString &table) = 0;
+    // The import wizard of one table, window-modal; returns at once. `onFinished` runs when
+    // it has closed: true when an import ran, false when the user left it without one.
+    virtual void runImportWizard(const QString &db, const QString &table,
+                                 std::function<void(bool imported)> onFinished) = 0;
+    // The export wizard of one table, run modally: true when the wizard ended after an export
+    // ran, false when the user left it without one.
     virtual bool runExportWizard(const QString &db, const QString &table) = 0;
     // Dumps each table (or view) of `db` into its file, each in a window of its own.
     virtual void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) = 0;

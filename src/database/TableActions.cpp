@@ -318,11 +318,16 @@ void TableActions::reportRenamed(const QString &table, const QString &renamed,
 
 void TableActions::importEach(const QStringList &tables) const
 {
-    for (const QString &table : tables) {
-        if (!m_host->bridge() || !m_host->runImportWizard(m_database, table))
-            return;
-        tablesDataChanged({table});
-    }
+    if (tables.isEmpty() || !m_host->bridge())
+        return;
+    const QString table = tables.first();
+    m_host->runImportWizard(m_database, table,
+                            [actions = *this, table, rest = tables.mid(1)](bool imported) {
+                                if (!imported)
+                                    return;
+                                actions.tablesDataChanged({table});
+                                actions.importEach(rest);
+                            });
 }
 
 void TableActions::exportEach(const QStringList &tables) const

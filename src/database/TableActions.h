@@ -64,7 +64,8 @@ public:
     // Asks for the new name, then about the unsaved work of the table's tabs, which follow the
     // table to its new name.
     void rename(const QString &table) const;
-    // The import wizard for each table in turn, until one ends without an import.
+    // The import wizard for each table in turn, each once the one before has closed, until
+    // one ends without an import. Returns at once.
     void importEach(const QStringList &tables) const;
     // The export wizard for each table in turn; with several tables, until one ends without an
     // export.

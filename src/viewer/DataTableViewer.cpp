@@ -142,8 +142,7 @@ void DataTableViewer::setupToolbar(QVBoxLayout *mainLayout)
 
     connect(exportButton, &QToolButton::clicked, this,
             [this] { showNotAvailable(QStringLiteral("Export Wizard")); });
-    connect(importButton, &QToolButton::clicked, this,
-            [this] { showNotAvailable(QStringLiteral("Import Wizard")); });
+    connect(importButton, &QToolButton::clicked, this, &DataTableViewer::importWizardRequested);
     connect(dumpButton, &QToolButton::clicked, this, &DataTableViewer::handleDumpSqlFile);
     connect(refreshButton, &QToolButton::clicked, this, &DataTableViewer::updateDataQuery);
 }
@@ -487,7 +486,7 @@ void DataTableViewer::showTableContextMenu(const QPoint &globalPos, const QModel
         changeWriter->truncateTable();
         break;
     case GridMenuEntry::ImportWizard:
-        showNotAvailable(QStringLiteral("Import Wizard"));
+        emit importWizardRequested();
         break;
     }
 }

@@ -66,6 +66,9 @@ signals:
     void queryExecuted(const QString &sql);
     void statusMessage(const QString &message, int timeout);
     void tableMetadataChanged(const QString &db, const QString &table);
+    // Import Wizard, from the toolbar or the grid's menu: the window runs the wizard for this
+    // tab's table and reloads the tab after an import.
+    void importWizardRequested();
 
 public slots:
     void reloadTheme();

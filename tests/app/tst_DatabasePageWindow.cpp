@@ -6,21 +6,30 @@
 #include "DatabasePage.h"
 #include "DatabaseTableList.h"
 #include "FieldsPage.h"
+#include "ImportWizard.h"
 #include "MainWindow.h"
 #include "ScriptedPrompts.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -117,6 +126,45 @@ void selectTable(DatabasePage *page, const QString &table)
     list->selectRow(findTableListRow(list, table));
 }
 
+// The import wizard the window shows for `table`, once it is there.
+ImportWizard *openWizard(const MainWindow *window, const QString &table)
+{
+    ImportWizard *found = nullptr;
+    const auto shown = [&] {
+        for (ImportWizard *wizard : window->findChildren<ImportWizard *>()) {
+            if (wizard->isVisible() && wizard->windowTitle().endsWith(table))
+                found = wizard;
+        }
+        return found != nullptr;
+    };
+    return QTest::qWaitFor(shown, serverWait) ? found : nullptr;
+}
+
+QString writeCsv(const QTemporaryDir &dir, const QByteArray &rows)
+{
+    QFile csv(dir.filePath("rows.csv"));
+    if (!csv.open(QIODevice::WriteOnly) || csv.write(rows) != rows.size())
+        qWarning() << "cannot write" << csv.fileName();
+    return csv.fileName();
+}
+
+// Imports a CSV file through the wizard and presses Done; false when it did not get there.
+bool importCsv(ImportWizard *wizard, const QString &path)
+{
+    wizard->formatCombo()->setCurrentIndex(1);
+    wizard->pathField()->setText(path);
+    for (int step = 1; step <= 3; ++step) {
+        wizard->mainButton()->click();
+        if (!QTest::qWaitFor([&] { return wizard->pages()->currentIndex() == step; }, serverWait))
+            return false;
+    }
+    wizard->mainButton()->click();
+    if (!QTest::qWaitFor([&] { return wizard->mainButton()->text() == "Done"; }, serverWait))
+        return false;
+    wizard->mainButton()->click();
+    return true;
+}
+
 TableDesigner *Window::editTableComment(DatabasePage *page, const QString &comment) const
 {
     toolbarButton(page, "Design Table")->click();
@@ -143,6 +191,8 @@ private slots:
     void findKeyServesTheShownPage();
     void designSaveRefreshesThePageOnce();
     void truncateRefreshesTheTablesLine();
+    void importFromTheDataTabReloadsIt();
+    void importEachTableGoesOnAfterAnImport();
     void renameFromThePageFollowsOpenTabs_data();
     void renameFromThePageFollowsOpenTabs();
     void closingADesignWithSaveWaitsForTheSave();
@@ -283,6 +333,70 @@ void tst_DatabasePageWindow::truncateRefreshesTheTablesLine()
     QTRY_COMPARE_WITH_TIMEOUT(list->item(findTableListRow(list, "alpha"), 1)->text(), QString("0"),
                               serverWait);
     QVERIFY(m_db->exec("INSERT INTO alpha VALUES (1), (2), (3);"));
+    settle();
+}
+
+void tst_DatabasePageWindow::importFromTheDataTabReloadsIt()
+{
+    Window w({"local"});
+    DatabasePage *page = w.openPage("local", m_db->name());
+    QVERIFY(page);
+    selectTable(page, "beta");
+    toolbarButton(page, "Open Table")->click();
+    auto *viewer = qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
+    QVERIFY(viewer);
+    auto *grid = viewer->findChild<QTableView *>("dataTableGrid");
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->columnCount(), 1, serverWait);
+
+    QTemporaryDir dir;
+    const QString csv = writeCsv(dir, "id\n10\n20\n30\n40\n");
+    for (QToolButton *button : viewer->findChildren<QToolButton *>()) {
+        if (button->text() == "Import Wizard")
+            button->click();
+    }
+    ImportWizard *wizard = openWizard(w.window.get(), "beta");
+    QVERIFY(wizard);
+    QVERIFY(wizard->isModal());
+    QVERIFY(importCsv(wizard, csv));
+    // The tab shows the imported rows, and the page's line of the table counts them.
+    QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 4, serverWait);
+    QTableWidget *list = page->tableList();
+    QTRY_COMPARE_WITH_TIMEOUT(list->item(findTableListRow(list, "beta"), 1)->text(), QString("4"),
+                              serverWait);
+    QVERIFY(m_db->exec("DELETE FROM beta"));
+    settle();
+}
+
+void tst_DatabasePageWindow::importEachTableGoesOnAfterAnImport()
+{
+    Window w({"local"});
+    DatabasePage *page = w.openPage("local", m_db->name());
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    list->clearSelection();
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->selectRow(findTableListRow(list, "beta"));
+    list->selectRow(findTableListRow(list, "alpha"));
+    w.prompts->menuChoices = {"Import Wizard (each table)"};
+    emit list->customContextMenuRequested(
+        list->visualItemRect(list->item(findTableListRow(list, "beta"), 0)).center());
+
+    QTemporaryDir dir;
+    const QString csv = writeCsv(dir, "id\n100\n");
+    // One wizard at a time, in the list's order; the next comes once the first is done.
+    ImportWizard *first = openWizard(w.window.get(), "alpha");
+    QVERIFY(first);
+    QCOMPARE(w.window->findChildren<ImportWizard *>().size(), 1);
+    QVERIFY(importCsv(first, csv));
+    QTRY_COMPARE_WITH_TIMEOUT(list->item(findTableListRow(list, "alpha"), 1)->text(), QString("4"),
+                              serverWait);
+    ImportWizard *second = openWizard(w.window.get(), "beta");
+    QVERIFY(second);
+    second->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    QVERIFY(w.window->findChildren<ImportWizard *>().isEmpty());
+    QVERIFY(m_db->exec("DELETE FROM alpha WHERE id = 100"));
     settle();
 }
 

@@ -93,10 +93,11 @@ public:
     {
         calls.append("changed|" + db + "|" + table);
     }
-    bool runImportWizard(const QString &db, const QString &table) override
+    void runImportWizard(const QString &db, const QString &table,
+                         std::function<void(bool)> onFinished) override
     {
         calls.append("import|" + db + "|" + table);
-        return !importResults.isEmpty() && importResults.takeFirst();
+        onFinished(!importResults.isEmpty() && importResults.takeFirst());
     }
     bool runExportWizard(const QString &db, const QString &table) override
     {

@@ -683,11 +683,13 @@ void tst_DataTableViewer::entriesOfLaterDialogs()
 {
     Tab tab = open(QStringLiteral("search"));
     QVERIFY(tab.waitLoaded());
-    for (const char *entry : {"Export Wizard", "Import Wizard"}) {
-        tab.button(QLatin1String(entry))->click();
-        QCOMPARE(tab.messages->last().at(0).toString(),
-                 QLatin1String(entry) + QLatin1String(" is not available yet."));
-    }
+    tab.button(QStringLiteral("Export Wizard"))->click();
+    QCOMPARE(tab.messages->last().at(0).toString(),
+             QStringLiteral("Export Wizard is not available yet."));
+    // The window runs the import wizard for the tab.
+    QSignalSpy importRequests(tab.viewer.get(), &DataTableViewer::importWizardRequested);
+    tab.button(QStringLiteral("Import Wizard"))->click();
+    QCOMPARE(importRequests.size(), 1);
     QVERIFY(!tab.overlay()->isVisible());
 }
 
@@ -916,10 +918,10 @@ void tst_DataTableViewer::contextMenu()
     emit tab.grid()->customContextMenuRequested(inside);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
 
+    QSignalSpy importRequests(tab.viewer.get(), &DataTableViewer::importWizardRequested);
     m_prompts->menuChoices = {QStringLiteral("Import Wizard")};
     emit tab.grid()->customContextMenuRequested(inside);
-    QCOMPARE(tab.messages->last().at(0).toString(),
-             QStringLiteral("Import Wizard is not available yet."));
+    QCOMPARE(importRequests.size(), 1);
 
     m_prompts->menuChoices = {QStringLiteral("Truncate Table")};
     m_prompts->questionAnswers = {QMessageBox::Yes};

@@ -1,0 +1,46 @@
+#include "ImportTargetColumns.h"
+
+#include "QueryResult.h"
+#include "SqlTextHelpers.h"
+
+using namespace Qt::StringLiterals;
+
+QString describeTableStatement(const QString &database, const QString &table)
+{
+    return u"DESCRIBE `%1`.`%2`"_s.arg(sqlEscapeIdentifier(database), sqlEscapeIdentifier(table));
+}
+
+QList<ImportTargetColumn> targetColumnsFromDescribe(const QueryResult &result)
+{
+    QList<ImportTargetColumn> columns;
+    if (!result.error.isEmpty())
+        return columns;
+    for (const QList<QVariant> &row : result.rows) {
+        if (row.size() >= 6)
+            columns.append({row.at(0).toString(), row.at(1).toString()});
+    }
+    return columns;
+}
+
+int matchTargetColumn(const QString &source, const QList<QString> &targets)
+{
+    const QString underscored = source.simplified().replace(u' ', u'_');
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        if (targets[i].compare(source, Qt::CaseInsensitive) == 0 ||
+            targets[i].compare(underscored, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QString targetColumnForTypedText(const QString &typed, const QList<QString> &targets)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return QString();
+    for (const QString &target : targets) {
+        if (target.compare(text, Qt::CaseInsensitive) == 0)
+            return target;
+    }
+    return QString();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ImportTuple.h"
+
+#include <QList>
+#include <QString>
+
+struct QueryResult;
+
+// A column of the import's target table, as DESCRIBE lists it.
+struct ImportTargetColumn
+{
+    QString name;
+    QString type; // "int(11)", "varbinary(16)", ...
+
+    ImportColumnKind kind() const { return importColumnKindForType(type); }
+};
+
+// "DESCRIBE `db`.`table`", both names escaped.
+QString describeTableStatement(const QString &database, const QString &table);
+// The columns of a DESCRIBE result in table order: every row with at least 6 cells. None for
+// a failed or empty result.
+QList<ImportTargetColumn> targetColumnsFromDescribe(const QueryResult &result);
+
+// The target column the mapping step chooses for a source column by itself: the first whose
+// name equals the source's, or equals it with its blanks simplified and each blank made an
+// underscore, both ignoring letter case ("Order Date" finds order_date). -1 when none does.
+int matchTargetColumn(const QString &source, const QList<QString> &targets);
+// The target column a typed text names (ignoring letter case), as the target list writes it;
+// empty when none does.
+QString targetColumnForTypedText(const QString &typed, const QList<QString> &targets);

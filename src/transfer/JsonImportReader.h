@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ImportSource.h"
+
+#include <QList>
+#include <QString>
+
+// The JSON reader of the import: the file is one array whose elements are the rows, each an
+// object whose members are matched to the source columns by exact name. A member the row lacks
+// gives NULL, an element that is no object a row of NULLs; strings are text, numbers are
+// written as the file writes them, true and false 1 and 0, a nested array or object its
+// compact JSON text. Read a piece at a time (JsonSourceReader); progress is in percent of the
+// file. Returns an empty string when it read the whole file or the target stopped it, else
+// what went wrong (a document that is no array, a parse error with its offset).
+QString importJsonNative(const QString &path, const ImportColumns &columns,
+                         const ImportRowTarget &target);
+
+// The member names of the first element, sorted: the source column names. Empty when the file
+// cannot be read, is no array or its first element is no object.
+QList<QString> readJsonHeader(const QString &path);

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Reads Excel workbooks (.xlsx, .xlsm) for Vadrel's import wizard.
+
+    excel_to_json.py --list-sheets FILE
+        a JSON array of the sheet names, or {"error": "..."} when the file cannot be read
+    excel_to_json.py --headers FILE SHEET
+        a JSON array of the names in the sheet's first row
+    excel_to_json.py FILE SHEET --sql TABLE COLUMNS
+        the rows below the first row, for the columns named by COLUMNS (a JSON array of
+        first-row names), in that order: a line "TOTAL_ROWS:<n>" (an estimate, 0 when
+        unknown), then lines "@@BATCH@@<JSON array of rows>", each row an array of cells.
+        TABLE is the target table's name; the rows do not depend on it.
+
+SHEET "0", when no sheet has that name, is the first sheet. Answers are written to standard
+output in UTF-8; diagnostics go to standard error, and a failure ends with a non-zero status.
+Cells: empty is null, numbers are JSON numbers, text is a string, TRUE and FALSE are true
+and false, dates (and date-times at midnight) "YYYY-MM-DD", date-times "YYYY-MM-DD HH:MM:SS[.ffffff]", times and
+durations "HH:MM:SS[.ffffff]". Formulas give the value Excel saved with the file. Rows whose
+cells are all empty are left out.
+"""
+
+import datetime
+import json
+import math
+import sys
+
+BATCH_ROWS = 1000
+
+
+def fail(message, status=1):
+    print(message, file=sys.stderr)
+    sys.exit(status)
+
+
+try:
+    import openpyxl
+except ImportError:
+    fail("excel_to_json.py needs the Python package openpyxl (Debian: python3-openpyxl).", 2)
+
+
+def write_line(text):
+    sys.stdout.buffer.write(text.encode("utf-8") + b"\n")
+
+
+def to_json(value):
+    return json.dumps(value, ensure_ascii=False, separators=(",", ":"), allow_nan=False)
+
+
+def open_workbook(path):
+    if path.lower().endswith(".xls"):
+        raise ValueError("Excel 97-2003 workbooks (.xls) cannot be read; save the file as .xlsx.")
+    return openpyxl.load_workbook(path, read_only=True, data_only=True)
+
+
+def find_sheet(workbook, name):
+    if name in workbook.sheetnames:
+        return workbook[name]
+    if name == "0" and workbook.worksheets:
+        return workbook.worksheets[0]
+    raise ValueError("The workbook has no sheet named %r." % name)
+
+
+def duration_text(value):
+    micro = value.days * 86400000000 + value.seconds * 1000000 + value.microseconds
+    sign = "-" if micro < 0 else ""
+    micro = abs(micro)
+    seconds, micro = divmod(micro, 1000000)
+    minutes, seconds = divmod(seconds, 60)
+    hours, minutes = divmod(minutes, 60)
+    text = "%s%02d:%02d:%02d" % (sign, hours, minutes, seconds)
+    return text + (".%06d" % micro if micro else "")
+
+
+def cell_value(value):
+    if value is None or isinstance(value, (bool, int, str)):
+        return value
+    if isinstance(value, float):
+        # Excel stores no infinities; anything odd is passed on as text rather than lost.
+        return value if math.isfinite(value) else str(value)
+    if isinstance(value, datetime.datetime):
+        # A date cell reads as midnight of its day; as a date it fits DATE and DATETIME alike.
+        if value.time() == datetime.time(0) and value.tzinfo is None:
+            return value.date().isoformat()
+        return value.isoformat(sep=" ")
+    if isinstance(value, (datetime.date, datetime.time)):
+        return value.isoformat()
+    if isinstance(value, datetime.timedelta):
+        return duration_text(value)
+    return str(value)
+
+
+def header_names(sheet):
+    for row in sheet.iter_rows(min_row=1, max_row=1, values_only=True):
+        names = ["" if cell is None else str(cell_value(cell)) for cell in row]
+        while names and names[-1] == "":
+            names.pop()
+        return names
+    return []
+
+
+def list_sheets(path):
+    try:
+        workbook = open_workbook(path)
+        names = list(workbook.sheetnames)
+        workbook.close()
+    except Exception as error:  # the file's own problem, answered in the protocol
+        write_line(to_json({"error": str(error)}))
+        sys.exit(1)
+    write_line(to_json(names))
+
+
+def headers(path, sheet_name):
+    try:
+        workbook = open_workbook(path)
+        names = header_names(find_sheet(workbook, sheet_name))
+        workbook.close()
+    except Exception as error:
+        fail(str(error))
+    write_line(to_json(names))
+
+
+def convert(path, sheet_name, columns):
+    try:
+        workbook = open_workbook(path)
+        sheet = find_sheet(workbook, sheet_name)
+        names = header_names(sheet)
+    except Exception as error:
+        fail(str(error))
+    positions = []
+    for column in columns:
+        if column not in names:
+            fail("The sheet has no column named %r in its first row." % column)
+        positions.append(names.index(column))
+    total = sheet.max_row - 1 if sheet.max_row else 0
+    write_line("TOTAL_ROWS:%d" % max(total, 0))
+    batch = []
+    for row in sheet.iter_rows(min_row=2, values_only=True):
+        if all(cell is None for cell in row):
+            continue
+        batch.append([cell_value(row[p]) if p < len(row) else None for p in positions])
+        if len(batch) >= BATCH_ROWS:
+            write_line("@@BATCH@@" + to_json(batch))
+            batch = []
+    if batch:
+        write_line("@@BATCH@@" + to_json(batch))
+    workbook.close()
+    sys.stdout.flush()
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--list-sheets":
+        list_sheets(argv[2])
+    elif len(argv) == 4 and argv[1] == "--headers":
+        headers(argv[2], argv[3])
+    elif len(argv) == 6 and argv[3] == "--sql":
+        try:
+            columns = json.loads(argv[5])
+        except ValueError as error:
+            fail("COLUMNS is not a JSON array: %s" % error, 64)
+        if not isinstance(columns, list) or not all(isinstance(c, str) for c in columns):
+            fail("COLUMNS must be a JSON array of names.", 64)
+        convert(argv[1], argv[2], columns)
+    else:
+        fail(__doc__, 64)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,92 @@
+#include "ImportFixtures.h"
+
+#include "ImportTargetColumns.h"
+
+#include "DatabaseBridge.h"
+#include "JobContext.h"
+#include "JobHandle.h"
+#include "JobRunner.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+
+namespace ImportFixtures {
+
+QString pythonWithOpenpyxl()
+{
+    static const QString found = [] {
+        const QString python = u"/usr/bin/python3"_s;
+        if (!QFileInfo(python).isExecutable())
+            return QString();
+        QProcess probe;
+        probe.start(python, {u"-c"_s, u"import openpyxl"_s});
+        return probe.waitForFinished(30000) && probe.exitCode() == 0 ? python : QString();
+    }();
+    return found;
+}
+
+bool runPython(const QString &code)
+{
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(pythonWithOpenpyxl(), {u"-c"_s, code});
+    if (python.waitForFinished(60000) && python.exitStatus() == QProcess::NormalExit &&
+        python.exitCode() == 0)
+        return true;
+    qWarning() << "python failed:" << python.readAll();
+    return false;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qWarning() << "cannot write" << path;
+    return path;
+}
+
+ImportColumns columns(DatabaseBridge &bridge, const QString &db, const QString &table,
+                      const QList<QString> &sourceNames,
+                      const QList<std::pair<QString, QString>> &targetFromSource)
+{
+    const QList<ImportTargetColumn> targets =
+        targetColumnsFromDescribe(bridge.executeNativeQuerySync(describeTableStatement(db, table)));
+    ImportColumns columns;
+    columns.sourceNames = sourceNames;
+    for (const ImportTargetColumn &target : targets) {
+        for (const auto &[targetName, sourceName] : targetFromSource) {
+            if (targetName != target.name)
+                continue;
+            columns.targetNames.append(target.name);
+            columns.kinds.append(target.kind());
+            columns.sourcePositions.append(int(sourceNames.indexOf(sourceName)));
+        }
+    }
+    return columns;
+}
+
+Run runImport(const ImportRequest &request,
+              const std::function<void(JobHandle *job, const Run &sofar)> &whileRunning)
+{
+    Run run;
+    JobHandle *job = JobRunner::instance()->start(
+        u"Import"_s, [request](JobContext &context) { return importJob(context, request); },
+        nullptr);
+    QObject::connect(job, &JobHandle::logged, job,
+                     [&run](const QStringList &lines) { run.log += lines; });
+    QSignalSpy finished(job, &JobHandle::finished);
+    if (whileRunning)
+        whileRunning(job, run);
+    if (!finished.wait(120000))
+        qWarning() << "the import did not end";
+    run.outcome = job->outcome();
+    delete job;
+    return run;
+}
+
+} // namespace ImportFixtures

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ImportJob.h"
+
+#include "JobOutcome.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include <utility>
+
+class DatabaseBridge;
+class JobHandle;
+
+// Shared pieces of the import tests: source files, requests against the test server, and runs
+// of the import job as the wizard runs it.
+namespace ImportFixtures {
+
+// The Python that has openpyxl on this system (the one the converter is run with), or empty.
+QString pythonWithOpenpyxl();
+// Runs `code` with that Python; false (and a warning) when it fails.
+bool runPython(const QString &code);
+
+QString writeFile(const QString &path, const QByteArray &bytes);
+
+// The columns of an import into `db`.`table`: for each (target, source) pair the target column
+// takes the source column of that name; targets in table order, kinds from DESCRIBE.
+ImportColumns columns(DatabaseBridge &bridge, const QString &db, const QString &table,
+                      const QList<QString> &sourceNames,
+                      const QList<std::pair<QString, QString>> &targetFromSource);
+
+struct Run
+{
+    JobOutcome outcome;
+    QStringList log;
+};
+
+// Runs the import as a job of the program's runner and waits for it; `whileRunning` is called
+// once it has started, with the log so far as it grows (to cancel it, for instance).
+Run runImport(const ImportRequest &request,
+              const std::function<void(JobHandle *job, const Run &sofar)> &whileRunning = {});
+
+} // namespace ImportFixtures

@@ -1,0 +1,441 @@
+// The import's readers and statement building, without a server: which values each source
+// row yields (NULL or text, and which text), how rows are cut into statements, and the
+// mapping step's column matching.
+#include "CsvImportReader.h"
+#include "ExcelConverter.h"
+#include "ImportBatcher.h"
+#include "ImportCell.h"
+#include "ImportTargetColumns.h"
+#include "ImportTuple.h"
+#include "JsonImportReader.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Row = QList<std::optional<QString>>; // nothing: NULL
+using Cells = QList<ImportCell>;
+
+struct ReadResult
+{
+    QList<QByteArray> tuples;
+    QString error;
+    QList<qint64> progress;
+};
+
+ImportColumns twoTextColumns()
+{
+    return {{u"a"_s, u"b"_s},
+            {ImportColumnKind::Text, ImportColumnKind::Text},
+            {0, 1},
+            {u"a"_s, u"b"_s}};
+}
+
+QByteArray tupleOf(const Row &row)
+{
+    ImportTuple tuple(QList<ImportColumnKind>(row.size(), ImportColumnKind::Text));
+    tuple.begin();
+    for (const std::optional<QString> &value : row) {
+        if (value)
+            tuple.appendText(value->toUtf8());
+        else
+            tuple.appendNull();
+    }
+    return tuple.finish();
+}
+
+QByteArray tupleOf(const Cells &cells)
+{
+    ImportTuple tuple(QList<ImportColumnKind>(cells.size(), ImportColumnKind::Text));
+    tuple.begin();
+    for (const ImportCell &cell : cells)
+        cell.appendTo(tuple);
+    return tuple.finish();
+}
+
+template <typename Values> QList<QByteArray> tuplesOf(const QList<Values> &rows)
+{
+    QList<QByteArray> tuples;
+    for (const Values &row : rows)
+        tuples.append(tupleOf(row));
+    return tuples;
+}
+
+ImportCell text(const QString &value)
+{
+    return {ImportCell::Kind::Text, value.toUtf8()};
+}
+
+ImportCell number(const char *value)
+{
+    return {ImportCell::Kind::Number, value};
+}
+
+const ImportCell null{ImportCell::Kind::Null, {}};
+const ImportCell yes{ImportCell::Kind::True, {}};
+const ImportCell no{ImportCell::Kind::False, {}};
+
+class SourceFile
+{
+public:
+    explicit SourceFile(const QByteArray &bytes)
+    {
+        QFile file(m_dir.filePath(u"source"_s));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    QString path() const { return m_dir.filePath(u"source"_s); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+ImportRowTarget collectingTarget(ReadResult &result)
+{
+    ImportRowTarget target;
+    target.append = [&result](QByteArrayView tuple) {
+        result.tuples.append(tuple.toByteArray());
+        return true;
+    };
+    target.progress = [&result](qint64 value, qint64) {
+        result.progress.append(value);
+    };
+    target.log = [](const QString &) {
+    };
+    target.isCancelled = [] {
+        return false;
+    };
+    return target;
+}
+
+ReadResult readCsv(const QByteArray &bytes, QChar delimiter = u',',
+                   const ImportColumns &columns = twoTextColumns())
+{
+    SourceFile file(bytes);
+    ReadResult result;
+    result.error = importCsvStreaming(file.path(), delimiter, columns, collectingTarget(result));
+    return result;
+}
+
+ReadResult readJson(const QByteArray &bytes, const ImportColumns &columns = twoTextColumns())
+{
+    SourceFile file(bytes);
+    ReadResult result;
+    result.error = importJsonNative(file.path(), columns, collectingTarget(result));
+    return result;
+}
+
+} // namespace
+
+class tst_ImportReaders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csvRecords_data();
+    void csvRecords();
+    void csvProgressFollowsTheFile();
+    void jsonRows_data();
+    void jsonRows();
+    void oneSourceColumnIntoTwoTargets();
+    void headers();
+    void targetKindsShapeTheLiterals();
+    void columnKinds_data();
+    void columnKinds();
+    void batchesKeepTheirLimits();
+    void refusedBatchStopsTheBatcher();
+    void mappingMatches();
+    void jsonPayloadCutOut();
+};
+
+void tst_ImportReaders::csvRecords_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QChar>("delimiter");
+    QTest::addColumn<QList<Row>>("rows");
+    QTest::addColumn<QString>("error");
+
+    const auto row = [](std::initializer_list<std::optional<QString>> values) {
+        return Row(values);
+    };
+    const QChar comma = u',';
+    QTest::newRow("null_spellings")
+        << QByteArray("a,b\nnull,Null\nNULL, NULL\n,\n") << comma
+        << QList<Row>{row({{}, {}}), row({{}, u" NULL"_s}), row({{}, {}})} << QString();
+    QTest::newRow("quoted_fields_are_text")
+        << QByteArray("a,b\n\"\",\n\"NULL\",x\n") << comma
+        << QList<Row>{row({u""_s, {}}), row({u"NULL"_s, u"x"_s})} << QString();
+    QTest::newRow("delimiter_quotes_and_line_break_in_quotes")
+        << QByteArray("a,b\n\"x,\"\"y\"\"\nz\",2\n") << comma
+        << QList<Row>{row({u"x,\"y\"\nz"_s, u"2"_s})} << QString();
+    QTest::newRow("crlf_ends_lines_and_stays_inside_quotes")
+        << QByteArray("a,b\r\n\"1\r\n2\",3\r\n4,\"5\r\"\r\n") << comma
+        << QList<Row>{row({u"1\r\n2"_s, u"3"_s}), row({u"4"_s, u"5\r"_s})} << QString();
+    QTest::newRow("directive_and_blank_lines_skipped")
+        << QByteArray("sep=,\na,b\n\n1,2\n   \n3,4\n") << comma
+        << QList<Row>{row({u"1"_s, u"2"_s}), row({u"3"_s, u"4"_s})} << QString();
+    QTest::newRow("later_directive_line_is_data")
+        << QByteArray("a,b\nsep=x,1\n") << comma << QList<Row>{row({u"sep=x"_s, u"1"_s})}
+        << QString();
+    QTest::newRow("blank_lines_inside_quotes_are_data")
+        << QByteArray("a,b\n\"1\n\nsep=;\",2\n") << comma
+        << QList<Row>{row({u"1\n\nsep=;"_s, u"2"_s})} << QString();
+    QTest::newRow("short_and_long_rows")
+        << QByteArray("a,b\n1\n2,3,4\n") << comma
+        << QList<Row>{row({u"1"_s, {}}), row({u"2"_s, u"3"_s})} << QString();
+    QTest::newRow("byte_order_mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "a,b\n1,2")
+                                     << comma << QList<Row>{row({u"1"_s, u"2"_s})} << QString();
+    QTest::newRow("quoted_section_inside_a_field")
+        << QByteArray("a,b\na\"b,c\"d,2\n") << comma << QList<Row>{row({u"ab,cd"_s, u"2"_s})}
+        << QString();
+    QTest::newRow("semicolon_delimiter")
+        << QByteArray("a;b\n1,5;\xC3\xA9\xF0\x9F\x98\x80\n") << QChar(u';')
+        << QList<Row>{row({u"1,5"_s, u"é😀"_s})} << QString();
+    QTest::newRow("tab_delimiter") << QByteArray("a\tb\n1\t2\n") << QChar(u'\t')
+                                   << QList<Row>{row({u"1"_s, u"2"_s})} << QString();
+    QTest::newRow("header_only") << QByteArray("a,b\n") << comma << QList<Row>{} << QString();
+    QTest::newRow("open_quote_at_the_end")
+        << QByteArray("a,b\n1,2\n\"3,4\n5,6\n") << comma << QList<Row>{row({u"1"_s, u"2"_s})}
+        << u"the record that begins on line 3 is incomplete"_s;
+    QTest::newRow("not_utf8") << QByteArray("a,b\n1,2\n\xE9t\xE9,1\n") << comma
+                              << QList<Row>{row({u"1"_s, u"2"_s})}
+                              << u"Line 3 of the file is not UTF-8 text."_s;
+}
+
+void tst_ImportReaders::csvRecords()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QChar, delimiter);
+    QFETCH(QList<Row>, rows);
+    QFETCH(QString, error);
+
+    const ReadResult result = readCsv(file, delimiter);
+    QCOMPARE(result.tuples, tuplesOf(rows));
+    QVERIFY2(error.isEmpty() ? result.error.isEmpty() : result.error.contains(error),
+             qPrintable(result.error));
+}
+
+void tst_ImportReaders::csvProgressFollowsTheFile()
+{
+    QByteArray file = "a,b\n";
+    for (int i = 0; i < 1000; ++i)
+        file += QByteArray::number(i) + ",x\n";
+    const ReadResult result = readCsv(file);
+    QCOMPARE(result.tuples.size(), 1000);
+    QVERIFY(std::is_sorted(result.progress.cbegin(), result.progress.cend()));
+    QCOMPARE(result.progress.first(), 0);
+    QCOMPARE(result.progress.last(), 100);
+
+    ReadResult missing;
+    QCOMPARE(importCsvStreaming(u"/nonexistent/file.csv"_s, u',', twoTextColumns(),
+                                collectingTarget(missing)),
+             kImportCannotOpenInput);
+}
+
+void tst_ImportReaders::jsonRows_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<Cells>>("rows");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("members_by_name")
+        << QByteArray(R"([{"a":"x","b":1.50},{"b":true},{"c":9,"a":null,"b":false}])")
+        << QList<Cells>{{text(u"x"_s), number("1.50")}, {null, yes}, {null, no}} << QString();
+    QTest::newRow("element_that_is_no_object")
+        << QByteArray(R"([{"a":1}, 5, "s", null, [1]])")
+        << QList<Cells>{{number("1"), null}, {null, null}, {null, null}, {null, null}, {null, null}}
+        << QString();
+    QTest::newRow("string_null_is_text")
+        << QByteArray(R"([{"a":"NULL","b":""}])") << QList<Cells>{{text(u"NULL"_s), text(u""_s)}}
+        << QString();
+    QTest::newRow("nested_values_as_compact_json")
+        << QByteArray("[{\"a\": [1, {\"k\" : \"v\\n\\u0001\"}, true], \"b\": { }}]")
+        << QList<Cells>{{text(u"[1,{\"k\":\"v\\n\\u0001\"},true]"_s), text(u"{}"_s)}} << QString();
+    QTest::newRow("numbers_keep_their_digits")
+        << QByteArray(R"([{"a":18446744073709551615,"b":-0.000000000000000000000000000001e-5}])")
+        << QList<Cells>{{number("18446744073709551615"),
+                         number("-0.000000000000000000000000000001e-5")}}
+        << QString();
+    QTest::newRow("escapes") << QByteArray(R"([{"a":"\u00e9\ud83d\ude00\\\"\t","b":"\/"}])")
+                             << QList<Cells>{{text(u"é😀\\\"\t"_s), text(u"/"_s)}} << QString();
+    QTest::newRow("repeated_member_later_wins")
+        << QByteArray(R"([{"a":1,"a":2}])") << QList<Cells>{{number("2"), null}} << QString();
+    QTest::newRow("byte_order_mark_and_blanks") << QByteArray("\xEF\xBB\xBF \n[ {\"b\" : 1} ]\n ")
+                                                << QList<Cells>{{null, number("1")}} << QString();
+    QTest::newRow("empty_array") << QByteArray("[]") << QList<Cells>{} << QString();
+    QTest::newRow("top_level_object") << QByteArray(R"({"a":1})") << QList<Cells>{}
+                                      << u"The JSON document is not an array of row objects."_s;
+    QTest::newRow("empty_file") << QByteArray() << QList<Cells>{} << u"The JSON file is empty."_s;
+    QTest::newRow("broken_value") << QByteArray(R"([{"a":1},{"a":}])")
+                                  << QList<Cells>{{number("1"), null}}
+                                  << u"JSON parse error at offset 14: a value expected"_s;
+    QTest::newRow("text_after_the_array")
+        << QByteArray(R"([{"a":1}] x)") << QList<Cells>{{number("1"), null}}
+        << u"text after the end of the array"_s;
+    QTest::newRow("array_not_closed")
+        << QByteArray(R"([{"a":1})") << QList<Cells>{{number("1"), null}}
+        << u"the array is not closed"_s;
+    QTest::newRow("lone_surrogate")
+        << QByteArray(R"([{"a":"\ud800"}])") << QList<Cells>{} << u"a lone surrogate"_s;
+    QTest::newRow("invalid_number")
+        << QByteArray(R"([{"a":01}])") << QList<Cells>{} << u"an invalid number"_s;
+    QTest::newRow("not_utf8") << QByteArray("[{\"a\":\"\xE9\"}]") << QList<Cells>{}
+                              << u"not UTF-8"_s;
+}
+
+void tst_ImportReaders::jsonRows()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<Cells>, rows);
+    QFETCH(QString, error);
+
+    const ReadResult result = readJson(file);
+    QCOMPARE(result.tuples, tuplesOf(rows));
+    QVERIFY2(error.isEmpty() ? result.error.isEmpty() : result.error.contains(error),
+             qPrintable(result.error));
+}
+
+void tst_ImportReaders::oneSourceColumnIntoTwoTargets()
+{
+    const ImportColumns columns{{u"x"_s, u"y"_s, u"z"_s},
+                                QList<ImportColumnKind>(3, ImportColumnKind::Text),
+                                {1, 0, 1},
+                                {u"a"_s, u"b"_s}};
+    QCOMPARE(readJson(R"([{"a":1,"b":"v"}])", columns).tuples,
+             QList<QByteArray>{tupleOf(Cells{text(u"v"_s), number("1"), text(u"v"_s)})});
+    QCOMPARE(readCsv("a,b\n1,v\n", u',', columns).tuples,
+             QList<QByteArray>{tupleOf(Row{u"v"_s, u"1"_s, u"v"_s})});
+}
+
+void tst_ImportReaders::headers()
+{
+    SourceFile csv("sep=;\n\xEF\xBB\xBF\"x;y\";Order Date\n1;2\n");
+    QCOMPARE(readCsvHeader(csv.path(), u';'), (QList<QString>{u"x;y"_s, u"Order Date"_s}));
+    SourceFile blank("\n\n");
+    QCOMPARE(readCsvHeader(blank.path(), u','), QList<QString>());
+    SourceFile json(R"([{"b":1,"a":{"z":2},"b":3},{"c":4}])");
+    QCOMPARE(readJsonHeader(json.path()), (QList<QString>{u"a"_s, u"b"_s}));
+    SourceFile object(R"({"a":1})");
+    QCOMPARE(readJsonHeader(object.path()), QList<QString>());
+    SourceFile number("[5]");
+    QCOMPARE(readJsonHeader(number.path()), QList<QString>());
+    QCOMPARE(readCsvHeader(u"/nonexistent"_s, u','), QList<QString>());
+    // A quote left open in the header does not read the file to its end.
+    SourceFile openQuote("\"a,b\n" + QByteArray(3 << 20, 'x') + "\"\n1,2\n");
+    QCOMPARE(readCsvHeader(openQuote.path(), u','), QList<QString>());
+}
+
+void tst_ImportReaders::targetKindsShapeTheLiterals()
+{
+    ImportTuple tuple({ImportColumnKind::Binary, ImportColumnKind::Binary, ImportColumnKind::Binary,
+                       ImportColumnKind::Text, ImportColumnKind::Integer, ImportColumnKind::Integer,
+                       ImportColumnKind::Integer});
+    tuple.begin();
+    tuple.appendText("00fFAb");
+    tuple.appendText("");
+    tuple.appendText("abc");
+    tuple.appendText("00");
+    tuple.appendText("-0012");
+    tuple.appendText("1e3");
+    tuple.appendText("-");
+    const QByteArray text = tuple.finish();
+    QVERIFY2(text.startsWith("(X'00fFAb', X'', "), text.constData());
+    QVERIFY2(!text.contains("X'abc'") && !text.contains("X'00'"), text.constData());
+    QVERIFY2(text.endsWith(", -0012, '1e3', '-')"), text.constData());
+}
+
+void tst_ImportReaders::columnKinds_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<ImportColumnKind>("kind");
+    for (const char *type :
+         {"varbinary(16)", "BINARY(4)", "blob", "longblob", "bit(64)", "tinyblob"})
+        QTest::newRow(type) << QString::fromLatin1(type) << ImportColumnKind::Binary;
+    for (const char *type : {"int(11) unsigned", "bigint(20)", "year(4)", "year", "tinyint(1)"})
+        QTest::newRow(type) << QString::fromLatin1(type) << ImportColumnKind::Integer;
+    for (const char *type : {"varchar(10)", "json", "text", "decimal(10,2)", "binary_text_x"})
+        QTest::newRow(type) << QString::fromLatin1(type) << ImportColumnKind::Text;
+}
+
+void tst_ImportReaders::columnKinds()
+{
+    QFETCH(QString, type);
+    QFETCH(ImportColumnKind, kind);
+    QCOMPARE(importColumnKindForType(type), kind);
+}
+
+void tst_ImportReaders::batchesKeepTheirLimits()
+{
+    QList<int> rows;
+    QList<qsizetype> sizes;
+    ImportBatcher batcher("INSERT INTO t VALUES ", [&](QByteArray statement, int count) {
+        rows.append(count);
+        sizes.append(statement.size());
+        return true;
+    });
+    for (int i = 0; i < 12000; ++i)
+        QVERIFY(batcher.append("(1)"));
+    QVERIFY(batcher.flush());
+    QCOMPARE(rows, (QList<int>{5000, 5000, 2000}));
+    QCOMPARE(sizes.first(), qsizetype(21 + 5000 * 3 + 4999 * 2));
+
+    // Four tuples of 1 MiB less 2 fill a batch to the byte; a fifth starts the next one, and
+    // a tuple beyond the limit goes alone.
+    rows.clear();
+    const QByteArray mebibyte(1048574, 'x');
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(batcher.append(mebibyte));
+    QVERIFY(batcher.append(QByteArray(5 << 20, 'y')));
+    QVERIFY(batcher.append("(2)"));
+    QVERIFY(batcher.flush());
+    QVERIFY(batcher.flush());
+    QCOMPARE(rows, (QList<int>{4, 1, 1, 1}));
+}
+
+void tst_ImportReaders::refusedBatchStopsTheBatcher()
+{
+    int statements = 0;
+    ImportBatcher batcher("INSERT INTO t VALUES ", [&](QByteArray, int) {
+        ++statements;
+        return false;
+    });
+    for (int i = 0; i < kImportBatchSize; ++i)
+        QVERIFY(batcher.append("(1)"));
+    QVERIFY(!batcher.append("(1)"));
+    QVERIFY(!batcher.append("(1)"));
+    QVERIFY(!batcher.flush());
+    QCOMPARE(statements, 1);
+}
+
+void tst_ImportReaders::mappingMatches()
+{
+    const QList<QString> targets = {u"id"_s, u"order_date"_s, u"email"_s};
+    QCOMPARE(matchTargetColumn(u"Order Date"_s, targets), 1);
+    QCOMPARE(matchTargetColumn(u"  order   DATE "_s, targets), 1);
+    QCOMPARE(matchTargetColumn(u"OrderDate"_s, targets), -1);
+    QCOMPARE(matchTargetColumn(u"ID"_s, targets), 0);
+    QCOMPARE(targetColumnForTypedText(u" EMAIL "_s, targets), u"email"_s);
+    QCOMPARE(targetColumnForTypedText(u"mail"_s, targets), QString());
+    QCOMPARE(describeTableStatement(u"d`b"_s, u"t`"_s), u"DESCRIBE `d``b`.`t```"_s);
+}
+
+void tst_ImportReaders::jsonPayloadCutOut()
+{
+    QCOMPARE(extractJsonPayload("warning: x\n[\"Sheet1\"]\n"), QByteArray("[\"Sheet1\"]"));
+    QCOMPARE(extractJsonPayload("{\"error\": \"bad\"}"), QByteArray("{\"error\": \"bad\"}"));
+    QCOMPARE(extractJsonPayload("no json"), QByteArray("no json"));
+    QCOMPARE(excelColumnsArgument({u"a"_s, u"Order \"Date\""_s}),
+             u"[\"a\",\"Order \\\"Date\\\"\"]"_s);
+    QCOMPARE(excelSheetArgument(QString()), u"0"_s);
+}
+
+Q_DECLARE_METATYPE(ImportColumnKind)
+
+QTEST_GUILESS_MAIN(tst_ImportReaders)
+#include "tst_ImportReaders.moc"

@@ -1,0 +1,382 @@
+// The import wizard driven as a user drives it, offscreen, against the test server: its steps
+// and checks, the column mapping, and imports of CSV, JSON and Excel files to their end.
+#include "ImportFixtures.h"
+
+#include "ImportMappingTable.h"
+#include "ImportWizard.h"
+
+#include "DatabaseBridge.h"
+#include "JobHandle.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace ImportFixtures;
+
+namespace {
+
+constexpr int kWait = 60000;
+
+int step(const ImportWizard &wizard)
+{
+    return wizard.pages()->currentIndex();
+}
+
+} // namespace
+
+class tst_ImportWizardDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void stepListOnlyShowsTheStep();
+    void browseChoosesTheFormat();
+    void delimiterIsDetectedOnArrival();
+    void sourceFileIsChecked();
+    void mappingMatchesAndTypedNames();
+    void backCancelsAPendingNext();
+    void csvImportToDone();
+    void nothingMappedGoesBack();
+    void closingBeforeAnImportRejects();
+    void cancelDuringAnImportRollsBack();
+    void excelImportToDone();
+    void unreadableTableGivesEmptyMapping();
+
+private:
+    std::unique_ptr<ImportWizard> wizard(const QString &table = u"orders"_s);
+    QString file(const QString &name, const QByteArray &bytes);
+    // From "Select Source" to the given step with the file, waiting for each step.
+    void goTo(ImportWizard &wizard, int target);
+    QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
+    QString fakeConverter(const QByteArray &dataMode);
+
+    DatabaseBridge m_bridge;
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+};
+
+void tst_ImportWizardDialog::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(TestDatabase::connect(m_bridge));
+}
+
+void tst_ImportWizardDialog::init()
+{
+    m_db = std::make_unique<ScratchDatabase>(u"impw"_s);
+    QVERIFY(m_db->exec(u"CREATE TABLE orders (id INT PRIMARY KEY, order_date DATE, "
+                       "email VARCHAR(40), note TEXT)"_s));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_prompts = std::make_unique<ScriptedPrompts>();
+}
+
+void tst_ImportWizardDialog::cleanup()
+{
+    m_prompts.reset();
+    m_db.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<ImportWizard> tst_ImportWizardDialog::wizard(const QString &table)
+{
+    auto wizard = std::make_unique<ImportWizard>(m_db->name(), table, &m_bridge);
+    wizard->show();
+    return wizard;
+}
+
+QString tst_ImportWizardDialog::file(const QString &name, const QByteArray &bytes)
+{
+    return writeFile(m_dir->filePath(name), bytes);
+}
+
+void tst_ImportWizardDialog::goTo(ImportWizard &wizard, int target)
+{
+    while (step(wizard) < target) {
+        const int from = step(wizard);
+        wizard.mainButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(step(wizard) == from + 1 || wizard.mainButton()->isEnabled(),
+                                 kWait);
+        QCOMPARE(step(wizard), from + 1);
+    }
+}
+
+QString tst_ImportWizardDialog::fakeConverter(const QByteArray &dataMode)
+{
+    return writeFile(m_dir->filePath(u"fake.py"_s), "import json, sys, time\n"
+                                                    "if sys.argv[1] == '--list-sheets':\n"
+                                                    "    print(json.dumps(['Sheet1']))\n"
+                                                    "elif sys.argv[1] == '--headers':\n"
+                                                    "    print(json.dumps(['id', 'note']))\n"
+                                                    "else:\n" +
+                                                        dataMode);
+}
+
+void tst_ImportWizardDialog::stepListOnlyShowsTheStep()
+{
+    auto w = wizard();
+    QCOMPARE(w->windowTitle(), u"Import Wizard - orders"_s);
+    QCOMPARE(w->stepList()->count(), 4);
+    w->stepList()->setCurrentRow(2);
+    QCOMPARE(w->stepList()->currentRow(), 0);
+    QCOMPARE(step(*w), 0);
+    QVERIFY(!w->backButton()->isEnabled());
+    QCOMPARE(w->mainButton()->text(), u"Next  "_s);
+}
+
+void tst_ImportWizardDialog::browseChoosesTheFormat()
+{
+    auto w = wizard();
+    const QString csv = file(u"data.CSV"_s, "a;b;c\n1;2;3\n");
+    m_prompts->fileAnswers = {csv, file(u"data.txt"_s, "x"), file(u"rows.json"_s, "[]")};
+    const auto browse = [&w] {
+        for (QPushButton *button : w->findChildren<QPushButton *>()) {
+            if (button->text() == u"Browse..."_s)
+                button->click();
+        }
+    };
+    browse();
+    QCOMPARE(w->pathField()->text(), csv);
+    QCOMPARE(w->formatCombo()->currentIndex(), 1);
+    QCOMPARE(w->delimiterCombo()->currentText(), u"; (Semicolon)"_s);
+    QCOMPARE(m_prompts->entries(u"getOpenFileName"_s),
+             QStringList{u"Select File|Excel Files (*.xls *.xlsx)"_s});
+    browse();
+    QCOMPARE(w->formatCombo()->currentIndex(), 1); // data.txt: unchanged
+    browse();
+    QCOMPARE(w->formatCombo()->currentIndex(), 2);
+}
+
+void tst_ImportWizardDialog::delimiterIsDetectedOnArrival()
+{
+    auto w = wizard();
+    w->formatCombo()->setCurrentIndex(1);
+    w->pathField()->setText(file(u"semi.csv"_s, "id;note,x\n1;a,b\n"));
+    w->delimiterCombo()->setCurrentIndex(2);
+    goTo(*w, 1);
+    QCOMPARE(w->delimiterCombo()->currentText(), u"; (Semicolon)"_s);
+    // A manual choice holds until Next arrives here again.
+    w->delimiterCombo()->setCurrentIndex(0);
+    w->backButton()->click();
+    goTo(*w, 1);
+    QCOMPARE(w->delimiterCombo()->currentIndex(), 1);
+}
+
+void tst_ImportWizardDialog::sourceFileIsChecked()
+{
+    auto w = wizard();
+    w->mainButton()->click();
+    w->pathField()->setText(m_dir->filePath(u"missing.csv"_s));
+    w->mainButton()->click();
+    QCOMPARE(m_prompts->entries(u"warning"_s),
+             QStringList(2, u"Error|Please select a valid source file."_s));
+    QCOMPARE(step(*w), 0);
+
+    // A CSV file without a record stays on "Configuration" without a message.
+    w->formatCombo()->setCurrentIndex(1);
+    w->pathField()->setText(file(u"blank.csv"_s, "\n\n"));
+    goTo(*w, 1);
+    w->mainButton()->click();
+    QTRY_VERIFY(w->mainButton()->isEnabled());
+    QCOMPARE(step(*w), 1);
+    QCOMPARE(m_prompts->entries(u"warning"_s).size(), 2);
+}
+
+void tst_ImportWizardDialog::mappingMatchesAndTypedNames()
+{
+    auto w = wizard();
+    w->formatCombo()->setCurrentIndex(1);
+    w->pathField()->setText(
+        file(u"cols.csv"_s, "ID,  Order   Date ,OrderDate,mail,Note\n1,2024-01-02,x,y,z\n"));
+    goTo(*w, 2);
+    ImportMappingTable *table = w->mappingTable();
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->chosenTarget(0), u"id"_s);
+    QCOMPARE(table->chosenTarget(1), u"order_date"_s);
+    QCOMPARE(table->chosenTarget(2), QString());
+    QCOMPARE(table->chosenTarget(4), u"note"_s);
+    QComboBox *mail = table->comboAt(3);
+    QCOMPARE(mail->count(), 4);
+    QTest::keyClicks(mail->lineEdit(), u"EMAIL"_s);
+    QCOMPARE(table->chosenTarget(3), u"email"_s);
+    mail->lineEdit()->setText(u"no such column"_s);
+    QCOMPARE(table->chosenTarget(3), QString());
+    QCOMPARE(table->mapping(), (QMap<int, int>{{0, 0}, {1, 1}, {3, 4}}));
+    // Two rows on one target: the later one counts.
+    table->comboAt(2)->setCurrentIndex(1);
+    QCOMPARE(table->mapping().value(1), 2);
+
+    // Back from the mapping forgets it.
+    w->backButton()->click();
+    QCOMPARE(table->rowCount(), 0);
+}
+
+void tst_ImportWizardDialog::backCancelsAPendingNext()
+{
+    auto w = wizard();
+    w->formatCombo()->setCurrentIndex(2);
+    w->pathField()->setText(file(u"rows.json"_s, R"([{"id": 1}])"));
+    goTo(*w, 1);
+    w->mainButton()->click(); // deferred to the event loop
+    QVERIFY(!w->mainButton()->isEnabled());
+    w->backButton()->click();
+    QCOMPARE(step(*w), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(step(*w), 0);
+    QVERIFY(w->mainButton()->isEnabled());
+}
+
+void tst_ImportWizardDialog::csvImportToDone()
+{
+    auto w = wizard();
+    w->formatCombo()->setCurrentIndex(1);
+    w->pathField()->setText(
+        file(u"orders.csv"_s,
+             "id,order date,email,Note\n1,2024-01-02,a@b.c,\"x\"\"y\"\n2,,NULL,\"\"\n"));
+    goTo(*w, 3);
+    QCOMPARE(w->mainButton()->text(), u"Start Import  "_s);
+    // Back and Next again: still one import when Start is pressed.
+    w->backButton()->click();
+    QCOMPARE(w->mainButton()->text(), u"Next  "_s);
+    goTo(*w, 3);
+    QSignalSpy finished(w.get(), &QDialog::finished);
+    w->mainButton()->click();
+    QCOMPARE(w->mainButton()->text(), u" Importing...  "_s);
+    QVERIFY(!w->backButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(w->mainButton()->text(), u"Done"_s, kWait);
+    QVERIFY(w->cancelButton()->isHidden());
+    QVERIFY(!w->backButton()->isEnabled());
+    const QString log = w->log()->toPlainText();
+    QVERIFY2(log.startsWith(u"Starting import process...\nPreparing data...\n"_s), qPrintable(log));
+    QVERIFY2(log.contains(u"Import complete.\nTotal Processed: 2\nSuccess: 2\nErrors: 0\n"_s),
+             qPrintable(log));
+    QCOMPARE(w->progressBar()->value(), w->progressBar()->maximum());
+    w->mainButton()->click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(CONCAT_WS('|', id, IFNULL(order_date, 'N'), "
+                    "IFNULL(email, 'N'), IFNULL(note, 'N')) ORDER BY id) FROM %1.orders"_s.arg(
+                        m_db->quotedName())),
+             u"1|2024-01-02|a@b.c|x\"y,2|N|N|"_s);
+}
+
+void tst_ImportWizardDialog::nothingMappedGoesBack()
+{
+    auto w = wizard();
+    w->formatCombo()->setCurrentIndex(1);
+    w->pathField()->setText(file(u"other.csv"_s, "a,b\n1,2\n"));
+    goTo(*w, 3);
+    w->mainButton()->click();
+    QCOMPARE(m_prompts->entries(u"warning"_s), QStringList{u"Error|No columns mapped."_s});
+    QCOMPARE(step(*w), 2);
+    QCOMPARE(w->mainButton()->text(), u"Next  "_s);
+    QVERIFY(w->mainButton()->isEnabled() && w->backButton()->isEnabled());
+    QVERIFY(!w->importJob());
+}
+
+void tst_ImportWizardDialog::closingBeforeAnImportRejects()
+{
+    auto w = wizard();
+    QSignalSpy finished(w.get(), &QDialog::finished);
+    w->cancelButton()->click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    auto escaped = wizard();
+    QSignalSpy escapedFinished(escaped.get(), &QDialog::finished);
+    QTest::keyClick(escaped.get(), Qt::Key_Escape);
+    QCOMPARE(escapedFinished.first().first().toInt(), int(QDialog::Rejected));
+}
+
+void tst_ImportWizardDialog::cancelDuringAnImportRollsBack()
+{
+    auto w = wizard();
+    // The converter sends a row, then hangs: the import can only end by a cancel.
+    w->setExcelConverter({fakeConverter("    print('@@BATCH@@[[1, \"a\"]]', flush=True)\n"
+                                        "    time.sleep(600)\n"),
+                          {u"/usr/bin/python3"_s}});
+    w->pathField()->setText(file(u"book.xlsx"_s, "not read by the fake"));
+    goTo(*w, 3);
+    QCOMPARE(w->sheetCombo()->currentText(), u"Sheet1"_s);
+    QSignalSpy finished(w.get(), &QDialog::finished);
+    w->mainButton()->click();
+    QTRY_VERIFY(w->importJob() && w->importJob()->isRunning());
+    // Escape and Cancel ask the import to stop; the dialog stays until it has.
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(w->isVisible());
+    QVERIFY(finished.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(w->mainButton()->text(), u"Done"_s, kWait);
+    QVERIFY2(w->log()->toPlainText().contains(u"Import cancelled and rolled back."_s),
+             qPrintable(w->log()->toPlainText()));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.orders"_s.arg(m_db->quotedName())), u"0"_s);
+    // Once it has run, closing the dialog tells the caller the table may have changed.
+    w->reject();
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+}
+
+void tst_ImportWizardDialog::excelImportToDone()
+{
+    if (pythonWithOpenpyxl().isEmpty())
+        QSKIP("no Python with openpyxl");
+    const QString book = m_dir->filePath(u"orders.xlsx"_s);
+    QVERIFY(runPython(uR"(
+import datetime, openpyxl
+book = openpyxl.Workbook()
+book.active.title = "Notes"
+sheet = book.create_sheet("Orders")
+sheet.append(["ID", "Order Date", "E-Mail", "note"])
+sheet.append([7, datetime.date(2023, 12, 24), "x@y.z", None])
+sheet.append([8, None, None, "last"])
+book.save(r"%1")
+)"_s.arg(book)));
+    auto w = wizard();
+    w->pathField()->setText(book);
+    goTo(*w, 1);
+    QCOMPARE(w->sheetCombo()->count(), 2);
+    w->sheetCombo()->setCurrentText(u"Orders"_s);
+    goTo(*w, 2);
+    QCOMPARE(w->mappingTable()->rowCount(), 4);
+    QCOMPARE(w->mappingTable()->chosenTarget(2), QString());
+    w->mappingTable()->comboAt(2)->setCurrentText(u"email"_s);
+    goTo(*w, 3);
+    w->mainButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->mainButton()->text(), u"Done"_s, kWait);
+    QVERIFY2(w->log()->toPlainText().contains(u"Import complete."_s),
+             qPrintable(w->log()->toPlainText()));
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(CONCAT_WS('|', id, IFNULL(order_date, 'N'), "
+                    "IFNULL(email, 'N'), IFNULL(note, 'N')) ORDER BY id) FROM %1.orders"_s.arg(
+                        m_db->quotedName())),
+             u"7|2023-12-24|x@y.z|N,8|N|N|last"_s);
+}
+
+void tst_ImportWizardDialog::unreadableTableGivesEmptyMapping()
+{
+    auto w = wizard(u"no_such_table"_s);
+    QTRY_VERIFY(w->targetColumnsLoaded());
+    w->formatCombo()->setCurrentIndex(2);
+    w->pathField()->setText(file(u"rows.json"_s, R"([{"id": 1}])"));
+    goTo(*w, 3);
+    QCOMPARE(w->mappingTable()->comboAt(0)->count(), 0);
+    w->mainButton()->click();
+    QCOMPARE(m_prompts->entries(u"warning"_s), QStringList{u"Error|No columns mapped."_s});
+}
+
+QTEST_MAIN(tst_ImportWizardDialog)
+#include "tst_ImportWizardDialog.moc"
