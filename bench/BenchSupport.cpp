@@ -61,3 +61,26 @@ bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const
   FROM )"_s + db + u".seq_1_to_"_s +
                            QString::number(rows));
 }
+
+StallMeter::StallMeter()
+{
+    m_ticker.setInterval(1);
+    QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    });
+}
+
+void StallMeter::start()
+{
+    m_clock.start();
+    m_last = 0;
+    m_longest = 0;
+    m_ticker.start();
+}
+
+double StallMeter::longestMs() const
+{
+    return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
+}

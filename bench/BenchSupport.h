@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class DatabaseBridge;
 
@@ -22,3 +24,19 @@ double median(QList<double> values);
 // sequence engine's seq_1_to_N table.
 bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const QString &table,
                           qint64 rows);
+
+// How long the calling thread's event loop was kept from its events: from start() on, the
+// longest gap between two turns of a 1 ms timer, up to the last one or to now.
+class StallMeter final
+{
+public:
+    StallMeter();
+    void start();
+    double longestMs() const;
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};

@@ -1,6 +1,7 @@
 #include "WindowTableActionHost.h"
 
 #include "DataTableViewer.h"
+#include "ExportDialog.h"
 #include "MainWindow.h"
 #include "PageOpener.h"
 #include "TabArea.h"
@@ -117,10 +118,19 @@ bool WindowTableActionHost::runImportWizard(const QString &, const QString &)
     return false;
 }
 
-bool WindowTableActionHost::runExportWizard(const QString &, const QString &)
+void WindowTableActionHost::runExportWizard(const QString &db, const QString &table,
+                                            std::function<void(bool)> onClosed)
 {
-    showNotAvailable(u"Export Wizard"_s);
-    return false;
+    DatabaseBridge *bridge = this->bridge();
+    if (!bridge)
+        return;
+    auto *dialog = new ExportDialog(db, table, bridge, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [onClosed](int result) {
+        if (onClosed)
+            onClosed(result == QDialog::Accepted);
+    });
+    dialog->open();
 }
 
 void WindowTableActionHost::executeSqlFile(const QString &, const QString &, std::function<void()>)

@@ -34,7 +34,8 @@ public:
     bool hasTablesOnClipboard() const override;
     void tableDataChanged(const QString &db, const QString &table) override;
     bool runImportWizard(const QString &db, const QString &table) override;
-    bool runExportWizard(const QString &db, const QString &table) override;
+    void runExportWizard(const QString &db, const QString &table,
+                         std::function<void(bool exported)> onClosed) override;
     void executeSqlFile(const QString &db, const QString &path,
                         std::function<void()> onFinished) override;
 

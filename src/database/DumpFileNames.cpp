@@ -1,30 +1,15 @@
 #include "DumpFileNames.h"
 
+#include "SafeFileNames.h"
+
 #include <QDir>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool isUnsafeFileNameCharacter(QChar c)
-{
-    static const QString refused = u"/\\:*?\"<>|"_s;
-    return c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c);
-}
-
-} // namespace
-
 QString dumpFileBaseName(const QString &table)
 {
-    QString name = table;
-    for (QChar &c : name) {
-        if (isUnsafeFileNameCharacter(c))
-            c = u'_';
-    }
-    for (qsizetype i = 0; i < name.size() && name[i] == u'.'; ++i)
-        name[i] = u'_';
-    return name.isEmpty() ? u"_"_s : name;
+    return safeFileBaseName(table);
 }
 
 QList<TableDumpTarget> dumpTargetsInFolder(const QString &folder, const QStringList &tables)

@@ -51,10 +51,13 @@ public:
     // again.
     virtual void tableDataChanged(const QString &db, const QString &table) = 0;
 
-    // The import and export wizards of one table, run modally: true when the wizard ended
-    // after an import (or export) ran, false when the user left it without one.
+    // The import wizard of one table, run modally: true when the wizard ended after an import
+    // ran, false when the user left it without one.
     virtual bool runImportWizard(const QString &db, const QString &table) = 0;
-    virtual bool runExportWizard(const QString &db, const QString &table) = 0;
+    // Opens the export wizard of one table, window-modal, and returns at once; `onClosed` (may
+    // be empty) runs when the wizard has closed, with whether an export ran to its end in it.
+    virtual void runExportWizard(const QString &db, const QString &table,
+                                 std::function<void(bool exported)> onClosed) = 0;
     // Runs an SQL script file against `db` in a window of its own; `onFinished` runs when it
     // has ended, whatever the outcome.
     virtual void executeSqlFile(const QString &db, const QString &path,

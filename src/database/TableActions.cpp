@@ -64,6 +64,19 @@ void rememberDumpFolder(const QString &folder)
     dumpSettings().setValue(u"lastDumpFolder"_s, folder);
 }
 
+// The export wizard for tables[index], then, once it has closed, for the next table. With
+// several tables a wizard closed without an export ends the sequence.
+void exportFrom(const std::shared_ptr<TableActionHost> &host, const QString &database,
+                const QStringList &tables, qsizetype index)
+{
+    if (index >= tables.size() || !host->bridge())
+        return;
+    host->runExportWizard(database, tables[index], [host, database, tables, index](bool exported) {
+        if (exported || tables.size() == 1)
+            exportFrom(host, database, tables, index + 1);
+    });
+}
+
 } // namespace
 
 TableActions::TableActions(std::shared_ptr<TableActionHost> host, const QString &database,
@@ -289,13 +302,7 @@ void TableActions::importEach(const QStringList &tables) const
 
 void TableActions::exportEach(const QStringList &tables) const
 {
-    for (const QString &table : tables) {
-        if (!m_host->bridge())
-            return;
-        const bool exported = m_host->runExportWizard(m_database, table);
-        if (!exported && tables.size() > 1)
-            return;
-    }
+    exportFrom(m_host, m_database, tables, 0);
 }
 
 TableFilesDumpProgress *TableActions::dump(const QStringList &tables) const

@@ -139,7 +139,7 @@ void DataTableViewer::setupToolbar(QVBoxLayout *mainLayout)
     mainLayout->addWidget(toolbar);
 
     connect(exportButton, &QToolButton::clicked, this,
-            [this] { showNotAvailable(QStringLiteral("Export Wizard")); });
+            [this] { emit exportRequested(dbName, tableName); });
     connect(importButton, &QToolButton::clicked, this,
             [this] { showNotAvailable(QStringLiteral("Import Wizard")); });
     connect(dumpButton, &QToolButton::clicked, this, &DataTableViewer::handleDumpSqlFile);

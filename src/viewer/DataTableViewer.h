@@ -66,6 +66,8 @@ signals:
     void queryExecuted(const QString &sql);
     void statusMessage(const QString &message, int timeout);
     void tableMetadataChanged(const QString &db, const QString &table);
+    // The toolbar's Export Wizard: the window opens the export of the tab's table.
+    void exportRequested(const QString &db, const QString &table);
 
 public slots:
     void reloadTheme();

@@ -611,11 +611,14 @@ void tst_DataTableViewer::entriesOfLaterDialogs()
 {
     Tab tab = open(QStringLiteral("search"));
     QVERIFY(tab.waitLoaded());
-    for (const char *entry : {"Export Wizard", "Import Wizard"}) {
-        tab.button(QLatin1String(entry))->click();
-        QCOMPARE(tab.messages->last().at(0).toString(),
-                 QLatin1String(entry) + QLatin1String(" is not available yet."));
-    }
+    // The window opens the export wizard of the tab's table.
+    QSignalSpy exportAsked(tab.viewer.get(), &DataTableViewer::exportRequested);
+    tab.button(QStringLiteral("Export Wizard"))->click();
+    QCOMPARE(exportAsked.size(), 1);
+    QCOMPARE(exportAsked.first(), (QVariantList{m_db->name(), QStringLiteral("search")}));
+    tab.button(QStringLiteral("Import Wizard"))->click();
+    QCOMPARE(tab.messages->last().at(0).toString(),
+             QLatin1String("Import Wizard is not available yet."));
     QVERIFY(!tab.overlay()->isVisible());
 }
 
