@@ -53,7 +53,7 @@ public:
     bool hasTablesOnClipboard() const override { return false; }
     void tableDataChanged(const QString &, const QString &) override {}
     bool runImportWizard(const QString &, const QString &) override { return false; }
-    bool runExportWizard(const QString &, const QString &) override { return false; }
+    void runExportWizard(const QString &, const QString &, std::function<void(bool)>) override {}
     void executeSqlFile(const QString &, const QString &, std::function<void()>) override {}
 
 private:

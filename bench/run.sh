@@ -659,9 +659,9 @@ for format in csv json xlsx; do
             "$format" "$round" "$a" "$(echo "$ma / 1024" | bc -l)" "$floor_name" "$b" \
             "$(echo "$mb / 1024" | bc -l)" "${ex_ratios[-1]}"
     done
-    read -r _ small_rss < <(ex_ours "$format" bench_small)
     printf '%s files: vadrel %s bytes, %s %s bytes\n' "$format" \
         "$(stat -c %s "$work/export.$format")" "$floor_name" "$(stat -c %s "$work/floor.$format")"
+    read -r _ small_rss < <(ex_ours "$format" bench_small)
     printf '%s median wall time: vadrel %.2f s, %s %.2f s\n' "$format" \
         "$(median "${ex_walls_ours[@]}")" "$floor_name" "$(median "${ex_walls_theirs[@]}")"
     printf '%s median of the per-round ratios (vadrel / %s): %.2f (lowest %.2f, highest %.2f)\n' \
