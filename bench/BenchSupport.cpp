@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -37,8 +38,15 @@ QString quoted(const QString &name)
 
 double median(QList<double> values)
 {
+    if (values.isEmpty())
+        return 0;
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+double maximum(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
 }
 
 bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const QString &table,
@@ -62,25 +70,50 @@ bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const
                            QString::number(rows));
 }
 
-StallMeter::StallMeter()
+namespace {
+
+// CPU time of the calling thread.
+qint64 threadCpuNanoseconds()
 {
-    m_ticker.setInterval(1);
-    QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    });
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-void StallMeter::start()
+} // namespace
+
+GuiStallMeter::GuiStallMeter()
 {
     m_clock.start();
-    m_last = 0;
-    m_longest = 0;
+    m_lastBusy = threadCpuNanoseconds();
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    m_ticker.setInterval(1);
+    QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] { served(); });
     m_ticker.start();
 }
 
-double StallMeter::longestMs() const
+void GuiStallMeter::served()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    m_longest = std::max(m_longest, now - m_last);
+    m_last = now;
+    const qint64 busy = threadCpuNanoseconds();
+    m_longestBusy = std::max(m_longestBusy, busy - m_lastBusy);
+    m_lastBusy = busy;
+}
+
+void GuiStallMeter::skipGap()
+{
+    m_last = m_clock.nsecsElapsed();
+    m_lastBusy = threadCpuNanoseconds();
+}
+
+double GuiStallMeter::longestMs() const
 {
     return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
+}
+
+double GuiStallMeter::longestBusyMs() const
+{
+    return double(std::max(m_longestBusy, threadCpuNanoseconds() - m_lastBusy)) / 1e6;
 }

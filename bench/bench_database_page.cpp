@@ -22,9 +22,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -100,35 +98,21 @@ int printStatements(const QString &database)
     return 0;
 }
 
-double maximum(const QList<double> &values)
-{
-    return *std::max_element(values.cbegin(), values.cend());
-}
-
 struct Timed
 {
     double ms = 0;
     double longestStallMs = 0;
+    double longestBusyMs = 0;
     int rows = 0;
 };
 
-// Builds a page, refreshes it and waits until its list is filled, then paints it at once. The
-// longest stall is the longest time the GUI thread went without serving a 1 ms timer.
+// Builds a page, refreshes it and waits until its list is filled, then paints it at once.
 Timed openPage(const std::shared_ptr<TableActionHost> &host, const QString &database,
                std::unique_ptr<DatabasePage> *kept = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticker.start();
+    GuiStallMeter stalls;
     auto page = std::make_unique<DatabasePage>(database, host);
     page->resize(1100, 700);
     page->show();
@@ -139,8 +123,8 @@ Timed openPage(const std::shared_ptr<TableActionHost> &host, const QString &data
     page->repaint();
     Timed timed;
     timed.ms = clock.nsecsElapsed() / 1e6;
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    timed.longestStallMs = longest / 1e6;
+    timed.longestStallMs = stalls.longestMs();
+    timed.longestBusyMs = stalls.longestBusyMs();
     timed.rows = page->tableList()->rowCount();
     if (kept)
         *kept = std::move(page);
@@ -152,16 +136,18 @@ int open(const std::shared_ptr<TableActionHost> &host, const QString &database, 
     openPage(host, database); // warms the server's table cache and our code paths
     QList<double> times;
     QList<double> stalls;
+    QList<double> busy;
     int rows = 0;
     for (int i = 0; i < repeats; ++i) {
         const Timed timed = openPage(host, database);
         times.append(timed.ms);
         stalls.append(timed.longestStallMs);
+        busy.append(timed.longestBusyMs);
         rows = timed.rows;
     }
     std::printf("page of %d tables filled and painted: %.1f ms median; longest GUI-thread stall "
-                "%.1f ms median, %.1f ms worst\n",
-                rows, median(times), median(stalls), maximum(stalls));
+                "%.1f ms median, %.1f ms worst; of it busy %.1f ms median, %.1f ms worst\n",
+                rows, median(times), median(stalls), maximum(stalls), median(busy), maximum(busy));
     return 0;
 }
 

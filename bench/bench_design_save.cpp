@@ -22,11 +22,12 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -74,8 +75,15 @@ int setup(DatabaseBridge &bridge, const QString &database, qint64 rows)
     return ok ? 0 : 1;
 }
 
-// Runs the event loop until `done` holds, looking after each turn (the stall timer below keeps
-// events coming, so a turn never waits long).
+// Waits until no pool thread runs a task. Unlike QThreadPool::waitForDone, which ends the
+// pool's threads, so that every save would start threads anew where the program reuses them.
+void waitForIdlePool()
+{
+    while (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        QThread::msleep(1);
+}
+
+// Runs the event loop until `done` holds, looking after each turn.
 template <typename Condition> void waitFor(Condition done)
 {
     while (!done())
@@ -101,27 +109,14 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
            FieldsGrid::cellText(grid, noteRow, FieldsGrid::Name) != "note"_L1)
         ++noteRow;
 
-    // The GUI thread's longest wait between two turns of its event loop while a save runs.
-    QElapsedTimer sinceTurn;
-    qint64 longestStall = 0;
-    bool saving = false;
-    QTimer turns;
-    turns.setInterval(0);
-    QObject::connect(&turns, &QTimer::timeout, &tabs, [&] {
-        if (saving)
-            longestStall = std::max(longestStall, sinceTurn.elapsed());
-        sinceTurn.restart();
-    });
-    turns.start();
-
     QList<qint64> times;
     qint64 settled = 0;
+    double longestStall = 0; // while a save runs, until its pages have reloaded
     for (int n = 0; n < saves; ++n) {
         const QString comment = u"%1 %2"_s.arg(tag).arg(n);
         grid->item(noteRow, FieldsGrid::Comment)->setText(comment);
         QElapsedTimer timer;
-        sinceTurn.restart();
-        saving = true;
+        std::optional<GuiStallMeter> stalls(std::in_place);
         timer.start();
         designer->saveChanges();
         times.append(timer.nsecsElapsed());
@@ -134,8 +129,9 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
         // would, so that it does not queue behind their statements.
         waitFor([&] { return preview->toPlainText().contains(u"COMMENT '%1'"_s.arg(comment)); });
         settled += timer.nsecsElapsed();
-        saving = false;
-        QThreadPool::globalInstance()->waitForDone();
+        longestStall = std::max(longestStall, stalls->longestMs());
+        stalls.reset();
+        waitForIdlePool();
         QCoreApplication::processEvents();
     }
     UserPrompts::install(nullptr);
@@ -143,7 +139,7 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
     for (const qint64 time : std::as_const(times))
         total += time;
     std::sort(times.begin(), times.end());
-    std::printf("save_ms %.3f\nmedian_ms %.3f\nsettled_ms %.3f\nstall_ms %lld\n",
+    std::printf("save_ms %.3f\nmedian_ms %.3f\nsettled_ms %.3f\nstall_ms %.1f\n",
                 total / 1e6 / saves, times.at(times.size() / 2) / 1e6, settled / 1e6 / saves,
                 longestStall);
     return 0;

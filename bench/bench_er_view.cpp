@@ -13,9 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGraphicsScene>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -56,24 +54,12 @@ template <typename Work> double medianMs(int runs, Work work)
     return median(times);
 }
 
-// The longest time the GUI thread went without serving a 1 ms timer while `work` ran.
+// The longest stall of the GUI thread while `work` ran.
 template <typename Work> double longestStallMs(Work work)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticker.start();
+    GuiStallMeter stalls;
     work();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return double(longest) / 1e6;
+    return stalls.longestMs();
 }
 
 int gui(DatabaseBridge &bridge, const QString &database)
@@ -112,7 +98,7 @@ int gui(DatabaseBridge &bridge, const QString &database)
     }
     std::printf("activation to drawn diagram: %.2f ms (median of 10); longest GUI-thread stall "
                 "meanwhile: %.2f ms (median), %.2f ms (worst)\n",
-                median(loads), median(stalls), *std::max_element(stalls.cbegin(), stalls.cend()));
+                median(loads), median(stalls), maximum(stalls));
     return view.diagramScene()->items().size() > tableCount ? 0 : 1;
 }
 

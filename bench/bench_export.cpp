@@ -103,8 +103,7 @@ int measureStall(const QStringList &args)
     while (dialog.findChild<QListWidget *>()->count() == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    StallMeter stalls;
-    stalls.start();
+    GuiStallMeter stalls;
     QElapsedTimer clock;
     clock.start();
     footerButton(dialog, u"Start  "_s)->click();
@@ -115,8 +114,8 @@ int measureStall(const QStringList &args)
         std::fprintf(stderr, "export failed: %s\n", qPrintable(log));
         return 1;
     }
-    std::printf("export %.2f s, longest GUI-thread stall %.1f ms\n", clock.elapsed() / 1000.0,
-                stalls.longestMs());
+    std::printf("export %.2f s, longest GUI-thread stall %.1f ms (%.1f ms of it busy)\n",
+                clock.elapsed() / 1000.0, stalls.longestMs(), stalls.longestBusyMs());
     return 0;
 }
 

@@ -21,10 +21,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -72,11 +70,6 @@ int printStatements(const QString &database)
     return 0;
 }
 
-double maximum(const QList<double> &values)
-{
-    return *std::max_element(values.cbegin(), values.cend());
-}
-
 double residentMegabytes()
 {
     QFile status(u"/proc/self/status"_s);
@@ -90,29 +83,21 @@ double residentMegabytes()
 }
 
 // Runs `start`, which returns the tab it started a load in, and waits until the grid holds a new
-// page, then paints the tab at once. Returns
-// the time that took, and the longest time the GUI thread went without serving a 1 ms timer.
+// page, then paints the tab at once. Returns the time that took, and the longest stall of the GUI
+// thread meanwhile.
 struct Timed
 {
     double ms = 0;
     double longestStallMs = 0;
+    double longestBusyMs = 0;
 };
 
 template <typename Start> Timed untilPageShown(Start start)
 {
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    GuiStallMeter stalls;
     QEventLoop loop;
-    ticker.start();
     DataTableViewer &viewer = start();
     QAbstractItemModel *model = viewer.findChild<QTableView *>()->model();
     QObject::connect(model, &QAbstractItemModel::modelReset, &loop, [&] {
@@ -121,14 +106,14 @@ template <typename Start> Timed untilPageShown(Start start)
     });
     loop.exec();
     viewer.repaint();
-    const qint64 end = clock.nsecsElapsed();
-    return {double(end) / 1e6, double(std::max(longest, end - last)) / 1e6};
+    return {double(clock.nsecsElapsed()) / 1e6, stalls.longestMs(), stalls.longestBusyMs()};
 }
 
 int open(DatabaseBridge &bridge, const QString &database, int repeats)
 {
     QList<double> times;
     QList<double> stalls;
+    QList<double> busy;
     // One opening first, not counted: the process's first widgets pay once for loading fonts,
     // styles and icons, which the program has done long before its first table tab.
     for (int i = -1; i < repeats; ++i) {
@@ -144,10 +129,17 @@ int open(DatabaseBridge &bridge, const QString &database, int repeats)
             continue;
         times.append(timed.ms);
         stalls.append(timed.longestStallMs);
+        busy.append(timed.longestBusyMs);
+    }
+    if (times.isEmpty()) {
+        std::printf("no opening measured\n");
+        return 0;
     }
     std::printf("open to first page painted: %.1f ms median of %d (in process, connected); "
-                "longest GUI-thread stall %.1f ms median, %.1f ms worst\n",
-                median(times), repeats, median(stalls), maximum(stalls));
+                "longest GUI-thread stall %.1f ms median, %.1f ms worst; of it busy %.1f ms "
+                "median, %.1f ms worst\n",
+                median(times), repeats, median(stalls), maximum(stalls), median(busy),
+                maximum(busy));
     return 0;
 }
 
@@ -164,9 +156,14 @@ int pages(DatabaseBridge &bridge, const QString &database, int count)
         if (button->toolTip() == u"Next Page"_s)
             next = button;
     }
+    if (count < 1) {
+        std::printf("no page change measured\n");
+        return 0;
+    }
     const double startRss = residentMegabytes();
     QList<double> times;
     QList<double> stalls;
+    QList<double> busy;
     QList<double> rss;
     for (int page = 1; page <= count; ++page) {
         const Timed timed = untilPageShown([&]() -> DataTableViewer & {
@@ -175,11 +172,12 @@ int pages(DatabaseBridge &bridge, const QString &database, int count)
         });
         times.append(timed.ms);
         stalls.append(timed.longestStallMs);
+        busy.append(timed.longestBusyMs);
         rss.append(residentMegabytes());
     }
     std::printf("page change: %.1f ms median; longest GUI-thread stall %.1f ms median, %.1f ms "
-                "worst\n",
-                median(times), median(stalls), maximum(stalls));
+                "worst; of it busy %.1f ms median, %.1f ms worst\n",
+                median(times), median(stalls), maximum(stalls), median(busy), maximum(busy));
     std::printf("resident memory: %.1f MB on page 1, %.1f MB on page %d, %.1f MB on page %d, "
                 "%.1f MB on page %d (peak %.1f MB)\n",
                 startRss, rss.at(count / 10), count / 10 + 1, rss.at(count / 2), count / 2 + 1,

@@ -11,6 +11,7 @@
 // fonts, styles and icons). It prints one line of medians and the milliseconds of the last walk
 // as "times <databases listed> <tables in tree> <page filled>" for run.sh.
 #include "AppPrompts.h"
+#include "BenchSupport.h"
 #include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
 #include "DatabaseBridge.h"
@@ -27,7 +28,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -105,18 +105,13 @@ int printStatements(const QString &until)
     return 0;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 struct Walk
 {
     double databasesMs = 0; // connection double-click until the databases are in the tree
     double treeMs = 0;      // database double-click until its tables are in the tree
     double pageMs = 0;      // database double-click until its page lists them
     double longestStallMs = 0;
+    double longestBusyMs = 0;
 };
 
 // Serves the event loop until `done` holds, checking after every event it handles.
@@ -144,31 +139,21 @@ Walk walk(int tables)
 
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    const auto served = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    };
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, served);
-    ticker.start(1);
+    GuiStallMeter stalls;
 
     Walk result;
-    last = clock.nsecsElapsed();
+    stalls.skipGap();
     emit tree->itemDoubleClicked(connection, 0);
-    served(); // the double-click's own handler counts as a stall
+    stalls.served(); // the double-click's own handler counts as a stall
     QTreeWidgetItem *big = nullptr;
     waitUntil([&] { return (big = findDatabaseItem(connection, kBigDatabase)) != nullptr; });
     tree->repaint();
     result.databasesMs = double(clock.nsecsElapsed()) / 1e6;
 
     const qint64 databaseClick = clock.nsecsElapsed();
-    last = databaseClick;
+    stalls.skipGap();
     emit tree->itemDoubleClicked(big, 0);
-    served();
+    stalls.served();
     auto *page = qobject_cast<DatabasePage *>(tabs->currentWidget());
     bool treeDone = false;
     bool pageDone = false;
@@ -186,8 +171,8 @@ Walk walk(int tables)
         }
         return treeDone && pageDone;
     });
-    served();
-    result.longestStallMs = double(longest) / 1e6;
+    result.longestStallMs = stalls.longestMs();
+    result.longestBusyMs = stalls.longestBusyMs();
     return result;
 }
 
@@ -207,7 +192,7 @@ int browse(const QStringList &args)
                            "'%1'"_s.arg(escapeSqlStringContents(kBigDatabase)))
             .toInt();
     const int repeats = args.value(3).toInt();
-    QList<double> databases, tree, page, stalls;
+    QList<double> databases, tree, page, stalls, busy;
     Walk last;
     for (int i = -1; i < repeats; ++i) {
         last = walk(tables);
@@ -217,11 +202,13 @@ int browse(const QStringList &args)
         tree.append(last.treeMs);
         page.append(last.pageMs);
         stalls.append(last.longestStallMs);
+        busy.append(last.longestBusyMs);
     }
     std::printf("in process, medians of %d: databases in tree %.1f ms; then %d tables in tree "
-                "%.1f ms, page filled %.1f ms; longest GUI-thread stall %.1f ms (worst %.1f ms)\n",
+                "%.1f ms, page filled %.1f ms; longest GUI-thread stall %.1f ms (worst %.1f ms); "
+                "of it busy %.1f ms (worst %.1f ms)\n",
                 repeats, median(databases), tables, median(tree), median(page), median(stalls),
-                *std::max_element(stalls.cbegin(), stalls.cend()));
+                maximum(stalls), median(busy), maximum(busy));
     std::printf("times %.1f %.1f %.1f\n", median(databases), median(tree), median(page));
     return 0;
 }

@@ -22,7 +22,8 @@
 #   - the connection tree on a server of 1,000 databases, one of them with 10,000 tables: from
 #     the double-click on the connection to its databases and that database's tables in the
 #     tree, and to the database page filled, against the mariadb client connecting and sending
-#     the same listing statements, with the longest GUI-thread stall (a server of its own, in
+#     the same listing statements, less the client's own start (ours is timed inside a running
+#     program), with the longest GUI-thread stall (a server of its own, in
 #     /dev/shm when there is one: creating 10,000 tables on a disk that syncs takes minutes).
 #   - a data tab's Dump SQL File of the 1,000,000-row table (the job on its own connection,
 #     written aside and put in place) against mariadb-dump --hex-blob of that table, the two
@@ -389,14 +390,21 @@ tree_ours() {
         2>/dev/null >"$work/tree-ours.txt"
     grep '^times ' "$work/tree-ours.txt" | cut -d' ' -f2-
 }
-# Milliseconds of one client run: start, connect, the statements, every row printed.
-tree_theirs() {
+# Milliseconds of one client run: connect, the statements, every row printed. Our side is
+# timed inside a running program, so the client's own start is taken out: a run less one that
+# only starts (prints its version and ends).
+tree_client_ms() {
     local start end
     start=$(date +%s%N)
-    mariadb --no-defaults --batch --skip-column-names -h127.0.0.1 -P"$tree_port" -u"$user" \
-        -p"$password" <"$1" >/dev/null
+    mariadb --no-defaults --batch --skip-column-names "$@" >/dev/null
     end=$(date +%s%N)
-    echo "$(((end - start) / 1000000))"
+    echo "$(((end - start) / 1000))"
+}
+tree_theirs() {
+    local whole started
+    whole=$(tree_client_ms -h127.0.0.1 -P"$tree_port" -u"$user" -p"$password" <"$1")
+    started=$(tree_client_ms --version)
+    echo "($whole - $started) / 1000" | bc -l
 }
 tree_theirs "$work/tree-page.sql" >/dev/null # warm the server's dictionary caches for both
 tree_ours >/dev/null
@@ -417,7 +425,7 @@ for round in $(seq 1 "$rounds"); do
     stalls+=("$stall")
     printf 'round %d: tree filled vadrel %6.1f ms (databases %5.1f + tables %5.1f) | mariadb ' \
         "$round" "$to" "$dbs" "$tree"
-    printf '%4d ms || page filled vadrel %6.1f ms | mariadb %4d ms || longest stall %5.1f ms\n' \
+    printf '%6.1f ms || page filled vadrel %6.1f ms | mariadb %6.1f ms || longest stall %5.1f ms\n' \
         "$tt" "$po" "$tp" "$stall"
 done
 printf 'double-click to a filled tree, median: vadrel %.1f ms, mariadb %.1f ms; median of the ' \
@@ -564,10 +572,10 @@ for round in $(seq 1 "$rounds"); do
     fi
     d_ours+=("$a"); d_theirs+=("$b"); d_stalls+=("$st"); d_ratios+=("$(echo "$a / $b" | bc -l)")
     d_settled+=("$(echo "$p / $b" | bc -l)")
-    printf 'round %d: designer save %.2f ms (SQL preview shown after %.2f ms; longest GUI stall %d ms) | mariadb ALTER %.2f ms\n' \
+    printf 'round %d: designer save %.2f ms (SQL preview shown after %.2f ms; longest GUI stall %.1f ms) | mariadb ALTER %.2f ms\n' \
         "$round" "$a" "$p" "$st" "$b"
 done
-printf 'medians: designer save %.2f ms, mariadb ALTER %.2f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f); with the SQL preview reloaded %.2f; longest GUI stall %d ms\n' \
+printf 'medians: designer save %.2f ms, mariadb ALTER %.2f ms; median of the per-round ratios %.2f (lowest %.2f, highest %.2f); with the SQL preview reloaded %.2f; longest GUI stall %.1f ms\n' \
     "$(median "${d_ours[@]}")" "$(median "${d_theirs[@]}")" "$(median "${d_ratios[@]}")" \
     "$(minimum "${d_ratios[@]}")" "$(maximum "${d_ratios[@]}")" "$(median "${d_settled[@]}")" \
     "$(maximum "${d_stalls[@]}")"

@@ -11,4 +11,7 @@ if(VADREL_SANITIZE)
     list(APPEND _san -fno-sanitize=vptr)
     target_compile_options(vadrel_options INTERFACE ${_san})
     target_link_options(vadrel_options INTERFACE ${_san})
+    # Every test program carries the debug information of all the libraries it links: compressed,
+    # the sanitizer build of the suite needs a good deal less disk.
+    target_link_options(vadrel_options INTERFACE -Wl,--compress-debug-sections=zlib)
 endif()

@@ -1,6 +1,7 @@
 #include "AppTheme.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -55,6 +56,57 @@ QPixmap themedPixmapAt(const QIcon &source, int size)
     return result;
 }
 
+// Icons already made, by how they were asked for: rendering an SVG costs more than building
+// the widget that shows it, and every tab builds the same toolbar. GUI thread only, as pixmaps.
+QIcon cachedIcon(QChar kind, const QString &resourcePath, int size,
+                 QIcon (*make)(const QString &, int))
+{
+    static QHash<QString, QIcon> made;
+    const QString key = QString(kind) + (s_isDark ? u'd' : u'l') + QString::number(size) + u'@' +
+                        QString::number(iconRenderRatio()) + u'|' + resourcePath;
+    const auto found = made.constFind(key);
+    if (found != made.constEnd())
+        return *found;
+    const QIcon icon = make(resourcePath, size);
+    made.insert(key, icon);
+    return icon;
+}
+
+QIcon makeThemedIcon(const QString &resourcePath, int size)
+{
+    const QIcon source(resourcePath);
+    if (s_isDark)
+        return source;
+
+    QList<int> sizes{12, 14, 16, 18, 20, 24, 32};
+    if (size > 0 && !sizes.contains(size))
+        sizes.append(size);
+
+    QIcon icon;
+    for (const int each : std::as_const(sizes)) {
+        const QPixmap pixmap = themedPixmapAt(source, each);
+        if (!pixmap.isNull())
+            icon.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
+    }
+    return icon.isNull() ? source : icon;
+}
+
+QIcon makeColoredIcon(const QString &resourcePath, int size)
+{
+    const QIcon source(resourcePath);
+    const qreal ratio = iconRenderRatio();
+    QPixmap pixmap = renderedPixmap(source, size, ratio);
+    if (pixmap.isNull())
+        return source;
+    pixmap.setDevicePixelRatio(ratio);
+
+    // One pixmap for every mode, so that Qt never greys or tints it.
+    QIcon icon;
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected, QIcon::Disabled})
+        icon.addPixmap(pixmap, mode, QIcon::Off);
+    return icon;
+}
+
 } // namespace
 
 ThemeColor::operator QString() const
@@ -74,37 +126,12 @@ bool isDark()
 
 QIcon themedIcon(const QString &resourcePath, int size)
 {
-    const QIcon source(resourcePath);
-    if (s_isDark)
-        return source;
-
-    QList<int> sizes{12, 14, 16, 18, 20, 24, 32};
-    if (size > 0 && !sizes.contains(size))
-        sizes.append(size);
-
-    QIcon icon;
-    for (const int each : std::as_const(sizes)) {
-        const QPixmap pixmap = themedPixmapAt(source, each);
-        if (!pixmap.isNull())
-            icon.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
-    }
-    return icon.isNull() ? source : icon;
+    return cachedIcon(u't', resourcePath, size, makeThemedIcon);
 }
 
 QIcon coloredIcon(const QString &resourcePath, int size)
 {
-    const QIcon source(resourcePath);
-    const qreal ratio = iconRenderRatio();
-    QPixmap pixmap = renderedPixmap(source, size, ratio);
-    if (pixmap.isNull())
-        return source;
-    pixmap.setDevicePixelRatio(ratio);
-
-    // One pixmap for every mode, so that Qt never greys or tints it.
-    QIcon icon;
-    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected, QIcon::Disabled})
-        icon.addPixmap(pixmap, mode, QIcon::Off);
-    return icon;
+    return cachedIcon(u'c', resourcePath, size, makeColoredIcon);
 }
 
 QString menuChevronResource()

@@ -211,8 +211,7 @@ void MainWindow::setupLeftPanel()
     connectionTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(connectionTree, &QWidget::customContextMenuRequested, this,
             &MainWindow::handleTreeContextMenu);
-    connect(searchEdit, &QLineEdit::textChanged, this,
-            [this](const QString &text) { applyTreeSearchFilter(connectionTree, text); });
+    bindTreeSearchFilter(connectionTree, searchEdit);
 }
 
 void MainWindow::setupCentralStack()

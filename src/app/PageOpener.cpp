@@ -40,7 +40,7 @@ void PageOpener::showDatabasePage(QTreeWidgetItem *databaseItem)
 
     auto *page = new DatabasePage(db, tableActionHost(connectionItem), m_window);
     const SessionTicket ticket = m_sessions.ticket(connectionItem);
-    connect(page, &DatabasePage::tablesListed, &m_browser,
+    connect(page, &DatabasePage::tablesRead, &m_browser,
             [this, ticket, db](const QStringList &names) {
                 m_browser.showDatabaseTables(ticket, db, names);
             });

@@ -78,14 +78,16 @@ void TableMenuActions::openDesign(const QString &table)
         return;
     auto *designer = new TableDesigner(m_database, table, bridge, m_parts.window);
     // Attached before the tab area sees the designer: when the table's design tab is open
-    // already, the new designer is deleted at once and its connection goes with it.
-    QObject::connect(
-        designer, &TableDesigner::schemaUpdated, m_parts.window,
-        [parts = m_parts,
-         reload = DatabaseMenuActions(m_parts, m_databaseItem).reloader()](const QString &saved) {
-            parts.showStatus(u"Table schema updated: "_s + saved);
-            reload();
-        });
+    // already, the new designer is deleted at once and its connection goes with it. A save
+    // keeps the user in the designer: an open page of the database is brought up to date
+    // where it is, and the tree as it is shown.
+    QObject::connect(designer, &TableDesigner::schemaUpdated, m_parts.window,
+                     [parts = m_parts, ticket = m_parts.sessions->ticket(m_connection),
+                      db = m_database](const QString &saved) {
+                         parts.showStatus(u"Table schema updated: "_s + saved);
+                         if (parts.sessions->isCurrent(ticket))
+                             parts.pages->refreshDatabasePage(ticket.item, db);
+                     });
     QTreeWidgetItem *item = findTreeItem({m_connection, TreeItemKind::Table, m_database, table});
     m_parts.tabs->focusOrAdd(designer, u"Design: "_s + table,
                              {tableDesign, m_database, table, m_connection}, item);

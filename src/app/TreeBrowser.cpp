@@ -31,12 +31,30 @@ QTreeWidgetItem *placeholder(const QString &text)
     return new QTreeWidgetItem(QStringList{text});
 }
 
+using ChildItems = std::vector<std::unique_ptr<QTreeWidgetItem>>;
+
+// Items of `kind` for `names`, not yet in a tree and without their icon: they can be built on
+// the thread the names arrive on, so that a list of thousands costs the GUI thread little more
+// than joining the tree, and thrown away on any thread.
+std::shared_ptr<ChildItems> buildNamedItems(const QList<QString> &names, TreeItemKind kind)
+{
+    auto items = std::make_shared<ChildItems>();
+    items->reserve(names.size());
+    for (const QString &name : names) {
+        auto child = std::make_unique<QTreeWidgetItem>(QStringList{name});
+        setTreeItemKind(child.get(), kind);
+        items->push_back(std::move(child));
+    }
+    return items;
+}
+
 // Makes the item's children one item per name, of `kind`, in order. Children that already are
 // exactly that stay as they are (with their icons): a list read twice in a row, by the tree and
-// by a database page, costs nothing the second time. New items are built before they join the
-// tree, so that the tree reports no change per item, and share one icon.
-void showNamedChildren(QTreeWidgetItem *item, const QList<QString> &names, const QString &iconPath,
-                       TreeItemKind kind)
+// by a database page, costs nothing the second time. Otherwise the `prepared` items for the
+// names take their place (built here when there are none), sharing one icon; they join the
+// tree at once, so that the tree reports one change.
+void showNamedChildren(QTreeWidgetItem *item, const QList<QString> &names, const QIcon &icon,
+                       TreeItemKind kind, const std::shared_ptr<ChildItems> &prepared = nullptr)
 {
     bool same = item->childCount() == names.size();
     for (int i = 0; same && i < item->childCount(); ++i) {
@@ -46,15 +64,16 @@ void showNamedChildren(QTreeWidgetItem *item, const QList<QString> &names, const
     }
     if (same)
         return;
-    const QIcon icon(iconPath);
+    const std::shared_ptr<ChildItems> built = prepared && prepared->size() == size_t(names.size())
+                                                  ? prepared
+                                                  : buildNamedItems(names, kind);
     QList<QTreeWidgetItem *> items;
     items.reserve(names.size());
-    for (const QString &name : names) {
-        auto *child = new QTreeWidgetItem(QStringList{name});
+    for (std::unique_ptr<QTreeWidgetItem> &child : *built) {
         child->setIcon(0, icon);
-        setTreeItemKind(child, kind);
-        items.append(child);
+        items.append(child.release());
     }
+    built->clear();
     replaceChildren(item, items);
 }
 
@@ -90,6 +109,22 @@ bool askMissingSecrets(ConnectionInfo &info, QWidget *parent)
 
 } // namespace
 
+// A listing's names with their items, built on the pool thread that read them.
+struct PreparedListing
+{
+    ListResult listing;
+    std::shared_ptr<ChildItems> items; // null when the listing failed
+
+    // The listing of `future`, its names made into items of `kind` as soon as they arrive.
+    static QFuture<PreparedListing> prepare(QFuture<ListResult> future, TreeItemKind kind)
+    {
+        return future.then([kind](const ListResult &listing) {
+            return PreparedListing{listing,
+                                   listing.ok() ? buildNamedItems(listing.values, kind) : nullptr};
+        });
+    }
+};
+
 TreeBrowser::TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMap &profiles,
                          ConnectionSessions &sessions, ConnectingSpinner &spinner)
     : QObject(window)
@@ -98,6 +133,8 @@ TreeBrowser::TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMa
     , m_profiles(profiles)
     , m_sessions(sessions)
     , m_spinner(spinner)
+    , m_databaseIcon(databaseIcon)
+    , m_tableIcon(tableIcon)
 {}
 
 TreeBrowser::~TreeBrowser() = default;
@@ -185,19 +222,21 @@ void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<Conn
 void TreeBrowser::listDatabases(const SessionTicket &ticket, const QString &doneStatus)
 {
     const quint64 listing = m_sessions.startListing(ticket.item, QString());
-    auto *watcher = new QFutureWatcher<ListResult>(this);
-    connect(watcher, &QFutureWatcher<ListResult>::finished, this,
+    auto *watcher = new QFutureWatcher<PreparedListing>(this);
+    connect(watcher, &QFutureWatcher<PreparedListing>::finished, this,
             [this, ticket, watcher, listing, doneStatus] {
                 watcher->deleteLater();
                 if (m_sessions.isLatestListing(ticket, QString(), listing))
                     showDatabases(ticket, watcher->result(), doneStatus);
             });
-    watcher->setFuture(m_sessions.bridge(ticket.item)->getDatabasesResult());
+    watcher->setFuture(PreparedListing::prepare(
+        m_sessions.bridge(ticket.item)->getDatabasesResult(), TreeItemKind::Database));
 }
 
-void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &listing,
+void TreeBrowser::showDatabases(const SessionTicket &ticket, const PreparedListing &prepared,
                                 const QString &doneStatus)
 {
+    const ListResult &listing = prepared.listing;
     QTreeWidgetItem *item = ticket.item;
     if (!listing.error.isEmpty()) {
         endWaiting(ticket.id, QString(), item);
@@ -205,7 +244,7 @@ void TreeBrowser::showDatabases(const SessionTicket &ticket, const ListResult &l
         return;
     }
     endWaiting(ticket.id, QString());
-    showNamedChildren(item, listing.values, databaseIcon, TreeItemKind::Database);
+    showNamedChildren(item, listing.values, m_databaseIcon, TreeItemKind::Database, prepared.items);
     item->setExpanded(true);
     if (doneStatus.contains(QLatin1String("%1")))
         showStatus(doneStatus.arg(listing.values.size()));
@@ -258,19 +297,21 @@ void TreeBrowser::listTables(const SessionTicket &ticket, const QString &db,
                              const QString &refreshStatus)
 {
     const quint64 listing = m_sessions.startListing(ticket.item, db);
-    auto *watcher = new QFutureWatcher<ListResult>(this);
-    connect(watcher, &QFutureWatcher<ListResult>::finished, this,
+    auto *watcher = new QFutureWatcher<PreparedListing>(this);
+    connect(watcher, &QFutureWatcher<PreparedListing>::finished, this,
             [this, ticket, watcher, db, listing, refreshStatus] {
                 watcher->deleteLater();
                 if (m_sessions.isLatestListing(ticket, db, listing))
                     showTables(ticket, db, watcher->result(), refreshStatus);
             });
-    watcher->setFuture(m_sessions.bridge(ticket.item)->getTablesResult(db));
+    watcher->setFuture(PreparedListing::prepare(m_sessions.bridge(ticket.item)->getTablesResult(db),
+                                                TreeItemKind::Table));
 }
 
 void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
-                             const ListResult &listing, const QString &refreshStatus)
+                             const PreparedListing &prepared, const QString &refreshStatus)
 {
+    const ListResult &listing = prepared.listing;
     QTreeWidgetItem *databaseItem = findDatabaseItem(ticket.item, db);
     if (!databaseItem) {
         endWaiting(ticket.id, db);
@@ -282,7 +323,8 @@ void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
         return;
     }
     endWaiting(ticket.id, db);
-    showNamedChildren(databaseItem, listing.values, tableIcon, TreeItemKind::Table);
+    showNamedChildren(databaseItem, listing.values, m_tableIcon, TreeItemKind::Table,
+                      prepared.items);
     databaseItem->setExpanded(true);
     if (!refreshStatus.isEmpty()) {
         // The count first: a database name may hold "%1" itself.
@@ -304,7 +346,7 @@ void TreeBrowser::showDatabaseTables(const SessionTicket &ticket, const QString 
         return;
     m_sessions.startListing(ticket.item, db);
     endWaiting(ticket.id, db);
-    showNamedChildren(databaseItem, names, tableIcon, TreeItemKind::Table);
+    showNamedChildren(databaseItem, names, m_tableIcon, TreeItemKind::Table);
 }
 
 void TreeBrowser::resetDatabaseItem(QTreeWidgetItem *connectionItem, const QString &db)

@@ -4,6 +4,7 @@
 #include "ConnectionSessions.h"
 #include "ConnectionTreeItems.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class ConnectingSpinner;
+struct PreparedListing;
 class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -65,9 +67,9 @@ private:
     // `doneStatus` is shown once the list is in the tree, as refreshDatabases says.
     void listDatabases(const SessionTicket &ticket, const QString &doneStatus);
     void listTables(const SessionTicket &ticket, const QString &db, const QString &refreshStatus);
-    void showDatabases(const SessionTicket &ticket, const ListResult &listing,
+    void showDatabases(const SessionTicket &ticket, const PreparedListing &listing,
                        const QString &doneStatus);
-    void showTables(const SessionTicket &ticket, const QString &db, const ListResult &listing,
+    void showTables(const SessionTicket &ticket, const QString &db, const PreparedListing &listing,
                     const QString &refreshStatus);
     void showStatus(const QString &message);
 
@@ -85,6 +87,8 @@ private:
     const ProfileMap &m_profiles;
     ConnectionSessions &m_sessions;
     ConnectingSpinner &m_spinner;
+    const QIcon m_databaseIcon;
+    const QIcon m_tableIcon;
     // By session and database ("" = the database list).
     std::map<std::pair<quint64, QString>, std::vector<std::unique_ptr<QTreeWidgetItem>>> m_setAside;
 };

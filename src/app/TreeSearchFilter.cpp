@@ -1,5 +1,8 @@
 #include "TreeSearchFilter.h"
 
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -48,4 +51,23 @@ void applyTreeSearchFilter(QTreeWidget *tree, const QString &text)
         if (visible)
             filterChildren(item, text);
     }
+}
+
+void bindTreeSearchFilter(QTreeWidget *tree, QLineEdit *search)
+{
+    QObject::connect(search, &QLineEdit::textChanged, tree,
+                     [tree](const QString &text) { applyTreeSearchFilter(tree, text); });
+    // Items often come one by one: the filter runs once they are all in.
+    auto *refilter = new QTimer(tree);
+    refilter->setSingleShot(true);
+    refilter->setInterval(0);
+    const QPointer<QLineEdit> box(search);
+    QObject::connect(refilter, &QTimer::timeout, tree, [tree, box] {
+        if (box)
+            applyTreeSearchFilter(tree, box->text());
+    });
+    QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, refilter, [refilter, box] {
+        if (box && !box->text().isEmpty())
+            refilter->start();
+    });
 }

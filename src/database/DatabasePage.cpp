@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,8 +35,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows written per turn of the event loop while a refresh fills the list.
-constexpr int kRowsPerStep = 500;
+// While a refresh fills the list, rows are written for this long at most before the event loop
+// gets a turn, checked every so many rows.
+constexpr qint64 kStepNanoseconds = 8'000'000;
+constexpr int kRowsBetweenChecks = 64;
 
 void *untyped(const void *pointer)
 {
@@ -292,7 +295,7 @@ void DatabasePage::refresh()
     auto *watcher = new QFutureWatcher<TableListing>(this);
     connect(watcher, &QFutureWatcher<TableListing>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        showListing(std::make_shared<const TableListing>(watcher->result()), generation, 0);
+        showListing(std::make_shared<const TableListing>(watcher->result()), generation);
     });
     const QString db = m_db;
     watcher->setFuture(bridge->runExclusive(
@@ -300,35 +303,54 @@ void DatabasePage::refresh()
 }
 
 void DatabasePage::showListing(const std::shared_ptr<const TableListing> &listing,
-                               quint64 generation, int from)
+                               quint64 generation)
 {
-    if (generation != m_refreshGeneration)
-        return; // a newer refresh took over
-    if (!m_host->bridge())
-        return; // the connection closed meanwhile: its page is on its way out
+    if (!isCurrentListing(generation))
+        return;
     if (!listing->ok()) {
         m_host->showStatus(u"Failed to load tables: "_s + listing->error);
         return;
     }
-    const int count = int(listing->names.size());
-    if (from == 0) {
-        // Sorting stays off while rows are written by their index.
-        m_list->setSortingEnabled(false);
-        m_list->clearContents();
-        m_list->setRowCount(0);
-        m_list->setRowCount(count);
-    }
-    const int end = std::min(from + kRowsPerStep, count);
-    for (int row = from; row < end; ++row) {
-        if (!listing->rows.at(row).isEmpty())
-            writeTableListRow(m_list, row, listing->rows.at(row), m_tableIcon);
-    }
-    if (end < count) {
-        QTimer::singleShot(
-            0, this, [this, listing, generation, end] { showListing(listing, generation, end); });
+    // Sorting stays off while rows are written by their index. The rows follow in later turns of
+    // the event loop, a slice at a time, and the sort that puts them in order in one more: a
+    // database of thousands of tables keeps the window answering meanwhile.
+    m_list->setSortingEnabled(false);
+    m_list->clearContents();
+    m_list->setRowCount(0);
+    m_list->setRowCount(int(listing->names.size()));
+    emit tablesRead(listing->names);
+    QTimer::singleShot(0, this,
+                       [this, listing, generation] { writeListingRows(listing, generation, 0); });
+}
+
+bool DatabasePage::isCurrentListing(quint64 generation) const
+{
+    // A newer refresh took over, or the connection closed and the page is on its way out.
+    return generation == m_refreshGeneration && m_host->bridge();
+}
+
+void DatabasePage::writeListingRows(const std::shared_ptr<const TableListing> &listing,
+                                    quint64 generation, int from)
+{
+    if (!isCurrentListing(generation))
         return;
+    const int count = int(listing->names.size());
+    QElapsedTimer step;
+    step.start();
+    int end = from;
+    while (end < count) {
+        if ((end - from) % kRowsBetweenChecks == 0 && end > from &&
+            step.nsecsElapsed() >= kStepNanoseconds)
+            break;
+        placeTableListCells(m_list, end, listing->rows->at(end), m_tableIcon);
+        ++end;
     }
-    finishListing(*listing);
+    QTimer::singleShot(0, this, [this, listing, generation, end, count] {
+        if (end < count)
+            writeListingRows(listing, generation, end);
+        else if (isCurrentListing(generation))
+            finishListing(*listing);
+    });
 }
 
 void DatabasePage::finishListing(const TableListing &listing)

@@ -54,7 +54,9 @@ public slots:
     void reloadTheme();
 
 signals:
-    // The tables a refresh found, in the server's order.
+    // The tables a refresh found, in the server's order: as soon as they are read, and again
+    // once the list shows them all.
+    void tablesRead(const QStringList &names);
     void tablesListed(const QStringList &names);
 
 private:
@@ -67,10 +69,13 @@ private:
                                bool monochrome);
     QToolButton *statusButton(const QString &text, const QString &iconFile, const QString &toolTip);
 
-    // Writes the rows from `from` on, a step at a time so that a database of thousands of
-    // tables keeps the window answering, while `generation` is the newest refresh.
-    void showListing(const std::shared_ptr<const TableListing> &listing, quint64 generation,
-                     int from);
+    // Fills the list with a refresh's tables while `generation` is the newest refresh: the rows
+    // are written from `from` on a slice at a time, so that a database of thousands of tables
+    // keeps the window answering.
+    void showListing(const std::shared_ptr<const TableListing> &listing, quint64 generation);
+    void writeListingRows(const std::shared_ptr<const TableListing> &listing, quint64 generation,
+                          int from);
+    bool isCurrentListing(quint64 generation) const;
     void finishListing(const TableListing &listing);
     void applyFilter(const QString &text);
     void toggleSort();

@@ -71,13 +71,23 @@ QString tableDataLengthText(const QVariant &dataLength)
 
 QString tableUpdateTimeText(const QVariant &updateTime)
 {
+    if (updateTime.isNull())
+        return QStringLiteral("N/A");
     const QString text = updateTime.toString();
+    // The server's own "yyyy-MM-dd HH:mm:ss" is read as a date and a time: a local date-time
+    // would look up the time zone for every row of a list of thousands.
+    if (text.size() == 19 && (text.at(10) == u' ' || text.at(10) == u'T')) {
+        const QDate date = QDate::fromString(QStringView(text).left(10), Qt::ISODate);
+        const QTime time = QTime::fromString(QStringView(text).mid(11), Qt::ISODate);
+        if (date.isValid() && time.isValid())
+            return date.toString(Qt::ISODate) + u' ' + time.toString(Qt::ISODate);
+    }
     QDateTime value = QDateTime::fromString(text, Qt::ISODate);
     if (!value.isValid())
         value = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (value.isValid())
         return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return updateTime.isNull() ? QStringLiteral("N/A") : text;
+    return text;
 }
 
 QString tableListMetadataQuery(const QString &db)
@@ -132,7 +142,11 @@ TableListing readTableListing(BridgeSession &session, const QString &db)
         listing.error = metadata.error;
         return listing;
     }
-    listing.rows = matchTableMetadata(listing.names, metadata.rows);
+    const QList<QList<QVariant>> rows = matchTableMetadata(listing.names, metadata.rows);
+    listing.rows = std::make_shared<std::vector<TableListCells>>();
+    listing.rows->reserve(rows.size());
+    for (const QList<QVariant> &row : rows)
+        listing.rows->push_back(makeTableListCells(row));
     return listing;
 }
 
@@ -164,19 +178,36 @@ void applyDatabaseTableListColumnWidths(QTableWidget *list)
     }
 }
 
+TableListCells makeTableListCells(const QList<QVariant> &metadata)
+{
+    TableListCells cells;
+    if (metadata.isEmpty())
+        return cells;
+    cells[0] = std::make_unique<QTableWidgetItem>(metadata.value(Name).toString());
+    cells[1] = std::make_unique<NumberCell>(metadata.value(Rows).toString(),
+                                            sortValue(metadata.value(Rows)));
+    cells[2] = std::make_unique<NumberCell>(tableDataLengthText(metadata.value(DataLength)),
+                                            qMax<qint64>(0, sortValue(metadata.value(DataLength))));
+    cells[3] = std::make_unique<QTableWidgetItem>(metadata.value(Engine).toString());
+    cells[4] = std::make_unique<QTableWidgetItem>(tableUpdateTimeText(metadata.value(UpdateTime)));
+    cells[5].reset(makeCommentCell(metadata.value(Comment).toString()));
+    return cells;
+}
+
+void placeTableListCells(QTableWidget *list, int row, TableListCells &cells, const QIcon &nameIcon)
+{
+    if (!cells[0])
+        return;
+    cells[0]->setIcon(nameIcon);
+    for (int column = 0; column < int(cells.size()); ++column)
+        list->setItem(row, column, cells[column].release());
+}
+
 void writeTableListRow(QTableWidget *list, int row, const QList<QVariant> &metadata,
                        const QIcon &nameIcon)
 {
-    auto *name = new QTableWidgetItem(nameIcon, metadata.value(Name).toString());
-    list->setItem(row, 0, name);
-    list->setItem(row, 1,
-                  new NumberCell(metadata.value(Rows).toString(), sortValue(metadata.value(Rows))));
-    list->setItem(row, 2,
-                  new NumberCell(tableDataLengthText(metadata.value(DataLength)),
-                                 qMax<qint64>(0, sortValue(metadata.value(DataLength)))));
-    list->setItem(row, 3, new QTableWidgetItem(metadata.value(Engine).toString()));
-    list->setItem(row, 4, new QTableWidgetItem(tableUpdateTimeText(metadata.value(UpdateTime))));
-    list->setItem(row, 5, makeCommentCell(metadata.value(Comment).toString()));
+    TableListCells cells = makeTableListCells(metadata);
+    placeTableListCells(list, row, cells, nameIcon);
 }
 
 void updateTableListRowStatistics(QTableWidget *list, int row, const QList<QVariant> &metadata)

@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+#include <memory>
+#include <vector>
+
 class BridgeSession;
 class QIcon;
 class QTableWidget;
@@ -23,13 +27,20 @@ QString tableUpdateTimeText(const QVariant &updateTime);
 QString tableListMetadataQuery(const QString &db);
 QString tableMetadataQuery(const QString &db, const QString &table);
 
+// The six cells of one row of the list, made before they join it. Cells hold no icon, so that
+// they can be made, and thrown away, on any thread; all null for a table without metadata.
+using TableListCells = std::array<std::unique_ptr<QTableWidgetItem>, 6>;
+TableListCells makeTableListCells(const QList<QVariant> &metadata);
+
 // What a page shows of a database: the tables in the server's order (SHOW TABLES) and, for
-// each, its metadata row, or an empty row when information_schema does not list it.
+// each, the cells of its row (no cells when information_schema does not list it). The cells
+// are made where the listing is read, off the GUI thread; they go to the first list that
+// takes them.
 struct TableListing
 {
     QStringList names;
-    QList<QList<QVariant>> rows; // one per name
-    QString error;               // why nothing could be read; empty on success
+    std::shared_ptr<std::vector<TableListCells>> rows; // one per name
+    QString error; // why nothing could be read; empty on success
 
     bool ok() const { return error.isEmpty(); }
 };
@@ -51,6 +62,8 @@ void applyDatabaseTableListColumnWidths(QTableWidget *list);
 // The Rows and Data Length cells sort by their numbers, not their texts.
 void writeTableListRow(QTableWidget *list, int row, const QList<QVariant> &metadata,
                        const QIcon &nameIcon);
+// The same with cells made beforehand, which the list takes over; nothing for no cells.
+void placeTableListCells(QTableWidget *list, int row, TableListCells &cells, const QIcon &nameIcon);
 // Brings the Rows, Data Length and Modified Date cells of `row` up to date from a fresh metadata
 // row, and Engine and Comment where the row has those cells; the name stays as it is.
 void updateTableListRowStatistics(QTableWidget *list, int row, const QList<QVariant> &metadata);

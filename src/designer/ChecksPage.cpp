@@ -128,7 +128,7 @@ CheckDefinition ChecksPage::readCheckRow(int row) const
     if (!name || !expression)
         return check;
     check.serverName = name->data(Qt::UserRole).toString();
-    check.name = name->text().trimmed();
+    check.name = name->text();
     check.expression = expression->text().trimmed();
     check.columnLevel = name->data(ColumnLevelRole).toBool();
     return check;

@@ -22,8 +22,8 @@ public:
     // Reads the checks in the background; a failed read empties the page.
     void loadChecks();
     void applyChecks(const ChecksLoad &load);
-    // Row `row` as a definition: server name, name and expression trimmed; an empty one for a
-    // row that does not exist.
+    // Row `row` as a definition: server name, name exactly as it is and expression trimmed; an
+    // empty one for a row that does not exist.
     CheckDefinition readCheckRow(int row) const;
     QList<CheckDefinition> editedChecks() const;
 

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -169,6 +170,19 @@ ColumnType splitColumnType(const QString &serverType)
             split.zerofill = true;
     }
     return split;
+}
+
+bool isCharacterType(const QString &type)
+{
+    static const QSet<QString> types{u"char"_s,       u"varchar"_s,  u"tinytext"_s, u"text"_s,
+                                     u"mediumtext"_s, u"longtext"_s, u"enum"_s,     u"set"_s};
+    return types.contains(type.trimmed().toLower());
+}
+
+bool isDateTimeType(const QString &type)
+{
+    const QString lower = type.trimmed().toLower();
+    return lower == "datetime"_L1 || lower == "timestamp"_L1;
 }
 
 QString defaultSqlFromText(const QString &text)

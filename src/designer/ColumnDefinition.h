@@ -54,6 +54,12 @@ struct ColumnType
 // length runs from the first "(" to the last ")", and only the words after it are attributes.
 ColumnType splitColumnType(const QString &serverType);
 
+// Types (any letter case) whose values have a character set and collation: char, varchar, the
+// text types, enum and set.
+bool isCharacterType(const QString &type);
+// Types (any letter case) that take ON UPDATE: datetime and timestamp.
+bool isDateTimeType(const QString &type);
+
 // The SQL of a DEFAULT that the user typed into the Default cell: empty for no default; NULL,
 // CURRENT_TIMESTAMP and the other current-time functions bare; '' for two single quotes; any
 // other text as a string literal.

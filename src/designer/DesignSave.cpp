@@ -3,6 +3,7 @@
 #include "BridgeSession.h"
 #include "ColumnClauses.h"
 #include "DesignerSqlText.h"
+#include "QueryResult.h"
 #include "SqlTextHelpers.h"
 #include "TriggerOrder.h"
 
@@ -19,9 +20,12 @@ QString setSqlModeSql(const QString &mode)
     return "SET SESSION sql_mode = "_L1 + toSqlLiteral(QVariant(mode));
 }
 
-// Runs a save's trigger changes in order and stops at the first that fails. Each change runs as
-// a drop and a create under the sql_mode the trigger was created with (a new one under the
-// session's); the session's own comes back after each change, whatever happened.
+// Runs a save's trigger changes in order and stops at the first that fails. The triggers are
+// created while the table's database is the session's current one (their statements name no
+// database); the session's own database comes back at the end. Each change runs as a drop and a
+// create under the sql_mode the trigger was created with (a new one under the session's), and
+// as the account the trigger ran as (a new one as the user who saves it); the session's own
+// sql_mode comes back after each change, whatever happened.
 class TriggerChangeRunner
 {
 public:
@@ -40,26 +44,58 @@ private:
         bool lost = false; // its loaded trigger is gone for good
         QString failure;
         QString sqlModeLeft; // why the session's sql_mode could not be set back
+        QString note;        // what took effect otherwise than asked
     };
+    // A create: whether the trigger is on the server now and, when it is, why it could not be
+    // created as its definer.
+    struct Created
+    {
+        bool ok = false;
+        QString definerRefused;
+    };
+    void runChanges(SaveOutcome &outcome);
     Result runChange(const TriggerChange &change);
+    QString enterDatabase();
+    QString leaveDatabase();
     QString enterSqlMode(const std::optional<QString> &mode, bool &switched);
-    bool create(const QString &serverName, const TriggerDefinition &trigger,
-                const QString &placement);
+    Created create(const QString &serverName, const TriggerDefinition &trigger,
+                   const QString &placement, const QString &definer);
     QString putBack(const TriggerDefinition &loaded, bool &lost);
+    QString definerToKeep(const QString &definer);
+    QString runsAsNow(const QString &definer, const QString &refused) const;
 
     BridgeSession &m_session;
     const SavePlan &m_plan;
     TriggerOrder m_order;
-    std::optional<QString> m_sessionMode; // read once, when a trigger needs another
+    std::optional<QString> m_sessionMode;      // read once, when a trigger needs another
+    std::optional<QString> m_currentUser;      // read once, when a trigger has a definer
+    std::optional<QString> m_previousDatabase; // set when the save selected the table's
 };
 
 void TriggerChangeRunner::run(SaveOutcome &outcome)
+{
+    if (m_plan.triggers.isEmpty())
+        return;
+    if (const QString failure = enterDatabase(); !failure.isEmpty()) {
+        outcome.error = "The triggers could not be saved:\n%1"_L1.arg(failure);
+        if (outcome.tableChanged)
+            outcome.error += "\n\nThe changes before them were saved."_L1;
+        return;
+    }
+    runChanges(outcome);
+    if (const QString left = leaveDatabase(); !left.isEmpty())
+        outcome.notes.append(left);
+}
+
+void TriggerChangeRunner::runChanges(SaveOutcome &outcome)
 {
     for (qsizetype i = 0; i < m_plan.triggers.size(); ++i) {
         const TriggerChange &change = m_plan.triggers.at(i);
         const Result result = runChange(change);
         if (result.done)
             ++outcome.triggersDone;
+        if (!result.note.isEmpty())
+            outcome.notes.append(result.note);
         if (result.failure.isEmpty() && result.sqlModeLeft.isEmpty())
             continue;
         const QString name = change.createsWanted() ? change.wanted.name : change.loaded.name;
@@ -93,9 +129,17 @@ TriggerChangeRunner::Result TriggerChangeRunner::runChange(const TriggerChange &
     } else {
         if (change.dropsLoaded())
             m_order.dropped(serverName);
-        if (!change.createsWanted() ||
-            create(serverName, change.wanted, m_order.placement(serverName, change.wanted))) {
+        const Created created =
+            change.createsWanted()
+                ? create(serverName, change.wanted, m_order.placement(serverName, change.wanted),
+                         change.loaded.definer)
+                : Created{true, {}};
+        if (created.ok) {
             result.done = true;
+            if (!created.definerRefused.isEmpty()) {
+                result.note = "Trigger `%1` %2"_L1.arg(
+                    change.wanted.name, runsAsNow(change.loaded.definer, created.definerRefused));
+            }
         } else {
             result.failure = m_session.lastError();
             if (change.dropsLoaded())
@@ -107,6 +151,33 @@ TriggerChangeRunner::Result TriggerChangeRunner::runChange(const TriggerChange &
             *m_sessionMode, m_session.lastError());
     }
     return result;
+}
+
+// Makes the table's database the session's current one; says why that failed.
+QString TriggerChangeRunner::enterDatabase()
+{
+    const QueryResult current = m_session.query(u"SELECT DATABASE()"_s);
+    if (!current.error.isEmpty())
+        return current.error;
+    const QVariant name = current.rows.value(0).value(0);
+    if (name.isValid() && name.toString() == m_plan.database)
+        return {};
+    if (!m_session.update("USE "_L1 + quotedIdentifier(m_plan.database)))
+        return m_session.lastError();
+    m_previousDatabase = name.toString();
+    return {};
+}
+
+// Selects the database the session had before the save; says why that failed. A session that
+// had none keeps the table's: there is no going back to none.
+QString TriggerChangeRunner::leaveDatabase()
+{
+    if (!m_previousDatabase || m_previousDatabase->isEmpty() ||
+        m_session.update("USE "_L1 + quotedIdentifier(*m_previousDatabase))) {
+        return {};
+    }
+    return "The connection's current database could not be set back to `%1`:\n%2"_L1.arg(
+        *m_previousDatabase, m_session.lastError());
 }
 
 // Switches the session to `mode` unless it has that one already; says why that failed.
@@ -126,31 +197,77 @@ QString TriggerChangeRunner::enterSqlMode(const std::optional<QString> &mode, bo
     return switched ? QString() : m_session.lastError();
 }
 
-bool TriggerChangeRunner::create(const QString &serverName, const TriggerDefinition &trigger,
-                                 const QString &placement)
+// Creates `trigger` as `definer` (none: as the user). When the server refuses that definer (to
+// run a trigger as another account takes a privilege the user may lack), the trigger is created
+// as the user instead: running as the user is better than not being there.
+TriggerChangeRunner::Created TriggerChangeRunner::create(const QString &serverName,
+                                                         const TriggerDefinition &trigger,
+                                                         const QString &placement,
+                                                         const QString &definer)
 {
-    if (!m_session.update(createTriggerSql(m_plan.database, m_plan.table, trigger, placement)))
-        return false;
-    m_order.created(serverName, trigger);
-    return true;
+    const QString kept = definerToKeep(definer);
+    Created created;
+    created.ok = m_session.update(createTriggerSql(m_plan.table, trigger, placement, kept));
+    if (!created.ok && !kept.isEmpty()) {
+        created.definerRefused = m_session.lastError();
+        created.ok = m_session.update(createTriggerSql(m_plan.table, trigger, placement));
+    }
+    if (created.ok)
+        m_order.created(serverName, trigger);
+    else
+        created.definerRefused.clear(); // the trigger itself is refused
+    return created;
 }
 
-// Creates the dropped `loaded` again in its place; says how that went.
+// Creates the dropped `loaded` again in its place and as its definer; says how that went.
 QString TriggerChangeRunner::putBack(const TriggerDefinition &loaded, bool &lost)
 {
     const QString placement = m_order.placement(loaded.serverName, loaded);
-    if (create(loaded.serverName, loaded, placement))
-        return "Trigger `%1` was put back as it was."_L1.arg(loaded.serverName);
-    const QString error = m_session.lastError();
+    Created created = create(loaded.serverName, loaded, placement, loaded.definer);
+    QString moved;
     // A sibling it was to run before or after may have gone from the server since the load:
     // back in any place is better than lost.
-    if (!placement.isEmpty() && create(loaded.serverName, loaded, QString())) {
-        return "Trigger `%1` was put back, but it now runs after the table's other %2 %3 "
-               "triggers:\n%4"_L1.arg(loaded.serverName, loaded.timing, loaded.event, error);
+    if (!created.ok && !placement.isEmpty()) {
+        moved = m_session.lastError();
+        created = create(loaded.serverName, loaded, QString(), loaded.definer);
     }
-    lost = true;
-    return "Trigger `%1` could not be put back and is no longer on the server:\n%2"_L1.arg(
-        loaded.serverName, m_session.lastError());
+    if (!created.ok) {
+        lost = true;
+        return "Trigger `%1` could not be put back and is no longer on the server:\n%2"_L1.arg(
+            loaded.serverName, m_session.lastError());
+    }
+    if (moved.isEmpty() && created.definerRefused.isEmpty())
+        return "Trigger `%1` was put back as it was."_L1.arg(loaded.serverName);
+    QList<QString> changes;
+    if (!moved.isEmpty()) {
+        changes.append("it now runs after the table's other %1 %2 triggers:\n%3"_L1.arg(
+            loaded.timing, loaded.event, moved));
+    }
+    if (!created.definerRefused.isEmpty())
+        changes.append("it "_L1 + runsAsNow(loaded.definer, created.definerRefused));
+    return "Trigger `%1` was put back, but "_L1.arg(loaded.serverName) +
+           changes.join("\n\nAlso, "_L1);
+}
+
+// `definer` unless it is the user who saves (who needs no privilege to create as themselves).
+QString TriggerChangeRunner::definerToKeep(const QString &definer)
+{
+    if (definer.isEmpty())
+        return {};
+    if (!m_currentUser) {
+        const QueryResult current = m_session.query(u"SELECT CURRENT_USER()"_s);
+        m_currentUser =
+            current.error.isEmpty() ? current.rows.value(0).value(0).toString() : QString();
+    }
+    return definer == *m_currentUser ? QString() : definer;
+}
+
+QString TriggerChangeRunner::runsAsNow(const QString &definer, const QString &refused) const
+{
+    const QString user = m_currentUser && !m_currentUser->isEmpty() ? definerSql(*m_currentUser)
+                                                                    : u"the user who saved it"_s;
+    return "now runs as %1, since the server refused to create it as %2:\n%3"_L1.arg(
+        user, definerSql(definer), refused);
 }
 
 } // namespace

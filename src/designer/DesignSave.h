@@ -18,8 +18,10 @@ struct ColumnClauses;
 //      should it fail after step 1, ALTER TABLE ... restores puts back what step 1 dropped;
 //   3. the trigger changes, one after the other, each a drop and a create; a create that fails
 //      puts the dropped trigger back as it was. A changed trigger is created under the sql_mode
-//      it was loaded with and, while its timing and event stay, in its place among its siblings;
-//      a new one under the session's sql_mode, after its siblings.
+//      it was loaded with, as the account it ran as and, while its timing and event stay, in its
+//      place among its siblings; a new one under the session's sql_mode, as the user, after its
+//      siblings. They are created while the table's database is the connection's current one,
+//      with statements that name no database, so that a dump of them restores anywhere.
 // The ALTER comes before the triggers, so that a failing ALTER leaves every trigger as it was.
 struct SavePlan
 {
@@ -62,6 +64,9 @@ struct SaveOutcome
     int triggersDone = 0;      // changes of the plan's triggers that took effect, from the first
     bool triggerLost = false;  // the failing trigger change dropped its trigger for good
     ColumnsLoad columns;       // the columns as the save left them, read when the table changed
+    // What took effect otherwise than the design asked (a trigger that could not keep its
+    // definer); told with the outcome whether the save succeeded or not.
+    QList<QString> notes;
 
     bool ok() const { return error.isEmpty(); }
     bool changedAnything() const { return tableChanged || triggersDone > 0 || triggerLost; }

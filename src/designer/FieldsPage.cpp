@@ -1,6 +1,7 @@
 #include "FieldsPage.h"
 
 #include "AppTheme.h"
+#include "DesignerGridWidths.h"
 #include "DesignerStyle.h"
 #include "FieldsGridRows.h"
 #include "UserPrompts.h"
@@ -98,9 +99,7 @@ void FieldsPage::setupGrid()
     m_grid->setStyleSheet(designerDataTableStyleSheet());
     m_grid->installEventFilter(this);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    const int widths[] = {200, 120, 80, 80, 60, 60, 40};
-    for (int column = 0; column < int(std::size(widths)); ++column)
-        m_grid->setColumnWidth(column, widths[column]);
+    setDesignerColumnWidths(m_grid, {200, 120, 80, 80, 60, 60, 40});
 
     connect(m_grid, &QWidget::customContextMenuRequested, this, &FieldsPage::showContextMenu);
     connect(m_grid, &QTableWidget::itemChanged, this, &FieldsPage::markEdited);
@@ -206,7 +205,6 @@ bool FieldsPage::showsColumns(const QList<ColumnDefinition> &columns) const
 ColumnDefinition FieldsPage::columnAt(int row) const
 {
     ColumnDefinition column = readRow(m_grid, row);
-    column.name = column.name.trimmed();
     const auto loaded =
         std::find_if(m_loaded.cbegin(), m_loaded.cend(), [&column](const ColumnDefinition &c) {
             return !column.serverName.isEmpty() && c.serverName == column.serverName;
@@ -218,11 +216,15 @@ ColumnDefinition FieldsPage::columnAt(int row) const
     column.defaultSql = column.defaultValue == loaded->defaultValue
                             ? loaded->defaultSql
                             : defaultSqlFromText(column.defaultValue);
-    if (column.type == loaded->type) {
+    const bool sameType = column.type.compare(loaded->type, Qt::CaseInsensitive) == 0;
+    if (sameType)
+        column.type = loaded->type;
+    if (sameType || (isCharacterType(column.type) && isCharacterType(loaded->type))) {
         column.characterSet = loaded->characterSet;
         column.collation = loaded->collation;
-        column.onUpdate = loaded->onUpdate;
     }
+    if (sameType || (isDateTimeType(column.type) && isDateTimeType(loaded->type)))
+        column.onUpdate = loaded->onUpdate;
     column.generationExpression = loaded->generationExpression;
     column.storedGenerated = loaded->storedGenerated;
     column.invisible = loaded->invisible;
@@ -280,7 +282,7 @@ void FieldsPage::removeColumn()
     for (const int row : rows) {
         QString name = serverName(m_grid, row);
         if (name.isEmpty())
-            name = cellText(m_grid, row, Name).trimmed();
+            name = cellText(m_grid, row, Name);
         if (!name.isEmpty())
             removed.insert(name);
         m_grid->removeRow(row);

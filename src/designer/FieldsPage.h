@@ -26,8 +26,10 @@ public:
     // both empty.
     void applyColumns(const ColumnsLoad &load);
     // Row `row` as a column definition: its cells, plus what the grid does not show taken
-    // from the loaded column of the same server name (character set, collation and ON UPDATE
-    // only while the type is unchanged). An untouched row equals its loaded column.
+    // from the loaded column of the same server name (the character set and collation while
+    // both types are character types, ON UPDATE while both are date-time types; a type that
+    // differs only in letter case is the loaded one). Names are taken exactly as they are. An
+    // untouched row equals its loaded column.
     ColumnDefinition columnAt(int row) const;
 
     void reloadTheme() override;

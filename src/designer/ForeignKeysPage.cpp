@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "ColumnReferences.h"
 #include "DatabaseBridge.h"
+#include "DesignerGridWidths.h"
 #include "DesignerStyle.h"
 
 #include <QComboBox>
@@ -35,9 +36,8 @@ ForeignKeysPage::ForeignKeysPage(const QString &database, const QString &table,
                                           u"Ref Fields"_s, u"On Delete"_s, u"On Update"_s});
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    const int widths[] = {150, 150, 100, 150, 150, 100, 100};
-    for (int column = 0; column < int(std::size(widths)); ++column)
-        m_grid->setColumnWidth(column, widths[column]);
+    setDesignerColumnWidths(m_grid, {150, 150, 100, 150, 150, 100, 100},
+                            {{OnDelete, foreignKeyRules()}, {OnUpdate, foreignKeyRules()}});
     layout->addWidget(m_grid);
     connect(m_grid, &QTableWidget::itemChanged, this, &ForeignKeysPage::markEdited);
 }
@@ -120,7 +120,7 @@ ForeignKeyDefinition ForeignKeysPage::readForeignKeyRow(int row) const
         return key;
     if (const QTableWidgetItem *name = m_grid->item(row, Name)) {
         key.serverName = name->data(Qt::UserRole).toString();
-        key.name = name->text().trimmed();
+        key.name = name->text();
     }
     key.fields = cellText(m_grid, row, Fields);
     key.refSchema = cellText(m_grid, row, RefSchema);

@@ -13,19 +13,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A field list with what does not change the index evened out: blanks, the letter case of the
-// order word, and ASC, the order a column has when none is given (the index field dialog
-// writes it, the load does not).
+// A field list with what does not change the index evened out: blanks after the names, the
+// letter case of the order word, and ASC, the order a column has when none is given (the index
+// field dialog writes it, the load does not). Blanks inside a name belong to it.
 QString canonicalFieldList(const QString &fields)
 {
     QList<QString> entries;
     for (const QString &entry : splitFieldList(rewriteConstraintFields(fields, {}, {}))) {
-        QString canonical = entry.simplified();
-        if (canonical.endsWith(" ASC"_L1, Qt::CaseInsensitive))
-            canonical.chop(4);
-        else if (canonical.endsWith(" DESC"_L1, Qt::CaseInsensitive))
-            canonical = canonical.chopped(5) + " DESC"_L1;
-        entries.append(canonical);
+        const qsizetype nameEnd = entry.lastIndexOf(u'`') + 1; // the rewrite quotes every name
+        QString tail = u' ' + entry.mid(nameEnd).simplified();
+        if (tail.endsWith(" ASC"_L1, Qt::CaseInsensitive))
+            tail.chop(4);
+        else if (tail.endsWith(" DESC"_L1, Qt::CaseInsensitive))
+            tail = tail.chopped(5) + " DESC"_L1;
+        entries.append(entry.left(nameEnd) + tail.trimmed());
     }
     return entries.join(", "_L1);
 }

@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "ColumnReferences.h"
 #include "DatabaseBridge.h"
+#include "DesignerGridWidths.h"
 #include "DesignerStyle.h"
 #include "IndexFieldDialog.h"
 #include "UserPrompts.h"
@@ -49,9 +50,8 @@ IndexesPage::IndexesPage(const QString &database, const QString &table, Database
 
     m_grid = createGrid(u"indexesGrid"_s,
                         {u"Name"_s, u"Fields"_s, u"Index Type"_s, u"Index Method"_s, u"Comment"_s});
-    const int widths[] = {200, 200, 100, 100};
-    for (int column = 0; column < int(std::size(widths)); ++column)
-        m_grid->setColumnWidth(column, widths[column]);
+    setDesignerColumnWidths(m_grid, {200, 200, 100, 100},
+                            {{Kind, indexKinds()}, {Method, indexMethods()}});
     layout->addWidget(m_grid);
     connect(m_grid, &QTableWidget::itemChanged, this, &IndexesPage::markEdited);
 }
@@ -187,7 +187,7 @@ IndexDefinition IndexesPage::readIndexRow(int row) const
         return index;
     if (const QTableWidgetItem *name = m_grid->item(row, Name)) {
         index.serverName = name->data(Qt::UserRole).toString();
-        index.name = name->text().trimmed();
+        index.name = name->text();
     }
     if (const QLineEdit *edit = fieldsEdit(row))
         index.fields = edit->text();

@@ -29,8 +29,8 @@ public:
     // Empties the page and reads the indexes in the background; a failed read leaves it empty.
     void loadIndexes();
     void applyIndexes(const QList<IndexDefinition> &indexes);
-    // Row `row` as a definition: its server name, its name (trimmed) and its cells. The method
-    // is empty for a kind that has none.
+    // Row `row` as a definition: its server name, its name exactly as it is and its cells. The
+    // method is empty for a kind that has none.
     IndexDefinition readIndexRow(int row) const;
     QList<IndexDefinition> editedIndexes() const;
     QLineEdit *fieldsEdit(int row) const;

@@ -129,8 +129,8 @@ void TableDesigner::setupUI()
         QList<QString> names;
         for (int row = 0; row < m_fields->grid()->rowCount(); ++row) {
             const QString name = FieldsGrid::cellText(m_fields->grid(), row, FieldsGrid::Name);
-            if (!name.trimmed().isEmpty())
-                names.append(name.trimmed());
+            if (!name.isEmpty())
+                names.append(name);
         }
         return names;
     });
@@ -275,6 +275,8 @@ void TableDesigner::saveChanges()
         return;
     const SavePlan plan = collectSavePlan();
     if (plan.isEmpty()) {
+        // Edits undone are no edits: the design is what the server has.
+        setDirty(false);
         UserPrompts::instance().information(this, u"No Changes"_s, u"No changes detected."_s);
         return;
     }
@@ -331,11 +333,14 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
         setDirty(false);
     if (outcome.ok() || outcome.tableChanged)
         emit schemaUpdated(tableName);
+    QString notes;
+    for (const QString &note : outcome.notes)
+        notes += "\n\n"_L1 + note;
     if (!outcome.ok()) {
-        UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error);
+        UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error + notes);
         return;
     }
-    UserPrompts::instance().information(this, u"Success"_s, u"Saved successfully."_s);
+    UserPrompts::instance().information(this, u"Success"_s, "Saved successfully."_L1 + notes);
 }
 
 void TableDesigner::reloadTheme()

@@ -53,7 +53,8 @@ bool triggersEqual(const TriggerDefinition &a, const TriggerDefinition &b)
 QString triggersQuery(const QString &database, const QString &table)
 {
     return u"SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, ACTION_STATEMENT, "
-           "ACTION_ORDER, SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 "
+           "ACTION_ORDER, SQL_MODE, DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA "
+           "= %1 "
            "AND EVENT_OBJECT_TABLE = %2 ORDER BY TRIGGER_NAME"_s.arg(
                toSqlLiteral(QVariant(database)), toSqlLiteral(QVariant(table)));
 }
@@ -65,7 +66,7 @@ TriggersLoad readTriggerDefinitions(const QueryResult &result)
     if (!result.error.isEmpty())
         return load;
     for (const QList<QVariant> &row : result.rows) {
-        if (row.size() < 6)
+        if (row.size() < 7)
             continue;
         TriggerDefinition trigger;
         trigger.serverName = trigger.name = row.at(0).toString();
@@ -74,6 +75,7 @@ TriggersLoad readTriggerDefinitions(const QueryResult &result)
         trigger.statement = row.at(3).toString().trimmed();
         trigger.actionOrder = row.at(4).toInt();
         trigger.sqlMode = row.at(5).toString();
+        trigger.definer = row.at(6).toString();
         load.triggers.append(trigger);
     }
     return load;
@@ -133,6 +135,7 @@ TriggerDefinition createdTrigger(const TriggerChange &change,
     created.serverName = created.name;
     if (change.dropsLoaded()) {
         created.sqlMode = change.loaded.sqlMode;
+        created.definer = change.loaded.definer;
         if (created.timing == change.loaded.timing && created.event == change.loaded.event) {
             created.actionOrder = change.loaded.actionOrder;
             return created;
@@ -151,12 +154,22 @@ QString dropTriggerSql(const QString &database, const QString &name)
     return "DROP TRIGGER IF EXISTS "_L1 + quoted(database) + u'.' + quoted(name);
 }
 
-QString createTriggerSql(const QString &database, const QString &table,
-                         const TriggerDefinition &trigger, const QString &placement)
+QString createTriggerSql(const QString &table, const TriggerDefinition &trigger,
+                         const QString &placement, const QString &definer)
 {
     // Built by concatenation, so that nothing inside the statement is taken for a placeholder.
-    return "CREATE TRIGGER "_L1 + quoted(database) + u'.' + quoted(trigger.name) + u' ' +
-           trigger.timing + u' ' + trigger.event + " ON "_L1 + quoted(database) + u'.' +
-           quoted(table) + " FOR EACH ROW"_L1 +
+    return "CREATE "_L1 +
+           (definer.isEmpty() ? QString() : "DEFINER="_L1 + definerSql(definer) + u' ') +
+           "TRIGGER "_L1 + quoted(trigger.name) + u' ' + trigger.timing + u' ' + trigger.event +
+           " ON "_L1 + quoted(table) + " FOR EACH ROW"_L1 +
            (placement.isEmpty() ? QString() : u' ' + placement) + u'\n' + trigger.statement;
+}
+
+QString definerSql(const QString &definer)
+{
+    // A user name may hold an "@"; a host name cannot.
+    const qsizetype at = definer.lastIndexOf(u'@');
+    if (at < 0 || at == definer.size() - 1)
+        return quoted(at < 0 ? definer : definer.left(at));
+    return quoted(definer.left(at)) + u'@' + quoted(definer.mid(at + 1));
 }

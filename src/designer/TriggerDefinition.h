@@ -21,6 +21,9 @@ struct TriggerDefinition
     // The sql_mode it was created under, which the server parses and runs its body with; none
     // for a trigger created under the session's own.
     std::optional<QString> sqlMode = {};
+    // The account it runs as, as the server writes it (owner@localhost; role@ for a role);
+    // empty for a trigger added since the last load, which runs as the user who saves it.
+    QString definer = {};
 
     bool operator==(const TriggerDefinition &other) const = default;
 };
@@ -33,8 +36,8 @@ bool triggersEqual(const TriggerDefinition &a, const TriggerDefinition &b);
 
 QString triggersQuery(const QString &database, const QString &table);
 
-// The triggers of a table in ascending order of name, each with its place and sql_mode, or why they
-// could not be read.
+// The triggers of a table in ascending order of name, each with its place, sql_mode and definer,
+// or why they could not be read.
 struct TriggersLoad
 {
     QList<TriggerDefinition> triggers;
@@ -67,14 +70,19 @@ QList<TriggerChange> triggerChanges(const QList<TriggerDefinition> &loaded,
                                     const QList<TriggerDefinition> &edited);
 
 // The trigger a change created, as a load would read it: a changed trigger keeps the loaded
-// one's sql_mode, and its place among its siblings when its timing and event stay; otherwise it
-// comes after the siblings in `loaded`. A new trigger has the session's sql_mode.
+// one's sql_mode and definer, and its place among its siblings when its timing and event stay;
+// otherwise it comes after the siblings in `loaded`. A new trigger has the session's sql_mode.
 TriggerDefinition createdTrigger(const TriggerChange &change,
                                  const QList<TriggerDefinition> &loaded);
 
 QString dropTriggerSql(const QString &database, const QString &name);
-// The trigger and its table are both named with their database, so the statement works
-// whichever database the connection has selected. `placement` ("PRECEDES `x`" or "FOLLOWS `y`",
-// see TriggerOrder) says where it goes among its siblings; without one it goes after them.
-QString createTriggerSql(const QString &database, const QString &table,
-                         const TriggerDefinition &trigger, const QString &placement = {});
+// The trigger and its table are named without their database: the server keeps the statement as
+// it was sent, and a dump of the table carries it, so that it must restore into whatever database
+// is current then. It is meant to run while the table's database is the connection's current one.
+// `placement` ("PRECEDES `x`" or "FOLLOWS `y`", see TriggerOrder) says where it goes among its
+// siblings; without one it goes after them. `definer` (as TriggerDefinition::definer) names the
+// account it runs as; without one it runs as the user who creates it.
+QString createTriggerSql(const QString &table, const TriggerDefinition &trigger,
+                         const QString &placement = {}, const QString &definer = {});
+// A definer as SQL: `owner`@`localhost`, or `role` for a role.
+QString definerSql(const QString &definer);

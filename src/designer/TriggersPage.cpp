@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "DatabaseBridge.h"
+#include "DesignerGridWidths.h"
 #include "DesignerStyle.h"
 #include "SqlCodeEditor.h"
 
@@ -45,9 +46,8 @@ TriggersPage::TriggersPage(const QString &database, const QString &table, Databa
 
     m_grid = createGrid(u"triggersGrid"_s, {u"Name"_s, u"Time"_s, u"Event"_s});
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setColumnWidth(Name, 220);
-    m_grid->setColumnWidth(Time, 100);
-    m_grid->setColumnWidth(Event, 100);
+    setDesignerColumnWidths(m_grid, {220, 100, 100},
+                            {{Time, triggerTimings()}, {Event, triggerEvents()}});
     m_splitter->addWidget(m_grid);
     m_splitter->addWidget(createStatementPanel());
     m_splitter->setStretchFactor(0, 0);
@@ -220,7 +220,7 @@ TriggerDefinition TriggersPage::readTriggerRow(int row) const
     if (!name)
         return trigger;
     trigger.serverName = name->data(ServerNameRole).toString();
-    trigger.name = name->text().trimmed();
+    trigger.name = name->text();
     trigger.statement = name->data(StatementRole).toString().trimmed();
     trigger.timing = comboText(m_grid, row, Time);
     trigger.event = comboText(m_grid, row, Event);

@@ -33,8 +33,8 @@ public:
     void loadTriggers();
     void applyTriggers(const TriggersLoad &load);
 
-    // Row `row` as a definition (name, timing, event and statement trimmed); an empty one for a
-    // row that does not exist.
+    // Row `row` as a definition (timing, event and statement trimmed; the name exactly as it
+    // is, since blanks around it belong to it); an empty one for a row that does not exist.
     TriggerDefinition readTriggerRow(int row) const;
     QList<TriggerDefinition> editedTriggers() const;
     // What a save must do to turn the loaded triggers into the rows.

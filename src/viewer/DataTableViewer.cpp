@@ -63,6 +63,8 @@ DataTableViewer::DataTableViewer(const QString &db, const QString &table, Databa
     setupGrid(mainLayout);
     setupBottomBar(mainLayout);
     setupShortcuts();
+    // Styled once, before anything is polished: the theme switch restyles it from then on.
+    reloadTheme();
 }
 
 DataTableViewer::~DataTableViewer()
@@ -87,10 +89,8 @@ QToolButton *DataTableViewer::makeToolbarButton(const QString &text, const QStri
     }
     button->setProperty(kIconFileProperty, iconFile);
     button->setProperty(kColoredIconProperty, true);
-    button->setIcon(AppTheme::coloredIcon(QStringLiteral(":/icons/") + iconFile, 16));
     button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
-    button->setStyleSheet(DataTableViewerStyle::toolbarButton());
     return button;
 }
 
@@ -98,11 +98,9 @@ QToolButton *DataTableViewer::makeBottomButton(const QString &iconPath, const QS
 {
     auto *button = new QToolButton(bottomBar);
     button->setProperty(kIconFileProperty, iconPath.section(u'/', -1));
-    button->setIcon(AppTheme::themedIcon(iconPath, 14));
     button->setIconSize(QSize(14, 14));
     button->setToolTip(toolTip);
     button->setAutoRaise(true);
-    button->setStyleSheet(DataTableViewerStyle::bottomButton());
     return button;
 }
 
@@ -359,7 +357,6 @@ void DataTableViewer::showEvent(QShowEvent *event)
     if (initialLoadStarted)
         return;
     initialLoadStarted = true;
-    reloadTheme();
     startInitialLoad();
 }
 

@@ -121,11 +121,18 @@ void tst_AppTheme::everyIconResourceRenders()
 
 void tst_AppTheme::themedIconInDarkThemeKeepsItsColours()
 {
+    const QString path = QStringLiteral(":/icons/stop_red.svg");
+    const auto centre = [&path] {
+        const QImage image = iconImage(AppTheme::themedIcon(path, 16), 16);
+        return image.pixelColor(image.rect().center()).name();
+    };
     ThemeScope scope(true);
-    const QImage image =
-        iconImage(AppTheme::themedIcon(QStringLiteral(":/icons/stop_red.svg"), 16), 16);
-    const QColor centre = image.pixelColor(image.rect().center());
-    QCOMPARE(centre.name(), QStringLiteral("#e5534b"));
+    QCOMPARE(centre(), QStringLiteral("#e5534b"));
+    // Asked for again after a switch to the light theme and back, it follows each switch.
+    AppTheme::setDark(false);
+    QCOMPARE(centre(), QStringLiteral("#333333"));
+    AppTheme::setDark(true);
+    QCOMPARE(centre(), QStringLiteral("#e5534b"));
 }
 
 void tst_AppTheme::themedIconInLightThemeIsDarkGreyWithOwnAlpha_data()

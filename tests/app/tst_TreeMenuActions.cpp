@@ -9,6 +9,7 @@
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
 #include "TabArea.h"
+#include "TableDesigner.h"
 #include "TestDatabase.h"
 #include "TreeItemPath.h"
 
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -25,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -180,6 +183,7 @@ private slots:
     void loadingRowsGetNoMenu();
     void tableMenuActsOnTheSelectedTables();
     void renameFromTheTreeRetargetsOpenTabs();
+    void designSaveKeepsTheUserWhereTheyWere();
     void disconnectWhileAPageRefreshesAndATableLoads();
 
 private:
@@ -538,10 +542,47 @@ void tst_TreeMenuActions::tableMenuActsOnTheSelectedTables()
     QVERIFY(w.menu(alpha, u"Close Tables"_s));
     QCOMPARE(w.tabTitles(), QStringList{m_db->name()});
 
-    // A table outside the selection acts alone.
+    // A table outside the selection acts alone. The tables' loads and the page's refresh, still
+    // on their way, show their own messages too: the refresh's is one of those shown.
     alpha->setSelected(false);
+    QSignalSpy shown(w.window->statusBar(), &QStatusBar::messageChanged);
     QVERIFY(w.menu(findTableItem(database, u"alpha"_s), u"Refresh"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Refreshed 2 tables"_s, serverWait);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(shown.cbegin(), shown.cend(),
+                                         [](const QList<QVariant> &message) {
+                                             return message.value(0).toString() ==
+                                                    u"Refreshed 2 tables"_s;
+                                         }),
+                             serverWait);
+}
+
+// A saved design leaves the user where they were: the designer stays in front, and the tree
+// goes on showing what its search box says while the database's tables are listed again.
+void tst_TreeMenuActions::designSaveKeepsTheUserWhereTheyWere()
+{
+    Window w({profileNamed("A")});
+    QTreeWidgetItem *a = w.connect("A", m_db->name());
+    QVERIFY(a);
+    QTreeWidgetItem *database = w.openDatabase(a, m_db->name());
+    QVERIFY(database);
+    auto *page = qobject_cast<DatabasePage *>(w.tabs()->currentWidget());
+    QVERIFY(page);
+    auto *search = w.window->findChild<QLineEdit *>(u"searchEdit"_s);
+    search->setText(u"bet"_s);
+    QVERIFY(findTableItem(database, u"alpha"_s)->isHidden());
+    QVERIFY(findDatabaseItem(a, u"mysql"_s)->isHidden());
+
+    QVERIFY(w.menu(findTableItem(database, u"beta"_s), u"Design Table"_s));
+    auto *designer = qobject_cast<TableDesigner *>(w.tabs()->currentWidget());
+    QVERIFY(designer);
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    emit designer->schemaUpdated(u"beta"_s);
+    QVERIFY(listed.wait(serverWait));
+    settle();
+    QCOMPARE(w.tabs()->currentWidget(), designer);
+    QCOMPARE(search->text(), u"bet"_s);
+    QVERIFY(findTableItem(database, u"alpha"_s)->isHidden());
+    QVERIFY(!findTableItem(database, u"beta"_s)->isHidden());
+    QVERIFY(findDatabaseItem(a, u"mysql"_s)->isHidden());
 }
 
 void tst_TreeMenuActions::renameFromTheTreeRetargetsOpenTabs()

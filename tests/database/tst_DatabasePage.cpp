@@ -20,6 +20,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -62,6 +63,7 @@ private slots:
     void numbersSortAsNumbers();
     void failedListingKeepsTheRows();
     void onlyTheNewestRefreshIsApplied();
+    void longListArrivesWholeAndSorted();
     void filterHidesRowsUntilTheNextRefresh();
     void sortButtonTurnsTheOrder();
     void viewSwitchShowsZoomWithTheDiagram();
@@ -266,6 +268,55 @@ void tst_DatabasePage::onlyTheNewestRefreshIsApplied()
     QCOMPARE(listed.count(), 1);
     QCOMPARE(listed.first().first().toStringList().size(), 5);
     QCOMPARE(page->tableList()->rowCount(), 5);
+}
+
+// A list of hundreds of tables is written over several turns of the event loop; a refresh that
+// starts while one is being written replaces it, and the list ends whole, sorted, every row
+// with its cells.
+void tst_DatabasePage::longListArrivesWholeAndSorted()
+{
+    constexpr int extra = 400;
+    QString script;
+    for (int i = 0; i < extra; ++i)
+        script += QString("CREATE VIEW v%1 AS SELECT %1 AS n;").arg(i, 3, 10, QChar('0'));
+    QVERIFY(m_db->exec(script));
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    QCOMPARE(list->rowCount(), 4 + extra);
+
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    QVERIFY(m_db->exec("DROP VIEW v000; CREATE TABLE zz_last (id INT);"));
+    // The second refresh starts as soon as the first has begun to write its rows.
+    bool again = false;
+    QObject context;
+    connect(list->model(), &QAbstractItemModel::rowsInserted, &context, [&] {
+        if (!again) {
+            again = true;
+            page->refresh();
+        }
+    });
+    page->refresh();
+    QVERIFY(listed.wait(serverWait));
+    QVERIFY(again);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    QCOMPARE(listed.count(), 1);
+    QVERIFY(list->isSortingEnabled());
+    QCOMPARE(list->rowCount(), 4 + extra);
+    const QStringList names = columnTexts(list, 0);
+    QVERIFY(!names.contains("v000"));
+    QVERIFY(names.contains("zz_last"));
+    for (int row = 0; row < list->rowCount(); ++row) {
+        for (int column = 0; column < 6; ++column)
+            QVERIFY2(list->item(row, column), qPrintable(QString("%1 %2").arg(row).arg(column)));
+    }
+    // In order by name, whichever way the header's indicator points.
+    QStringList ascending = names;
+    std::sort(ascending.begin(), ascending.end());
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QVERIFY(names == ascending || names == descending);
 }
 
 void tst_DatabasePage::filterHidesRowsUntilTheNextRefresh()

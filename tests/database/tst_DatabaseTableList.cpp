@@ -48,6 +48,10 @@ void tst_DatabaseTableList::updateTimeText_data()
     QTest::newRow("server_text") << QVariant(QString("2024-03-05 07:08:09"))
                                  << "2024-03-05 07:08:09";
     QTest::newRow("iso") << QVariant(QString("2024-03-05T07:08:09")) << "2024-03-05 07:08:09";
+    QTest::newRow("iso_with_ms") << QVariant(QString("2024-03-05T07:08:09.000"))
+                                 << "2024-03-05 07:08:09";
+    QTest::newRow("no_such_day") << QVariant(QString("2024-02-30 07:08:09"))
+                                 << "2024-02-30 07:08:09";
     QTest::newRow("null") << QVariant() << "N/A";
     QTest::newRow("unparsable") << QVariant(QString("yesterday")) << "yesterday";
     QTest::newRow("empty_text") << QVariant(QString("")) << "";

@@ -6,22 +6,26 @@
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
 #include "IndexesPage.h"
+#include "JobContext.h"
 #include "OptionsPage.h"
 #include "ScriptedPrompts.h"
 #include "SqlCodeEditor.h"
 #include "SqlPreviewPage.h"
 #include "SqlTextHelpers.h"
 #include "TableDesigner.h"
+#include "TableFilesDumpJob.h"
 #include "TestDatabase.h"
 #include "TriggersPage.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -51,6 +55,10 @@ private slots:
     void triggerKeepsItsSqlModeWhenPutBackOrEdited();
     void windowStaysResponsiveAndMayCloseDuringSave();
     void oddNamesAreSavedAsTheyAre();
+    void namesKeepTheirBlanks();
+    void savedTriggersRestoreIntoAnotherDatabase();
+    void triggerKeepsItsDefiner();
+    void typeChangeKeepsWhatStillApplies();
 
 private:
     QString insertNote();
@@ -82,6 +90,11 @@ const auto fixtureTrigger = uR"(CREATE TRIGGER items_touch BEFORE INSERT ON item
 BEGIN
   SET NEW.label = CONCAT(NEW.label, '');
 END)"_s;
+
+QString quotedIdentifierForTest(const QString &name)
+{
+    return u'`' + sqlEscapeIdentifier(name) + u'`';
+}
 
 struct Tab
 {
@@ -226,6 +239,47 @@ QString sqlModeOf(DatabaseBridge &bridge, const QString &database, const QString
         .toString();
 }
 
+QString triggerDefiner(DatabaseBridge &bridge, const QString &database, const QString &trigger)
+{
+    return bridge
+        .executeNativeQuerySync(
+            "SELECT DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "_L1 +
+            toSqlLiteral(database) + " AND TRIGGER_NAME = "_L1 + toSqlLiteral(trigger))
+        .rows.value(0)
+        .value(0)
+        .toString();
+}
+
+// What the triggers of `notes` in `database` make of an empty `s`.
+QString insertNoteInto(DatabaseBridge &bridge, const QString &database)
+{
+    const QString table = quotedIdentifierForTest(database) + ".notes"_L1;
+    if (!bridge.executeUpdateSync("INSERT INTO "_L1 + table + " (s) VALUES ('')"_L1, {}))
+        return u"(insert failed: %1)"_s.arg(bridge.lastError());
+    return bridge
+        .executeNativeQuerySync("SELECT s FROM "_L1 + table + " ORDER BY id DESC LIMIT 1"_L1)
+        .rows.value(0)
+        .value(0)
+        .toString();
+}
+
+// Accounts made for one test, gone with it.
+struct Accounts
+{
+    DatabaseBridge &bridge;
+    QStringList names; // as 'user'@'host'
+    ~Accounts()
+    {
+        for (const QString &name : std::as_const(names))
+            bridge.executeUpdateSync("DROP USER IF EXISTS "_L1 + name, {});
+    }
+    bool create(const QString &name, const QString &rest = {})
+    {
+        names.append(name);
+        return bridge.executeUpdateSync("CREATE USER "_L1 + name + rest, {});
+    }
+};
+
 QString sessionSqlMode(DatabaseBridge &bridge)
 {
     return bridge.executeNativeQuerySync(u"SELECT @@SESSION.sql_mode"_s)
@@ -305,6 +359,9 @@ void tst_DesignSave::untouchedSaveChangesNothing()
     tab.designer->saveChanges();
     QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
     QCOMPARE(showCreate(m_bridge, u"TABLE "_s + table), tableBefore);
+    // ...and the design is clean again, so that closing its tab through Save closes it.
+    QVERIFY(!tab.designer->isDirty());
+    QCOMPARE(tab.title(), u"Design: items"_s);
 }
 
 // A save that only sets a column's comment reads the columns back but leaves the other pages
@@ -659,6 +716,210 @@ void tst_DesignSave::oddNamesAreSavedAsTheyAre()
     QVERIFY(created.endsWith("COMMENT='odd?'"_L1));
     QCOMPARE(triggerDefinition(m_bridge, m_db->name(), u"t`r'?"_s),
              u"BEFORE|INSERT|we`ird'?\\|SET NEW.`it's?` = 2"_s);
+}
+
+// Names that begin with blanks or a tab (and a check's that ends with one) are the server's
+// names: a save that changes one column and one trigger leaves every other name as it was, and
+// a name the user types keeps the blanks typed.
+void tst_DesignSave::namesKeepTheirBlanks()
+{
+    ScriptedPrompts prompts;
+    ScratchDatabase db(u" lead"_s);
+    QVERIFY(db.isValid());
+    QVERIFY(db.exec(u"CREATE TABLE ` lead p` (` lead id` int PRIMARY KEY)"_s));
+    QVERIFY(
+        db.exec(u"CREATE TABLE ` lead` (` lead` int NOT NULL PRIMARY KEY, "
+                "` lead v` int DEFAULT NULL, `\tlead t` int DEFAULT NULL, "
+                "KEY ` lead ix` (` lead v`, `\tlead t`), "
+                "CONSTRAINT ` lead fk` FOREIGN KEY (`\tlead t`) REFERENCES ` lead p` (` lead id`), "
+                "CONSTRAINT ` lead ck ` CHECK (` lead v` > 0))"_s));
+    QVERIFY(db.exec(u"CREATE TRIGGER ` lead tg` BEFORE INSERT ON ` lead` FOR EACH ROW "
+                    "SET NEW.` lead v` = 1"_s));
+    const QString table = u"TABLE "_s + db.quotedName() + u".` lead`"_s;
+
+    QTabWidget tabs;
+    auto *designer = new TableDesigner(db.name(), u" lead"_s, &m_bridge, &tabs);
+    tabs.addTab(designer, u"Design:  lead"_s);
+    QTableWidget *fields = designer->findChild<FieldsPage *>()->grid();
+    auto *triggers = designer->findChild<TriggersPage *>();
+    QTRY_COMPARE_WITH_TIMEOUT(fields->rowCount(), 3, 20000);
+    // The foreign key's own index is the first.
+    QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<IndexesPage *>()->grid()->rowCount(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<ForeignKeysPage *>()->grid()->rowCount(), 1,
+                              20000);
+    QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<ChecksPage *>()->grid()->rowCount(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(triggers->grid()->rowCount(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(designer->findChild<OptionsPage *>()->optionsLoaded(), 20000);
+
+    QCOMPARE(FieldsGrid::cellText(fields, 1, FieldsGrid::Name), u" lead v"_s);
+    fields->item(1, FieldsGrid::Comment)->setText(u"renamed"_s);
+    fields->item(1, FieldsGrid::Name)->setText(u" lead w"_s);
+    triggers->grid()->setCurrentCell(0, 0);
+    triggers->editor()->setPlainText(u"SET NEW.` lead w` = 2"_s);
+    designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+
+    const QString created = showCreate(m_bridge, table);
+    for (const QString &part :
+         {u"` lead` int(11) NOT NULL"_s, u"` lead w` int(11) DEFAULT NULL COMMENT 'renamed'"_s,
+          u"`\tlead t` int(11) DEFAULT NULL"_s, u"KEY ` lead ix` (` lead w`,`\tlead t`)"_s,
+          u"CONSTRAINT ` lead fk` FOREIGN KEY (`\tlead t`) REFERENCES ` lead p` (` lead id`)"_s,
+          u"CONSTRAINT ` lead ck ` CHECK (` lead w` > 0)"_s}) {
+        QVERIFY2(created.contains(part), qPrintable(part + u"\n\n"_s + created));
+    }
+    QCOMPARE(triggerDefinition(m_bridge, db.name(), u" lead tg"_s),
+             u"BEFORE|INSERT| lead|SET NEW.` lead w` = 2"_s);
+
+    // What the pages loaded back compares equal to the server: nothing is left to save.
+    QTRY_COMPARE_WITH_TIMEOUT(triggers->loadedTriggers().value(0).statement,
+                              u"SET NEW.` lead w` = 2"_s, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<IndexesPage *>()->loadedIndexes().value(1).fields,
+                              u"` lead w`, `\tlead t`"_s, 20000);
+    designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
+}
+
+// The server keeps a trigger as the statement that created it, and a dump of the table carries
+// that statement: a trigger the designer saved restores into another database, beside its source
+// and after the source is gone, and belongs there to the restored table.
+void tst_DesignSave::savedTriggersRestoreIntoAnotherDatabase()
+{
+    ScriptedPrompts prompts;
+    QVERIFY(m_db->exec(u"CREATE TRIGGER mark_one BEFORE INSERT ON notes FOR EACH ROW "_s +
+                       appendMark(u"1"_s)));
+    {
+        NotesTab tab(m_db->name(), &m_bridge);
+        WAIT_FOR_NOTES(tab, 1);
+        tab.setStatement(0, appendMark(u"2"_s));
+        tab.triggers()->addTrigger();
+        tab.setStatement(1, appendMark(u"3"_s));
+        tab.designer->saveChanges();
+        QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    }
+    QCOMPARE(insertNote(), u"23"_s);
+    // The save went to the table's database and came back to where the connection was.
+    QCOMPARE(m_bridge.executeNativeQuerySync(u"SELECT DATABASE()"_s).rows.value(0).value(0),
+             QVariant(m_other->name()));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"notes.sql"_s);
+    JobContext job;
+    const JobOutcome dumped =
+        dumpTablesToFiles(job, TestDatabase::connectionInfo(), m_db->name(), {{u"notes"_s, path}});
+    QVERIFY2(dumped.isDone(), qPrintable(dumped.error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray dump = file.readAll();
+    QVERIFY(dump.contains("DELIMITER ;;"));
+
+    ScratchDatabase beside(u"restored"_s);
+    QString output;
+    QVERIFY2(TestDatabase::runClient(beside.name(), dump, &output), qPrintable(output));
+    QCOMPARE(insertNoteInto(m_bridge, beside.name()), u"23"_s);
+    QCOMPARE(insertNote(), u"23"_s);
+    const QString owners = u"SELECT GROUP_CONCAT(DISTINCT EVENT_OBJECT_SCHEMA) FROM "
+                           "information_schema.TRIGGERS WHERE TRIGGER_NAME IN "
+                           "('mark_one', 'trg_notes_2') AND TRIGGER_SCHEMA = %1"_s;
+    QCOMPARE(m_bridge.executeScalar(owners.arg(toSqlLiteral(beside.name()))).toString(),
+             beside.name());
+
+    m_db.reset();
+    ScratchDatabase after(u"restored_after"_s);
+    QVERIFY2(TestDatabase::runClient(after.name(), dump, &output), qPrintable(output));
+    QCOMPARE(insertNoteInto(m_bridge, after.name()), u"23"_s);
+}
+
+// An edited or put-back trigger runs as the account it ran as. A user who may not create a
+// trigger for another account gets it created as themselves, and is told so.
+void tst_DesignSave::triggerKeepsItsDefiner()
+{
+    ScriptedPrompts prompts;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString owner = u"design_owner_"_s + pid;
+    const QString plain = u"design_plain_"_s + pid;
+    Accounts accounts{m_bridge, {}};
+    QVERIFY(accounts.create(u"'%1'@'localhost'"_s.arg(owner)));
+    QVERIFY(m_bridge.executeUpdateSync(
+        u"GRANT ALL ON %1.* TO '%2'@'localhost'"_s.arg(m_db->quotedName(), owner), {}));
+    QVERIFY(accounts.create(u"'%1'@'%'"_s.arg(plain), u" IDENTIFIED BY 'plain-Test-pw1'"_s));
+    QVERIFY(m_bridge.executeUpdateSync(
+        u"GRANT ALL ON %1.* TO '%2'@'%'"_s.arg(m_db->quotedName(), plain), {}));
+    QVERIFY(m_db->exec(u"CREATE DEFINER = '%1'@'localhost' TRIGGER owned BEFORE INSERT ON notes "
+                       "FOR EACH ROW "_s.arg(owner) +
+                       appendMark(u"o"_s)));
+    const QString ownerDefiner = owner + u"@localhost"_s;
+
+    {
+        NotesTab tab(m_db->name(), &m_bridge);
+        WAIT_FOR_NOTES(tab, 1);
+        tab.setStatement(0, appendMark(u"O"_s));
+        tab.designer->saveChanges();
+        QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+        QCOMPARE(triggerDefiner(m_bridge, m_db->name(), u"owned"_s), ownerDefiner);
+        QCOMPARE(insertNote(), u"O"_s);
+
+        QTRY_COMPARE(tab.triggers()->loadedTriggers().value(0).definer, ownerDefiner);
+        tab.setStatement(0, u"SET NEW.nothing = 1"_s);
+        tab.designer->saveChanges();
+        QVERIFY2(prompts.log.last().contains("Trigger `owned` was put back as it was."_L1),
+                 qPrintable(prompts.log.last()));
+        QCOMPARE(triggerDefiner(m_bridge, m_db->name(), u"owned"_s), ownerDefiner);
+    }
+
+    DatabaseBridge plainBridge;
+    ConnectionInfo info = TestDatabase::connectionInfo();
+    info.username = plain;
+    info.password = u"plain-Test-pw1"_s;
+    QVERIFY2(plainBridge.connectSync(info), qPrintable(plainBridge.lastError()));
+    NotesTab tab(m_db->name(), &plainBridge);
+    WAIT_FOR_NOTES(tab, 1);
+    tab.setStatement(0, appendMark(u"P"_s));
+    tab.designer->saveChanges();
+    const QString message = prompts.log.last();
+    QVERIFY2(message.startsWith(u"information|Success|Saved successfully.\n\nTrigger `owned` now "
+                                "runs as `%1`@`%`, since the server refused to create it as "
+                                "`%2`@`localhost`:\nQuery failed: "_s.arg(plain, owner)),
+             qPrintable(message));
+    QCOMPARE(triggerDefiner(m_bridge, m_db->name(), u"owned"_s), plain + u"@%"_s);
+    QCOMPARE(insertNote(), u"P"_s);
+}
+
+// A new type keeps the character set and collation while both types are character types, and
+// ON UPDATE while both are date-time types; a type typed in other letters is the same type.
+void tst_DesignSave::typeChangeKeepsWhatStillApplies()
+{
+    ScriptedPrompts prompts;
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    tab.combo(tab.fields(), tab.fieldRow(u"code"_s), FieldsGrid::Type)->setCurrentText(u"text"_s);
+    tab.fields()->item(tab.fieldRow(u"code"_s), FieldsGrid::Length)->setText(QString());
+    tab.combo(tab.fields(), tab.fieldRow(u"changed"_s), FieldsGrid::Type)
+        ->setCurrentText(u"DATETIME"_s);
+    tab.combo(tab.fields(), tab.fieldRow(u"label"_s), FieldsGrid::Type)
+        ->setCurrentText(u"VARCHAR"_s);
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    const QString created = showCreate(m_bridge, table);
+    for (const QString &part :
+         {u"`code` text CHARACTER SET latin1 COLLATE latin1_bin DEFAULT NULL"_s,
+          u"`changed` datetime NOT NULL DEFAULT current_timestamp() ON UPDATE "
+          "current_timestamp()"_s,
+          u"`label` varchar(30) NOT NULL DEFAULT ''"_s}) {
+        QVERIFY2(created.contains(part), qPrintable(part + u"\n\n"_s + created));
+    }
+
+    // A type of another kind takes none of it.
+    tab.waitUntilLoaded();
+    tab.combo(tab.fields(), tab.fieldRow(u"code"_s), FieldsGrid::Type)->setCurrentText(u"blob"_s);
+    tab.combo(tab.fields(), tab.fieldRow(u"changed"_s), FieldsGrid::Type)
+        ->setCurrentText(u"date"_s);
+    tab.fields()->item(tab.fieldRow(u"changed"_s), FieldsGrid::Default)->setText(QString());
+    tab.designer->saveChanges();
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    const QString after = showCreate(m_bridge, table);
+    QVERIFY2(after.contains("`code` blob DEFAULT NULL"_L1), qPrintable(after));
+    QVERIFY2(after.contains("`changed` date NOT NULL,"_L1), qPrintable(after));
 }
 
 QTEST_MAIN(tst_DesignSave)

@@ -190,8 +190,9 @@ void tst_FieldsPage::removeRowsReportsTheirNames()
     QCOMPARE(p.text(0, Name), u"price"_s);
     QCOMPARE(p.text(1, Name), u"ts"_s);
     QCOMPARE(removed.count(), 1);
+    // A new row's name goes as typed: blanks around a name belong to it.
     QCOMPARE(removed.first().first().value<QSet<QString>>(),
-             (QSet<QString>{u"id"_s, u"code"_s, u"fresh"_s}));
+             (QSet<QString>{u"id"_s, u"code"_s, u"  fresh "_s}));
     QCOMPARE(p.edited.count(), 1);
 
     // Nothing selected and no current row: nothing goes, the design still counts as edited.
@@ -306,9 +307,9 @@ void tst_FieldsPage::columnAtKeepsWhatTheGridDoesNotShow()
     p.page.moveColumnUp();
     QCOMPARE(p.page.columnAt(2), loaded.at(3));
     p.page.addColumn();
-    p.grid()->item(4, Name)->setText(u" added "_s);
+    p.grid()->item(4, Name)->setText(u" added"_s);
     p.grid()->item(4, Default)->setText(u"now()"_s);
-    QCOMPARE(columnDefinitionSql(p.page.columnAt(4)), u"`added` int NULL DEFAULT now()"_s);
+    QCOMPARE(columnDefinitionSql(p.page.columnAt(4)), u"` added` int NULL DEFAULT now()"_s);
 }
 
 QTEST_MAIN(tst_FieldsPage)

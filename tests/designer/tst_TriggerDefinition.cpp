@@ -113,22 +113,28 @@ void tst_TriggerDefinition::statements()
     // Nothing in the statement is taken for a placeholder; names are quoted whatever they hold.
     const TriggerDefinition t =
         trigger(QString(), u"n`%1"_s, u"SET NEW.c = '%1 %2'"_s, u"AFTER"_s, u"DELETE"_s);
-    QCOMPARE(createTriggerSql(u"db"_s, u"t`%2"_s, t),
-             u"CREATE TRIGGER `db`.`n``%1` AFTER DELETE ON `db`.`t``%2` FOR EACH ROW\n"
+    // No database in the statement: the server keeps it as sent, and a dump must restore it
+    // into whatever database is current then.
+    QCOMPARE(createTriggerSql(u"t`%2"_s, t),
+             u"CREATE TRIGGER `n``%1` AFTER DELETE ON `t``%2` FOR EACH ROW\n"
              "SET NEW.c = '%1 %2'"_s);
-    QCOMPARE(createTriggerSql(u"db"_s, u"t"_s, t, u"PRECEDES `x`"_s),
-             u"CREATE TRIGGER `db`.`n``%1` AFTER DELETE ON `db`.`t` FOR EACH ROW PRECEDES `x`\n"
-             "SET NEW.c = '%1 %2'"_s);
+    QCOMPARE(createTriggerSql(u"t"_s, t, u"PRECEDES `x`"_s, u"o`w@ner@local host"_s),
+             u"CREATE DEFINER=`o``w@ner`@`local host` TRIGGER `n``%1` AFTER DELETE ON `t` "
+             "FOR EACH ROW PRECEDES `x`\nSET NEW.c = '%1 %2'"_s);
+    QCOMPARE(definerSql(u"role@"_s), u"`role`"_s);
 }
 
 void tst_TriggerDefinition::readsTheServersRows()
 {
     QueryResult result;
-    result.rows = {{u"b"_s, u" before"_s, u"insert "_s, u"\n BEGIN END \n"_s, 2, QString()}};
+    result.rows = {{u" b\t"_s, u" before"_s, u"insert "_s, u"\n BEGIN END \n"_s, 2, QString(),
+                    u"owner@localhost"_s}};
     const TriggersLoad load = readTriggerDefinitions(result);
-    // An empty sql_mode is one the trigger was created under, not the session's.
-    QCOMPARE(load.triggers, (QList{TriggerDefinition{u"b"_s, u"b"_s, u"BEFORE"_s, u"INSERT"_s,
-                                                     u"BEGIN END"_s, 2, QString()}}));
+    // An empty sql_mode is one the trigger was created under, not the session's. Blanks around
+    // a name belong to it.
+    QCOMPARE(load.triggers,
+             (QList{TriggerDefinition{u" b\t"_s, u" b\t"_s, u"BEFORE"_s, u"INSERT"_s,
+                                      u"BEGIN END"_s, 2, QString(), u"owner@localhost"_s}}));
     result.error = u"denied"_s;
     QCOMPARE(readTriggerDefinitions(result).triggers.size(), 0);
     QCOMPARE(readTriggerDefinitions(result).error, u"denied"_s);
@@ -213,14 +219,17 @@ void tst_TriggerDefinition::createdTriggerAsLoaded()
     const QList<TriggerDefinition> loaded = orderedTriggers();
     TriggerDefinition a = loaded.at(1);
     a.sqlMode = u"ANSI_QUOTES"_s;
+    a.definer = u"owner@localhost"_s;
     TriggerDefinition edited = a;
     edited.name = u"a2"_s;
     edited.statement = u"SET NEW.a = 2"_s;
-    // Kept in place with its sql_mode...
+    edited.definer.clear(); // a row of the page knows no definer
+    // Kept in place with its sql_mode and definer...
     TriggerDefinition created = createdTrigger({a, edited, 0}, loaded);
     QCOMPARE(created.serverName, u"a2"_s);
     QCOMPARE(created.actionOrder, 1);
     QCOMPARE(created.sqlMode, std::optional<QString>(u"ANSI_QUOTES"_s));
+    QCOMPARE(created.definer, u"owner@localhost"_s);
     // ...or after its new siblings; a new trigger has the session's sql_mode.
     edited.timing = u"AFTER"_s;
     QCOMPARE(createdTrigger({a, edited, 0}, loaded).actionOrder, 2);
