@@ -105,5 +105,14 @@ void ConnectionSessions::tearDown(const QTreeWidgetItem *connectionItem)
     std::unique_ptr<DatabaseBridge> bridge = std::move(it->second.bridge);
     m_sessions.erase(it);
     bridge->cancelConnect();
+    m_tearDownHandlers.removeIf([](const TearDownHandler &entry) { return !entry.context; });
+    for (const TearDownHandler &entry : std::as_const(m_tearDownHandlers))
+        entry.handler(bridge.get());
     m_disposal.dispose(std::move(bridge));
+}
+
+void ConnectionSessions::onTearDown(QObject *context,
+                                    std::function<void(const DatabaseBridge *)> handler)
+{
+    m_tearDownHandlers.append({context, std::move(handler)});
 }

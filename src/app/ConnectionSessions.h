@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
 class DatabaseBridge;
+class QObject;
 class QTreeWidgetItem;
 
 // Names one session of a connection item: from the moment its bridge is made until it is torn
@@ -58,6 +60,9 @@ public:
     // Forgets the item's session: its bridge leaves at once, a running connect is cancelled,
     // and the bridge is deleted once no work uses it any more. Nothing for an idle item.
     void tearDown(const QTreeWidgetItem *connectionItem);
+    // `handler` runs with the bridge of every session torn down from now on, just before the
+    // bridge leaves, while `context` lives: holders of the bridge let go of it there.
+    void onTearDown(QObject *context, std::function<void(const DatabaseBridge *bridge)> handler);
 
 private:
     struct Session
@@ -71,7 +76,14 @@ private:
 
     const Session *find(const QTreeWidgetItem *connectionItem) const;
 
+    struct TearDownHandler
+    {
+        QPointer<QObject> context;
+        std::function<void(const DatabaseBridge *)> handler;
+    };
+
     std::unordered_map<const QTreeWidgetItem *, Session> m_sessions;
+    QList<TearDownHandler> m_tearDownHandlers;
     QTreeWidgetItem *m_current = nullptr;
     quint64 m_lastSessionId = 0;
     BridgeDisposal m_disposal;

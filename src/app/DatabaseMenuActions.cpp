@@ -9,6 +9,7 @@
 #include "TableActions.h"
 #include "TreeBrowser.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QPointer>
 #include <QTreeWidgetItem>
@@ -91,9 +92,8 @@ void DatabaseMenuActions::createTable()
 
 void DatabaseMenuActions::pasteTables()
 {
-    DatabaseBridge *bridge = m_parts.sessions->bridge(m_connection);
-    if (bridge)
-        m_parts.window->pasteTables(m_database, bridge, reloader());
+    if (m_parts.sessions->bridge(m_connection))
+        m_parts.window->pasteTables(m_database, m_parts.sessions->ticket(m_connection), reloader());
 }
 
 void DatabaseMenuActions::drop()
@@ -112,17 +112,21 @@ void DatabaseMenuActions::drop()
     // The questions ran event loops: the connection may have closed meanwhile.
     if (!m_parts.sessions->isCurrent(ticket))
         return;
-    const StatusResult result = dropDatabase(m_parts.sessions->bridge(m_connection), m_database);
-    if (!result.ok()) {
-        UserPrompts::instance().critical(window, u"Error"_s,
-                                         u"Failed to drop database: "_s + result.error);
-        return;
-    }
-    m_parts.showStatus(u"Database dropped: "_s + m_database);
-    if (!m_parts.sessions->isCurrent(ticket))
-        return;
+    // The tabs go before the statement runs: nothing typed into them meanwhile is lost unasked.
     m_parts.tabs->closeWithoutAsking(m_parts.tabs->pagesOf(m_connection, m_database));
     window->updateCentralView();
-    delete findDatabaseItem(m_connection, m_database);
-    m_parts.browser->refreshDatabases(ticket, QString());
+    whenFinished(window, dropDatabase(m_parts.sessions->bridge(m_connection), m_database),
+                 [parts = m_parts, ticket, db = m_database](const StatusResult &result) {
+                     if (!result.ok()) {
+                         UserPrompts::instance().critical(parts.window, u"Error"_s,
+                                                          u"Failed to drop database: "_s +
+                                                              result.error);
+                         return;
+                     }
+                     parts.showStatus(u"Database dropped: "_s + db);
+                     if (!parts.sessions->isCurrent(ticket))
+                         return;
+                     delete findDatabaseItem(ticket.item, db);
+                     parts.browser->refreshDatabases(ticket, QString());
+                 });
 }

@@ -29,6 +29,8 @@
 #include "WelcomeWidget.h"
 #include "WindowShortcuts.h"
 
+#include "DatabasePage.h"
+#include "TableActions.h"
 #include "TableClipboard.h"
 #include "TableDrop.h"
 
@@ -44,6 +46,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -82,7 +85,7 @@ void MainWindow::setupTabArea()
     tableMetadata = new TableMetadataRefresh(*tabs, *sessions, this);
     pages = new PageOpener(this, *tabs, *browser, *sessions, *tableMetadata);
     queryTabs = new QueryTabs(this, connectionTree, tabWidget, *tabs, *sessions);
-    tabMenu = new TabMenu(this, tabWidget);
+    tabMenu = new TabMenu(this, tabWidget, *tabs);
     connect(tabWidget, &QTabWidget::tabCloseRequested, tabs, &TabArea::requestClose);
     connect(tabs, &TabArea::tabsChanged, this, &MainWindow::updateCentralView);
     connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);
@@ -297,9 +300,10 @@ void MainWindow::setupShortcuts()
                               DatabaseBridge *bridge) {
         copyTables(db, tables, bridge);
     };
-    hooks.pasteTables = [this](const QString &db, DatabaseBridge *bridge,
-                               const std::function<void()> &onDone) {
-        return pasteTables(db, bridge, onDone);
+    hooks.pasteTables = [this](const QString &db, const void *connectionItem,
+                               std::function<void()> onDone) {
+        pasteTables(db, sessions->ticket(static_cast<const QTreeWidgetItem *>(connectionItem)),
+                    std::move(onDone));
     };
     hooks.reloadDatabase = [this](QTreeWidgetItem *connectionItem, const QString &db) {
         // Looked up again: the paste ran an event loop, in which items may have gone.
@@ -313,7 +317,16 @@ void MainWindow::setupShortcuts()
     hooks.showStatus = [this](const QString &message) {
         showStatus(message);
     };
-    shortcuts = std::make_unique<WindowShortcuts>(this, connectionTree, tabWidget, hooks);
+    hooks.renameTable = [](QTableWidget *list, const QString &table) {
+        // The list is a database page's: its actions rename, and the page reads its list again.
+        for (QWidget *parent = list; parent; parent = parent->parentWidget()) {
+            if (auto *page = qobject_cast<DatabasePage *>(parent)) {
+                page->tableActions().rename(table);
+                return;
+            }
+        }
+    };
+    shortcuts = std::make_unique<WindowShortcuts>(connectionTree, tabWidget, hooks);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -817,11 +830,12 @@ void MainWindow::copyTables(const QString &db, const QList<QString> &tableNames,
                                [this](const QString &message) { showStatus(message); });
 }
 
-bool MainWindow::pasteTables(const QString &db, DatabaseBridge *bridge,
+void MainWindow::pasteTables(const QString &db, const SessionTicket &session,
                              std::function<void()> onDone)
 {
-    return TableClipboard::pasteTables(this, db, bridge, onDone,
-                                       [this](const QString &message) { showStatus(message); });
+    TableClipboard::pasteTables(
+        this, db, [this, session] { return sessionBridge(session); }, std::move(onDone),
+        [this](const QString &message) { showStatus(message); });
 }
 
 bool MainWindow::hasValidClipboardData() const
@@ -830,15 +844,10 @@ bool MainWindow::hasValidClipboardData() const
 }
 
 void MainWindow::showDropTableDialog(const QString &db, const QList<QString> &tables,
-                                     DatabaseBridge *bridge, std::function<void()> callback)
+                                     const SessionTicket &session, std::function<void()> callback)
 {
-    TableDrop::showDropTableDialog(this, db, tables, bridge, callback);
-}
-
-void MainWindow::showDropTableDialog(const QString &db, const QString &table,
-                                     DatabaseBridge *bridge, std::function<void()> callback)
-{
-    TableDrop::showDropTableDialog(this, db, table, bridge, callback);
+    TableDrop::showDropTableDialog(
+        this, db, tables, [this, session] { return sessionBridge(session); }, callback);
 }
 
 // Nothing in the window fills a table list from a separate metadata query; the pages refresh

@@ -98,16 +98,15 @@ public:
     void focusOrAddTab(QWidget *widget, const QString &title, const TabTarget &target,
                        QTreeWidgetItem *item);
 
-    // Tables through the clipboard and dropping tables (TableClipboard, TableDrop): the
-    // copy returns at once; the paste returns when it has ended, true once committed (after
-    // onDone ran); the drops return when they are over.
+    // Tables through the clipboard and dropping tables (TableClipboard, TableDrop), on the
+    // connection of `session`, whose bridge is looked up afresh after each question. All return
+    // at once: the paste's `onDone` runs once it is committed, the drops' `callback` once they
+    // are over.
     void copyTables(const QString &db, const QList<QString> &tableNames, DatabaseBridge *bridge);
-    bool pasteTables(const QString &db, DatabaseBridge *bridge, std::function<void()> onDone);
+    void pasteTables(const QString &db, const SessionTicket &session, std::function<void()> onDone);
     bool hasValidClipboardData() const;
     void showDropTableDialog(const QString &db, const QList<QString> &tables,
-                             DatabaseBridge *bridge, std::function<void()> callback);
-    void showDropTableDialog(const QString &db, const QString &table, DatabaseBridge *bridge,
-                             std::function<void()> callback);
+                             const SessionTicket &session, std::function<void()> callback);
 
 public slots:
     void updateCentralView();

@@ -75,14 +75,24 @@ void markQueryTabTitle(QTabWidget *tabs, const QWidget *page, bool modified)
 }
 
 QueryTabs::QueryTabs(QWidget *window, QTreeWidget *tree, QTabWidget *tabWidget, TabArea &tabs,
-                     const ConnectionSessions &sessions)
+                     ConnectionSessions &sessions)
     : QObject(window)
     , m_window(window)
     , m_tree(tree)
     , m_tabWidget(tabWidget)
     , m_tabs(tabs)
     , m_sessions(sessions)
-{}
+{
+    sessions.onTearDown(this, [this](const DatabaseBridge *bridge) { dropConnection(bridge); });
+}
+
+void QueryTabs::dropConnection(const DatabaseBridge *bridge)
+{
+    for (QWidget *page : m_tabs.pages()) {
+        if (auto *query = qobject_cast<QueryWidget *>(page))
+            query->dropConnection(bridge);
+    }
+}
 
 void QueryTabs::openNewQuery()
 {

@@ -28,20 +28,22 @@ QString databaseOfTreeItem(const QTreeWidgetItem *item);
 // Puts the unsaved mark "* " in front of the title of `page`'s tab, or takes it away.
 void markQueryTabTitle(QTabWidget *tabs, const QWidget *page, bool modified);
 
-// Opens SQL query tabs for the tree's current item.
+// Opens SQL query tabs for the tree's current item, and takes a closed connection out of
+// every query tab.
 class QueryTabs final : public QObject
 {
     Q_OBJECT
 
 public:
     QueryTabs(QWidget *window, QTreeWidget *tree, QTabWidget *tabWidget, TabArea &tabs,
-              const ConnectionSessions &sessions);
+              ConnectionSessions &sessions);
 
     // A new query tab "Query N" on the current item's connection and database; a warning when
     // no item is current or its connection is not open.
     void openNewQuery();
 
 private:
+    void dropConnection(const DatabaseBridge *bridge);
     // The open connections by their tree text; two of the same name give one entry.
     QMap<QString, DatabaseBridge *> openConnections() const;
 

@@ -107,6 +107,11 @@ void TabArea::focus(int index)
     m_tabs->setCurrentIndex(index);
 }
 
+QWidget *TabArea::currentPage() const
+{
+    return m_tabs->currentWidget();
+}
+
 int TabArea::indexOfPage(const QWidget *page) const
 {
     return m_tabs->indexOf(page);
@@ -223,7 +228,14 @@ bool TabArea::confirmClosing(const QList<QWidget *> &pages)
         if (index < 0)
             continue;
         const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
-        if (work && askBeforeClosing(*work, m_tabs->window()) == CloseDecision::Keep)
+        // A save the user chose that runs on in the background keeps the tab for now; it closes
+        // once that save has succeeded.
+        const auto closeWhenSaved = [this, page] {
+            if (page)
+                closeWithoutAsking({page.data()});
+        };
+        if (work &&
+            askBeforeClosing(*work, m_tabs->window(), this, closeWhenSaved) == CloseDecision::Keep)
             return false;
     }
     return true;

@@ -51,6 +51,8 @@ public:
                     QTreeWidgetItem *item);
 
     void focus(int index);
+    // The page of the current tab, or null.
+    QWidget *currentPage() const;
     // The index of the page's tab, or -1.
     int indexOfPage(const QWidget *page) const;
     // Moves the tab equal to `target` to `index`.
@@ -75,7 +77,9 @@ public:
     // user kept the tab.
     bool requestClose(int index);
     // Asks about the unsaved work of every page in turn (each may be saved or discarded); false
-    // as soon as the user keeps one, and then nothing is closed.
+    // as soon as the user keeps one, and then nothing is closed. A design saved on the user's
+    // word is saved in the background: its page counts as kept, and its tab closes by itself
+    // once the save has succeeded.
     bool confirmClosing(const QList<QWidget *> &pages);
     // Closes the pages' tabs without a question.
     void closeWithoutAsking(const QList<QWidget *> &pages);

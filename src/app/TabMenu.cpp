@@ -1,6 +1,7 @@
 #include "TabMenu.h"
 
 #include "QueryWidget.h"
+#include "TabArea.h"
 #include "UserPrompts.h"
 
 #include <QFile>
@@ -18,10 +19,11 @@ const QString sqlFileFilter = QStringLiteral("SQL Files (*.sql);;All Files (*)")
 
 } // namespace
 
-TabMenu::TabMenu(QMainWindow *window, QTabWidget *tabWidget)
+TabMenu::TabMenu(QMainWindow *window, QTabWidget *tabWidget, TabArea &tabs)
     : QObject(window)
     , m_window(window)
     , m_tabWidget(tabWidget)
+    , m_tabs(tabs)
 {}
 
 void TabMenu::show(QTabBar *tabBar, const QPoint &pos)
@@ -58,7 +60,6 @@ void TabMenu::show(QTabBar *tabBar, const QPoint &pos)
     QAction *chosen = UserPrompts::instance().execMenu(&menu, tabBar->mapToGlobal(pos));
     if (!chosen || !chosen->isEnabled())
         return;
-    const int last = m_tabWidget->count() - 1;
     if (chosen == saveQuery) {
         // The tab's own save: the unsaved mark goes only once the file is written.
         if (auto *query = qobject_cast<QueryWidget *>(page.data()))
@@ -66,14 +67,25 @@ void TabMenu::show(QTabBar *tabBar, const QPoint &pos)
     } else if (chosen == openQuery) {
         this->openQuery(page);
     } else if (chosen == close) {
-        closeTabs(index, index);
+        if (page)
+            emit m_tabWidget->tabCloseRequested(m_tabWidget->indexOf(page));
     } else if (chosen == closeOthers) {
-        closeTabs(last, 0, index);
+        m_tabs.closePages(pagesFrom(0, index));
     } else if (chosen == closeRight) {
-        closeTabs(last, index + 1);
+        m_tabs.closePages(pagesFrom(index + 1));
     } else if (chosen == closeAll) {
-        closeTabs(last, 0);
+        m_tabs.closePages(pagesFrom(0));
     }
+}
+
+QList<QWidget *> TabMenu::pagesFrom(int from, int except) const
+{
+    QList<QWidget *> pages;
+    for (int i = from; i < m_tabWidget->count(); ++i) {
+        if (i != except)
+            pages.append(m_tabWidget->widget(i));
+    }
+    return pages;
 }
 
 void TabMenu::openQuery(QWidget *page)
@@ -103,22 +115,5 @@ void TabMenu::openQuery(QWidget *page)
     if (auto *query = qobject_cast<QueryWidget *>(guard.data())) {
         query->setQueryText(text);
         m_window->statusBar()->showMessage(QStringLiteral("Query loaded from ") + path);
-    }
-}
-
-void TabMenu::closeTabs(int from, int to, int except)
-{
-    // From the highest index down, so that the indices still to visit stay valid whether a tab
-    // closes or stays.
-    for (int i = from; i >= to; --i) {
-        if (i == except)
-            continue;
-        const QPointer<QWidget> page = m_tabWidget->widget(i);
-        if (!page)
-            continue;
-        emit m_tabWidget->tabCloseRequested(i);
-        // The user kept the tab (Cancel, or a save that failed): the rest stays open too.
-        if (page && m_tabWidget->indexOf(page) >= 0)
-            return;
     }
 }

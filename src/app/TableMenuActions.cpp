@@ -7,7 +7,6 @@
 #include "TabArea.h"
 #include "TableActions.h"
 #include "TableDesigner.h"
-#include "TableRename.h"
 #include "TreeBrowser.h"
 #include "TreeItemPath.h"
 #include "UserPrompts.h"
@@ -107,74 +106,29 @@ void TableMenuActions::copy()
 
 void TableMenuActions::paste()
 {
-    if (DatabaseBridge *bridge = this->bridge())
-        m_parts.window->pasteTables(m_database, bridge,
+    if (bridge())
+        m_parts.window->pasteTables(m_database, m_parts.sessions->ticket(m_connection),
                                     DatabaseMenuActions(m_parts, m_databaseItem).reloader());
 }
 
 void TableMenuActions::drop()
 {
-    DatabaseBridge *bridge = this->bridge();
-    if (!bridge)
+    if (!bridge())
         return;
     const std::function<void()> reload = DatabaseMenuActions(m_parts, m_databaseItem).reloader();
-    m_parts.window->showDropTableDialog(m_database, m_tables, bridge, [parts = m_parts, reload] {
-        reload();
-        parts.showStatus(u"Table(s) dropped."_s);
-    });
+    m_parts.window->showDropTableDialog(
+        m_database, m_tables, m_parts.sessions->ticket(m_connection), [parts = m_parts, reload] {
+            reload();
+            parts.showStatus(u"Table(s) dropped."_s);
+        });
 }
 
 void TableMenuActions::rename()
 {
-    if (m_tables.size() != 1 || !bridge())
+    if (m_tables.size() != 1)
         return;
-    const QString table = m_tables.first();
-    const SessionTicket ticket = m_parts.sessions->ticket(m_connection);
-    if (!m_parts.tabs->confirmClosing(tabsOf(table)))
-        return;
-    const std::optional<QString> renamed = UserPrompts::instance().getText(
-        m_parts.window, u"Rename Table"_s, u"Enter new table name:"_s, table);
-    // The questions ran event loops: the connection may have closed meanwhile.
-    if (!renamed || renamed->isEmpty() || *renamed == table || !m_parts.sessions->isCurrent(ticket))
-        return;
-    const StatusResult result = renameTable(bridge(), m_database, table, *renamed);
-    if (!result.ok()) {
-        UserPrompts::instance().critical(m_parts.window, u"Error"_s,
-                                         u"Failed to rename table: "_s + result.error);
-        return;
-    }
-    if (!m_parts.sessions->isCurrent(ticket))
-        return;
-    // The item shows the new name at once, so that the reopened tabs find it.
-    if (QTreeWidgetItem *item =
-            findTreeItem({m_connection, TreeItemKind::Table, m_database, table}))
-        item->setText(0, *renamed);
-    reopenTabsOf(table, *renamed);
-    DatabaseMenuActions(m_parts, m_databaseItem).reloader()();
-    UserPrompts::instance().information(m_parts.window, u"Success"_s,
-                                        u"Table renamed from '%1' to '%2'"_s.arg(table, *renamed));
-}
-
-// A tab cannot change the table it shows: each is opened anew on the new name where it was.
-void TableMenuActions::reopenTabsOf(const QString &table, const QString &renamed)
-{
-    struct Tab
-    {
-        QString type;
-        int index;
-    };
-    QList<Tab> reopen;
-    const QList<QWidget *> pages = tabsOf(table);
-    for (QWidget *page : pages)
-        reopen.append({m_parts.tabs->target(page).type, m_parts.tabs->indexOfPage(page)});
-    m_parts.tabs->closeWithoutAsking(pages);
-    for (const Tab &tab : std::as_const(reopen)) {
-        if (tab.type == tableData)
-            m_parts.pages->openTableData(m_connection, m_database, renamed);
-        else
-            openDesign(renamed);
-        m_parts.tabs->moveTab({tab.type, m_database, renamed, m_connection}, tab.index);
-    }
+    if (const std::unique_ptr<TableActions> actions = tableActions())
+        actions->rename(m_tables.first());
 }
 
 void TableMenuActions::refresh()

@@ -33,8 +33,7 @@ public:
     void exportEach();
     void importEach();
     void dump();
-    // Asks about the table's unsaved tabs first, since they follow the table: after the rename
-    // they show the new name at their old places.
+    // The table's tabs follow it: after the rename they show the new name at their old places.
     void rename();
     void refresh();
 
@@ -44,7 +43,6 @@ private:
     std::unique_ptr<TableActions> tableActions() const;
     QList<QWidget *> tabsOf(const QString &table) const;
     void openDesign(const QString &table);
-    void reopenTabsOf(const QString &table, const QString &renamed);
 
     TreeMenuParts m_parts;
     QTreeWidgetItem *m_connection;

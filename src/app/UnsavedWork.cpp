@@ -19,7 +19,8 @@ QString withoutDirtyMark(const QString &title)
 }
 
 CloseDecision askSaveDiscardCancel(const UnsavedWork &work, QWidget *parent, const QString &title,
-                                   const QString &text)
+                                   const QString &text, QObject *context,
+                                   const std::function<void()> &closeWhenSaved)
 {
     const QMessageBox::StandardButton answer = UserPrompts::instance().question(
         parent, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
@@ -29,7 +30,11 @@ CloseDecision askSaveDiscardCancel(const UnsavedWork &work, QWidget *parent, con
         return CloseDecision::Close;
     case QMessageBox::Save:
         work.save();
-        return work.isUnsaved() ? CloseDecision::Keep : CloseDecision::Close;
+        if (!work.isUnsaved())
+            return CloseDecision::Close;
+        if (work.whenSaved && closeWhenSaved)
+            work.whenSaved(context, closeWhenSaved);
+        return CloseDecision::Keep;
     default:
         return CloseDecision::Keep;
     }
@@ -50,6 +55,17 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
         work.save = [guard] {
             if (guard)
                 guard->saveChanges();
+        };
+        work.whenSaved = [guard](QObject *context, std::function<void()> then) {
+            if (!guard || !guard->isSaving())
+                return;
+            QObject::connect(
+                guard, &TableDesigner::saveFinished, context ? context : guard.data(),
+                [then = std::move(then)](bool saved) {
+                    if (saved)
+                        then();
+                },
+                Qt::SingleShotConnection);
         };
         return work;
     }
@@ -76,7 +92,8 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
     return std::nullopt;
 }
 
-CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent)
+CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent, QObject *context,
+                               const std::function<void()> &closeWhenSaved)
 {
     if (!work.isUnsaved())
         return CloseDecision::Close;
@@ -86,11 +103,13 @@ CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent)
             work, parent, QStringLiteral("Unsaved Changes"),
             QStringLiteral("Table '%1' has unsaved changes.\nDo you want to save them before "
                            "closing?")
-                .arg(work.tableName));
+                .arg(work.tableName),
+            context, closeWhenSaved);
     case UnsavedWork::Kind::Query:
         return askSaveDiscardCancel(
             work, parent, QStringLiteral("Unsaved Query"),
-            QStringLiteral("You have unsaved changes in your query.\nDo you want to save them?"));
+            QStringLiteral("You have unsaved changes in your query.\nDo you want to save them?"),
+            context, closeWhenSaved);
     case UnsavedWork::Kind::GridEdits:
         break;
     }

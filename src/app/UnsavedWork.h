@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 // Work in a tab that closing the tab would lose, and how to keep it.
@@ -16,6 +17,9 @@ struct UnsavedWork
     QString tableName; // of a design
     std::function<bool()> isUnsaved;
     std::function<void()> save; // designs and queries; it reports its own failures
+    // A design's save goes on in the background after save() returned: this runs `then` once
+    // the save running now has succeeded, while `context` lives; nothing when none runs.
+    std::function<void(QObject *context, std::function<void()> then)> whenSaved;
 };
 
 // What a tab's page could lose: a table design, a query text or grid edits; nothing for other
@@ -26,6 +30,8 @@ enum class CloseDecision { Close, Keep };
 
 // Asks the user about unsaved work before its tab closes. A design or a query offers Save,
 // Discard and Cancel; a save that leaves the work unsaved (failed, or cancelled in its file
-// chooser) keeps the tab. Grid edits are discarded only when the user says so. Work that is
-// saved closes without a question.
-CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent);
+// chooser) keeps the tab. A save that goes on in the background keeps the tab too, and then
+// calls `closeWhenSaved` (while `context` lives) once it has succeeded. Grid edits are discarded
+// only when the user says so. Work that is saved closes without a question.
+CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent, QObject *context = nullptr,
+                               const std::function<void()> &closeWhenSaved = {});

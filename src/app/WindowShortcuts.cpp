@@ -1,9 +1,6 @@
 #include "WindowShortcuts.h"
 
 #include "ConnectionTreeItems.h"
-#include "UserPrompts.h"
-
-#include "TableRename.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -38,21 +35,10 @@ QList<QString> selectedTableNames(const QTableWidget *list)
     return names;
 }
 
-// The row whose column-0 cell reads `name` exactly; -1 when there is none.
-int rowOfTable(const QTableWidget *list, const QString &name)
-{
-    for (int row = 0; row < list->rowCount(); ++row) {
-        if (const QTableWidgetItem *item = list->item(row, 0); item && item->text() == name)
-            return row;
-    }
-    return -1;
-}
-
 } // namespace
 
-WindowShortcuts::WindowShortcuts(QWidget *window, QTreeWidget *tree, QTabWidget *tabs, Hooks hooks)
-    : m_window(window)
-    , m_tree(tree)
+WindowShortcuts::WindowShortcuts(QTreeWidget *tree, QTabWidget *tabs, Hooks hooks)
+    : m_tree(tree)
     , m_tabs(tabs)
     , m_hooks(std::move(hooks))
 {}
@@ -151,16 +137,15 @@ void WindowShortcuts::pasteIntoTreeSelection()
         databaseItem = target;
     else if (treeItemKind(target) == TreeItemKind::Table)
         databaseItem = target->parent();
-    DatabaseBridge *bridge = m_hooks.bridgeForItem(target);
-    if (!databaseItem || !bridge)
+    if (!databaseItem || !m_hooks.bridgeForItem(target))
         return;
     const QString database = databaseItem->text(0);
     QTreeWidgetItem *connectionItem = connectionItemOf(databaseItem);
-    const bool committed = m_hooks.pasteTables(database, bridge, [this, connectionItem, database] {
-        m_hooks.reloadDatabase(connectionItem, database);
+    const Hooks hooks = m_hooks;
+    m_hooks.pasteTables(database, connectionItem, [hooks, connectionItem, database] {
+        hooks.reloadDatabase(connectionItem, database);
+        hooks.showStatus(u"Tables pasted into tree."_s);
     });
-    if (committed)
-        m_hooks.showStatus(u"Tables pasted into tree."_s);
 }
 
 bool WindowShortcuts::handleListKey(QTableWidget *list, const QKeyEvent *key)
@@ -201,51 +186,29 @@ void WindowShortcuts::copyListSelection(QTableWidget *list)
 
 void WindowShortcuts::pasteIntoList(QTableWidget *list)
 {
-    DatabaseBridge *bridge = listBridge(list);
-    if (!bridge)
+    if (!listBridge(list))
         return;
     const auto *refresh = static_cast<const std::function<void()> *>(
         list->property("performRefresh").value<void *>());
     std::function<void()> onDone;
-    QString pastedMessage;
+    const Hooks hooks = m_hooks;
+    // A copy of the page's refresh: it stays callable after the page has gone.
     if (refresh && *refresh) {
-        onDone = *refresh;
-        pastedMessage = u"Tables pasted into database."_s;
+        onDone = [hooks, refresh = *refresh] {
+            refresh();
+            hooks.showStatus(u"Tables pasted into database."_s);
+        };
     } else {
-        onDone = [this] {
-            m_hooks.showStatus(u"Tables pasted. Please Refresh if needed."_s);
+        onDone = [hooks] {
+            hooks.showStatus(u"Tables pasted. Please Refresh if needed."_s);
         };
     }
-    if (m_hooks.pasteTables(list->property("dbName").toString(), bridge, onDone) &&
-        !pastedMessage.isEmpty())
-        m_hooks.showStatus(pastedMessage);
+    m_hooks.pasteTables(list->property("dbName").toString(),
+                        list->property("connectionItem").value<void *>(), onDone);
 }
 
 void WindowShortcuts::renameCurrentTable(QTableWidget *list)
 {
-    const QString oldName = list->item(list->currentItem()->row(), 0)->text();
-    const QString database = list->property("dbName").toString();
-    // The prompt runs an event loop: the page may close meanwhile, and its connection go.
-    const QPointer<QTableWidget> guard(list);
-    const std::optional<QString> answer = UserPrompts::instance().getText(
-        m_window, u"Rename Table"_s, u"Enter new table name:"_s, oldName);
-    if (!guard || !answer || answer->isEmpty() || *answer == oldName)
-        return;
-    DatabaseBridge *bridge = listBridge(guard);
-    if (!bridge)
-        return;
-    const QString newName = *answer;
-    const StatusResult renamed = renameTable(bridge, database, oldName, newName);
-    if (!renamed.ok()) {
-        UserPrompts::instance().critical(m_window, u"Error"_s,
-                                         u"Failed to rename table: "_s + renamed.error);
-        return;
-    }
-    // The list may have been re-read while the statement ran: the row is found by its name.
-    if (guard) {
-        if (const int row = rowOfTable(guard, oldName); row >= 0)
-            guard->item(row, 0)->setText(newName);
-    }
-    UserPrompts::instance().information(m_window, u"Success"_s,
-                                        u"Table renamed from '%1' to '%2'"_s.arg(oldName, newName));
+    if (listBridge(list))
+        m_hooks.renameTable(list, list->item(list->currentItem()->row(), 0)->text());
 }

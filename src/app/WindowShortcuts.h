@@ -14,7 +14,6 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QWidget;
 
 // The main window's shortcuts, seen before the widgets' own handlers (MainWindow::eventFilter):
 //   - on the connection tree, Ctrl+C copies the selected tables of one database and Ctrl+V
@@ -40,18 +39,22 @@ public:
         std::function<DatabaseBridge *(const void *connectionItem)> bridgeForConnection;
         std::function<void(const QString &db, const QList<QString> &tables, DatabaseBridge *bridge)>
             copyTables;
-        // True once the paste was committed (after `onDone` ran).
-        std::function<bool(const QString &db, DatabaseBridge *bridge,
-                           const std::function<void()> &onDone)>
+        // Pastes into `db` of the connection of a connection item (compared, never
+        // dereferenced); `onDone` runs once the paste is committed.
+        std::function<void(const QString &db, const void *connectionItem,
+                           std::function<void()> onDone)>
             pasteTables;
         // After a paste through the tree: the database's tables are read afresh into its tree
         // item and its page is shown. The connection item is the key it had before the paste
-        // (the paste's event loop may have replaced the database item meanwhile).
+        // (the tree may have replaced the database item meanwhile).
         std::function<void(QTreeWidgetItem *connectionItem, const QString &db)> reloadDatabase;
+        // F2 on a table list: renames the table in the list's database, as the list's page
+        // does (the table's open tabs follow it).
+        std::function<void(QTableWidget *list, const QString &table)> renameTable;
         std::function<void(const QString &message)> showStatus;
     };
 
-    WindowShortcuts(QWidget *window, QTreeWidget *tree, QTabWidget *tabs, Hooks hooks);
+    WindowShortcuts(QTreeWidget *tree, QTabWidget *tabs, Hooks hooks);
 
     // True when the event was handled and is consumed.
     bool handle(QObject *watched, QEvent *event);
@@ -68,7 +71,6 @@ private:
     void renameCurrentTable(QTableWidget *list);
     DatabaseBridge *listBridge(const QTableWidget *list) const;
 
-    QPointer<QWidget> m_window;
     QPointer<QTreeWidget> m_tree;
     QPointer<QTabWidget> m_tabs;
     Hooks m_hooks;

@@ -10,6 +10,7 @@
 #include "TreeItemPath.h"
 
 #include <QStatusBar>
+#include <QTreeWidgetItem>
 
 using namespace Qt::StringLiterals;
 
@@ -78,11 +79,69 @@ void WindowTableActionHost::openTableDesign(const QString &db, const QString &ta
                       {u"table_design"_s, db, table, m_ticket.item}, item);
 }
 
+QList<QWidget *> WindowTableActionHost::tableTabs(const QString &db, const QString &table) const
+{
+    QList<QWidget *> pages;
+    for (QWidget *page : m_tabs.pagesOf(m_ticket.item, db)) {
+        const TabTarget target = m_tabs.target(page);
+        if (target.table == table &&
+            (target.type == u"table_data"_s || target.type == u"table_design"_s))
+            pages.append(page);
+    }
+    return pages;
+}
+
+std::optional<QList<TableTabPlace>> WindowTableActionHost::closeTableTabs(const QString &db,
+                                                                          const QString &table)
+{
+    if (!isOpen())
+        return std::nullopt;
+    const QList<QWidget *> pages = tableTabs(db, table);
+    // The questions run event loops: the connection may close meanwhile.
+    if (!m_tabs.confirmClosing(pages) || !isOpen())
+        return std::nullopt;
+    QList<TableTabPlace> places;
+    for (QWidget *page : tableTabs(db, table))
+        places.append(
+            {m_tabs.target(page).type, m_tabs.indexOfPage(page), page == m_tabs.currentPage()});
+    m_tabs.closeWithoutAsking(tableTabs(db, table));
+    return places;
+}
+
+// A tab cannot change the table it shows: each is opened anew where it was.
+void WindowTableActionHost::reopenTableTabs(const QString &db, const QString &oldName,
+                                            const QString &newName,
+                                            const QList<TableTabPlace> &places,
+                                            std::function<void(const QString &)> onSchemaUpdated)
+{
+    if (!isOpen())
+        return;
+    // The item shows the new name at once, so that the reopened tabs find it.
+    if (newName != oldName) {
+        if (QTreeWidgetItem *item = findTreeItem({m_ticket.item, TreeItemKind::Table, db, oldName}))
+            item->setText(0, newName);
+    }
+    // Opening a tab makes it current; the user stays where they were.
+    QPointer<QWidget> current = m_tabs.currentPage();
+    for (const TableTabPlace &place : places) {
+        const TabTarget reopened{place.type, db, newName, m_ticket.item};
+        if (place.type == u"table_data"_s)
+            openTableData(db, newName);
+        else
+            openTableDesign(db, newName, onSchemaUpdated);
+        m_tabs.moveTab(reopened, place.index);
+        if (place.current)
+            current = m_tabs.page(reopened);
+    }
+    if (current)
+        m_tabs.focus(m_tabs.indexOfPage(current));
+}
+
 void WindowTableActionHost::dropTables(const QString &db, const QList<QString> &tables,
                                        std::function<void()> onDone)
 {
-    if (DatabaseBridge *bridge = this->bridge())
-        m_window->showDropTableDialog(db, tables, bridge, std::move(onDone));
+    if (bridge())
+        m_window->showDropTableDialog(db, tables, m_ticket, std::move(onDone));
 }
 
 void WindowTableActionHost::copyTables(const QString &db, const QList<QString> &tables)
@@ -93,8 +152,8 @@ void WindowTableActionHost::copyTables(const QString &db, const QList<QString> &
 
 void WindowTableActionHost::pasteTables(const QString &db, std::function<void()> onDone)
 {
-    if (DatabaseBridge *bridge = this->bridge())
-        m_window->pasteTables(db, bridge, std::move(onDone));
+    if (bridge())
+        m_window->pasteTables(db, m_ticket, std::move(onDone));
 }
 
 bool WindowTableActionHost::hasTablesOnClipboard() const

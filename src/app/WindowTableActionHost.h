@@ -27,6 +27,11 @@ public:
     void openTableData(const QString &db, const QString &table) override;
     void openTableDesign(const QString &db, const QString &table,
                          std::function<void(const QString &table)> onSchemaUpdated) override;
+    std::optional<QList<TableTabPlace>> closeTableTabs(const QString &db,
+                                                       const QString &table) override;
+    void reopenTableTabs(const QString &db, const QString &oldName, const QString &newName,
+                         const QList<TableTabPlace> &places,
+                         std::function<void(const QString &table)> onSchemaUpdated) override;
     void dropTables(const QString &db, const QList<QString> &tables,
                     std::function<void()> onDone) override;
     void copyTables(const QString &db, const QList<QString> &tables) override;
@@ -41,6 +46,8 @@ public:
 
 private:
     bool isOpen() const;
+    // The data and design tabs of a table of this connection, in tab order.
+    QList<QWidget *> tableTabs(const QString &db, const QString &table) const;
     void showNotAvailable(const QString &command);
 
     QPointer<MainWindow> m_window;

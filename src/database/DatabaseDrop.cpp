@@ -1,7 +1,5 @@
 #include "DatabaseDrop.h"
 
-#include "FutureWait.h"
-
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 
@@ -12,7 +10,7 @@ QString dropDatabaseStatement(const QString &database)
     return u"DROP DATABASE `%1`"_s.arg(sqlEscapeIdentifier(database));
 }
 
-StatusResult dropDatabase(DatabaseBridge *bridge, const QString &database)
+QFuture<StatusResult> dropDatabase(DatabaseBridge *bridge, const QString &database)
 {
-    return waitForFuture(bridge->executeUpdateResult(dropDatabaseStatement(database), {}));
+    return bridge->executeUpdateResult(dropDatabaseStatement(database), {});
 }

@@ -2,6 +2,7 @@
 
 #include "BridgeResults.h"
 
+#include <QFuture>
 #include <QString>
 
 class DatabaseBridge;
@@ -10,6 +11,5 @@ class DatabaseBridge;
 // the user confirmed, whatever its name holds.
 QString dropDatabaseStatement(const QString &database);
 
-// Drops a database on the bridge's connection; the statement runs on the pool while the caller
-// waits (the window paints, takes no input).
-[[nodiscard]] StatusResult dropDatabase(DatabaseBridge *bridge, const QString &database);
+// Drops a database on the bridge's connection; the statement runs on the pool.
+[[nodiscard]] QFuture<StatusResult> dropDatabase(DatabaseBridge *bridge, const QString &database);

@@ -12,16 +12,17 @@
 #include "TableListWidget.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -39,6 +40,8 @@ namespace {
 // gets a turn, checked every so many rows.
 constexpr qint64 kStepNanoseconds = 8'000'000;
 constexpr int kRowsBetweenChecks = 64;
+// The filter field never gets narrower than this; the buttons give up their texts first.
+constexpr int kSearchMinimumWidth = 120;
 
 void *untyped(const void *pointer)
 {
@@ -71,6 +74,7 @@ DatabasePage::DatabasePage(const QString &db, std::shared_ptr<TableActionHost> h
     connectToolbar();
     buildStatusStrip();
     reloadTheme();
+    fitToolbar();
     publishListHandles();
 
     connect(ThemeManager::instance(), &ThemeManager::themeChanged, this,
@@ -142,7 +146,10 @@ void DatabasePage::buildToolbar()
     m_search = new QLineEdit;
     m_search->setObjectName(u"dbInfoSearch"_s);
     m_search->setPlaceholderText(u"Filter Tables..."_s);
-    m_search->setFixedSize(200, 24);
+    // 200 wide where there is room; narrower rather than cut off where there is not.
+    m_search->setFixedHeight(24);
+    m_search->setMinimumWidth(kSearchMinimumWidth);
+    m_search->setMaximumWidth(200);
     QAction *searchIcon = m_search->addAction(AppTheme::themedIcon(u":/icons/search.svg"_s, 16),
                                               QLineEdit::LeadingPosition);
     searchIcon->setObjectName(u"dbInfoSearchIcon"_s);
@@ -245,7 +252,13 @@ void DatabasePage::publishListHandles()
 {
     m_copyCallback = std::make_unique<std::function<void()>>([this] { copySelected(); });
     m_pasteCallback = std::make_unique<std::function<void()>>([this] { tableActions().paste(); });
-    m_refreshCallback = std::make_unique<std::function<void()>>([this] { refresh(); });
+    // Copied by the window's paste to run once the paste is in, which may be after the page
+    // closed.
+    const QPointer<DatabasePage> page(this);
+    m_refreshCallback = std::make_unique<std::function<void()>>([page] {
+        if (page)
+            page->refresh();
+    });
     m_list->setProperty("dbName", m_db);
     m_list->setProperty("bridge", QVariant::fromValue(untyped(m_host->bridge())));
     m_list->setProperty("connectionItem", QVariant::fromValue(m_host->connectionKey()));
@@ -257,6 +270,45 @@ void DatabasePage::publishListHandles()
         m_list->installEventFilter(window);
         m_list->viewport()->installEventFilter(window);
     }
+}
+
+void DatabasePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitToolbar();
+}
+
+// The toolbar's buttons show their texts as far as the page is wide enough for them beside the
+// filter field; where it is not, the last buttons show their icons alone (their tool tips still
+// name them), so that nothing is cut off. No button asks for more room than its icon: the
+// layout lets the page shrink, and the page takes the texts away when it has.
+void DatabasePage::fitToolbar()
+{
+    const auto *layout = static_cast<QHBoxLayout *>(m_toolbar->layout());
+    const QMargins margins = layout->contentsMargins();
+    const QList<QToolButton *> buttons =
+        m_toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    QList<int> textWidths;
+    QList<int> iconWidths;
+    int needed = margins.left() + margins.right() + kSearchMinimumWidth;
+    for (QToolButton *button : buttons) {
+        const Qt::ToolButtonStyle shown = button->toolButtonStyle();
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        iconWidths.append(button->sizeHint().width());
+        button->setMinimumWidth(iconWidths.last());
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        textWidths.append(button->sizeHint().width());
+        button->setToolButtonStyle(shown);
+        needed += textWidths.last() + layout->spacing();
+    }
+    qsizetype withText = buttons.size();
+    while (withText > 0 && needed > width()) {
+        --withText;
+        needed -= textWidths[withText] - iconWidths[withText];
+    }
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        buttons[i]->setToolButtonStyle(i < withText ? Qt::ToolButtonTextBesideIcon
+                                                    : Qt::ToolButtonIconOnly);
 }
 
 QString DatabasePage::databaseName() const
@@ -292,14 +344,13 @@ void DatabasePage::refresh()
         m_host->showStatus(u"Failed to load tables: Not connected"_s);
         return;
     }
-    auto *watcher = new QFutureWatcher<TableListing>(this);
-    connect(watcher, &QFutureWatcher<TableListing>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        showListing(std::make_shared<const TableListing>(watcher->result()), generation);
-    });
     const QString db = m_db;
-    watcher->setFuture(bridge->runExclusive(
-        [db](BridgeSession &session) { return readTableListing(session, db); }));
+    whenFinished(this, bridge->runExclusive([db](BridgeSession &session) {
+        return readTableListing(session, db);
+    }),
+                 [this, generation](const TableListing &listing) {
+                     showListing(std::make_shared<const TableListing>(listing), generation);
+                 });
 }
 
 void DatabasePage::showListing(const std::shared_ptr<const TableListing> &listing,
@@ -384,6 +435,7 @@ void DatabasePage::toggleSort()
     const bool descending = order == Qt::DescendingOrder;
     const QString iconFile = descending ? u"down.svg"_s : u"up.svg"_s;
     m_sortButton->setText(descending ? u"Sort Z-A"_s : u"Sort A-Z"_s);
+    fitToolbar();
     m_sortButton->setProperty("monochromeToolbarIcon", iconFile);
     m_sortButton->setIcon(AppTheme::themedIcon(u":/icons/"_s + iconFile, 16));
 }

@@ -59,12 +59,16 @@ signals:
     void tablesRead(const QStringList &names);
     void tablesListed(const QStringList &names);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void buildToolbar();
     void buildList();
     void buildStatusStrip();
     void connectToolbar();
     void publishListHandles();
+    void fitToolbar();
     QToolButton *toolbarButton(const QString &text, const QString &iconFile, const QString &toolTip,
                                bool monochrome);
     QToolButton *statusButton(const QString &text, const QString &iconFile, const QString &toolTip);

@@ -4,9 +4,19 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DatabaseBridge;
 class QWidget;
+
+// Where a table's data or design tab stood among the tabs: its kind ("table_data" or
+// "table_design"), its index, and whether it was the current tab.
+struct TableTabPlace
+{
+    QString type;
+    int index = -1;
+    bool current = false;
+};
 
 // What the table actions (TableActions) need of the window around them, for the tables of one
 // connection. The main window implements it once per connection; tests implement it to watch.
@@ -36,6 +46,19 @@ public:
     // with the table's (possibly new) name after every save of a designer this call created;
     // nothing is attached to an open designer brought to the front.
     virtual void openTableDesign(const QString &db, const QString &table,
+                                 std::function<void(const QString &table)> onSchemaUpdated) = 0;
+
+    // For a rename: asks about the unsaved work of the table's data and design tabs as closing
+    // them would, then closes them and tells where they were. Nothing (and nothing closed) when
+    // the user kept one, or once the connection is closed.
+    virtual std::optional<QList<TableTabPlace>> closeTableTabs(const QString &db,
+                                                               const QString &table) = 0;
+    // After the rename: the closed tabs open again at their places on the table under
+    // `newName` (equal to `oldName` when the rename failed), and the tab that was current is
+    // again; the table's tree item shows the new name at once. `onSchemaUpdated` is attached to
+    // the design tabs, as openTableDesign does.
+    virtual void reopenTableTabs(const QString &db, const QString &oldName, const QString &newName,
+                                 const QList<TableTabPlace> &places,
                                  std::function<void(const QString &table)> onSchemaUpdated) = 0;
 
     // The drop-table dialogs; `onDone` runs when the dialogs say so.

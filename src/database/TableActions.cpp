@@ -3,12 +3,12 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "DumpFileNames.h"
-#include "FutureWait.h"
 #include "TableActionHost.h"
 #include "TableFilesDumpProgress.h"
 #include "TableOperations.h"
 #include "TableRename.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,27 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The window keeps painting and results of other work arrive while a statement runs, but user
-// input waits, so that nothing else starts in the middle of an action.
-template <typename T> T waitFor(const QFuture<T> &future)
-{
-    if (!future.isFinished()) {
-        QFutureWatcher<T> watcher;
-        QEventLoop loop;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return future.result();
-}
-
-// Runs `work` on the connection as one unit and waits for its result.
-template <typename Work> auto runOnConnection(DatabaseBridge *bridge, Work work)
-{
-    return waitFor(bridge->runExclusive(std::move(work)));
-}
 
 UserPrompts &prompts()
 {
@@ -79,6 +58,14 @@ void exportFrom(const std::shared_ptr<TableActionHost> &host, const QString &dat
 
 } // namespace
 
+template <typename Work, typename Then>
+void TableActions::runOnConnection(DatabaseBridge *bridge, Work work, Then then) const
+{
+    // The window owns the wait: its outcome is shown as long as there is a window to show it in.
+    if (QWidget *window = m_host->dialogParent())
+        whenFinished(window, bridge->runExclusive(std::move(work)), std::move(then));
+}
+
 TableActions::TableActions(std::shared_ptr<TableActionHost> host, const QString &database,
                            std::function<void()> reload)
     : m_host(std::move(host))
@@ -111,15 +98,17 @@ void TableActions::design(const QStringList &tables, const QString &savedStatus)
 {
     if (!m_host->bridge())
         return;
-    const std::shared_ptr<TableActionHost> host = m_host;
-    const std::function<void()> reload = m_reload;
-    for (const QString &table : tables) {
-        m_host->openTableDesign(m_database, table,
-                                [host, reload, savedStatus](const QString &saved) {
-                                    host->showStatus(QString(savedStatus).replace("%1"_L1, saved));
-                                    reload();
-                                });
-    }
+    for (const QString &table : tables)
+        m_host->openTableDesign(m_database, table, schemaUpdatedHandler(savedStatus));
+}
+
+std::function<void(const QString &)>
+TableActions::schemaUpdatedHandler(const QString &savedStatus) const
+{
+    return [host = m_host, reload = m_reload, savedStatus](const QString &saved) {
+        host->showStatus(QString(savedStatus).replace("%1"_L1, saved));
+        reload();
+    };
 }
 
 void TableActions::createTable() const
@@ -132,16 +121,21 @@ void TableActions::createTable() const
     if (!name || name->isEmpty() || !bridge)
         return;
     const QString statement = createTableStatement(m_database, *name);
-    const QString error = runOnConnection(bridge, [statement](BridgeSession &session) {
-        return session.update(statement) ? QString() : session.lastError();
-    });
-    if (!error.isEmpty()) {
-        prompts().critical(m_host->dialogParent(), u"Error"_s,
-                           u"Failed to create table: "_s + error);
-        return;
-    }
-    m_reload();
-    showStatus(u"Created table: "_s + *name);
+    const TableActions actions = *this;
+    runOnConnection(
+        bridge,
+        [statement](BridgeSession &session) {
+            return session.update(statement) ? QString() : session.lastError();
+        },
+        [actions, name = *name](const QString &error) {
+            if (!error.isEmpty()) {
+                prompts().critical(actions.dialogParent(), u"Error"_s,
+                                   u"Failed to create table: "_s + error);
+                return;
+            }
+            actions.reload();
+            actions.showStatus(u"Created table: "_s + name);
+        });
 }
 
 void TableActions::drop(const QStringList &tables, const QString &doneMessage) const
@@ -175,12 +169,21 @@ void TableActions::truncate(const QStringList &tables) const
     if (!bridge)
         return;
     const QString db = m_database;
-    const QList<TableFailure> failures =
-        runOnConnection(bridge, [db, tables](BridgeSession &session) {
-            return truncateTables(session, db, tables);
+    const TableActions actions = *this;
+    runOnConnection(
+        bridge,
+        [db, tables](BridgeSession &session) { return truncateTables(session, db, tables); },
+        [actions, tables](const QList<TableFailure> &failures) {
+            actions.reportTruncated(tables, failures);
         });
+}
+
+void TableActions::reportTruncated(const QStringList &tables,
+                                   const QList<TableFailure> &failures) const
+{
     if (failures.isEmpty()) {
-        showStatus(several ? u"Truncated %1 tables."_s.arg(tables.size()) : u"Table truncated."_s);
+        showStatus(tables.size() > 1 ? u"Truncated %1 tables."_s.arg(tables.size())
+                                     : u"Table truncated."_s);
         tablesDataChanged(tables);
         return;
     }
@@ -220,43 +223,62 @@ void TableActions::duplicateOne(const QString &table, bool withData) const
         return;
     const QString db = m_database;
     const QString copyName = *name;
-    const TableCopyResult result =
-        runOnConnection(bridge, [db, table, copyName, withData](BridgeSession &session) {
+    const TableActions actions = *this;
+    runOnConnection(
+        bridge,
+        [db, table, copyName, withData](BridgeSession &session) {
             return duplicateTable(session, db, table, copyName, withData);
+        },
+        [actions, table, copyName](const TableCopyResult &result) {
+            if (result.copyName.isEmpty()) {
+                prompts().critical(actions.dialogParent(), u"Error"_s,
+                                   u"Failed to create table structure: "_s + result.structureError);
+                return;
+            }
+            if (!result.dataError.isEmpty()) {
+                prompts().warning(actions.dialogParent(), u"Warning"_s,
+                                  u"Structure copied, but failed to copy data: "_s +
+                                      result.dataError);
+            }
+            actions.reload();
+            actions.showStatus(u"Table '%1' duplicated to '%2'"_s.arg(table, copyName));
         });
-    if (result.copyName.isEmpty()) {
-        prompts().critical(m_host->dialogParent(), u"Error"_s,
-                           u"Failed to create table structure: "_s + result.structureError);
-        return;
-    }
-    if (!result.dataError.isEmpty()) {
-        prompts().warning(m_host->dialogParent(), u"Warning"_s,
-                          u"Structure copied, but failed to copy data: "_s + result.dataError);
-    }
-    m_reload();
-    showStatus(u"Table '%1' duplicated to '%2'"_s.arg(table, copyName));
 }
 
 void TableActions::duplicateSeveral(const QStringList &tables, bool withData) const
 {
+    DatabaseBridge *bridge = m_host->bridge();
+    if (!bridge)
+        return;
     const QString db = m_database;
+    const TableActions actions = *this;
+    runOnConnection(
+        bridge,
+        [db, tables, withData](BridgeSession &session) {
+            QList<TableCopyResult> results;
+            for (const QString &table : tables)
+                results.append(duplicateTableUnderFreeName(session, db, table, withData));
+            return results;
+        },
+        [actions, tables](const QList<TableCopyResult> &results) {
+            actions.reportDuplicated(tables, results);
+        });
+}
+
+void TableActions::reportDuplicated(const QStringList &tables,
+                                    const QList<TableCopyResult> &results) const
+{
     QStringList errors;
     int copies = 0;
-    for (const QString &table : tables) {
-        DatabaseBridge *bridge = m_host->bridge();
-        if (!bridge)
-            return; // the connection was closed meanwhile: nothing left to report to
-        const TableCopyResult result =
-            runOnConnection(bridge, [db, table, withData](BridgeSession &session) {
-                return duplicateTableUnderFreeName(session, db, table, withData);
-            });
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const TableCopyResult &result = results[i];
         if (result.copyName.isEmpty()) {
-            errors.append(result.isView ? result.structureError : table);
+            errors.append(result.isView ? result.structureError : tables[i]);
             continue;
         }
         ++copies;
         if (!result.dataError.isEmpty())
-            errors.append(u"%1 (data): %2"_s.arg(table, result.dataError));
+            errors.append(u"%1 (data): %2"_s.arg(tables[i], result.dataError));
     }
     m_reload();
     if (errors.isEmpty()) {
@@ -269,26 +291,43 @@ void TableActions::duplicateSeveral(const QStringList &tables, bool withData) co
                           .arg(errors.join(u'\n')));
 }
 
-QString TableActions::rename(const QString &table) const
+void TableActions::rename(const QString &table) const
 {
-    if (!m_host->bridge())
-        return QString();
+    if (!m_host->bridge() || !m_host->dialogParent())
+        return;
     const std::optional<QString> name = prompts().getText(m_host->dialogParent(), u"Rename Table"_s,
                                                           u"Enter new table name:"_s, table);
+    if (!name || name->isEmpty() || *name == table)
+        return;
+    // The table's tabs follow it: their unsaved work is asked about, and they are closed while
+    // the statement runs, so that nothing reaches the table under its old name meanwhile.
+    const std::optional<QList<TableTabPlace>> tabs = m_host->closeTableTabs(m_database, table);
     DatabaseBridge *bridge = m_host->bridge();
-    if (!name || name->isEmpty() || *name == table || !bridge)
-        return QString();
-    // renameTable keeps the table in its database: there is no second try without it.
-    const StatusResult renamed = renameTable(bridge, m_database, table, *name);
-    if (!renamed.ok()) {
+    if (!tabs || !bridge)
+        return;
+    // The statement keeps the table in its database: there is no second try without it.
+    const QString statement = renameTableStatement(m_database, table, *name);
+    const TableActions actions = *this;
+    runOnConnection(
+        bridge, [statement](BridgeSession &session) { return session.updateResult(statement); },
+        [actions, table, renamed = *name, tabs = *tabs](const StatusResult &result) {
+            actions.reportRenamed(table, renamed, tabs, result);
+        });
+}
+
+void TableActions::reportRenamed(const QString &table, const QString &renamed,
+                                 const QList<TableTabPlace> &tabs, const StatusResult &result) const
+{
+    m_host->reopenTableTabs(m_database, table, result.ok() ? renamed : table, tabs,
+                            schemaUpdatedHandler(u"Table schema updated: %1"_s));
+    if (!result.ok()) {
         prompts().critical(m_host->dialogParent(), u"Error"_s,
-                           u"Failed to rename table: "_s + renamed.error);
-        return QString();
+                           u"Failed to rename table: "_s + result.error);
+        return;
     }
     m_reload();
     prompts().information(m_host->dialogParent(), u"Success"_s,
-                          u"Table renamed from '%1' to '%2'"_s.arg(table, *name));
-    return *name;
+                          u"Table renamed from '%1' to '%2'"_s.arg(table, renamed));
 }
 
 void TableActions::importEach(const QStringList &tables) const

@@ -1,25 +1,33 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
+class DatabaseBridge;
 class TableActionHost;
 class TableFilesDumpProgress;
 class QWidget;
+struct StatusResult;
+struct TableCopyResult;
+struct TableFailure;
+struct TableTabPlace;
 
 // The actions on tables of one database, as the database page's toolbar and table-list menu
 // and the connection tree's table menu offer them: open, design, create, drop, truncate,
 // duplicate, rename, import, export, dump, copy and paste, and running an SQL file. They ask
 // through UserPrompts, reach the window through the host and run their statements on the
-// connection's bridge as one unit on the pool while the window waits, painting but taking no
-// input; every name is escaped.
+// connection's bridge as one unit on the pool; every name is escaped. An action returns once
+// its statements are on their way, and its outcome is shown when they have run, as long as the
+// window lives (the host's dialogParent).
 //
 // A TableActions object holds copies only and may outlive whatever started the action (make
-// one on the stack per action): after each wait it asks the host for the bridge again, and it
-// touches no widget of its own. Actions that need the connection do nothing without it.
+// one on the stack per action; the outcome handlers keep their own copy): after each question
+// it asks the host for the bridge again, and it touches no widget of its own. Actions that need
+// the connection do nothing without it.
 class TableActions final
 {
 public:
@@ -49,8 +57,9 @@ public:
     // One table: asks for the copy's name (table_copy offered). Several: each under the first
     // free name of table_copy, table_copy2 ... table_copy99. Views are not copied.
     void duplicate(const QStringList &tables, bool withData) const;
-    // Asks for the new name; the name it got, or "" when nothing was renamed.
-    QString rename(const QString &table) const;
+    // Asks for the new name, then about the unsaved work of the table's tabs, which follow the
+    // table to its new name.
+    void rename(const QString &table) const;
     // The import wizard for each table in turn, until one ends without an import.
     void importEach(const QStringList &tables) const;
     // The export wizard for each table in turn; with several tables, until one ends without an
@@ -68,8 +77,18 @@ public:
     void tablesDataChanged(const QStringList &tables) const;
 
 private:
+    // Runs `work` on the connection as one unit; `then` gets its result on the GUI thread.
+    template <typename Work, typename Then>
+    void runOnConnection(DatabaseBridge *bridge, Work work, Then then) const;
+    void reportTruncated(const QStringList &tables, const QList<TableFailure> &failures) const;
     void duplicateOne(const QString &table, bool withData) const;
     void duplicateSeveral(const QStringList &tables, bool withData) const;
+    void reportDuplicated(const QStringList &tables, const QList<TableCopyResult> &results) const;
+    void reportRenamed(const QString &table, const QString &renamed,
+                       const QList<TableTabPlace> &tabs, const StatusResult &result) const;
+    // Shows `savedStatus` ("%1" the table's name) and reloads, after a design tab's save.
+    std::function<void(const QString &table)>
+    schemaUpdatedHandler(const QString &savedStatus) const;
     void showStatus(const QString &message) const;
 
     std::shared_ptr<TableActionHost> m_host;

@@ -17,10 +17,10 @@ void copyTables(QWidget *window, const QString &database, const QList<QString> &
     TableCopy::start(window, database, tableNames, bridge, status);
 }
 
-bool pasteTables(QWidget *window, const QString &database, DatabaseBridge *bridge,
-                 const std::function<void()> &onDone, const StatusSink &status)
+void pasteTables(QWidget *window, const QString &database, BridgeLookup bridge,
+                 std::function<void()> onDone, const StatusSink &status)
 {
-    return TablePaste::run(window, database, bridge, onDone, status);
+    TablePaste::start(window, database, std::move(bridge), std::move(onDone), status);
 }
 
 bool hasValidClipboardData()

@@ -1,13 +1,11 @@
 #include "TableDrop.h"
 
-#include "FutureWait.h"
-
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
-#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -86,26 +84,30 @@ Result dropTables(BridgeSession &session, const QString &database, const QList<Q
 }
 
 void showDropTableDialog(QWidget *window, const QString &database, const QString &table,
-                         DatabaseBridge *bridge, const std::function<void()> &done)
+                         const BridgeLookup &bridge, const std::function<void()> &done)
 {
     const std::optional<Mode> mode = confirm(window, {table});
-    if (!mode || !bridge)
+    // Looked up after the dialog, which let the event loop run: the connection may be gone.
+    DatabaseBridge *target = mode ? bridge() : nullptr;
+    if (!target || !window)
         return;
-    const Result result =
-        waitForFuture(bridge->runExclusive([database, table, mode = *mode](BridgeSession &session) {
-            return dropTables(session, database, {table}, mode);
-        }));
-    if (!result.ok()) {
-        UserPrompts::instance().critical(window, u"Error"_s,
-                                         u"Failed to drop table: "_s + result.lastError);
-        return;
-    }
-    if (done)
-        done();
+    whenFinished(window,
+                 target->runExclusive([database, table, mode = *mode](BridgeSession &session) {
+                     return dropTables(session, database, {table}, mode);
+                 }),
+                 [window, done](const Result &result) {
+                     if (!result.ok()) {
+                         UserPrompts::instance().critical(
+                             window, u"Error"_s, u"Failed to drop table: "_s + result.lastError);
+                         return;
+                     }
+                     if (done)
+                         done();
+                 });
 }
 
 void showDropTableDialog(QWidget *window, const QString &database, const QList<QString> &tables,
-                         DatabaseBridge *bridge, const std::function<void()> &done)
+                         const BridgeLookup &bridge, const std::function<void()> &done)
 {
     if (tables.isEmpty())
         return;
@@ -114,43 +116,48 @@ void showDropTableDialog(QWidget *window, const QString &database, const QList<Q
         return;
     }
     const std::optional<Mode> mode = confirm(window, tables);
-    if (!mode || !bridge)
+    DatabaseBridge *target = mode ? bridge() : nullptr;
+    if (!target || !window)
         return;
 
+    // The progress dialog carries the drops: they report to it, and it goes when they are done.
     const int count = static_cast<int>(tables.size());
-    QProgressDialog progress(u"Deleting tables..."_s, u"Abort"_s, 0, count, window);
-    progress.setWindowModality(Qt::WindowModal);
+    auto *progress = new QProgressDialog(u"Deleting tables..."_s, u"Abort"_s, 0, count, window);
+    progress->setWindowModality(Qt::WindowModal);
     auto shared = std::make_shared<Progress>();
-    QObject::connect(&progress, &QProgressDialog::canceled, &progress,
+    QObject::connect(progress, &QProgressDialog::canceled, progress,
                      [shared] { shared->aborted.store(true); });
-    // The dialog takes its clicks while it processes events in setValue, once it is shown.
-    QTimer ticker;
-    ticker.setInterval(100);
-    QObject::connect(&ticker, &QTimer::timeout, &progress, [&progress, shared, &tables] {
+    auto *ticker = new QTimer(progress);
+    ticker->setInterval(100);
+    QObject::connect(ticker, &QTimer::timeout, progress, [progress, shared, tables] {
         const int index = shared->index.load();
-        if (index < tables.size() && !progress.wasCanceled()) {
-            progress.setLabelText(u"Deleting "_s + tables[index] + u"..."_s);
-            progress.setValue(index);
+        if (index < tables.size() && !progress->wasCanceled()) {
+            progress->setLabelText(u"Deleting "_s + tables[index] + u"..."_s);
+            progress->setValue(index);
         }
     });
-    ticker.start();
-    const Result result = waitForFuture(
-        bridge->runExclusive([database, tables, mode = *mode, shared](BridgeSession &session) {
+    ticker->start();
+    whenFinished(
+        progress,
+        target->runExclusive([database, tables, mode = *mode, shared](BridgeSession &session) {
             return dropTables(session, database, tables, mode, [&shared](int index) {
                 shared->index.store(index);
                 return !shared->aborted.load();
             });
-        }));
-    ticker.stop();
-    progress.setValue(count);
-
-    if (!result.ok()) {
-        UserPrompts::instance().warning(window, u"Warning"_s,
-                                        u"Some tables could not be deleted. Last error: "_s +
-                                            result.lastError);
-    }
-    if (done)
-        done();
+        }),
+        [progress, ticker, count, done](const Result &result) {
+            ticker->stop();
+            progress->setValue(count);
+            progress->deleteLater();
+            if (!result.ok()) {
+                UserPrompts::instance().warning(progress->parentWidget(), u"Warning"_s,
+                                                u"Some tables could not be deleted. Last "
+                                                "error: "_s +
+                                                    result.lastError);
+            }
+            if (done)
+                done();
+        });
 }
 
 } // namespace TableDrop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BridgeLookup.h"
 #include "DropTableDialog.h"
 
 #include <QList>
@@ -16,9 +17,10 @@ class QWidget;
 // The foreign-key choice and the drops run as one unit on the connection's bridge
 // (DatabaseBridge::runExclusive), so no other tab's statement comes between "SET
 // FOREIGN_KEY_CHECKS = 0", the drops and "SET FOREIGN_KEY_CHECKS = 1", and every DROP names
-// its table with its database, both escaped. The caller waits, with the window painting but
-// taking no input; the several-table form shows a progress dialog with Abort once the drops
-// take a while.
+// its table with its database, both escaped. The dialogs return at once after the user confirmed
+// and the drops run on; the several-table form shows a progress dialog with Abort once they take
+// a while. The connection's bridge is looked up once the user has confirmed, and the outcome is
+// shown while the window lives.
 namespace TableDrop {
 
 // The statement before the first DROP and the one after the last; empty for none.
@@ -47,11 +49,11 @@ Result dropTables(BridgeSession &session, const QString &database, const QList<Q
 // table could not be dropped, and then `done` (also after Abort and failures) when the dialog
 // was accepted.
 void showDropTableDialog(QWidget *window, const QString &database, const QList<QString> &tables,
-                         DatabaseBridge *bridge, const std::function<void()> &done);
+                         const BridgeLookup &bridge, const std::function<void()> &done);
 
 // The single form: the dialog for one table; after the DROP, "Failed to drop table: " with the
 // server's text, or `done` when it succeeded.
 void showDropTableDialog(QWidget *window, const QString &database, const QString &table,
-                         DatabaseBridge *bridge, const std::function<void()> &done);
+                         const BridgeLookup &bridge, const std::function<void()> &done);
 
 } // namespace TableDrop

@@ -2,24 +2,18 @@
 
 #include "ClipboardFileStore.h"
 #include "ClipboardText.h"
-#include "FutureWait.h"
 #include "TableClipboardFormat.h"
-#include "TableClipboardReader.h"
-#include "TablePasteJob.h"
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProgressDialog>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -27,71 +21,24 @@ namespace {
 
 const QString kPasteError = u"Paste Error"_s;
 
-// The name the one-table prompt offers: the first free one in the target database, asked on
-// the user's connection (a failed check offers the name as it is; creating the table then
-// fails with the server's reason).
-QString suggestedName(DatabaseBridge *bridge, const QString &database, const QString &source)
+// The first free name for `source` in the target database, looked up on the user's connection
+// (a failed check gives an empty name).
+QString freeTableName(BridgeSession &session, const QString &database, const QString &source)
 {
-    const QString name =
-        waitForFuture(bridge->runExclusive([database, source](BridgeSession &session) {
-            QString error;
-            return findFreeTableName(
-                source,
-                [&session, &database](const QString &candidate,
-                                      QString *checkError) -> std::optional<bool> {
-                    const QVariant count = session.scalar(tableNameTakenQuery(database, candidate));
-                    if (!count.isValid()) {
-                        *checkError = session.lastError();
-                        return std::nullopt;
-                    }
-                    return count.toLongLong() > 0;
-                },
-                &error);
-        }));
-    return name.isEmpty() ? source : name;
+    QString error;
+    return findFreeTableName(
+        source,
+        [&session, &database](const QString &candidate,
+                              QString *checkError) -> std::optional<bool> {
+            const QVariant count = session.scalar(tableNameTakenQuery(database, candidate));
+            if (!count.isValid()) {
+                *checkError = session.lastError();
+                return std::nullopt;
+            }
+            return count.toLongLong() > 0;
+        },
+        &error);
 }
-
-class PasteDialog
-{
-public:
-    PasteDialog(QWidget *window, int tableCount)
-        : m_dialog(new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, tableCount, window))
-        , m_tableCount(tableCount)
-    {
-        m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-        m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setMinimumDuration(0);
-        m_dialog->setValue(0);
-        m_dialog->show();
-    }
-    ~PasteDialog()
-    {
-        if (m_dialog)
-            m_dialog->close();
-    }
-    PasteDialog(const PasteDialog &) = delete;
-    PasteDialog &operator=(const PasteDialog &) = delete;
-
-    QProgressDialog *dialog() const { return m_dialog; }
-
-    void showTable(qint64 index, const QString &name)
-    {
-        if (!m_dialog || index >= m_tableCount)
-            return;
-        m_dialog->setValue(static_cast<int>(index));
-        if (!name.isEmpty())
-            m_dialog->setLabelText(u"Pasting "_s + name + u"..."_s);
-    }
-    void finish()
-    {
-        if (m_dialog)
-            m_dialog->setValue(m_tableCount);
-    }
-
-private:
-    QPointer<QProgressDialog> m_dialog;
-    int m_tableCount;
-};
 
 } // namespace
 
@@ -128,29 +75,28 @@ ClipboardDocumentSource readClipboardDocument()
     return source;
 }
 
-bool TablePaste::run(QWidget *window, const QString &database, DatabaseBridge *bridge,
-                     const std::function<void()> &onDone, const StatusSink &status,
-                     const BatchHook &afterBatch)
+TablePaste *TablePaste::start(QWidget *window, const QString &database, BridgeLookup bridge,
+                              std::function<void()> onDone, StatusSink status, BatchHook afterBatch)
 {
     UserPrompts &prompts = UserPrompts::instance();
-    const ClipboardDocumentSource source = readClipboardDocument();
+    ClipboardDocumentSource source = readClipboardDocument();
     if (source.empty)
-        return false;
+        return nullptr;
     if (!source.error.isEmpty()) {
         prompts.warning(window, kPasteError, source.error);
-        return false;
+        return nullptr;
     }
     TableClipboardContent content = TableClipboardReader::read(source.json);
     if (!content.isValid()) {
         prompts.warning(window, kPasteError, content.error);
-        return false;
+        return nullptr;
     }
     const int tableCount = static_cast<int>(content.tables.size());
-    if (tableCount == 0 || !bridge)
-        return false;
+    if (tableCount == 0 || !bridge())
+        return nullptr;
     if (const QString refused = checkPasteTables(content.tables); !refused.isEmpty()) {
         prompts.critical(window, kPasteError, refused);
-        return false;
+        return nullptr;
     }
     if (tableCount > 1 &&
         prompts.question(
@@ -158,67 +104,138 @@ bool TablePaste::run(QWidget *window, const QString &database, DatabaseBridge *b
             u"Are you sure you want to paste %1 tables into database '%2'?"_s.arg(tableCount)
                 .arg(database),
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return false;
+        return nullptr;
+    // Looked up again: the question let the event loop run, and the connection may be gone.
+    DatabaseBridge *target = bridge();
+    if (!target)
+        return nullptr;
 
-    const QPointer<QWidget> guard(window);
-    PasteDialog progress(window, tableCount);
-    TablePasteRequest request;
-    request.profile = bridge->connectionInfo();
-    request.database = database;
-    request.afterBatch = afterBatch;
+    const QString firstName = content.tables.first().name;
+    auto *paste =
+        new TablePaste(window, database, std::move(bridge), std::move(source), std::move(content));
+    paste->m_request.profile = target->connectionInfo();
+    paste->m_request.afterBatch = std::move(afterBatch);
+    paste->m_onDone = std::move(onDone);
+    paste->m_status = std::move(status);
     if (tableCount == 1) {
-        const ClipboardTable &table = content.tables.first();
-        progress.showTable(0, table.name);
-        const std::optional<QString> answer = prompts.getText(
-            window, u"Paste Table"_s,
-            u"Paste table '%1' (%2 rows) as:"_s.arg(table.name, QString::number(table.rowCount)),
-            suggestedName(bridge, database, table.name));
-        if (!answer || answer->isEmpty()) {
-            progress.finish();
-            prompts.critical(window, kPasteError, u"Paste cancelled."_s);
-            return false;
-        }
-        request.singleTargetName = *answer;
+        paste->showTable(0, firstName);
+        whenFinished(paste, target->runExclusive([database, firstName](BridgeSession &session) {
+            return freeTableName(session, database, firstName);
+        }),
+                     [paste, firstName](const QString &name) {
+                         paste->askTargetName(name.isEmpty() ? firstName : name);
+                     });
+    } else {
+        // Later, so that the caller has the paste before anything of it can end.
+        QMetaObject::invokeMethod(paste, &TablePaste::startJob, Qt::QueuedConnection);
     }
-    request.json = source.json;
-    request.tables = std::move(content.tables);
+    return paste;
+}
 
-    auto report = std::make_shared<TablePasteReport>();
-    QEventLoop loop;
+TablePaste::TablePaste(QWidget *window, const QString &database, BridgeLookup bridge,
+                       ClipboardDocumentSource source, TableClipboardContent content)
+    : QObject(window)
+    , m_window(window)
+    , m_database(database)
+    , m_bridge(std::move(bridge))
+    , m_filePath(source.filePath)
+    , m_tableCount(static_cast<int>(content.tables.size()))
+{
+    m_request.database = database;
+    m_request.json = std::move(source.json);
+    m_request.tables = std::move(content.tables);
+    m_dialog = new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, m_tableCount, window);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->setMinimumDuration(0);
+    m_dialog->setValue(0);
+    m_dialog->show();
+}
+
+TablePaste::~TablePaste()
+{
+    if (m_dialog)
+        m_dialog->close();
+}
+
+void TablePaste::showTable(qint64 index, const QString &name)
+{
+    if (!m_dialog || index >= m_tableCount)
+        return;
+    m_dialog->setValue(static_cast<int>(index));
+    if (!name.isEmpty())
+        m_dialog->setLabelText(u"Pasting "_s + name + u"..."_s);
+}
+
+void TablePaste::askTargetName(const QString &suggested)
+{
+    const ClipboardTable &table = m_request.tables.first();
+    const std::optional<QString> answer =
+        (m_dialog && m_dialog->wasCanceled())
+            ? std::nullopt
+            : UserPrompts::instance().getText(m_window, u"Paste Table"_s,
+                                              u"Paste table '%1' (%2 rows) as:"_s.arg(
+                                                  table.name, QString::number(table.rowCount)),
+                                              suggested);
+    if (!answer || answer->isEmpty()) {
+        UserPrompts::instance().critical(m_window, kPasteError, u"Paste cancelled."_s);
+        finish(false);
+        return;
+    }
+    // The prompt let the event loop run: the connection may have been closed meanwhile, and
+    // then there is nothing to paste into.
+    if (!m_bridge()) {
+        finish(false);
+        return;
+    }
+    m_request.singleTargetName = *answer;
+    startJob();
+}
+
+void TablePaste::startJob()
+{
     JobHandle *job = JobRunner::instance()->start(
         u"Paste Tables"_s,
-        [request = std::move(request), report](JobContext &context) {
+        [request = m_request, report = m_report](JobContext &context) {
             return pasteTablesJob(context, request, *report);
         },
-        &loop);
-    qint64 index = 0;
-    QObject::connect(job, &JobHandle::progressChanged, &loop, [&](qint64 value) {
-        index = value;
-        progress.showTable(index, QString());
+        this);
+    connect(job, &JobHandle::progressChanged, this, [this](qint64 value) {
+        m_index = value;
+        showTable(m_index, QString());
     });
-    QObject::connect(job, &JobHandle::logged, &loop,
-                     [&](const QStringList &lines) { progress.showTable(index, lines.last()); });
-    QObject::connect(progress.dialog(), &QProgressDialog::canceled, job, &JobHandle::cancel);
-    QObject::connect(job, &JobHandle::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    // The program quitting ends the loop early (the job is then cancelled with its handle), and
-    // so may the window going: neither is an outcome to report.
-    if (job->isRunning() || (window && !guard))
-        return false;
-    const JobOutcome outcome = job->outcome();
-    progress.finish();
+    connect(job, &JobHandle::logged, this,
+            [this](const QStringList &lines) { showTable(m_index, lines.last()); });
+    if (m_dialog)
+        connect(m_dialog, &QProgressDialog::canceled, job, &JobHandle::cancel);
+    connect(job, &JobHandle::finished, this, &TablePaste::onJobFinished);
+}
 
+void TablePaste::onJobFinished(const JobOutcome &outcome)
+{
+    if (m_dialog)
+        m_dialog->setValue(m_tableCount);
     if (!outcome.isDone()) {
         const QString what = outcome.isCancelled() ? u"Operation cancelled."_s : outcome.error;
-        prompts.critical(window, kPasteError,
-                         what + u"\n\n"_s + describePasteLeftovers(database, *report));
-        return false;
+        UserPrompts::instance().critical(m_window, kPasteError,
+                                         what + u"\n\n"_s +
+                                             describePasteLeftovers(m_database, *m_report));
+        finish(false);
+        return;
     }
-    if (!source.filePath.isEmpty())
-        ClipboardFileStore::remove(source.filePath);
-    if (status)
-        status(u"Pasted %1 tables."_s.arg(report->pasted.size()));
-    if (onDone)
-        onDone();
-    return true;
+    if (!m_filePath.isEmpty())
+        ClipboardFileStore::remove(m_filePath);
+    if (m_status)
+        m_status(u"Pasted %1 tables."_s.arg(m_report->pasted.size()));
+    if (m_onDone)
+        m_onDone();
+    finish(true);
+}
+
+void TablePaste::finish(bool committed)
+{
+    if (m_dialog)
+        m_dialog->close();
+    emit finished(committed);
+    deleteLater();
 }

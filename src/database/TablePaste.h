@@ -1,12 +1,21 @@
 #pragma once
 
+#include "BridgeLookup.h"
+#include "TableClipboardReader.h"
+#include "TablePasteJob.h"
+
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class DatabaseBridge;
+class QProgressDialog;
 class QWidget;
+struct JobOutcome;
 
 // The table document on the clipboard, read for a paste: the clipboard text itself, or the file
 // that a "VADREL_FILE:" text names when that is a file of ClipboardFileStore.
@@ -26,20 +35,52 @@ ClipboardDocumentSource readClipboardDocument();
 // message about its outcome. Nothing reaches the server before every table's statement has
 // passed its check (PastedTableDefinition) and the user has confirmed several tables or named
 // the one table. Then the paste job (pasteTablesJob) runs on a connection of its own while a
-// window-modal progress dialog shows the table being pasted and offers Cancel; the call waits
-// for it in a local event loop, so the window stays painted.
-class TablePaste final
+// window-modal progress dialog shows the table being pasted and offers Cancel. Nothing waits
+// for it: the window goes on, and the paste, a child of the window, deletes itself when done.
+class TablePaste final : public QObject
 {
+    Q_OBJECT
+
 public:
     using StatusSink = std::function<void(const QString &message)>;
     using BatchHook = std::function<void(int tableIndex, qint64 rowsSent, DatabaseBridge *)>;
 
-    // Returns when the paste has ended: true once it was committed, after "Pasted %1 tables."
-    // went to `status` and `onDone` (may be empty) has run; false after a failure, a cancel, a
-    // refusal or a declined question, with the user told why (nothing for an empty clipboard
-    // or a document without tables). `afterBatch` is a test's hook into the job
-    // (TablePasteRequest::afterBatch).
-    static bool run(QWidget *window, const QString &database, DatabaseBridge *bridge,
-                    const std::function<void()> &onDone, const StatusSink &status,
-                    const BatchHook &afterBatch = {});
+    // Starts a paste into `database` of the connection `bridge` finds, and returns at once: the
+    // paste, which ends with finished(); or null when it ended before anything ran (an empty
+    // clipboard or a document without tables, one that is refused, a declined question, a
+    // closed connection), with the user told why where there is something to tell.
+    // `afterBatch` is a test's hook into the job (TablePasteRequest::afterBatch).
+    static TablePaste *start(QWidget *window, const QString &database, BridgeLookup bridge,
+                             std::function<void()> onDone, StatusSink status,
+                             BatchHook afterBatch = {});
+
+signals:
+    // Once the paste has ended and its outcome was shown: committed after "Pasted %1 tables."
+    // went to the status and `onDone` ran; not committed after a failure, a cancel or a
+    // declined name.
+    void finished(bool committed);
+
+private:
+    TablePaste(QWidget *window, const QString &database, BridgeLookup bridge,
+               ClipboardDocumentSource source, TableClipboardContent content);
+    ~TablePaste() override;
+
+    void askTargetName(const QString &suggested);
+    void startJob();
+    void onJobFinished(const JobOutcome &outcome);
+    void finish(bool committed);
+    void showTable(qint64 index, const QString &name);
+
+    QPointer<QWidget> m_window;
+    QString m_database;
+    BridgeLookup m_bridge;
+    QString m_filePath;
+    TablePasteRequest m_request;
+    int m_tableCount;
+    std::function<void()> m_onDone;
+    StatusSink m_status;
+    QPointer<QProgressDialog> m_dialog;
+    qint64 m_index = 0;
+    // Written by the job, read once it has finished.
+    std::shared_ptr<TablePasteReport> m_report = std::make_shared<TablePasteReport>();
 };

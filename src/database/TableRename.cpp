@@ -1,8 +1,5 @@
 #include "TableRename.h"
 
-#include "FutureWait.h"
-
-#include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 
 using namespace Qt::StringLiterals;
@@ -13,11 +10,4 @@ QString renameTableStatement(const QString &database, const QString &oldName,
     const QString db = sqlEscapeIdentifier(database);
     return u"RENAME TABLE `%1`.`%2` TO `%1`.`%3`"_s.arg(db, sqlEscapeIdentifier(oldName),
                                                         sqlEscapeIdentifier(newName));
-}
-
-StatusResult renameTable(DatabaseBridge *bridge, const QString &database, const QString &oldName,
-                         const QString &newName)
-{
-    return waitForFuture(
-        bridge->executeUpdateResult(renameTableStatement(database, oldName, newName), {}));
 }

@@ -4,9 +4,9 @@
 #include "DesignerLoads.h"
 #include "DesignerSqlText.h"
 #include "DesignerStyle.h"
-#include "ResponsiveWait.h"
 #include "SqlTextHelpers.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,21 +118,20 @@ void CommentPage::updateTableComment()
     const QString sql = u"ALTER TABLE `%1`.`%2` COMMENT = '%3'"_s.arg(
         sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table),
         escapeSqlStringContents(comment));
-    // The page waits for the server without freezing the window, and takes no edit meanwhile.
+    // The page takes no edit until the server has answered; the window goes on meanwhile.
     setEnabled(false);
-    const QPointer<CommentPage> self(this);
-    const StatusResult written = waitWhileResponsive(m_bridge->executeUpdateResult(sql, {}));
-    if (!self)
-        return;
-    setEnabled(true);
-    if (!written.ok()) {
-        UserPrompts::instance().critical(this, u"Update Failed"_s, written.error);
-        return;
-    }
-    m_loadedComment = comment;
-    emit pendingEditsChanged();
-    emit commentWritten();
-    UserPrompts::instance().information(this, u"Success"_s, u"Table comment updated."_s);
+    whenFinished(
+        this, m_bridge->executeUpdateResult(sql, {}), [this, comment](const StatusResult &written) {
+            setEnabled(true);
+            if (!written.ok()) {
+                UserPrompts::instance().critical(this, u"Update Failed"_s, written.error);
+                return;
+            }
+            m_loadedComment = comment;
+            emit pendingEditsChanged();
+            emit commentWritten();
+            UserPrompts::instance().information(this, u"Success"_s, u"Table comment updated."_s);
+        });
 }
 
 void CommentPage::reloadTheme()

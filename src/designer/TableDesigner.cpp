@@ -16,11 +16,11 @@
 #include "IndexesPage.h"
 #include "InputBlock.h"
 #include "OptionsPage.h"
-#include "ResponsiveWait.h"
 #include "SqlPreviewPage.h"
 #include "ThemeManager.h"
 #include "TriggersPage.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QTabWidget>
 #include <QTableWidget>
@@ -285,17 +285,19 @@ void TableDesigner::saveChanges()
         return;
     }
     // The statements run as one unit off the GUI thread; until they are done the design cannot
-    // be edited, while the rest of the window goes on working.
+    // be edited, while the rest of the window goes on working. A designer closed meanwhile is
+    // not told: the watcher goes with it.
     m_saving = true;
-    const QPointer<TableDesigner> self(this);
-    auto block = std::make_unique<InputBlock>(this);
-    const SaveOutcome outcome = waitWhileResponsive(bridge->runExclusive(
-        [plan](BridgeSession &session) { return runSavePlan(session, plan); }));
-    block.reset();
-    if (!self)
-        return; // closed meanwhile: nothing is left to show the outcome in
-    m_saving = false;
-    applySaveOutcome(plan, outcome);
+    m_saveBlock = std::make_unique<InputBlock>(this);
+    whenFinished(this, bridge->runExclusive([plan](BridgeSession &session) {
+        return runSavePlan(session, plan);
+    }),
+                 [this, plan](const SaveOutcome &outcome) {
+                     m_saveBlock.reset();
+                     m_saving = false;
+                     applySaveOutcome(plan, outcome);
+                     emit saveFinished(outcome.ok());
+                 });
 }
 
 void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome)

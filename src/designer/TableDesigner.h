@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class ChecksPage;
 class CommentPage;
 class DatabaseBridge;
@@ -17,6 +19,7 @@ class DesignerToolBar;
 class FieldsPage;
 class ForeignKeysPage;
 class IndexesPage;
+class InputBlock;
 class OptionsPage;
 class QTabWidget;
 struct SaveOutcome;
@@ -44,9 +47,14 @@ public:
     bool isDirty() const;
     // Sets the flag and the tab title's "* " mark; does nothing while a load fills a page.
     void setDirty(bool dirty);
+    // A save started by saveChanges runs on the connection; it ends with saveFinished.
+    bool isSaving() const { return m_saving; }
 
 signals:
     void schemaUpdated(const QString &tableName);
+    // After a save that ran its statements, once its outcome was shown: `saved` when all of
+    // them succeeded and the design is clean.
+    void saveFinished(bool saved);
 
 public slots:
     void saveChanges();
@@ -83,8 +91,9 @@ private:
     void applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome);
 
     bool dirty = false;
-    bool loading = false;  // a load fills a page: its changes are not edits
-    bool m_saving = false; // a save runs: a second one waits for the next click
+    bool loading = false;                    // a load fills a page: its changes are not edits
+    bool m_saving = false;                   // a save runs: a second one waits for the next click
+    std::unique_ptr<InputBlock> m_saveBlock; // the design takes no edit while it is saved
     QString databaseName;
     QString tableName;
     QPointer<DatabaseBridge> bridge;

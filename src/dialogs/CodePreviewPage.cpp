@@ -1,13 +1,15 @@
 #include "CodePreviewPage.h"
 
 #include "FunctionWizard.h"
+#include "RoutineSql.h"
 
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
-#include <QFutureWatcher>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -56,14 +58,13 @@ bool CodePreviewPage::validatePage()
     }
 
     setCreating(true);
-    // The watcher goes with the page, and the bridge keeps itself alive for the task it runs.
-    auto *watcher = new QFutureWatcher<StatusResult>(this);
-    connect(watcher, &QFutureWatcher<StatusResult>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        finishCreation(watcher->result());
-    });
-    // The text goes as it stands: no parameters, so question marks stay what they are.
-    watcher->setFuture(m_bridge->executeUpdateResult(sql, {}));
+    // The text goes as it stands (no parameters, so question marks stay what they are), in the
+    // wizard's database. The bridge keeps itself alive for the task it runs.
+    const QString database = m_database;
+    whenFinished(this, m_bridge->runExclusive([database, sql](BridgeSession &session) {
+        return runRoutineStatement(session, database, sql);
+    }),
+                 [this](const StatusResult &result) { finishCreation(result); });
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "RoutineSql.h"
 
+#include "BridgeSession.h"
 #include "SqlTextHelpers.h"
 
 namespace {
@@ -69,4 +70,21 @@ QString routineStatement(const QString &database, const QString &name, bool isPr
         sql += QStringLiteral("\tRETURN 0;\n");
     sql += QStringLiteral("END");
     return sql;
+}
+
+StatusResult runRoutineStatement(BridgeSession &session, const QString &database,
+                                 const QString &sql)
+{
+    if (database.isEmpty())
+        return session.updateResult(sql);
+    // Empty when the session has no current database (or the question failed, in which case the
+    // USE below reports why).
+    const QString previous = session.scalar(QStringLiteral("SELECT DATABASE()")).toString();
+    if (!session.update(QStringLiteral("USE ") + quotedName(database)))
+        return StatusResult{session.lastError()};
+    const StatusResult created = session.updateResult(sql);
+    // The session goes back where it was, whatever became of the routine.
+    if (!previous.isEmpty() && previous != database)
+        session.update(QStringLiteral("USE ") + quotedName(previous));
+    return created;
 }

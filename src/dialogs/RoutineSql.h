@@ -1,8 +1,12 @@
 #pragma once
 
+#include "BridgeResults.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+class BridgeSession;
 
 // One row of the routine wizard's parameter table.
 struct RoutineParameter
@@ -25,3 +29,11 @@ QString defaultRoutineParameterLength(const QString &type);
 // Parameters without a name are left out; a function ignores their modes and returns 0.
 QString routineStatement(const QString &database, const QString &name, bool isProcedure,
                          const QList<RoutineParameter> &parameters);
+
+// Runs the wizard's statement text, as the user may have edited it, in `database`: "USE" of it
+// and the text go as one unit of the connection, so that a routine named without its database
+// is made there and nowhere else, and the session's current database is put back afterwards
+// (a session that had none keeps `database`). When `database` cannot be used, the text is not
+// sent and the result carries the server's reason.
+[[nodiscard]] StatusResult runRoutineStatement(BridgeSession &session, const QString &database,
+                                               const QString &sql);

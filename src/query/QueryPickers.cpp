@@ -3,32 +3,16 @@
 #include "QueryCompletion.h"
 #include "SqlCodeEditor.h"
 
+#include "WhenFinished.h"
+
 #include <QComboBox>
 #include <QCompleter>
-#include <QFutureWatcher>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-using ListWatcher = QFutureWatcher<QList<QString>>;
-
-// Watches a listing, hands its result to `apply` and goes away.
-void whenListed(QObject *owner, const QFuture<QList<QString>> &listing,
-                const std::function<void(const QList<QString> &)> &apply)
-{
-    auto *watcher = new ListWatcher(owner);
-    QObject::connect(watcher, &ListWatcher::finished, owner, [watcher, apply] {
-        watcher->deleteLater();
-        apply(watcher->result());
-    });
-    watcher->setFuture(listing);
-}
-
-} // namespace
 
 QueryPickers::QueryPickers(QComboBox *connectionPicker, QComboBox *databasePicker,
                            SqlCodeEditor *editor, DatabaseBridge *bridge,
@@ -88,13 +72,40 @@ void QueryPickers::connectionChosen()
     loadDatabases();
 }
 
+void QueryPickers::dropConnection(const DatabaseBridge *bridge)
+{
+    if (!bridge)
+        return;
+    const QSignalBlocker blocker(m_connectionPicker);
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if (it.value().data() != bridge) {
+            ++it;
+            continue;
+        }
+        const int item =
+            m_connectionPicker->findText(it.key(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (item >= 0)
+            m_connectionPicker->removeItem(item);
+        it = m_connections.erase(it);
+    }
+    if (m_bridge.data() != bridge)
+        return;
+    m_bridge = nullptr;
+    m_connectionPicker->setCurrentIndex(-1);
+    ++m_databaseListGeneration;
+    ++m_tableListGeneration;
+    m_databasePicker->clear();
+    m_database.clear();
+    emit targetChanged();
+}
+
 void QueryPickers::loadDatabases()
 {
     m_databasePicker->clear();
     const quint64 generation = ++m_databaseListGeneration;
     if (!m_bridge)
         return;
-    whenListed(this, m_bridge->getDatabases(), [this, generation](const QList<QString> &names) {
+    whenFinished(this, m_bridge->getDatabases(), [this, generation](const QList<QString> &names) {
         if (generation == m_databaseListGeneration)
             applyDatabaseList(names);
     });
@@ -152,11 +163,11 @@ void QueryPickers::loadTables(const QString &database)
     const quint64 generation = ++m_tableListGeneration;
     if (database.isEmpty() || !m_bridge)
         return;
-    whenListed(this, m_bridge->getTables(database),
-               [this, generation](const QList<QString> &tables) {
-                   if (generation == m_tableListGeneration)
-                       QueryCompletion::setTables(m_completerModel, tables);
-               });
+    whenFinished(this, m_bridge->getTables(database),
+                 [this, generation](const QList<QString> &tables) {
+                     if (generation == m_tableListGeneration)
+                         QueryCompletion::setTables(m_completerModel, tables);
+                 });
 }
 
 void QueryPickers::completionInserted(const QString &text)
@@ -176,11 +187,11 @@ void QueryPickers::loadColumns(const QString &table)
     if (m_database.isEmpty() || table.isEmpty() || !m_bridge)
         return;
     const QString database = m_database;
-    whenListed(this, m_bridge->getColumns(database, table),
-               [this, database](const QList<QString> &columns) {
-                   if (database != m_database)
-                       return; // the columns of a table of another database
-                   QueryCompletion::addColumns(m_completerModel, columns);
-                   m_completer->setModelSorting(QCompleter::UnsortedModel);
-               });
+    whenFinished(this, m_bridge->getColumns(database, table),
+                 [this, database](const QList<QString> &columns) {
+                     if (database != m_database)
+                         return; // the columns of a table of another database
+                     QueryCompletion::addColumns(m_completerModel, columns);
+                     m_completer->setModelSorting(QCompleter::UnsortedModel);
+                 });
 }

@@ -40,6 +40,10 @@ public:
     void databaseChosen();
     // Makes `name` the tab's database, listing it in the picker when it is not yet.
     void useDatabase(const QString &name);
+    // The connection of `bridge` was closed: it leaves the picker. When it was the tab's, the
+    // tab has no connection until the user chooses another (nothing is chosen for the user:
+    // statements must not go to a server the user did not pick).
+    void dropConnection(const DatabaseBridge *bridge);
     // After the editor inserted a completion: offers the columns when it names a table.
     void completionInserted(const QString &text);
 

@@ -425,6 +425,11 @@ void QueryWidget::showStatusMessage(const QString &message)
 // ---------------------------------------------------------------------------------------------
 // Pickers
 
+void QueryWidget::dropConnection(const DatabaseBridge *bridge)
+{
+    pickers->dropConnection(bridge);
+}
+
 void QueryWidget::onConnectionChanged(int)
 {
     pickers->connectionChosen();

@@ -43,6 +43,10 @@ public:
     // Asks for a file and writes the text to it; afterwards hasUnsavedChanges() tells whether
     // the text was saved.
     void saveQuery();
+    // The connection of `bridge` was closed: the tab no longer offers it, and when it was the
+    // tab's own, the tab has none until the user chooses another. A statement already sent on
+    // it runs to its end.
+    void dropConnection(const DatabaseBridge *bridge);
 
 signals:
     void modificationChanged(bool modified);

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kIconFileProperty[] = "toolbarIconFile";
@@ -402,6 +404,8 @@ void DataTableViewer::showNotAvailable(const QString &command)
 
 void DataTableViewer::handleAddRow()
 {
+    if (model->isReadOnly())
+        return; // a page is being read and would drop the row
     model->addEmptyRow();
     tableView->scrollToBottom();
     if (model->rowCount() > 0)
@@ -567,6 +571,7 @@ void DataTableViewer::startInitialLoad()
     }
     requested.currentPage = 1;
     showLoadingOverlay(QString());
+    model->setReadOnly(true);
     TableLoadOptions options;
     options.database = dbName;
     options.table = tableName;
@@ -579,6 +584,7 @@ void DataTableViewer::startInitialLoad()
 
 void DataTableViewer::handleInitialLoadFinished(const TableInitialLoadBundle &bundle)
 {
+    model->setReadOnly(false);
     if (!bundle.error.isEmpty()) {
         requested = paging;
         showPageSizeInCombo(paging.pageSize);
@@ -636,6 +642,7 @@ void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
         return;
     }
     showLoadingOverlay(QString());
+    model->setReadOnly(true);
     TablePageRequest request;
     request.database = dbName;
     request.table = tableName;
@@ -647,6 +654,7 @@ void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
 
 void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
 {
+    model->setReadOnly(false);
     emit queryExecuted(result.statement);
     if (!result.rows.error.isEmpty()) {
         // The page shown stays, and so do the paging controls.
@@ -695,13 +703,16 @@ void DataTableViewer::updateDataQuery()
 // Asks before a reload throws away what the user typed; true when the reload may go on now.
 // Save starts the save and leaves the reload to `afterSave`, which runs once the changes are
 // saved; Discard drops them at once, so that later reloads do not ask again; Cancel keeps them.
-// While changes are being written, the page stays as it is.
+// While changes are being written, the page stays as it is. A cell still being edited counts:
+// its text goes into the grid first. Once a reload runs, the grid takes no edits until the page
+// arrives (EditableSqlModel::setReadOnly), so nothing typed meanwhile is lost unasked.
 bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSave)
 {
     if (changeWriter->isRunning()) {
         emit statusMessage(TableChangeWriter::busyText(), 3000);
         return false;
     }
+    gridEditor->commitOpenEditor();
     if (!model->hasUnsavedValues())
         return true;
     switch (UserPrompts::instance().question(
@@ -713,7 +724,6 @@ bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSa
         model->clearChanges();
         return true;
     case QMessageBox::Save:
-        gridEditor->commitOpenEditor();
         changeWriter->submitChanges(afterSave);
         return false;
     default:
@@ -883,8 +893,10 @@ void DataTableViewer::resizeTableColumns()
                                  ? header->columnMetadata.value(column).sqlType
                                  : columnMetas.value(column).sqlType;
         const QString name = model->headerData(column, Qt::Horizontal).toString();
-        tableView->setColumnWidth(
-            column, qMax(defaultColumnWidthForSqlType(type), metrics.horizontalAdvance(name) + 30));
+        // The header's own measure adds its type line, which the name alone does not cover.
+        const int needed = std::max(metrics.horizontalAdvance(name) + 30,
+                                    header ? header->neededSectionWidth(column) : 0);
+        tableView->setColumnWidth(column, std::max(defaultColumnWidthForSqlType(type), needed));
     }
     tableView->setUpdatesEnabled(true);
 }

@@ -80,7 +80,7 @@ QVariant EditableSqlModel::data(const QModelIndex &index, int role) const
 bool EditableSqlModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     // A stale index (a selection kept across a page change) must not create a phantom row.
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+    if (readOnly || role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
         isLockedRow(index.row()))
         return false;
     if (index.row() < records.size())
@@ -105,7 +105,7 @@ QVariant EditableSqlModel::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags EditableSqlModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid() || isLockedRow(index.row()))
+    if (readOnly || !index.isValid() || isLockedRow(index.row()))
         return QAbstractTableModel::flags(index);
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
@@ -131,6 +131,8 @@ void EditableSqlModel::setRecords(const QList<QList<QVariant>> &newRecords)
 
 void EditableSqlModel::addEmptyRow()
 {
+    if (readOnly)
+        return;
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row);
     inserted.insert(row, {});
@@ -252,6 +254,11 @@ void EditableSqlModel::removeLockedInsertedRows()
     endRemoveRows();
 }
 
+void EditableSqlModel::setReadOnly(bool readOnlyNow)
+{
+    readOnly = readOnlyNow;
+}
+
 bool EditableSqlModel::isLockedRow(int row) const
 {
     return row >= records.size() && row < records.size() + lockedInsertedRows;
@@ -259,7 +266,7 @@ bool EditableSqlModel::isLockedRow(int row) const
 
 void EditableSqlModel::removeInsertedRow(int row)
 {
-    if (!inserted.contains(row) || isLockedRow(row))
+    if (readOnly || !inserted.contains(row) || isLockedRow(row))
         return;
     beginRemoveRows(QModelIndex(), row, row);
     QMap<int, QMap<int, QVariant>> renumbered;

@@ -22,8 +22,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    // Only Qt::EditRole, only cells inside the model. Any write to a loaded cell makes it a
-    // pending edit, also when the value equals the loaded one.
+    // Only Qt::EditRole, only cells inside the model, never while read-only. Any write to a loaded
+    // cell makes it a pending edit, also when the value equals the loaded one.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
@@ -34,7 +34,7 @@ public:
     void setHeaders(const QList<QString> &headers, const QList<QString> &sqlTypes = {});
     // Replaces the loaded page and drops every pending change.
     void setRecords(const QList<QList<QVariant>> &records);
-    // Appends an inserted row whose cells are all NULL.
+    // Appends an inserted row whose cells are all NULL (nothing while read-only).
     void addEmptyRow();
     // Drops pending edits and inserted rows.
     void clearChanges();
@@ -44,8 +44,8 @@ public:
     // Makes exactly these values of a save the loaded values of their cells (cells of rows no
     // longer loaded are skipped). A cell edited again since keeps that newer edit pending.
     void commitSavedValues(const QMap<QModelIndex, QVariant> &saved);
-    // Removes one inserted row; the later inserted rows move up. Ignored for other rows and for
-    // rows locked by a save.
+    // Removes one inserted row; the later inserted rows move up. Ignored for other rows, for
+    // rows locked by a save and while read-only.
     void removeInsertedRow(int row);
     // Removes loaded rows (deleted on the server); pending edits of the other rows stay.
     void removeRecords(const QList<int> &rows);
@@ -57,6 +57,11 @@ public:
     void unlockInsertedRows();
     void removeLockedInsertedRows();
     bool isLockedRow(int row) const;
+
+    // While a page is being read the grid takes no edits and no new rows: the page replaces
+    // everything when it arrives, so whatever was typed meanwhile would be lost unseen.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return readOnly; }
 
     bool hasChanges() const;
     // True when a pending edit or a value typed into an inserted row exists: inserted rows
@@ -85,4 +90,5 @@ private:
     QMap<QModelIndex, QVariant> modified;
     QMap<int, QMap<int, QVariant>> inserted;
     int lockedInsertedRows = 0; // the first ones of `inserted`
+    bool readOnly = false;
 };

@@ -116,6 +116,8 @@ bool GridEditController::handleShortcutOverride(QKeyEvent *event)
 
 bool GridEditController::handleGridKey(QKeyEvent *event)
 {
+    if (m_model->isReadOnly())
+        return false;
     const QList<QModelIndex> selected = m_view->selectionModel()->selectedIndexes();
     if (event->matches(QKeySequence::Undo) && canUndo()) {
         undoLastMultiCellOperation();
@@ -212,6 +214,8 @@ void GridEditController::commitOpenEditor()
 
 void GridEditController::pasteClipboardToSelection()
 {
+    if (m_model->isReadOnly())
+        return;
     const CellGrid grid = clipboardGridFromMimeData(QApplication::clipboard()->mimeData());
     if (grid.isEmpty())
         return;
@@ -328,7 +332,7 @@ void GridEditController::endMultiCellTyping()
 
 void GridEditController::undoLastMultiCellOperation()
 {
-    if (m_writeRunning)
+    if (m_writeRunning || m_model->isReadOnly())
         return;
     endMultiCellTyping();
     m_history.undo(*m_model);
@@ -337,7 +341,7 @@ void GridEditController::undoLastMultiCellOperation()
 
 void GridEditController::redoLastMultiCellOperation()
 {
-    if (m_writeRunning)
+    if (m_writeRunning || m_model->isReadOnly())
         return;
     m_history.redo(*m_model);
     m_view->viewport()->update();
@@ -360,6 +364,8 @@ void GridEditController::clearSelectedCellContents(const QList<QModelIndex> &ind
 
 void GridEditController::handleDeleteAction()
 {
+    if (m_model->isReadOnly())
+        return;
     QList<QModelIndex> indexes;
     if (m_view->selectionModel())
         indexes = m_view->selectionModel()->selectedIndexes();

@@ -2,15 +2,25 @@
 
 #include "AppTheme.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSectionHeight = 42;
+constexpr int kTextLeftMargin = 8;
 constexpr int kTextRightMargin = 30;
 constexpr int kSortArrowWidth = 14;
+
+QString typeLineText(const TableColumnHeader::ColumnMetadata &meta)
+{
+    return QStringLiteral("%1  %2").arg(
+        meta.typeIcon, meta.sqlType.isEmpty() ? QStringLiteral("unknown") : meta.sqlType);
+}
 
 } // namespace
 
@@ -35,6 +45,39 @@ QSize TableColumnHeader::sectionSizeFromContents(int logicalIndex) const
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     size.setHeight(kSectionHeight);
     return size;
+}
+
+QFont TableColumnHeader::nameFont() const
+{
+    QFont name = viewport()->font();
+    name.setBold(true);
+    name.setPointSize(9);
+    return name;
+}
+
+QFont TableColumnHeader::typeFont() const
+{
+    QFont type = viewport()->font();
+    type.setBold(false);
+    type.setPointSize(8);
+    return type;
+}
+
+TableColumnHeader::ColumnMetadata TableColumnHeader::shownMetadata(int logicalIndex) const
+{
+    ColumnMetadata meta = columnMetadata.value(logicalIndex);
+    if (meta.name.isEmpty() && model())
+        meta.name = model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString();
+    return meta;
+}
+
+int TableColumnHeader::neededSectionWidth(int logicalIndex) const
+{
+    const ColumnMetadata meta = shownMetadata(logicalIndex);
+    const int sortArrow = logicalIndex == m_sortSection ? kSortArrowWidth : 0;
+    const int name = QFontMetrics(nameFont()).horizontalAdvance(meta.name) + sortArrow;
+    const int type = QFontMetrics(typeFont()).horizontalAdvance(typeLineText(meta));
+    return kTextLeftMargin + std::max(name, type) + kTextRightMargin;
 }
 
 QRect TableColumnHeader::menuButtonRect(const QRect &sectionRect) const
@@ -97,9 +140,7 @@ void TableColumnHeader::paintSection(QPainter *painter, const QRect &rect, int l
     painter->drawRect(rect.adjusted(0, 0, -1, -1));
     painter->restore();
 
-    ColumnMetadata meta = columnMetadata.value(logicalIndex);
-    if (meta.name.isEmpty())
-        meta.name = model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString();
+    const ColumnMetadata meta = shownMetadata(logicalIndex);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -107,28 +148,20 @@ void TableColumnHeader::paintSection(QPainter *painter, const QRect &rect, int l
     const bool sorted = logicalIndex == m_sortSection;
     const int nameRightMargin = kTextRightMargin + (sorted ? kSortArrowWidth : 0);
 
-    QFont font = painter->font();
-    font.setBold(true);
-    font.setPointSize(9);
-    painter->setFont(font);
+    painter->setFont(nameFont());
     painter->setPen(QColor(QString(AppTheme::textWhite)));
-    painter->drawText(rect.adjusted(8, 4, -nameRightMargin, -half), Qt::AlignLeft | Qt::AlignBottom,
-                      meta.name);
+    painter->drawText(rect.adjusted(kTextLeftMargin, 4, -nameRightMargin, -half),
+                      Qt::AlignLeft | Qt::AlignBottom, meta.name);
     if (sorted) {
         const QRect nameLine = rect.adjusted(0, 4, -kTextRightMargin, -half);
         paintSortArrow(painter, QRect(nameLine.right() - kSortArrowWidth + 3, nameLine.top(),
                                       kSortArrowWidth - 4, nameLine.height()));
     }
 
-    font = painter->font();
-    font.setBold(false);
-    font.setPointSize(8);
-    painter->setFont(font);
+    painter->setFont(typeFont());
     painter->setPen(QColor(QLatin1String(AppTheme::accentHover)));
-    const QString typeLine = QStringLiteral("%1  %2").arg(
-        meta.typeIcon, meta.sqlType.isEmpty() ? QStringLiteral("unknown") : meta.sqlType);
-    painter->drawText(rect.adjusted(8, half, -kTextRightMargin, -4), Qt::AlignLeft | Qt::AlignTop,
-                      typeLine);
+    painter->drawText(rect.adjusted(kTextLeftMargin, half, -kTextRightMargin, -4),
+                      Qt::AlignLeft | Qt::AlignTop, typeLineText(meta));
 
     if (hoveredSection == logicalIndex) {
         const QPoint center = menuButtonRect(rect).center();

@@ -23,6 +23,9 @@ public:
     ~TableColumnHeader() override;
 
     QSize sizeHint() const override;
+    // The width a section needs to show its name and its type line in full, beside the menu
+    // button (and the sort arrow while it is the sorted section).
+    int neededSectionWidth(int logicalIndex) const;
     // The menu button's area inside a section.
     QRect menuButtonRect(const QRect &sectionRect) const;
     // The section marked as sorted (-1 for none) and the direction its arrow shows.
@@ -44,6 +47,10 @@ protected:
 
 private:
     void paintSortArrow(QPainter *painter, const QRect &area) const;
+    // What a section shows: its metadata, with the model's header text where it has no name.
+    ColumnMetadata shownMetadata(int logicalIndex) const;
+    QFont nameFont() const;
+    QFont typeFont() const;
 
     int hoveredSection = -1;
     int m_sortSection = -1;

@@ -88,7 +88,7 @@ void tst_ConnectionRoadScreens::connectedTreeAndSpinner()
         ThemeManager::instance()->applyToApp(qApp);
         MainWindow window(std::make_unique<AppPrompts>());
         ScriptedPrompts prompts;
-        window.resize(1200, 720);
+        window.resize(1200, 800); // the size the window opens with
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *tree = window.findChild<QTreeWidget *>("connectionTree");

@@ -5,6 +5,7 @@
 #include "DatabaseBridge.h"
 #include "DatabasePage.h"
 #include "DatabaseTableList.h"
+#include "FieldsPage.h"
 #include "MainWindow.h"
 #include "ScriptedPrompts.h"
 #include "TableDesigner.h"
@@ -12,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -66,6 +69,13 @@ struct Window
     QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
     QTabWidget *tabs() const { return window->findChild<QTabWidget *>("tabWidget"); }
     QString status() const { return window->statusBar()->currentMessage(); }
+    QStringList tabTitles() const
+    {
+        QStringList titles;
+        for (int i = 0; i < tabs()->count(); ++i)
+            titles << tabs()->tabText(i);
+        return titles;
+    }
     QTreeWidgetItem *connection(const QString &name) const
     {
         return tree()->findItems(name, Qt::MatchExactly).value(0);
@@ -86,6 +96,9 @@ struct Window
         settle();
         return page;
     }
+    // Opens the design tab of the page's selected one-column table, waits until it is loaded
+    // and types `comment` as the table's comment, unsaved.
+    TableDesigner *editTableComment(DatabasePage *page, const QString &comment) const;
 };
 
 QToolButton *toolbarButton(const DatabasePage *page, const QString &text)
@@ -104,6 +117,20 @@ void selectTable(DatabasePage *page, const QString &table)
     list->selectRow(findTableListRow(list, table));
 }
 
+TableDesigner *Window::editTableComment(DatabasePage *page, const QString &comment) const
+{
+    toolbarButton(page, "Design Table")->click();
+    auto *designer = qobject_cast<TableDesigner *>(tabs()->currentWidget());
+    if (!designer ||
+        !QTest::qWaitFor(
+            [designer] { return designer->findChild<FieldsPage *>()->grid()->rowCount() == 1; },
+            serverWait))
+        return nullptr;
+    settle();
+    designer->findChild<QPlainTextEdit *>("tableCommentEditor")->setPlainText(comment);
+    return designer;
+}
+
 } // namespace
 
 class tst_DatabasePageWindow : public QObject
@@ -116,6 +143,9 @@ private slots:
     void findKeyServesTheShownPage();
     void designSaveRefreshesThePageOnce();
     void truncateRefreshesTheTablesLine();
+    void renameFromThePageFollowsOpenTabs_data();
+    void renameFromThePageFollowsOpenTabs();
+    void closingADesignWithSaveWaitsForTheSave();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -246,12 +276,100 @@ void tst_DatabasePageWindow::truncateRefreshesTheTablesLine()
     selectTable(page, "alpha");
     w.prompts->menuChoices = {"Truncate Table"};
     w.prompts->questionAnswers = {QMessageBox::Yes};
+    QSignalSpy messages(w.window->statusBar(), &QStatusBar::messageChanged);
     emit list->customContextMenuRequested(
         list->visualItemRect(list->item(findTableListRow(list, "alpha"), 0)).center());
-    QCOMPARE(w.status(), QString("Table truncated."));
+    QTRY_VERIFY_WITH_TIMEOUT(messages.contains({QString("Table truncated.")}), serverWait);
     QTRY_COMPARE_WITH_TIMEOUT(list->item(findTableListRow(list, "alpha"), 1)->text(), QString("0"),
                               serverWait);
     QVERIFY(m_db->exec("INSERT INTO alpha VALUES (1), (2), (3);"));
+    settle();
+}
+
+void tst_DatabasePageWindow::renameFromThePageFollowsOpenTabs_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("menu") << false;
+    QTest::newRow("f2") << true;
+}
+
+// The page's Rename and F2 rename as the tree does: the table's unsaved tabs are asked about,
+// and its data and design tabs come back at their places on the new name.
+void tst_DatabasePageWindow::renameFromThePageFollowsOpenTabs()
+{
+    QFETCH(bool, byKey);
+    ScratchDatabase db("pagerename");
+    QVERIFY(db.exec("CREATE TABLE gamma (id INT PRIMARY KEY); INSERT INTO gamma VALUES (1);"
+                    "CREATE TABLE other (id INT);"));
+    Window w({"local"});
+    DatabasePage *page = w.openPage("local", db.name());
+    QVERIFY(page);
+    selectTable(page, "gamma");
+    toolbarButton(page, "Open Table")->click();
+    w.tabs()->setCurrentWidget(page);
+    TableDesigner *designer = w.editTableComment(page, "unsaved");
+    QVERIFY(designer);
+    QVERIFY(designer->isDirty());
+    const QStringList before = {db.name(), "gamma", "* Design: gamma"};
+    QCOMPARE(w.tabTitles(), before);
+
+    w.tabs()->setCurrentWidget(page);
+    QTableWidget *list = page->tableList();
+    const int row = findTableListRow(list, "gamma");
+    w.prompts->textAnswers = {QString("delta")};
+    w.prompts->questionAnswers = {QMessageBox::Discard};
+    if (byKey) {
+        list->setFocus();
+        list->setCurrentCell(row, 1);
+        QTest::keyClick(list, Qt::Key_F2);
+    } else {
+        w.prompts->menuChoices = {"Rename Table"};
+        emit list->customContextMenuRequested(list->visualItemRect(list->item(row, 0)).center());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(w.prompts->entries("information"),
+                              QStringList{"Success|Table renamed from 'gamma' to 'delta'"},
+                              serverWait);
+    QCOMPARE(w.prompts->entries("question"),
+             QStringList{"Unsaved Changes|Table 'Design: gamma' has unsaved changes.\nDo you want "
+                         "to save them before closing?"});
+    QCOMPARE(w.tabTitles(), (QStringList{db.name(), "delta", "Design: delta"}));
+    QCOMPARE(w.tabs()->currentWidget(), page); // the user stays where they were
+    QCOMPARE(w.tabs()->widget(1)->property("table").toString(), QString("delta"));
+    QVERIFY(qobject_cast<DataTableViewer *>(w.tabs()->widget(1)));
+    QCOMPARE(w.tabs()->widget(2)->property("table").toString(), QString("delta"));
+    QVERIFY(qobject_cast<TableDesigner *>(w.tabs()->widget(2)));
+    QTRY_VERIFY_WITH_TIMEOUT(findTableListRow(list, "delta") >= 0, serverWait);
+    QCOMPARE(findTableListRow(list, "gamma"), -1);
+    settle();
+}
+
+// Closing a design tab with Save: the save runs in the background and the tab stays until it
+// has succeeded, then closes by itself.
+void tst_DatabasePageWindow::closingADesignWithSaveWaitsForTheSave()
+{
+    ScratchDatabase db("pagesave");
+    QVERIFY(db.exec("CREATE TABLE gamma (id INT PRIMARY KEY)"));
+    Window w({"local"});
+    DatabasePage *page = w.openPage("local", db.name());
+    QVERIFY(page);
+    selectTable(page, "gamma");
+    TableDesigner *designer = w.editTableComment(page, "saved on close");
+    QVERIFY(designer);
+
+    const QPointer<TableDesigner> guard(designer);
+    w.prompts->questionAnswers = {QMessageBox::Save};
+    emit w.tabs()->tabCloseRequested(w.tabs()->indexOf(designer));
+    QVERIFY(guard && w.tabs()->indexOf(designer) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.tabs()->indexOf(designer) < 0, serverWait);
+    QCOMPARE(w.prompts->entries("information"), QStringList{"Success|Saved successfully."});
+    DatabaseBridge check;
+    QVERIFY(TestDatabase::connect(check));
+    QCOMPARE(check
+                 .executeScalar("SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE "
+                                "TABLE_SCHEMA = '" +
+                                db.name() + "' AND TABLE_NAME = 'gamma'")
+                 .toString(),
+             QString("saved on close"));
     settle();
 }
 

@@ -1,5 +1,6 @@
 #include "ConnectionSessions.h"
 #include "ConnectionTreeItems.h"
+#include "QueryExecution.h"
 #include "QueryTabs.h"
 #include "QueryWidget.h"
 #include "ScriptedPrompts.h"
@@ -7,6 +8,7 @@
 #include "TabArea.h"
 #include "TabMenu.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -57,7 +59,7 @@ struct Fixture
     QTabWidget *tabWidget = new QTabWidget;
     TabArea tabs{tabWidget};
     QueryTabs queryTabs{&window, tree, tabWidget, tabs, sessions};
-    TabMenu menu{&window, tabWidget};
+    TabMenu menu{&window, tabWidget, tabs};
     QTreeWidgetItem *first = nullptr;
     QTreeWidgetItem *second = nullptr;
     QTreeWidgetItem *group = nullptr;
@@ -156,6 +158,7 @@ private slots:
     void newQueryNeedsAnOpenConnection();
     void newQueryTabs();
     void unsavedMarkFollowsTheText();
+    void closedConnectionLeavesEveryQueryTab();
 
     void menuEntries();
     void closingAsksAndCancelStops_data();
@@ -268,6 +271,40 @@ void tst_QueryTabs::unsavedMarkFollowsTheText()
     QCOMPARE(f.titles(), (QStringList{"Query 1", "Query 1"}));
 }
 
+// A connection torn down leaves every query tab at once, while its bridge may still be on its
+// way out: the other tabs no longer offer it, and its own tab has no connection (nothing is
+// chosen for it) until the user picks one, so nothing more is sent on the bridge that goes.
+void tst_QueryTabs::closedConnectionLeavesEveryQueryTab()
+{
+    Fixture f;
+    bool created = false;
+    f.sessions.open(f.second, &created);
+    QueryWidget *ofFirst = f.newQuery("first/shop");
+    QueryWidget *ofSecond = f.newQuery("second");
+    QVERIFY(ofFirst && ofSecond);
+    const auto connectionPicker = [](QueryWidget *query) {
+        return query->findChildren<QComboBox *>().value(0);
+    };
+    const auto entries = [](const QComboBox *picker) {
+        QStringList names;
+        for (int i = 0; i < picker->count(); ++i)
+            names.append(picker->itemText(i));
+        return names;
+    };
+    QCOMPARE(entries(connectionPicker(ofFirst)), (QStringList{"first", "second"}));
+    QCOMPARE(connectionPicker(ofSecond)->currentText(), QString("second"));
+    const DatabaseBridge *going = f.sessions.bridge(f.second);
+    QCOMPARE(ofSecond->findChild<QueryExecution *>()->bridge(), going);
+
+    f.sessions.tearDown(f.second);
+    QCOMPARE(entries(connectionPicker(ofFirst)), QStringList{"first"});
+    QCOMPARE(connectionPicker(ofFirst)->currentText(), QString("first"));
+    QCOMPARE(ofFirst->findChild<QueryExecution *>()->bridge(), f.sessions.bridge(f.first));
+    QCOMPARE(entries(connectionPicker(ofSecond)), QStringList{"first"});
+    QCOMPARE(connectionPicker(ofSecond)->currentIndex(), -1);
+    QVERIFY(!ofSecond->findChild<QueryExecution *>()->bridge());
+}
+
 void tst_QueryTabs::menuEntries()
 {
     Fixture f;
@@ -308,17 +345,22 @@ void tst_QueryTabs::closingAsksAndCancelStops_data()
         << QStringList{"* Query 1", "crm", "* Query 2", "web", "plain"} << 1;
     QTest::newRow("close one, discard") << "Close" << 2 << Answers{QMessageBox::Discard}
                                         << QStringList{"* Query 1", "crm", "web", "plain"} << 1;
-    // From the right: plain and web close without a question, Query 2 is asked about and kept,
-    // and nothing more closes.
-    QTest::newRow("others, cancel") << "Close Other Tabs" << 1 << Answers{QMessageBox::Cancel}
-                                    << QStringList{"* Query 1", "crm", "* Query 2"} << 1;
+    // Every question comes first, in tab order; a Cancel closes nothing, not even the tabs
+    // that needed no question or whose work the user already chose to discard.
+    QTest::newRow("others, cancel")
+        << "Close Other Tabs" << 1 << Answers{QMessageBox::Cancel}
+        << QStringList{"* Query 1", "crm", "* Query 2", "web", "plain"} << 1;
+    QTest::newRow("others, discard then cancel")
+        << "Close Other Tabs" << 1 << Answers{QMessageBox::Discard, QMessageBox::Cancel}
+        << QStringList{"* Query 1", "crm", "* Query 2", "web", "plain"} << 2;
     QTest::newRow("others, discard both")
         << "Close Other Tabs" << 1 << Answers{QMessageBox::Discard, QMessageBox::Discard}
         << QStringList{"crm"} << 2;
     QTest::newRow("to the right") << "Close Tabs to the Right" << 2 << Answers{}
                                   << QStringList{"* Query 1", "crm", "* Query 2"} << 0;
     QTest::newRow("all, cancel") << "Close All" << 3 << Answers{QMessageBox::Cancel}
-                                 << QStringList{"* Query 1", "crm", "* Query 2"} << 1;
+                                 << QStringList{"* Query 1", "crm", "* Query 2", "web", "plain"}
+                                 << 1;
     QTest::newRow("all") << "Close All" << 4 << Answers{QMessageBox::Discard, QMessageBox::Discard}
                          << QStringList{} << 2;
 }

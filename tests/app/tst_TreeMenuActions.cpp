@@ -1,9 +1,12 @@
+#include "BridgeSession.h"
 #include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
 #include "DataTableViewer.h"
 #include "DatabaseBridge.h"
 #include "DatabasePage.h"
 #include "DropDatabaseDialog.h"
+#include "DropTableDialog.h"
+#include "FieldsPage.h"
 #include "MainWindow.h"
 #include "QueryWidget.h"
 #include "ScriptedAppPrompts.h"
@@ -13,15 +16,18 @@
 #include "TestDatabase.h"
 #include "TreeItemPath.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
@@ -185,6 +191,8 @@ private slots:
     void renameFromTheTreeRetargetsOpenTabs();
     void designSaveKeepsTheUserWhereTheyWere();
     void disconnectWhileAPageRefreshesAndATableLoads();
+    void disconnectWhileAnActionWaits_data();
+    void disconnectWhileAnActionWaits();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -303,7 +311,7 @@ void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst()
         QCOMPARE(storedProfileNames(), (QStringList{"A @Team", "B @"}));
         break;
     case ClosingAction::DropDatabase:
-        QCOMPARE(w.status(), u"Database dropped: "_s + target.name());
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Database dropped: "_s + target.name(), serverWait);
         QVERIFY(!databaseExists(target.name()));
         QCOMPARE(w.tabTitles(), QStringList{"Query"});
         QTRY_VERIFY_WITH_TIMEOUT(!w.childTexts(a).contains(u"Loading databases..."_s), serverWait);
@@ -343,7 +351,7 @@ void tst_TreeMenuActions::dropDatabaseDropsExactlyThatDatabase()
     };
     QVERIFY(w.menu(findDatabaseItem(a, odd), u"Drop Database..."_s));
     QCOMPARE(typed, (QStringList{"off", "off", "on"}));
-    QCOMPARE(w.status(), u"Database dropped: "_s + odd);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Database dropped: "_s + odd, serverWait);
     QVERIFY(!databaseExists(odd));
     QVERIFY(databaseExists(plain));
     QTRY_VERIFY_WITH_TIMEOUT(findDatabaseItem(a, plain) && !findDatabaseItem(a, odd), serverWait);
@@ -358,8 +366,8 @@ void tst_TreeMenuActions::dropDatabaseDropsExactlyThatDatabase()
     };
     const QStringList before = w.childTexts(a);
     QVERIFY(w.menu(findDatabaseItem(a, plain), u"Drop Database..."_s));
+    QTRY_COMPARE_WITH_TIMEOUT(w.prompts->entries(u"critical"_s).size(), 1, serverWait);
     const QStringList errors = w.prompts->entries(u"critical"_s);
-    QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].startsWith(u"Error|Failed to drop database: "_s) &&
                  errors[0].contains(u"database doesn't exist"_s),
              qPrintable(errors[0]));
@@ -607,8 +615,9 @@ void tst_TreeMenuActions::renameFromTheTreeRetargetsOpenTabs()
     QCOMPARE(w.prompts->entries(u"information"_s), QStringList());
 
     QVERIFY(w.menu(findTableItem(database, u"first"_s), u"Rename Table"_s));
-    QCOMPARE(w.prompts->entries(u"information"_s),
-             QStringList{"Success|Table renamed from 'first' to 'renamed'"});
+    QTRY_COMPARE_WITH_TIMEOUT(w.prompts->entries(u"information"_s),
+                              QStringList{"Success|Table renamed from 'first' to 'renamed'"},
+                              serverWait);
     QCOMPARE(w.tabTitles(), (QStringList{db.name(), "renamed", "second"}));
     QWidget *tab = w.tabs()->widget(1);
     QVERIFY(qobject_cast<DataTableViewer *>(tab));
@@ -616,6 +625,82 @@ void tst_TreeMenuActions::renameFromTheTreeRetargetsOpenTabs()
     QTRY_VERIFY_WITH_TIMEOUT(findTableItem(findDatabaseItem(a, db.name()), u"renamed"_s),
                              serverWait);
     QVERIFY(!findTableItem(findDatabaseItem(a, db.name()), u"first"_s));
+}
+
+void tst_TreeMenuActions::disconnectWhileAnActionWaits_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action :
+         {"New Table...", "Truncate Table", "Duplicate Table > Structure Only", "Rename Table",
+          "Drop Table", "Drop Database...", "design save", "comment update"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+// The connection is busy elsewhere when an action sends its statement, and the user
+// disconnects before it has run. The statement runs to its end on the closing connection,
+// nothing uses what the disconnect took away (the sanitizer build checks), and the window goes
+// on: the connection opens again.
+void tst_TreeMenuActions::disconnectWhileAnActionWaits()
+{
+    QFETCH(QString, action);
+    ScratchDatabase db("menus_wait");
+    QVERIFY(db.exec("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1)"));
+    Window w({profileNamed("A")});
+    QTreeWidgetItem *a = w.connect("A", db.name());
+    QVERIFY(a);
+    QTreeWidgetItem *database = w.openDatabase(a, db.name());
+    QVERIFY(database);
+    QPointer<TableDesigner> designer;
+    if (action == u"design save"_s || action == u"comment update"_s) {
+        QVERIFY(w.menu(findTableItem(database, u"t"_s), u"Design Table"_s));
+        designer = qobject_cast<TableDesigner *>(w.tabs()->currentWidget());
+        QVERIFY(designer);
+        QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<FieldsPage *>()->grid()->rowCount(), 1,
+                                  serverWait);
+        designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s)->setPlainText(u"new"_s);
+    }
+    settle();
+
+    QSemaphore held;
+    QSemaphore release;
+    QFuture<void> busy = w.window->getBridgeForItem(a)->runExclusive([&](BridgeSession &) {
+        held.release();
+        release.acquire();
+    });
+    held.acquire();
+    w.prompts->textAnswers = {u"renamed"_s};
+    w.prompts->questionAnswers = {QMessageBox::Yes};
+    w.prompts->dialogHandler = [&db](QDialog *dialog) {
+        if (auto *dropTable = qobject_cast<DropTableDialog *>(dialog)) {
+            dropTable->confirmBox()->setChecked(true);
+            dropTable->deleteButton()->click();
+        } else if (auto *dropDatabase = qobject_cast<DropDatabaseDialog *>(dialog)) {
+            dropDatabase->nameEdit()->setText(db.name());
+            dropDatabase->deleteButton()->click();
+        }
+        return dialog->result();
+    };
+    if (designer && action == u"design save"_s)
+        designer->saveChanges();
+    else if (designer)
+        QVERIFY(QMetaObject::invokeMethod(designer, "updateTableComment"));
+    else
+        QVERIFY(w.menu(action == u"New Table..."_s || action == u"Drop Database..."_s
+                           ? database
+                           : findTableItem(database, u"t"_s),
+                       action));
+
+    // The designer's unsaved work is let go.
+    w.prompts->questionAnswers = {QMessageBox::Discard};
+    QVERIFY(w.menu(a, u"Disconnect"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Disconnected."_s, serverWait);
+    QCOMPARE(w.tabs()->count(), 0);
+    release.release();
+    busy.waitForFinished();
+    settle();
+    QVERIFY(!designer);
+    QVERIFY(!w.window->getBridgeForItem(a));
+    QVERIFY(w.connect("A", db.name()) || action == u"Drop Database..."_s);
 }
 
 QTEST_MAIN(tst_TreeMenuActions)

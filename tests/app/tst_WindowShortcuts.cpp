@@ -3,7 +3,6 @@
 
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
-#include "TestDatabase.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -47,11 +46,6 @@ void fillList(QTableWidget &list, const QString &db, QTreeWidgetItem *connection
                          QVariant::fromValue(static_cast<void *>(connectionItem)));
 }
 
-QString quoted(const QString &name)
-{
-    return u'`' + QString(name).replace(u"`"_s, u"``"_s) + u'`';
-}
-
 } // namespace
 
 class tst_WindowShortcuts : public QObject
@@ -72,8 +66,7 @@ private slots:
     void listWithoutConnectionDoesNothing();
     void shiftWheelScrollsSideways();
     void middleClickClosesATab();
-    void renameStaysInTheRowsDatabase();
-    void renameFailureHasNoFallback();
+    void f2RenamesTheRowsTable();
 
 private:
     bool press(QObject *target, int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
@@ -86,7 +79,6 @@ private:
     QTreeWidgetItem *m_connectionB = nullptr;
     std::unique_ptr<WindowShortcuts> m_shortcuts;
     std::unique_ptr<ScriptedPrompts> m_prompts;
-    DatabaseBridge *m_realBridge = nullptr; // answers for connection A when set
 
     QStringList m_calls;
     QStringList m_status;
@@ -105,7 +97,6 @@ void tst_WindowShortcuts::init()
     m_calls.clear();
     m_status.clear();
     m_commit = true;
-    m_realBridge = nullptr;
 
     WindowShortcuts::Hooks hooks;
     hooks.bridgeForItem = [this](QTreeWidgetItem *item) {
@@ -119,12 +110,11 @@ void tst_WindowShortcuts::init()
         m_calls << u"copy %1 %2 %3"_s.arg(db, tables.join(u','),
                                           bridge == kBridgeA ? u"A"_s : u"B"_s);
     };
-    hooks.pasteTables = [this](const QString &db, DatabaseBridge *bridge,
-                               const std::function<void()> &onDone) {
-        m_calls << u"paste %1 %2"_s.arg(db, bridge == kBridgeA ? u"A"_s : u"B"_s);
+    hooks.pasteTables = [this](const QString &db, const void *connectionItem,
+                               std::function<void()> onDone) {
+        m_calls << u"paste %1 %2"_s.arg(db, connectionItem == m_connectionA ? u"A"_s : u"B"_s);
         if (m_commit && onDone)
             onDone();
-        return m_commit;
     };
     hooks.reloadDatabase = [this](QTreeWidgetItem *connection, const QString &db) {
         m_calls << u"reload %1 %2"_s.arg(connection->text(0), db);
@@ -132,7 +122,10 @@ void tst_WindowShortcuts::init()
     hooks.showStatus = [this](const QString &message) {
         m_status << message;
     };
-    m_shortcuts = std::make_unique<WindowShortcuts>(m_window.get(), m_tree, m_tabs, hooks);
+    hooks.renameTable = [this](QTableWidget *list, const QString &table) {
+        m_calls << u"rename %1 %2"_s.arg(list->property("dbName").toString(), table);
+    };
+    m_shortcuts = std::make_unique<WindowShortcuts>(m_tree, m_tabs, hooks);
 }
 
 void tst_WindowShortcuts::cleanup()
@@ -145,7 +138,7 @@ void tst_WindowShortcuts::cleanup()
 DatabaseBridge *tst_WindowShortcuts::bridgeOf(const void *connectionItem) const
 {
     if (connectionItem == m_connectionA)
-        return m_realBridge ? m_realBridge : kBridgeA;
+        return kBridgeA;
     return connectionItem == m_connectionB ? kBridgeB : nullptr;
 }
 
@@ -282,7 +275,6 @@ void tst_WindowShortcuts::listWithoutConnectionDoesNothing()
     fillList(list, u"shop"_s, nullptr);
     list.item(0, 0)->setSelected(true);
     list.setCurrentCell(0, 0);
-    m_prompts->textAnswers = {u"renamed"_s};
     QVERIFY(press(&list, Qt::Key_C));
     QVERIFY(press(&list, Qt::Key_V));
     QVERIFY(press(&list, Qt::Key_F2, Qt::NoModifier));
@@ -344,81 +336,21 @@ void tst_WindowShortcuts::middleClickClosesATab()
     QCOMPARE(closeRequests.size(), 1);
 }
 
-// F2 on the Rows cell renames the row's table, named with a backtick, in the list's database,
-// even while the connection's session has switched to another database holding a table of
-// the same name.
-void tst_WindowShortcuts::renameStaysInTheRowsDatabase()
+// F2 renames the table named in column 0 of the current cell's row, whichever column the cell
+// is in, in the list's database, through the list's page (which the window finds).
+void tst_WindowShortcuts::f2RenamesTheRowsTable()
 {
-    VADREL_REQUIRE_TEST_DATABASE();
-    ScratchDatabase listed(u"f2a"_s);
-    ScratchDatabase other(u"f2b"_s);
-    const QString name = u"we`ird 'n'"_s;
-    QVERIFY(listed.exec(u"CREATE TABLE %1 (id INT)"_s.arg(quoted(name))));
-    QVERIFY(other.exec(u"CREATE TABLE %1 (id INT)"_s.arg(quoted(name))));
-    DatabaseBridge bridge;
-    QVERIFY(TestDatabase::connect(bridge, other.name()));
-    m_realBridge = &bridge;
-
     QTableWidget list(m_window.get());
-    fillList(list, listed.name(), m_connectionA);
-    list.item(1, 0)->setText(name);
+    fillList(list, u"shop"_s, m_connectionA);
+    list.item(1, 0)->setText(u"we`ird 'n'"_s);
     list.setCurrentCell(1, 1);
-    m_prompts->textAnswers = {u"renamed"_s};
     QVERIFY(press(&list, Qt::Key_F2, Qt::NoModifier));
+    QCOMPARE(m_calls, QStringList{u"rename shop we`ird 'n'"_s});
 
-    QCOMPARE(m_prompts->log, (QStringList{u"getText|Rename Table|Enter new table name:"_s,
-                                          u"information|Success|Table renamed from '%1' to "
-                                          "'renamed'"_s.arg(name)}));
-    QCOMPARE(m_prompts->textDefaults, QStringList{name});
-    QCOMPARE(list.item(1, 0)->text(), u"renamed"_s);
-    const auto tables = [&](const ScratchDatabase &db) {
-        QStringList names;
-        for (const QList<QVariant> &row :
-             bridge.executeNativeQuerySync(u"SHOW TABLES FROM %1"_s.arg(db.quotedName())).rows)
-            names << row.value(0).toString();
-        return names;
-    };
-    QCOMPARE(tables(listed), QStringList{u"renamed"_s});
-    QCOMPARE(tables(other), QStringList{name});
-
-    // The same name again, or a cancelled prompt, sends nothing.
-    m_prompts->textAnswers = {u"renamed"_s, std::nullopt};
-    QVERIFY(press(&list, Qt::Key_F2, Qt::NoModifier));
-    QVERIFY(press(&list, Qt::Key_F2, Qt::NoModifier));
-    QCOMPARE(m_prompts->entries(u"information"_s).size(), 1);
-}
-
-// When the qualified rename fails, nothing else is tried: the table of that name in the
-// session's current database stays as it is.
-void tst_WindowShortcuts::renameFailureHasNoFallback()
-{
-    VADREL_REQUIRE_TEST_DATABASE();
-    ScratchDatabase listed(u"f2a"_s);
-    ScratchDatabase other(u"f2b"_s);
-    QVERIFY(listed.exec(u"CREATE TABLE t (id INT)"_s));
-    QVERIFY(listed.exec(u"CREATE TABLE taken (id INT)"_s));
-    QVERIFY(other.exec(u"CREATE TABLE t (id INT)"_s));
-    DatabaseBridge bridge;
-    QVERIFY(TestDatabase::connect(bridge, other.name()));
-    m_realBridge = &bridge;
-
-    QTableWidget list(m_window.get());
-    fillList(list, listed.name(), m_connectionA);
-    list.item(0, 0)->setText(u"t"_s);
-    list.setCurrentCell(0, 0);
-    m_prompts->textAnswers = {u"taken"_s};
-    QVERIFY(press(&list, Qt::Key_F2, Qt::NoModifier));
-
-    const QStringList critical = m_prompts->entries(u"critical"_s);
-    QCOMPARE(critical.size(), 1);
-    QVERIFY2(critical.first().startsWith(u"Error|Failed to rename table: Query failed: "_s),
-             qPrintable(critical.first()));
-    QCOMPARE(list.item(0, 0)->text(), u"t"_s);
-    QCOMPARE(bridge
-                 .executeScalar(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE "
-                                "TABLE_SCHEMA = '%1' AND TABLE_NAME = 't'"_s.arg(other.name()))
-                 .toInt(),
-             1);
+    // Without a current cell the key goes on to the list.
+    list.setCurrentItem(nullptr);
+    QVERIFY(!press(&list, Qt::Key_F2, Qt::NoModifier));
+    QCOMPARE(m_calls.size(), 1);
 }
 
 QTEST_MAIN(tst_WindowShortcuts)

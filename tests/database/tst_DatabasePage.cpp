@@ -72,6 +72,9 @@ private slots:
     void menuEntriesFollowTheClick();
     void menuRunsTheChosenAction();
     void copyKeyCopiesTheSelectedTables();
+    void refreshCallableOutlivesThePage();
+    void toolbarFitsThePage_data();
+    void toolbarFitsThePage();
 
 private:
     // A shown page, filled once.
@@ -81,6 +84,7 @@ private:
 
     DatabaseBridge m_bridge;
     std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<QWidget> m_window; // where the actions report
     std::shared_ptr<RecordingTableHost> m_host;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<DatabasePage> m_page;
@@ -104,7 +108,9 @@ void tst_DatabasePage::init()
                    "INSERT INTO orders SELECT seq FROM seq_1_to_100;"
                    "INSERT INTO Order_Items SELECT seq, seq FROM seq_1_to_9;"
                    "CREATE VIEW big_orders AS SELECT id FROM orders WHERE id > 90;"));
+    m_window = std::make_unique<QWidget>();
     m_host = std::make_shared<RecordingTableHost>(&m_bridge);
+    m_host->window = m_window.get();
     m_prompts = std::make_unique<ScriptedPrompts>();
 }
 
@@ -115,6 +121,7 @@ void tst_DatabasePage::cleanup()
         m_host->schemaHandlers.clear();
     m_prompts.reset();
     m_host.reset();
+    m_window.reset();
     m_db.reset();
 }
 
@@ -559,6 +566,58 @@ void tst_DatabasePage::copyKeyCopiesTheSelectedTables()
     QCOMPARE(m_host->statusMessages.last(), QString("List: Copying 1 tables..."));
     QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(m_host->calls.last(), "paste|" + m_db->name() + "|");
+}
+
+// The window's paste keeps a copy of the page's refresh, to run once the paste is in; by then
+// the page may have been closed.
+void tst_DatabasePage::refreshCallableOutlivesThePage()
+{
+    auto page = std::make_unique<DatabasePage>(m_db->name(), m_host);
+    const std::function<void()> refresh = *static_cast<std::function<void()> *>(
+        page->tableList()->property("performRefresh").value<void *>());
+    page.reset();
+    refresh();
+    QCOMPARE(m_host->statusMessages, QStringList());
+}
+
+void tst_DatabasePage::toolbarFitsThePage_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("allTexts");
+    QTest::newRow("wide") << 1300 << true;
+    QTest::newRow("beside_the_tree_of_a_new_window") << 945 << false;
+    QTest::newRow("narrow") << 620 << false;
+}
+
+// Whatever the page's width, the filter field stays whole inside the toolbar: the last buttons
+// give up their texts (their tool tips still name them) before anything is cut off.
+void tst_DatabasePage::toolbarFitsThePage()
+{
+    QFETCH(int, width);
+    QFETCH(bool, allTexts);
+    DatabasePage page(m_db->name(), m_host);
+    page.resize(width, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget *toolbar = page.findChild<QWidget *>("dbInfoToolbar");
+    auto *search = page.findChild<QLineEdit *>("dbInfoSearch");
+    QTRY_COMPARE(toolbar->width(), width);
+    QVERIFY2(search->geometry().right() < toolbar->width(),
+             qPrintable(QString::number(search->geometry().right())));
+    QVERIFY(search->width() >= 120 && search->width() <= 200);
+    int lastRight = 0;
+    bool iconsOnlyFromHereOn = false;
+    for (QToolButton *tool : toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        const bool text = tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+        QVERIFY(text || tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        QVERIFY(!(text && iconsOnlyFromHereOn)); // the texts go from the last button on
+        iconsOnlyFromHereOn = !text;
+        QVERIFY(!tool->toolTip().isEmpty());
+        QVERIFY(tool->geometry().left() > lastRight);
+        lastRight = tool->geometry().right();
+    }
+    QCOMPARE(!iconsOnlyFromHereOn, allTexts);
+    QVERIFY(lastRight < search->geometry().left());
 }
 
 QTEST_MAIN(tst_DatabasePage)

@@ -1,3 +1,4 @@
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
 #include "RecordingTableHost.h"
@@ -9,11 +10,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,6 +41,7 @@ private slots:
     void dropReloadsWhenTheDialogsAreDone();
     void dumpFilesStayInTheChosenFolder();
     void nothingRunsWithoutAConnection();
+    void actionsDoNotWaitForTheServer();
 
 private:
     TableActions actions();
@@ -46,6 +50,7 @@ private:
 
     DatabaseBridge m_bridge;
     std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<QWidget> m_window; // where the actions report
     std::shared_ptr<RecordingTableHost> m_host;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     int m_reloads = 0;
@@ -62,7 +67,9 @@ void tst_TableActions::init()
 {
     m_db = std::make_unique<ScratchDatabase>("actions");
     QVERIFY(m_db->isValid());
+    m_window = std::make_unique<QWidget>();
     m_host = std::make_shared<RecordingTableHost>(&m_bridge);
+    m_host->window = m_window.get();
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_reloads = 0;
 }
@@ -73,6 +80,7 @@ void tst_TableActions::cleanup()
         m_host->schemaHandlers.clear(); // they hold the host
     m_prompts.reset();
     m_host.reset();
+    m_window.reset();
     m_db.reset();
 }
 
@@ -102,6 +110,7 @@ void tst_TableActions::createTable()
 
     m_prompts->textAnswers = {QString("orders")};
     actions().createTable();
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(tables(), QStringList{"orders"});
     QCOMPARE(scalar("SELECT CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE, ' ', IS_NULLABLE, ' ', EXTRA, "
                     "' ', COLUMN_KEY) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
@@ -113,6 +122,7 @@ void tst_TableActions::createTable()
     // Taken: the server's reason, and no reload.
     m_prompts->textAnswers = {QString("orders")};
     actions().createTable();
+    QVERIFY(m_host->waitForActions());
     const QStringList errors = m_prompts->entries("critical");
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith("Error|Failed to create table: ") &&
@@ -128,6 +138,7 @@ void tst_TableActions::duplicateSeveralTakesFreeNames()
                        "INSERT INTO orders VALUES (1), (2); INSERT INTO customers VALUES (1, 'a');"
                        "CREATE VIEW v AS SELECT id FROM orders;"));
     actions().duplicate({"customers", "orders"}, true);
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(tables(), (QStringList{"customers", "customers_copy", "orders", "orders_copy",
                                     "orders_copy2", "v"}));
     QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".orders_copy2"), QString("2"));
@@ -137,6 +148,7 @@ void tst_TableActions::duplicateSeveralTakesFreeNames()
 
     // A view is named in the errors and not copied; the tables go on.
     actions().duplicate({"orders", "v"}, false);
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(m_prompts->entries("warning"),
              QStringList{"Duplicate Tables|Duplicated 1 of 2 tables.\n\nErrors:\n"
                          "v is a view, not a table."});
@@ -149,6 +161,7 @@ void tst_TableActions::duplicateOneAsksForTheName()
     QVERIFY(m_db->exec("CREATE TABLE orders (id INT); INSERT INTO orders VALUES (1);"));
     m_prompts->textAnswers = {QString("archive")};
     actions().duplicate({"orders"}, true);
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(m_prompts->entries("getText"),
              QStringList{"Duplicate Table|Enter name for the copy:"});
     QCOMPARE(m_prompts->textDefaults, QStringList{"orders_copy"});
@@ -158,6 +171,7 @@ void tst_TableActions::duplicateOneAsksForTheName()
     // A taken name: the structure copy fails, nothing reloads.
     m_prompts->textAnswers = {QString("archive")};
     actions().duplicate({"orders"}, true);
+    QVERIFY(m_host->waitForActions());
     const QStringList errors = m_prompts->entries("critical");
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().startsWith("Error|Failed to create table structure: "));
@@ -182,6 +196,7 @@ void tst_TableActions::truncateReportsTheFailedTableAndRefreshesTheOthers()
 
     m_prompts->questionAnswers = {QMessageBox::Yes};
     actions().truncate(three);
+    QVERIFY(m_host->waitForActions());
     const QStringList errors = m_prompts->entries("critical");
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith("Error|Failed to truncate some tables:\nparent: ") &&
@@ -194,6 +209,7 @@ void tst_TableActions::truncateReportsTheFailedTableAndRefreshesTheOthers()
 
     m_prompts->questionAnswers = {QMessageBox::Yes};
     actions().truncate({"loose"});
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(m_prompts->entries("question").last(),
              QString("Truncate Table|Are you sure you want to TRUNCATE table 'loose'?\n\n"
                      "All data will be permanently deleted!"));
@@ -208,9 +224,11 @@ void tst_TableActions::renameStaysInItsDatabase()
     QVERIFY(other.exec("CREATE TABLE orders (id INT);"));
     QVERIFY(m_bridge.executeUpdateSync("USE " + other.quotedName(), {}));
     QVERIFY(m_db->exec("CREATE TABLE orders (id INT); CREATE TABLE archive (id INT);"));
+    const QString db = m_db->name();
 
     m_prompts->textAnswers = {QString("archive")};
-    QCOMPARE(actions().rename("orders"), QString());
+    actions().rename("orders");
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(m_prompts->textDefaults, QStringList{"orders"});
     const QStringList errors = m_prompts->entries("critical");
     QCOMPARE(errors.size(), 1);
@@ -219,18 +237,39 @@ void tst_TableActions::renameStaysInItsDatabase()
                     "information_schema.TABLES WHERE TABLE_SCHEMA = '" +
                     other.name() + "'"),
              QString("orders"));
+    // The table's tabs were closed for the rename and come back on the name it kept.
+    QCOMPARE(m_host->calls,
+             (QStringList{"closeTabs|" + db + "|orders", "reopenTabs|" + db + "|orders>orders|"}));
 
-    // The same name: nothing at all.
-    m_prompts->textAnswers = {QString("orders")};
-    QCOMPARE(actions().rename("orders"), QString());
+    // The same name, or a tab the user keeps: nothing at all.
+    m_host->calls.clear();
+    m_prompts->textAnswers = {QString("orders"), QString("kept")};
+    m_host->keepTableTabs = true;
+    actions().rename("orders");
+    actions().rename("orders");
+    QVERIFY(m_host->waitForActions());
+    QCOMPARE(m_host->calls, QStringList{"closeTabs|" + db + "|orders"});
+    QCOMPARE(tables(), (QStringList{"archive", "orders"}));
     QCOMPARE(m_reloads, 0);
 
+    // Renamed: the tabs follow to their places under the new name.
+    m_host->calls.clear();
+    m_host->keepTableTabs = false;
+    m_host->tableTabs = {{"table_data", 2}, {"table_design", 4}};
     m_prompts->textAnswers = {QString("old `orders`")};
-    QCOMPARE(actions().rename("orders"), QString("old `orders`"));
+    actions().rename("orders");
+    QVERIFY(m_host->waitForActions());
     QCOMPARE(tables(), (QStringList{"archive", "old `orders`"}));
     QCOMPARE(m_prompts->entries("information"),
              QStringList{"Success|Table renamed from 'orders' to 'old `orders`'"});
+    QCOMPARE(m_host->calls, (QStringList{"closeTabs|" + db + "|orders",
+                                         "reopenTabs|" + db +
+                                             "|orders>old `orders`|table_data@2,table_design@4"}));
     QCOMPARE(m_reloads, 1);
+    // A reopened designer's save reads the list again.
+    m_host->schemaHandlers.last()("old `orders`");
+    QCOMPARE(m_host->statusMessages.last(), QString("Table schema updated: old `orders`"));
+    QCOMPARE(m_reloads, 2);
 }
 
 void tst_TableActions::exportEachGoesOnAfterAnExport()
@@ -343,6 +382,40 @@ void tst_TableActions::nothingRunsWithoutAConnection()
     QVERIFY(!actions().dump({"a"}));
     QCOMPARE(m_prompts->log, QStringList());
     QCOMPARE(m_host->calls, QStringList());
+}
+
+// An action returns once its statement is on its way; while the connection is busy elsewhere
+// the window goes on, and the outcome is shown when the statement has run.
+void tst_TableActions::actionsDoNotWaitForTheServer()
+{
+    QVERIFY(m_db->exec("CREATE TABLE loose (id INT); INSERT INTO loose VALUES (1);"));
+    QSemaphore held;
+    QSemaphore release;
+    bool released = false;
+    const auto releaseOnce = [&] {
+        if (!released) {
+            released = true;
+            release.release();
+        }
+    };
+    QFuture<void> busy = m_bridge.runExclusive([&](BridgeSession &) {
+        held.release();
+        release.acquire();
+    });
+    held.acquire();
+    // An action that waited inside the call would otherwise never return.
+    QObject timerScope;
+    QTimer::singleShot(5000, &timerScope, releaseOnce);
+
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    actions().truncate({"loose"});
+    const QStringList reportedBeforeTheStatement = m_host->statusMessages;
+    releaseOnce();
+    busy.waitForFinished();
+    QCOMPARE(reportedBeforeTheStatement, QStringList());
+    QVERIFY(m_host->waitForActions());
+    QCOMPARE(m_host->statusMessages, QStringList{"Table truncated."});
+    QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".loose"), QString("0"));
 }
 
 QTEST_MAIN(tst_TableActions)

@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -102,6 +103,8 @@ private slots:
     void declinedPasteSendsNothing();
     void failureInTheLastTableLeavesNothing_data();
     void failureInTheLastTableLeavesNothing();
+    void connectionClosedDuringAQuestion_data();
+    void connectionClosedDuringAQuestion();
 
 private:
     bool copy(const QString &database, const QList<QString> &tables);
@@ -171,9 +174,13 @@ bool tst_TableClipboard::copy(const QString &database, const QList<QString> &tab
 bool tst_TableClipboard::paste(const QString &database, DatabaseBridge *bridge,
                                const TablePaste::BatchHook &hook)
 {
-    return TablePaste::run(
-        m_window.get(), database, bridge, [this] { ++m_done; },
+    TablePaste *paste = TablePaste::start(
+        m_window.get(), database, [bridge] { return bridge; }, [this] { ++m_done; },
         [this](const QString &message) { m_status << message; }, hook);
+    if (!paste)
+        return false;
+    QSignalSpy finished(paste, &TablePaste::finished);
+    return finished.wait(kWaitMs) && finished.first().first().toBool();
 }
 
 void tst_TableClipboard::roundTripKeepsEveryValue_data()
@@ -544,6 +551,68 @@ void tst_TableClipboard::failureInTheLastTableLeavesNothing()
     QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
     QCOMPARE(m_done, 0);
     QVERIFY(!m_status.contains(u"Pasted 2 tables."_s));
+}
+
+namespace {
+
+// Prompts that close the connection while the user is being asked.
+class ClosingPrompts final : public ScriptedPrompts
+{
+public:
+    std::function<void()> whileAsked;
+
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override
+    {
+        whileAsked();
+        return ScriptedPrompts::question(parent, title, text, buttons, defaultButton);
+    }
+    std::optional<QString> getText(QWidget *parent, const QString &title, const QString &label,
+                                   const QString &text, QLineEdit::EchoMode echo) override
+    {
+        whileAsked();
+        return ScriptedPrompts::getText(parent, title, label, text, echo);
+    }
+};
+
+} // namespace
+
+void tst_TableClipboard::connectionClosedDuringAQuestion_data()
+{
+    QTest::addColumn<QList<QString>>("tables");
+    QTest::newRow("several_tables_confirmed") << QList<QString>{u"t"_s, u"o'hare"_s};
+    QTest::newRow("one_table_named") << QList<QString>{u"t"_s};
+}
+
+// The target connection closes (its bridge is deleted) while the user confirms the tables or
+// names the one table: the paste looks the connection up afterwards and pastes nothing.
+void tst_TableClipboard::connectionClosedDuringAQuestion()
+{
+    QFETCH(QList<QString>, tables);
+    ScratchDatabase target(u"cliptgt"_s);
+    QVERIFY(copy(m_source->name(), tables));
+    auto closing = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*closing));
+    ClosingPrompts prompts;
+    prompts.questionAnswers = {QMessageBox::Yes};
+    prompts.textAnswers = {u"pasted"_s};
+    prompts.whileAsked = [&closing] {
+        closing.reset();
+    };
+
+    TablePaste *paste = TablePaste::start(
+        m_window.get(), target.name(), [&closing] { return closing.get(); }, [this] { ++m_done; },
+        [this](const QString &message) { m_status << message; });
+    if (paste) {
+        QSignalSpy finished(paste, &TablePaste::finished);
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(finished.first().first().toBool(), false);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
+    QCOMPARE(m_done, 0);
+    QCOMPARE(prompts.entries(u"critical"_s), QStringList());
 }
 
 QTEST_MAIN(tst_TableClipboard)

@@ -121,7 +121,12 @@ void tst_TableClipboardScreens::pasteProgress()
                 Qt::QueuedConnection);
             grabbed.tryAcquire(1, 60000);
         };
-        QVERIFY(TablePaste::run(&window, target.name(), &bridge, {}, {}, hook));
+        TablePaste *paste = TablePaste::start(
+            &window, target.name(), [&bridge] { return &bridge; }, {}, {}, hook);
+        QVERIFY(paste);
+        QSignalSpy finished(paste, &TablePaste::finished);
+        QVERIFY(finished.wait(120000));
+        QVERIFY(finished.first().first().toBool());
         QVERIFY(saved);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -52,9 +53,14 @@ private slots:
     void severalTablesGoOnPastAFailure();
     void abortStopsBeforeTheNextTable();
     void namesAreEscaped();
+    void connectionClosedDuringTheDialog_data();
+    void connectionClosedDuringTheDialog();
 
 private:
     bool exists(const QString &table);
+    // The dialogs for `tables` on the test's connection; returns once the drops have run and
+    // their outcome was shown.
+    void drop(const QList<QString> &tables);
 
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<DatabaseBridge> m_bridge;
@@ -62,6 +68,15 @@ private:
     std::unique_ptr<ScriptedPrompts> m_prompts;
     int m_done = 0;
 };
+
+void tst_TableDrop::drop(const QList<QString> &tables)
+{
+    TableDrop::showDropTableDialog(
+        m_window.get(), m_db->name(), tables, [this] { return m_bridge.get(); },
+        [this] { ++m_done; });
+    QVERIFY(QTest::qWaitFor(
+        [this] { return m_window->findChildren<QFutureWatcherBase *>().isEmpty(); }, 20000));
+}
 
 void tst_TableDrop::initTestCase()
 {
@@ -159,8 +174,7 @@ void tst_TableDrop::foreignKeyChoice()
     QVERIFY(m_bridge->executeUpdateSync(u"SET FOREIGN_KEY_CHECKS = 0"_s, {}));
 
     m_prompts->dialogHandler = confirmWith(mode);
-    TableDrop::showDropTableDialog(m_window.get(), m_db->name(), QList<QString>{u"parent"_s},
-                                   m_bridge.get(), [this] { ++m_done; });
+    drop({u"parent"_s});
     QCOMPARE(exists(u"parent"_s), !dropped);
     QCOMPARE(m_done, dropped ? 1 : 0);
     const QStringList critical = m_prompts->entries(u"critical"_s);
@@ -186,16 +200,14 @@ void tst_TableDrop::cancelSendsNothing()
         drop->cancelButton()->click();
         return dialog->result();
     };
-    TableDrop::showDropTableDialog(m_window.get(), m_db->name(), QList<QString>{u"t"_s, u"t"_s},
-                                   m_bridge.get(), [this] { ++m_done; });
+    drop({u"t"_s, u"t"_s});
     QVERIFY(exists(u"t"_s));
     QCOMPARE(m_done, 0);
     // Not even the foreign-key statement ran.
     QCOMPARE(m_bridge->executeScalar(u"SELECT @@foreign_key_checks"_s).toInt(), 0);
     QVERIFY(m_bridge->executeUpdateSync(u"SET FOREIGN_KEY_CHECKS = 1"_s, {}));
 
-    TableDrop::showDropTableDialog(m_window.get(), m_db->name(), QList<QString>(), m_bridge.get(),
-                                   [this] { ++m_done; });
+    drop({});
     QCOMPARE(m_prompts->log.size(), 1);
     QCOMPARE(m_done, 0);
 }
@@ -205,9 +217,7 @@ void tst_TableDrop::severalTablesGoOnPastAFailure()
     QVERIFY(m_db->exec(u"CREATE TABLE a (id INT)"_s));
     QVERIFY(m_db->exec(u"CREATE TABLE c (id INT)"_s));
     m_prompts->dialogHandler = confirmWith(u"Off"_s);
-    TableDrop::showDropTableDialog(m_window.get(), m_db->name(),
-                                   QList<QString>{u"a"_s, u"missing"_s, u"c"_s}, m_bridge.get(),
-                                   [this] { ++m_done; });
+    drop({u"a"_s, u"missing"_s, u"c"_s});
     QVERIFY(!exists(u"a"_s));
     QVERIFY(!exists(u"c"_s));
     QCOMPARE(m_done, 1);
@@ -248,12 +258,41 @@ void tst_TableDrop::namesAreEscaped()
     QVERIFY(
         m_db->exec(u"CREATE TABLE `%1` (id INT)"_s.arg(QString(awkward).replace(u"`"_s, u"``"_s))));
     m_prompts->dialogHandler = confirmWith(u"Default"_s);
-    TableDrop::showDropTableDialog(m_window.get(), m_db->name(), QList<QString>{awkward},
-                                   m_bridge.get(), [this] { ++m_done; });
+    drop({awkward});
     QCOMPARE(m_done, 1);
     QVERIFY(!exists(awkward));
     QVERIFY(exists(u"important"_s));
     QVERIFY(exists(u"x"_s));
+}
+
+void tst_TableDrop::connectionClosedDuringTheDialog_data()
+{
+    QTest::addColumn<QList<QString>>("tables");
+    QTest::newRow("one_table") << QList<QString>{u"a"_s};
+    QTest::newRow("several_tables") << QList<QString>{u"a"_s, u"b"_s};
+}
+
+// The connection closes while the dialog is open (its bridge is deleted): the drops look the
+// bridge up afterwards, find none and do nothing.
+void tst_TableDrop::connectionClosedDuringTheDialog()
+{
+    QFETCH(QList<QString>, tables);
+    QVERIFY(m_db->exec(u"CREATE TABLE a (id INT); CREATE TABLE b (id INT)"_s));
+    auto closing = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*closing));
+    m_prompts->dialogHandler = [&closing, confirm = confirmWith(u"Off"_s)](QDialog *dialog) {
+        closing.reset();
+        return confirm(dialog);
+    };
+    TableDrop::showDropTableDialog(
+        m_window.get(), m_db->name(), tables, [&closing] { return closing.get(); },
+        [this] { ++m_done; });
+    // Nothing was started that could still run.
+    QVERIFY(m_window->findChildren<QFutureWatcherBase *>().isEmpty());
+    QVERIFY(exists(u"a"_s));
+    QVERIFY(exists(u"b"_s));
+    QCOMPARE(m_done, 0);
+    QCOMPARE(m_prompts->log.size(), 1);
 }
 
 QTEST_MAIN(tst_TableDrop)

@@ -91,6 +91,13 @@ BEGIN
   SET NEW.label = CONCAT(NEW.label, '');
 END)"_s;
 
+// Saves the design and returns once the save has run and its outcome was shown.
+void save(TableDesigner *designer)
+{
+    designer->saveChanges();
+    QVERIFY(QTest::qWaitFor([designer] { return !designer->isSaving(); }, 20000));
+}
+
 QString quotedIdentifierForTest(const QString &name)
 {
     return u'`' + sqlEscapeIdentifier(name) + u'`';
@@ -344,7 +351,7 @@ void tst_DesignSave::untouchedSaveChangesNothing()
     Tab tab(m_db->name(), &m_bridge);
     WAIT_UNTIL_LOADED(tab);
     QSignalSpy executed(&m_bridge, &DatabaseBridge::queryExecuted);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log, QStringList{u"information|No Changes|No changes detected."_s});
     QCOMPARE(showCreate(m_bridge, u"TABLE "_s + table), tableBefore);
     QCOMPARE(showCreate(m_bridge, trigger), triggerBefore);
@@ -356,7 +363,7 @@ void tst_DesignSave::untouchedSaveChangesNothing()
     comment->setText(u"for a moment"_s);
     comment->setText(QString());
     QVERIFY(tab.designer->isDirty());
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
     QCOMPARE(showCreate(m_bridge, u"TABLE "_s + table), tableBefore);
     // ...and the design is clean again, so that closing its tab through Save closes it.
@@ -375,7 +382,7 @@ void tst_DesignSave::commentSaveKeepsTheRestAsLoaded()
     SqlCodeEditor *preview = tab.page<SqlPreviewPage>()->editor();
 
     tab.fields()->item(tab.fieldRow(u"label"_s), FieldsGrid::Comment)->setText(u"it's shown"_s);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QVERIFY(showCreate(m_bridge, table).contains("DEFAULT '' COMMENT 'it''s shown'"_L1));
     QVERIFY(!tab.designer->isDirty());
@@ -386,12 +393,12 @@ void tst_DesignSave::commentSaveKeepsTheRestAsLoaded()
 
     // The column with a check of its own takes the other road; its check stays.
     tab.fields()->item(tab.fieldRow(u"qty"_s), FieldsGrid::Comment)->setText(u"counted"_s);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     const QString after = showCreate(m_bridge, table);
     QVERIFY2(after.contains("COMMENT 'counted' CHECK (`qty` > 0)"_L1), qPrintable(after));
     tab.waitUntilLoaded();
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
     QCOMPARE(showCreate(m_bridge, table), after);
 }
@@ -416,7 +423,7 @@ void tst_DesignSave::constraintsTriggerAndCharsetChangeInOtherDatabase()
     QCOMPARE(tab.title(), u"* Design: items"_s);
     tab.fields()->setCurrentCell(tab.fieldRow(u"label"_s), FieldsGrid::Name);
 
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QCOMPARE(updated, QList<QList<QVariant>>{{u"items"_s}});
     // The rows show the saved columns already: the user stays on the row they were on.
@@ -446,7 +453,7 @@ void tst_DesignSave::constraintsTriggerAndCharsetChangeInOtherDatabase()
     QTRY_COMPARE_WITH_TIMEOUT(tab.page<CommentPage>()->loadedComment(), u"it's \"?\" \\"_s, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(tab.page<ForeignKeysPage>()->loadedForeignKeys().value(0).onDelete,
                               u"CASCADE"_s, 20000);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
 }
 
@@ -457,7 +464,7 @@ void tst_DesignSave::renamedColumnTakesItsChecksAndIndexes()
     WAIT_UNTIL_LOADED(tab);
     tab.fields()->item(tab.fieldRow(u"qty"_s), FieldsGrid::Name)->setText(u"amount"_s);
     tab.fields()->item(tab.fieldRow(u"title"_s), FieldsGrid::Name)->setText(u"heading"_s);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     const QString created = showCreate(m_bridge, u"TABLE "_s + m_db->quotedName() + ".items"_L1);
     QVERIFY2(created.contains("`amount` int(11) DEFAULT NULL CHECK (`amount` > 0)"_L1),
@@ -487,7 +494,7 @@ void tst_DesignSave::failedAlterLeavesEverythingAsItWas()
     tab.triggers()->setCurrentCell(0, 0);
     tab.page<TriggersPage>()->editor()->setPlainText(u"SET NEW.label = 'changed'"_s);
 
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.size(), 1);
     QVERIFY2(prompts.log.last().startsWith("critical|Save Failed|Query failed: "_L1),
              qPrintable(prompts.log.last()));
@@ -499,7 +506,7 @@ void tst_DesignSave::failedAlterLeavesEverythingAsItWas()
 
     // Nothing was lost on the pages: with the check put right, the same save goes through.
     checks->item(checks->rowCount() - 1, 1)->setText(u"qty > 0"_s);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QVERIFY(showCreate(m_bridge, trigger).endsWith("SET NEW.label = 'changed'"_L1));
     QVERIFY(showCreate(m_bridge, table).contains("ON DELETE CASCADE"_L1));
@@ -519,7 +526,7 @@ void tst_DesignSave::failedTriggerIsPutBack()
     tab.fields()->item(tab.fieldRow(u"label"_s), FieldsGrid::Comment)->setText(u"kept"_s);
     tab.triggers()->setCurrentCell(0, 0);
     tab.page<TriggersPage>()->editor()->setPlainText(u"SET NEW.nothing = 1"_s);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.size(), 1);
     const QString message = prompts.log.last();
     QVERIFY2(message.startsWith("critical|Save Failed|Trigger `items_touch` could not be saved:\n"
@@ -537,7 +544,7 @@ void tst_DesignSave::failedTriggerIsPutBack()
 
     // Put right, the next save does the trigger alone.
     tab.page<TriggersPage>()->editor()->setPlainText(u"SET NEW.label = 'ok'"_s);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QVERIFY(showCreate(m_bridge, trigger).endsWith("SET NEW.label = 'ok'"_L1));
     QVERIFY(!tab.designer->isDirty());
@@ -557,7 +564,7 @@ void tst_DesignSave::editedTriggerKeepsItsPlace()
     WAIT_FOR_NOTES(tab, 2);
 
     tab.setStatement(tab.row(u"z_first"_s), appendMark(u"A"_s));
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QCOMPARE(triggerOrder(m_bridge, m_db->name()),
              (QStringList{u"BEFORE INSERT 1 z_first"_s, u"BEFORE INSERT 2 a_second"_s}));
@@ -589,7 +596,7 @@ void tst_DesignSave::severalTriggerChangesKeepTheOrder()
     tab.setStatement(tab.row(u"b_three"_s), appendMark(u"3!"_s));
     tab.triggers()->addTrigger();
     tab.setStatement(tab.triggers()->grid()->rowCount() - 1, appendMark(u"N"_s));
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
 
     QCOMPARE(triggerOrder(m_bridge, m_db->name()),
@@ -599,7 +606,7 @@ void tst_DesignSave::severalTriggerChangesKeepTheOrder()
     QCOMPARE(insertNote(), u"1!23!N"_s);
     QCOMPARE(sessionSqlMode(m_bridge), modeBefore);
     QTRY_COMPARE(tab.triggers()->loadedTriggers().size(), 5);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
 }
 
@@ -624,7 +631,7 @@ void tst_DesignSave::triggerKeepsItsSqlModeWhenPutBackOrEdited()
     NotesTab tab(m_db->name(), &m_bridge);
     WAIT_FOR_NOTES(tab, 2);
     tab.setStatement(tab.row(u"p_first"_s), u"SET NEW.nothing = NEW.s || 'x'"_s);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QVERIFY2(prompts.log.last().contains("Trigger `p_first` was put back as it was."_L1),
              qPrintable(prompts.log.last()));
     QCOMPARE(sqlModeOf(m_bridge, m_db->name(), u"p_first"_s), storedMode);
@@ -633,7 +640,7 @@ void tst_DesignSave::triggerKeepsItsSqlModeWhenPutBackOrEdited()
     QCOMPARE(sessionSqlMode(m_bridge), modeBefore);
 
     tab.setStatement(tab.row(u"p_first"_s), u"SET NEW.s = NEW.s || 'P'"_s);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QCOMPARE(sqlModeOf(m_bridge, m_db->name(), u"p_first"_s), storedMode);
     QCOMPARE(triggerOrder(m_bridge, m_db->name()), order);
@@ -657,25 +664,18 @@ void tst_DesignSave::windowStaysResponsiveAndMayCloseDuringSave()
         hold.acquire();
     });
     held.acquire();
-    bool handledDuringSave = false;
-    QString typed;
-    bool greyed = false;
-    QTimer::singleShot(0, &tab.tabs, [&] {
-        handledDuringSave = true;
-        // No second edit while the first is saved: the design takes no keys, and a save that
-        // lasts is drawn disabled.
-        auto *comment = tab.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
-        QTest::keyClicks(comment, u"typed"_s);
-        typed = comment->toPlainText();
-        greyed = QTest::qWaitFor([&] { return !tab.designer->isEnabled(); });
-        delete tab.designer;
-        hold.release();
-    });
-    tab.designer->saveChanges(); // returns once the save is done, with its designer gone
-    QVERIFY(handledDuringSave);
-    QCOMPARE(typed, u"the items"_s);
-    QVERIFY(greyed);
-    QVERIFY(!tab.designer);
+    // The save waits for the connection; the call does not.
+    tab.designer->saveChanges();
+    QVERIFY(tab.designer->isSaving());
+    // No second edit while the first is saved: the design takes no keys, and a save that lasts
+    // is drawn disabled.
+    auto *comment = tab.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
+    QTest::keyClicks(comment, u"typed"_s);
+    QCOMPARE(comment->toPlainText(), u"the items"_s);
+    QVERIFY(QTest::qWaitFor([&] { return !tab.designer->isEnabled(); }));
+    // Closed before the save is done: nothing is told to the gone designer.
+    delete tab.designer;
+    hold.release();
     busy.waitForFinished();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
@@ -706,7 +706,7 @@ void tst_DesignSave::oddNamesAreSavedAsTheyAre()
     triggers->grid()->setCurrentCell(0, 0);
     triggers->editor()->setPlainText(u"SET NEW.`it's?` = 2"_s);
     designer->findChild<CommentPage *>()->findChild<QPlainTextEdit *>()->setPlainText(u"odd?"_s);
-    designer->saveChanges();
+    save(designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
 
     const QString created =
@@ -756,7 +756,7 @@ void tst_DesignSave::namesKeepTheirBlanks()
     fields->item(1, FieldsGrid::Name)->setText(u" lead w"_s);
     triggers->grid()->setCurrentCell(0, 0);
     triggers->editor()->setPlainText(u"SET NEW.` lead w` = 2"_s);
-    designer->saveChanges();
+    save(designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
 
     const QString created = showCreate(m_bridge, table);
@@ -775,7 +775,7 @@ void tst_DesignSave::namesKeepTheirBlanks()
                               u"SET NEW.` lead w` = 2"_s, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<IndexesPage *>()->loadedIndexes().value(1).fields,
                               u"` lead w`, `\tlead t`"_s, 20000);
-    designer->saveChanges();
+    save(designer);
     QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
 }
 
@@ -793,7 +793,7 @@ void tst_DesignSave::savedTriggersRestoreIntoAnotherDatabase()
         tab.setStatement(0, appendMark(u"2"_s));
         tab.triggers()->addTrigger();
         tab.setStatement(1, appendMark(u"3"_s));
-        tab.designer->saveChanges();
+        save(tab.designer);
         QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     }
     QCOMPARE(insertNote(), u"23"_s);
@@ -853,14 +853,14 @@ void tst_DesignSave::triggerKeepsItsDefiner()
         NotesTab tab(m_db->name(), &m_bridge);
         WAIT_FOR_NOTES(tab, 1);
         tab.setStatement(0, appendMark(u"O"_s));
-        tab.designer->saveChanges();
+        save(tab.designer);
         QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
         QCOMPARE(triggerDefiner(m_bridge, m_db->name(), u"owned"_s), ownerDefiner);
         QCOMPARE(insertNote(), u"O"_s);
 
         QTRY_COMPARE(tab.triggers()->loadedTriggers().value(0).definer, ownerDefiner);
         tab.setStatement(0, u"SET NEW.nothing = 1"_s);
-        tab.designer->saveChanges();
+        save(tab.designer);
         QVERIFY2(prompts.log.last().contains("Trigger `owned` was put back as it was."_L1),
                  qPrintable(prompts.log.last()));
         QCOMPARE(triggerDefiner(m_bridge, m_db->name(), u"owned"_s), ownerDefiner);
@@ -874,7 +874,7 @@ void tst_DesignSave::triggerKeepsItsDefiner()
     NotesTab tab(m_db->name(), &plainBridge);
     WAIT_FOR_NOTES(tab, 1);
     tab.setStatement(0, appendMark(u"P"_s));
-    tab.designer->saveChanges();
+    save(tab.designer);
     const QString message = prompts.log.last();
     QVERIFY2(message.startsWith(u"information|Success|Saved successfully.\n\nTrigger `owned` now "
                                 "runs as `%1`@`%`, since the server refused to create it as "
@@ -898,7 +898,7 @@ void tst_DesignSave::typeChangeKeepsWhatStillApplies()
         ->setCurrentText(u"DATETIME"_s);
     tab.combo(tab.fields(), tab.fieldRow(u"label"_s), FieldsGrid::Type)
         ->setCurrentText(u"VARCHAR"_s);
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     const QString created = showCreate(m_bridge, table);
     for (const QString &part :
@@ -915,7 +915,7 @@ void tst_DesignSave::typeChangeKeepsWhatStillApplies()
     tab.combo(tab.fields(), tab.fieldRow(u"changed"_s), FieldsGrid::Type)
         ->setCurrentText(u"date"_s);
     tab.fields()->item(tab.fieldRow(u"changed"_s), FieldsGrid::Default)->setText(QString());
-    tab.designer->saveChanges();
+    save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     const QString after = showCreate(m_bridge, table);
     QVERIFY2(after.contains("`code` blob DEFAULT NULL"_L1), qPrintable(after));

@@ -307,7 +307,8 @@ void tst_TableDesigner::commentEditsAreUnsavedChanges()
     editor->setPlainText(comment);
     QVERIFY(tab.designer->isDirty());
     QVERIFY(QMetaObject::invokeMethod(tab.designer, "updateTableComment"));
-    QCOMPARE(prompts.log.last(), u"information|Success|Table comment updated."_s);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.log.value(prompts.log.size() - 1),
+                              u"information|Success|Table comment updated."_s, 20000);
     QVERIFY(!tab.designer->isDirty());
     QCOMPARE(tab.title(), u"Design: fixture"_s);
     const QueryResult stored = query(
@@ -347,14 +348,16 @@ void tst_TableDesigner::oddNames()
     auto *editor = tab.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
     editor->setPlainText(u"odd?"_s);
     QVERIFY(QMetaObject::invokeMethod(tab.designer, "updateTableComment"));
-    QCOMPARE(prompts.log.last(), u"information|Success|Table comment updated."_s);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.log.value(prompts.log.size() - 1),
+                              u"information|Success|Table comment updated."_s, 20000);
     QVERIFY(showCreateTable(m_bridge, m_db->name(), quotedTable).endsWith("COMMENT='odd?'"_L1));
 
     // A failed write is reported with the server's text and keeps the edit pending.
     QVERIFY(m_db->exec(u"DROP TABLE `%1`"_s.arg(quotedTable)));
     editor->setPlainText(u"gone"_s);
     QVERIFY(QMetaObject::invokeMethod(tab.designer, "updateTableComment"));
-    QVERIFY(prompts.log.last().startsWith("critical|Update Failed|"_L1));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        prompts.log.value(prompts.log.size() - 1).startsWith("critical|Update Failed|"_L1), 20000);
     QVERIFY(prompts.log.last().contains("doesn't exist"_L1));
     QVERIFY(tab.designer->isDirty());
 }

@@ -276,14 +276,20 @@ void tst_FunctionWizard::minusRemovesTheRowBeingEdited()
 void tst_FunctionWizard::defaultRoutineIsCreatedInTheChosenDatabase_data()
 {
     QTest::addColumn<bool>("procedure");
-    QTest::newRow("procedure") << true;
-    QTest::newRow("function") << false;
+    // The code as the user left it: generated (naming the database), or edited to leave the
+    // database out.
+    QTest::addColumn<bool>("unqualified");
+    QTest::newRow("procedure") << true << false;
+    QTest::newRow("function") << false << false;
+    QTest::newRow("procedure_edited_without_database") << true << true;
+    QTest::newRow("function_edited_without_database") << false << true;
 }
 
 void tst_FunctionWizard::defaultRoutineIsCreatedInTheChosenDatabase()
 {
     VADREL_REQUIRE_TEST_DATABASE();
     QFETCH(bool, procedure);
+    QFETCH(bool, unqualified);
     const ScratchDatabase sessionDb(QStringLiteral("wiz_session"));
     // Names in the tree come from the server and may hold anything that ends a name or a text.
     const ScratchDatabase target(QStringLiteral("wiz`t'a\\r\"g"));
@@ -302,23 +308,35 @@ void tst_FunctionWizard::defaultRoutineIsCreatedInTheChosenDatabase()
         driver.chooseFunction();
     wizard.next();
     wizard.next();
+    if (unqualified) {
+        driver.code()->setPlainText(driver.code()->toPlainText().replace(
+            target.quotedName() + QLatin1Char('.'), QString()));
+        QVERIFY(!driver.code()->toPlainText().contains(target.quotedName()));
+    }
     const QString sent = driver.code()->toPlainText();
     QSignalSpy accepted(&wizard, &QDialog::accepted);
     driver.button(QWizard::FinishButton)->click();
     QVERIFY(accepted.wait(20000));
     QCOMPARE(prompts.log, QStringList({"information|Success|Routine created successfully."}));
 
-    QCOMPARE(scalarText(bridge, "SELECT ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
-                                "ROUTINE_SCHEMA = " +
-                                    toSqlLiteral(target.name()) +
-                                    " AND ROUTINE_NAME = 'routine_one'"),
-             procedure ? "PROCEDURE" : "FUNCTION");
-    // The routine went to its database without moving the connection's session there.
+    const auto routineIn = [&bridge](const ScratchDatabase &db) {
+        return scalarText(bridge, "SELECT ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
+                                  "ROUTINE_SCHEMA = " +
+                                      toSqlLiteral(db.name()) +
+                                      " AND ROUTINE_NAME = 'routine_one'");
+    };
+    QCOMPARE(routineIn(target), procedure ? "PROCEDURE" : "FUNCTION");
+    QCOMPARE(routineIn(sessionDb), QString());
+    // The connection's session is back in its own database.
     QCOMPARE(scalarText(bridge, QStringLiteral("SELECT DATABASE()")), sessionDb.name());
     if (!procedure) {
         QCOMPARE(scalarText(bridge, "SELECT " + target.quotedName() + ".routine_one()"), "0");
     }
-    QCOMPARE(queryLog.statementsOf(bridge.serverConnectionId()).mid(0, 1), QStringList{sent});
+    const QStringList statements = queryLog.statementsOf(bridge.serverConnectionId());
+    const qsizetype text = statements.indexOf(sent);
+    QVERIFY2(text > 0, qPrintable(statements.join('\n')));
+    QCOMPARE(statements.value(text - 1), "USE " + target.quotedName());
+    QCOMPARE(statements.value(text + 1), "USE " + sessionDb.quotedName());
 }
 
 void tst_FunctionWizard::parametersTheServerAccepts_data()

@@ -35,7 +35,7 @@ private slots:
     void slotTakesFirstInputsHeight_data();
     void slotTakesFirstInputsHeight();
     void inputFillsFieldAndExtraItemsFollowSlot();
-    void requiredMarkStandsOutsideRightEdge();
+    void requiredMarkFollowsTheCaption();
     void themeSwitchRecolours();
 };
 
@@ -185,7 +185,7 @@ void tst_LabeledField::inputFillsFieldAndExtraItemsFollowSlot()
     QCOMPARE(extra->y(), rows.at(1)->y() + 30 + 4);
 }
 
-void tst_LabeledField::requiredMarkStandsOutsideRightEdge()
+void tst_LabeledField::requiredMarkFollowsTheCaption()
 {
     QmlTestHost host;
     QQuickItem *field = host.show("LabeledField { x: 10; width: 200; label: \"Connection Name\" }");
@@ -203,7 +203,11 @@ void tst_LabeledField::requiredMarkStandsOutsideRightEdge()
 
     field->setProperty("required", true);
     QVERIFY(mark->isVisible());
-    QCOMPARE(mark->mapToItem(field, QPointF(0, 0)), QPointF(200, 0));
+    // Right after the caption's text, well inside the field: at the field's right edge it would
+    // read as the start of the next field's caption ("*Group").
+    const qreal textWidth = caption->property("contentWidth").toReal();
+    QVERIFY(textWidth > 0 && textWidth + mark->width() < 200);
+    QCOMPARE(mark->mapToItem(field, QPointF(0, 0)), QPointF(textWidth, 0));
     QCOMPARE(mark->property("font").value<QFont>(), caption->property("font").value<QFont>());
 
     field->setProperty("required", false);

@@ -2,9 +2,11 @@
 
 #include "TableActionHost.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -24,8 +26,12 @@ public:
     QStringList statusMessages;
     bool bridgeGone = false;
     bool clipboardHasTables = false;
-    QList<bool> importResults; // what each wizard run returns (false when empty)
+    bool keepTableTabs = false;     // the user keeps a tab of a table being renamed
+    QList<TableTabPlace> tableTabs; // where the tabs of a table being renamed stand
+    QList<bool> importResults;      // what each wizard run returns (false when empty)
     QList<bool> exportResults;
+    // The window the actions report in: their outcomes arrive while it lives. Without one the
+    // actions that wait for the server start nothing.
     QWidget *window = nullptr;
     // The handlers the design calls attached, to play a save.
     QList<std::function<void(const QString &)>> schemaHandlers;
@@ -45,6 +51,24 @@ public:
                          std::function<void(const QString &)> onSchemaUpdated) override
     {
         calls.append("design|" + db + "|" + table);
+        schemaHandlers.append(onSchemaUpdated);
+    }
+    std::optional<QList<TableTabPlace>> closeTableTabs(const QString &db,
+                                                       const QString &table) override
+    {
+        calls.append("closeTabs|" + db + "|" + table);
+        if (keepTableTabs)
+            return std::nullopt;
+        return tableTabs;
+    }
+    void reopenTableTabs(const QString &db, const QString &oldName, const QString &newName,
+                         const QList<TableTabPlace> &places,
+                         std::function<void(const QString &)> onSchemaUpdated) override
+    {
+        QStringList kinds;
+        for (const TableTabPlace &place : places)
+            kinds.append(place.type + "@" + QString::number(place.index));
+        calls.append("reopenTabs|" + db + "|" + oldName + ">" + newName + "|" + kinds.join(','));
         schemaHandlers.append(onSchemaUpdated);
     }
     void dropTables(const QString &db, const QList<QString> &tables,
@@ -87,6 +111,15 @@ public:
     {
         calls.append("execute|" + db + "|" + path);
         onFinished();
+    }
+
+    // Waits until the actions' statements have run and their outcomes were shown.
+    bool waitForActions() const
+    {
+        return window &&
+               QTest::qWaitFor(
+                   [this] { return window->findChildren<QFutureWatcherBase *>().isEmpty(); },
+                   20000);
     }
 
     // The calls of one kind, without the kind.

@@ -106,6 +106,7 @@ private slots:
     void searchFiltersAndHighlightsTheLoadedPage();
     void reloadsAskBeforeDroppingEdits_data();
     void reloadsAskBeforeDroppingEdits();
+    void gridTakesNoEditsWhileAPageLoads();
     void discardButton();
     void addRow();
     void failedFirstLoadShowsTheServerError();
@@ -434,6 +435,50 @@ void tst_DataTableViewer::reloadsAskBeforeDroppingEdits()
     QVERIFY(tab.waitLoaded());
     QCOMPARE(m_prompts->entries(QStringLiteral("question")).size(), 2);
     QCOMPARE(tab.statements->size(), 2);
+}
+
+// While a page is being read the grid takes nothing the arriving page would drop unseen: no
+// typing, pasting, new row or deletion. The question before the reload covers a cell still
+// being edited.
+void tst_DataTableViewer::gridTakesNoEditsWhileAPageLoads()
+{
+    Tab tab = open(QStringLiteral("search"));
+    QVERIFY(tab.waitLoaded());
+    tab.viewer->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tab.viewer.get()));
+    const QModelIndex cell = tab.model()->index(0, 1);
+    tab.grid()->setFocus();
+    tab.grid()->setCurrentIndex(cell);
+    tab.grid()->edit(cell);
+    auto *editor = tab.grid()->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("typed, not yet entered"));
+    m_prompts->questionAnswers = {QMessageBox::Discard};
+    tab.button("Refresh")->click();
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")), QStringList{kUnsavedQuestion});
+
+    // The page is on its way; its result can only arrive through the event loop.
+    QVERIFY(tab.overlay()->isVisible());
+    tab.grid()->setFocus();
+    tab.grid()->setCurrentIndex(cell);
+    QTest::keyClicks(tab.grid(), QStringLiteral("x"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    m_prompts->menuChoices = {QStringLiteral("Paste")};
+    tab.viewer->showTableContextMenu(QPoint(), cell);
+    tab.button("Add Row")->click();
+    tab.grid()->selectRow(1);
+    m_prompts->menuChoices = {QStringLiteral("Delete Record")};
+    tab.viewer->showTableContextMenu(QPoint(), tab.model()->index(1, 0));
+    QVERIFY(!tab.model()->hasChanges());
+    QCOMPARE(tab.model()->rowCount(), 4);
+
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")).size(), 1); // no deletion asked
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("xaby"));
+    // With the page in, the grid takes edits again.
+    tab.button("Add Row")->click();
+    QCOMPARE(tab.model()->rowCount(), 5);
 }
 
 void tst_DataTableViewer::discardButton()

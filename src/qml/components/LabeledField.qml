@@ -20,13 +20,14 @@ ColumnLayout {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.fontSizeSm
 
-        // Sits just outside the field's right edge, level with the caption.
+        // Right after the caption's text, on its line, taking no room in the layout: beside
+        // the field's edge it would read as the start of the next field's caption.
         Text {
             text: " *"
             color: Theme.danger
             font: parent.font
             visible: root.required
-            anchors.left: parent.right
+            x: parent.contentWidth
         }
     }
 
