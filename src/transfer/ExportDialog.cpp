@@ -97,15 +97,7 @@ ExportDialog::ExportDialog(const QString &database, const QString &table, Databa
     , m_table(table)
     , m_bridge(bridge)
 {
-    if (bridge)
-        m_profile = bridge->connectionInfo();
-    setWindowTitle(QStringLiteral("Export Wizard"));
-    resize(600, 420);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setupUI();
-    ThemeManager::bindThemeReload(this, [this] { applyTheme(); });
-    applyTheme();
-    loadColumns();
+    setUp(QStringLiteral("Export Wizard"));
 }
 
 ExportDialog::ExportDialog(DatabaseBridge *bridge, const QString &query,
@@ -117,9 +109,14 @@ ExportDialog::ExportDialog(DatabaseBridge *bridge, const QString &query,
     , m_query(query)
     , m_queryDatabase(queryDatabase)
 {
-    if (bridge)
-        m_profile = bridge->connectionInfo();
-    setWindowTitle(QStringLiteral("Export Wizard - Query"));
+    setUp(QStringLiteral("Export Wizard - Query"));
+}
+
+void ExportDialog::setUp(const QString &title)
+{
+    if (m_bridge)
+        m_profile = m_bridge->connectionInfo();
+    setWindowTitle(title);
     resize(600, 420);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setupUI();

@@ -63,6 +63,7 @@ private slots:
     void onCancelClicked();
 
 private:
+    void setUp(const QString &title);
     void setupUI();
     QWidget *createFormatPage();
     QWidget *createFilePage();
