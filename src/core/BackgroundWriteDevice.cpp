@@ -1,5 +1,7 @@
 #include "BackgroundWriteDevice.h"
 
+#include "WriteAll.h"
+
 #include <QFileDevice>
 
 #ifdef Q_OS_LINUX
@@ -64,7 +66,7 @@ void BackgroundWriteDevice::writeChunk(const QByteArray &chunk)
 {
     if (m_failed)
         return;
-    if (m_target->write(chunk) != chunk.size()) {
+    if (!writeAll(*m_target, chunk)) {
         m_failure = m_target->errorString();
         m_failed = true;
         return;

@@ -15,8 +15,9 @@ class QFileDevice;
 // Written to a file, it has the system start putting each few megabytes on disk as they come,
 // so that the sync of a QSaveFile's commit finds little left to write.
 // finish() writes the rest, closes the device and says whether all of it reached the target;
-// a failure shows before that as a failed write (errorString() says why). What is not written
-// when the device is destroyed without finish() is dropped.
+// a failure shows before that in hasFailed() and as a failed write, and errorString() gives
+// what the system said ("No space left on device"). What is not written when the device is
+// destroyed without finish() is dropped.
 class BackgroundWriteDevice final : public QIODevice
 {
 public:
@@ -27,6 +28,10 @@ public:
     bool open(OpenMode mode) override;
     bool isSequential() const override;
     [[nodiscard]] bool finish();
+    // Whether a write to the target has failed; from any thread, so that the producer can stop
+    // making what could not be written anyway. Once it has, failure() says why.
+    bool hasFailed() const { return m_failed.load(); }
+    QString failure() const { return hasFailed() ? m_failure : QString(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -41,7 +46,7 @@ private:
     QFileDevice *m_file;
     qint64 m_unsynced = 0;
     qint64 m_writeBackFrom = 0;
-    QString m_failure; // read once the worker is done
+    QString m_failure; // written by the worker once, before m_failed is set
 
     std::atomic<bool> m_failed = false;
     std::optional<ChunkWorker> m_worker; // last: its thread uses the members above

@@ -137,10 +137,14 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
     const QByteArray schema = info.database.toUtf8();
     const unsigned long flags =
         CLIENT_FOUND_ROWS | (m_multiStatements ? CLIENT_MULTI_STATEMENTS : 0UL);
-    if (!mysql_real_connect(handle, host.constData(), user.constData(), password.constData(),
-                            info.database.isEmpty() ? nullptr : schema.constData(),
-                            static_cast<unsigned int>(port), nullptr, flags)) {
-        setErrorText(QStringLiteral("Lỗi kết nối MySQL: %1").arg(clientError(handle)));
+    const ConnectStatus status =
+        connectCancellable(handle, host.constData(), user.constData(), password.constData(),
+                           info.database.isEmpty() ? nullptr : schema.constData(),
+                           static_cast<unsigned int>(port), flags, cancelRequested);
+    if (status != ConnectStatus::Connected) {
+        // A cancelled connect leaves the error text alone, as a cancelled tunnel does.
+        if (status == ConnectStatus::Failed)
+            setErrorText(QStringLiteral("Lỗi kết nối MySQL: %1").arg(clientError(handle)));
         mysql_close(handle);
         if (info.useSsh)
             closeSshTunnel();
@@ -149,6 +153,7 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
     mysql_set_character_set(handle, "utf8mb4");
     qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
     mysqlHandle = handle;
+    m_connectionLost.store(false);
     m_transactionOpen = false;
     m_sessionSchema = info.database;
     m_serverConnectionId.store(mysql_thread_id(handle));
@@ -179,6 +184,9 @@ void DatabaseBridge::disconnectAsync()
         {
             QMutexLocker locker(&connectionMutex);
             closeHandleLocked();
+            // The cancel was for a connect running meanwhile, which has ended: a closed bridge
+            // may connect again.
+            cancelRequested.store(false, std::memory_order_release);
         }
         closeSshTunnel();
         emit disconnected();
@@ -205,11 +213,17 @@ qulonglong DatabaseBridge::serverConnectionId() const
 std::unique_ptr<DatabaseBridge> DatabaseBridge::openJobBridgeSync(QString *error) const
 {
     auto bridge = std::make_unique<DatabaseBridge>();
+    bridge->disableReconnect();
     if (bridge->connectSync(connectionInfo()))
         return bridge;
     if (error)
         *error = bridge->lastError();
     return nullptr;
+}
+
+void DatabaseBridge::disableReconnect()
+{
+    m_reconnectAllowed.store(false);
 }
 
 void DatabaseBridge::setConnectTimeout(unsigned int seconds)
@@ -349,9 +363,10 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
     m_lastErrorNumber = mysql_errno(mysqlHandle);
     // Inside a transaction a retry would run on a fresh session with autocommit on and the
     // earlier work gone, so the statement fails and the caller rolls back. Outside one, only
-    // a statement that cannot have run or that only reads is sent again.
-    const bool mayRetry = retry == Retry::IfSafe && isConnectionLost(m_lastErrorNumber) &&
-                          !m_transactionOpen &&
+    // a statement that cannot have run or that only reads is sent again, and never on a job's
+    // connection, whose session settings a new session would lack.
+    const bool mayRetry = retry == Retry::IfSafe && m_reconnectAllowed.load() &&
+                          isConnectionLost(m_lastErrorNumber) && !m_transactionOpen &&
                           (statementCannotHaveRun(m_lastErrorNumber) || isReadOnlyStatement(sql));
     if (mayRetry) {
         const QString schema = m_sessionSchema;
@@ -364,6 +379,8 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
         if (mysqlHandle)
             m_lastErrorNumber = mysql_errno(mysqlHandle);
     }
+    if (!mysqlHandle || isConnectionLost(m_lastErrorNumber))
+        m_connectionLost.store(true);
     error = mysqlHandle ? clientError(mysqlHandle) : kReconnectFailed;
     return false;
 }
@@ -925,8 +942,10 @@ qint64 DatabaseBridge::finishStreamLocked(MYSQL_RES *res, qint64 rowCount, bool 
         // mysql_fetch_row answers null both at the end of the rows and when reading failed
         // (connection lost, statement killed): only the error number tells a cut-off result
         // from a complete one.
-        const QString readError =
-            mysql_errno(mysqlHandle) != 0 ? clientError(mysqlHandle) : QString();
+        const unsigned int readErrorNumber = mysql_errno(mysqlHandle);
+        if (isConnectionLost(readErrorNumber))
+            m_connectionLost.store(true);
+        const QString readError = readErrorNumber != 0 ? clientError(mysqlHandle) : QString();
         mysql_free_result(res);
         if (!readError.isEmpty()) {
             setErrorText(readError);

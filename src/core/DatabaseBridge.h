@@ -57,7 +57,11 @@ public:
     // Connection lifecycle
     QFuture<bool> connectAsync(const ConnectionInfo &info);
     QFuture<ConnectResult> connectAsyncResult(const ConnectionInfo &info);
+    // Connects on the calling thread. Unlike connectAsync it keeps a cancel that came before
+    // it, so that a job can be cancelled while it is about to connect.
     bool connectSync(const ConnectionInfo &info);
+    // Ends a running connect at once, also one waiting for a server that never answers, and
+    // closes its tunnel; the connect returns false without an error text. Any thread.
     void cancelConnect();
     bool connectWasCancelled() const;
     void disconnectAsync();
@@ -72,6 +76,16 @@ public:
     // Jobs run through JobRunner open theirs with JobContext::openConnection instead, so that
     // cancelling the job also stops their statements.
     std::unique_ptr<DatabaseBridge> openJobBridgeSync(QString *error) const;
+
+    // Makes this the connection of a job: once lost, it is never opened again behind the job's
+    // back. A new session would lack what the job set on the old one (time zone, sql_mode,
+    // foreign-key checks, the current database), so the statement that found the loss fails
+    // with the client library's text instead, and so does every later one. The user's own
+    // connections reconnect (once, where that is safe).
+    void disableReconnect();
+    // Whether the connection was found lost (the server gone, the session killed) and not opened
+    // again since: a job then fails as a whole instead of going on with its next item.
+    bool connectionLost() const { return m_connectionLost.load(); }
 
     // Seconds a connect may take before it fails: 10 unless changed (tests shorten it). Applies
     // to every connect started afterwards, in the whole program.
@@ -212,6 +226,8 @@ private:
     std::atomic<int> tunnelPort{0};
     std::atomic<bool> cancelRequested{false};
     std::atomic<bool> m_refuseStatements{false};
+    std::atomic<bool> m_reconnectAllowed{true};
+    std::atomic<bool> m_connectionLost{false};
     bool m_multiStatements = true; // guarded by connectionMutex
 
     bool m_transactionOpen = false; // guarded by connectionMutex

@@ -29,6 +29,7 @@ JobContext::~JobContext()
 DatabaseBridge *JobContext::openConnection(const ConnectionInfo &profile, QString *error)
 {
     auto bridge = std::make_unique<DatabaseBridge>();
+    bridge->disableReconnect();
     {
         QMutexLocker locker(&m_state->mutex);
         if (isCancelled()) {

@@ -52,9 +52,12 @@ public:
     // A new connection to the server of `profile` (take it from the user's connection with
     // DatabaseBridge::connectionInfo(), which holds the password used to connect), for this job
     // alone: its session settings never reach the user's tabs, and it is closed when the job
-    // ends. Cancelling the job stops a connect still running and the statement the connection
-    // runs. Null on failure, with the reason in *error ("Cancelled" when the job was cancelled).
-    // The bridge belongs to the job's thread; use its blocking calls.
+    // ends. It never reconnects (DatabaseBridge::disableReconnect): once lost, every statement
+    // fails with the client library's text, so the settings the job gave its session hold for
+    // every statement that succeeds. Cancelling the job stops a connect still running (also one
+    // waiting for a server that never answers) and the statement the connection runs. Null on
+    // failure, with the reason in *error ("Cancelled" when the job was cancelled). The bridge
+    // belongs to the job's thread; use its blocking calls.
     DatabaseBridge *openConnection(const ConnectionInfo &profile, QString *error);
 
     // Check once per batch or statement, and in the row callbacks of streams.

@@ -1,6 +1,12 @@
 #include "MysqlSupport.h"
 
+#include <poll.h>
+
+#include <cerrno>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace MysqlSupport {
@@ -8,6 +14,45 @@ namespace MysqlSupport {
 namespace {
 
 std::atomic<unsigned int> connectTimeout{10};
+
+// How often a waiting connect looks at its cancel flag.
+constexpr int kCancelCheckMs = 20;
+
+// Waits until the socket is ready for what the library asked for (`status`), its timeout has
+// passed or a cancel came; the status to hand back to the library, 0 on a cancel.
+int waitForConnectStep(MYSQL *handle, int status, const std::atomic<bool> &cancelRequested)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool timed = status & MYSQL_WAIT_TIMEOUT;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(handle));
+    pollfd socket{};
+    socket.fd = static_cast<int>(mysql_get_socket(handle));
+    socket.events =
+        short((status & MYSQL_WAIT_READ ? POLLIN : 0) | (status & MYSQL_WAIT_WRITE ? POLLOUT : 0) |
+              (status & MYSQL_WAIT_EXCEPT ? POLLPRI : 0));
+    for (;;) {
+        if (cancelRequested.load(std::memory_order_acquire))
+            return 0;
+        int slice = kCancelCheckMs;
+        if (timed) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return MYSQL_WAIT_TIMEOUT;
+            slice = int(std::min<long long>(slice, left.count()));
+        }
+        socket.revents = 0;
+        const int ready = ::poll(&socket, 1, slice);
+        if (ready < 0 && errno != EINTR)
+            return MYSQL_WAIT_TIMEOUT; // the library then reports the failed connect
+        if (ready > 0) {
+            return (socket.revents & (POLLIN | POLLHUP | POLLERR) ? MYSQL_WAIT_READ : 0) |
+                   (socket.revents & (POLLOUT | POLLHUP | POLLERR) ? MYSQL_WAIT_WRITE : 0) |
+                   (socket.revents & POLLPRI ? MYSQL_WAIT_EXCEPT : 0);
+        }
+    }
+}
 
 } // namespace
 
@@ -42,6 +87,26 @@ void setConnectTimeoutSeconds(unsigned int seconds)
 QString clientError(MYSQL *handle)
 {
     return QString::fromUtf8(mysql_error(handle));
+}
+
+ConnectStatus connectCancellable(MYSQL *handle, const char *host, const char *user,
+                                 const char *password, const char *schema, unsigned int port,
+                                 unsigned long flags, const std::atomic<bool> &cancelRequested)
+{
+    if (cancelRequested.load(std::memory_order_acquire))
+        return ConnectStatus::Cancelled;
+    // Only the connect runs this way: afterwards the handle's blocking calls work as usual.
+    mysql_options(handle, MYSQL_OPT_NONBLOCK, nullptr);
+    MYSQL *connected = nullptr;
+    int status = mysql_real_connect_start(&connected, handle, host, user, password, schema, port,
+                                          nullptr, flags);
+    while (status != 0) {
+        status = waitForConnectStep(handle, status, cancelRequested);
+        if (status == 0)
+            return ConnectStatus::Cancelled;
+        status = mysql_real_connect_cont(&connected, handle, status);
+    }
+    return connected ? ConnectStatus::Connected : ConnectStatus::Failed;
 }
 
 bool mysqlFieldIsBinary(const MYSQL_FIELD &field)

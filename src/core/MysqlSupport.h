@@ -12,6 +12,7 @@
 
 #include <mysql.h>
 
+#include <atomic>
 #include <memory>
 
 // The client library at its lowest level, shared by the bridge's sources. Only .cpp files of
@@ -37,6 +38,17 @@ unsigned int connectTimeoutSeconds();
 void setConnectTimeoutSeconds(unsigned int seconds);
 
 QString clientError(MYSQL *handle);
+
+// How a connect that can be cancelled ended.
+enum class ConnectStatus { Connected, Failed, Cancelled };
+
+// What mysql_real_connect does, but the wait for the server is cut into short slices that look
+// at `cancelRequested` between them, so that a cancel ends even a connect to a port that accepts
+// and never answers at once, instead of after the connect timeout. Failed leaves the reason in
+// the handle (clientError); after Cancelled the handle is half open: close it.
+ConnectStatus connectCancellable(MYSQL *handle, const char *host, const char *user,
+                                 const char *password, const char *schema, unsigned int port,
+                                 unsigned long flags, const std::atomic<bool> &cancelRequested);
 
 bool mysqlFieldIsBinary(const MYSQL_FIELD &field);
 QVariant mysqlFieldToVariant(const char *data, unsigned long length, const MYSQL_FIELD &field);

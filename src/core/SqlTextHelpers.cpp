@@ -684,6 +684,18 @@ void writeDumpEpilogue(QTextStream &out)
         << "SET SESSION sql_mode = @@GLOBAL.sql_mode;\n";
 }
 
+void writeDumpTimeZoneUtc(QTextStream &out)
+{
+    out << "SET @saved_time_zone = @@SESSION.time_zone;\n"
+        << "SET SESSION time_zone = '+00:00';\n"
+        << "\n";
+}
+
+void writeDumpTimeZoneRestore(QTextStream &out)
+{
+    out << "SET SESSION time_zone = @saved_time_zone;\n";
+}
+
 void writeDumpSessionCharset(QTextStream &out, const QString &charset, const QString &collation)
 {
     out << "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\n"

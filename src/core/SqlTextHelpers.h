@@ -90,6 +90,11 @@ QString sqlCommentText(const QString &text);
 // Dump text. Every line ends with a line feed.
 void writeDumpPreamble(QTextStream &out, const QString &charset);
 void writeDumpEpilogue(QTextStream &out);
+// The pair around the statements of a dump whose rows were read in UTC (StoredColumns.h): the
+// file's session takes TIMESTAMP values in UTC, whatever its zone, and gets its own zone back
+// at the end. The first goes after the preamble, the second before the epilogue.
+void writeDumpTimeZoneUtc(QTextStream &out);
+void writeDumpTimeZoneRestore(QTextStream &out);
 void writeDumpSessionCharset(QTextStream &out, const QString &charset, const QString &collation);
 void writeDumpSessionCharsetRestore(QTextStream &out);
 void writeDumpSourceDatabaseComment(QTextStream &out, const QString &database,

@@ -2,14 +2,15 @@
 
 #include "DatabaseBridge.h"
 #include "DumpDdlBuilder.h"
+#include "DumpFile.h"
 #include "DumpInsertBatcher.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
+#include "StoredColumns.h"
 #include "TableTriggerDump.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QSaveFile>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -49,39 +50,17 @@ QHash<QString, TableFacts> readTableFacts(DatabaseBridge *server, const QString 
 
 } // namespace
 
-QString storedColumnsQuery(const QString &database, const QString &table)
-{
-    return u"SELECT COLUMN_NAME, EXTRA FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = %1 "
-           "AND TABLE_NAME = %2 ORDER BY ORDINAL_POSITION"_s.arg(toSqlLiteral(database),
-                                                                 toSqlLiteral(table));
-}
-
-QList<QString> storedColumnNames(const QueryResult &result)
-{
-    QList<QString> columns;
-    for (const QList<QVariant> &row : result.rows) {
-        if (row.size() < 2)
-            continue;
-        // MariaDB says VIRTUAL/STORED (or PERSISTENT) GENERATED; MySQL 8 also has
-        // DEFAULT_GENERATED for expression defaults, which are ordinary columns.
-        const QString extra = row[1].toString().toUpper();
-        if (!extra.contains("VIRTUAL GENERATED"_L1) && !extra.contains("STORED GENERATED"_L1) &&
-            !extra.contains("PERSISTENT GENERATED"_L1))
-            columns.append(row[0].toString());
-    }
-    return columns;
-}
-
 namespace {
 
 class TargetDump
 {
 public:
-    TargetDump(JobContext &job, DatabaseBridge *server, const QString &database, QTextStream &out)
+    TargetDump(JobContext &job, DatabaseBridge *server, const QString &database, DumpFile &file)
         : m_job(job)
         , m_server(server)
         , m_database(database)
-        , m_out(out)
+        , m_file(file)
+        , m_out(file.stream())
     {}
 
     // Each returns the reason of a failure, empty on success (also when cancelled: the caller
@@ -100,6 +79,7 @@ private:
     JobContext &m_job;
     DatabaseBridge *m_server;
     QString m_database;
+    DumpFile &m_file;
     QTextStream &m_out;
 };
 
@@ -125,7 +105,7 @@ QString TargetDump::writeTable(const QString &table)
     m_out << "DROP TABLE IF EXISTS " << quotedName(table) << ";\r\n"
           << ddl.statement << ";\r\n\r\n";
     QString error = writeRows(table);
-    if (error.isEmpty() && !m_job.isCancelled())
+    if (error.isEmpty() && !m_job.isCancelled() && !m_file.hasFailed())
         error = writeTableTriggers(*m_server, m_database, table, m_out);
     return error;
 }
@@ -136,26 +116,22 @@ QString TargetDump::writeRows(const QString &table)
         m_server->executeNativeQuerySync(storedColumnsQuery(m_database, table));
     if (!columnRows.error.isEmpty())
         return columnRows.error;
-    const QList<QString> columns = storedColumnNames(columnRows);
+    const QList<StoredColumn> columns = storedColumns(columnRows);
     if (columns.isEmpty())
         return u"No columns found for %1."_s.arg(quotedName(table));
-    QString columnList;
-    for (const QString &column : columns)
-        columnList += (columnList.isEmpty() ? u""_s : u", "_s) + quotedName(column);
 
     qint64 read = 0;
     {
-        DumpInsertBatcher batcher(m_out, quotedName(table) + u" ("_s + columnList + u')',
-                                  kInsertRows);
+        DumpInsertBatcher batcher(
+            m_out, quotedName(table) + u" ("_s + storedColumnList(columns) + u')', kInsertRows);
         read = m_server->executeRawStreamQuery(
-            u"SELECT %1 FROM %2.%3"_s.arg(columnList, quotedName(m_database), quotedName(table)),
-            {},
+            exactRowsSelect(m_database, table, columns), {},
             [&](int columnCount, const char *const *values, const unsigned long *lengths,
                 const DatabaseBridge::RawFieldKind *kinds) {
                 batcher.appendRawRow(columnCount, values, lengths, kinds);
                 if (++rowsWritten % kProgressRows == 0)
                     reportProgress();
-                return !m_job.isCancelled();
+                return !m_job.isCancelled() && !m_file.hasFailed();
             });
         // The blank line comes before the batch still pending, as in every dump of ours.
         m_out << "\r\n";
@@ -202,8 +178,9 @@ JobOutcome dumpTablesToFiles(JobContext &job, const ConnectionInfo &profile,
     DatabaseBridge *server = job.openConnection(profile, &error);
     if (!server)
         return job.failed(error);
-    // The job's own connection: its current database concerns no one else.
-    if (!server->executeUpdateSync(u"USE "_s + quotedName(database), {}))
+    // The job's own connection: its current database and its zone concern no one else.
+    if (!server->executeUpdateSync(u"USE "_s + quotedName(database), {}) ||
+        !server->executeUpdateSync(rowReadingSessionStatement(), {}))
         return job.failed(server->lastError());
 
     const QHash<QString, TableFacts> facts = readTableFacts(server, database);
@@ -217,16 +194,17 @@ JobOutcome dumpTablesToFiles(JobContext &job, const ConnectionInfo &profile,
         if (job.isCancelled())
             return job.cancelled();
         job.log(u"Dumping table: "_s + target.table);
-        QSaveFile file(target.filePath);
-        if (!file.open(QIODevice::WriteOnly)) {
+        DumpFile file(target.filePath);
+        if (!file.open()) {
             failures.append(target.table + u": "_s + file.errorString());
             ++job.counts.failures;
             continue;
         }
-        QTextStream out(&file);
+        QTextStream &out = file.stream();
         writeHeader(out, profile.host, database);
         writeDumpPreamble(out, u"utf8mb4"_s);
-        TargetDump dump(job, server, database, out);
+        writeDumpTimeZoneUtc(out);
+        TargetDump dump(job, server, database, file);
         dump.rowsWritten = rowsWritten;
         dump.rowTotal = rowTotal;
         const QString reason = facts.value(target.table).isView ? dump.writeView(target.table)
@@ -235,17 +213,22 @@ JobOutcome dumpTablesToFiles(JobContext &job, const ConnectionInfo &profile,
         job.counts.rows = rowsWritten;
         if (job.isCancelled())
             return job.cancelled(); // the unfinished file is dropped with `file`
-        if (reason.isEmpty()) {
+        if (reason.isEmpty() && !file.hasFailed()) {
+            writeDumpTimeZoneRestore(out);
             writeDumpEpilogue(out);
-            out.flush();
+            if (file.commit()) {
+                ++job.counts.items;
+                continue;
+            }
         }
-        if (!reason.isEmpty() || out.status() != QTextStream::Ok || !file.commit()) {
-            failures.append(target.table + u": "_s +
-                            (reason.isEmpty() ? file.errorString() : reason));
-            ++job.counts.failures;
-            continue;
-        }
-        ++job.counts.items;
+        ++job.counts.failures;
+        const bool diskFailed = file.hasFailed();
+        failures.append(target.table + u": "_s +
+                        (reason.isEmpty() || diskFailed ? file.errorString() : reason));
+        // A failed write is the disk's, and a lost connection the server's, not the table's:
+        // the files after them would fail alike.
+        if (diskFailed || server->connectionLost())
+            break;
     }
     if (!failures.isEmpty())
         return job.failed(failures.join(u'\n'));

@@ -92,6 +92,26 @@ QString refusal(const QString &sql, const QString &tableName, qsizetype *definit
     return QString();
 }
 
+// The name tokens of the foreign-key constraints of a definition (CONSTRAINT <name> FOREIGN),
+// in its column list.
+QList<SqlToken> foreignKeyNameTokens(const QString &definition)
+{
+    const QList<SqlToken> tokens = tokenizeSql(definition);
+    QList<SqlToken> names;
+    int depth = 0;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (isSymbol(definition, tokens[i], u'('))
+            ++depth;
+        else if (isSymbol(definition, tokens[i], u')'))
+            --depth;
+        else if (depth == 1 && i + 2 < tokens.size() &&
+                 isWord(definition, tokens[i], "CONSTRAINT"_L1) && isName(tokens[i + 1]) &&
+                 isWord(definition, tokens[i + 2], "FOREIGN"_L1))
+            names.append(tokens[i + 1]);
+    }
+    return names;
+}
+
 } // namespace
 
 PastedTableDefinition checkPastedCreateTable(const QString &createSql, const QString &tableName)
@@ -113,4 +133,31 @@ QString pastedCreateTableStatement(const QString &database, const QString &targe
     return u"CREATE TABLE `%1`.`%2` "_s.arg(sqlEscapeIdentifier(database),
                                             sqlEscapeIdentifier(targetName)) +
            definition.definition;
+}
+
+QList<QString> foreignKeyNames(const PastedTableDefinition &definition)
+{
+    QList<QString> names;
+    for (const SqlToken &token : foreignKeyNameTokens(definition.definition))
+        names.append(nameOf(definition.definition, token));
+    return names;
+}
+
+PastedTableDefinition renameForeignKeys(const PastedTableDefinition &definition,
+                                        const QHash<QString, QString> &newNames)
+{
+    PastedTableDefinition renamed = definition;
+    const QString &text = definition.definition;
+    QString rebuilt;
+    qsizetype copied = 0;
+    for (const SqlToken &token : foreignKeyNameTokens(text)) {
+        const auto newName = newNames.constFind(nameOf(text, token));
+        if (newName == newNames.cend())
+            continue;
+        rebuilt += QStringView(text).sliced(copied, token.start - copied);
+        rebuilt += u'`' + sqlEscapeIdentifier(*newName) + u'`';
+        copied = token.start + token.length;
+    }
+    renamed.definition = rebuilt + QStringView(text).sliced(copied);
+    return renamed;
 }

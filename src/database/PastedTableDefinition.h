@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 // The "create_sql" of a pasted table, checked before anything runs. The clipboard is outside
@@ -24,3 +26,12 @@ struct PastedTableDefinition
 // CREATE TABLE `database`.`targetName` followed by the checked definition.
 QString pastedCreateTableStatement(const QString &database, const QString &targetName,
                                    const PastedTableDefinition &definition);
+
+// The names of the foreign-key constraints the definition declares ("CONSTRAINT `name` FOREIGN
+// KEY ..."), in order. Such a name must be free in the whole database the table goes to, not
+// only in its table.
+QList<QString> foreignKeyNames(const PastedTableDefinition &definition);
+// The definition with foreign-key constraints renamed: each name found in `newNames` is given
+// the name it maps to (escaped); all else stays as it was.
+PastedTableDefinition renameForeignKeys(const PastedTableDefinition &definition,
+                                        const QHash<QString, QString> &newNames);

@@ -3,12 +3,16 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "DumpFileNames.h"
+#include "JobProgressDialog.h"
 #include "TableActionHost.h"
+#include "TableDuplicateJob.h"
 #include "TableFilesDumpProgress.h"
 #include "TableOperations.h"
 #include "TableRename.h"
 #include "UserPrompts.h"
 #include "WhenFinished.h"
+
+#include "JobContext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -203,83 +207,99 @@ void TableActions::reportTruncated(const QStringList &tables,
     tablesDataChanged(truncated);
 }
 
-void TableActions::duplicate(const QStringList &tables, bool withData) const
+JobProgressDialog *TableActions::duplicate(const QStringList &tables, bool withData) const
 {
     if (tables.isEmpty() || !m_host->bridge())
-        return;
-    if (tables.size() == 1)
-        duplicateOne(tables.first(), withData);
-    else
-        duplicateSeveral(tables, withData);
-}
-
-void TableActions::duplicateOne(const QString &table, bool withData) const
-{
-    const std::optional<QString> name =
-        prompts().getText(m_host->dialogParent(), u"Duplicate Table"_s,
-                          u"Enter name for the copy:"_s, table + u"_copy"_s);
-    DatabaseBridge *bridge = m_host->bridge();
-    if (!name || name->isEmpty() || !bridge)
-        return;
-    const QString db = m_database;
-    const QString copyName = *name;
-    const TableActions actions = *this;
-    runOnConnection(
-        bridge,
-        [db, table, copyName, withData](BridgeSession &session) {
-            return duplicateTable(session, db, table, copyName, withData);
-        },
-        [actions, table, copyName](const TableCopyResult &result) {
-            if (result.copyName.isEmpty()) {
-                prompts().critical(actions.dialogParent(), u"Error"_s,
-                                   u"Failed to create table structure: "_s + result.structureError);
-                return;
-            }
-            if (!result.dataError.isEmpty()) {
-                prompts().warning(actions.dialogParent(), u"Warning"_s,
-                                  u"Structure copied, but failed to copy data: "_s +
-                                      result.dataError);
-            }
-            actions.reload();
-            actions.showStatus(u"Table '%1' duplicated to '%2'"_s.arg(table, copyName));
-        });
-}
-
-void TableActions::duplicateSeveral(const QStringList &tables, bool withData) const
-{
+        return nullptr;
+    TableDuplicateRequest request;
+    request.database = m_database;
+    request.tables = tables;
+    request.withData = withData;
+    if (tables.size() == 1) {
+        const std::optional<QString> name =
+            prompts().getText(m_host->dialogParent(), u"Duplicate Table"_s,
+                              u"Enter name for the copy:"_s, tables.first() + u"_copy"_s);
+        if (!name || name->isEmpty())
+            return nullptr;
+        request.copyName = *name;
+    }
     DatabaseBridge *bridge = m_host->bridge();
     if (!bridge)
-        return;
-    const QString db = m_database;
-    const TableActions actions = *this;
-    runOnConnection(
-        bridge,
-        [db, tables, withData](BridgeSession &session) {
-            QList<TableCopyResult> results;
-            for (const QString &table : tables)
-                results.append(duplicateTableUnderFreeName(session, db, table, withData));
-            return results;
+        return nullptr;
+    request.profile = bridge->connectionInfo();
+
+    auto report = std::make_shared<TableDuplicateReport>();
+    auto *window = new JobProgressDialog(
+        m_host->dialogParent(), tables.size() == 1 ? u"Duplicate Table"_s : u"Duplicate Tables"_s);
+    const TableActions actions = *this; // the window outlives this object
+    window->start(
+        [request, report](JobContext &context) {
+            return duplicateTablesJob(context, request, *report);
         },
-        [actions, tables](const QList<TableCopyResult> &results) {
-            actions.reportDuplicated(tables, results);
+        [actions, tables, report](const JobOutcome &outcome) {
+            actions.reportDuplicate(tables, *report, outcome);
         });
+    return window;
 }
 
-void TableActions::reportDuplicated(const QStringList &tables,
-                                    const QList<TableCopyResult> &results) const
+void TableActions::reportDuplicate(const QStringList &tables, const TableDuplicateReport &report,
+                                   const JobOutcome &outcome) const
+{
+    if (!report.leftover.isEmpty()) {
+        prompts().warning(m_host->dialogParent(),
+                          tables.size() == 1 ? u"Duplicate Table"_s : u"Duplicate Tables"_s,
+                          report.leftover);
+    }
+    if (outcome.isCancelled()) {
+        if (outcome.counts.items > 0)
+            m_reload();
+        showStatus(u"Duplicate cancelled: %1 of %2 tables copied."_s.arg(outcome.counts.items)
+                       .arg(tables.size()));
+        return;
+    }
+    if (tables.size() == 1)
+        reportDuplicateOfOne(tables.first(), report, outcome);
+    else
+        reportDuplicateOfSeveral(tables, report, outcome);
+}
+
+void TableActions::reportDuplicateOfOne(const QString &table, const TableDuplicateReport &report,
+                                        const JobOutcome &outcome) const
+{
+    TableCopyResult result = report.results.value(0);
+    if (report.results.isEmpty())
+        result.structureError = outcome.error;
+    if (result.copyName.isEmpty()) {
+        prompts().critical(m_host->dialogParent(), u"Error"_s,
+                           u"Failed to create table structure: "_s + result.structureError);
+        return;
+    }
+    if (!result.dataError.isEmpty()) {
+        prompts().warning(m_host->dialogParent(), u"Warning"_s,
+                          u"Structure copied, but failed to copy data: "_s + result.dataError);
+    }
+    m_reload();
+    showStatus(u"Table '%1' duplicated to '%2'"_s.arg(table, result.copyName));
+}
+
+void TableActions::reportDuplicateOfSeveral(const QStringList &tables,
+                                            const TableDuplicateReport &report,
+                                            const JobOutcome &outcome) const
 {
     QStringList errors;
     int copies = 0;
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        const TableCopyResult &result = results[i];
+    for (qsizetype i = 0; i < report.results.size(); ++i) {
+        const TableCopyResult &result = report.results[i];
         if (result.copyName.isEmpty()) {
-            errors.append(result.isView ? result.structureError : tables[i]);
+            errors.append(result.isView ? result.structureError : tables.value(i));
             continue;
         }
         ++copies;
         if (!result.dataError.isEmpty())
-            errors.append(u"%1 (data): %2"_s.arg(tables[i], result.dataError));
+            errors.append(u"%1 (data): %2"_s.arg(tables.value(i), result.dataError));
     }
+    if (outcome.isFailed())
+        errors.append(outcome.error); // the tables it did not get to
     m_reload();
     if (errors.isEmpty()) {
         showStatus(u"Duplicated %1 tables."_s.arg(copies));

@@ -8,11 +8,13 @@
 #include <memory>
 
 class DatabaseBridge;
+class JobProgressDialog;
 class TableActionHost;
 class TableFilesDumpProgress;
 class QWidget;
+struct JobOutcome;
 struct StatusResult;
-struct TableCopyResult;
+struct TableDuplicateReport;
 struct TableFailure;
 struct TableTabPlace;
 
@@ -20,9 +22,10 @@ struct TableTabPlace;
 // and the connection tree's table menu offer them: open, design, create, drop, truncate,
 // duplicate, rename, import, export, dump, copy and paste, and running an SQL file. They ask
 // through UserPrompts, reach the window through the host and run their statements on the
-// connection's bridge as one unit on the pool; every name is escaped. An action returns once
-// its statements are on their way, and its outcome is shown when they have run, as long as the
-// window lives (the host's dialogParent).
+// connection's bridge as one unit on the pool; long work (duplicates, dumps) runs as a job in a
+// window of its own. Every name is escaped. An action returns once its statements are on
+// their way, and its outcome is shown when they have run, as long as the window lives (the
+// host's dialogParent).
 //
 // A TableActions object holds copies only and may outlive whatever started the action (make
 // one on the stack per action; the outcome handlers keep their own copy): after each question
@@ -55,8 +58,10 @@ public:
     // Asks, truncates each table and reports the ones that failed; the others are read again.
     void truncate(const QStringList &tables) const;
     // One table: asks for the copy's name (table_copy offered). Several: each under the first
-    // free name of table_copy, table_copy2 ... table_copy99. Views are not copied.
-    void duplicate(const QStringList &tables, bool withData) const;
+    // free name of table_copy, table_copy2 ... table_copy99. Views are not copied. The copies
+    // are made by a job in a progress window with Cancel, which this returns (null when nothing
+    // started); the outcome is reported once it has ended.
+    JobProgressDialog *duplicate(const QStringList &tables, bool withData) const;
     // Asks for the new name, then about the unsaved work of the table's tabs, which follow the
     // table to its new name.
     void rename(const QString &table) const;
@@ -81,14 +86,17 @@ private:
     template <typename Work, typename Then>
     void runOnConnection(DatabaseBridge *bridge, Work work, Then then) const;
     void reportTruncated(const QStringList &tables, const QList<TableFailure> &failures) const;
-    void duplicateOne(const QString &table, bool withData) const;
-    void duplicateSeveral(const QStringList &tables, bool withData) const;
-    void reportDuplicated(const QStringList &tables, const QList<TableCopyResult> &results) const;
     void reportRenamed(const QString &table, const QString &renamed,
                        const QList<TableTabPlace> &tabs, const StatusResult &result) const;
     // Shows `savedStatus` ("%1" the table's name) and reloads, after a design tab's save.
     std::function<void(const QString &table)>
     schemaUpdatedHandler(const QString &savedStatus) const;
+    void reportDuplicate(const QStringList &tables, const TableDuplicateReport &report,
+                         const JobOutcome &outcome) const;
+    void reportDuplicateOfOne(const QString &table, const TableDuplicateReport &report,
+                              const JobOutcome &outcome) const;
+    void reportDuplicateOfSeveral(const QStringList &tables, const TableDuplicateReport &report,
+                                  const JobOutcome &outcome) const;
     void showStatus(const QString &message) const;
 
     std::shared_ptr<TableActionHost> m_host;

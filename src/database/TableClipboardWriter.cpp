@@ -2,6 +2,8 @@
 
 #include "TableClipboardFormat.h"
 
+#include "WriteAll.h"
+
 #include <QFile>
 
 namespace {
@@ -354,7 +356,7 @@ bool TableClipboardWriter::flush()
 {
     if (!m_error.isEmpty())
         return false;
-    if (m_file->write(m_buffer) != m_buffer.size()) {
+    if (!writeAll(*m_file, m_buffer)) {
         m_error = m_file->errorString();
         return false;
     }

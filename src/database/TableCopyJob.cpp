@@ -7,9 +7,9 @@
 #include "DatabaseBridge.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
+#include "StoredColumns.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -17,29 +17,12 @@ namespace {
 
 using CellKind = TableClipboardWriter::CellKind;
 
-const QString kSessionSettings =
-    u"SET SESSION sql_mode = '', time_zone = '+00:00', sql_quote_show_create = 1"_s;
+// CREATE TABLE statements as a paste reads them, whatever sql_mode this server has.
+const QString kSessionSettings = u"SET SESSION sql_mode = '', sql_quote_show_create = 1"_s;
 
 QString quoted(const QString &name)
 {
     return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
-// The columns a copy reads: all but the generated ones, with how their cells are written.
-struct CopiedColumns
-{
-    QList<QString> names;
-    QList<QString> dataTypes;
-};
-
-// VIRTUAL/STORED/PERSISTENT GENERATED, and the ROW START/ROW END columns of system-versioned
-// tables: the server fills them itself and refuses values for them.
-bool isGenerated(const QString &extra)
-{
-    static const QRegularExpression generated(
-        u"\\b(VIRTUAL|STORED|PERSISTENT)\\s+GENERATED\\b|\\bROW\\s+(START|END)\\b"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    return generated.match(extra).hasMatch();
 }
 
 CellKind cellKind(DatabaseBridge::RawFieldKind raw, const QString &dataType)
@@ -73,8 +56,7 @@ public:
 private:
     // Why the table was left out; empty when it was copied (or the job was cancelled).
     QString copyTable(const QString &table);
-    QString readColumns(const QString &table, CopiedColumns &columns);
-    QString copyRows(const QString &table, const CopiedColumns &columns, qint64 *rows);
+    QString copyRows(const QString &table, const QList<StoredColumn> &columns, qint64 *rows);
 
     JobContext &m_job;
     const TableCopyRequest &m_request;
@@ -90,8 +72,10 @@ JobOutcome CopyRun::run()
     m_server = m_job.openConnection(m_request.profile, &error);
     if (!m_server)
         return m_job.failed(error);
-    if (const StatusResult set = m_server->executeUpdateResultSync(kSessionSettings, {}); !set.ok())
-        return m_job.failed(set.error);
+    for (const QString &settings : {rowReadingSessionStatement(), kSessionSettings}) {
+        if (const StatusResult set = m_server->executeUpdateResultSync(settings, {}); !set.ok())
+            return m_job.failed(set.error);
+    }
     if (!ClipboardFileStore::createFile(m_file, &error))
         return m_job.failed(error);
     m_report.filePath = m_file.fileName();
@@ -107,6 +91,9 @@ JobOutcome CopyRun::run()
         const QString leftOut = copyTable(table);
         if (m_job.isCancelled())
             return m_job.cancelled();
+        // A lost connection is not the table's fault: every table after it would fail alike.
+        if (!leftOut.isEmpty() && m_server->connectionLost())
+            return m_job.failed(leftOut);
         if (!leftOut.isEmpty()) {
             m_report.notCopied.append(leftOut);
             ++m_job.counts.failures;
@@ -141,11 +128,18 @@ QString CopyRun::copyTable(const QString &table)
         !checked.isValid())
         return checked.error;
 
-    CopiedColumns columns;
-    if (const QString error = readColumns(table, columns); !error.isEmpty())
-        return u"%1 could not be read: %2"_s.arg(table, error);
+    const QueryResult listed =
+        m_server->executeNativeQuerySync(storedColumnsQuery(m_request.database, table));
+    if (!listed.error.isEmpty())
+        return u"%1 could not be read: %2"_s.arg(table, listed.error);
+    const QList<StoredColumn> columns = storedColumns(listed);
+    if (columns.isEmpty())
+        return u"%1 could not be read: it has no columns that can be copied."_s.arg(table);
 
-    m_writer->beginTable(m_request.database, table, createSql, columns.names);
+    QList<QString> names;
+    for (const StoredColumn &column : columns)
+        names.append(column.name);
+    m_writer->beginTable(m_request.database, table, createSql, names);
     qint64 rows = 0;
     const QString error = copyRows(table, columns, &rows);
     if (!error.isEmpty() || m_job.isCancelled()) {
@@ -156,40 +150,14 @@ QString CopyRun::copyTable(const QString &table)
     return QString();
 }
 
-QString CopyRun::readColumns(const QString &table, CopiedColumns &columns)
+QString CopyRun::copyRows(const QString &table, const QList<StoredColumn> &columns, qint64 *rows)
 {
-    const QueryResult result = m_server->executeNativeQuerySync(
-        u"SELECT COLUMN_NAME, DATA_TYPE, EXTRA FROM information_schema.COLUMNS WHERE "
-        "TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2' ORDER BY ORDINAL_POSITION"_s.arg(
-            escapeSqlStringContents(m_request.database), escapeSqlStringContents(table)));
-    if (!result.error.isEmpty())
-        return result.error;
-    for (const QList<QVariant> &row : result.rows) {
-        if (isGenerated(row.value(2).toString()))
-            continue;
-        columns.names.append(row.value(0).toString());
-        columns.dataTypes.append(row.value(1).toString());
-    }
-    if (columns.names.isEmpty())
-        return u"it has no columns that can be copied."_s;
-    return QString();
-}
-
-QString CopyRun::copyRows(const QString &table, const CopiedColumns &columns, qint64 *rows)
-{
-    QList<QString> selected;
-    for (const QString &name : columns.names)
-        selected.append(quoted(name));
-    const QString select = u"SELECT %1 FROM %2.%3"_s.arg(selected.join(u", "_s),
-                                                         quoted(m_request.database), quoted(table));
-
     QList<CellKind> kinds;
-    QString mismatch;
     const qint64 read = m_server->executeRawStreamQuery(
-        select,
+        exactRowsSelect(m_request.database, table, columns),
         [&](const QList<QString> &, const QList<DatabaseBridge::RawFieldKind> &rawKinds) {
             for (qsizetype i = 0; i < rawKinds.size(); ++i)
-                kinds.append(cellKind(rawKinds[i], columns.dataTypes.value(i)));
+                kinds.append(cellKind(rawKinds[i], columns.value(i).dataType));
         },
         [&](int columnCount, const char *const *values, const unsigned long *lengths,
             const DatabaseBridge::RawFieldKind *) {

@@ -1,34 +1,20 @@
 #include "TableFilesDumpProgress.h"
 
 #include "JobContext.h"
-#include "JobHandle.h"
-#include "JobRunner.h"
 #include "UserPrompts.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
 TableFilesDumpProgress::TableFilesDumpProgress(QWidget *parent,
                                                const QList<TableDumpTarget> &targets,
                                                StatusReporter showStatus)
-    : QProgressDialog(parent)
+    : JobProgressDialog(parent, targets.size() == 1 ? u"Dump SQL File"_s : u"Dump SQL Files"_s)
     , m_targets(targets)
     , m_showStatus(std::move(showStatus))
-{
-    setWindowTitle(targets.size() == 1 ? u"Dump SQL File"_s : u"Dump SQL Files"_s);
-    setWindowModality(Qt::NonModal);
-    setAutoClose(false);
-    setAutoReset(false);
-    setMinimumDuration(0);
-    setMinimumWidth(420);
-    setCancelButtonText(u"Cancel"_s);
-    setLabelText(u"Connecting..."_s);
-    setRange(0, 0);
-}
+{}
 
 TableFilesDumpProgress *TableFilesDumpProgress::start(QWidget *parent,
                                                       const ConnectionInfo &profile,
@@ -37,35 +23,16 @@ TableFilesDumpProgress *TableFilesDumpProgress::start(QWidget *parent,
                                                       StatusReporter showStatus)
 {
     auto *window = new TableFilesDumpProgress(parent, targets, std::move(showStatus));
-    window->m_job = JobRunner::instance()->start(
-        window->windowTitle(),
+    window->JobProgressDialog::start(
         [profile, database, targets](JobContext &context) {
             return dumpTablesToFiles(context, profile, database, targets);
         },
-        window);
-    JobHandle *job = window->m_job;
-    connect(job, &JobHandle::progressChanged, window, [window](qint64 value, qint64 maximum) {
-        // The bar counts in int; rows beyond that are shown in thousands.
-        const int scale = maximum > std::numeric_limits<int>::max() ? 1000 : 1;
-        window->setRange(0, int(maximum / scale));
-        window->setValue(int(value / scale));
-    });
-    connect(job, &JobHandle::logged, window, [window](const QStringList &lines) {
-        if (!lines.isEmpty() && !window->wasCanceled())
-            window->setLabelText(lines.last());
-    });
-    connect(job, &JobHandle::finished, window, &TableFilesDumpProgress::report);
-    connect(window, &QProgressDialog::canceled, job, [window, job] {
-        window->setLabelText(u"Cancelling..."_s);
-        job->cancel();
-    });
-    window->show();
+        [window](const JobOutcome &outcome) { window->report(outcome); });
     return window;
 }
 
 void TableFilesDumpProgress::report(const JobOutcome &outcome)
 {
-    hide();
     const QString place =
         m_targets.size() == 1
             ? QDir::toNativeSeparators(m_targets.first().filePath)
@@ -85,5 +52,4 @@ void TableFilesDumpProgress::report(const JobOutcome &outcome)
         UserPrompts::instance().critical(parentWidget(), u"Dump Error"_s,
                                          u"Failed to dump:\n"_s + outcome.error);
     }
-    deleteLater();
 }

@@ -1,23 +1,21 @@
 #pragma once
 
+#include "JobProgressDialog.h"
+
 #include "ConnectionInfo.h"
 #include "JobHandle.h"
 #include "TableFilesDumpJob.h"
 
 #include <QList>
-#include <QPointer>
-#include <QProgressDialog>
 
 #include <functional>
-
-struct JobOutcome;
 
 // The window of a running table dump (dumpTablesToFiles): which table is being written, the
 // rows against the server's estimate, and Cancel (closing the window cancels too). Not modal:
 // the dump runs on a connection of its own. When the job has ended the window reports the
 // outcome (the status bar for a finished or cancelled dump, an error box for failed tables) and
 // deletes itself.
-class TableFilesDumpProgress final : public QProgressDialog
+class TableFilesDumpProgress final : public JobProgressDialog
 {
     Q_OBJECT
 
@@ -29,8 +27,6 @@ public:
                                          const QList<TableDumpTarget> &targets,
                                          StatusReporter showStatus);
 
-    JobHandle *job() const { return m_job; }
-
 private:
     TableFilesDumpProgress(QWidget *parent, const QList<TableDumpTarget> &targets,
                            StatusReporter showStatus);
@@ -38,5 +34,4 @@ private:
 
     QList<TableDumpTarget> m_targets;
     StatusReporter m_showStatus;
-    QPointer<JobHandle> m_job;
 };

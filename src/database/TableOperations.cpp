@@ -1,8 +1,9 @@
 #include "TableOperations.h"
 
 #include "BridgeSession.h"
+#include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
-#include "TableFilesDumpJob.h"
+#include "StoredColumns.h"
 
 #include <QSet>
 #include <QTableWidget>
@@ -126,9 +127,7 @@ QString copyRows(BridgeSession &session, const QString &db, const QString &sourc
     const QueryResult columnRows = session.query(storedColumnsQuery(db, source));
     if (!columnRows.error.isEmpty())
         return columnRows.error;
-    QString columns;
-    for (const QString &column : storedColumnNames(columnRows))
-        columns += (columns.isEmpty() ? u""_s : u", "_s) + quoted(column);
+    const QString columns = storedColumnList(storedColumns(columnRows));
     if (columns.isEmpty())
         return u"No columns found for %1."_s.arg(source);
     if (!session.update(u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s.arg(
@@ -184,4 +183,38 @@ TableCopyResult duplicateTableUnderFreeName(BridgeSession &session, const QStrin
         result.structureError = session.lastError();
     }
     return result;
+}
+
+QList<QString> dropTables(DatabaseBridge &server, const QString &db, const QList<QString> &tables,
+                          QString *error)
+{
+    QList<QString> remaining;
+    for (const QString &table : tables) {
+        const StatusResult dropped =
+            server.executeUpdateResultSync(u"DROP TABLE "_s + qualifiedTableName(db, table), {});
+        if (!dropped.ok()) {
+            if (remaining.isEmpty())
+                *error = dropped.error;
+            remaining.append(table);
+        }
+    }
+    return remaining;
+}
+
+QList<QString> dropTablesOnOwnConnection(const ConnectionInfo &profile, const QString &db,
+                                         const QList<QString> &tables, QString *error)
+{
+    if (tables.isEmpty())
+        return {};
+    DatabaseBridge cleanup;
+    cleanup.disableReconnect();
+    if (!cleanup.connectSync(profile) ||
+        !cleanup
+             .executeUpdateResultSync(
+                 u"SET SESSION foreign_key_checks = 0, lock_wait_timeout = 30"_s, {})
+             .ok()) {
+        *error = cleanup.lastError();
+        return tables;
+    }
+    return dropTables(cleanup, db, tables, error);
 }

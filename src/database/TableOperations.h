@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ConnectionInfo.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class BridgeSession;
+class DatabaseBridge;
 class QTableWidget;
 class QTableWidgetItem;
 class QTreeWidget;
@@ -65,3 +68,13 @@ TableCopyResult duplicateTable(BridgeSession &session, const QString &db, const 
 // can, structureError holds the last failure.
 TableCopyResult duplicateTableUnderFreeName(BridgeSession &session, const QString &db,
                                             const QString &source, bool withData);
+
+// Drops tables a job made before it failed or was cancelled, so that nothing half done looks
+// complete: each in turn on `server`; the ones left, with the first reason in *error.
+QList<QString> dropTables(DatabaseBridge &server, const QString &db, const QList<QString> &tables,
+                          QString *error);
+// The same over a connection of its own: a cancelled job's connection refuses statements and a
+// lost one stays lost. Foreign-key checks are off, and the wait for a table another session
+// holds is bounded, so that the cleanup never hangs.
+QList<QString> dropTablesOnOwnConnection(const ConnectionInfo &profile, const QString &db,
+                                         const QList<QString> &tables, QString *error);

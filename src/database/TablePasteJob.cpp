@@ -1,18 +1,21 @@
 #include "TablePasteJob.h"
 
 #include "PastedTableDefinition.h"
+#include "TableOperations.h"
 
 #include "DatabaseBridge.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
 
-#include <memory>
+#include <QHash>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kRowsPerInsert = 100;
+constexpr qsizetype kNameLength = 64; // the longest name the server takes
 // A statement also ends once its tuples reach this size, so wide rows stay far below the
 // server's max_allowed_packet.
 constexpr qsizetype kInsertBytes = 1 << 20;
@@ -63,9 +66,10 @@ private:
     QString pasteTable(int index, const PastedTableDefinition &definition);
     QString insertRows(int index, const QString &target);
     QString targetName(const QString &source, QString *error);
+    std::optional<bool> isNameTaken(const QString &query, QString *error);
+    QString freeForeignKeyNames(PastedTableDefinition &definition);
     JobOutcome endWith(const QString &error);
     void dropCreatedTables();
-    QList<QString> dropTables(DatabaseBridge *server, const QList<QString> &tables);
 
     JobContext &m_job;
     const TablePasteRequest &m_request;
@@ -108,31 +112,72 @@ JobOutcome PasteRun::run()
     return m_job.done();
 }
 
+std::optional<bool> PasteRun::isNameTaken(const QString &query, QString *error)
+{
+    const ScalarResult count = m_server->executeScalarResult(query);
+    if (!count.ok()) {
+        *error = count.error;
+        return std::nullopt;
+    }
+    return count.value.toLongLong() > 0;
+}
+
 QString PasteRun::targetName(const QString &source, QString *error)
 {
     if (m_request.tables.size() == 1)
         return m_request.singleTargetName;
     return findFreeTableName(
         source,
-        [this](const QString &name, QString *checkError) -> std::optional<bool> {
-            const ScalarResult count =
-                m_server->executeScalarResult(tableNameTakenQuery(m_request.database, name));
-            if (!count.ok()) {
-                *checkError = count.error;
-                return std::nullopt;
-            }
-            return count.value.toLongLong() > 0;
+        [this](const QString &name, QString *checkError) {
+            return isNameTaken(tableNameTakenQuery(m_request.database, name), checkError);
         },
         error);
 }
 
-QString PasteRun::pasteTable(int index, const PastedTableDefinition &definition)
+// A foreign key's name must be free in the whole database, not only in its table: a name taken
+// there (a table pasted into its own database, or twice) becomes the first free one of
+// name_copy, name_copy_1, ... The error of a failed look-up, else empty.
+QString PasteRun::freeForeignKeyNames(PastedTableDefinition &definition)
+{
+    const QList<QString> names = foreignKeyNames(definition);
+    QSet<QString> inTable; // the server compares these names ignoring case
+    for (const QString &name : names)
+        inTable.insert(name.toLower());
+    QHash<QString, QString> newNames;
+    for (const QString &name : names) {
+        QString error;
+        const auto taken = [&](const QString &candidate, QString *checkError) {
+            if (candidate != name && inTable.contains(candidate.toLower()))
+                return std::optional<bool>(true);
+            return isNameTaken(foreignKeyNameTakenQuery(m_request.database, candidate), checkError);
+        };
+        const std::optional<bool> nameTaken = taken(name, &error);
+        if (!nameTaken)
+            return error;
+        if (!*nameTaken)
+            continue;
+        // Room for the longest suffix within the server's 64 characters.
+        const QString free = findFreeTableName(name.left(kNameLength - 12), taken, &error);
+        if (free.isEmpty())
+            return error;
+        newNames.insert(name, free);
+        inTable.insert(free.toLower());
+    }
+    definition = renameForeignKeys(definition, newNames);
+    return QString();
+}
+
+QString PasteRun::pasteTable(int index, const PastedTableDefinition &checked)
 {
     const ClipboardTable &table = m_request.tables[index];
     QString error;
     const QString target = targetName(table.name, &error);
     if (target.isEmpty())
         return u"Failed to create table %1: %2"_s.arg(table.name, error);
+    PastedTableDefinition definition = checked;
+    error = freeForeignKeyNames(definition);
+    if (!error.isEmpty())
+        return u"Failed to create table %1: %2"_s.arg(target, error);
 
     const StatusResult created = m_server->executeUpdateResultSync(
         pastedCreateTableStatement(m_request.database, target, definition), {});
@@ -221,38 +266,9 @@ void PasteRun::dropCreatedTables()
 {
     QList<QString> remaining = m_report.created;
     if (!remaining.isEmpty() && !m_job.isCancelled())
-        remaining = dropTables(m_server, remaining);
-    if (remaining.isEmpty())
-        return;
-    // A cancelled job's connection refuses statements, and a lost one may have reconnected
-    // without the session settings: the rest goes over a connection of its own. Its wait for
-    // a table that another session still holds is bounded, so that a cleanup never hangs.
-    auto cleanup = std::make_unique<DatabaseBridge>();
-    if (!cleanup->connectSync(m_request.profile) ||
-        !cleanup
-             ->executeUpdateResultSync(
-                 u"SET SESSION foreign_key_checks = 0, lock_wait_timeout = 30"_s, {})
-             .ok()) {
-        m_report.remaining = remaining;
-        m_report.remainingError = cleanup->lastError();
-        return;
-    }
-    m_report.remaining = dropTables(cleanup.get(), remaining);
-}
-
-QList<QString> PasteRun::dropTables(DatabaseBridge *server, const QList<QString> &tables)
-{
-    QList<QString> remaining;
-    for (const QString &table : tables) {
-        const StatusResult dropped = server->executeUpdateResultSync(
-            u"DROP TABLE "_s + qualified(m_request.database, table), {});
-        if (!dropped.ok()) {
-            if (remaining.isEmpty())
-                m_report.remainingError = dropped.error;
-            remaining.append(table);
-        }
-    }
-    return remaining;
+        remaining = dropTables(*m_server, m_request.database, remaining, &m_report.remainingError);
+    m_report.remaining = dropTablesOnOwnConnection(m_request.profile, m_request.database, remaining,
+                                                   &m_report.remainingError);
 }
 
 } // namespace
@@ -284,6 +300,13 @@ QString tableNameTakenQuery(const QString &database, const QString &name)
     return u"SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = '%1' AND "
            "TABLE_NAME = '%2'"_s.arg(escapeSqlStringContents(database),
                                      escapeSqlStringContents(name));
+}
+
+QString foreignKeyNameTakenQuery(const QString &database, const QString &name)
+{
+    return u"SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = "
+           "%1 AND CONSTRAINT_NAME = %2 AND CONSTRAINT_TYPE = 'FOREIGN KEY'"_s.arg(
+               toSqlLiteral(database), toSqlLiteral(name));
 }
 
 QString findFreeTableName(const QString &source, const TableNameCheck &isTaken, QString *error)

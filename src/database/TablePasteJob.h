@@ -52,13 +52,17 @@ QString checkPasteTables(const QList<ClipboardTable> &tables);
 using TableNameCheck = std::function<std::optional<bool>(const QString &name, QString *error)>;
 // The query that counts the tables of that name.
 QString tableNameTakenQuery(const QString &database, const QString &name);
+// The query that counts the foreign keys of that name in the database.
+QString foreignKeyNameTakenQuery(const QString &database, const QString &name);
 // source if free, else source_copy, else source_copy_1, 2, ...; empty with *error when a check
 // failed.
 QString findFreeTableName(const QString &source, const TableNameCheck &isTaken, QString *error);
 
 // The paste, as a job of JobRunner. It runs on a connection of its own, so that neither its
 // session settings (foreign-key checks off, sql_mode, time zone) nor its current database reach
-// the user's tabs, and every name it puts into SQL is qualified and escaped. Each table is
+// the user's tabs, and every name it puts into SQL is qualified and escaped. A foreign key whose
+// name is taken in the target database gets a free one (foreign-key names are unique per
+// database), so a table pastes also into its own database. Each table is
 // created, then filled in one transaction in INSERT statements of at most 100 rows; a cancel is
 // seen after every statement. On a failure or a cancel the tables it created are dropped again
 // (over a fresh connection when its own was cancelled or lost), and the report names any that

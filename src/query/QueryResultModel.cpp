@@ -1,5 +1,7 @@
 #include "QueryResultModel.h"
 
+#include "NumberText.h"
+
 QueryResultModel::QueryResultModel(QueryResult result, QObject *parent)
     : QAbstractTableModel(parent)
     , m_result(std::move(result))
@@ -20,7 +22,12 @@ QVariant QueryResultModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return QVariant();
     const QList<QVariant> &row = m_result.rows.at(index.row());
-    return index.column() < row.size() ? row.at(index.column()).toString() : QString();
+    if (index.column() >= row.size())
+        return QString();
+    const QVariant &value = row.at(index.column());
+    if (value.typeId() == QMetaType::Float)
+        return shortestFloatText(value.toFloat());
+    return value.toString();
 }
 
 QVariant QueryResultModel::headerData(int section, Qt::Orientation orientation, int role) const

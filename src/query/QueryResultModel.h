@@ -5,8 +5,8 @@
 #include <QAbstractTableModel>
 
 // The rows of one result page as the query tab's grid shows them: every cell as text, SQL NULL
-// as an empty cell, bytes read as UTF-8. Holds the result as received, so a page costs its rows
-// and nothing per cell.
+// as an empty cell, bytes read as UTF-8, a FLOAT as the digits the server sent. Holds the result as
+// received, so a page costs its rows and nothing per cell.
 class QueryResultModel final : public QAbstractTableModel
 {
     Q_OBJECT

@@ -1,9 +1,9 @@
 #include "CellValueText.h"
 
+#include "NumberText.h"
+
 #include <QByteArray>
 #include <QSet>
-
-#include <charconv>
 
 namespace {
 
@@ -16,17 +16,6 @@ bool isHexDigits(QStringView text)
             return false;
     }
     return text.size() % 2 == 0;
-}
-
-// A FLOAT in the shortest text that reads back as the same float (converting it to a double
-// first would show digits the column never held).
-QString floatText(float value)
-{
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error != std::errc())
-        return QString::number(value);
-    return QString::fromLatin1(buffer, end - buffer);
 }
 
 } // namespace
@@ -68,7 +57,7 @@ QString cellEditText(const QVariant &value)
     if (isBinaryCellValue(value))
         return kHexPrefix + QString::fromLatin1(value.toByteArray().toHex().toUpper());
     if (value.typeId() == QMetaType::Float)
-        return floatText(value.toFloat());
+        return shortestFloatText(value.toFloat());
     return value.toString();
 }
 

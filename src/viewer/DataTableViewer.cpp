@@ -649,6 +649,10 @@ void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
     request.paging = target;
     request.recount = recount;
     request.knownColumns = gridColumnNames();
+    QList<QString> types;
+    for (const ColumnMeta &meta : std::as_const(columnMetas))
+        types.append(meta.sqlType);
+    request.floatColumns = floatColumnsOf(request.knownColumns, types);
     loadRunner->startPageLoad(request);
 }
 

@@ -34,6 +34,16 @@ void takeColumnNamesFromRows(const QList<QString> &pageColumns, TableInitialLoad
     bundle.columnTypes = types;
 }
 
+TablePaging firstPagePaging(const TableLoadOptions &options)
+{
+    TablePaging firstPage;
+    firstPage.pageSize = options.pageSize;
+    firstPage.sortColumn = options.sortColumn;
+    firstPage.sortOrder = options.sortOrder;
+    firstPage.sortEnabled = options.sortEnabled;
+    return firstPage;
+}
+
 TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatements &statements)
 {
     TableMetadata metadata;
@@ -104,12 +114,8 @@ TableLoadStatements tableLoadStatements(const TableLoadOptions &options)
                        "TABLE_SCHEMA = %1 AND TABLE_NAME = %2 AND CONSTRAINT_NAME = 'PRIMARY'")
             .arg(schemaLiteral, tableLiteral);
     statements.count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table);
-    TablePaging firstPage;
-    firstPage.pageSize = options.pageSize;
-    firstPage.sortColumn = options.sortColumn;
-    firstPage.sortOrder = options.sortOrder;
-    firstPage.sortEnabled = options.sortEnabled;
-    statements.firstPage = tablePageStatement(options.database, options.table, firstPage);
+    statements.firstPage =
+        tablePageStatement(options.database, options.table, firstPagePaging(options));
     return statements;
 }
 
@@ -134,7 +140,13 @@ TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableL
     bundle.primaryKeyColumns = std::move(metadata.primaryKeyColumns);
     bundle.autoIncrementColumns = std::move(metadata.autoIncrementColumns);
     bundle.totalRowCount = countTableRows(session, statements);
-    QueryResult page = session.query(statements.firstPage);
+    const QList<QString> floats = floatColumnsOf(bundle.columnNames, bundle.columnTypes);
+    QueryResult page =
+        session.query(floats.isEmpty() ? statements.firstPage
+                                       : tablePageStatement(options.database, options.table,
+                                                            firstPagePaging(options), floats));
+    if (page.error.isEmpty())
+        takeExactFloats(page, floats);
     bundle.error = page.error;
     if (page.error.isEmpty())
         takeColumnNamesFromRows(page.columns, bundle);

@@ -1,15 +1,14 @@
 #include "TableDumpJob.h"
 
 #include "BackgroundInsertBatcher.h"
-#include "BackgroundWriteDevice.h"
 #include "DatabaseBridge.h"
 #include "DumpDdlBuilder.h"
+#include "DumpFile.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
+#include "StoredColumns.h"
 #include "TableTriggerDump.h"
 
-#include <QSaveFile>
-#include <QStringList>
 #include <QTextStream>
 
 #include <algorithm>
@@ -30,32 +29,9 @@ QString queryFailed(const QString &error)
     return QStringLiteral("Failed to query table.\n\n") + error;
 }
 
-bool isGeneratedColumn(const QString &extra)
+QString writeFailed(const DumpFile &file)
 {
-    for (const char *kind : {"VIRTUAL GENERATED", "STORED GENERATED", "PERSISTENT GENERATED"}) {
-        if (extra.contains(QLatin1String(kind), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
-// The columns an INSERT can fill, in table order: generated columns are left out, since the
-// server computes them and refuses values for them.
-QueryResult insertableColumns(DatabaseBridge &server, const QString &database, const QString &table,
-                              QList<QString> *columns)
-{
-    QueryResult result = server.executeNativeQuerySync(
-        QStringLiteral("SELECT COLUMN_NAME, EXTRA FROM information_schema.COLUMNS WHERE "
-                       "TABLE_SCHEMA = %1 AND TABLE_NAME = %2 ORDER BY ORDINAL_POSITION")
-            .arg(toSqlLiteral(database), toSqlLiteral(table)));
-    for (const QList<QVariant> &row : std::as_const(result.rows)) {
-        if (!row.isEmpty() && !isGeneratedColumn(row.value(1).toString()))
-            columns->append(row[0].toString());
-    }
-    if (result.error.isEmpty() && columns->isEmpty())
-        result.error = QStringLiteral("The server lists no column of %1.%2.")
-                           .arg(quotedName(database), quotedName(table));
-    return result;
+    return QStringLiteral("Cannot write the dump file.\n\n") + file.errorString();
 }
 
 JobOutcome writeViewDump(JobContext &job, DatabaseBridge &server, const QString &table,
@@ -75,15 +51,19 @@ JobOutcome writeViewDump(JobContext &job, DatabaseBridge &server, const QString 
 } // namespace
 
 JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString &database,
-                          const QString &table, QTextStream &out)
+                          const QString &table, DumpFile &file)
 {
+    QTextStream &out = file.stream();
     // The file is UTF-8, whatever the table's character set: its statement names that.
     writeDumpPreamble(out, QStringLiteral("utf8mb4"));
+    writeDumpTimeZoneUtc(out);
     const CreateTableDdl ddl = resolveCreateTableDdl(&server, database, table);
     if (ddl.isView) {
         JobOutcome view = writeViewDump(job, server, table, out);
-        if (view.isDone())
+        if (view.isDone()) {
+            writeDumpTimeZoneRestore(out);
             writeDumpEpilogue(out);
+        }
         return view;
     }
     if (!ddl.isValid())
@@ -95,15 +75,13 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
     out << "DROP TABLE IF EXISTS " << quotedName(table) << ";\r\n";
     out << ddl.statement << ";\r\n\r\n";
 
-    QList<QString> columns;
-    const QueryResult listed = insertableColumns(server, database, table, &columns);
+    const QueryResult listed = server.executeNativeQuerySync(storedColumnsQuery(database, table));
     if (!listed.error.isEmpty())
         return job.failed(queryFailed(listed.error));
-    QStringList quotedColumns;
-    for (const QString &column : std::as_const(columns))
-        quotedColumns.append(quotedName(column));
-    const QString columnList = quotedColumns.join(QStringLiteral(", "));
-    const QString source = quotedName(database) + QLatin1Char('.') + quotedName(table);
+    const QList<StoredColumn> columns = storedColumns(listed);
+    if (columns.isEmpty())
+        return job.failed(queryFailed(QStringLiteral("The server lists no column of %1.%2.")
+                                          .arg(quotedName(database), quotedName(table))));
 
     // The progress goes by the server's row estimate: counting the rows would read the whole
     // table once more before the dump reads it. The bar follows the rows past the estimate.
@@ -121,19 +99,23 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
     qint64 rows = 0;
     {
         // The statements are made on a thread of their own while the rows come in.
-        BackgroundInsertBatcher batcher(
-            out, quotedName(table) + QStringLiteral(" (") + columnList + QLatin1Char(')'),
-            kRowsPerInsert);
+        BackgroundInsertBatcher batcher(out,
+                                        quotedName(table) + QStringLiteral(" (") +
+                                            storedColumnList(columns) + QLatin1Char(')'),
+                                        kRowsPerInsert);
         rows = server.executeRawStreamQuery(
-            QStringLiteral("SELECT %1 FROM %2").arg(columnList, source), {},
+            exactRowsSelect(database, table, columns), {},
             [&](int columnCount, const char *const *values, const unsigned long *lengths,
                 const DatabaseBridge::RawFieldKind *kinds) {
                 batcher.appendRawRow(columnCount, values, lengths, kinds);
                 if (++job.counts.rows % kProgressEveryRows == 0)
                     job.setProgress(job.counts.rows, std::max(expected, job.counts.rows));
-                return !job.isCancelled();
+                // Rows that could not be written are not worth reading.
+                return !job.isCancelled() && !file.hasFailed();
             });
     }
+    if (file.hasFailed())
+        return job.failed(writeFailed(file));
     if (rows < 0)
         return job.failed(queryFailed(server.lastError()));
     if (job.isCancelled())
@@ -142,6 +124,7 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
     const QString triggersError = writeTableTriggers(server, database, table, out);
     if (!triggersError.isEmpty())
         return job.failed(queryFailed(triggersError));
+    writeDumpTimeZoneRestore(out);
     writeDumpEpilogue(out);
     job.setProgress(job.counts.rows, std::max<qint64>(1, job.counts.rows));
     return job.done();
@@ -149,9 +132,8 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
 
 JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request)
 {
-    // Written aside and put in place only when complete.
-    QSaveFile file(request.filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    DumpFile file(request.filePath);
+    if (!file.open())
         return job.failed(QStringLiteral("Cannot create dump file.\n\n") + file.errorString());
     ConnectionInfo profile = request.profile;
     profile.database = request.database;
@@ -159,19 +141,12 @@ JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request)
     DatabaseBridge *server = job.openConnection(profile, &error);
     if (!server)
         return job.failed(queryFailed(error));
+    if (const StatusResult set = server->executeUpdateResultSync(rowReadingSessionStatement(), {});
+        !set.ok())
+        return job.failed(queryFailed(set.error));
 
-    // The disk is written on a thread of its own while the rows come in.
-    BackgroundWriteDevice device(&file);
-    device.open(QIODevice::WriteOnly);
-    QTextStream out(&device);
-    JobOutcome outcome = writeTableDump(job, *server, request.database, request.table, out);
-    if (!outcome.isDone())
-        return outcome;
-    out.flush();
-    const bool written = device.finish();
-    if (out.status() != QTextStream::Ok || !written)
-        return job.failed(QStringLiteral("Cannot write the dump file.\n\n") + device.errorString());
-    if (!file.commit())
-        return job.failed(QStringLiteral("Cannot write the dump file.\n\n") + file.errorString());
+    const JobOutcome outcome = writeTableDump(job, *server, request.database, request.table, file);
+    if (outcome.isDone() && !file.commit())
+        return job.failed(writeFailed(file));
     return outcome;
 }

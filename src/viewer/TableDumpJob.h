@@ -6,8 +6,8 @@
 #include <QString>
 
 class DatabaseBridge;
+class DumpFile;
 class JobContext;
-class QTextStream;
 
 // What the single-table dump of a table tab writes, and where.
 struct TableDumpRequest
@@ -20,12 +20,15 @@ struct TableDumpRequest
 
 // The dump job: one SQL file that recreates the table (structure, rows, then its triggers) in
 // whatever database is current when the file is run; a view is written as a view, without rows.
+// The rows are read so that they insert back unchanged (StoredColumns.h): TIMESTAMPs in UTC,
+// which the file sets for its session and undoes at its end, and FLOATs with all their digits.
 // The file appears only when the dump is complete: a cancelled or failed dump leaves no file (an
-// older file of that name stays as it was). Counts: rows written. A failure's text is ready to be
-// shown.
+// older file of that name stays as it was); a failed write stops the reading of rows and says
+// what the system said. Counts: rows written. A failure's text is ready to be shown.
 JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request);
 
-// The dump text itself, written to `out` from `server`, whose current database must be the
-// table's (a view's statement then names its tables without their database).
+// The dump text itself, written to `file` from `server`, whose current database must be the
+// table's (a view's statement then names its tables without their database) and whose session
+// reads rows in UTC (rowReadingSessionStatement).
 JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString &database,
-                          const QString &table, QTextStream &out);
+                          const QString &table, DumpFile &file);

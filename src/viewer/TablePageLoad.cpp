@@ -13,8 +13,11 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
         result.paging.currentPage =
             std::clamp<qint64>(result.paging.currentPage, 1, result.paging.pageCount());
     }
-    result.statement = tablePageStatement(request.database, request.table, result.paging);
+    result.statement =
+        tablePageStatement(request.database, request.table, result.paging, request.floatColumns);
     result.rows = session.query(result.statement);
+    if (result.rows.error.isEmpty())
+        takeExactFloats(result.rows, request.floatColumns);
     if (result.rows.error.isEmpty() && !result.rows.columns.isEmpty() &&
         result.rows.columns != request.knownColumns) {
         TableMetadata metadata = readTableMetadata(session, request.database, request.table);

@@ -24,6 +24,8 @@ struct TablePageRequest
     // The columns the grid shows. When the page comes with other columns the table changed
     // shape, and its columns and keys are read again.
     QList<QString> knownColumns;
+    // Those of them that are FLOAT columns, read with all their digits (floatColumnsOf).
+    QList<QString> floatColumns;
 };
 
 struct TablePageResult

@@ -2,6 +2,8 @@
 
 #include "SqlTextHelpers.h"
 
+#include <algorithm>
+
 qint64 TablePaging::pageCount() const
 {
     if (totalRows < 1 || pageSize < 1)
@@ -14,10 +16,14 @@ qint64 TablePaging::offset() const
     return (currentPage - 1) * pageSize;
 }
 
-QString tablePageStatement(const QString &database, const QString &table, const TablePaging &paging)
+QString tablePageStatement(const QString &database, const QString &table, const TablePaging &paging,
+                           const QList<QString> &floatColumns)
 {
-    QString sql = QStringLiteral("SELECT * FROM `%1`.`%2`")
-                      .arg(sqlEscapeIdentifier(database), sqlEscapeIdentifier(table));
+    QString columns = QStringLiteral("*");
+    for (const QString &column : floatColumns)
+        columns += QStringLiteral(", `%1` + 0e0").arg(sqlEscapeIdentifier(column));
+    QString sql = QStringLiteral("SELECT %1 FROM `%2`.`%3`")
+                      .arg(columns, sqlEscapeIdentifier(database), sqlEscapeIdentifier(table));
     if (paging.sortEnabled && !paging.sortColumn.isEmpty()) {
         sql += QStringLiteral(" ORDER BY `%1` %2")
                    .arg(sqlEscapeIdentifier(paging.sortColumn),
@@ -25,4 +31,38 @@ QString tablePageStatement(const QString &database, const QString &table, const 
     }
     sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(paging.pageSize).arg(paging.offset());
     return sql;
+}
+
+QList<QString> floatColumnsOf(const QList<QString> &columnNames, const QList<QString> &columnTypes)
+{
+    QList<QString> floats;
+    for (qsizetype i = 0; i < columnNames.size(); ++i) {
+        const QString type = columnTypes.value(i).trimmed().toLower();
+        if (type == QLatin1String("float") || type.startsWith(QLatin1String("float(")) ||
+            type.startsWith(QLatin1String("float ")))
+            floats.append(columnNames[i]);
+    }
+    return floats;
+}
+
+void takeExactFloats(QueryResult &page, const QList<QString> &floatColumns)
+{
+    const qsizetype extra = floatColumns.size();
+    const qsizetype columns = page.columns.size() - extra;
+    if (extra == 0 || columns < 0)
+        return;
+    page.columns.resize(columns);
+    QList<qsizetype> targets;
+    for (const QString &column : floatColumns)
+        targets.append(page.columns.indexOf(column));
+    for (QList<QVariant> &row : page.rows) {
+        for (qsizetype i = 0; i < extra; ++i) {
+            const QVariant &exact = row.value(columns + i);
+            // The double holds a float's value exactly, so the float it narrows to is the one
+            // stored.
+            if (targets[i] >= 0)
+                row[targets[i]] = exact.isValid() ? QVariant(float(exact.toDouble())) : QVariant();
+        }
+        row.resize(std::min(row.size(), columns));
+    }
 }

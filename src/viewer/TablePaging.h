@@ -1,5 +1,8 @@
 #pragma once
 
+#include "QueryResult.h"
+
+#include <QList>
 #include <QString>
 
 // Which page of a table the grid shows, and how the table is sorted on the server.
@@ -21,6 +24,13 @@ struct TablePaging
 };
 
 // "SELECT * FROM `db`.`table` [ORDER BY `column` ASC|DESC] LIMIT n OFFSET m" for the current
-// page, every name quoted.
-QString tablePageStatement(const QString &database, const QString &table,
-                           const TablePaging &paging);
+// page, every name quoted. The server sends a FLOAT rounded to 6 significant digits, so each of
+// `floatColumns` is read once more after the others, as a double that holds all its digits
+// ("SELECT *, `f` + 0e0 FROM ..."); takeExactFloats then puts those values in place.
+QString tablePageStatement(const QString &database, const QString &table, const TablePaging &paging,
+                           const QList<QString> &floatColumns = {});
+// The FLOAT columns of a table, from its column names and SQL types ("float", "float(7,3)").
+QList<QString> floatColumnsOf(const QList<QString> &columnNames, const QList<QString> &columnTypes);
+// Takes the exact values a page statement read at the end of each row for `floatColumns`, as
+// floats, in place of the rounded ones, and drops them from the end of the rows and columns.
+void takeExactFloats(QueryResult &page, const QList<QString> &floatColumns);

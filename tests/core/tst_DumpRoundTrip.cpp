@@ -2,6 +2,7 @@
 #include "DumpDdlBuilder.h"
 #include "DumpInsertBatcher.h"
 #include "SqlTextHelpers.h"
+#include "StoredColumns.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -44,8 +45,9 @@ QString dumpTable(DatabaseBridge &bridge, const QString &database, const QString
                             formatInsertColumnList(columns) + u')',
                         200);
     };
-    const QString select = u"SELECT * FROM `%1`.`%2` ORDER BY 1"_s.arg(
-        sqlEscapeIdentifier(database), sqlEscapeIdentifier(table));
+    const QList<StoredColumn> columns =
+        storedColumns(bridge.executeNativeQuerySync(storedColumnsQuery(database, table)));
+    const QString select = exactRowsSelect(database, table, columns) + u" ORDER BY 1"_s;
     const qint64 rows =
         rawStream
             ? bridge.executeRawStreamQuery(

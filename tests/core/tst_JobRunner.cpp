@@ -4,8 +4,10 @@
 #include "JobRunner.h"
 #include "TestDatabase.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -65,6 +67,9 @@ private slots:
     void cancelStopsAStreamMidWay();
     void cancelStopsTheServersStatement();
     void killedConnectionFailsWithTheServersText();
+    void lostConnectionIsNeverReopened();
+    void cancelOrQuitStopsAConnect_data();
+    void cancelOrQuitStopsAConnect();
     void destroyingTheHandleCancels();
     void shutdownCancelsAndWaits();
 
@@ -280,6 +285,94 @@ void tst_JobRunner::killedConnectionFailsWithTheServersText()
                  outcome.error.contains(u"Lost connection"_s),
              qPrintable(outcome.error));
     QVERIFY(outcome.counts.rows < kBigRows);
+}
+
+// A job's session keeps what the job set on it, or the job fails: a connection killed while its
+// statement waits on the server is not opened again behind the job's back (the new session would
+// run the statement without the job's settings), and the job ends with the server's text.
+void tst_JobRunner::lostConnectionIsNeverReopened()
+{
+    JobRunner runner;
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const QString lock = u"vadrel_job_%1"_s.arg(QCoreApplication::applicationPid());
+    QCOMPARE(observer.executeScalar(u"SELECT GET_LOCK('%1', 0)"_s.arg(lock)).toInt(), 1);
+    auto probe = std::make_shared<Probe>();
+    const ConnectionInfo profile = TestDatabase::connectionInfo(m_db->name());
+    JobHandle *handle = runner.start(
+        u"waiting statement"_s,
+        [profile, probe, lock](JobContext &context) {
+            QString error;
+            DatabaseBridge *server = context.openConnection(profile, &error);
+            if (!server)
+                return context.failed(error);
+            if (!server->executeUpdateSync(u"SET SESSION time_zone = '+05:00'"_s, {}))
+                return context.failed(server->lastError());
+            probe->sessionId = server->serverConnectionId();
+            probe->reached.release();
+            const QueryResult waited = server->executeNativeQuerySync(
+                u"SELECT GET_LOCK('%1', 60), @@SESSION.time_zone"_s.arg(lock));
+            if (waited.error.isEmpty())
+                return context.done();
+            if (!server->connectionLost() ||
+                server->executeNativeQuerySync(u"SELECT 1"_s).error.isEmpty())
+                return context.failed(u"the connection came back"_s);
+            return context.failed(waited.error);
+        },
+        nullptr);
+    QVERIFY(probe->reached.tryAcquire(1, kWaitMs));
+    const QString waiting = u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 "
+                            "AND INFO LIKE 'SELECT GET_LOCK%'"_s.arg(probe->sessionId);
+    QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(waiting).toLongLong(), 1, kWaitMs);
+    QVERIFY(observer.executeScriptSync(u"KILL CONNECTION %1"_s.arg(probe->sessionId), false));
+    QCOMPARE(observer.executeScalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(lock)).toInt(), 1);
+    const JobOutcome outcome = waitForOutcome(handle);
+
+    QVERIFY2(outcome.isFailed(), "the statement ran again on a new session");
+    QVERIFY2(outcome.error.contains(u"killed"_s, Qt::CaseInsensitive) ||
+                 outcome.error.contains(u"Lost connection"_s) ||
+                 outcome.error.contains(u"gone away"_s),
+             qPrintable(outcome.error));
+}
+
+void tst_JobRunner::cancelOrQuitStopsAConnect_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("quit") << true;
+}
+
+// A job connecting to a port that accepts and never answers ends at once when it is cancelled
+// or the program quits, not when the connect times out (set far beyond the test's own time).
+void tst_JobRunner::cancelOrQuitStopsAConnect()
+{
+    QFETCH(bool, quit);
+    DatabaseBridge::setConnectTimeout(3600);
+    const auto restore = qScopeGuard([] { DatabaseBridge::setConnectTimeout(10); });
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ConnectionInfo profile = TestDatabase::connectionInfo();
+    profile.port = silent.serverPort();
+
+    JobRunner runner;
+    JobHandle *handle = runner.start(
+        u"connect"_s,
+        [profile](JobContext &context) {
+            QString error;
+            return context.openConnection(profile, &error) ? context.done() : context.failed(error);
+        },
+        nullptr);
+    const QFuture<JobOutcome> future = handle->future();
+    QVERIFY(silent.waitForNewConnection(kWaitMs));
+    if (quit) {
+        runner.shutdown();
+        QVERIFY(future.isFinished());
+        QVERIFY(future.result().isCancelled());
+        return;
+    }
+    handle->cancel();
+    const JobOutcome outcome = waitForOutcome(handle);
+    QVERIFY2(outcome.isCancelled(), qPrintable(outcome.error));
 }
 
 void tst_JobRunner::destroyingTheHandleCancels()

@@ -1,5 +1,6 @@
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
+#include "StoredColumns.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -33,8 +34,10 @@ QString quoted(const QString &name)
 bool copyRows(DatabaseBridge &from, DatabaseBridge &to, const QString &database,
               const QString &table, bool parameters, QString *error)
 {
-    const QueryResult rows = from.executeNativeQuerySync(
-        u"SELECT * FROM %1.%2 ORDER BY 1"_s.arg(quoted(database), quoted(table)));
+    const QList<StoredColumn> columns =
+        storedColumns(from.executeNativeQuerySync(storedColumnsQuery(database, table)));
+    const QueryResult rows =
+        from.executeNativeQuerySync(exactRowsSelect(database, table, columns) + u" ORDER BY 1"_s);
     if (!rows.error.isEmpty()) {
         *error = rows.error;
         return false;

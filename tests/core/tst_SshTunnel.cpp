@@ -1,4 +1,7 @@
 #include "DatabaseBridge.h"
+#include "JobContext.h"
+#include "JobHandle.h"
+#include "JobRunner.h"
 #include "SshTunnel.h"
 #include "TestDatabase.h"
 
@@ -7,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -149,6 +154,7 @@ private slots:
     void failuresCarrySshMessage_data();
     void failuresCarrySshMessage();
     void cancelDuringTunnelWaitEndsSsh();
+    void cancelStopsAJobConnectBehindTheTunnel();
     void reconnectReplacesTunnel();
 };
 
@@ -395,6 +401,38 @@ void tst_SshTunnel::cancelDuringTunnelWaitEndsSsh()
     // Ended by the cancel, not by the tunnel's own time-out, which would have left its text.
     QCOMPARE(bridge.lastError(), QString());
     QVERIFY(!processExists(pid));
+}
+
+// The tunnel is up, but the database behind it never answers: cancelling the job ends its
+// connect and the tunnel at once, not when the connect times out (set far beyond the test's own
+// time).
+void tst_SshTunnel::cancelStopsAJobConnectBehindTheTunnel()
+{
+    REQUIRE_SSH_SERVER();
+    DatabaseBridge::setConnectTimeout(3600);
+    const auto restore = qScopeGuard([] { DatabaseBridge::setConnectTimeout(10); });
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ConnectionInfo info = tunnelProfile(QStringLiteral("Public Key"), {},
+                                        sshFixtureFile(QStringLiteral("id_ed25519")));
+    info.host = QStringLiteral("127.0.0.1");
+    info.port = silent.serverPort();
+
+    JobRunner runner;
+    JobHandle *job = runner.start(
+        QStringLiteral("connect"),
+        [info](JobContext &context) {
+            QString error;
+            return context.openConnection(info, &error) ? context.done() : context.failed(error);
+        },
+        nullptr);
+    // sshd opens the forward to the silent server once the client connects through it.
+    QVERIFY(silent.waitForNewConnection(30000));
+    QSignalSpy finished(job, &JobHandle::finished);
+    job->cancel();
+    QVERIFY(finished.wait(60000));
+    QVERIFY2(job->outcome().isCancelled(), qPrintable(job->outcome().error));
+    // cleanup() checks that the tunnel's ssh is gone.
 }
 
 void tst_SshTunnel::reconnectReplacesTunnel()

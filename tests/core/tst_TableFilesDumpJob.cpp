@@ -2,10 +2,13 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "SmallFilesystem.h"
+#include "SqlTextHelpers.h"
 #include "TableFilesDumpJob.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +24,8 @@ private slots:
     void filesReplayToEqualTables();
     void failedTableLeavesOldFileAndOthersGoOn();
     void cancelledDumpLeavesTheOldFile();
+    void lostConnectionEndsTheJob();
+    void fullDiskSaysSoAndStopsReading();
 
 private:
     static QByteArray readFile(const QString &path);
@@ -80,10 +85,13 @@ void tst_TableFilesDumpJob::filesReplayToEqualTables()
     // Its statement names the table without the database, so the file reads into another one.
     QVERIFY(!v.mid(v.indexOf("DROP VIEW")).contains(source.name().toUtf8()));
 
+    // Replayed in a session of another time zone: TIMESTAMPs do not move.
     ScratchDatabase copy("dumpcopy");
     for (const TableDumpTarget &target : targets) {
         QString output;
-        QVERIFY2(TestDatabase::runClient(copy.name(), readFile(target.filePath), &output),
+        QVERIFY2(TestDatabase::runClient(copy.name(),
+                                         "SET time_zone = '+09:30';\n" + readFile(target.filePath),
+                                         &output),
                  qPrintable(target.table + ": " + output));
     }
     QCOMPARE(ValueTable::compare(m_bridge, source.name(), ValueTable::name(), copy.name(),
@@ -166,6 +174,77 @@ void tst_TableFilesDumpJob::cancelledDumpLeavesTheOldFile()
     QCOMPARE(readFile(path), QByteArray("old dump"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"t.sql"});
     delete job;
+}
+
+// The job's connection killed while its SELECT waits for the first table: the job fails with
+// the server's text instead of reading on over a new session that lacks its settings, and
+// writes no file.
+void tst_TableFilesDumpJob::lostConnectionEndsTheJob()
+{
+    ScratchDatabase source("dumplost");
+    QVERIFY(source.exec("CREATE TABLE t (id INT); INSERT INTO t VALUES (1);"
+                        "CREATE TABLE u (id INT); INSERT INTO u VALUES (2);"));
+    QTemporaryDir folder;
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker));
+    QVERIFY(locker.executeUpdateSync("LOCK TABLES " + source.quotedName() + ".t WRITE", {}));
+
+    const ConnectionInfo profile = TestDatabase::connectionInfo();
+    const QString database = source.name();
+    const QList<TableDumpTarget> targets = {{"t", folder.filePath("t.sql")},
+                                            {"u", folder.filePath("u.sql")}};
+    JobHandle *job = JobRunner::instance()->start(
+        "dump",
+        [profile, database, targets](JobContext &context) {
+            return dumpTablesToFiles(context, profile, database, targets);
+        },
+        this);
+    QSignalSpy finished(job, &JobHandle::finished);
+    const QString waiting =
+        "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = " + toSqlLiteral(database) +
+        " AND STATE LIKE '%metadata lock%'";
+    qulonglong session = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (session = locker.executeScalar(waiting).toULongLong()) != 0; }, 20000));
+    QVERIFY(locker.executeUpdateSync("KILL CONNECTION " + QString::number(session), {}));
+    QVERIFY(locker.executeUpdateSync("UNLOCK TABLES", {}));
+    QVERIFY(finished.wait(20000));
+
+    const JobOutcome outcome = job->outcome();
+    QVERIFY2(outcome.isFailed(), "the rows were read again on a new session");
+    QVERIFY2(outcome.error.startsWith("t: ") &&
+                 (outcome.error.contains("killed", Qt::CaseInsensitive) ||
+                  outcome.error.contains("Lost connection")),
+             qPrintable(outcome.error));
+    QCOMPARE(outcome.error.count('\n'), 0);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    delete job;
+}
+
+// A full disk ends the job with what the system said as soon as a write failed: it stops
+// reading the table, does not go on to the next one, and leaves no file behind.
+void tst_TableFilesDumpJob::fullDiskSaysSoAndStopsReading()
+{
+    SmallFilesystem disk(512 * 1024);
+    if (!disk.isValid())
+        QSKIP("cannot mount a small filesystem here (needs root)");
+    // About 40 MB of dump text, far more than the rows on their way to the disk at any time.
+    constexpr int kRows = 40000;
+    ScratchDatabase source("dumpfull");
+    QVERIFY(source.exec(QString("CREATE TABLE roomy (id INT PRIMARY KEY, v TEXT);"
+                                "INSERT INTO roomy SELECT seq, REPEAT('v', 1000) FROM "
+                                "seq_1_to_%1;"
+                                "CREATE TABLE small (id INT); INSERT INTO small VALUES (1);")
+                            .arg(kRows)));
+    JobContext job;
+    const JobOutcome outcome = dumpTablesToFiles(
+        job, TestDatabase::connectionInfo(), source.name(),
+        {{"roomy", disk.filePath("roomy.sql")}, {"small", disk.filePath("small.sql")}});
+    QVERIFY(outcome.isFailed());
+    QCOMPARE(outcome.error, QString("roomy: No space left on device"));
+    QVERIFY2(outcome.counts.rows < kRows / 2, qPrintable(QString::number(outcome.counts.rows)));
+    QCOMPARE(outcome.counts.items, 0);
+    QCOMPARE(disk.files(), QStringList());
 }
 
 QTEST_MAIN(tst_TableFilesDumpJob)

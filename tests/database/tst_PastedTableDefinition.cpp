@@ -14,6 +14,7 @@ private slots:
     void refused_data();
     void refused();
     void statementUsesTheEscapedTarget();
+    void foreignKeysAreRenamed();
 };
 
 void tst_PastedTableDefinition::accepted_data()
@@ -109,6 +110,31 @@ void tst_PastedTableDefinition::statementUsesTheEscapedTarget()
         checkPastedCreateTable(u"CREATE TABLE `src`.`t` (`a` int)"_s, u"t"_s);
     QCOMPARE(pastedCreateTableStatement(u"d`b"_s, u"x`; DROP TABLE y; --"_s, checked),
              u"CREATE TABLE `d``b`.`x``; DROP TABLE y; --` (`a` int)"_s);
+}
+
+// Only the names of foreign-key constraints are found and renamed: not a CHECK constraint's,
+// not text in a comment or a default that looks like one.
+void tst_PastedTableDefinition::foreignKeysAreRenamed()
+{
+    const QString createSql = uR"(CREATE TABLE `t` (
+  `a` int(11) DEFAULT NULL,
+  `b` varchar(40) DEFAULT 'CONSTRAINT `s` FOREIGN KEY',
+  KEY `a` (`a`),
+  CONSTRAINT `f``k 1` FOREIGN KEY (`a`) REFERENCES `p` (`id`),
+  CONSTRAINT `fk2` FOREIGN KEY (`a`) REFERENCES `q` (`id`) ON DELETE CASCADE,
+  CONSTRAINT `chk` CHECK (`a` > 0)
+) ENGINE=InnoDB COMMENT='CONSTRAINT `c` FOREIGN KEY')"_s;
+    const PastedTableDefinition checked = checkPastedCreateTable(createSql, u"t"_s);
+    QVERIFY2(checked.isValid(), qPrintable(checked.error));
+    QCOMPARE(foreignKeyNames(checked), QList<QString>({u"f`k 1"_s, u"fk2"_s}));
+
+    const PastedTableDefinition renamed =
+        renameForeignKeys(checked, {{u"f`k 1"_s, u"f`k 1_copy"_s}, {u"chk"_s, u"x"_s}});
+    QCOMPARE(foreignKeyNames(renamed), QList<QString>({u"f`k 1_copy"_s, u"fk2"_s}));
+    QCOMPARE(renamed.definition,
+             QString(checked.definition)
+                 .replace(u"CONSTRAINT `f``k 1` FOREIGN"_s, u"CONSTRAINT `f``k 1_copy` FOREIGN"_s));
+    QCOMPARE(renameForeignKeys(checked, {}).definition, checked.definition);
 }
 
 QTEST_GUILESS_MAIN(tst_PastedTableDefinition)

@@ -1,6 +1,7 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
+#include "JobProgressDialog.h"
 #include "RecordingTableHost.h"
 #include "ScriptedPrompts.h"
 #include "TableActions.h"
@@ -33,6 +34,7 @@ private slots:
     void createTable();
     void duplicateSeveralTakesFreeNames();
     void duplicateOneAsksForTheName();
+    void duplicateRunsAsAJobThatCancels();
     void truncateReportsTheFailedTableAndRefreshesTheOthers();
     void renameStaysInItsDatabase();
     void exportEachGoesOnAfterAnExport();
@@ -45,6 +47,7 @@ private slots:
 
 private:
     TableActions actions();
+    bool finished(JobProgressDialog *window);
     QStringList tables();
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
 
@@ -87,6 +90,15 @@ void tst_TableActions::cleanup()
 TableActions tst_TableActions::actions()
 {
     return TableActions(m_host, m_db->name(), [this] { ++m_reloads; });
+}
+
+// Waits for the job of an action's window; the window has reported once this returns.
+bool tst_TableActions::finished(JobProgressDialog *window)
+{
+    if (!window || !window->job())
+        return false;
+    QSignalSpy done(window->job(), &JobHandle::finished);
+    return done.wait(60000);
 }
 
 QStringList tst_TableActions::tables()
@@ -137,8 +149,7 @@ void tst_TableActions::duplicateSeveralTakesFreeNames()
                        "CREATE TABLE customers (id INT, name TEXT);"
                        "INSERT INTO orders VALUES (1), (2); INSERT INTO customers VALUES (1, 'a');"
                        "CREATE VIEW v AS SELECT id FROM orders;"));
-    actions().duplicate({"customers", "orders"}, true);
-    QVERIFY(m_host->waitForActions());
+    QVERIFY(finished(actions().duplicate({"customers", "orders"}, true)));
     QCOMPARE(tables(), (QStringList{"customers", "customers_copy", "orders", "orders_copy",
                                     "orders_copy2", "v"}));
     QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".orders_copy2"), QString("2"));
@@ -147,8 +158,7 @@ void tst_TableActions::duplicateSeveralTakesFreeNames()
     QCOMPARE(m_prompts->log, QStringList());
 
     // A view is named in the errors and not copied; the tables go on.
-    actions().duplicate({"orders", "v"}, false);
-    QVERIFY(m_host->waitForActions());
+    QVERIFY(finished(actions().duplicate({"orders", "v"}, false)));
     QCOMPARE(m_prompts->entries("warning"),
              QStringList{"Duplicate Tables|Duplicated 1 of 2 tables.\n\nErrors:\n"
                          "v is a view, not a table."});
@@ -160,8 +170,7 @@ void tst_TableActions::duplicateOneAsksForTheName()
 {
     QVERIFY(m_db->exec("CREATE TABLE orders (id INT); INSERT INTO orders VALUES (1);"));
     m_prompts->textAnswers = {QString("archive")};
-    actions().duplicate({"orders"}, true);
-    QVERIFY(m_host->waitForActions());
+    QVERIFY(finished(actions().duplicate({"orders"}, true)));
     QCOMPARE(m_prompts->entries("getText"),
              QStringList{"Duplicate Table|Enter name for the copy:"});
     QCOMPARE(m_prompts->textDefaults, QStringList{"orders_copy"});
@@ -170,12 +179,43 @@ void tst_TableActions::duplicateOneAsksForTheName()
 
     // A taken name: the structure copy fails, nothing reloads.
     m_prompts->textAnswers = {QString("archive")};
-    actions().duplicate({"orders"}, true);
-    QVERIFY(m_host->waitForActions());
+    QVERIFY(finished(actions().duplicate({"orders"}, true)));
     const QStringList errors = m_prompts->entries("critical");
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().startsWith("Error|Failed to create table structure: "));
     QCOMPARE(m_reloads, 1);
+}
+
+// The rows are copied by a job on a connection of its own: the user's connection stays free
+// while the copy waits, and Cancel stops the copy on the server and drops the unfinished table.
+void tst_TableActions::duplicateRunsAsAJobThatCancels()
+{
+    QVERIFY(m_db->exec("CREATE TABLE orders (id INT PRIMARY KEY) ENGINE=InnoDB;"
+                       "INSERT INTO orders VALUES (1), (2);"));
+    // Another session's open transaction holds the rows the copy has to read.
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    QVERIFY(locker.startTransaction());
+    QVERIFY(locker.executeScriptSync("SELECT * FROM orders FOR UPDATE", false));
+
+    m_prompts->textAnswers = {QString("orders_copy")};
+    JobProgressDialog *window = actions().duplicate({"orders"}, true);
+    QVERIFY(window);
+    QSignalSpy done(window->job(), &JobHandle::finished);
+    const QString copying = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                            "'INSERT INTO %" +
+                            m_db->name() + "%orders_copy%'";
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(copying), QString("1"), 20000);
+    QCOMPARE(scalar("SELECT 42"), QString("42")); // the window's connection is not held
+    QVERIFY(window->isVisible());
+
+    emit window->canceled();
+    QVERIFY(done.wait(60000));
+    QVERIFY(locker.rollback());
+    QCOMPARE(tables(), QStringList{"orders"});
+    QCOMPARE(m_host->statusMessages, QStringList{"Duplicate cancelled: 0 of 1 tables copied."});
+    QCOMPARE(m_prompts->entries("critical"), QStringList());
+    QCOMPARE(m_reloads, 0);
 }
 
 void tst_TableActions::truncateReportsTheFailedTableAndRefreshesTheOthers()
@@ -374,7 +414,7 @@ void tst_TableActions::nothingRunsWithoutAConnection()
     m_host->bridgeGone = true;
     actions().createTable();
     actions().truncate({"a"});
-    actions().duplicate({"a"}, true);
+    QVERIFY(!actions().duplicate({"a"}, true));
     actions().rename("a");
     actions().design({"a"}, "Table schema updated.");
     actions().exportEach({"a"});

@@ -105,6 +105,8 @@ private slots:
     void failureInTheLastTableLeavesNothing();
     void connectionClosedDuringAQuestion_data();
     void connectionClosedDuringAQuestion();
+    void lostConnectionFailsTheCopy();
+    void foreignKeysPasteIntoTheirOwnDatabase();
 
 private:
     bool copy(const QString &database, const QList<QString> &tables);
@@ -613,6 +615,68 @@ void tst_TableClipboard::connectionClosedDuringAQuestion()
     QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
     QCOMPARE(m_done, 0);
     QCOMPARE(prompts.entries(u"critical"_s), QStringList());
+}
+
+// The copy's connection killed while its SELECT waits for the table: the copy fails with the
+// server's text and leaves the clipboard alone. It does not read the rows again on a new session,
+// which would lack the copy's settings (TIMESTAMPs read in UTC).
+void tst_TableClipboard::lostConnectionFailsTheCopy()
+{
+    setClipboard(u"kept"_s);
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_source->name()));
+    QVERIFY(locker.executeScriptSync(u"LOCK TABLES t WRITE"_s, false));
+    TableCopy *copy =
+        TableCopy::start(m_window.get(), m_source->name(), {u"t"_s, u"o'hare"_s}, m_bridge.get(),
+                         [this](const QString &message) { m_status << message; });
+    QSignalSpy finished(copy, &TableCopy::finished);
+    const QString waiting =
+        u"SELECT ID FROM information_schema.PROCESSLIST WHERE STATE LIKE "
+        "'%metadata lock%' AND INFO LIKE 'SELECT %%1`.`t`'"_s.arg(m_source->name());
+    qulonglong session = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (session = locker.executeScalar(waiting).toULongLong()) != 0; }, kWaitMs));
+    QVERIFY(locker.executeScriptSync(u"KILL CONNECTION %1"_s.arg(session), false));
+    QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
+    QVERIFY(finished.wait(kWaitMs));
+
+    const QStringList warnings = m_prompts->entries(u"warning"_s);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(
+                 u"Copy Error|Failed to copy any tables.\n\nt could not be read: "_s) &&
+                 (warnings.first().contains(u"killed"_s, Qt::CaseInsensitive) ||
+                  warnings.first().contains(u"Lost connection"_s)),
+             qPrintable(warnings.first()));
+    QCOMPARE(clipboardText(), u"kept"_s);
+    QCOMPARE(m_status, QStringList());
+}
+
+// Foreign-key names are unique in a database: a table pasted into its own database, twice, gets
+// names of its own for its foreign keys, which still reference the original parent.
+void tst_TableClipboard::foreignKeysPasteIntoTheirOwnDatabase()
+{
+    QVERIFY(copy(m_source->name(), {u"fk_child"_s}));
+    for (const QString &name : {u"fk_child_copy"_s, u"fk_child_copy_1"_s}) {
+        m_prompts->textAnswers = {name};
+        QVERIFY2(paste(m_source->name(), m_bridge.get()), qPrintable(m_prompts->log.join(u'\n')));
+        QCOMPARE(ValueTable::checksum(*m_bridge, m_source->name(), name),
+                 ValueTable::checksum(*m_bridge, m_source->name(), u"fk_child"_s));
+    }
+    QCOMPARE(m_prompts->entries(u"critical"_s), QStringList());
+    const QueryResult keys = m_bridge->executeNativeQuerySync(
+        u"SELECT TABLE_NAME, CONSTRAINT_NAME, REFERENCED_TABLE_NAME FROM "
+        "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '%1' AND "
+        "TABLE_NAME LIKE 'fk\\_child%' ORDER BY TABLE_NAME"_s.arg(m_source->name()));
+    QCOMPARE(keys.error, QString());
+    QCOMPARE(keys.rows.size(), 3);
+    QCOMPARE(keys.rows[1].value(1).toString(), keys.rows[0].value(1).toString() + u"_copy"_s);
+    QCOMPARE(keys.rows[2].value(1).toString(), keys.rows[0].value(1).toString() + u"_copy_1"_s);
+    for (const QList<QVariant> &key : keys.rows)
+        QCOMPARE(key.value(2).toString(), u"fk_parent"_s);
+    // The pasted keys hold: a child without its parent is refused.
+    QVERIFY(!m_bridge->executeUpdateSync(
+        u"INSERT INTO %1.fk_child_copy VALUES (30, 99)"_s.arg(quoted(m_source->name())), {}));
+    QVERIFY(m_source->exec(u"DROP TABLE fk_child_copy, fk_child_copy_1"_s));
 }
 
 QTEST_MAIN(tst_TableClipboard)

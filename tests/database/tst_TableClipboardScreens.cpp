@@ -1,10 +1,14 @@
-// Screenshots of the drop-table dialogs and of a paste's progress, in both themes, for review
-// by eye. Writes PNGs to VADREL_SCREENSHOT_DIR.
+// Screenshots of the drop-table dialogs and of the progress of a paste and of a duplicate, in
+// both themes, for review by eye. Writes PNGs to VADREL_SCREENSHOT_DIR.
 #include "DropTableDialog.h"
+#include "JobProgressDialog.h"
+#include "TableActions.h"
 #include "TableCopy.h"
 #include "TablePaste.h"
 
 #include "DatabaseBridge.h"
+#include "JobHandle.h"
+#include "RecordingTableHost.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
@@ -29,6 +33,7 @@ private slots:
     void initTestCase();
     void dropDialogs();
     void pasteProgress();
+    void duplicateProgress();
     void cleanupTestCase();
 
 private:
@@ -128,6 +133,40 @@ void tst_TableClipboardScreens::pasteProgress()
         QVERIFY(finished.wait(120000));
         QVERIFY(finished.first().first().toBool());
         QVERIFY(saved);
+    }
+}
+
+// The duplicate's window while its rows wait for another session's locks.
+void tst_TableClipboardScreens::duplicateProgress()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    ScratchDatabase db(u"shotdup"_s);
+    QVERIFY(db.exec(u"CREATE TABLE orders (id INT PRIMARY KEY) ENGINE=InnoDB;"
+                    "INSERT INTO orders SELECT seq FROM seq_1_to_250"_s));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    const auto host = std::make_shared<RecordingTableHost>(&bridge);
+
+    for (const bool dark : {true, false}) {
+        ThemeManager::instance()->setIsDark(dark);
+        ThemeManager::instance()->applyToApp(qApp);
+        DatabaseBridge locker;
+        QVERIFY(TestDatabase::connect(locker, db.name()));
+        QVERIFY(locker.startTransaction());
+        QVERIFY(locker.executeScriptSync(u"SELECT * FROM orders FOR UPDATE"_s, false));
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {u"orders_copy"_s};
+        JobProgressDialog *window =
+            TableActions(host, db.name(), [] {}).duplicate({u"orders"_s}, true);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE_WITH_TIMEOUT(window->labelText(), u"Duplicating orders..."_s, 20000);
+        QVERIFY(window->grab().save(
+            m_folder + u"/duplicate-progress-%1.png"_s.arg(dark ? u"dark"_s : u"light"_s)));
+        QSignalSpy finished(window->job(), &JobHandle::finished);
+        emit window->canceled();
+        QVERIFY(finished.wait(60000));
+        QVERIFY(locker.rollback());
     }
 }
 

@@ -19,13 +19,14 @@ private slots:
 void tst_QueryResultModel::showsCellsAsText()
 {
     QueryResult result;
-    result.columns = {u"n"_s, u"empty"_s, u"bytes"_s, u"number"_s};
-    result.rows = {{QVariant(), u""_s, QByteArray("caf\xc3\xa9"), 2.5},
-                   {qlonglong(7), u"x"_s, QByteArray(), qulonglong(18446744073709551615ULL)}};
+    result.columns = {u"n"_s, u"empty"_s, u"bytes"_s, u"number"_s, u"float"_s};
+    result.rows = {{QVariant(), u""_s, QByteArray("caf\xc3\xa9"), 2.5, QVariant(3.14f)},
+                   {qlonglong(7), u"x"_s, QByteArray(), qulonglong(18446744073709551615ULL),
+                    QVariant(16777200.0f)}};
     QueryResultModel model(result);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.columnCount(), 4);
+    QCOMPARE(model.columnCount(), 5);
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), u"bytes"_s);
     const auto cell = [&](int row, int column) {
         return model.index(row, column).data();
@@ -35,6 +36,9 @@ void tst_QueryResultModel::showsCellsAsText()
     QCOMPARE(cell(0, 2).toString(), u"café"_s);
     QCOMPARE(cell(0, 3).toString(), u"2.5"_s);
     QCOMPARE(cell(1, 3).toString(), u"18446744073709551615"_s);
+    // A FLOAT shows the digits the server sent, not those of its float widened to a double.
+    QCOMPARE(cell(0, 4).toString(), u"3.14"_s);
+    QCOMPARE(cell(1, 4).toString(), u"16777200"_s);
     QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
 }
 

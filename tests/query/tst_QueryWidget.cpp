@@ -169,6 +169,7 @@ private slots:
     void preselectsTheTabsDatabase();
     void pagesThroughARunAndItsCount();
     void ownLimitIsSentAsWritten();
+    void floatsShowTheDigitsTheServerSent();
     void writingStatementIsNeverSentAgain();
     void serverErrorGoesToMessages();
     void stopEndsARunningStatement();
@@ -276,6 +277,18 @@ void tst_QueryWidget::ownLimitIsSentAsWritten()
     QCOMPARE(tab.grid->model()->rowCount(), 10);
     QCOMPARE(tab.pageLabel->text(), u"Custom Limit"_s);
     QCOMPARE(tab.enabledPageButtons(), u"00000"_s);
+}
+
+// As in the data tab: a FLOAT shows the digits the server sent, not those of the float widened
+// to a double (3.140000104904175).
+void tst_QueryWidget::floatsShowTheDigitsTheServerSent()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(u"SELECT CAST(3.14 AS FLOAT), CAST(0.1 AS FLOAT), CAST(-2.5e-7 AS FLOAT)"_s));
+    const QAbstractItemModel *grid = tab.grid->model();
+    QCOMPARE(grid->index(0, 0).data().toString(), u"3.14"_s);
+    QCOMPARE(grid->index(0, 1).data().toString(), u"0.1"_s);
+    QCOMPARE(grid->index(0, 2).data().toString(), u"-2.5e-07"_s);
 }
 
 void tst_QueryWidget::writingStatementIsNeverSentAgain()

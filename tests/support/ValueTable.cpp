@@ -46,7 +46,8 @@ const QString kGeneratedRows = uR"(INSERT INTO %1 SELECT seq,
      CHAR(seq % 32 USING utf8mb4), '😀')),
   IF(seq % 7 = 0, '', REPEAT(CHAR(seq % 94 + 33 USING utf8mb4), seq)),
   18446744073709551615 - seq, IF(seq % 2 = 0, -1, 1) * seq * 1000000007, seq % 256 - 128,
-  seq * 100, -seq * 1000, 4294967295 - seq, IF(seq % 11 = 0, NULL, seq / 7e0), seq / 4,
+  seq * 100, -seq * 1000, 4294967295 - seq, IF(seq % 11 = 0, NULL, seq / 7e0),
+  IF(seq % 3 = 0, seq / 4, seq * 1234.5678 / 7),
   seq * 1.000000000000000000000000000001, DATE '2000-01-01' + INTERVAL seq DAY,
   TIMESTAMP '2000-01-01 00:00:00' + INTERVAL seq * 1234567 MICROSECOND,
   IF(seq % 5 = 0, NULL, TIMESTAMP '2001-01-01 12:00:00.5' + INTERVAL seq DAY),
@@ -76,13 +77,17 @@ QList<QString> valueStatements(bool largeRows)
     const QString wide = u"😀 𝄞 жизнь 漢字 é"_s;
     const QString sqlLike = u"-- not a comment; /* nor this */ # nor this\nDELIMITER ;;\n"_s;
     const QString injection = u"x'); DROP TABLE rt; -- "_s;
+    // FLOATs with more digits than the 6 significant ones the server prints.
+    const QList<QString> floats = {u"16777216"_s, u"123456.789"_s, u"0.1"_s, u"-7654321.5"_s,
+                                   u"1.17549435e-38"_s};
     int id = 3;
     for (const QString &text : {quotes, controlCharacters(), wide, sqlLike, injection}) {
         statements.append(
-            u"INSERT INTO %1 SET id = %2, txt = %3, lt = %3, js = JSON_OBJECT('v', %3), %4 = %5"_s
-                .arg(table)
-                .arg(id++)
-                .arg(textFromHex(text), awkward, textFromHex(text.left(20))));
+            u"INSERT INTO %1 SET id = %2, txt = %3, lt = %3, js = JSON_OBJECT('v', "
+            "%3), %4 = %5, flt = %6"_s.arg(table)
+                .arg(id)
+                .arg(textFromHex(text), awkward, textFromHex(text.left(20)), floats[id - 3]));
+        ++id;
     }
     const QString allBytes = allByteValuesHex(256);
     statements += {
@@ -147,10 +152,19 @@ QString describe(const QVariant &value)
     return QString::fromLatin1(value.typeName()) + u' ' + shown;
 }
 
+// The server prints a FLOAT with 6 significant digits, so its FLOAT columns are read a second
+// time as doubles, which show every digit.
 QueryResult readAll(DatabaseBridge &bridge, const QString &database, const QString &table)
 {
+    const QueryResult floats = bridge.executeNativeQuerySync(
+        u"SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = %1 AND "
+        "TABLE_NAME = %2 AND DATA_TYPE = 'float' ORDER BY ORDINAL_POSITION"_s.arg(
+            textFromHex(database), textFromHex(table)));
+    QString exact;
+    for (const QList<QVariant> &row : floats.rows)
+        exact += u", "_s + quoted(row.value(0).toString()) + u" + 0e0"_s;
     return bridge.executeNativeQuerySync(
-        u"SELECT * FROM %1.%2 ORDER BY 1"_s.arg(quoted(database), quoted(table)));
+        u"SELECT *%1 FROM %2.%3 ORDER BY 1"_s.arg(exact, quoted(database), quoted(table)));
 }
 
 } // namespace

@@ -13,7 +13,8 @@ class ScratchDatabase;
 //     and first column) hold NULL beside '' and X'' (row 1 all NULL, row 2 all empty), text with
 //     quotes, backslashes, every control character, 4-byte UTF-8 and SQL-looking text, every
 //     byte value 00 to FF in a BLOB, the limits of every integer type (BIGINT UNSIGNED max
-//     among them), DECIMAL(65,30), DOUBLE and FLOAT extremes, dates, times and timestamps
+//     among them), DECIMAL(65,30), DOUBLE and FLOAT extremes, FLOATs with more digits than the
+//     6 significant ones the server prints (16777216, 123456.789), dates, times and timestamps
 //     (zero dates included), YEAR, BIT(64), ENUM, SET and JSON.
 //   - latin1Name(): a latin1 table (name with the same awkward characters) whose text columns
 //     hold every latin1 character, NULL and ''.

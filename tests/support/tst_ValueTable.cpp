@@ -40,6 +40,9 @@ void tst_ValueTable::compareSeesEveryChange_data()
                               << u"row 11, column blb"_s;
     QTest::newRow("unsigned_max") << u"UPDATE %1 SET big_u = big_u - 1 WHERE id = 8"_s
                                   << u"row 8, column big_u"_s;
+    // Both print as 16777200: only the FLOAT's every digit tells them apart.
+    QTest::newRow("float_beyond_six_digits")
+        << u"UPDATE %1 SET flt = 16777200 WHERE id = 3"_s << u"row 3, column `flt` + 0e0"_s;
     QTest::newRow("row_missing") << u"DELETE FROM %1 WHERE id = 450"_s
                                  << u"449 rows instead of 450"_s;
 }

@@ -49,6 +49,7 @@ private slots:
     void valueTableKeepsEveryValue();
     void failuresCarryTheServerMessage();
     void pageLoadRecountsAndFollowsShapeChanges();
+    void pageLoadReadsFloatsExactly();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -354,6 +355,45 @@ void tst_TableDataLoad::pageLoadRecountsAndFollowsShapeChanges()
     QCOMPARE(changed.metadata->columnNames, QList<QString>({"b", "id", "a"}));
     QCOMPARE(changed.metadata->columnTypes, QList<QString>({"int(11)", "int(11)", "text"}));
     QCOMPARE(changed.metadata->primaryKeyColumns, QList<QString>({"id"}));
+}
+
+// The server prints a FLOAT with 6 significant digits; a page holds the float stored, sorted
+// by it, in the columns the grid knows.
+void tst_TableDataLoad::pageLoadReadsFloatsExactly()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE floaty (id INT PRIMARY KEY, f FLOAT, "
+                                      "g FLOAT(9,2) UNSIGNED, d DOUBLE);"
+                                      "INSERT INTO floaty VALUES (1, 16777216, 1234567.25, 0.1),"
+                                      "(2, 3.14, NULL, 2), (3, NULL, 0, 3)")));
+    TablePageRequest request;
+    request.database = m_db->name();
+    request.table = QStringLiteral("floaty");
+    request.paging.sortColumn = QStringLiteral("f");
+    request.paging.sortOrder = 1;
+    request.paging.sortEnabled = true;
+    request.knownColumns = {QStringLiteral("id"), QStringLiteral("f"), QStringLiteral("g"),
+                            QStringLiteral("d")};
+    request.floatColumns = floatColumnsOf(
+        request.knownColumns, {QStringLiteral("int(11)"), QStringLiteral("float"),
+                               QStringLiteral("float(9,2) unsigned"), QStringLiteral("double")});
+    QCOMPARE(request.floatColumns, QList<QString>({"f", "g"}));
+
+    const TablePageResult page = m_bridge.runExclusiveSync(
+        [&](BridgeSession &session) { return loadTablePageSync(session, request); });
+    QCOMPARE(page.rows.error, QString());
+    QCOMPARE(page.rows.columns, request.knownColumns);
+    QVERIFY(!page.metadata);
+    const QList<QList<QVariant>> expected = {
+        {qlonglong(1), QVariant(16777216.0f), QVariant(1234567.25f), 0.1},
+        {qlonglong(2), QVariant(3.14f), QVariant(), 2.0},
+        {qlonglong(3), QVariant(), QVariant(0.0f), 3.0},
+    };
+    QCOMPARE(page.rows.rows, expected);
+
+    const TableInitialLoadBundle first = loadTable(m_bridge, m_db->name(), request.table);
+    QCOMPARE(first.rows.value(0).value(1), QVariant(16777216.0f));
+    QCOMPARE(first.columnNames, request.knownColumns);
 }
 
 QTEST_GUILESS_MAIN(tst_TableDataLoad)

@@ -4,6 +4,7 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "SmallFilesystem.h"
 #include "SqlTextHelpers.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
@@ -27,10 +28,13 @@ private slots:
     void layoutOfTheFile();
     void viewIsDumpedAsView();
     void cancelLeavesNoFile();
+    void lostConnectionFailsTheDump();
+    void fullDiskSaysSoAndStopsReading();
     void failureLeavesAnOlderFileAlone();
 
 private:
     JobOutcome dump(const QString &database, const QString &table, const QString &path);
+    qulonglong waitingSession(DatabaseBridge &observer) const;
     QString quoted(const QString &name) const { return u'`' + sqlEscapeIdentifier(name) + u'`'; }
 
     std::unique_ptr<ScratchDatabase> m_db;
@@ -72,7 +76,8 @@ void tst_TableDumpJob::valueTablesReplayUnchanged_data()
     QTest::newRow("latin1") << ValueTable::latin1Name() << ValueTable::latin1RowCount();
 }
 
-// The file replayed by the standard client into another database gives the same table.
+// The file replayed by the standard client into another database gives the same table, also
+// in a session of another time zone: TIMESTAMPs do not move, FLOATs keep every digit.
 void tst_TableDumpJob::valueTablesReplayUnchanged()
 {
     QFETCH(QString, table);
@@ -89,7 +94,8 @@ void tst_TableDumpJob::valueTablesReplayUnchanged()
     QVERIFY(script.startsWith("SET NAMES utf8mb4;\n"));
     ScratchDatabase copy(QStringLiteral("replay"));
     QString output;
-    QVERIFY2(TestDatabase::runClient(copy.name(), script, &output), qPrintable(output));
+    QVERIFY2(TestDatabase::runClient(copy.name(), "SET time_zone = '-03:00';\n" + script, &output),
+             qPrintable(output));
     QCOMPARE(ValueTable::compare(*m_bridge, m_db->name(), table, copy.name(), table), QString());
 }
 
@@ -151,12 +157,15 @@ void tst_TableDumpJob::layoutOfTheFile()
     QVERIFY(text.startsWith(QLatin1String("SET NAMES utf8mb4;\n"
                                           "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n"
                                           "SET FOREIGN_KEY_CHECKS = 0;\n\n"
+                                          "SET @saved_time_zone = @@SESSION.time_zone;\n"
+                                          "SET SESSION time_zone = '+00:00';\n\n"
                                           "-- ----------------------------\r\n"
                                           "-- Table structure for lay`out\r\n"
                                           "-- ----------------------------\r\n"
                                           "DROP TABLE IF EXISTS `lay``out`;\r\n"
                                           "CREATE TABLE `lay``out` (")));
-    QVERIFY(text.endsWith(QLatin1String(";\n\nSET FOREIGN_KEY_CHECKS = 1;\n"
+    QVERIFY(text.endsWith(QLatin1String(";\nSET SESSION time_zone = @saved_time_zone;\n"
+                                        "\nSET FOREIGN_KEY_CHECKS = 1;\n"
                                         "SET SESSION sql_mode = @@GLOBAL.sql_mode;\n")));
     const QString insert = QStringLiteral("INSERT INTO `lay``out` (`id`, `v`) VALUES ");
     QCOMPARE(text.count(insert), 3);
@@ -208,6 +217,16 @@ void tst_TableDumpJob::viewIsDumpedAsView()
     QCOMPARE(shown.rows.value(0).value(0).toInt(), 70);
 }
 
+// The session of the job's connection that waits for a table lock; 0 while there is none.
+qulonglong tst_TableDumpJob::waitingSession(DatabaseBridge &observer) const
+{
+    return observer
+        .executeScalar(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE "
+                                      "DB = %1 AND STATE LIKE '%metadata lock%'")
+                           .arg(toSqlLiteral(m_db->name())))
+        .toULongLong();
+}
+
 // Cancelled while the server holds the rows back: the job ends cancelled and writes nothing.
 void tst_TableDumpJob::cancelLeavesNoFile()
 {
@@ -245,6 +264,64 @@ void tst_TableDumpJob::cancelLeavesNoFile()
     QVERIFY(locker.executeScriptSync(QStringLiteral("UNLOCK TABLES"), false));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(m_files.path()).entryList({QStringLiteral("held*")}, QDir::Files), QStringList());
+}
+
+// The job's connection killed while its SELECT waits for the table: the dump fails with the
+// server's text and writes nothing. It does not read the rows again on a new session, which
+// would lack the job's settings (the zone its TIMESTAMPs are read in).
+void tst_TableDumpJob::lostConnectionFailsTheDump()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE waited (id INT PRIMARY KEY, ts TIMESTAMP);"
+                                      "INSERT INTO waited VALUES (1, '2024-03-31 01:30:00')")));
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    QVERIFY(locker.executeScriptSync(QStringLiteral("LOCK TABLES waited WRITE"), false));
+
+    TableDumpRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = m_db->name();
+    request.table = QStringLiteral("waited");
+    request.filePath = m_files.filePath(QStringLiteral("waited.sql"));
+    JobRunner runner;
+    JobHandle *job = runner.start(
+        QStringLiteral("dump"),
+        [request](JobContext &context) { return dumpTableToFile(context, request); }, nullptr);
+    QSignalSpy finished(job, &JobHandle::finished);
+    qulonglong session = 0;
+    QVERIFY(QTest::qWaitFor([&] { return (session = waitingSession(locker)) != 0; }, 20000));
+    QVERIFY(locker.executeScriptSync(QStringLiteral("KILL CONNECTION %1").arg(session), false));
+    QVERIFY(locker.executeScriptSync(QStringLiteral("UNLOCK TABLES"), false));
+    QVERIFY(finished.wait(20000));
+
+    const JobOutcome outcome = job->outcome();
+    QVERIFY2(outcome.isFailed(), "the rows were read again on a new session");
+    QVERIFY2(outcome.error.contains(QLatin1String("killed"), Qt::CaseInsensitive) ||
+                 outcome.error.contains(QLatin1String("Lost connection")),
+             qPrintable(outcome.error));
+    QVERIFY(!QFile::exists(request.filePath));
+}
+
+// A dump into a full disk fails with what the system said, stops reading the table at the
+// first failed write, and leaves no file behind.
+void tst_TableDumpJob::fullDiskSaysSoAndStopsReading()
+{
+    SmallFilesystem disk(512 * 1024);
+    if (!disk.isValid())
+        QSKIP("cannot mount a small filesystem here (needs root)");
+    // About 40 MB of dump text, far more than the rows on their way to the disk at any time.
+    constexpr int kRows = 40000;
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE roomy (id INT PRIMARY KEY, v TEXT);"
+                                      "INSERT INTO roomy SELECT seq, REPEAT('v', 1000) FROM "
+                                      "seq_1_to_%1")
+                           .arg(kRows)));
+    const JobOutcome outcome =
+        dump(m_db->name(), QStringLiteral("roomy"), disk.filePath(QStringLiteral("roomy.sql")));
+    QVERIFY(outcome.isFailed());
+    QVERIFY2(outcome.error.startsWith(QLatin1String("Cannot write the dump file.")) &&
+                 outcome.error.contains(QLatin1String("No space left on device")),
+             qPrintable(outcome.error));
+    QVERIFY2(outcome.counts.rows < kRows / 2, qPrintable(QString::number(outcome.counts.rows)));
+    QCOMPARE(disk.files(), QStringList());
 }
 
 void tst_TableDumpJob::failureLeavesAnOlderFileAlone()

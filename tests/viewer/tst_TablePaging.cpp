@@ -51,24 +51,29 @@ void tst_TablePaging::statement_data()
     QTest::addColumn<QString>("sortColumn");
     QTest::addColumn<int>("sortOrder");
     QTest::addColumn<bool>("sortEnabled");
+    QTest::addColumn<QStringList>("floats");
     QTest::addColumn<QString>("sql");
 
-    QTest::newRow("first_page") << "t" << qint64(1) << 1000 << "" << 0 << false
+    QTest::newRow("first_page") << "t" << qint64(1) << 1000 << "" << 0 << false << QStringList()
                                 << "SELECT * FROM `db`.`t` LIMIT 1000 OFFSET 0";
-    QTest::newRow("page_3_of_100") << "t" << qint64(3) << 100 << "" << 0 << false
+    QTest::newRow("page_3_of_100") << "t" << qint64(3) << 100 << "" << 0 << false << QStringList()
                                    << "SELECT * FROM `db`.`t` LIMIT 100 OFFSET 200";
-    QTest::newRow("ascending") << "t" << qint64(1) << 50 << "name" << 0 << true
+    QTest::newRow("ascending") << "t" << qint64(1) << 50 << "name" << 0 << true << QStringList()
                                << "SELECT * FROM `db`.`t` ORDER BY `name` ASC LIMIT 50 OFFSET 0";
-    QTest::newRow("descending") << "t" << qint64(2) << 50 << "name" << 1 << true
+    QTest::newRow("descending") << "t" << qint64(2) << 50 << "name" << 1 << true << QStringList()
                                 << "SELECT * FROM `db`.`t` ORDER BY `name` DESC LIMIT 50 OFFSET 50";
-    QTest::newRow("sort_switched_off") << "t" << qint64(1) << 50 << "name" << 1 << false
-                                       << "SELECT * FROM `db`.`t` LIMIT 50 OFFSET 0";
+    QTest::newRow("sort_switched_off")
+        << "t" << qint64(1) << 50 << "name" << 1 << false << QStringList()
+        << "SELECT * FROM `db`.`t` LIMIT 50 OFFSET 0";
     QTest::newRow("backticks_doubled")
-        << "we`ird" << qint64(1) << 10 << "a`b" << 0 << true
+        << "we`ird" << qint64(1) << 10 << "a`b" << 0 << true << QStringList()
         << "SELECT * FROM `db`.`we``ird` ORDER BY `a``b` ASC LIMIT 10 OFFSET 0";
     QTest::newRow("placeholders_in_names")
-        << "%1%2" << qint64(1) << 10 << "%1" << 0 << true
+        << "%1%2" << qint64(1) << 10 << "%1" << 0 << true << QStringList()
         << "SELECT * FROM `db`.`%1%2` ORDER BY `%1` ASC LIMIT 10 OFFSET 0";
+    QTest::newRow("floats_read_again_exactly")
+        << "t" << qint64(1) << 10 << "f" << 1 << true << QStringList{"f", "g`h"}
+        << "SELECT *, `f` + 0e0, `g``h` + 0e0 FROM `db`.`t` ORDER BY `f` DESC LIMIT 10 OFFSET 0";
 }
 
 void tst_TablePaging::statement()
@@ -79,6 +84,7 @@ void tst_TablePaging::statement()
     QFETCH(QString, sortColumn);
     QFETCH(int, sortOrder);
     QFETCH(bool, sortEnabled);
+    QFETCH(QStringList, floats);
     QFETCH(QString, sql);
     TablePaging paging;
     paging.currentPage = page;
@@ -86,7 +92,7 @@ void tst_TablePaging::statement()
     paging.sortColumn = sortColumn;
     paging.sortOrder = sortOrder;
     paging.sortEnabled = sortEnabled;
-    QCOMPARE(tablePageStatement(QStringLiteral("db"), table, paging), sql);
+    QCOMPARE(tablePageStatement(QStringLiteral("db"), table, paging, floats), sql);
 }
 
 QTEST_APPLESS_MAIN(tst_TablePaging)

@@ -1,0 +1,36 @@
+#include "DumpFile.h"
+
+DumpFile::DumpFile(const QString &path)
+    : m_file(path)
+    , m_device(&m_file)
+{}
+
+bool DumpFile::open()
+{
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    m_device.open(QIODevice::WriteOnly);
+    m_stream.setDevice(&m_device);
+    return true;
+}
+
+bool DumpFile::commit()
+{
+    m_stream.flush();
+    if (!m_device.finish()) {
+        m_error = m_device.errorString();
+        return false;
+    }
+    if (!m_file.commit()) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString DumpFile::errorString() const
+{
+    return m_error.isEmpty() ? m_device.failure() : m_error;
+}

@@ -1,0 +1,52 @@
+#include "TableDuplicateJob.h"
+
+#include "BridgeSession.h"
+#include "DatabaseBridge.h"
+#include "JobContext.h"
+
+using namespace Qt::StringLiterals;
+
+JobOutcome duplicateTablesJob(JobContext &job, const TableDuplicateRequest &request,
+                              TableDuplicateReport &report)
+{
+    QString error;
+    DatabaseBridge *server = job.openConnection(request.profile, &error);
+    if (!server)
+        return job.failed(error);
+    const bool named = request.tables.size() == 1;
+    for (qsizetype i = 0; i < request.tables.size(); ++i) {
+        if (job.isCancelled())
+            return job.cancelled();
+        const QString &table = request.tables[i];
+        // One INSERT ... SELECT says nothing of its progress: with one table the window stays
+        // busy.
+        if (!named)
+            job.setProgress(i, request.tables.size());
+        job.log(u"Duplicating %1..."_s.arg(table));
+        const TableCopyResult result = server->runExclusiveSync([&](BridgeSession &session) {
+            return named ? duplicateTable(session, request.database, table, request.copyName,
+                                          request.withData)
+                         : duplicateTableUnderFreeName(session, request.database, table,
+                                                       request.withData);
+        });
+        const bool stopped = job.isCancelled() || server->connectionLost();
+        if (stopped && !result.copyName.isEmpty()) {
+            // Its rows may be missing: a copy that looks complete must be one.
+            QString dropError;
+            if (!dropTablesOnOwnConnection(request.profile, request.database, {result.copyName},
+                                           &dropError)
+                     .isEmpty())
+                report.leftover = u"The unfinished copy %1 could not be dropped: %2"_s.arg(
+                    result.copyName, dropError);
+        }
+        if (job.isCancelled())
+            return job.cancelled();
+        if (server->connectionLost())
+            return job.failed(result.dataError.isEmpty() ? result.structureError
+                                                         : result.dataError);
+        report.results.append(result);
+        if (!result.copyName.isEmpty())
+            ++job.counts.items;
+    }
+    return job.done();
+}
