@@ -83,8 +83,8 @@ bool BufferedExportWriter::flush()
 {
     if (m_buffer.isEmpty())
         return true;
-    if (m_out->write(m_buffer) != m_buffer.size())
-        return fail(m_out->errorString());
+    if (!writeOut(*m_out, m_buffer))
+        return false;
     m_buffer.resize(0); // keeps the room
     return true;
 }

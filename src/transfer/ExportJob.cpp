@@ -9,6 +9,7 @@
 #include "DatabaseBridge.h"
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
+#include "StoredColumns.h"
 
 #include <QHash>
 #include <QSaveFile>
@@ -34,10 +35,8 @@ struct ExportPlan
 ColumnsResult tableColumnTypes(DatabaseBridge &server, const QString &database,
                                const QString &table, const QList<QString> &names)
 {
-    const QueryResult listed = server.executeNativeQuerySync(
-        QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE "
-                       "TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
-            .arg(toSqlLiteral(database), toSqlLiteral(table)));
+    const QueryResult listed =
+        server.executeNativeQuerySync(storedColumnsQuery(database, table));
     ColumnsResult types;
     types.error = listed.error;
     QHash<QString, QString> byName;
@@ -278,18 +277,25 @@ JobOutcome runExport(JobContext &job, const ExportRequest &request, ExportStatus
     // One statement at a time: a query text that holds a second statement is refused.
     if (!server->setMultiStatementsEnabled(false))
         return job.failed(server->lastError());
+    // TIMESTAMPs in UTC, as an import of the file reads them.
+    if (const StatusResult utc = server->executeUpdateResultSync(rowReadingSessionStatement(), {});
+        !utc.ok())
+        return job.failed(utc.error);
 
     // The disk is written on a thread of its own while the rows come in.
     BackgroundWriteDevice device(&file);
     device.open(QIODevice::WriteOnly);
     const std::unique_ptr<ExportWriter> writer = makeWriter(request, &device);
     JobOutcome outcome = writeExport(job, *server, request, status, *writer);
+    // A refused write shows in the writer as a failed write; the system's reason is here.
+    if (device.hasFailed())
+        return job.failed(ExportWriter::cannotWriteText(device.failure()));
     if (!outcome.isDone())
         return outcome;
     if (!device.finish())
-        return job.failed(QStringLiteral("Cannot write the file.\n\n") + device.errorString());
+        return job.failed(ExportWriter::cannotWriteText(device.errorString()));
     if (!file.commit())
-        return job.failed(QStringLiteral("Cannot write the file.\n\n") + file.errorString());
+        return job.failed(ExportWriter::cannotWriteText(file.errorString()));
     return outcome;
 }
 

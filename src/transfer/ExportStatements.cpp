@@ -1,8 +1,7 @@
 #include "ExportStatements.h"
 
 #include "SqlTextHelpers.h"
-
-#include <QStringList>
+#include "StoredColumns.h"
 
 #include <algorithm>
 
@@ -77,19 +76,13 @@ QString exportSelectStatement(const QString &database, const QString &table, boo
                               const QString &query, const QList<QString> &columns,
                               const QList<QString> &dataTypes)
 {
-    QStringList items;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QString name = quotedName(columns[i]);
-        // Adding a double zero gives the FLOAT's exact value as a DOUBLE, printed in full.
-        items.append(isFloat(dataTypes.value(i)) ? QStringLiteral("%1 + 0e0 AS %1").arg(name)
-                                                 : name);
-    }
-    const QString list = items.join(QLatin1String(", "));
+    QList<StoredColumn> read;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        read.append({columns[i], dataTypes.value(i)});
     if (customQuery)
         return QStringLiteral("SELECT %1 FROM %2")
-            .arg(list, derivedTable(query, QStringLiteral("TBL_EXPORT")));
-    return QStringLiteral("SELECT %1 FROM %2.%3")
-        .arg(list, quotedName(database), quotedName(table));
+            .arg(exactColumnsList(read), derivedTable(query, QStringLiteral("TBL_EXPORT")));
+    return exactRowsSelect(database, table, read);
 }
 
 bool exportNeedsRewrittenColumns(const QList<QString> &dataTypes)

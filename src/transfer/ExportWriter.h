@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DatabaseBridge.h"
+#include "WriteAll.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -39,11 +41,22 @@ public:
 
     QString error() const { return m_error; }
 
+    // The failure text of a write the system refused, for `reason` as it gave it.
+    static QString cannotWriteText(const QString &reason)
+    {
+        return QStringLiteral("Cannot write the file.\n\n") + reason;
+    }
+
 protected:
     bool fail(const QString &error)
     {
         m_error = error;
         return false;
+    }
+    // Writes all of `data` to `out`; a failed write fails the writer with the system's reason.
+    bool writeOut(QIODevice &out, QByteArrayView data)
+    {
+        return writeAll(out, data) || fail(cannotWriteText(out.errorString()));
     }
 
 private:

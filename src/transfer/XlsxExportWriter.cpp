@@ -154,8 +154,8 @@ bool XlsxExportWriter::copyWorkbook()
         return fail(QStringLiteral("Cannot read the written workbook: ") + written.errorString());
     QByteArray chunk;
     while (!(chunk = written.read(kCopyChunk)).isEmpty()) {
-        if (m_out->write(chunk) != chunk.size())
-            return fail(m_out->errorString());
+        if (!writeOut(*m_out, chunk))
+            return false;
     }
     if (written.error() != QFileDevice::NoError)
         return fail(QStringLiteral("Cannot read the written workbook: ") + written.errorString());

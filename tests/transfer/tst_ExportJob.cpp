@@ -10,6 +10,7 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "SmallFilesystem.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -74,6 +75,8 @@ private slots:
     void failuresLeaveTheOldFile();
     void cancelAndKillLeaveTheOldFile_data();
     void cancelAndKillLeaveTheOldFile();
+    void fullDiskSaysSo_data();
+    void fullDiskSaysSo();
 
 private:
     struct Run
@@ -127,6 +130,12 @@ INSERT INTO digits VALUES (16777216, 0.1e0 + 0.2e0, 18446744073709551615,
   '2024-03-05 14:07:09', '-838:59:59', X'00FF'),
   (123456.789, -1e308, 0, -0.000000000000000000000000000001, 0, b'0', 1901,
   '1000-01-01 00:00:00', '12:34:56.789', X'');
+)"_s));
+    // Stored at 07:00 UTC, written in a session five hours ahead of it.
+    QVERIFY(m_db->exec(uR"(SET SESSION time_zone = '+05:00';
+CREATE TABLE tz (ts TIMESTAMP NULL);
+INSERT INTO tz VALUES ('2024-01-01 12:00:00');
+SET SESSION time_zone = DEFAULT;
 )"_s));
     // The server's zero date, as older data holds it.
     QVERIFY(m_db->exec(uR"(SET SESSION sql_mode = '';
@@ -426,6 +435,9 @@ void tst_ExportJob::queryRowsInItsOrder_data()
         << "\"4\",\r\n\"2\",\"16777216\"\r\n\"1\",\"1.5\"\r\n\"3\",\"3.14\"\r\n"_ba;
     QTest::newRow("trailing_line_comment") << u"SELECT id FROM q WHERE id < 3 -- the first two"_s
                                            << QStringList{u"id"_s} << "\"1\"\r\n\"2\"\r\n"_ba;
+    QTest::newRow("timestamps_in_utc")
+        << u"SELECT ts, @@session.time_zone AS zone FROM tz"_s
+        << QStringList{u"ts"_s, u"zone"_s} << "\"2024-01-01 07:00:00\",\"+00:00\"\r\n"_ba;
     QTest::newRow("union") << u"SELECT 1 AS n UNION ALL SELECT 2"_s << QStringList{u"n"_s}
                            << "\"1\"\r\n\"2\"\r\n"_ba;
     QTest::newRow("question_mark_and_percent")
@@ -551,6 +563,39 @@ void tst_ExportJob::cancelAndKillLeaveTheOldFile()
     }
     QCOMPARE(done.file, "old"_ba);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"export"_s});
+}
+
+void tst_ExportJob::fullDiskSaysSo_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json, ExportFormat::Xlsx})
+        QTest::newRow(exportFileExtension(format).toLatin1().constData()) << format;
+}
+
+// An export into a full disk fails with what the system said and leaves no file behind; the
+// text formats stop reading at the first failed write.
+void tst_ExportJob::fullDiskSaysSo()
+{
+    QFETCH(ExportFormat, format);
+    SmallFilesystem disk(512 * 1024);
+    if (!disk.isValid())
+        QSKIP("cannot mount a small filesystem here (needs root)");
+    // About 40 MB of text, far more than the rows on their way to the disk at any time.
+    constexpr int kRows = 40000;
+    QVERIFY(m_db->exec(u"CREATE TABLE IF NOT EXISTS roomy (id INT PRIMARY KEY, v TEXT);"
+                       "INSERT IGNORE INTO roomy SELECT seq, REPEAT('v', 1000) FROM seq_1_to_%1"_s
+                           .arg(kRows)));
+    ExportRequest request = tableRequest(u"roomy"_s, {u"id"_s, u"v"_s}, format);
+    request.filePath = disk.filePath(u"roomy"_s);
+    const Run done = run(request);
+    QVERIFY(done.outcome.isFailed());
+    QVERIFY2(done.outcome.error.startsWith(u"Cannot write the file."_s) &&
+                 done.outcome.error.contains(u"No space left on device"_s),
+             qPrintable(done.outcome.error));
+    if (format != ExportFormat::Xlsx)
+        QVERIFY2(done.outcome.counts.rows < kRows / 2,
+                 qPrintable(QString::number(done.outcome.counts.rows)));
+    QCOMPARE(disk.files(), QStringList());
 }
 
 QTEST_MAIN(tst_ExportJob)
