@@ -35,8 +35,7 @@ struct ExportPlan
 ColumnsResult tableColumnTypes(DatabaseBridge &server, const QString &database,
                                const QString &table, const QList<QString> &names)
 {
-    const QueryResult listed =
-        server.executeNativeQuerySync(storedColumnsQuery(database, table));
+    const QueryResult listed = server.executeNativeQuerySync(storedColumnsQuery(database, table));
     ColumnsResult types;
     types.error = listed.error;
     QHash<QString, QString> byName;

@@ -436,8 +436,8 @@ void tst_ExportJob::queryRowsInItsOrder_data()
     QTest::newRow("trailing_line_comment") << u"SELECT id FROM q WHERE id < 3 -- the first two"_s
                                            << QStringList{u"id"_s} << "\"1\"\r\n\"2\"\r\n"_ba;
     QTest::newRow("timestamps_in_utc")
-        << u"SELECT ts, @@session.time_zone AS zone FROM tz"_s
-        << QStringList{u"ts"_s, u"zone"_s} << "\"2024-01-01 07:00:00\",\"+00:00\"\r\n"_ba;
+        << u"SELECT ts, @@session.time_zone AS zone FROM tz"_s << QStringList{u"ts"_s, u"zone"_s}
+        << "\"2024-01-01 07:00:00\",\"+00:00\"\r\n"_ba;
     QTest::newRow("union") << u"SELECT 1 AS n UNION ALL SELECT 2"_s << QStringList{u"n"_s}
                            << "\"1\"\r\n\"2\"\r\n"_ba;
     QTest::newRow("question_mark_and_percent")
@@ -582,9 +582,9 @@ void tst_ExportJob::fullDiskSaysSo()
         QSKIP("cannot mount a small filesystem here (needs root)");
     // About 40 MB of text, far more than the rows on their way to the disk at any time.
     constexpr int kRows = 40000;
-    QVERIFY(m_db->exec(u"CREATE TABLE IF NOT EXISTS roomy (id INT PRIMARY KEY, v TEXT);"
-                       "INSERT IGNORE INTO roomy SELECT seq, REPEAT('v', 1000) FROM seq_1_to_%1"_s
-                           .arg(kRows)));
+    QVERIFY(m_db->exec(
+        u"CREATE TABLE IF NOT EXISTS roomy (id INT PRIMARY KEY, v TEXT);"
+        "INSERT IGNORE INTO roomy SELECT seq, REPEAT('v', 1000) FROM seq_1_to_%1"_s.arg(kRows)));
     ExportRequest request = tableRequest(u"roomy"_s, {u"id"_s, u"v"_s}, format);
     request.filePath = disk.filePath(u"roomy"_s);
     const Run done = run(request);
