@@ -45,6 +45,14 @@ public:
     void openTableDesign(const QString &, const QString &,
                          std::function<void(const QString &)>) override
     {}
+    std::optional<QList<TableTabPlace>> closeTableTabs(const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    void reopenTableTabs(const QString &, const QString &, const QString &,
+                         const QList<TableTabPlace> &,
+                         std::function<void(const QString &)>) override
+    {}
     void dropTables(const QString &, const QList<QString> &, std::function<void()>) override {}
     void copyTables(const QString &, const QList<QString> &) override {}
     void pasteTables(const QString &, std::function<void()>) override {}

@@ -112,13 +112,19 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
     QList<qint64> times;
     qint64 settled = 0;
     double longestStall = 0; // while a save runs, until its pages have reloaded
+    double longestBusy = 0;  // of it, the GUI thread's own CPU time
     for (int n = 0; n < saves; ++n) {
         const QString comment = u"%1 %2"_s.arg(tag).arg(n);
         grid->item(noteRow, FieldsGrid::Comment)->setText(comment);
         QElapsedTimer timer;
         std::optional<GuiStallMeter> stalls(std::in_place);
         timer.start();
+        bool finished = false;
+        const QMetaObject::Connection done = QObject::connect(
+            designer, &TableDesigner::saveFinished, designer, [&] { finished = true; });
         designer->saveChanges();
+        waitFor([&] { return finished; });
+        QObject::disconnect(done);
         times.append(timer.nsecsElapsed());
         if (prompts.last != "Success|Saved successfully."_L1 || !designer->isEnabled() ||
             designer->isDirty()) {
@@ -130,6 +136,7 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
         waitFor([&] { return preview->toPlainText().contains(u"COMMENT '%1'"_s.arg(comment)); });
         settled += timer.nsecsElapsed();
         longestStall = std::max(longestStall, stalls->longestMs());
+        longestBusy = std::max(longestBusy, stalls->longestBusyMs());
         stalls.reset();
         waitForIdlePool();
         QCoreApplication::processEvents();
@@ -139,9 +146,9 @@ int save(DatabaseBridge &bridge, const QString &database, int saves, const QStri
     for (const qint64 time : std::as_const(times))
         total += time;
     std::sort(times.begin(), times.end());
-    std::printf("save_ms %.3f\nmedian_ms %.3f\nsettled_ms %.3f\nstall_ms %.1f\n",
+    std::printf("save_ms %.3f\nmedian_ms %.3f\nsettled_ms %.3f\nstall_ms %.1f\nbusy_ms %.1f\n",
                 total / 1e6 / saves, times.at(times.size() / 2) / 1e6, settled / 1e6 / saves,
-                longestStall);
+                longestStall, longestBusy);
     return 0;
 }
 

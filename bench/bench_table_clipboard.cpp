@@ -76,9 +76,17 @@ int copyPaste(DatabaseBridge &bridge, const QString &database, const QString &ta
     QObject::connect(copy, &TableCopy::finished, &loop, &QEventLoop::quit);
     loop.exec();
     const qint64 copied = timer.elapsed();
-    const bool pasted = TablePaste::run(&window, target, &bridge, {}, [](const QString &message) {
-        std::printf("%s\n", qPrintable(message));
-    });
+    bool pasted = false;
+    TablePaste *paste = TablePaste::start(
+        &window, target, [&bridge] { return &bridge; }, {},
+        [](const QString &message) { std::printf("%s\n", qPrintable(message)); });
+    if (paste) {
+        QObject::connect(paste, &TablePaste::finished, &loop, [&](bool committed) {
+            pasted = committed;
+            loop.quit();
+        });
+        loop.exec();
+    }
     UserPrompts::install(nullptr);
     std::printf("copy %.2f s, paste %.2f s\n", copied / 1000.0,
                 (timer.elapsed() - copied) / 1000.0);

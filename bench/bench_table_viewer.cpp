@@ -7,9 +7,11 @@
 //   bench_table_viewer open       <port> <user> <password> <database> <repeats>
 //   bench_table_viewer pages      <port> <user> <password> <database> <pages>
 // "open" opens the tab `repeats` times on one connection, each time until its first page is
-// painted. "pages" opens it once and pages forward, reporting resident memory and stalls.
+// painted and its rows are counted. "pages" opens it once and pages forward, reporting resident
+// memory and stalls.
 #include "DataTableViewer.h"
 #include "TableDataLoad.h"
+#include "TableLoadRunner.h"
 
 #include "BenchSupport.h"
 #include "DatabaseBridge.h"
@@ -65,7 +67,7 @@ int printStatements(const QString &database)
 {
     const TableLoadStatements statements = tableLoadStatements(openingOptions(database));
     for (const QString &sql : {statements.columns, statements.extras, statements.primaryKey,
-                               statements.count, statements.firstPage})
+                               statements.firstPage, statements.count})
         std::printf("%s;\n", qPrintable(sql));
     return 0;
 }
@@ -109,15 +111,29 @@ template <typename Start> Timed untilPageShown(Start start)
     return {double(clock.nsecsElapsed()) / 1e6, stalls.longestMs(), stalls.longestBusyMs()};
 }
 
+// Waits for the row count a first load reads after its page; returns at once when none runs.
+void waitForRowCount(DataTableViewer &viewer)
+{
+    auto *runner = viewer.findChild<TableLoadRunner *>();
+    if (!runner->isCounting())
+        return;
+    QEventLoop loop;
+    QObject::connect(runner, &TableLoadRunner::rowCountFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int open(DatabaseBridge &bridge, const QString &database, int repeats)
 {
     QList<double> times;
+    QList<double> counted;
     QList<double> stalls;
     QList<double> busy;
     // One opening first, not counted: the process's first widgets pay once for loading fonts,
     // styles and icons, which the program has done long before its first table tab.
     for (int i = -1; i < repeats; ++i) {
         std::unique_ptr<DataTableViewer> viewer;
+        QElapsedTimer clock;
+        clock.start();
         // Building the tab is part of opening it.
         const Timed timed = untilPageShown([&]() -> DataTableViewer & {
             viewer = std::make_unique<DataTableViewer>(database, kTable, &bridge);
@@ -125,9 +141,14 @@ int open(DatabaseBridge &bridge, const QString &database, int repeats)
             viewer->show();
             return *viewer;
         });
+        // The opening has sent all its statements once the rows are counted too; the next one
+        // would queue behind the count on the connection.
+        waitForRowCount(*viewer);
+        const double countedMs = double(clock.nsecsElapsed()) / 1e6;
         if (i < 0)
             continue;
         times.append(timed.ms);
+        counted.append(countedMs);
         stalls.append(timed.longestStallMs);
         busy.append(timed.longestBusyMs);
     }
@@ -135,11 +156,11 @@ int open(DatabaseBridge &bridge, const QString &database, int repeats)
         std::printf("no opening measured\n");
         return 0;
     }
-    std::printf("open to first page painted: %.1f ms median of %d (in process, connected); "
-                "longest GUI-thread stall %.1f ms median, %.1f ms worst; of it busy %.1f ms "
-                "median, %.1f ms worst\n",
-                median(times), repeats, median(stalls), maximum(stalls), median(busy),
-                maximum(busy));
+    std::printf("open to first page painted: %.1f ms median of %d (in process, connected), "
+                "rows counted %.1f ms median; longest GUI-thread stall %.1f ms median, %.1f ms "
+                "worst; of it busy %.1f ms median, %.1f ms worst\n",
+                median(times), repeats, median(counted), median(stalls), maximum(stalls),
+                median(busy), maximum(busy));
     return 0;
 }
 
@@ -151,6 +172,7 @@ int pages(DatabaseBridge &bridge, const QString &database, int count)
         viewer.show();
         return viewer;
     });
+    waitForRowCount(viewer); // the next page is there to go to once the rows are counted
     QToolButton *next = nullptr;
     for (QToolButton *button : viewer.findChildren<QToolButton *>()) {
         if (button->toolTip() == u"Next Page"_s)

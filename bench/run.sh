@@ -408,8 +408,8 @@ tree_theirs() {
 }
 tree_theirs "$work/tree-page.sql" >/dev/null # warm the server's dictionary caches for both
 tree_ours >/dev/null
-tree_ratios=(); page_ratios=(); stalls=(); trees_ours=(); trees_theirs=(); pages_ours=()
-pages_theirs=()
+tree_ratios=(); page_ratios=(); stalls=(); busies=(); trees_ours=(); trees_theirs=()
+pages_ours=(); pages_theirs=()
 for round in $(seq 1 "$rounds"); do
     if ((round % 2)); then
         read -r dbs tree page < <(tree_ours)
@@ -419,14 +419,18 @@ for round in $(seq 1 "$rounds"); do
         read -r dbs tree page < <(tree_ours)
     fi
     stall=$(sed -n 's/.*longest GUI-thread stall \([0-9.]*\) ms.*/\1/p' "$work/tree-ours.txt")
+    # Of the stall, the GUI thread's own CPU time: what is left when no other process takes the
+    # core away meanwhile.
+    busy=$(sed -n 's/.*of it busy \([0-9.]*\) ms.*/\1/p' "$work/tree-ours.txt")
     to=$(echo "$dbs + $tree" | bc -l); po=$(echo "$dbs + $page" | bc -l)
     trees_ours+=("$to"); trees_theirs+=("$tt"); pages_ours+=("$po"); pages_theirs+=("$tp")
     tree_ratios+=("$(echo "$to / $tt" | bc -l)"); page_ratios+=("$(echo "$po / $tp" | bc -l)")
-    stalls+=("$stall")
+    stalls+=("$stall"); busies+=("$busy")
     printf 'round %d: tree filled vadrel %6.1f ms (databases %5.1f + tables %5.1f) | mariadb ' \
         "$round" "$to" "$dbs" "$tree"
-    printf '%6.1f ms || page filled vadrel %6.1f ms | mariadb %6.1f ms || longest stall %5.1f ms\n' \
+    printf '%6.1f ms || page filled vadrel %6.1f ms | mariadb %6.1f ms || longest stall %5.1f ms' \
         "$tt" "$po" "$tp" "$stall"
+    printf ' (busy %5.1f ms)\n' "$busy"
 done
 printf 'double-click to a filled tree, median: vadrel %.1f ms, mariadb %.1f ms; median of the ' \
     "$(median "${trees_ours[@]}")" "$(median "${trees_theirs[@]}")"
@@ -434,8 +438,9 @@ printf 'per-round ratios %.2f\n' "$(median "${tree_ratios[@]}")"
 printf 'double-click to a filled database page, median: vadrel %.1f ms, mariadb %.1f ms; median ' \
     "$(median "${pages_ours[@]}")" "$(median "${pages_theirs[@]}")"
 printf 'of the per-round ratios %.2f\n' "$(median "${page_ratios[@]}")"
-printf 'longest GUI-thread stall: %.1f ms median, %.1f ms worst\n' "$(median "${stalls[@]}")" \
-    "$(maximum "${stalls[@]}")"
+printf 'longest GUI-thread stall: %.1f ms median, %.1f ms worst; of it busy %.1f ms median, ' \
+    "$(median "${stalls[@]}")" "$(maximum "${stalls[@]}")" "$(median "${busies[@]}")"
+printf '%.1f ms worst\n' "$(maximum "${busies[@]}")"
 fi
 
 if want tabledump; then

@@ -4,7 +4,9 @@
 
 // The table clipboard document: one JSON object in UTF-8 that carries tables, structure and
 // rows, from a copy to a paste, on the clipboard itself or, when large, in a file that the
-// clipboard text names ("VADREL_FILE:" followed by the path).
+// clipboard text names ("VADREL_FILE:" followed by the path). Shown indented here; a copy writes
+// it without blanks between the tokens, and a reader takes any layout, so documents copied by
+// earlier versions, which indented them, paste as before.
 //
 //     {
 //         "tables": [

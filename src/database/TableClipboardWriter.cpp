@@ -130,12 +130,7 @@ qint64 TableClipboardWriter::size() const
 void TableClipboardWriter::openTables()
 {
     if (size() == 0)
-        m_buffer.append("{\n    \"tables\": [\n");
-}
-
-void TableClipboardWriter::appendIndent(int level)
-{
-    m_buffer.append(4 * level, ' ');
+        m_buffer.append("{\"tables\":[");
 }
 
 // The escapes of QJsonDocument's writer: quote, backslash and control characters; all other
@@ -183,17 +178,13 @@ void TableClipboardWriter::appendString(QByteArrayView utf8)
     m_buffer.append('"');
 }
 
-void TableClipboardWriter::appendBinary(QByteArrayView bytes, int indentLevel)
+void TableClipboardWriter::appendBinary(QByteArrayView bytes)
 {
-    m_buffer.append("{\n");
-    appendIndent(indentLevel + 1);
-    m_buffer.append('"');
+    m_buffer.append("{\"");
     m_buffer.append(TableClipboardFormat::binaryKey);
-    m_buffer.append("\": \"");
+    m_buffer.append("\":\"");
     m_buffer.append(QByteArray::fromRawData(bytes.data(), bytes.size()).toBase64());
-    m_buffer.append("\"\n");
-    appendIndent(indentLevel);
-    m_buffer.append('}');
+    m_buffer.append("\"}");
 }
 
 void TableClipboardWriter::beginTable(const QString &sourceDatabase, const QString &tableName,
@@ -204,27 +195,16 @@ void TableClipboardWriter::beginTable(const QString &sourceDatabase, const QStri
     openTables();
     m_tableStart = size();
     if (m_tablesWritten > 0)
-        m_buffer.append(",\n");
-    appendIndent(2);
-    m_buffer.append("{\n");
-    appendIndent(3);
-    m_buffer.append("\"columns\": [\n");
+        m_buffer.append(',');
+    m_buffer.append("{\"columns\":[");
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (i > 0)
-            m_buffer.append(",\n");
-        appendIndent(4);
+            m_buffer.append(',');
         appendString(columns[i].toUtf8());
     }
-    if (!columns.isEmpty())
-        m_buffer.append('\n');
-    appendIndent(3);
-    m_buffer.append("],\n");
-    appendIndent(3);
-    m_buffer.append("\"create_sql\": ");
+    m_buffer.append("],\"create_sql\":");
     appendString(createSql.toUtf8());
-    m_buffer.append(",\n");
-    appendIndent(3);
-    m_buffer.append("\"data\": [\n");
+    m_buffer.append(",\"data\":[");
     m_rowsInTable = 0;
     // Kept for endTable, which writes the keys that sort after "data".
     m_pendingSource = sourceDatabase.toUtf8();
@@ -253,12 +233,12 @@ void TableClipboardWriter::appendCell(const char *data, unsigned long length, Ce
         break;
     case CellKind::Text:
         if (!isValidUtf8(text)) {
-            appendBinary(text, 5);
+            appendBinary(text);
             return;
         }
         break;
     case CellKind::Binary:
-        appendBinary(text, 5);
+        appendBinary(text);
         return;
     }
     appendString(text);
@@ -270,18 +250,13 @@ void TableClipboardWriter::appendRawRow(int columnCount, const char *const *valu
     if (!m_error.isEmpty())
         return;
     if (m_rowsInTable > 0)
-        m_buffer.append(",\n");
-    appendIndent(4);
-    m_buffer.append("[\n");
+        m_buffer.append(',');
+    m_buffer.append('[');
     for (int i = 0; i < columnCount; ++i) {
         if (i > 0)
-            m_buffer.append(",\n");
-        appendIndent(5);
+            m_buffer.append(',');
         appendCell(values[i], lengths[i], kinds[i]);
     }
-    if (columnCount > 0)
-        m_buffer.append('\n');
-    appendIndent(4);
     m_buffer.append(']');
     ++m_rowsInTable;
     flushIfFull();
@@ -291,23 +266,12 @@ void TableClipboardWriter::endTable(qint64 totalRows)
 {
     if (!m_error.isEmpty())
         return;
-    if (m_rowsInTable > 0)
-        m_buffer.append('\n');
-    appendIndent(3);
-    m_buffer.append("],\n");
-    appendIndent(3);
-    m_buffer.append("\"source_db\": ");
+    m_buffer.append("],\"source_db\":");
     appendString(m_pendingSource);
-    m_buffer.append(",\n");
-    appendIndent(3);
-    m_buffer.append("\"table_name\": ");
+    m_buffer.append(",\"table_name\":");
     appendString(m_pendingName);
-    m_buffer.append(",\n");
-    appendIndent(3);
-    m_buffer.append("\"total_rows\": ");
+    m_buffer.append(",\"total_rows\":");
     m_buffer.append(QByteArray::number(totalRows));
-    m_buffer.append('\n');
-    appendIndent(2);
     m_buffer.append('}');
     ++m_tablesWritten;
     m_tableStart = -1;
@@ -333,16 +297,9 @@ bool TableClipboardWriter::finish()
     if (!m_error.isEmpty())
         return false;
     openTables();
-    if (m_tablesWritten > 0)
-        m_buffer.append('\n');
-    appendIndent(1);
-    m_buffer.append("],\n");
-    appendIndent(1);
-    m_buffer.append("\"type\": \"");
+    m_buffer.append("],\"type\":\"");
     m_buffer.append(TableClipboardFormat::documentType);
-    m_buffer.append("\",\n");
-    appendIndent(1);
-    m_buffer.append("\"version\": 1\n}\n");
+    m_buffer.append("\",\"version\":1}");
     return flush();
 }
 

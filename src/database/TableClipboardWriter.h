@@ -8,7 +8,8 @@ class QFile;
 
 // Writes a table clipboard document (TableClipboardFormat.h) to a file as the rows stream in,
 // so that a copy holds one row in memory, not the whole table. The text is laid out exactly as
-// QJsonDocument::toJson writes the same document in its indented form.
+// QJsonDocument::toJson writes the same document in its compact form: no blank between the
+// tokens, so that the document is not much longer than its values.
 //
 //     TableClipboardWriter writer(&file);
 //     writer.beginTable(db, table, createSql, columns);
@@ -52,8 +53,7 @@ private:
     void openTables();
     void appendCell(const char *data, unsigned long length, CellKind kind);
     void appendString(QByteArrayView utf8);
-    void appendBinary(QByteArrayView bytes, int indentLevel);
-    void appendIndent(int level);
+    void appendBinary(QByteArrayView bytes);
     void flushIfFull();
     bool flush();
 

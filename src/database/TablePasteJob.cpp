@@ -9,6 +9,8 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +50,38 @@ QString insertPrefix(const QString &database, const QString &table, const QList<
         prefix += u" ("_s + names.join(u", "_s) + u')';
     }
     return prefix + u" VALUES "_s;
+}
+
+// One INSERT statement's worth of rows.
+struct InsertBatch
+{
+    QByteArray statement; // the prefix and the tuples
+    int tuples = 0;
+    QString error; // a row that could not be read; the batch is not to be sent then
+};
+
+// Fills `buffer` (its space reused) with the prefix and the next rows, up to one statement's
+// worth; no tuples once the rows are all read.
+InsertBatch buildInsertBatch(ClipboardRowReader &rows, const QByteArray &prefix, QByteArray buffer)
+{
+    InsertBatch batch;
+    batch.statement = std::move(buffer);
+    batch.statement.truncate(0);
+    batch.statement.reserve(prefix.size() + kInsertBytes + kInsertBytes / 4);
+    batch.statement.append(prefix);
+    for (;;) {
+        const qsizetype before = batch.statement.size();
+        if (batch.tuples > 0)
+            batch.statement.append(", ", 2);
+        if (!rows.appendNextTuple(batch.statement)) {
+            batch.statement.truncate(before);
+            batch.error = rows.error();
+            return batch;
+        }
+        if (++batch.tuples == kRowsPerInsert ||
+            batch.statement.size() - prefix.size() >= kInsertBytes)
+            return batch;
+    }
 }
 
 // One run of the paste: its connection and the tables it has created so far.
@@ -209,43 +243,36 @@ QString PasteRun::insertRows(int index, const QString &target)
         return rollBack(m_server->lastError());
 
     const QByteArray prefix = insertPrefix(m_request.database, target, table.columns).toUtf8();
-    QByteArray statement;
-    statement.reserve(prefix.size() + kInsertBytes + kInsertBytes / 4);
-    statement = prefix;
     ClipboardRowReader rows(m_request.json, table);
-    int tuples = 0;
+    // The next statement is built on a thread of its own while the server inserts the last.
+    // Declared after the rows it reads: going out of scope, it waits for the batch it builds.
+    QThreadPool builder;
+    builder.setMaxThreadCount(1);
+    const auto buildNext = [&](QByteArray buffer) {
+        return QtConcurrent::run(&builder, [&rows, &prefix, buffer = std::move(buffer)]() mutable {
+            return buildInsertBatch(rows, prefix, std::move(buffer));
+        });
+    };
+    QFuture<InsertBatch> next = buildNext(QByteArray());
+    QByteArray spare; // the buffer of the statement sent last, for the one after next
     qint64 rowsSent = 0;
-    const auto send = [&]() -> QString {
-        const StatusResult sent = m_server->executeUtf8UpdateSync(statement);
+    for (;;) {
+        InsertBatch batch = next.takeResult();
+        if (!batch.error.isEmpty())
+            return rollBack(batch.error);
+        if (batch.tuples == 0)
+            break;
+        next = buildNext(std::move(spare));
+        const StatusResult sent = m_server->executeUtf8UpdateSync(batch.statement);
         if (!sent.ok())
-            return sent.error;
-        rowsSent += tuples;
-        m_job.counts.rows += tuples;
-        tuples = 0;
-        statement.truncate(prefix.size());
+            return rollBack(sent.error);
+        spare = std::move(batch.statement);
+        rowsSent += batch.tuples;
+        m_job.counts.rows += batch.tuples;
         if (m_request.afterBatch)
             m_request.afterBatch(index, rowsSent, m_server);
-        return QString();
-    };
-
-    for (;;) {
-        const qsizetype before = statement.size();
-        if (tuples > 0)
-            statement.append(", ", 2);
-        if (!rows.appendNextTuple(statement)) {
-            statement.truncate(before);
-            if (!rows.error().isEmpty())
-                return rollBack(rows.error());
-            break;
-        }
-        if (++tuples == kRowsPerInsert || statement.size() - prefix.size() >= kInsertBytes) {
-            if (const QString error = send(); !error.isEmpty() || m_job.isCancelled())
-                return rollBack(error);
-        }
-    }
-    if (tuples > 0) {
-        if (const QString error = send(); !error.isEmpty() || m_job.isCancelled())
-            return rollBack(error);
+        if (m_job.isCancelled())
+            return rollBack(QString());
     }
     if (!m_server->commit())
         return u"Failed to commit paste: "_s + m_server->lastError();

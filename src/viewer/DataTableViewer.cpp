@@ -60,6 +60,8 @@ DataTableViewer::DataTableViewer(const QString &db, const QString &table, Databa
             &DataTableViewer::handleInitialLoadFinished);
     connect(loadRunner, &TableLoadRunner::pageLoadFinished, this,
             &DataTableViewer::handlePageLoadFinished);
+    connect(loadRunner, &TableLoadRunner::rowCountFinished, this,
+            &DataTableViewer::handleRowCountFinished);
 
     setupToolbar(mainLayout);
     setupGrid(mainLayout);
@@ -672,12 +674,23 @@ void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
     }
     if (result.metadata)
         applyTableMetadata(*result.metadata);
+    const qint64 counted = paging.totalRows;
     paging = result.paging;
+    // The count the request carried may be older than one that arrived while the page was read.
+    if (!result.recounted)
+        paging.totalRows = counted;
     requested = paging;
     showPageSizeInCombo(paging.pageSize);
     applyDataQueryResult(result.rows);
     pageEdit->setText(QString::number(paging.currentPage));
     hideLoadingOverlay();
+}
+
+void DataTableViewer::handleRowCountFinished(qint64 rows)
+{
+    paging.totalRows = rows;
+    requested.totalRows = rows;
+    updatePaginationUI();
 }
 
 void DataTableViewer::applyDataQueryResult(const QueryResult &result)
@@ -746,13 +759,15 @@ QList<QString> DataTableViewer::gridColumnNames() const
 // ---------------------------------------------------------------------------------------------
 // Paging
 
+// Until the first count is in, there is no next or last page to go to.
 void DataTableViewer::updatePaginationUI()
 {
+    const bool counting = loadRunner->isCounting();
     firstPageButton->setEnabled(paging.hasPreviousPage());
     prevPageButton->setEnabled(paging.hasPreviousPage());
-    nextPageButton->setEnabled(paging.hasNextPage());
-    lastPageButton->setEnabled(paging.hasNextPage());
-    gridEditor->setOnLastPage(!paging.hasNextPage());
+    nextPageButton->setEnabled(!counting && paging.hasNextPage());
+    lastPageButton->setEnabled(!counting && paging.hasNextPage());
+    gridEditor->setOnLastPage(!counting && !paging.hasNextPage());
 }
 
 void DataTableViewer::goToPage(qint64 page)

@@ -94,6 +94,7 @@ private:
     void startPageLoad(const TablePaging &target, bool recount);
     void handleInitialLoadFinished(const TableInitialLoadBundle &bundle);
     void handlePageLoadFinished(const TablePageResult &result);
+    void handleRowCountFinished(qint64 rows);
     void applyInitialLoadBundle(const TableInitialLoadBundle &bundle);
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);

@@ -130,7 +130,10 @@ qint64 countTableRows(BridgeSession &session, const QString &database, const QSt
     return countTableRows(session, tableLoadStatements(optionsForTable(database, table)));
 }
 
-TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableLoadOptions &options)
+namespace {
+
+TableInitialLoadBundle readFirstLoad(BridgeSession &session, const TableLoadOptions &options,
+                                     bool countRows)
 {
     const TableLoadStatements statements = tableLoadStatements(options);
     TableMetadata metadata = readTableMetadata(session, statements);
@@ -139,7 +142,8 @@ TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableL
     bundle.columnTypes = std::move(metadata.columnTypes);
     bundle.primaryKeyColumns = std::move(metadata.primaryKeyColumns);
     bundle.autoIncrementColumns = std::move(metadata.autoIncrementColumns);
-    bundle.totalRowCount = countTableRows(session, statements);
+    if (countRows)
+        bundle.totalRowCount = countTableRows(session, statements);
     const QList<QString> floats = floatColumnsOf(bundle.columnNames, bundle.columnTypes);
     QueryResult page =
         session.query(floats.isEmpty() ? statements.firstPage
@@ -152,6 +156,19 @@ TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableL
         takeColumnNamesFromRows(page.columns, bundle);
     bundle.rows = std::move(page.rows);
     return bundle;
+}
+
+} // namespace
+
+TableInitialLoadBundle loadTableFirstPageSync(BridgeSession &session,
+                                              const TableLoadOptions &options)
+{
+    return readFirstLoad(session, options, false);
+}
+
+TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableLoadOptions &options)
+{
+    return readFirstLoad(session, options, true);
 }
 
 TableInitialLoadBundle loadTableInitialSync(DatabaseBridge *bridge, const TableLoadOptions &options)

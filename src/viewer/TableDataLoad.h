@@ -61,6 +61,10 @@ TableInitialLoadBundle loadTableInitialSync(DatabaseBridge *bridge,
                                             const TableLoadOptions &options);
 TableInitialLoadBundle loadTableInitialSync(BridgeSession &session,
                                             const TableLoadOptions &options);
+// The same without the row count (`totalRowCount` stays 0), for a tab that paints its first
+// page before the table is counted.
+TableInitialLoadBundle loadTableFirstPageSync(BridgeSession &session,
+                                              const TableLoadOptions &options);
 
 // Column names, types, primary-key and auto-increment columns (no rows, no count).
 TableMetadata readTableMetadata(BridgeSession &session, const QString &database,

@@ -31,17 +31,48 @@ bool TableLoadRunner::startInitialLoad(const TableLoadOptions &options)
 {
     if (!m_bridge)
         return false;
+    const int countGeneration = ++m_countGeneration;
+    m_counting = false;
     // The bridge counts its running tasks and waits for them before it goes away.
-    watch(m_bridge->runExclusive(
-              [options](BridgeSession &session) { return loadTableInitialSync(session, options); }),
-          [this](const TableInitialLoadBundle &bundle) { emit initialLoadFinished(bundle); });
+    watch(m_bridge->runExclusive([options](BridgeSession &session) {
+        return loadTableFirstPageSync(session, options);
+    }),
+          [this, options, countGeneration](const TableInitialLoadBundle &bundle) {
+              // Counting starts before the page is built and painted, so that the two overlap.
+              if (bundle.error.isEmpty())
+                  startCount(options.database, options.table, countGeneration);
+              emit initialLoadFinished(bundle);
+          });
     return true;
+}
+
+void TableLoadRunner::startCount(const QString &database, const QString &table, int countGeneration)
+{
+    if (!m_bridge)
+        return;
+    m_counting = true;
+    auto *watcher = new QFutureWatcher<qint64>(this);
+    connect(watcher, &QFutureWatcher<qint64>::finished, this, [this, watcher, countGeneration] {
+        const qint64 rows = watcher->result();
+        watcher->deleteLater();
+        if (countGeneration != m_countGeneration)
+            return;
+        m_counting = false;
+        emit rowCountFinished(rows);
+    });
+    watcher->setFuture(m_bridge->runExclusive([database, table](BridgeSession &session) {
+        return countTableRows(session, database, table);
+    }));
 }
 
 bool TableLoadRunner::startPageLoad(const TablePageRequest &request)
 {
     if (!m_bridge)
         return false;
+    if (request.recount) {
+        ++m_countGeneration;
+        m_counting = false;
+    }
     watch(m_bridge->runExclusive(
               [request](BridgeSession &session) { return loadTablePageSync(session, request); }),
           [this](const TablePageResult &result) { emit pageLoadFinished(result); });

@@ -13,6 +13,11 @@ class DatabaseBridge;
 // the result of the newest load: every start supersedes the loads still running, whose results
 // are dropped when they arrive. Results never outlive the runner: its watchers are its
 // children, so a tab closed during a load is never touched by it.
+//
+// A first load comes in two parts: the columns and the first page, then the row count, read in
+// a unit of its own once the page is in, so that the page is painted while the server counts.
+// A page load without a recount leaves a running count alone; one with a recount, or another
+// first load, drops it.
 class TableLoadRunner final : public QObject
 {
     Q_OBJECT
@@ -27,16 +32,23 @@ public:
     // Counts every load started; a result is delivered only while it is still the newest.
     int loadGeneration() const { return m_loadGeneration; }
     bool isLoading() const { return m_loading; }
+    // A first load's row count is still to come.
+    bool isCounting() const { return m_counting; }
 
 signals:
+    // The bundle's totalRowCount is 0: rowCountFinished follows when the page was read.
     void initialLoadFinished(const TableInitialLoadBundle &bundle);
+    void rowCountFinished(qint64 rows);
     void pageLoadFinished(const TablePageResult &result);
 
 private:
     template <typename Result, typename Deliver>
     void watch(const QFuture<Result> &future, Deliver deliver);
+    void startCount(const QString &database, const QString &table, int countGeneration);
 
     QPointer<DatabaseBridge> m_bridge;
     int m_loadGeneration = 0;
+    int m_countGeneration = 0;
     bool m_loading = false;
+    bool m_counting = false;
 };

@@ -9,6 +9,7 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
     TablePageResult result;
     result.paging = request.paging;
     if (request.recount) {
+        result.recounted = true;
         result.paging.totalRows = countTableRows(session, request.database, request.table);
         result.paging.currentPage =
             std::clamp<qint64>(result.paging.currentPage, 1, result.paging.pageCount());

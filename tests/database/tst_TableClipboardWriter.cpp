@@ -52,7 +52,29 @@ QByteArray expectedDocument(const QJsonArray &tables)
 {
     const QJsonObject document{
         {u"tables"_s, tables}, {u"type"_s, u"vadrel_tables"_s}, {u"version"_s, 1}};
-    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
+// Every table of a document as the paste reads it: its name, then its tuples.
+QStringList readBack(const QByteArray &json)
+{
+    const TableClipboardContent content = TableClipboardReader::read(json);
+    if (!content.isValid())
+        return {u"<unreadable: "_s + content.error + u'>'};
+    QStringList read;
+    for (const ClipboardTable &table : content.tables) {
+        read.append(table.name + u'/' + table.columns.join(u',') + u'/' +
+                    QString::number(table.rowCount));
+        ClipboardRowReader rows(json, table);
+        QByteArray tuple;
+        while (rows.appendNextTuple(tuple)) {
+            read.append(QString::fromUtf8(tuple));
+            tuple.clear();
+        }
+        if (!rows.error().isEmpty())
+            read.append(u"<error: "_s + rows.error() + u'>');
+    }
+    return read;
 }
 
 QByteArray readAll(QFile &file)
@@ -190,6 +212,10 @@ void tst_TableClipboardWriter::documentIsLaidOutAsQtWritesIt()
         expectedDocument({tableObject(u"empty"_s, {u"a"_s}, {}),
                           tableObject(u"full"_s, {u"i"_s, u"f"_s, u"t"_s, u"b"_s}, rows)});
     QCOMPARE(readAll(file), expected);
+    // A document of the older, indented layout reads the same.
+    const QByteArray indented = QJsonDocument::fromJson(expected).toJson(QJsonDocument::Indented);
+    QCOMPARE(readBack(indented), readBack(expected));
+    QCOMPARE(readBack(expected).size(), 2 + 2);
 
     QTemporaryFile none;
     QVERIFY(none.open());

@@ -2,6 +2,7 @@
 #include "EditableSqlModel.h"
 #include "HighlightDelegate.h"
 #include "TableColumnHeader.h"
+#include "TableLoadRunner.h"
 
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
@@ -66,11 +67,13 @@ struct Tab
     {
         return model()->index(row, column).data().toString();
     }
-    // Waits for the load that runs (the overlay goes away) and tells whether it ended without
-    // an error over the grid.
+    // Waits for the load that runs (the overlay goes away, and a first load's row count is in)
+    // and tells whether it ended without an error over the grid.
     bool waitLoaded() const
     {
-        if (!QTest::qWaitFor([this] { return !overlay()->isVisible(); }, 20000)) {
+        const auto *runner = viewer->findChild<TableLoadRunner *>();
+        if (!QTest::qWaitFor([&] { return !overlay()->isVisible() && !runner->isCounting(); },
+                             20000)) {
             qWarning() << "still loading:" << overlayText();
             return false;
         }
@@ -100,6 +103,7 @@ private slots:
     void pagesThroughTheTable();
     void pageSizes();
     void onlyTheNewestLoadIsShown();
+    void firstPageIsShownBeforeTheRowCount();
     void sortsOnTheServerFromTheColumnMenu();
     void sortsByNamesNeedingQuotes();
     void emptyTableOpensWithOneNewRow();
@@ -287,6 +291,29 @@ void tst_DataTableViewer::onlyTheNewestLoadIsShown()
     // Both statements ran on the server.
     QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 2, 20000);
     QVERIFY(sent[0][0].toString().endsWith(QLatin1String("LIMIT 100 OFFSET 100")));
+}
+
+void tst_DataTableViewer::firstPageIsShownBeforeTheRowCount()
+{
+    Tab tab = open(QStringLiteral("big"));
+    auto *runner = tab.viewer->findChild<TableLoadRunner *>();
+    QSignalSpy firstPage(runner, &TableLoadRunner::initialLoadFinished);
+    QVERIFY(firstPage.wait(20000));
+    QVERIFY(runner->isCounting()); // the count is read after the page
+    QVERIFY(!tab.overlay()->isVisible());
+    QCOMPARE(tab.model()->rowCount(), 1000);
+    QVERIFY(tab.pagingEnabled(false, false, false, false)); // no last page before the count
+
+    // A sort reads its page without a recount: a count that arrives meanwhile is kept.
+    m_prompts->menuChoices = {QStringLiteral("Sort Descending")};
+    tab.openColumnMenu(0);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("1001"));
+    QVERIFY(tab.pagingEnabled(false, false, true, true));
+    tab.button("Last Page")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.pageBox(), QStringLiteral("2"));
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("1"));
 }
 
 void tst_DataTableViewer::sortsOnTheServerFromTheColumnMenu()
