@@ -9,14 +9,19 @@
 
 using namespace Qt::StringLiterals;
 
-bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
+ConnectionInfo benchProfile(const QStringList &args)
 {
     ConnectionInfo info;
     info.host = u"127.0.0.1"_s;
     info.port = args.value(0).toInt();
     info.username = args.value(1);
     info.password = args.value(2);
-    if (bridge.connectSync(info))
+    return info;
+}
+
+bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
+{
+    if (bridge.connectSync(benchProfile(args)))
         return true;
     std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionInfo.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -11,8 +13,9 @@ class DatabaseBridge;
 // Helpers the benchmark programs share: the connection to the bench server, running setup
 // statements and summing up timings.
 
-// Connects to the server on loopback; `args` begins with the port, the user and the password.
-// A failure is printed to stderr.
+// The profile of the server on loopback; `args` begins with the port, the user and the password.
+ConnectionInfo benchProfile(const QStringList &args);
+// Connects to that server; a failure is printed to stderr.
 bool connectBridge(DatabaseBridge &bridge, const QStringList &args);
 // Runs `sql` as a script; a failure is printed to stderr with the start of the statement.
 bool run(DatabaseBridge &bridge, const QString &sql);

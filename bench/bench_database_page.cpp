@@ -60,6 +60,7 @@ public:
     void tableDataChanged(const QString &, const QString &) override {}
     bool runImportWizard(const QString &, const QString &) override { return false; }
     void runExportWizard(const QString &, const QString &, std::function<void(bool)>) override {}
+    void dumpTables(const QString &, const QList<TableDumpTarget> &) override {}
     void executeSqlFile(const QString &, const QString &, std::function<void()>) override {}
 
 private:

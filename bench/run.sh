@@ -47,13 +47,20 @@
 #     first: the median of the per-round ratios, peak RSS beside that of an export of a table a
 #     tenth the size (flat memory), and the longest GUI-thread stall of an export run from the
 #     wizard (offscreen).
+#   - the SQL file jobs on a database of one table of $BENCH_ROWS mixed rows and 50 small ones
+#     with views and triggers: its dump (Dump SQL File..., the job on its own connection)
+#     against mariadb-dump --hex-blob --single-transaction; the restore of that dump and of
+#     mariadb-dump's (the restore and Execute SQL File... run files the same way) against
+#     `mariadb db < file`; a script of $BENCH_SCRIPT_FILE_MB MB of small statements against the
+#     same; each pair taking turns to go first, the median of the per-round ratios and peak RSS.
 # Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [tree]
-#        [tabledump] [save] [design] [page] [export] (no argument: all)
+#        [tabledump] [save] [design] [page] [export] [sqlfiles] (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
 # BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_TREE_DATABASES
 # (default 1000), BENCH_TREE_TABLES (default 10000), BENCH_DESIGN_SAVES (default 20),
-# BENCH_PAGE_TABLES (default 10000), BENCH_PAGE_REPEATS (default 10), BUILD_DIR.
+# BENCH_PAGE_TABLES (default 10000), BENCH_PAGE_REPEATS (default 10), BENCH_SCRIPT_FILE_MB
+# (default 200), BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -65,7 +72,7 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design page export} "
+topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design page export sqlfiles} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
@@ -73,7 +80,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_
 cmake --build "$build" --target bench_split_statements bench_dump_table \
     bench_er_diagram bench_er_view bench_table_viewer bench_query_page bench_highlight \
     bench_table_clipboard bench_tree_browse bench_table_save bench_table_dump_job \
-    bench_design_save bench_database_page bench_export xlsx_floor
+    bench_design_save bench_database_page bench_export xlsx_floor bench_sql_files
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 tree_work=
@@ -691,3 +698,66 @@ for format in csv xlsx; do
 done
 fi
 
+
+if want sqlfiles; then
+echo "== SQL file jobs: a database of $rows rows and 50 small tables"
+sql=("$build/bench/bench_sql_files")
+"${sql[@]}" setup "$port" "$user" "$password" bench_sql "$rows"
+"$build/bench/bench_dump_table" warm "$port" "$user" "$password" bench_sql big_rows
+client=(mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password")
+# A run's wall seconds and peak RSS in kB.
+timed() {
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
+    cat "$work/time"
+}
+sf_dump_ours() { rm -f "$work/sf-ours.sql"; sync; timed "${sql[@]}" dump "$port" "$user" "$password" bench_sql "$work/sf-ours.sql"; }
+sf_dump_theirs() {
+    rm -f "$work/sf-theirs.sql"; sync
+    /usr/bin/time -f "%e %M" -o "$work/time" mariadb-dump --no-defaults --hex-blob \
+        --single-transaction --routines=0 -h127.0.0.1 -P"$port" -u"$user" -p"$password" \
+        bench_sql >"$work/sf-theirs.sql"
+    cat "$work/time"
+}
+# Restores or runs $1 into a database made anew, ours or the client.
+sf_run_ours() {
+    "${sql[@]}" reset "$port" "$user" "$password" bench_sql_target
+    timed "${sql[@]}" run "$port" "$user" "$password" bench_sql_target "$1"
+}
+sf_run_theirs() {
+    "${sql[@]}" reset "$port" "$user" "$password" bench_sql_target
+    /usr/bin/time -f "%e %M" -o "$work/time" "${client[@]}" bench_sql_target <"$1" >/dev/null
+    cat "$work/time"
+}
+# Rounds of one pair: $1 and $2 name the two functions, the rest their argument.
+sf_pair() {
+    local ours=$1 theirs=$2 arg=${3:-} walls_a=() walls_b=() ratios=() rss=()
+    for round in $(seq 1 "$rounds"); do
+        if ((round % 2)); then
+            read -r a ma < <($ours $arg); read -r b mb < <($theirs $arg)
+        else
+            read -r b mb < <($theirs $arg); read -r a ma < <($ours $arg)
+        fi
+        walls_a+=("$a"); walls_b+=("$b"); rss+=("$ma"); ratios+=("$(echo "$a / $b" | bc -l)")
+        printf '  round %d: vadrel %6.2f s %6.1f MB RSS | %s %6.2f s | ratio %.2f\n' "$round" "$a" \
+            "$(echo "$ma / 1024" | bc -l)" "${4:-standard tool}" "$b" "${ratios[-1]}"
+    done
+    printf '  median wall time: vadrel %.2f s, standard tool %.2f s; median of the per-round ' \
+        "$(median "${walls_a[@]}")" "$(median "${walls_b[@]}")"
+    printf 'ratios %.2f (lowest %.2f, highest %.2f); vadrel peak RSS %.1f MB\n' \
+        "$(median "${ratios[@]}")" "$(minimum "${ratios[@]}")" "$(maximum "${ratios[@]}")" \
+        "$(echo "$(maximum "${rss[@]}") / 1024" | bc -l)"
+}
+echo "-- dump of the database: vadrel against mariadb-dump --hex-blob --single-transaction"
+sf_dump_ours >/dev/null; sf_dump_theirs >/dev/null
+sf_pair sf_dump_ours sf_dump_theirs "" mariadb-dump
+printf '  files: vadrel %s bytes, mariadb-dump %s bytes\n' "$(stat -c %s "$work/sf-ours.sql")" \
+    "$(stat -c %s "$work/sf-theirs.sql")"
+echo "-- restore of vadrel's dump: vadrel against mariadb db < file"
+sf_pair sf_run_ours sf_run_theirs "$work/sf-ours.sql" mariadb
+echo "-- restore of mariadb-dump's file: vadrel against mariadb db < file"
+sf_pair sf_run_ours sf_run_theirs "$work/sf-theirs.sql" mariadb
+script_mb=${BENCH_SCRIPT_FILE_MB:-200}
+"${sql[@]}" script "$work/sf-script.sql" "$script_mb"
+echo "-- a script of $script_mb MB: vadrel against mariadb db < file"
+sf_pair sf_run_ours sf_run_theirs "$work/sf-script.sql" mariadb
+fi

@@ -3,6 +3,8 @@
 #include "ConnectionSessions.h"
 #include "DatabaseDrop.h"
 #include "DropDatabaseDialog.h"
+#include "DumpFileNames.h"
+#include "DumpSqlDialog.h"
 #include "MainWindow.h"
 #include "PageOpener.h"
 #include "TabArea.h"
@@ -11,6 +13,7 @@
 #include "UserPrompts.h"
 #include "WhenFinished.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTreeWidgetItem>
 
@@ -71,9 +74,23 @@ void DatabaseMenuActions::executeSqlFile()
 
 void DatabaseMenuActions::dump()
 {
+    const SessionTicket ticket = m_parts.sessions->ticket(m_connection);
     if (!m_parts.sessions->bridge(m_connection))
         return;
-    m_parts.showStatus(u"Dump SQL File is not available yet."_s);
+    const QString path = UserPrompts::instance().getSaveFileName(
+        m_parts.window, u"Dump Database"_s,
+        rememberedDumpFolder() + u'/' + dumpFileBaseName(m_database) + u".sql"_s,
+        u"SQL Files (*.sql)"_s);
+    // The file chooser ran an event loop: the connection may have closed meanwhile.
+    if (path.isEmpty() || !m_parts.sessions->isCurrent(ticket))
+        return;
+    rememberDumpFolder(QFileInfo(path).absolutePath());
+    auto *dialog = new DumpSqlDialog(m_database, QString(), m_parts.sessions->bridge(m_connection),
+                                     m_parts.window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->startDump(path);
+    m_parts.showStatus(u"Started background dump for database: "_s + m_database);
 }
 
 std::unique_ptr<TableActions> DatabaseMenuActions::tableActions() const

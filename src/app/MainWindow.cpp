@@ -2,6 +2,7 @@
 
 #include "AboutBox.h"
 #include "AppPrompts.h"
+#include "BackupDialog.h"
 #include "ConnectingSpinner.h"
 #include "ConnectionDialogHelper.h"
 #include "ConnectionEditorMap.h"
@@ -341,11 +342,6 @@ void MainWindow::showStatus(const QString &message)
     statusBar()->showMessage(message);
 }
 
-void MainWindow::showNotAvailable(const QString &command)
-{
-    showStatus(command + QStringLiteral(" is not available yet."));
-}
-
 // Tree lookups and saved connections
 
 void MainWindow::loadSavedConnections()
@@ -666,7 +662,8 @@ void MainWindow::handleBackupClicked()
         UserPrompts::instance().warning(this, QStringLiteral("Backup"), target.refusal);
         return;
     }
-    showNotAvailable(QStringLiteral("Backup"));
+    BackupDialog dialog(target.database, target.connectionName, target.bridge, this);
+    UserPrompts::instance().execDialog(&dialog);
 }
 
 void MainWindow::handleFunctionClicked()

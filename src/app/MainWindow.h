@@ -166,7 +166,6 @@ private:
     // aside. Returns `saved`.
     bool reportProfileSave(const ConnectionManager &manager, bool saved);
     void showStatus(const QString &message);
-    void showNotAvailable(const QString &command);
 
     std::unique_ptr<AppPrompts> prompts;
     UserPrompts *replacedPrompts = nullptr;

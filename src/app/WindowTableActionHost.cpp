@@ -1,6 +1,9 @@
 #include "WindowTableActionHost.h"
 
 #include "DataTableViewer.h"
+#include "DumpFileNames.h"
+#include "DumpSqlDialog.h"
+#include "ExecuteSqlDialog.h"
 #include "ExportDialog.h"
 #include "MainWindow.h"
 #include "PageOpener.h"
@@ -192,7 +195,36 @@ void WindowTableActionHost::runExportWizard(const QString &db, const QString &ta
     dialog->open();
 }
 
-void WindowTableActionHost::executeSqlFile(const QString &, const QString &, std::function<void()>)
+void WindowTableActionHost::dumpTables(const QString &db, const QList<TableDumpTarget> &targets)
 {
-    showNotAvailable(u"Execute SQL File"_s);
+    DatabaseBridge *bridge = this->bridge();
+    if (!bridge)
+        return;
+    for (const TableDumpTarget &target : targets) {
+        auto *dialog = new DumpSqlDialog(db, target.table, bridge, m_window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        dialog->startDump(target.filePath);
+    }
+}
+
+void WindowTableActionHost::executeSqlFile(const QString &db, const QString &path,
+                                           std::function<void()> onFinished)
+{
+    DatabaseBridge *bridge = this->bridge();
+    if (!bridge)
+        return;
+    auto *dialog = new ExecuteSqlDialog(db, bridge, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->startExecution(path);
+    // The window outlives its run; the refresh copes with a page or tree item that is gone.
+    QObject::connect(dialog, &ExecuteSqlDialog::executionFinished, m_window,
+                     [window = m_window, onFinished](bool success) {
+                         onFinished();
+                         if (window)
+                             window->statusBar()->showMessage(
+                                 success ? u"SQL file executed; table list refreshed."_s
+                                         : u"SQL file finished with errors — check the log."_s);
+                     });
 }

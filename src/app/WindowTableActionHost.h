@@ -41,6 +41,7 @@ public:
     bool runImportWizard(const QString &db, const QString &table) override;
     void runExportWizard(const QString &db, const QString &table,
                          std::function<void(bool exported)> onClosed) override;
+    void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) override;
     void executeSqlFile(const QString &db, const QString &path,
                         std::function<void()> onFinished) override;
 

@@ -27,7 +27,8 @@ template <typename Value> const char *take(const char *in, Value *value)
 
 BackgroundInsertBatcher::BackgroundInsertBatcher(QTextStream &stream, const QString &tableName,
                                                  int maxRows)
-    : m_batcher(stream, tableName, maxRows)
+    : m_stream(stream)
+    , m_batcher(stream, tableName, maxRows)
     , m_worker(kChunkBytes, [this](const QByteArray &chunk) { writeRows(chunk); })
 {}
 
@@ -60,9 +61,11 @@ void BackgroundInsertBatcher::appendRawRow(int columnCount, const char *const *v
     m_worker.handOverIfFull();
 }
 
-void BackgroundInsertBatcher::finish()
+void BackgroundInsertBatcher::finish(const QString &beforeLastStatement)
 {
     m_worker.finish();
+    if (!beforeLastStatement.isEmpty())
+        m_stream << beforeLastStatement;
     m_batcher.flush();
 }
 

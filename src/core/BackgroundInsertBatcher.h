@@ -22,13 +22,16 @@ public:
     // As DumpInsertBatcher::appendRawRow; the cells are copied before it returns.
     void appendRawRow(int columnCount, const char *const *values, const unsigned long *lengths,
                       const DatabaseBridge::RawFieldKind *kinds);
-    // Writes every row appended so far, the last statement included.
-    void finish();
+    // Writes every row appended so far, the last statement included; `beforeLastStatement`
+    // goes between the statements before it and the last one (the dump layout puts a blank
+    // line there). A table without rows gets the text all the same.
+    void finish(const QString &beforeLastStatement = QString());
 
 private:
     void writeRows(const QByteArray &chunk);
     const char *writeRow(const char *row);
 
+    QTextStream &m_stream;
     DumpInsertBatcher m_batcher;
     // The row being written, rebuilt from a chunk on the worker thread.
     std::vector<const char *> m_values;

@@ -17,6 +17,20 @@ struct StatusResult
     bool ok() const { return error.isEmpty(); }
 };
 
+// What a text of several statements did (DatabaseBridge::executeStatementsSync). The server
+// runs the statements in order and stops at the first that fails.
+struct StatementsResult
+{
+    // The results that came back before the failure, or all of them: one per statement, but a
+    // CALL gives one more per result set of its procedure.
+    qint64 results = 0;
+    QString error;               // the failed statement's error; empty when all of them ran
+    bool connectionLost = false; // the session is gone: no later statement can run on it
+    bool nothingToRun = false;   // the failed statement held nothing to run (only a comment)
+
+    bool ok() const { return error.isEmpty(); }
+};
+
 // A connect: connected, cancelled (cancelConnect), or failed with `error`.
 struct ConnectResult
 {

@@ -549,6 +549,63 @@ StatusResult DatabaseBridge::executeUtf8UpdateSync(const QByteArray &sql)
     return sendUpdateLocked(sql, QStringLiteral("<%1 bytes>").arg(sql.size()));
 }
 
+StatementsResult DatabaseBridge::executeStatementsSync(const QByteArray &statements)
+{
+    ExclusiveScope scope(this);
+    StatementsResult result;
+    if (!sendLocked(statements, result.error, Retry::Never)) {
+        noteStatementsFailureLocked(result);
+        return result;
+    }
+    for (;;) {
+        if (!dropResultLocked(result.error)) {
+            noteStatementsFailureLocked(result);
+            return result;
+        }
+        ++result.results;
+        const int status = mysql_next_result(mysqlHandle);
+        if (status < 0)
+            return result;
+        if (status > 0) {
+            result.error = clientError(mysqlHandle);
+            noteStatementsFailureLocked(result);
+            return result;
+        }
+        noteSessionSchemaLocked();
+    }
+}
+
+// Reads the current result's rows, if it has any, one at a time and drops them.
+bool DatabaseBridge::dropResultLocked(QString &error)
+{
+    MYSQL_RES *res = mysql_use_result(mysqlHandle);
+    if (!res) {
+        if (mysql_field_count(mysqlHandle) == 0)
+            return true;
+        error = clientError(mysqlHandle);
+        return false;
+    }
+    while (mysql_fetch_row(res)) {
+    }
+    // A null row also ends rows that could not be read (connection lost, statement killed).
+    const bool readFailed = mysql_errno(mysqlHandle) != 0;
+    if (readFailed)
+        error = clientError(mysqlHandle);
+    mysql_free_result(res);
+    return !readFailed;
+}
+
+void DatabaseBridge::noteStatementsFailureLocked(StatementsResult &result)
+{
+    if (!mysqlHandle || m_refuseStatements.load()) {
+        result.connectionLost = true;
+        return;
+    }
+    const unsigned int error = mysql_errno(mysqlHandle);
+    result.connectionLost = isConnectionLost(error);
+    result.nothingToRun = error == ER_EMPTY_QUERY;
+}
+
 StatusResult DatabaseBridge::updateLocked(const QString &sql, const QList<QVariant> &params)
 {
     StatusResult result;

@@ -127,6 +127,12 @@ public:
     // conversion of the whole text and without parameters.
     StatusResult executeUtf8UpdateSync(const QByteArray &sql);
     QFuture<StatusResult> executeUpdateResult(const QString &sql, const QList<QVariant> &params);
+    // Statements of a script, separated by ";" (several need the multi-statement flag), sent as
+    // they are in one round trip: their bytes are not converted, so raw binary in string
+    // literals reaches the server unchanged. The rows of results are read and dropped one by
+    // one. Announces nothing, and never sends the text a second time: a lost connection fails
+    // it, since some of the statements may have run.
+    StatementsResult executeStatementsSync(const QByteArray &statements);
 
     // Streamed results: rows are read from the server one at a time, so memory stays bounded by
     // one row whatever the size of the result. Both return the number of rows read (the one for
@@ -196,6 +202,8 @@ private:
                               const QByteArray &sql);
     void abandonStreamLocked(st_mysql_res *res, const QByteArray &sql);
     QString drainStreamedResultsLocked();
+    bool dropResultLocked(QString &error);
+    void noteStatementsFailureLocked(StatementsResult &result);
     ListResult firstColumnLocked(const QString &sql);
     ColumnsResult describeLocked(const QString &sql);
     QFuture<ListResult> listing(const QString &sql);

@@ -76,6 +76,7 @@ void JobContext::setProgress(qint64 value, qint64 maximum)
     QMutexLocker locker(&m_state->mutex);
     m_state->value = value;
     m_state->maximum = maximum;
+    m_state->counts = counts;
     m_state->progressPending = true;
 }
 

@@ -64,7 +64,8 @@ public:
     bool isCancelled() const;
 
     // Progress and log lines reach the job's JobHandle at most every 100 ms, the last ones
-    // before JobHandle::finished; calling them per row costs a mutex, no more.
+    // before JobHandle::finished; calling them per row costs a mutex, no more. The progress
+    // carries `counts` as they are when it is set.
     void setProgress(qint64 value, qint64 maximum);
     void log(const QString &line);
 

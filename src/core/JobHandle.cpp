@@ -56,6 +56,11 @@ JobOutcome JobHandle::outcome() const
     return m_outcome;
 }
 
+JobCounts JobHandle::counts() const
+{
+    return m_counts;
+}
+
 void JobHandle::deliverPending()
 {
     bool progress = false;
@@ -67,6 +72,7 @@ void JobHandle::deliverPending()
         progress = std::exchange(m_state->progressPending, false);
         value = m_state->value;
         maximum = m_state->maximum;
+        m_counts = m_state->counts;
         lines.swap(m_state->pendingLog);
     }
     if (progress)

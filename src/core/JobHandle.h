@@ -32,6 +32,8 @@ public:
     QFuture<JobOutcome> future() const;
     // The outcome, once finished() was emitted.
     JobOutcome outcome() const;
+    // The job's counts as they were at the progress last emitted.
+    JobCounts counts() const;
 
 signals:
     void progressChanged(qint64 value, qint64 maximum);
@@ -52,4 +54,5 @@ private:
     QTimer m_pollTimer;
     bool m_running = true;
     JobOutcome m_outcome;
+    JobCounts m_counts;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JobOutcome.h"
+
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,7 @@ struct JobState
     QMutex mutex;
     qint64 value = 0;                    // guarded by mutex
     qint64 maximum = 0;                  // guarded by mutex
+    JobCounts counts;                    // guarded by mutex: as of the last setProgress
     bool progressPending = false;        // guarded by mutex: value or maximum not handed over yet
     QStringList pendingLog;              // guarded by mutex: log lines not handed over yet
     std::vector<Connection> connections; // guarded by mutex: the job's open connections

@@ -2,19 +2,19 @@
 
 #include <QChar>
 
-qsizetype SqlLexer::endOfQuoted(qsizetype open) const
+template <typename Char> qsizetype BasicSqlLexer<Char>::endOfQuoted(qsizetype open) const
 {
-    const char16_t quote = m_text[open];
-    const bool backslashEscapes = quote != u'`';
+    const Char quote = m_text[open];
+    const bool backslashEscapes = quote != Char('`');
     qsizetype pos = open + 1;
     while (pos < m_size) {
-        const char16_t c = m_text[pos];
+        const Char c = m_text[pos];
         if (c == quote) {
             // A doubled quote stands for itself and keeps the string open.
             if (at(pos + 1) != quote)
                 return pos + 1;
             pos += 2;
-        } else if (c == u'\\' && backslashEscapes) {
+        } else if (c == Char('\\') && backslashEscapes) {
             pos += 2;
         } else {
             ++pos;
@@ -23,16 +23,16 @@ qsizetype SqlLexer::endOfQuoted(qsizetype open) const
     return m_size;
 }
 
-qsizetype SqlLexer::endOfBlockComment(qsizetype from) const
+template <typename Char> qsizetype BasicSqlLexer<Char>::endOfBlockComment(qsizetype from) const
 {
     for (qsizetype pos = from; pos + 1 < m_size; ++pos) {
-        if (m_text[pos] == u'*' && m_text[pos + 1] == u'/')
+        if (m_text[pos] == Char('*') && m_text[pos + 1] == Char('/'))
             return pos + 2;
     }
     return m_size;
 }
 
-qsizetype SqlLexer::endOfLine(qsizetype from) const
+template <typename Char> qsizetype BasicSqlLexer<Char>::endOfLine(qsizetype from) const
 {
     qsizetype pos = from;
     while (pos < m_size && !isLineEnd(m_text[pos]))
@@ -40,29 +40,36 @@ qsizetype SqlLexer::endOfLine(qsizetype from) const
     return pos;
 }
 
-bool SqlLexer::startsLineComment(qsizetype pos) const
+template <typename Char> bool BasicSqlLexer<Char>::startsLineComment(qsizetype pos) const
 {
-    const char16_t c = at(pos);
-    return c == u'#' || (c == u'-' && at(pos + 1) == u'-' && at(pos + 2) <= u' ');
+    const Char c = at(pos);
+    return c == Char('#') ||
+           (c == Char('-') && at(pos + 1) == Char('-') && code(at(pos + 2)) <= ' ');
 }
 
-bool SqlLexer::startsPlainBlockComment(qsizetype pos) const
+template <typename Char> bool BasicSqlLexer<Char>::startsPlainBlockComment(qsizetype pos) const
 {
-    return at(pos) == u'/' && at(pos + 1) == u'*' && executableCommentPrefix(pos) == 0;
+    return at(pos) == Char('/') && at(pos + 1) == Char('*') && executableCommentPrefix(pos) == 0;
 }
 
-int SqlLexer::executableCommentPrefix(qsizetype pos) const
+template <typename Char> int BasicSqlLexer<Char>::executableCommentPrefix(qsizetype pos) const
 {
-    if (at(pos) != u'/' || at(pos + 1) != u'*')
+    if (at(pos) != Char('/') || at(pos + 1) != Char('*'))
         return 0;
-    if (at(pos + 2) == u'!')
+    if (at(pos + 2) == Char('!'))
         return 3;
-    if (at(pos + 2) == u'M' && at(pos + 3) == u'!')
+    if (at(pos + 2) == Char('M') && at(pos + 3) == Char('!'))
         return 4;
     return 0;
 }
 
-bool SqlLexer::isBlank(char16_t c)
+template <typename Char> bool BasicSqlLexer<Char>::isBlank(Char c)
 {
-    return c <= u' ' || (c >= 0x80 && QChar::isSpace(c));
+    if constexpr (sizeof(Char) == 1)
+        return code(c) <= ' ';
+    else
+        return c <= u' ' || (c >= 0x80 && QChar::isSpace(c));
 }
+
+template class BasicSqlLexer<char16_t>;
+template class BasicSqlLexer<char>;

@@ -1,21 +1,30 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QStringView>
 
+#include <type_traits>
+
 // The lexical rules of MySQL and MariaDB SQL text that the statement helpers share: where
-// quoted strings and names end, and where comments start and end. Holds a view of the text.
-class SqlLexer final
+// quoted strings and names end, and where comments start and end. Holds a view of the text,
+// either characters (char16_t) or the bytes of a script read from a file (char); the quote,
+// comment and delimiter characters are ASCII, so the rules are the same for UTF-8 bytes.
+template <typename Char> class BasicSqlLexer final
 {
+    static_assert(std::is_same_v<Char, char16_t> || std::is_same_v<Char, char>);
+
 public:
-    explicit SqlLexer(QStringView text)
-        : m_text(text.utf16())
-        , m_size(text.size())
+    explicit BasicSqlLexer(QStringView text) requires std::is_same_v<Char, char16_t>
+        : m_text(text.utf16()), m_size(text.size())
+    {}
+    explicit BasicSqlLexer(QByteArrayView text) requires std::is_same_v<Char, char>
+        : m_text(text.data()), m_size(text.size())
     {}
 
     qsizetype size() const { return m_size; }
-    const char16_t *data() const { return m_text; }
+    const Char *data() const { return m_text; }
     // The character at `pos`; a NUL past the end.
-    char16_t at(qsizetype pos) const { return pos < m_size ? m_text[pos] : u'\0'; }
+    Char at(qsizetype pos) const { return pos < m_size ? m_text[pos] : Char(0); }
 
     // Index after the closing quote of the string ('...' or "...") or name (`...`) whose
     // opening quote is at `open`; the end of the text when it never closes. In strings a
@@ -36,10 +45,19 @@ public:
     // and MariaDB, and MariaDB only); 0 when there is none.
     int executableCommentPrefix(qsizetype pos) const;
 
-    static bool isBlank(char16_t c);
-    static bool isLineEnd(char16_t c) { return c == u'\n' || c == u'\r'; }
+    // The character's code: bytes count from 0 to 255, whatever the signedness of char.
+    static unsigned code(Char c) { return static_cast<std::make_unsigned_t<Char>>(c); }
+    // Control characters and blanks; for characters also the other Unicode spaces (bytes of a
+    // multi-byte UTF-8 sequence are never blanks).
+    static bool isBlank(Char c);
+    static bool isLineEnd(Char c) { return c == Char('\n') || c == Char('\r'); }
 
 private:
-    const char16_t *m_text;
+    const Char *m_text;
     qsizetype m_size;
 };
+
+using SqlLexer = BasicSqlLexer<char16_t>;
+
+extern template class BasicSqlLexer<char16_t>;
+extern template class BasicSqlLexer<char>;

@@ -1,6 +1,7 @@
 #include "SqlTextHelpers.h"
 
 #include "SqlLexer.h"
+#include "StatementSplitter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -116,149 +117,6 @@ template <typename Char> void writeHexLiteral(Char *dst, QByteArrayView bytes)
     }
     *dst = Char(u'\'');
 }
-
-// One pass over a script. Statement text is copied from the script in runs; a removed comment
-// ends a run and leaves one blank in its place, so the tokens around it stay apart.
-class StatementSplitter
-{
-public:
-    explicit StatementSplitter(QStringView script)
-        : m_lexer(script)
-        , m_text(script.utf16())
-        , m_size(script.size())
-    {}
-
-    QList<QString> run()
-    {
-        while (m_pos < m_size)
-            step();
-        finishStatement(m_size);
-        return std::move(m_statements);
-    }
-
-private:
-    void step()
-    {
-        const char16_t c = m_text[m_pos];
-        if (m_blank && (c == u'D' || c == u'd') && takeDelimiterCommand())
-            return;
-        if (c == m_delimiterStart && startsWithDelimiter()) {
-            finishStatement(m_pos);
-            m_pos += m_delimiter.size();
-            m_runStart = m_pos;
-            return;
-        }
-        switch (c) {
-        case u'\'':
-        case u'"':
-        case u'`':
-            m_pos = m_lexer.endOfQuoted(m_pos);
-            m_blank = false;
-            return;
-        case u'-':
-        case u'#':
-            if (m_lexer.startsLineComment(m_pos)) {
-                // The line end stays as the blank that separates the tokens around the comment.
-                dropText(m_lexer.endOfLine(m_pos), u"");
-                return;
-            }
-            break;
-        case u'/':
-            if (const int prefix = m_lexer.executableCommentPrefix(m_pos); prefix > 0) {
-                // Executable comments are statements the server runs: keep them whole.
-                m_pos = m_lexer.endOfBlockComment(m_pos + prefix);
-                m_blank = false;
-                return;
-            }
-            if (m_lexer.startsPlainBlockComment(m_pos)) {
-                dropText(m_lexer.endOfBlockComment(m_pos + 2), u" ");
-                return;
-            }
-            break;
-        default:
-            break;
-        }
-        if (m_blank && !SqlLexer::isBlank(c))
-            m_blank = false;
-        ++m_pos;
-    }
-
-    // Drops the text from the current position up to `end`, writing `replacement` instead.
-    void dropText(qsizetype end, QStringView replacement)
-    {
-        keepRun(m_pos);
-        m_buffer.append(replacement);
-        m_pos = end;
-        m_runStart = end;
-    }
-
-    void keepRun(qsizetype end)
-    {
-        if (end > m_runStart)
-            m_buffer.append(QStringView(m_text + m_runStart, end - m_runStart));
-        m_runStart = end;
-    }
-
-    void finishStatement(qsizetype end)
-    {
-        QStringView statement;
-        if (m_buffer.isEmpty()) {
-            statement = QStringView(m_text + m_runStart, end - m_runStart);
-        } else {
-            keepRun(end);
-            statement = m_buffer;
-        }
-        statement = statement.trimmed();
-        if (!statement.isEmpty())
-            m_statements.append(statement.toString());
-        m_buffer.clear();
-        m_blank = true;
-    }
-
-    bool startsWithDelimiter() const
-    {
-        return QStringView(m_text + m_pos, m_size - m_pos).startsWith(m_delimiter);
-    }
-
-    // A line "DELIMITER <text>" at the start of a statement sets the text that ends statements
-    // from then on. The whole line is dropped.
-    bool takeDelimiterCommand()
-    {
-        static constexpr QStringView keyword = u"DELIMITER";
-        const QStringView rest(m_text + m_pos, m_size - m_pos);
-        if (!rest.startsWith(keyword, Qt::CaseInsensitive) || rest.size() == keyword.size())
-            return false;
-        const char16_t after = rest[keyword.size()].unicode();
-        if (after != u' ' && after != u'\t')
-            return false;
-        qsizetype pos = m_pos + keyword.size();
-        while (pos < m_size && (m_text[pos] == u' ' || m_text[pos] == u'\t'))
-            ++pos;
-        const qsizetype tokenStart = pos;
-        while (pos < m_size && !SqlLexer::isBlank(m_text[pos]))
-            ++pos;
-        if (pos > tokenStart) {
-            m_delimiter = QStringView(m_text + tokenStart, pos - tokenStart).toString();
-            m_delimiterStart = m_delimiter.front().unicode();
-        }
-        pos = m_lexer.endOfLine(pos);
-        m_buffer.clear();
-        m_pos = pos;
-        m_runStart = pos;
-        return true;
-    }
-
-    SqlLexer m_lexer;
-    const char16_t *m_text;
-    qsizetype m_size;
-    qsizetype m_pos = 0;
-    qsizetype m_runStart = 0; // start of the script text not yet copied into m_buffer
-    QString m_buffer;         // the current statement, once a comment was cut out of it
-    bool m_blank = true;      // the current statement holds nothing but blanks so far
-    QString m_delimiter = u";"_s;
-    char16_t m_delimiterStart = u';';
-    QList<QString> m_statements;
-};
 
 // The tokens of one text for the classifiers; the rules for quotes and comments are the
 // splitter's.
@@ -576,7 +434,7 @@ char *writeSqlHexLiteral(char *out, QByteArrayView bytes)
 
 QList<QString> splitSqlStatements(const QString &script)
 {
-    return StatementSplitter(script).run();
+    return StatementSplitter::splitAll(script);
 }
 
 bool isExecutableSqlStatement(const QString &statement)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobHandle.h"
 #include "JobOutcome.h"
 #include "JobRunner.h"
 
@@ -7,8 +8,6 @@
 #include <QProgressDialog>
 
 #include <functional>
-
-class JobHandle;
 
 // A window that follows a job of JobRunner: its progress, its latest log line as the label, and
 // Cancel (closing the window cancels too). Not modal: the job runs on a connection of its own,

@@ -8,6 +8,7 @@
 
 class DatabaseBridge;
 class QWidget;
+struct TableDumpTarget;
 
 // Where a table's data or design tab stood among the tabs: its kind ("table_data" or
 // "table_design"), its index, and whether it was the current tab.
@@ -81,6 +82,8 @@ public:
     // be empty) runs when the wizard has closed, with whether an export ran to its end in it.
     virtual void runExportWizard(const QString &db, const QString &table,
                                  std::function<void(bool exported)> onClosed) = 0;
+    // Dumps each table (or view) of `db` into its file, each in a window of its own.
+    virtual void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) = 0;
     // Runs an SQL script file against `db` in a window of its own; `onFinished` runs when it
     // has ended, whatever the outcome.
     virtual void executeSqlFile(const QString &db, const QString &path,

@@ -6,7 +6,6 @@
 #include "JobProgressDialog.h"
 #include "TableActionHost.h"
 #include "TableDuplicateJob.h"
-#include "TableFilesDumpProgress.h"
 #include "TableOperations.h"
 #include "TableRename.h"
 #include "UserPrompts.h"
@@ -17,8 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QSettings>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -27,24 +24,6 @@ namespace {
 UserPrompts &prompts()
 {
     return UserPrompts::instance();
-}
-
-QSettings dumpSettings()
-{
-    return QSettings(u"Vadrel"_s, u"Vadrel"_s);
-}
-
-QString rememberedDumpFolder()
-{
-    return dumpSettings()
-        .value(u"lastDumpFolder"_s,
-               QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
-        .toString();
-}
-
-void rememberDumpFolder(const QString &folder)
-{
-    dumpSettings().setValue(u"lastDumpFolder"_s, folder);
 }
 
 // The export wizard for tables[index], then, once it has closed, for the next table. With
@@ -364,10 +343,10 @@ void TableActions::exportEach(const QStringList &tables) const
     exportFrom(m_host, m_database, tables, 0);
 }
 
-TableFilesDumpProgress *TableActions::dump(const QStringList &tables) const
+bool TableActions::dump(const QStringList &tables) const
 {
     if (tables.isEmpty() || !m_host->bridge())
-        return nullptr;
+        return false;
     const QString folder = rememberedDumpFolder();
     QList<TableDumpTarget> targets;
     if (tables.size() == 1) {
@@ -375,14 +354,14 @@ TableFilesDumpProgress *TableActions::dump(const QStringList &tables) const
             m_host->dialogParent(), u"Dump Table"_s,
             folder + u'/' + dumpFileBaseName(tables.first()) + u".sql"_s, u"SQL Files (*.sql)"_s);
         if (path.isEmpty())
-            return nullptr;
+            return false;
         rememberDumpFolder(QFileInfo(path).absolutePath());
         targets.append({tables.first(), path});
     } else {
         const QString chosen = prompts().getExistingDirectory(
             m_host->dialogParent(), u"Select Folder for SQL Dumps"_s, folder);
         if (chosen.isEmpty())
-            return nullptr;
+            return false;
         rememberDumpFolder(chosen);
         targets = dumpTargetsInFolder(chosen, tables);
         QStringList existing;
@@ -397,21 +376,17 @@ TableFilesDumpProgress *TableActions::dump(const QStringList &tables) const
                                                      formatTableNamesForConfirm(existing, 5)),
                                QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) != QMessageBox::Yes)
-            return nullptr;
+            return false;
     }
-    DatabaseBridge *bridge = m_host->bridge();
-    if (!bridge)
-        return nullptr;
-    const std::shared_ptr<TableActionHost> host = m_host;
-    TableFilesDumpProgress *progress = TableFilesDumpProgress::start(
-        m_host->dialogParent(), bridge->connectionInfo(), m_database, targets,
-        [host](const QString &message) { host->showStatus(message); });
+    if (!m_host->bridge())
+        return false;
+    m_host->dumpTables(m_database, targets);
     if (tables.size() > 1) {
         showStatus(
             u"Dumping %1 tables to %2"_s.arg(tables.size())
                 .arg(QDir::toNativeSeparators(QFileInfo(targets.first().filePath).absolutePath())));
     }
-    return progress;
+    return true;
 }
 
 void TableActions::copy(const QStringList &tables) const

@@ -10,7 +10,6 @@
 class DatabaseBridge;
 class JobProgressDialog;
 class TableActionHost;
-class TableFilesDumpProgress;
 class QWidget;
 struct JobOutcome;
 struct StatusResult;
@@ -71,9 +70,8 @@ public:
     // export.
     void exportEach(const QStringList &tables) const;
     // One table: asks for the file; several: for a folder (and before replacing files in it).
-    // The dump runs as a job in a progress window, which this returns (null when nothing
-    // started).
-    TableFilesDumpProgress *dump(const QStringList &tables) const;
+    // Each dump runs in a window of its own (the host's); false when none started.
+    bool dump(const QStringList &tables) const;
     void copy(const QStringList &tables) const;
     void paste() const;
     // Asks for a script file and runs it against the database; reloads when it has ended.

@@ -27,8 +27,8 @@ struct TableDumpRequest
 // what the system said. Counts: rows written. A failure's text is ready to be shown.
 JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request);
 
-// The dump text itself, written to `file` from `server`, whose current database must be the
-// table's (a view's statement then names its tables without their database) and whose session
-// reads rows in UTC (rowReadingSessionStatement).
+// The dump text itself (DumpWriter's layout without a comment header), written to `file` from
+// `server`, whose current database must be the table's (a view's statement then names its
+// tables without their database); the session then reads rows in UTC.
 JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString &database,
                           const QString &table, DumpFile &file);

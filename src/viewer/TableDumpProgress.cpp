@@ -2,38 +2,26 @@
 
 #include "UserPrompts.h"
 
+#include "DumpFileNames.h"
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
 
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-const QString kLastDumpFolder = QStringLiteral("lastDumpFolder");
-
-} // namespace
-
 TableDumpProgress *TableDumpProgress::start(const ConnectionInfo &profile, const QString &database,
                                             const QString &table, QWidget *parent)
 {
-    QSettings settings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel"));
-    const QString folder =
-        settings
-            .value(kLastDumpFolder,
-                   QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
-            .toString();
     const QString path = UserPrompts::instance().getSaveFileName(
-        parent, QStringLiteral("Dump SQL File"), folder + QLatin1Char('/') + table + ".sql",
+        parent, QStringLiteral("Dump SQL File"),
+        rememberedDumpFolder() + QLatin1Char('/') + dumpFileBaseName(table) + ".sql",
         QStringLiteral("SQL Files (*.sql)"));
     if (path.isEmpty())
         return nullptr;
-    settings.setValue(kLastDumpFolder, QFileInfo(path).absolutePath());
+    rememberDumpFolder(QFileInfo(path).absolutePath());
     auto *progress = new TableDumpProgress({profile, database, table, path}, parent);
     progress->show();
     return progress;

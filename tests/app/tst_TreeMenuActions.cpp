@@ -1,3 +1,4 @@
+#include "BackupDialog.h"
 #include "BridgeSession.h"
 #include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
@@ -6,6 +7,8 @@
 #include "DatabasePage.h"
 #include "DropDatabaseDialog.h"
 #include "DropTableDialog.h"
+#include "DumpSqlDialog.h"
+#include "ExecuteSqlDialog.h"
 #include "FieldsPage.h"
 #include "MainWindow.h"
 #include "QueryWidget.h"
@@ -16,9 +19,12 @@
 #include "TestDatabase.h"
 #include "TreeItemPath.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
@@ -28,6 +34,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
@@ -193,6 +200,7 @@ private slots:
     void disconnectWhileAPageRefreshesAndATableLoads();
     void disconnectWhileAnActionWaits_data();
     void disconnectWhileAnActionWaits();
+    void transferCommandsOpenTheirWindows();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -701,6 +709,101 @@ void tst_TreeMenuActions::disconnectWhileAnActionWaits()
     QVERIFY(!designer);
     QVERIFY(!w.window->getBridgeForItem(a));
     QVERIFY(w.connect("A", db.name()) || action == u"Drop Database..."_s);
+}
+
+// The tree's dump, script and backup commands open their windows, which run to their end; the
+// script's end refreshes the database's tables in the tree.
+void tst_TreeMenuActions::transferCommandsOpenTheirWindows()
+{
+    ScratchDatabase db("menus_transfer");
+    QVERIFY(db.isValid());
+    QVERIFY(db.exec("CREATE TABLE one (id INT); INSERT INTO one VALUES (1); CREATE TABLE two (id "
+                    "INT);"));
+    QTemporaryDir folder;
+    Window w({profileNamed("A")});
+    QTreeWidgetItem *a = w.connect("A", db.name());
+    QVERIFY(a);
+    QTreeWidgetItem *database = w.openDatabase(a, db.name());
+    QVERIFY(database);
+    const auto windowsOf = [](const char *className) {
+        QList<QWidget *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits(className) && widget->isVisible())
+                found.append(widget);
+        }
+        return found;
+    };
+    const auto closeWhenDone = [](QWidget *window) {
+        const auto *close = window->findChild<QPushButton *>(u"closeButton"_s);
+        if (!QTest::qWaitFor([&] { return close->text() == u"Close"_s; }, serverWait))
+            return false;
+        return window->close();
+    };
+
+    // The whole database into the file chosen.
+    const QString databaseFile = folder.filePath(u"whole.sql"_s);
+    w.prompts->fileAnswers = {databaseFile};
+    QVERIFY(w.menu(database, u"Dump SQL File..."_s));
+    QCOMPARE(w.prompts->entries(u"getSaveFileName"_s).last(), u"Dump Database|SQL Files (*.sql)"_s);
+    QCOMPARE(w.status(), u"Started background dump for database: "_s + db.name());
+    QCOMPARE(windowsOf("DumpSqlDialog").size(), 1);
+    QVERIFY(closeWhenDone(windowsOf("DumpSqlDialog").first()));
+    QFile whole(databaseFile);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QVERIFY(whole.readAll().contains("INSERT INTO `one` (`id`) VALUES (1);"));
+
+    // Two tables, a window and a file each.
+    findTableItem(database, u"one"_s)->setSelected(true);
+    findTableItem(database, u"two"_s)->setSelected(true);
+    w.prompts->fileAnswers = {folder.path()};
+    QVERIFY(w.menu(findTableItem(database, u"two"_s), u"Dump SQL Files"_s));
+    const QList<QWidget *> dumps = windowsOf("DumpSqlDialog");
+    QCOMPARE(dumps.size(), 2);
+    for (QWidget *dump : dumps)
+        QVERIFY(closeWhenDone(dump));
+    QVERIFY(QFile::exists(folder.filePath(u"one.sql"_s)));
+    QVERIFY(QFile::exists(folder.filePath(u"two.sql"_s)));
+
+    // A script that makes a table: at its end the tree lists it.
+    const QString script = folder.filePath(u"script.sql"_s);
+    QFile scriptFile(script);
+    QVERIFY(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write("CREATE TABLE three (id INT);\n");
+    scriptFile.close();
+    w.prompts->fileAnswers = {script};
+    QSignalSpy messages(w.window->statusBar(), &QStatusBar::messageChanged);
+    QVERIFY(w.menu(findDatabaseItem(a, db.name()), u"Execute SQL File..."_s));
+    QCOMPARE(windowsOf("ExecuteSqlDialog").size(), 1);
+    // The page's refresh, which the end starts, may say its own word after it.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.cbegin(), messages.cend(),
+                                         [](const QList<QVariant> &message) {
+                                             return message.value(0).toString() ==
+                                                    u"SQL file executed; table list refreshed."_s;
+                                         }),
+                             serverWait);
+    QTRY_VERIFY_WITH_TIMEOUT(findTableItem(findDatabaseItem(a, db.name()), u"three"_s), serverWait);
+    QVERIFY(windowsOf("ExecuteSqlDialog").first()->close());
+
+    // The toolbar's Backup on the database: its window, which makes a backup.
+    w.tree()->setCurrentItem(findDatabaseItem(a, db.name()));
+    QString title;
+    w.prompts->dialogHandler = [&](QDialog *dialog) {
+        auto *backup = qobject_cast<BackupDialog *>(dialog);
+        if (!backup)
+            return int(QDialog::Rejected);
+        title = backup->windowTitle();
+        for (QPushButton *button : backup->findChildren<QPushButton *>()) {
+            if (button->text() == u"New Backup"_s)
+                button->click();
+        }
+        const bool ended = QTest::qWaitFor(
+            [&] { return !w.prompts->entries(u"information"_s).isEmpty(); }, serverWait);
+        return int(ended ? QDialog::Accepted : QDialog::Rejected);
+    };
+    QMetaObject::invokeMethod(w.window.get(), "handleBackupClicked");
+    QCOMPARE(title, u"Database Backup - "_s + db.name());
+    QCOMPARE(w.prompts->entries(u"information"_s),
+             QStringList{u"Success|Backup completed successfully."_s});
 }
 
 QTEST_MAIN(tst_TreeMenuActions)

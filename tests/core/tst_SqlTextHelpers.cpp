@@ -1,4 +1,5 @@
 #include "SqlTextHelpers.h"
+#include "StatementSplitter.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -26,6 +27,8 @@ private slots:
     void utf8TextLiteralMatchesTextForm();
     void splitStatements_data();
     void splitStatements();
+    void splitBytesInParts_data();
+    void splitBytesInParts();
     void tokens_data();
     void tokens();
     void parameterPositions_data();
@@ -250,6 +253,37 @@ void tst_SqlTextHelpers::splitStatements()
     QFETCH(QString, script);
     QFETCH(QList<QString>, expected);
     QCOMPARE(splitSqlStatements(script), expected);
+}
+
+void tst_SqlTextHelpers::splitBytesInParts_data()
+{
+    splitStatements_data();
+}
+
+// A script read from a file is split as bytes, as its parts come: whatever the parts, the
+// statements are those of the whole text.
+void tst_SqlTextHelpers::splitBytesInParts()
+{
+    QFETCH(QString, script);
+    QFETCH(QList<QString>, expected);
+    QList<QByteArray> expectedBytes;
+    for (const QString &statement : std::as_const(expected))
+        expectedBytes.append(statement.toUtf8());
+    const QByteArray bytes = script.toUtf8();
+    for (const qsizetype part : {1, 2, 3, 7, 4096}) {
+        ScriptBytesSplitter splitter;
+        QList<QByteArray> statements;
+        QByteArray pending;
+        qsizetype fed = 0;
+        for (bool atEnd = false; !atEnd;) {
+            pending += bytes.mid(fed, part);
+            fed = qMin(fed + part, bytes.size());
+            atEnd = fed == bytes.size();
+            pending.remove(0, splitter.split(pending, atEnd, statements));
+        }
+        QVERIFY2(pending.isEmpty(), qPrintable(u"parts of %1"_s.arg(part)));
+        QCOMPARE(statements, expectedBytes);
+    }
 }
 
 void tst_SqlTextHelpers::tokens_data()

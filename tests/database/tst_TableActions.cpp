@@ -5,7 +5,6 @@
 #include "RecordingTableHost.h"
 #include "ScriptedPrompts.h"
 #include "TableActions.h"
-#include "TableFilesDumpProgress.h"
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
@@ -387,19 +386,12 @@ void tst_TableActions::dumpFilesStayInTheChosenFolder()
 
     m_prompts->fileAnswers = {folder};
     m_prompts->questionAnswers = {QMessageBox::Yes};
-    TableFilesDumpProgress *progress = actions().dump({"../x", "a/b", "plain"});
-    QVERIFY(progress);
+    QVERIFY(actions().dump({"../x", "a/b", "plain"}));
     QCOMPARE(m_host->statusMessages, QStringList{"Dumping 3 tables to " + folder});
-    QSignalSpy finished(progress->job(), &JobHandle::finished);
-    QVERIFY(finished.wait(20000));
-    QCOMPARE(QDir(folder).entryList(QDir::Files),
-             (QStringList{"___x.sql", "a_b.sql", "plain.sql"}));
-    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{"dumps"});
-    QFile dumped(folder + "/___x.sql");
-    QVERIFY(dumped.open(QIODevice::ReadOnly));
-    QVERIFY(dumped.readAll().contains("INSERT INTO `../x` (`id`) VALUES (7);"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_host->statusMessages.last(), "Dumped 3 tables to " + folder, 20000);
+    QCOMPARE(m_host->callsOf("dump"),
+             (QStringList{m_db->name() + "|../x=" + folder + "/___x.sql",
+                          m_db->name() + "|a/b=" + folder + "/a_b.sql",
+                          m_db->name() + "|plain=" + folder + "/plain.sql"}));
     QCOMPARE(QSettings("Vadrel", "Vadrel").value("lastDumpFolder").toString(), folder);
 
     // One table: a file of the user's choosing, proposed in the folder used last.

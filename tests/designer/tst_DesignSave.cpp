@@ -2,6 +2,7 @@
 #include "ChecksPage.h"
 #include "CommentPage.h"
 #include "DatabaseBridge.h"
+#include "DatabaseDumpJob.h"
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
@@ -13,7 +14,6 @@
 #include "SqlPreviewPage.h"
 #include "SqlTextHelpers.h"
 #include "TableDesigner.h"
-#include "TableFilesDumpJob.h"
 #include "TestDatabase.h"
 #include "TriggersPage.h"
 
@@ -804,8 +804,9 @@ void tst_DesignSave::savedTriggersRestoreIntoAnotherDatabase()
     QTemporaryDir folder;
     const QString path = folder.filePath(u"notes.sql"_s);
     JobContext job;
-    const JobOutcome dumped =
-        dumpTablesToFiles(job, TestDatabase::connectionInfo(), m_db->name(), {{u"notes"_s, path}});
+    DatabaseDumpReport report;
+    const JobOutcome dumped = dumpDatabaseToFile(
+        job, {TestDatabase::connectionInfo(), m_db->name(), u"notes"_s, path, {}}, report);
     QVERIFY2(dumped.isDone(), qPrintable(dumped.error));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DumpFileNames.h"
 #include "TableActionHost.h"
 
 #include <QFutureWatcher>
@@ -105,6 +106,11 @@ public:
         const bool exported = !exportResults.isEmpty() && exportResults.takeFirst();
         if (onClosed)
             onClosed(exported);
+    }
+    void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) override
+    {
+        for (const TableDumpTarget &target : targets)
+            calls.append("dump|" + db + "|" + target.table + "=" + target.filePath);
     }
     void executeSqlFile(const QString &db, const QString &path,
                         std::function<void()> onFinished) override

@@ -47,13 +47,46 @@ bool connect(DatabaseBridge &bridge, const QString &database)
     return false;
 }
 
-bool runClient(const QString &database, const QByteArray &script, QString *output)
+namespace {
+
+QStringList clientArguments()
 {
     const ConnectionInfo info = connectionInfo();
-    QStringList arguments = {
-        QStringLiteral("--no-defaults"),      QStringLiteral("--default-character-set=utf8mb4"),
-        QStringLiteral("-h") + info.host,     QStringLiteral("-P") + QString::number(info.port),
-        QStringLiteral("-u") + info.username, QStringLiteral("-p") + info.password};
+    return {QStringLiteral("--no-defaults"),      QStringLiteral("--default-character-set=utf8mb4"),
+            QStringLiteral("-h") + info.host,     QStringLiteral("-P") + QString::number(info.port),
+            QStringLiteral("-u") + info.username, QStringLiteral("-p") + info.password};
+}
+
+} // namespace
+
+bool runDumpTool(const QStringList &arguments, QByteArray *dump, QString *messages)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("mariadb-dump"), clientArguments() + arguments);
+    if (!tool.waitForStarted()) {
+        *messages = QStringLiteral("mariadb-dump could not be started");
+        return false;
+    }
+    tool.closeWriteChannel();
+    tool.waitForFinished(-1);
+    *dump = tool.readAllStandardOutput();
+    *messages = QString::fromUtf8(tool.readAllStandardError());
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+qulonglong sessionRunning(DatabaseBridge &observer, const QString &marker)
+{
+    // The observer's own statement holds the marker too, as a literal: it is left out by id.
+    return observer
+        .executeScalar(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO "
+                                      "LIKE '%%1%' AND ID <> CONNECTION_ID() LIMIT 1")
+                           .arg(marker))
+        .toULongLong();
+}
+
+bool runClient(const QString &database, const QByteArray &script, QString *output)
+{
+    QStringList arguments = clientArguments();
     if (!database.isEmpty())
         arguments.append(database);
     QProcess client;

@@ -19,6 +19,12 @@ bool connect(DatabaseBridge &bridge, const QString &database = QString());
 // `database` (none when empty). False when the client is missing or reports an error; its
 // messages go to *output.
 bool runClient(const QString &database, const QByteArray &script, QString *output);
+// Runs the standard `mariadb-dump` tool against the fixture server with `arguments` (options,
+// then the database and tables); its output goes to *dump, its messages to *messages.
+bool runDumpTool(const QStringList &arguments, QByteArray *dump, QString *messages);
+// The id of the session whose running statement holds `marker` (a word of the test's own, such
+// as an alias), seen through `observer`; 0 while there is none.
+qulonglong sessionRunning(DatabaseBridge &observer, const QString &marker);
 
 } // namespace TestDatabase
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TableFilesDumpJob.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,6 +10,18 @@
 // The table's name with path separators, control characters and the characters file systems
 // refuse replaced by "_", leading dots too; "_" for an empty name. Without extension.
 QString dumpFileBaseName(const QString &table);
+// The folder the dump commands propose: the one of the last dump (the setting "lastDumpFolder"),
+// at first the desktop.
+QString rememberedDumpFolder();
+void rememberDumpFolder(const QString &folder);
+
+// One table (or view) of a database and the file its dump goes to.
+struct TableDumpTarget
+{
+    QString table;
+    QString filePath;
+};
+
 // Every table's file in `folder`: base name + ".sql", made unique (ignoring case) by "_2",
 // "_3", ... where two tables would share a file.
 QList<TableDumpTarget> dumpTargetsInFolder(const QString &folder, const QStringList &tables);

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class DatabaseBridge;
+class DumpFile;
+class JobContext;
+class QTextStream;
+
+// The one writer of the program's dump files, for every dump: the database and table dumps,
+// the backups and the data tab's single-table dump. A file holds, in this order: a comment
+// header (writeDumpHeader or writeBackupHeader, or none), the preamble, a section per table
+// (DROP TABLE IF EXISTS, the CREATE TABLE statement, the rows as multi-row INSERT statements
+// with a column list that leaves out generated columns, then the table's triggers, so that
+// replaying the rows fires none), a section per view after all tables (DROP VIEW IF EXISTS and
+// CREATE VIEW, no rows), and the epilogue. Names are escaped everywhere. The rows are read so
+// that they insert back unchanged (StoredColumns.h): TIMESTAMPs in UTC, which the file sets for
+// its session between begin() and end(), and FLOATs with all their digits.
+//
+// Runs its queries blocking on the job's own connection, whose current database must be the
+// dumped one (a view's statement then names its tables without their database, so the file can
+// be replayed in another one).
+class DumpWriter final
+{
+public:
+    struct Style
+    {
+        // "-- Table structure for <name>" between rule lines before each section.
+        bool sectionComments = true;
+        // Ends the lines the writer makes itself; the shared helpers' lines end in LF, and the
+        // server's statements keep their own line breaks, which may sit inside string literals.
+        QString lineEnd = QStringLiteral("\r\n");
+        // Rows between two progress reports.
+        qint64 progressRows = 500;
+    };
+
+    // Called with the rows written so far (over all tables), every Style::progressRows rows
+    // and after each table.
+    using RowProgress = std::function<void(qint64 rows)>;
+
+    // Writes into `file`, which is open; once a write to it failed, rows are no longer read.
+    DumpWriter(JobContext &job, DatabaseBridge &server, DumpFile &file, const QString &database,
+               const Style &style);
+
+    void setRowProgress(RowProgress progress) { m_progress = std::move(progress); }
+    qint64 rowsWritten() const { return m_rows; }
+
+    // "/*", " Dump SQL File", the host, the database and the date, "*/" and an empty line.
+    void writeDumpHeader(const QString &host, const QString &date);
+    // "-- Vadrel Backup", the database, the date, and an empty line.
+    void writeBackupHeader(const QString &date);
+    // Sets the connection's session to read rows as they are stored (TIMESTAMPs in UTC), then
+    // writes the preamble and the lines that make the file's session take them in UTC. Returns
+    // the reason of a failure, empty on success.
+    [[nodiscard]] QString begin();
+    // The lines that give the file's session its time zone back, and the epilogue.
+    void end();
+
+    // Each returns the reason of a failure, empty on success; a cancel stops the rows early
+    // with an empty result (the caller asks the job). A failed write to the file stops the rows
+    // with what the system said (a full disk). A table's structure that the server
+    // could only rebuild from information_schema is written with a warning in the job's log.
+    [[nodiscard]] QString writeTable(const QString &table);
+    [[nodiscard]] QString writeView(const QString &view);
+
+private:
+    void writeSectionHeading(const QString &kind, const QString &name);
+    QString writeRows(const QString &table);
+
+    JobContext &m_job;
+    DatabaseBridge &m_server;
+    DumpFile &m_file;
+    QTextStream &m_out;
+    QString m_database;
+    Style m_style;
+    RowProgress m_progress;
+    qint64 m_rows = 0;
+};
+
+// The tables and views of a database as the server lists them, each in the server's order.
+struct DumpObjects
+{
+    QList<QString> tables;
+    QList<QString> views; // ordered so that a view comes after the views it reads
+    QString error;
+};
+[[nodiscard]] DumpObjects listDumpObjects(DatabaseBridge &server, const QString &database);

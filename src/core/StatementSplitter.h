@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <type_traits>
+
+// Splits SQL script text into its statements: at the delimiter (";" until a "DELIMITER <text>"
+// line, at the start of a statement, sets another) outside quotes and comments. Plain comments
+// are removed and leave a blank behind, so that the tokens around them stay apart; executable
+// comments (/*! */, /*M! */) are kept whole, since the server runs them. Every statement is
+// trimmed and given without its delimiter; empty ones are dropped.
+//
+// Works on characters (char16_t, for text in memory) or on the bytes of a script (char): a
+// script read from a file is split as it comes, its bytes never decoded, so that text in any
+// encoding, and raw binary inside string literals, reaches the server unchanged.
+template <typename Char> class BasicStatementSplitter final
+{
+public:
+    using String = std::conditional_t<sizeof(Char) == 1, QByteArray, QString>;
+    using View = std::conditional_t<sizeof(Char) == 1, QByteArrayView, QStringView>;
+
+    BasicStatementSplitter();
+
+    // The statements of a whole script.
+    static QList<String> splitAll(View script);
+
+    // For a script that arrives in parts: appends to `statements` each statement that ends
+    // within `text` and returns where the unfinished rest of `text` starts. Hand that rest
+    // again, followed by the next part, to the next call. With `atEnd`, `text` ends the script:
+    // its rest is the last statement, and all of it is consumed. A DELIMITER line holds for the
+    // later calls.
+    qsizetype split(View text, bool atEnd, QList<String> &statements);
+
+private:
+    String m_delimiter;
+};
+
+using StatementSplitter = BasicStatementSplitter<char16_t>;
+using ScriptBytesSplitter = BasicStatementSplitter<char>;
+
+extern template class BasicStatementSplitter<char16_t>;
+extern template class BasicStatementSplitter<char>;

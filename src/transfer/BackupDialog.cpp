@@ -1,0 +1,397 @@
+#include "BackupDialog.h"
+
+#include "AppTheme.h"
+#include "BackupFolder.h"
+#include "BackupJob.h"
+#include "DatabaseBridge.h"
+#include "JobHandle.h"
+#include "JobRunner.h"
+#include "ScriptRunJob.h"
+#include "ThemeManager.h"
+#include "TransferLog.h"
+#include "UserPrompts.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTimerIntervalMs = 100;
+
+QString dialogStyle()
+{
+    return uR"(QDialog { background-color: %1; color: %2; font-family: 'Segoe UI', sans-serif; })"
+           uR"(QListWidget { background-color: %3; color: %4; border: none; font-size: 13px; outline: none; })"
+           uR"(QListWidget::item { padding: 4px 8px; border: none; })"
+           uR"(QListWidget::item:selected { background-color: %5; color: %6; })"
+           uR"(QListWidget::item:hover:!selected { background-color: %7; })"
+           uR"(QPushButton { background-color: %8; color: %2; border: 1px solid %9; padding: 6px 12px; border-radius: 3px; min-width: 80px; })"
+           uR"(QPushButton:hover { background-color: %10; })"
+           uR"(QPushButton:disabled { color: %11; background-color: %1; })"
+           uR"(QTextEdit { background-color: %3; color: %4; border: 1px solid %12; font-family: Consolas, monospace; font-size: 11px; })"
+           uR"(QProgressBar { border: 1px solid %12; background: %3; height: 18px; color: %4; text-align: center; })"
+           uR"(QProgressBar::chunk { background-color: %13; })"_s
+               .arg(QString(AppTheme::bgSurface), QString(AppTheme::textPrimary),
+                    QString(AppTheme::bgBase), QString(AppTheme::textPrimary),
+                    QString(AppTheme::selectionBg), QString(AppTheme::selectionText),
+                    QString(AppTheme::bgControl), QString(AppTheme::bgControl),
+                    QString(AppTheme::borderLight))
+               .arg(QString(AppTheme::bgHover), QString(AppTheme::textDisabled),
+                    QString(AppTheme::bgControl), QLatin1StringView(AppTheme::success));
+}
+
+QString captionStyle()
+{
+    return u"color: %1; font-size: 11px; font-weight: bold;"_s.arg(QString(AppTheme::textMuted));
+}
+
+QString nameStyle(const QString &colour)
+{
+    return u"font-weight: bold; color: %1; font-size: 13px;"_s.arg(colour);
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// What the rollback of a restore that did not finish undid.
+QString rollbackNote(qint64 implicitCommits)
+{
+    if (implicitCommits == 0)
+        return u"Nothing was changed: the transaction was rolled back."_s;
+    return u"The transaction was rolled back, but %1 statement(s) that commit implicitly (DROP "
+           "TABLE, CREATE TABLE, ...) had run before: the database may be incomplete."_s.arg(
+               implicitCommits);
+}
+
+QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,
+                       const QString &database)
+{
+    if (!report.fileOpened)
+        return u"Failed to open backup file."_s;
+    if (!report.transactionStarted) {
+        return outcome.isCancelled() ? u"Restore cancelled."_s
+                                     : u"Failed to start restore transaction: "_s + outcome.error;
+    }
+    if (report.commitFailed)
+        return u"Restore commit failed: "_s + outcome.error.section(u": "_s, 1);
+    QString counts = u"%1 statements OK"_s.arg(report.succeeded);
+    if (report.failed > 0)
+        counts += u", %1 error(s)"_s.arg(report.failed);
+    if (report.skippedSwitches > 0)
+        counts += u", skipped %1 USE/CREATE DATABASE"_s.arg(report.skippedSwitches);
+    if (outcome.isDone())
+        return u"Restore finished (%1) in database '%2'."_s.arg(counts, database);
+    const QString head =
+        outcome.isCancelled() ? u"Restore cancelled"_s : u"Restore stopped at its first error"_s;
+    QString message = u"%1 (%2) in database '%3'. %4"_s.arg(head, counts, database,
+                                                            rollbackNote(report.implicitCommits));
+    if (!outcome.isCancelled())
+        message +=
+            u"\nLast error: "_s + (report.lastError.isEmpty() ? outcome.error : report.lastError);
+    return message;
+}
+
+} // namespace
+
+BackupDialog::BackupDialog(const QString &database, const QString &connectionName,
+                           DatabaseBridge *bridge, QWidget *parent)
+    : QDialog(parent)
+    , m_database(database)
+    , m_connectionName(connectionName)
+    , m_profile(bridge ? bridge->connectionInfo() : ConnectionInfo())
+{
+    setWindowTitle(u"Database Backup - "_s + database);
+    resize(550, 500);
+    setupUI();
+    ThemeManager::bindThemeReload(this, [this] { applyTheme(); });
+    applyTheme();
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &BackupDialog::updateTimer);
+    updateBackupList();
+}
+
+// A running job is cancelled with its handle; the job runner waits for it.
+BackupDialog::~BackupDialog() = default;
+
+QString BackupDialog::getBackupDir() const
+{
+    return BackupFolder(m_database).path();
+}
+
+void BackupDialog::setupUI()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(15, 15, 15, 15);
+    layout->setSpacing(10);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(u"backupDialogHeader"_s);
+    auto *header = new QHBoxLayout(m_header);
+    header->setContentsMargins(12, 8, 12, 8);
+    header->setSpacing(10);
+    m_headerLabels = {new QLabel(u"SERVER:"_s, m_header), plainLabel(m_connectionName, m_header),
+                      new QLabel(u"DATABASE:"_s, m_header), plainLabel(m_database, m_header)};
+    header->addWidget(m_headerLabels[0]);
+    header->addWidget(m_headerLabels[1]);
+    header->addSpacing(20);
+    header->addWidget(m_headerLabels[2]);
+    header->addWidget(m_headerLabels[3]);
+    header->addStretch();
+    layout->addWidget(m_header);
+
+    m_versionsCaption = new QLabel(u"Backup Versions:"_s, this);
+    layout->addWidget(m_versionsCaption);
+    m_list = new QListWidget(this);
+    layout->addWidget(m_list);
+    m_status = plainLabel(u"Ready"_s, this);
+    layout->addWidget(m_status);
+    m_time = new QLabel(u"00:00"_s, this);
+    layout->addWidget(m_time);
+    m_progress = new QProgressBar(this);
+    m_progress->hide();
+    layout->addWidget(m_progress);
+    m_log = new TransferLog(this);
+    m_log->setFixedHeight(100);
+    m_log->hide();
+    layout->addWidget(m_log);
+
+    auto *buttons = new QHBoxLayout;
+    m_newButton = new QPushButton(u"New Backup"_s, this);
+    m_restoreButton = new QPushButton(u"Restore"_s, this);
+    m_deleteButton = new QPushButton(u"Delete"_s, this);
+    m_closeButton = new QPushButton(u"Close"_s, this);
+    buttons->addWidget(m_newButton);
+    buttons->addWidget(m_restoreButton);
+    buttons->addWidget(m_deleteButton);
+    buttons->addStretch();
+    buttons->addWidget(m_closeButton);
+    layout->addLayout(buttons);
+    connect(m_newButton, &QPushButton::clicked, this, &BackupDialog::handleNewBackup);
+    connect(m_restoreButton, &QPushButton::clicked, this, &BackupDialog::handleRestore);
+    connect(m_deleteButton, &QPushButton::clicked, this, &BackupDialog::handleDelete);
+    connect(m_closeButton, &QPushButton::clicked, this, &BackupDialog::close);
+}
+
+void BackupDialog::applyTheme()
+{
+    setStyleSheet(dialogStyle());
+    m_header->setStyleSheet(
+        u"#backupDialogHeader { background-color: %1; border-radius: 4px; }"_s.arg(
+            QString(AppTheme::bgControl)));
+    m_headerLabels[0]->setStyleSheet(captionStyle());
+    m_headerLabels[1]->setStyleSheet(nameStyle(AppTheme::textPrimary));
+    m_headerLabels[2]->setStyleSheet(captionStyle());
+    m_headerLabels[3]->setStyleSheet(nameStyle(QLatin1StringView(AppTheme::accentHover)));
+    m_versionsCaption->setStyleSheet(
+        u"font-weight: bold; font-size: 12px; margin-top: 10px; color: %1;"_s.arg(
+            QString(AppTheme::textSecondary)));
+    m_time->setStyleSheet(u"color: %1;"_s.arg(QString(AppTheme::textMuted)));
+}
+
+void BackupDialog::updateBackupList()
+{
+    m_list->clear();
+    const QList<BackupFolder::Entry> entries = BackupFolder(m_database).entries();
+    for (const BackupFolder::Entry &entry : entries) {
+        auto *item = new QListWidgetItem(entry.text, m_list);
+        item->setData(Qt::UserRole, entry.path);
+    }
+    if (!m_busy) {
+        m_restoreButton->setEnabled(!entries.isEmpty());
+        m_deleteButton->setEnabled(!entries.isEmpty());
+    }
+}
+
+void BackupDialog::setButtonsEnabled(bool enabled)
+{
+    m_newButton->setEnabled(enabled);
+    m_restoreButton->setEnabled(enabled);
+    m_deleteButton->setEnabled(enabled);
+}
+
+void BackupDialog::startOperation(const QString &status, const QString &logLine)
+{
+    m_busy = true;
+    setButtonsEnabled(false);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->show();
+    m_log->clear();
+    m_log->show();
+    m_status->setText(status);
+    m_log->appendLine(logLine);
+    m_clock.restart();
+    m_timer->start(kTimerIntervalMs);
+    m_closeButton->setText(u"Cancel"_s);
+}
+
+void BackupDialog::follow(JobHandle *job)
+{
+    m_job = job;
+    connect(job, &JobHandle::logged, this, [this](const QStringList &lines) {
+        if (!lines.isEmpty())
+            m_status->setText(lines.last());
+    });
+}
+
+void BackupDialog::handleNewBackup()
+{
+    if (m_busy)
+        return;
+    const QString path = BackupFolder(m_database).newBackupPath(QDateTime::currentDateTime());
+    startOperation(u"Backing up database: %1..."_s.arg(m_database),
+                   u"[INFO] Starting backup for database: %1 to %2"_s.arg(
+                       m_database, QFileInfo(path).fileName()));
+    const BackupRequest request{m_profile, m_database, path};
+    JobHandle *job = JobRunner::instance()->start(
+        u"Backup"_s, [request](JobContext &context) { return backupDatabase(context, request); },
+        this);
+    follow(job);
+    connect(job, &JobHandle::progressChanged, this, [this](qint64 value, qint64 maximum) {
+        m_progress->setValue(maximum > 0 ? int(double(value) / double(maximum) * 100.0) : 0);
+    });
+    connect(job, &JobHandle::finished, this, &BackupDialog::onBackupFinished);
+}
+
+void BackupDialog::onBackupFinished(const JobOutcome &outcome)
+{
+    if (outcome.isCancelled())
+        onCancelled(u"Backup cancelled: no file was written."_s);
+    else if (outcome.isDone())
+        onOperationFinished(true, u"Backup completed successfully."_s);
+    else
+        onOperationFinished(false, outcome.error);
+}
+
+void BackupDialog::handleRestore()
+{
+    if (m_busy)
+        return;
+    QListWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    const QString path = item->data(Qt::UserRole).toString();
+    const QString question =
+        u"Warning: You are about to restore backup to database: **%1**.\n\nThis will overwrite all "
+        "current data in **%1**. This action cannot be undone.\n\nAre you sure you want to "
+        "proceed?"_s.arg(m_database);
+    if (UserPrompts::instance().question(this, u"Restore Backup"_s, question,
+                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    startOperation(
+        u"Restoring to database: %1..."_s.arg(m_database),
+        u"[INFO] Restoring from %1 to database: %2"_s.arg(QFileInfo(path).fileName(), m_database));
+    ScriptRunRequest request;
+    request.profile = m_profile;
+    request.database = m_database;
+    request.filePath = path;
+    m_restoreReport = std::make_shared<ScriptRunReport>();
+    JobHandle *job = JobRunner::instance()->start(
+        u"Restore"_s,
+        [request, report = m_restoreReport](JobContext &context) {
+            return runSqlScript(context, request, *report);
+        },
+        this);
+    follow(job);
+    connect(job, &JobHandle::finished, this, &BackupDialog::onRestoreFinished);
+}
+
+void BackupDialog::onRestoreFinished(const JobOutcome &outcome)
+{
+    const QString message = restoreMessage(*m_restoreReport, outcome, m_database);
+    if (outcome.isCancelled())
+        onCancelled(message);
+    else
+        onOperationFinished(outcome.isDone(), message);
+}
+
+void BackupDialog::handleDelete()
+{
+    QListWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    if (UserPrompts::instance().question(this, u"Delete Backup"_s,
+                                         u"Are you sure you want to delete this backup version?"_s,
+                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (QFile::remove(item->data(Qt::UserRole).toString()))
+        updateBackupList();
+    else
+        UserPrompts::instance().warning(this, u"Delete Failed"_s,
+                                        u"Could not delete backup file."_s);
+}
+
+void BackupDialog::updateTimer()
+{
+    const qint64 elapsed = m_clock.isValid() ? m_clock.elapsed() : 0;
+    m_time->setText(u"%1:%2"_s.arg((elapsed / 60000) % 60, 2, 10, QLatin1Char('0'))
+                        .arg((elapsed / 1000) % 60, 2, 10, QLatin1Char('0')));
+}
+
+void BackupDialog::endOperation(const QString &status, const QString &logLine)
+{
+    m_timer->stop();
+    updateTimer();
+    m_busy = false;
+    m_job = nullptr;
+    m_closeButton->setText(u"Close"_s);
+    m_closeButton->setEnabled(true);
+    setButtonsEnabled(true);
+    m_status->setText(status);
+    m_log->appendLine(logLine);
+    // A finished backup heads the list; a failed one left no file.
+    updateBackupList();
+}
+
+void BackupDialog::onOperationFinished(bool success, const QString &message)
+{
+    endOperation(success ? u"Completed"_s : u"Error"_s,
+                 (success ? u"[SUCCESS] "_s : u"[ERROR] "_s) + message);
+    if (success)
+        UserPrompts::instance().information(this, u"Success"_s, message);
+    else
+        UserPrompts::instance().critical(this, u"Error"_s, message);
+}
+
+void BackupDialog::onCancelled(const QString &message)
+{
+    endOperation(u"Cancelled"_s, u"[INFO] "_s + message);
+}
+
+void BackupDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        event->ignore();
+        reject();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void BackupDialog::reject()
+{
+    if (!m_busy) {
+        QDialog::reject();
+        return;
+    }
+    if (m_job && m_job->isRunning()) {
+        m_closeButton->setEnabled(false);
+        m_status->setText(u"Cancelling..."_s);
+        m_job->cancel();
+    }
+}

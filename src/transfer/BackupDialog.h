@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ConnectionInfo.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class DatabaseBridge;
+class JobHandle;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class TransferLog;
+struct JobOutcome;
+struct ScriptRunReport;
+
+// The backups of one database: lists the versions kept in its backup folder (BackupFolder),
+// newest first; makes a new one (backupDatabase) and restores a chosen one into the database
+// (runSqlScript, stopping at the first failing statement), each as a job on a connection of its
+// own; deletes a chosen one. One job at a time; while it runs "Close" reads "Cancel", and it,
+// Escape and the window's close control stop the job instead of closing, so the window outlives
+// its job.
+class BackupDialog final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Keeps nothing of `bridge` but its connection profile.
+    BackupDialog(const QString &database, const QString &connectionName, DatabaseBridge *bridge,
+                 QWidget *parent);
+    ~BackupDialog() override;
+
+    QString getBackupDir() const;
+
+public slots:
+    void handleNewBackup();
+    void handleRestore();
+    void handleDelete();
+    void updateBackupList();
+    void updateTimer();
+    void onOperationFinished(bool success, const QString &message);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void setupUI();
+    void applyTheme();
+    void startOperation(const QString &status, const QString &logLine);
+    void follow(JobHandle *job);
+    void onBackupFinished(const JobOutcome &outcome);
+    void onRestoreFinished(const JobOutcome &outcome);
+    void onCancelled(const QString &message);
+    void endOperation(const QString &status, const QString &logLine);
+    void setButtonsEnabled(bool enabled);
+
+    QString m_database;
+    QString m_connectionName;
+    ConnectionInfo m_profile;
+    QListWidget *m_list = nullptr;
+    QPushButton *m_newButton = nullptr;
+    QPushButton *m_restoreButton = nullptr;
+    QPushButton *m_deleteButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    TransferLog *m_log = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_time = nullptr;
+    QWidget *m_header = nullptr;
+    QList<QLabel *> m_headerLabels;
+    QLabel *m_versionsCaption = nullptr;
+    QTimer *m_timer = nullptr;
+    QElapsedTimer m_clock;
+    QPointer<JobHandle> m_job;
+    std::shared_ptr<ScriptRunReport> m_restoreReport;
+    bool m_busy = false;
+};

@@ -1,0 +1,96 @@
+#include "DatabaseDumpJob.h"
+
+#include "DatabaseBridge.h"
+#include "DumpFile.h"
+#include "DumpWriter.h"
+#include "JobConnection.h"
+#include "JobContext.h"
+#include "SqlTextHelpers.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kEstimateRowsPerTable = 100;
+
+QString quotedName(const QString &name)
+{
+    return u'`' + sqlEscapeIdentifier(name) + u'`';
+}
+
+qint64 expectedRows(JobContext &job, DatabaseBridge &server, const QString &database,
+                    const QList<QString> &tables)
+{
+    if (tables.size() == 1) {
+        return server
+            .executeScalar(u"SELECT COUNT(*) FROM %1.%2"_s.arg(quotedName(database),
+                                                               quotedName(tables.first())))
+            .toLongLong();
+    }
+    job.log(u"[DMP] Calculating total rows..."_s);
+    const qint64 estimate =
+        server
+            .executeScalar(u"SELECT SUM(TABLE_ROWS) FROM INFORMATION_SCHEMA.TABLES WHERE "
+                           "TABLE_SCHEMA = %1"_s.arg(toSqlLiteral(database)))
+            .toLongLong();
+    return estimate > 0 ? estimate : tables.size() * kEstimateRowsPerTable;
+}
+
+} // namespace
+
+JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &request,
+                              DatabaseDumpReport &report)
+{
+    DumpFile file(request.filePath);
+    if (!file.open())
+        return job.failed(file.errorString());
+    report.fileOpened = true;
+    QString error;
+    DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
+    if (!server)
+        return job.failed(error);
+
+    DumpObjects objects;
+    if (request.table.isEmpty()) {
+        job.log(u"[DMP] Fetching table list..."_s);
+        objects = listDumpObjects(*server, request.database);
+        if (!objects.error.isEmpty())
+            return job.failed(objects.error);
+    } else {
+        objects.tables = {request.table}; // the writer tells a view and writes it as one
+    }
+    const qint64 total = expectedRows(job, *server, request.database, objects.tables);
+    report.expectedRows = total;
+    job.setProgress(0, total);
+
+    DumpWriter writer(job, *server, file, request.database, DumpWriter::Style());
+    writer.setRowProgress([&job, total](qint64 rows) {
+        job.counts.rows = rows;
+        job.setProgress(rows, total);
+    });
+    writer.writeDumpHeader(request.profile.host, request.date);
+    error = writer.begin();
+    if (!error.isEmpty())
+        return job.failed(error);
+    for (const QString &name : objects.tables + objects.views) {
+        if (job.isCancelled())
+            return job.cancelled();
+        job.log(u"[DMP] Dumping table: "_s + name);
+        const bool isView = objects.views.contains(name);
+        error = isView ? writer.writeView(name) : writer.writeTable(name);
+        if (job.isCancelled())
+            return job.cancelled();
+        if (!error.isEmpty()) {
+            report.failedObject = name;
+            ++job.counts.failures;
+            return job.failed(error);
+        }
+        if (file.hasFailed())
+            break;
+        ++job.counts.items;
+    }
+    writer.end();
+    if (!file.commit())
+        return job.failed(file.errorString());
+    return job.done();
+}

@@ -1,0 +1,163 @@
+#include "ExecuteSqlDialog.h"
+
+#include "DatabaseBridge.h"
+#include "JobHandle.h"
+#include "JobRunner.h"
+#include "ScriptRunJob.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTime>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum Row { Server, Database, File, Statements, Success, Errors, Time };
+
+const QString kJobName = u"Execute SQL File"_s;
+const QString kContinueKey = u"continueScriptAfterErrors"_s;
+
+QSettings programSettings()
+{
+    return QSettings(u"Vadrel"_s, u"Vadrel"_s);
+}
+
+// What the rollback at the end of a failed or cancelled run undid.
+QString rollbackNote(qint64 implicitCommits)
+{
+    if (implicitCommits == 0)
+        return u"Changes were rolled back."_s;
+    return u"Changes were rolled back, except what ran up to the last of %1 statement(s) that "
+           "commit implicitly (CREATE, ALTER, DROP, ...)."_s.arg(implicitCommits);
+}
+
+QString serverName(DatabaseBridge *bridge)
+{
+    const QString host = bridge ? bridge->connectionInfo().host : QString();
+    return host.isEmpty() ? u"localhost"_s : host;
+}
+
+} // namespace
+
+ExecuteSqlDialog::ExecuteSqlDialog(const QString &databaseName, DatabaseBridge *bridge,
+                                   QWidget *parent)
+    : TransferProgressWindow(
+          kJobName,
+          {u"Server:"_s, u"Database:"_s, u"Execute file:"_s, u"Statements:"_s, u"Success:"_s,
+           u"Errors:"_s, u"Time:"_s},
+          {serverName(bridge), databaseName, QString(), u"0"_s, u"0"_s, u"0"_s, u"00:00.00"_s},
+          BarStyle::Dialog, parent)
+    , m_databaseName(databaseName)
+    , m_profile(bridge ? bridge->connectionInfo() : ConnectionInfo())
+    , m_continueAfterErrors(std::make_shared<std::atomic<bool>>(false))
+{
+    m_continue = new QCheckBox(u"Continue after errors"_s, this);
+    m_continue->setChecked(programSettings().value(kContinueKey, false).toBool());
+    m_continueAfterErrors->store(m_continue->isChecked());
+    connect(m_continue, &QCheckBox::toggled, this, [this](bool checked) {
+        m_continueAfterErrors->store(checked);
+        programSettings().setValue(kContinueKey, checked);
+    });
+    frameLayout()->insertWidget(frameLayout()->count() - 1, m_continue);
+}
+
+void ExecuteSqlDialog::startExecution(const QString &filePath)
+{
+    setFilePath(filePath);
+    valueLabel(File)->setText(filePath);
+    appendLog(u"[SQL] Execution Started (%1)"_s.arg(
+        QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)));
+    appendLog(u"[SQL] Reading file..."_s);
+
+    ScriptRunRequest request;
+    request.profile = m_profile;
+    request.database = m_databaseName;
+    request.filePath = filePath;
+    request.skipTuningStatements = true;
+    request.logErrors = true;
+    request.continueAfterErrors = m_continueAfterErrors;
+    m_report = std::make_shared<ScriptRunReport>();
+    JobHandle *job = JobRunner::instance()->start(
+        kJobName,
+        [request, report = m_report](JobContext &context) {
+            return runSqlScript(context, request, *report);
+        },
+        this);
+    connect(job, &JobHandle::progressChanged, this, [this, job](qint64 value, qint64 maximum) {
+        const JobCounts counts = job->counts();
+        showCounts(counts.items + counts.failures, counts.items, counts.failures);
+        showProgress(value, maximum);
+    });
+    connect(job, &JobHandle::finished, this, &ExecuteSqlDialog::onFinished);
+    startClock(job);
+}
+
+void ExecuteSqlDialog::showCounts(qint64 processed, qint64 succeeded, qint64 failed)
+{
+    valueLabel(Statements)->setText(QString::number(processed));
+    valueLabel(Success)->setText(QString::number(succeeded));
+    valueLabel(Errors)->setText(QString::number(failed));
+}
+
+void ExecuteSqlDialog::onFinished(const JobOutcome &outcome)
+{
+    const ScriptRunReport &report = *m_report;
+    const bool success = outcome.isDone();
+    if (!report.fileOpened) {
+        appendLog(u"Error: Cannot open file for reading."_s);
+        stopClock(false);
+        emit executionFinished(false);
+        return;
+    }
+    showCounts(report.succeeded + report.failed, report.succeeded, report.failed);
+    if (!report.transactionStarted) {
+        appendLog(outcome.isCancelled() ? u"[SQL] Cancelled."_s
+                                        : u"[SQL] Failed to start transaction: "_s + outcome.error);
+        stopClock(false);
+        emit executionFinished(false);
+        return;
+    }
+    if (success) {
+        progressBar()->setValue(progressBar()->maximum());
+        setPercent(100.0);
+    }
+    logOutcome(outcome);
+    stopClock(true);
+    emit executionFinished(success);
+}
+
+void ExecuteSqlDialog::logOutcome(const JobOutcome &outcome)
+{
+    const ScriptRunReport &report = *m_report;
+    if (report.readToEnd) {
+        appendLog(u"[SQL] Found %1 statements."_s.arg(report.succeeded + report.failed));
+        if (report.skippedTuning > 0)
+            appendLog(u"[SQL] Skipped %1 read-only session tuning statement(s) (e.g. "
+                      "max_allowed_packet)."_s.arg(report.skippedTuning));
+        if (report.skippedSwitches > 0)
+            appendLog(u"[SQL] Skipped %1 USE/CREATE DATABASE statement(s); using target database "
+                      "'%2'."_s.arg(report.skippedSwitches)
+                          .arg(m_databaseName));
+    }
+    if (outcome.isCancelled())
+        appendLog(u"[SQL] Execution cancelled."_s);
+    else if (report.failed > 0)
+        appendLog(u"[SQL] Transaction rolled back due to errors."_s);
+    else if (outcome.isFailed())
+        appendLog(u"[SQL] "_s + outcome.error);
+    appendLog(u"[SQL] Finished at %1 (%2 s)"_s.arg(QTime::currentTime().toString(u"HH:mm:ss"_s))
+                  .arg(double(elapsedMs()) / 1000.0, 0, 'f', 3));
+    if (outcome.isDone())
+        appendLog(u"[SQL] Execution completed successfully."_s);
+    else if (outcome.isCancelled())
+        appendLog(u"[SQL] "_s + rollbackNote(report.implicitCommits));
+    else
+        appendLog(u"[SQL] Execution finished with errors (%1). "_s.arg(report.failed) +
+                  rollbackNote(report.implicitCommits));
+    appendLog(QString(50, u'-'));
+}

@@ -1,0 +1,219 @@
+#include "ScriptRunJob.h"
+
+#include "DatabaseBridge.h"
+#include "JobConnection.h"
+#include "JobContext.h"
+#include "ScriptStatement.h"
+#include "SqlScriptReader.h"
+#include "SqlTextHelpers.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype kExecuteBatchSize = 150;
+constexpr qint64 kExecuteBatchMaxBytes = 4194304;
+
+// The statements of one run: batched, sent, and counted into the report.
+class ScriptRun
+{
+public:
+    ScriptRun(JobContext &job, DatabaseBridge &server, const ScriptRunRequest &request,
+              ScriptRunReport &report, qint64 fileSize)
+        : m_job(job)
+        , m_server(server)
+        , m_request(request)
+        , m_report(report)
+        , m_fileSize(fileSize)
+    {}
+
+    // False once the run must stop: a statement failed (and the run does not go on), the
+    // connection was lost, or the job was cancelled.
+    bool add(QByteArray statement, const ScriptStatement &traits);
+    bool flush();
+    void setPosition(qint64 position)
+    {
+        m_position = position;
+        reportProgress();
+    }
+
+    QString stopReason() const { return m_stopReason; }
+
+private:
+    bool sendBatch();
+    void reportProgress() { m_job.setProgress(m_position, m_fileSize); }
+    bool goesOnAfterErrors() const
+    {
+        return m_request.continueAfterErrors && m_request.continueAfterErrors->load();
+    }
+
+    JobContext &m_job;
+    DatabaseBridge &m_server;
+    const ScriptRunRequest &m_request;
+    ScriptRunReport &m_report;
+    qint64 m_fileSize;
+    qint64 m_position = 0;
+    QList<QByteArray> m_batch;
+    QList<bool> m_batchCommits; // per statement of the batch: whether it commits implicitly
+    qint64 m_batchBytes = 0;
+    qint64 m_batchFirst = 0; // the place of the batch's first statement among the statements
+    qint64 m_queued = 0;
+    QString m_stopReason;
+};
+
+bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits)
+{
+    const qint64 measure = statement.size() + 2;
+    if (!m_batch.isEmpty() &&
+        (traits.travelsAlone || m_batch.size() >= kExecuteBatchSize ||
+         m_batchBytes + measure > kExecuteBatchMaxBytes) &&
+        !flush())
+        return false;
+    if (m_batch.isEmpty())
+        m_batchFirst = m_queued;
+    m_batch.append(std::move(statement));
+    m_batchCommits.append(traits.commitsImplicitly);
+    m_batchBytes += measure;
+    ++m_queued;
+    return !traits.travelsAlone || flush();
+}
+
+bool ScriptRun::flush()
+{
+    const bool goOn = sendBatch();
+    m_batch.clear();
+    m_batchCommits.clear();
+    m_batchBytes = 0;
+    return goOn;
+}
+
+bool ScriptRun::sendBatch()
+{
+    while (!m_batch.isEmpty()) {
+        if (m_job.isCancelled())
+            return false;
+        QByteArray text;
+        text.reserve(m_batchBytes);
+        for (const QByteArray &statement : std::as_const(m_batch)) {
+            if (!text.isEmpty())
+                text += ";\n";
+            text += statement;
+        }
+        const StatementsResult result = m_server.executeStatementsSync(text);
+        const qsizetype size = m_batch.size();
+        // A lone CALL gives a result per result set: it counts once.
+        const qsizetype ran = result.ok() ? size : qMin<qsizetype>(result.results, size - 1);
+        m_report.succeeded += ran;
+        m_report.implicitCommits +=
+            std::count(m_batchCommits.cbegin(), m_batchCommits.cbegin() + ran, true);
+        m_job.counts.items = m_report.succeeded;
+        reportProgress();
+        if (result.ok())
+            return true;
+        // The failed statement and the ones after it are the rest of the batch; only those
+        // after it may be sent again, since they never ran.
+        const qint64 place = m_batchFirst + ran + 1;
+        const bool failedCommits = m_batchCommits.at(ran);
+        m_batch.remove(0, ran + 1);
+        m_batchCommits.remove(0, ran + 1);
+        m_batchFirst = place;
+        m_batchBytes = 0;
+        for (const QByteArray &statement : std::as_const(m_batch))
+            m_batchBytes += statement.size() + 2;
+        if (result.nothingToRun)
+            continue; // a comment for a newer server: nothing ran
+        if (m_job.isCancelled())
+            return false;
+        ++m_report.failed;
+        m_job.counts.failures = m_report.failed;
+        reportProgress();
+        // The server commits before such a statement runs, also when the statement then fails.
+        if (failedCommits)
+            ++m_report.implicitCommits;
+        m_report.lastError = u"Query failed: "_s + result.error;
+        m_report.lastFailedStatement = place;
+        if (m_request.logErrors)
+            m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(place).arg(m_report.lastError));
+        if (result.connectionLost || !goesOnAfterErrors()) {
+            m_stopReason = m_report.lastError;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool runSetUp(DatabaseBridge &server, const QString &database, QString &error)
+{
+    const QString statements[] = {
+        u"USE `%1`"_s.arg(sqlEscapeIdentifier(database)),
+        u"SET SESSION SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO'"_s,
+        u"SET FOREIGN_KEY_CHECKS = 0"_s,
+    };
+    for (const QString &statement : statements) {
+        const StatusResult result = server.executeUpdateResultSync(statement, {});
+        if (!result.ok()) {
+            error = result.error;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request, ScriptRunReport &report)
+{
+    QFile file(request.filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return job.failed(u"Cannot open file for reading: "_s + file.errorString());
+    report.fileOpened = true;
+    QString error;
+    DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
+    if (!server)
+        return job.failed(error);
+    // The job's own connection: its session settings and current database end with it.
+    if (!runSetUp(*server, request.database, error))
+        return job.failed(error);
+    if (!server->startTransaction())
+        return job.failed(u"Failed to start transaction: "_s + server->lastError());
+    report.transactionStarted = true;
+
+    ScriptRun run(job, *server, request, report, file.size());
+    SqlScriptReader reader(&file);
+    QByteArray statement;
+    bool goOn = true;
+    while (goOn && reader.next(statement)) {
+        const ScriptStatement traits = ScriptStatement::classify(statement);
+        if (traits.skip == ScriptStatement::Skip::DatabaseSwitch) {
+            ++report.skippedSwitches;
+        } else if (traits.skip == ScriptStatement::Skip::TuningSetting &&
+                   request.skipTuningStatements) {
+            ++report.skippedTuning;
+        } else {
+            goOn = run.add(std::move(statement), traits);
+        }
+        run.setPosition(reader.position());
+    }
+    if (goOn)
+        goOn = run.flush();
+    run.setPosition(reader.position());
+    report.readToEnd = goOn && reader.error().isEmpty();
+
+    if (!report.readToEnd || report.failed > 0 || job.isCancelled()) {
+        // Ends the transaction on the server as well; a lost connection took it with it.
+        server->rollback();
+        if (job.isCancelled())
+            return job.cancelled();
+        if (!reader.error().isEmpty())
+            return job.failed(u"Cannot read the file: "_s + reader.error());
+        return job.failed(report.lastError);
+    }
+    if (!server->commit()) {
+        report.commitFailed = true;
+        return job.failed(u"Commit failed: "_s + server->lastError());
+    }
+    report.committed = true;
+    return job.done();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ConnectionInfo.h"
+#include "JobOutcome.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class JobContext;
+
+// A script file to run against one database.
+struct ScriptRunRequest
+{
+    ConnectionInfo profile; // of the user's connection; the job opens a connection of its own
+    QString database;
+    QString filePath;
+    // Leave out the SET statements of max_allowed_packet, which a session cannot change.
+    bool skipTuningStatements = false;
+    // Log "[SQL] Error at statement %1: %2" for every statement that fails.
+    bool logErrors = false;
+    // Read at every failure: when set, the run goes on with the next statement; null or unset,
+    // it stops there. May change while the job runs.
+    std::shared_ptr<const std::atomic<bool>> continueAfterErrors;
+};
+
+// How a run went, beyond its outcome; written by the job, read once it has finished.
+struct ScriptRunReport
+{
+    bool fileOpened = false;
+    bool transactionStarted = false;
+    bool readToEnd = false; // every statement of the file was read (and run or skipped)
+    bool committed = false;
+    bool commitFailed = false;
+    qint64 succeeded = 0;       // statements that ran
+    qint64 failed = 0;          // statements the server refused
+    qint64 skippedTuning = 0;   // SET statements of max_allowed_packet left out
+    qint64 skippedSwitches = 0; // USE and CREATE DATABASE statements left out
+    // Statements that committed the transaction implicitly (CREATE, DROP, ALTER, ...): what
+    // ran up to the last of them stays, whatever the end of the transaction.
+    qint64 implicitCommits = 0;
+    QString lastError;              // "Query failed: " and the server's message
+    qint64 lastFailedStatement = 0; // its place among the statements run (from 1); 0: none
+};
+
+// Runs the statements of a script file, read and sent as the file goes, on a connection of the
+// job's own in `request.database`, inside one transaction, with foreign-key checks off and the
+// sql_mode NO_AUTO_VALUE_ON_ZERO. USE and CREATE DATABASE statements are left out, so the
+// script stays in the chosen database. Statements travel in batches of up to 150 statements
+// and 4 MiB; none is ever sent twice: the server stops a batch at its failing statement, and the
+// run goes on after that statement (when continuing) with the statements that did not run.
+//
+// Done when every statement ran and the transaction was committed. A failed statement stops
+// the run unless `continueAfterErrors` says to go on; with any failure the transaction is
+// rolled back and the outcome fails (statements that commit implicitly were not undone: see
+// the report). A lost connection, or a file that cannot be read, fails the run at once; a
+// cancel rolls back. Progress goes by the bytes of the file; counts: items the statements that
+// ran, failures the ones that failed.
+[[nodiscard]] JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request,
+                                      ScriptRunReport &report);

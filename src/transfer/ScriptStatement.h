@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// What a script run needs to know of a statement before it sends it, read from its first words
+// (after an executable comment's opening).
+struct ScriptStatement
+{
+    enum class Skip {
+        No,
+        TuningSetting,  // a SET of max_allowed_packet, which a session cannot change
+        DatabaseSwitch, // USE or CREATE DATABASE, which would leave the chosen database
+    };
+
+    Skip skip = Skip::No;
+    // Sent on its own, never in a batch: its results cannot be told apart from those of the
+    // statements after it (a CALL gives one per result set of its procedure).
+    bool travelsAlone = false;
+    // Commits the open transaction before it runs (DDL, LOCK TABLES, COMMIT, ...), so that a
+    // rollback at the end no longer undoes what ran before it. When unsure, true.
+    bool commitsImplicitly = true;
+
+    static ScriptStatement classify(QByteArrayView statement);
+};

@@ -1,0 +1,245 @@
+#include "TransferProgressWindow.h"
+
+#include "AppTheme.h"
+#include "JobHandle.h"
+#include "ThemeManager.h"
+#include "TransferLog.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTimerIntervalMs = 50;
+
+QString windowStyle(bool dialogDrawsBar)
+{
+    QString sheet =
+        uR"(QDialog { background-color: %1; color: %2; font-family: 'Segoe UI', sans-serif; })"
+        uR"(QLabel { font-size: 12px; color: %3; })"
+        uR"(QCheckBox { font-size: 12px; color: %2; })"
+        uR"(QTextEdit { background-color: %4; color: %2; border: 1px solid %5; font-family: Consolas, monospace; font-size: 11px; })"
+        uR"(QPushButton { background-color: %5; color: %2; border: 1px solid %6; padding: 5px 15px; border-radius: 3px; min-width: 70px; })"
+        uR"(QPushButton:hover { background-color: %7; border: 1px solid %6; })"
+        uR"(QPushButton:focus { border: 1px solid %6; outline: none; })"
+        uR"(QPushButton:disabled { color: %8; background-color: %1; })"
+        uR"(QPushButton::menu-indicator { image: url(%9); width: 8px; height: 8px; subcontrol-origin: padding; subcontrol-position: center right; right: 8px; })"_s
+            .arg(QString(AppTheme::bgSurface), QString(AppTheme::textPrimary),
+                 QString(AppTheme::textSecondary), QString(AppTheme::bgBase),
+                 QString(AppTheme::bgControl), QString(AppTheme::borderLight),
+                 QString(AppTheme::bgHover), QString(AppTheme::textDisabled),
+                 AppTheme::menuChevronResource());
+    sheet +=
+        uR"(QProgressBar { border: 1px solid %1; background-color: %2; height: %3px; color: %4; text-align: center; })"
+        uR"(QProgressBar::chunk { background-color: %5; })"_s.arg(
+            QString(AppTheme::bgControl), QString(AppTheme::bgBase),
+            dialogDrawsBar ? u"18"_s : u"16"_s, QString(AppTheme::textPrimary),
+            QLatin1StringView(dialogDrawsBar ? AppTheme::success : AppTheme::accent));
+    return sheet;
+}
+
+QString ownBarStyle()
+{
+    return u"QProgressBar { border: 1px solid %1; background: %2; height: 18px; color: %3; }"
+           "QProgressBar::chunk { background-color: %4; }"_s.arg(
+               QString(AppTheme::borderLight), QString(AppTheme::bgPanel),
+               QString(AppTheme::textPrimary), QLatin1StringView(AppTheme::success));
+}
+
+QString valueStyle()
+{
+    return u"color: %1; font-weight: bold;"_s.arg(QString(AppTheme::textPrimary));
+}
+
+QString twoDigits(qint64 value)
+{
+    return u"%1"_s.arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TransferProgressWindow::TransferProgressWindow(const QString &jobName,
+                                               const QList<QString> &captions,
+                                               const QList<QString> &values, BarStyle barStyle,
+                                               QWidget *parent)
+    : QDialog(parent)
+    , m_jobName(jobName)
+    , m_barStyle(barStyle)
+{
+    setWindowTitle(u"0% - "_s + jobName);
+    resize(650, 500);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setupUI(captions, values);
+    ThemeManager::bindThemeReload(this, [this] { applyTheme(); });
+    applyTheme();
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &TransferProgressWindow::updateTimer);
+}
+
+void TransferProgressWindow::setupUI(const QList<QString> &captions, const QList<QString> &values)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(15, 15, 15, 15);
+    m_layout->setSpacing(10);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(5);
+    grid->setColumnStretch(1, 1);
+    for (qsizetype row = 0; row < captions.size(); ++row) {
+        grid->addWidget(new QLabel(captions[row], this), int(row), 0);
+        auto *value = new QLabel(values.value(row), this);
+        // Names and paths from outside are shown as they are, never as markup.
+        value->setTextFormat(Qt::PlainText);
+        value->setStyleSheet(valueStyle());
+        grid->addWidget(value, int(row), 1);
+        m_values.append(value);
+    }
+    m_layout->addLayout(grid);
+
+    m_log = new TransferLog(this);
+    m_layout->addWidget(m_log);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_layout->addWidget(m_progress);
+
+    auto *buttons = new QHBoxLayout;
+    m_openButton = new QPushButton(u"Open..."_s, this);
+    m_openButton->setObjectName(u"openButton"_s);
+    auto *menu = new QMenu(this);
+    menu->addAction(u"Open File"_s, this,
+                    [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_filePath)); });
+    menu->addAction(u"Open Folder"_s, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_filePath).absolutePath()));
+    });
+    m_openButton->setMenu(menu);
+    m_openButton->setEnabled(false);
+    buttons->addWidget(m_openButton);
+    buttons->addStretch();
+    m_closeButton = new QPushButton(u"Close"_s, this);
+    m_closeButton->setObjectName(u"closeButton"_s);
+    connect(m_closeButton, &QPushButton::clicked, this, &TransferProgressWindow::close);
+    buttons->addWidget(m_closeButton);
+    m_layout->addLayout(buttons);
+}
+
+void TransferProgressWindow::applyTheme()
+{
+    setStyleSheet(windowStyle(m_barStyle == BarStyle::Dialog));
+    for (QLabel *value : std::as_const(m_values))
+        value->setStyleSheet(valueStyle());
+    if (m_barStyle == BarStyle::Own)
+        m_progress->setStyleSheet(ownBarStyle());
+}
+
+void TransferProgressWindow::appendLog(const QString &line)
+{
+    m_log->appendLine(line);
+}
+
+bool TransferProgressWindow::isRunning() const
+{
+    return m_running;
+}
+
+void TransferProgressWindow::updateTimer()
+{
+    const qint64 elapsed = elapsedMs();
+    m_values.last()->setText(u"%1:%2.%3"_s.arg(twoDigits((elapsed / 60000) % 60),
+                                               twoDigits((elapsed / 1000) % 60),
+                                               twoDigits((elapsed / 10) % 100)));
+}
+
+void TransferProgressWindow::setFilePath(const QString &path)
+{
+    m_filePath = path;
+}
+
+void TransferProgressWindow::setPercent(double percent)
+{
+    const qint64 shown = std::isfinite(percent) ? qint64(percent) : 0;
+    setWindowTitle(u"%1% - %2"_s.arg(shown).arg(m_jobName));
+}
+
+void TransferProgressWindow::showProgress(qint64 value, qint64 maximum)
+{
+    // The bar counts in int: larger amounts are shown in thousands.
+    const qint64 scale = maximum > std::numeric_limits<int>::max() ? 1000 : 1;
+    m_progress->setRange(0, int(maximum / scale));
+    m_progress->setValue(int(qMin(value, maximum) / scale));
+    setPercent(maximum > 0 ? double(value) / double(maximum) * 100.0 : 0.0);
+}
+
+qint64 TransferProgressWindow::elapsedMs() const
+{
+    return m_clock.isValid() ? m_clock.elapsed() : 0;
+}
+
+void TransferProgressWindow::startClock(JobHandle *job)
+{
+    m_job = job;
+    connect(job, &JobHandle::logged, this, [this](const QStringList &lines) {
+        for (const QString &line : lines)
+            appendLog(line);
+    });
+    m_running = true;
+    m_clock.start();
+    m_timer->start(kTimerIntervalMs);
+    m_closeButton->setText(u"Cancel"_s);
+}
+
+void TransferProgressWindow::stopClock(bool openable)
+{
+    m_running = false;
+    m_job = nullptr;
+    m_timer->stop();
+    updateTimer();
+    m_closeButton->setText(u"Close"_s);
+    m_closeButton->setEnabled(true);
+    m_openButton->setEnabled(openable);
+}
+
+void TransferProgressWindow::cancelJob()
+{
+    if (!m_job || !m_job->isRunning())
+        return;
+    m_closeButton->setEnabled(false);
+    appendLog(u"Cancelling..."_s);
+    m_job->cancel();
+}
+
+void TransferProgressWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        event->ignore();
+        cancelJob();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TransferProgressWindow::reject()
+{
+    if (m_running) {
+        cancelJob();
+        return;
+    }
+    QDialog::reject();
+}

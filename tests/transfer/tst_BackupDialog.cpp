@@ -1,0 +1,249 @@
+#include "BackupDialog.h"
+#include "BackupFolder.h"
+#include "DatabaseBridge.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+#include "ValueTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 120000; // generous for sanitizer builds; never a measure of speed
+
+bool writeFile(const QString &path, const QByteArray &content, const QDateTime &modified)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    return file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+// The backup manager against the real server, its prompts answered by a script.
+class tst_BackupDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listsTheBackupFolder();
+    void backupChangeRestore();
+    void restoreStopsAtItsFirstError();
+    void killedDuringRestore();
+    void closingDuringBackupCancels();
+
+private:
+    QPushButton *button(const BackupDialog &dialog, const QString &text) const;
+    QString status(const BackupDialog &dialog) const;
+    // Waits for the box that ends an operation; its log entry.
+    QString waitForOutcome(ScriptedPrompts &prompts);
+    void restoreFile(BackupDialog &dialog, ScriptedPrompts &prompts, const QString &path);
+    QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
+
+    DatabaseBridge m_bridge;
+};
+
+void tst_BackupDialog::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(TestDatabase::connect(m_bridge));
+}
+
+QPushButton *tst_BackupDialog::button(const BackupDialog &dialog, const QString &text) const
+{
+    for (QPushButton *each : dialog.findChildren<QPushButton *>()) {
+        if (each->text() == text)
+            return each;
+    }
+    return nullptr;
+}
+
+QString tst_BackupDialog::status(const BackupDialog &dialog) const
+{
+    // The labels in layout order: the header's four, "Backup Versions:", the status, the time.
+    return dialog.findChildren<QLabel *>().value(5)->text();
+}
+
+QString tst_BackupDialog::waitForOutcome(ScriptedPrompts &prompts)
+{
+    const auto ended = [&prompts] {
+        return !prompts.entries(u"information"_s).isEmpty() ||
+               !prompts.entries(u"critical"_s).isEmpty();
+    };
+    if (!QTest::qWaitFor(ended, kWaitMs))
+        return u"no outcome"_s;
+    const QString outcome = prompts.log.last();
+    prompts.log.clear();
+    return outcome;
+}
+
+void tst_BackupDialog::restoreFile(BackupDialog &dialog, ScriptedPrompts &prompts,
+                                   const QString &path)
+{
+    dialog.updateBackupList();
+    auto *list = dialog.findChild<QListWidget *>();
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(Qt::UserRole).toString() == path)
+            list->setCurrentRow(row);
+    }
+    prompts.questionAnswers = {QMessageBox::Yes};
+    button(dialog, u"Restore"_s)->click();
+}
+
+// The folder's backups newest first, with their labels, dates and sizes; files of other
+// databases left out; a name that would leave the folder kept inside it.
+void tst_BackupDialog::listsTheBackupFolder()
+{
+    const BackupFolder folder(u"my_db"_s);
+    const QString path = folder.path();
+    QVERIFY(path.endsWith(u"/backups/my_db"_s));
+    const QDateTime now = QDateTime::currentDateTime();
+    QVERIFY(writeFile(path + u"/my_db_2024-03-05_140709.sql"_s, QByteArray(300, 'x'),
+                      now.addSecs(-30)));
+    QVERIFY(writeFile(path + u"/backup_2023-01-01_000000.sql"_s, QByteArray(3 << 20, 'x'),
+                      now.addSecs(-60)));
+    QVERIFY(writeFile(path + u"/my_dbx_2024-03-05_140709.sql"_s, "x", now));
+    QVERIFY(writeFile(path + u"/my_db_2024-03-06_090000-2.sql"_s, "x", now.addSecs(-10)));
+    QCOMPARE(folder.entries().size(), 3);
+    QCOMPARE(folder.entries().value(0).text, u"my_db 2024-03-06 09:00:00-2 (0.00 MB)"_s);
+    QCOMPARE(folder.entries().value(1).text, u"my_db 2024-03-05 14:07:09 (0.00 MB)"_s);
+    QCOMPARE(folder.entries().value(2).text, u"backup 2023-01-01 00:00:00 (3.00 MB)"_s);
+
+    // A second backup in the same second gets a name of its own.
+    const QDateTime taken(QDate(2024, 3, 5), QTime(14, 7, 9));
+    QCOMPARE(folder.newBackupPath(taken), path + u"/my_db_2024-03-05_140709-2.sql"_s);
+
+    BackupDialog dialog(u"my_db"_s, u"local"_s, &m_bridge, nullptr);
+    QCOMPARE(dialog.windowTitle(), u"Database Backup - my_db"_s);
+    QCOMPARE(dialog.findChild<QListWidget *>()->count(), 3);
+    QVERIFY(button(dialog, u"Restore"_s)->isEnabled());
+
+    const BackupFolder empty(u"../../escape"_s);
+    QVERIFY(empty.path().endsWith(u"/backups/___.._escape"_s));
+    BackupDialog none(u"../../escape"_s, u"local"_s, &m_bridge, nullptr);
+    QVERIFY(!button(none, u"Restore"_s)->isEnabled());
+    QVERIFY(!button(none, u"Delete"_s)->isEnabled());
+}
+
+// Backup, change the data and the schema, restore: everything is back as it was.
+void tst_BackupDialog::backupChangeRestore()
+{
+    ScratchDatabase reference(u"reference"_s);
+    ScratchDatabase live(u"live"_s);
+    QVERIFY(ValueTable::create(reference));
+    QVERIFY(ValueTable::create(live));
+    QVERIFY(live.exec(u"CREATE TABLE t (a INT, b INT DEFAULT 0);"
+                      "CREATE TRIGGER t_b BEFORE INSERT ON t FOR EACH ROW SET NEW.b = NEW.a + 1;"
+                      "CREATE VIEW v AS SELECT a FROM t;"_s));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(live.name(), u"local"_s, &m_bridge, nullptr);
+    dialog.show();
+    button(dialog, u"New Backup"_s)->click();
+    QCOMPARE(waitForOutcome(prompts), u"information|Success|Backup completed successfully."_s);
+    QCOMPARE(status(dialog), u"Completed"_s);
+    auto *list = dialog.findChild<QListWidget *>();
+    QCOMPARE(list->count(), 1);
+    const QString backup = list->item(0)->data(Qt::UserRole).toString();
+    QVERIFY(backup.contains(u"/backups/%1/%1_"_s.arg(live.name())));
+
+    QVERIFY(live.exec(u"DELETE FROM `%1` WHERE id > 100; DROP VIEW v; DROP TRIGGER t_b;"
+                      "DROP TABLE t;"_s.arg(ValueTable::name().replace(u'`', u"``"_s))));
+    restoreFile(dialog, prompts, backup);
+    QCOMPARE(prompts.entries(u"question"_s).value(0).section(u'|', 0, 0), u"Restore Backup"_s);
+    const QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
+    QVERIFY(outcome.endsWith(u" statements OK) in database '%1'."_s.arg(live.name())));
+    for (const QString &table : {ValueTable::name(), ValueTable::latin1Name()})
+        QCOMPARE(ValueTable::compare(m_bridge, reference.name(), table, live.name(), table),
+                 QString());
+    QVERIFY(live.exec(u"INSERT INTO t (a) VALUES (4)"_s));
+    QCOMPARE(scalar(u"SELECT b FROM %1.v JOIN %1.t USING (a)"_s.arg(live.quotedName())), u"5"_s);
+}
+
+// A failing statement ends the restore, which is rolled back; the message says what could not
+// be undone.
+void tst_BackupDialog::restoreStopsAtItsFirstError()
+{
+    ScratchDatabase db(u"failing"_s);
+    const QString path = BackupFolder(db.name()).path() + u"/backup_2024-01-01_000000.sql"_s;
+    QVERIFY(writeFile(path,
+                      "CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1);\n"
+                      "INSERT INTO nowhere VALUES (1);\nINSERT INTO t VALUES (2);\n",
+                      QDateTime::currentDateTime()));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
+    restoreFile(dialog, prompts, path);
+    const QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"critical|Error|Restore stopped at its first error (2 statements "
+                                "OK, 1 error(s)) in database '%1'. The transaction was rolled "
+                                "back, but 1 statement(s) that commit implicitly (DROP TABLE, "
+                                "CREATE TABLE, ...) had run before: the database may be "
+                                "incomplete.\nLast error: Query failed: "_s.arg(db.name())),
+             qPrintable(outcome));
+    QCOMPARE(status(dialog), u"Error"_s);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"0"_s);
+}
+
+// The restore's connection killed mid-way: it fails, and no statement runs a second time.
+void tst_BackupDialog::killedDuringRestore()
+{
+    ScratchDatabase db(u"killed"_s);
+    QVERIFY(db.exec(u"CREATE TABLE counter (n INT) ENGINE=Aria TRANSACTIONAL=0;"
+                    "INSERT INTO counter VALUES (0);"_s));
+    const QString path = BackupFolder(db.name()).path() + u"/backup_2024-01-01_000000.sql"_s;
+    QVERIFY(writeFile(path,
+                      "UPDATE counter SET n = n + 1;\nSELECT SLEEP(300) AS restore_marker;\n"
+                      "UPDATE counter SET n = n + 1;\n",
+                      QDateTime::currentDateTime()));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
+    restoreFile(dialog, prompts, path);
+    qulonglong session = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (session = TestDatabase::sessionRunning(m_bridge, u"restore_marker"_s)) != 0, kWaitMs);
+    QVERIFY(m_bridge.executeScriptSync(u"KILL CONNECTION %1"_s.arg(session), false));
+    const QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"critical|Error|Restore stopped at its first error (1 "
+                                "statements OK, 1 error(s))"_s),
+             qPrintable(outcome));
+    QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), u"1"_s);
+}
+
+// "Close" while a backup runs stops it: the window stays, and no backup file is left.
+void tst_BackupDialog::closingDuringBackupCancels()
+{
+    ScratchDatabase db(u"closing"_s);
+    QVERIFY(db.exec(u"CREATE TABLE closing_marker (a INT);"_s));
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, db.name()));
+    QVERIFY(locker.executeScriptSync(u"LOCK TABLES closing_marker WRITE"_s, false));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
+    dialog.show();
+    button(dialog, u"New Backup"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(m_bridge, u"`closing_marker`"_s) != 0,
+                             kWaitMs);
+    QVERIFY(!button(dialog, u"Close"_s));
+    button(dialog, u"Cancel"_s)->click();
+    QVERIFY(dialog.isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(status(dialog), u"Cancelled"_s, kWaitMs);
+    QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
+    QCOMPARE(dialog.findChild<QListWidget *>()->count(), 0);
+    QCOMPARE(QDir(dialog.getBackupDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(prompts.entries(u"critical"_s).isEmpty());
+}
+
+QTEST_MAIN(tst_BackupDialog)
+#include "tst_BackupDialog.moc"

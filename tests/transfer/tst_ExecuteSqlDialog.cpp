@@ -1,0 +1,211 @@
+#include "DatabaseBridge.h"
+#include "ExecuteSqlDialog.h"
+#include "JobRunner.h"
+#include "TestDatabase.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 120000; // generous for sanitizer builds; never a measure of speed
+
+} // namespace
+
+// The script window driven as a user would, against the real server.
+class tst_ExecuteSqlDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void runsAndReports();
+    void failureStopsAndSaysWhatStays_data();
+    void failureStopsAndSaysWhatStays();
+    void unreadableFile();
+    void closingWhileRunningCancels();
+    void destroyedWhileRunning();
+
+private:
+    QString writeScript(const QByteArray &script);
+    static QStringList logLines(const ExecuteSqlDialog &dialog);
+    static QString value(const ExecuteSqlDialog &dialog, int row);
+    QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
+
+    DatabaseBridge m_bridge;
+    QTemporaryDir m_folder;
+    int m_scripts = 0;
+};
+
+void tst_ExecuteSqlDialog::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(TestDatabase::connect(m_bridge));
+}
+
+QString tst_ExecuteSqlDialog::writeScript(const QByteArray &script)
+{
+    const QString path = m_folder.filePath(u"script%1.sql"_s.arg(++m_scripts));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(script) == script.size() ? path
+                                                                                  : QString();
+}
+
+QStringList tst_ExecuteSqlDialog::logLines(const ExecuteSqlDialog &dialog)
+{
+    return dialog.findChild<QTextEdit *>()->toPlainText().split(u'\n');
+}
+
+// The value of a row of the grid: Server, Database, file, Statements, Success, Errors, Time.
+QString tst_ExecuteSqlDialog::value(const ExecuteSqlDialog &dialog, int row)
+{
+    QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+    // Captions and values alternate, in the grid's order.
+    return labels.value(2 * row + 1) ? labels.value(2 * row + 1)->text() : QString();
+}
+
+void tst_ExecuteSqlDialog::runsAndReports()
+{
+    ScratchDatabase db(u"execute"_s);
+    ExecuteSqlDialog dialog(db.name(), &m_bridge, nullptr);
+    QCOMPARE(dialog.windowTitle(), u"0% - Execute SQL File"_s);
+    QCOMPARE(value(dialog, 0), u"127.0.0.1"_s);
+    QSignalSpy finished(&dialog, &ExecuteSqlDialog::executionFinished);
+    const QString path = writeScript("CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1), (2);\n"
+                                     "USE somewhere_else;\nUPDATE t SET a = a + 10;\n");
+    dialog.show();
+    dialog.startExecution(path);
+    QCOMPARE(dialog.findChild<QPushButton *>(u"closeButton"_s)->text(), u"Cancel"_s);
+    QVERIFY(finished.wait(kWaitMs));
+
+    QCOMPARE(finished.first().first().toBool(), true);
+    QCOMPARE(dialog.windowTitle(), u"100% - Execute SQL File"_s);
+    QCOMPARE(value(dialog, 2), path);
+    QCOMPARE(value(dialog, 3), u"3"_s);
+    QCOMPARE(value(dialog, 4), u"3"_s);
+    QCOMPARE(value(dialog, 5), u"0"_s);
+    const QStringList log = logLines(dialog);
+    QVERIFY(log.value(0).startsWith(u"[SQL] Execution Started ("_s));
+    QCOMPARE(log.value(1), u"[SQL] Reading file..."_s);
+    QVERIFY(log.contains(u"[SQL] Found 3 statements."_s));
+    QVERIFY(log.contains(u"[SQL] Skipped 1 USE/CREATE DATABASE statement(s); using target "
+                         "database '%1'."_s.arg(db.name())));
+    QCOMPARE(log.value(log.size() - 2), u"[SQL] Execution completed successfully."_s);
+    QCOMPARE(log.last(), QString(50, u'-'));
+    QCOMPARE(dialog.findChild<QPushButton *>(u"closeButton"_s)->text(), u"Close"_s);
+    QVERIFY(dialog.findChild<QPushButton *>(u"openButton"_s)->isEnabled());
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(a ORDER BY a) FROM %1.t"_s.arg(db.quotedName())),
+             u"11,12"_s);
+}
+
+// A failed statement stops the run, which is rolled back; the log tells what stays: nothing,
+// or what DDL had committed before.
+void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<QString>("rowsLeft");
+    QTest::newRow("rows only") << QByteArray("INSERT INTO t VALUES (1);\nINSERT INTO nowhere "
+                                             "VALUES (1);\nINSERT INTO t VALUES (2);\n")
+                               << u"[SQL] Execution finished with errors (1). Changes were "
+                                  "rolled back."_s
+                               << u"0"_s;
+    QTest::newRow("after DDL")
+        << QByteArray("INSERT INTO t VALUES (1);\nCREATE TABLE u (a INT);\nINSERT INTO nowhere "
+                      "VALUES (1);\n")
+        << u"[SQL] Execution finished with errors (1). Changes were rolled back, except what "
+           "ran up to the last of 1 statement(s) that commit implicitly (CREATE, ALTER, DROP, "
+           "...)."_s
+        << u"1"_s; // the CREATE committed the row before it
+}
+
+void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, closing);
+    QFETCH(QString, rowsLeft);
+    ScratchDatabase db(u"execute"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT)"_s));
+    ExecuteSqlDialog dialog(db.name(), &m_bridge, nullptr);
+    dialog.findChild<QCheckBox *>()->setChecked(false);
+    QSignalSpy finished(&dialog, &ExecuteSqlDialog::executionFinished);
+    dialog.startExecution(writeScript(script));
+    QVERIFY(finished.wait(kWaitMs));
+
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(value(dialog, 5), u"1"_s);
+    const QStringList log = logLines(dialog);
+    QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QString &line) {
+        return line.startsWith(u"[SQL] Error at statement "_s) &&
+               line.contains(u": Query failed: "_s) && line.contains(u"nowhere"_s);
+    }));
+    QVERIFY(log.contains(u"[SQL] Transaction rolled back due to errors."_s));
+    QCOMPARE(log.value(log.size() - 2), closing);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), rowsLeft);
+}
+
+// A file that cannot be read stops at once, and the end is still announced.
+void tst_ExecuteSqlDialog::unreadableFile()
+{
+    ExecuteSqlDialog dialog(u"any"_s, &m_bridge, nullptr);
+    QSignalSpy finished(&dialog, &ExecuteSqlDialog::executionFinished);
+    dialog.startExecution(m_folder.filePath(u"missing.sql"_s));
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(logLines(dialog).last(), u"Error: Cannot open file for reading."_s);
+    QVERIFY(!dialog.findChild<QPushButton *>(u"openButton"_s)->isEnabled());
+    QCOMPARE(dialog.windowTitle(), u"0% - Execute SQL File"_s);
+}
+
+// Closing the window while the script runs stops the run instead; the window stays until the
+// run has ended, then closes.
+void tst_ExecuteSqlDialog::closingWhileRunningCancels()
+{
+    ScratchDatabase db(u"execute"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT)"_s));
+    QPointer<ExecuteSqlDialog> dialog = new ExecuteSqlDialog(db.name(), &m_bridge, nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QSignalSpy finished(dialog.data(), &ExecuteSqlDialog::executionFinished);
+    dialog->show();
+    dialog->startExecution(
+        writeScript("INSERT INTO t VALUES (1);\nSELECT SLEEP(300) AS closing_marker;\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(m_bridge, u"closing_marker"_s) != 0,
+                             kWaitMs);
+    QVERIFY(!dialog->close());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QVERIFY(logLines(*dialog).contains(u"[SQL] Execution cancelled."_s));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"0"_s);
+    QVERIFY(dialog->close());
+    QTRY_VERIFY(dialog.isNull());
+}
+
+// The window destroyed with its parent while its job runs: the job is stopped, and nothing it
+// reports reaches the window that is gone.
+void tst_ExecuteSqlDialog::destroyedWhileRunning()
+{
+    ScratchDatabase db(u"execute"_s);
+    auto *dialog = new ExecuteSqlDialog(db.name(), &m_bridge, nullptr);
+    dialog->startExecution(writeScript("SELECT SLEEP(300) AS destroyed_marker;\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(m_bridge, u"destroyed_marker"_s) != 0,
+                             kWaitMs);
+    delete dialog;
+    QTRY_COMPARE_WITH_TIMEOUT(JobRunner::instance()->runningJobCount(), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(m_bridge, u"destroyed_marker"_s), 0ULL,
+                              kWaitMs);
+}
+
+QTEST_MAIN(tst_ExecuteSqlDialog)
+#include "tst_ExecuteSqlDialog.moc"

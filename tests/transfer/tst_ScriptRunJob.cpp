@@ -1,0 +1,242 @@
+#include "DatabaseBridge.h"
+#include "JobContext.h"
+#include "JobHandle.h"
+#include "JobRunner.h"
+#include "ScriptRunJob.h"
+#include "TestDatabase.h"
+#include "ValueTable.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 120000; // generous for sanitizer builds; never a measure of speed
+
+} // namespace
+
+// Script files run on a job connection of their own, against the real server.
+class tst_ScriptRunJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void failedStatementRunsOnce_data();
+    void failedStatementRunsOnce();
+    void statementsOfEveryKind();
+    void textKeepsItsCharacters();
+    void dumpToolFileRestoresByteExact();
+    void killedConnectionFailsTheRun();
+    void emptyScript();
+
+private:
+    QString writeScript(const QByteArray &script);
+    JobOutcome run(ScriptRunRequest request, ScriptRunReport &report);
+    QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
+
+    DatabaseBridge m_bridge;
+    QTemporaryDir m_folder;
+    int m_scripts = 0;
+};
+
+void tst_ScriptRunJob::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(TestDatabase::connect(m_bridge));
+    QVERIFY(m_folder.isValid());
+}
+
+QString tst_ScriptRunJob::writeScript(const QByteArray &script)
+{
+    const QString path = m_folder.filePath(u"script%1.sql"_s.arg(++m_scripts));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+        return QString();
+    return path;
+}
+
+JobOutcome tst_ScriptRunJob::run(ScriptRunRequest request, ScriptRunReport &report)
+{
+    request.profile = TestDatabase::connectionInfo();
+    JobContext job;
+    return runSqlScript(job, request, report);
+}
+
+// The counter lives in a table that no rollback touches: it tells how often each statement
+// ran. A failing statement in a batch is never followed by a second sending of the statements
+// before it; the run stops there, or goes on after it when asked to, and either way rolls back.
+void tst_ScriptRunJob::failedStatementRunsOnce_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::addColumn<int>("bumps");
+    QTest::newRow("stop") << false << 1;
+    QTest::newRow("continue") << true << 2;
+}
+
+void tst_ScriptRunJob::failedStatementRunsOnce()
+{
+    QFETCH(bool, goOn);
+    QFETCH(int, bumps);
+    ScratchDatabase db(u"script"_s);
+    QVERIFY(db.exec(u"CREATE TABLE counter (n INT) ENGINE=Aria TRANSACTIONAL=0;"
+                    "INSERT INTO counter VALUES (0);"
+                    "CREATE TABLE rows_in (a INT) ENGINE=InnoDB;"_s));
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.filePath = writeScript("INSERT INTO rows_in VALUES (1);\n"
+                                   "UPDATE counter SET n = n + 1;\n"
+                                   "INSERT INTO no_such_table VALUES (1);\n"
+                                   "UPDATE counter SET n = n + 1;\n");
+    request.logErrors = true;
+    request.continueAfterErrors = std::make_shared<std::atomic<bool>>(goOn);
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    QVERIFY(outcome.isFailed());
+    QVERIFY2(outcome.error.startsWith(u"Query failed: "_s), qPrintable(outcome.error));
+    QCOMPARE(report.failed, 1);
+    QCOMPARE(report.succeeded, bumps + 1);
+    QCOMPARE(report.lastFailedStatement, 3);
+    QCOMPARE(report.readToEnd, goOn);
+    QCOMPARE(report.implicitCommits, 0);
+    QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), QString::number(bumps));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.rows_in"_s.arg(db.quotedName())), u"0"_s);
+}
+
+// A script with the statements dumps and users write: DELIMITER blocks, a procedure called for
+// its result sets, a SELECT between writes, USE and CREATE DATABASE of another database (left
+// out), a read-only session variable, DDL; everything lands in the chosen database.
+void tst_ScriptRunJob::statementsOfEveryKind()
+{
+    ScratchDatabase db(u"script"_s);
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.skipTuningStatements = true;
+    request.filePath = writeScript(
+        "CREATE DATABASE elsewhere_never_made;\nUSE elsewhere_never_made;\n"
+        "/*!40101 SET @@SESSION.max_allowed_packet = 1024 */;\n"
+        "CREATE TABLE t (a INT PRIMARY KEY, b INT);\n"
+        "DELIMITER ;;\n"
+        "CREATE TRIGGER t_b BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.b = NEW.a * 2; "
+        "SET NEW.b = NEW.b + 1; END;;\n"
+        "CREATE PROCEDURE twice() BEGIN SELECT 1; SELECT 2; END;;\n"
+        "DELIMITER ;\n"
+        "INSERT INTO t (a) VALUES (1);\nSELECT * FROM t;\nCALL twice();\n"
+        "INSERT INTO t (a) VALUES (2);\n");
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QVERIFY(report.committed);
+    QCOMPARE(report.succeeded, 7);
+    QCOMPARE(report.skippedSwitches, 2);
+    QCOMPARE(report.skippedTuning, 1);
+    QCOMPARE(report.implicitCommits, 4); // the CREATE statements, and the CALL: it may commit
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(b ORDER BY a) FROM %1.t"_s.arg(db.quotedName())),
+             u"3,5"_s);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = "
+                    "'elsewhere_never_made'"_s),
+             u"0"_s);
+}
+
+// The file's UTF-8 text lands as the same characters in a database of another character set.
+void tst_ScriptRunJob::textKeepsItsCharacters()
+{
+    ScratchDatabase db(u"script"_s);
+    QVERIFY(db.exec(u"ALTER DATABASE %1 CHARACTER SET latin1 COLLATE latin1_swedish_ci;"
+                    "CREATE TABLE l (s VARCHAR(20)) CHARACTER SET latin1;"_s.arg(db.quotedName())));
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.filePath = writeScript(u"INSERT INTO l VALUES ('Grüße à Zoë');"_s.toUtf8());
+    ScriptRunReport report;
+    QVERIFY(run(request, report).isDone());
+    QCOMPARE(scalar(u"SELECT HEX(s) FROM %1.l"_s.arg(db.quotedName())),
+             QString::fromLatin1(u"Grüße à Zoë"_s.toLatin1().toHex().toUpper()));
+}
+
+// mariadb-dump without --hex-blob writes binary values as raw bytes inside string literals:
+// sent as they are, they come back byte for byte.
+void tst_ScriptRunJob::dumpToolFileRestoresByteExact()
+{
+    ScratchDatabase source(u"dumped"_s);
+    QVERIFY(ValueTable::create(source));
+    QByteArray dump;
+    QString messages;
+    QVERIFY2(TestDatabase::runDumpTool({u"--skip-lock-tables"_s, source.name()}, &dump, &messages),
+             qPrintable(messages));
+    QVERIFY(dump.contains(QByteArray("\xff", 1))); // raw bytes, not hex
+    ScratchDatabase target(u"restored"_s);
+    ScriptRunRequest request;
+    request.database = target.name();
+    request.filePath = writeScript(dump);
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    // The tool writes FLOATs with 6 digits, so the file itself does not hold every value: the
+    // run must give what the standard client makes of the same file, byte for byte.
+    ScratchDatabase replayed(u"replayed"_s);
+    QString output;
+    QVERIFY2(TestDatabase::runClient(replayed.name(), dump, &output), qPrintable(output));
+    for (const QString &table : {ValueTable::name(), ValueTable::latin1Name()})
+        QCOMPARE(ValueTable::compare(m_bridge, replayed.name(), table, target.name(), table),
+                 QString());
+}
+
+// The job's connection killed while a statement runs: the run fails with the server's text, and
+// nothing is sent again on a new session.
+void tst_ScriptRunJob::killedConnectionFailsTheRun()
+{
+    ScratchDatabase db(u"script"_s);
+    QVERIFY(db.exec(u"CREATE TABLE counter (n INT) ENGINE=Aria TRANSACTIONAL=0;"
+                    "INSERT INTO counter VALUES (0);"_s));
+    ScriptRunRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = db.name();
+    request.filePath = writeScript("UPDATE counter SET n = n + 1;\nUPDATE counter SET n = n + 1;\n"
+                                   "SELECT SLEEP(300) AS held_by_the_test;\n"
+                                   "UPDATE counter SET n = n + 1;\n");
+    request.continueAfterErrors = std::make_shared<std::atomic<bool>>(true);
+    auto report = std::make_shared<ScriptRunReport>();
+    JobHandle *job = JobRunner::instance()->start(
+        u"script"_s,
+        [request, report](JobContext &context) { return runSqlScript(context, request, *report); },
+        this);
+    qulonglong session = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (session = TestDatabase::sessionRunning(m_bridge, u"held_by_the_test"_s)) != 0, kWaitMs);
+    QVERIFY(m_bridge.executeScriptSync(u"KILL CONNECTION %1"_s.arg(session), false));
+    QSignalSpy finished(job, &JobHandle::finished);
+    QVERIFY(!job->isRunning() || finished.wait(kWaitMs));
+
+    const JobOutcome outcome = job->outcome();
+    QVERIFY(outcome.isFailed());
+    QCOMPARE(report->succeeded, 2);
+    QCOMPARE(report->failed, 1);
+    QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), u"2"_s);
+}
+
+// A file that holds nothing to run (a byte-order mark and comments) still commits.
+void tst_ScriptRunJob::emptyScript()
+{
+    ScratchDatabase db(u"script"_s);
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.filePath = writeScript("\xEF\xBB\xBF-- nothing here\n/* at all */\n");
+    ScriptRunReport report;
+    QVERIFY(run(request, report).isDone());
+    QVERIFY(report.committed);
+    QCOMPARE(report.succeeded, 0);
+
+    request.filePath = m_folder.filePath(u"missing.sql"_s);
+    const JobOutcome missing = run(request, report = {});
+    QVERIFY(missing.isFailed());
+    QVERIFY(!report.fileOpened);
+}
+
+QTEST_MAIN(tst_ScriptRunJob)
+#include "tst_ScriptRunJob.moc"

@@ -1,0 +1,143 @@
+// Screenshots of the dump, script and backup windows while their job runs and after it ended, in
+// both themes, for review by eye. Writes PNGs to VADREL_SCREENSHOT_DIR.
+#include "BackupDialog.h"
+#include "DatabaseBridge.h"
+#include "DumpSqlDialog.h"
+#include "ExecuteSqlDialog.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+#include "ThemeManager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 120000;
+
+} // namespace
+
+class tst_TransferScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windows_data();
+    void windows();
+
+private:
+    void shoot(QWidget &window, const QString &name);
+
+    DatabaseBridge m_bridge;
+    QTemporaryDir m_files;
+    QString m_folder;
+};
+
+void tst_TransferScreens::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(TestDatabase::connect(m_bridge));
+    m_folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+void tst_TransferScreens::shoot(QWidget &window, const QString &name)
+{
+    QApplication::processEvents();
+    QVERIFY(window.grab().save(m_folder + u'/' + name + u".png"_s));
+}
+
+void tst_TransferScreens::windows_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+// Each window is held at a locked table while its picture is taken, then let go to its end.
+void tst_TransferScreens::windows()
+{
+    QFETCH(bool, dark);
+    ThemeManager::instance()->setIsDark(dark);
+    ThemeManager::instance()->applyToApp(qApp);
+    const QString theme = dark ? u"dark"_s : u"light"_s;
+    ScratchDatabase db(u"shop"_s);
+    QVERIFY(db.exec(u"CREATE TABLE customers (id INT PRIMARY KEY, name VARCHAR(40));"
+                    "INSERT INTO customers SELECT seq, CONCAT('Customer ', seq) FROM "
+                    "seq_1_to_1200;"
+                    "CREATE TABLE orders (id INT PRIMARY KEY, customer INT, total DECIMAL(10,2));"
+                    "INSERT INTO orders SELECT seq, seq % 1200 + 1, seq * 1.5 FROM seq_1_to_3000;"
+                    "CREATE TABLE zz_held (id INT);"_s));
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, db.name()));
+    ScriptedPrompts prompts;
+
+    // The dump of the whole database, held at its last table.
+    QVERIFY(locker.executeScriptSync(u"LOCK TABLES zz_held WRITE"_s, false));
+    DumpSqlDialog dump(db.name(), QString(), &m_bridge, nullptr);
+    dump.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dump));
+    dump.startDump(m_files.filePath(u"shop.sql"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(dump.findChildren<QLabel *>().value(7)->text(), u"4200"_s, kWaitMs);
+    shoot(dump, u"dump-running-"_s + theme);
+    QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
+    QTRY_COMPARE_WITH_TIMEOUT(dump.findChild<QPushButton *>(u"closeButton"_s)->text(), u"Close"_s,
+                              kWaitMs);
+    shoot(dump, u"dump-finished-"_s + theme);
+
+    // A script with a failing statement, ticked to go on after it, held at its last one.
+    const QString script = m_files.filePath(u"script.sql"_s);
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("UPDATE customers SET name = UPPER(name) WHERE id < 100;\n"
+               "INSERT INTO missing_table VALUES (1);\n"
+               "DELETE FROM orders WHERE id > 2900;\n"
+               "INSERT INTO zz_held VALUES (1);\n");
+    file.close();
+    QVERIFY(locker.executeScriptSync(u"LOCK TABLES zz_held WRITE"_s, false));
+    ExecuteSqlDialog execute(db.name(), &m_bridge, nullptr);
+    execute.findChild<QCheckBox *>()->setChecked(true);
+    execute.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&execute));
+    QSignalSpy executed(&execute, &ExecuteSqlDialog::executionFinished);
+    execute.startExecution(script);
+    QTRY_COMPARE_WITH_TIMEOUT(execute.findChildren<QLabel *>().value(7)->text(), u"2"_s, kWaitMs);
+    shoot(execute, u"execute-running-"_s + theme);
+    QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
+    QVERIFY(executed.wait(kWaitMs));
+    shoot(execute, u"execute-finished-"_s + theme);
+
+    // A backup held at its last table, then the list with it.
+    QVERIFY(locker.executeScriptSync(u"LOCK TABLES zz_held WRITE"_s, false));
+    BackupDialog backup(db.name(), u"Local server"_s, &m_bridge, nullptr);
+    backup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&backup));
+    const auto buttons = backup.findChildren<QPushButton *>();
+    (*std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
+        return b->text() == u"New Backup"_s;
+    }))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(backup.findChildren<QLabel *>().value(5)->text(),
+                              u"Backing up table 3/3: zz_held"_s, kWaitMs);
+    shoot(backup, u"backup-running-"_s + theme);
+    QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
+    QTRY_VERIFY_WITH_TIMEOUT(!prompts.entries(u"information"_s).isEmpty(), kWaitMs);
+    backup.findChild<QListWidget *>()->setCurrentRow(0);
+    shoot(backup, u"backup-finished-"_s + theme);
+    ThemeManager::instance()->setIsDark(true);
+}
+
+QTEST_MAIN(tst_TransferScreens)
+#include "tst_TransferScreens.moc"
