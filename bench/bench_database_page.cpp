@@ -59,7 +59,7 @@ public:
     bool hasTablesOnClipboard() const override { return false; }
     void tableDataChanged(const QString &, const QString &) override {}
     void runImportWizard(const QString &, const QString &, std::function<void(bool)>) override {}
-    bool runExportWizard(const QString &, const QString &) override { return false; }
+    void runExportWizard(const QString &, const QString &, std::function<void(bool)>) override {}
     void dumpTables(const QString &, const QList<TableDumpTarget> &) override {}
     void executeSqlFile(const QString &, const QString &, std::function<void()>) override {}
 

@@ -41,6 +41,12 @@
 #     painted (offscreen) against the mariadb client sending the page's two listing statements
 #     as often on one connection, the two taking turns to go first; the longest GUI-thread stall
 #     while it fills, and the time of one keystroke in its filter box.
+#   - the export of the 1,000,000-row table to CSV and JSON against `mariadb --quick -B` writing
+#     the same rows to a file, and to XLSX against xlsx_floor (the same cells through
+#     libxlsxwriter's constant-memory mode from a plain C program), the two taking turns to go
+#     first: the median of the per-round ratios, peak RSS beside that of an export of a table a
+#     tenth the size (flat memory), and the longest GUI-thread stall of an export run from the
+#     wizard (offscreen).
 #   - the SQL file jobs on a database of one table of $BENCH_ROWS mixed rows and 50 small ones
 #     with views and triggers: its dump (Dump SQL File..., the job on its own connection)
 #     against mariadb-dump --hex-blob --single-transaction; the restore of that dump and of
@@ -55,7 +61,7 @@
 #     longest GUI-thread stall; and a workbook of BENCH_EXCEL_ROWS rows through the converter
 #     script against the script alone.
 # Usage: bench/run.sh [split] [dump] [er] [viewer] [query] [highlight] [clipboard] [tree]
-#        [tabledump] [save] [design] [page] [sqlfiles] [import] (no argument: all)
+#        [tabledump] [save] [design] [page] [export] [sqlfiles] [import] (no argument: all)
 # Environment: BENCH_ROWS (default 1000000), BENCH_ROUNDS (default 5), BENCH_ER_REPEATS
 # (default 100), BENCH_VIEWER_REPEATS (default 10), BENCH_QUERY_RUNS (default 50),
 # BENCH_SCRIPT_MB (default 10), BENCH_CLIP_ROWS (default 200000), BENCH_TREE_DATABASES
@@ -73,7 +79,7 @@ export VADREL_TEST_DB_PASSWORD=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 export QT_LOGGING_RULES='*.debug=false' # the bridge's connection notes would mix with the figures
 user=$VADREL_TEST_DB_USER
 password=$VADREL_TEST_DB_PASSWORD
-topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design page sqlfiles import} "
+topics=" ${*:-split dump er viewer query highlight clipboard tree tabledump save design page export sqlfiles import} "
 want() { [[ $topics == *" $1 "* ]]; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_BENCH=ON \
@@ -81,7 +87,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADREL_BUILD_
 cmake --build "$build" --target bench_split_statements bench_dump_table \
     bench_er_diagram bench_er_view bench_table_viewer bench_query_page bench_highlight \
     bench_table_clipboard bench_tree_browse bench_table_save bench_table_dump_job \
-    bench_design_save bench_database_page bench_sql_files bench_import
+    bench_design_save bench_database_page bench_export xlsx_floor bench_sql_files bench_import
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vadrel-bench.XXXXXX")
 tree_work=
@@ -636,6 +642,69 @@ printf 'median of the per-round ratios (vadrel / mariadb): %.2f (lowest %.2f, hi
     "$(median "${page_ratios[@]}")" "$(minimum "${page_ratios[@]}")" "$(maximum "${page_ratios[@]}")"
 "${page[@]}" filter "$port" "$user" "$password" bench_page
 fi
+
+if want export; then
+echo "== export of $rows rows to CSV, JSON and XLSX"
+want dump || want query || want tabledump ||
+    "$build/bench/bench_dump_table" setup "$port" "$user" "$password" bench "$rows"
+small=$((rows / 10))
+want tabledump ||
+    "$build/bench/bench_dump_table" setup "$port" "$user" "$password" bench_small "$small"
+"$build/bench/bench_dump_table" warm "$port" "$user" "$password" bench bench_rows
+ex_ours() { # format, database
+    rm -f "$work/export.$1"; sync
+    /usr/bin/time -f "%e %M" -o "$work/time" "$build/bench/bench_export" run "$port" "$user" \
+        "$password" "$2" bench_rows "$1" "$work/export.$1" >/dev/null
+    cat "$work/time"
+}
+ex_theirs() { # format
+    rm -f "$work/floor.$1"; sync
+    if [ "$1" = xlsx ]; then
+        /usr/bin/time -f "%e %M" -o "$work/time" "$build/bench/xlsx_floor" "$port" "$user" \
+            "$password" bench bench_rows "$work/floor.$1" >/dev/null
+    else
+        /usr/bin/time -f "%e %M" -o "$work/time" mariadb --no-defaults --quick -B -h127.0.0.1 \
+            -P"$port" -u"$user" -p"$password" -e "SELECT * FROM bench.bench_rows" \
+            >"$work/floor.$1"
+    fi
+    cat "$work/time"
+}
+for format in csv json xlsx; do
+    floor_name=$([ "$format" = xlsx ] && echo xlsx_floor || echo "mariadb --quick -B")
+    ex_ours "$format" bench >/dev/null
+    ex_theirs "$format" >/dev/null
+    ex_walls_ours=(); ex_walls_theirs=(); ex_ratios=(); ex_rss=()
+    for round in $(seq 1 "$rounds"); do
+        if ((round % 2)); then
+            read -r a ma < <(ex_ours "$format" bench); read -r b mb < <(ex_theirs "$format")
+        else
+            read -r b mb < <(ex_theirs "$format"); read -r a ma < <(ex_ours "$format" bench)
+        fi
+        ex_walls_ours+=("$a"); ex_walls_theirs+=("$b"); ex_rss+=("$ma")
+        ex_ratios+=("$(echo "$a / $b" | bc -l)")
+        printf '%s round %d: vadrel %6.2f s %6.1f MB RSS | %s %6.2f s %6.1f MB RSS | ratio %.2f\n' \
+            "$format" "$round" "$a" "$(echo "$ma / 1024" | bc -l)" "$floor_name" "$b" \
+            "$(echo "$mb / 1024" | bc -l)" "${ex_ratios[-1]}"
+    done
+    printf '%s files: vadrel %s bytes, %s %s bytes\n' "$format" \
+        "$(stat -c %s "$work/export.$format")" "$floor_name" "$(stat -c %s "$work/floor.$format")"
+    read -r _ small_rss < <(ex_ours "$format" bench_small)
+    printf '%s median wall time: vadrel %.2f s, %s %.2f s\n' "$format" \
+        "$(median "${ex_walls_ours[@]}")" "$floor_name" "$(median "${ex_walls_theirs[@]}")"
+    printf '%s median of the per-round ratios (vadrel / %s): %.2f (lowest %.2f, highest %.2f)\n' \
+        "$format" "$floor_name" "$(median "${ex_ratios[@]}")" "$(minimum "${ex_ratios[@]}")" \
+        "$(maximum "${ex_ratios[@]}")"
+    printf '%s peak RSS: %.1f MB for %d rows, %.1f MB for %d rows\n' "$format" \
+        "$(echo "$(maximum "${ex_rss[@]}") / 1024" | bc -l)" "$rows" \
+        "$(echo "$small_rss / 1024" | bc -l)" "$small"
+done
+for format in csv xlsx; do
+    printf '%s from the wizard: ' "$format"
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_export" stall "$port" "$user" "$password" \
+        bench bench_rows "$format" "$work/wizard.$format"
+done
+fi
+
 
 if want sqlfiles; then
 echo "== SQL file jobs: a database of $rows rows and 50 small tables"

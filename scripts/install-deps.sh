@@ -13,6 +13,7 @@ packages=(
     mariadb-server-core mariadb-client-core
     openssh-server openssh-client
     python3 python3-openpyxl
+    locales # the sources localedef builds a decimal-comma locale from for the export tests
     xvfb xauth
     mariadb-client bc # bench/run.sh: the mariadb-dump reference and its arithmetic
 )

@@ -91,6 +91,13 @@ void PageOpener::openTableData(QTreeWidgetItem *connectionItem, const QString &d
                         host->tableDataChanged(db, table);
                 });
             });
+    connect(viewer, &DataTableViewer::exportRequested, this,
+            [this, ticket](const QString &exportDb, const QString &exportTable) {
+                if (!m_sessions.isCurrent(ticket))
+                    return;
+                if (const auto host = tableActionHost(ticket.item))
+                    host->runExportWizard(exportDb, exportTable, {});
+            });
     QTreeWidgetItem *item = findTreeItem({connectionItem, TreeItemKind::Table, db, table});
     m_tabs.focusOrAdd(viewer, table, {QStringLiteral("table_data"), db, table, connectionItem},
                       item);

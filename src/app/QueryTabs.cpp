@@ -2,6 +2,7 @@
 
 #include "ConnectionSessions.h"
 #include "ConnectionTreeItems.h"
+#include "ExportDialog.h"
 #include "QueryWidget.h"
 #include "TabArea.h"
 #include "UserPrompts.h"
@@ -120,6 +121,12 @@ void QueryTabs::openNewQuery()
         if (guard)
             markQueryTabTitle(m_tabWidget, guard, modified);
     });
+    connect(query, &QueryWidget::exportRequested, query,
+            [query](DatabaseBridge *exportBridge, const QString &exportDb, const QString &text) {
+                auto *dialog = new ExportDialog(exportBridge, text, exportDb, query);
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->show();
+            });
 
     QStringList titles;
     for (int i = 0; i < m_tabWidget->count(); ++i)

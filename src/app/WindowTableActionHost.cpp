@@ -4,6 +4,7 @@
 #include "DumpFileNames.h"
 #include "DumpSqlDialog.h"
 #include "ExecuteSqlDialog.h"
+#include "ExportDialog.h"
 #include "ImportWizard.h"
 #include "MainWindow.h"
 #include "PageOpener.h"
@@ -53,11 +54,6 @@ void WindowTableActionHost::showStatus(const QString &message)
 {
     if (m_window)
         m_window->statusBar()->showMessage(message);
-}
-
-void WindowTableActionHost::showNotAvailable(const QString &command)
-{
-    showStatus(command + u" is not available yet."_s);
 }
 
 void WindowTableActionHost::openTableData(const QString &db, const QString &table)
@@ -189,10 +185,19 @@ void WindowTableActionHost::runImportWizard(const QString &db, const QString &ta
     wizard->open();
 }
 
-bool WindowTableActionHost::runExportWizard(const QString &, const QString &)
+void WindowTableActionHost::runExportWizard(const QString &db, const QString &table,
+                                            std::function<void(bool)> onClosed)
 {
-    showNotAvailable(u"Export Wizard"_s);
-    return false;
+    DatabaseBridge *bridge = this->bridge();
+    if (!bridge)
+        return;
+    auto *dialog = new ExportDialog(db, table, bridge, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [onClosed](int result) {
+        if (onClosed)
+            onClosed(result == QDialog::Accepted);
+    });
+    dialog->open();
 }
 
 void WindowTableActionHost::dumpTables(const QString &db, const QList<TableDumpTarget> &targets)

@@ -40,7 +40,8 @@ public:
     void tableDataChanged(const QString &db, const QString &table) override;
     void runImportWizard(const QString &db, const QString &table,
                          std::function<void(bool imported)> onFinished) override;
-    bool runExportWizard(const QString &db, const QString &table) override;
+    void runExportWizard(const QString &db, const QString &table,
+                         std::function<void(bool exported)> onClosed) override;
     void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) override;
     void executeSqlFile(const QString &db, const QString &path,
                         std::function<void()> onFinished) override;
@@ -49,7 +50,6 @@ private:
     bool isOpen() const;
     // The data and design tabs of a table of this connection, in tab order.
     QList<QWidget *> tableTabs(const QString &db, const QString &table) const;
-    void showNotAvailable(const QString &command);
 
     QPointer<MainWindow> m_window;
     const ConnectionSessions &m_sessions;

@@ -60,3 +60,14 @@ struct ScalarResult
 
     bool ok() const { return error.isEmpty(); }
 };
+
+// The columns a result has, in result order: their names, and their types as
+// information_schema.COLUMNS.DATA_TYPE spells them ("int", "float", "decimal", "varbinary", ...).
+struct ColumnsResult
+{
+    QList<QString> names;
+    QList<QString> dataTypes;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};

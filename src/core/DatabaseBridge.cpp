@@ -712,6 +712,31 @@ ListResult DatabaseBridge::firstColumnLocked(const QString &sql)
     return result;
 }
 
+ColumnsResult DatabaseBridge::describeResultSync(const QString &sql)
+{
+    ExclusiveScope scope(this);
+    return describeLocked(sql);
+}
+
+ColumnsResult DatabaseBridge::describeLocked(const QString &sql)
+{
+    ColumnsResult result;
+    if (!sendLocked(sql.toUtf8(), result.error))
+        return result;
+    if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
+        result.names = fieldNames(res);
+        const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+        for (unsigned int i = 0; i < mysql_num_fields(res); ++i)
+            result.dataTypes.append(mysqlFieldDataType(fields[i]));
+        mysql_free_result(res);
+    } else if (mysql_field_count(mysqlHandle) != 0) {
+        result.error = clientError(mysqlHandle);
+        return result;
+    }
+    result.error = drainRemainingResultsLocked(nullptr);
+    return result;
+}
+
 QFuture<ListResult> DatabaseBridge::listing(const QString &sql)
 {
     return runOnPool([this, sql] {

@@ -142,6 +142,9 @@ public:
                               const StreamRowCallback &row);
     qint64 executeRawStreamQuery(const QString &sql, const RawStreamHeaderCallback &header,
                                  const RawStreamRowCallback &row);
+    // The columns of the result of `sql`, as the server describes them; the statement runs and
+    // its rows are read and dropped, so callers make it return none (LIMIT 0). Posts nothing.
+    ColumnsResult describeResultSync(const QString &sql);
 
     // Listings. The ...Result forms tell an empty listing from a failed one; the plain forms
     // give an empty list either way and leave the failure's text in lastError().
@@ -202,6 +205,7 @@ private:
     bool dropResultLocked(QString &error);
     void noteStatementsFailureLocked(StatementsResult &result);
     ListResult firstColumnLocked(const QString &sql);
+    ColumnsResult describeLocked(const QString &sql);
     QFuture<ListResult> listing(const QString &sql);
     bool startTransactionLocked();
     bool endTransactionLocked(bool commitWork);

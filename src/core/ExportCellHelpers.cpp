@@ -28,6 +28,8 @@ ExcelExportColumnKind excelExportKindFromMysqlDataType(const QString &dataType)
         return ExcelExportColumnKind::Integer;
     if (type == u"bigint")
         return ExcelExportColumnKind::BigInteger;
+    if (type == u"bit")
+        return ExcelExportColumnKind::Bit;
     if (type == u"float" || type == u"double")
         return ExcelExportColumnKind::Real;
     if (type.contains(u"decimal"))

@@ -18,10 +18,12 @@ enum class ExcelExportColumnKind {
     // text otherwise, so no digit is lost.
     BigInteger = 6,
     Decimal = 7,
+    // BIT values, which arrive as big-endian bytes rather than digits: written as the number
+    // the bytes hold.
+    Bit = 8,
 };
 
 // The kind for a column's DATA_TYPE as information_schema.COLUMNS reports it (a bare type name).
-// BIT values arrive as bytes, not as digits, so they are Text (the export writes bytes as hex).
 ExcelExportColumnKind excelExportKindFromMysqlDataType(const QString &dataType);
 
 // The kind for one value. 64-bit integers with more digits than excelNumberTextIsExact allows

@@ -186,6 +186,62 @@ DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field)
     }
 }
 
+QString mysqlFieldDataType(const MYSQL_FIELD &field)
+{
+    const bool binary = field.charsetnr == 63;
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+        return QStringLiteral("tinyint");
+    case MYSQL_TYPE_SHORT:
+        return QStringLiteral("smallint");
+    case MYSQL_TYPE_INT24:
+        return QStringLiteral("mediumint");
+    case MYSQL_TYPE_LONG:
+        return QStringLiteral("int");
+    case MYSQL_TYPE_LONGLONG:
+        return QStringLiteral("bigint");
+    case MYSQL_TYPE_YEAR:
+        return QStringLiteral("year");
+    case MYSQL_TYPE_BIT:
+        return QStringLiteral("bit");
+    case MYSQL_TYPE_FLOAT:
+        return QStringLiteral("float");
+    case MYSQL_TYPE_DOUBLE:
+        return QStringLiteral("double");
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return QStringLiteral("decimal");
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return QStringLiteral("date");
+    case MYSQL_TYPE_DATETIME:
+        return QStringLiteral("datetime");
+    case MYSQL_TYPE_TIMESTAMP:
+        return QStringLiteral("timestamp");
+    case MYSQL_TYPE_TIME:
+        return QStringLiteral("time");
+    case MYSQL_TYPE_GEOMETRY:
+        return QStringLiteral("geometry");
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        return binary ? QStringLiteral("blob") : QStringLiteral("text");
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+        return binary ? QStringLiteral("varbinary") : QStringLiteral("varchar");
+    case MYSQL_TYPE_STRING:
+        // ENUM and SET columns arrive as strings that carry a flag.
+        if (field.flags & ENUM_FLAG)
+            return QStringLiteral("enum");
+        if (field.flags & SET_FLAG)
+            return QStringLiteral("set");
+        return binary ? QStringLiteral("binary") : QStringLiteral("char");
+    default:
+        return QStringLiteral("text");
+    }
+}
+
 QList<QString> fieldNames(MYSQL_RES *res)
 {
     const unsigned int columnCount = mysql_num_fields(res);

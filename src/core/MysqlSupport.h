@@ -53,6 +53,9 @@ ConnectStatus connectCancellable(MYSQL *handle, const char *host, const char *us
 bool mysqlFieldIsBinary(const MYSQL_FIELD &field);
 QVariant mysqlFieldToVariant(const char *data, unsigned long length, const MYSQL_FIELD &field);
 DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field);
+// The column's type as information_schema.COLUMNS.DATA_TYPE names it ("int", "float",
+// "varbinary", ...); a result column of a type no table column has is "text".
+QString mysqlFieldDataType(const MYSQL_FIELD &field);
 QList<QString> fieldNames(MYSQL_RES *res);
 // Reads a stored result set into `result` (columns and rows).
 void readResultSet(MYSQL_RES *res, QueryResult &result);

@@ -58,8 +58,7 @@ QString storedColumnList(const QList<StoredColumn> &columns)
     return list;
 }
 
-QString exactRowsSelect(const QString &database, const QString &table,
-                        const QList<StoredColumn> &columns)
+QString exactColumnsList(const QList<StoredColumn> &columns)
 {
     QString list;
     for (const StoredColumn &column : columns) {
@@ -72,7 +71,14 @@ QString exactRowsSelect(const QString &database, const QString &table,
         else
             list += name;
     }
-    return u"SELECT %1 FROM %2.%3"_s.arg(list, quoted(database), quoted(table));
+    return list;
+}
+
+QString exactRowsSelect(const QString &database, const QString &table,
+                        const QList<StoredColumn> &columns)
+{
+    return u"SELECT %1 FROM %2.%3"_s.arg(exactColumnsList(columns), quoted(database),
+                                         quoted(table));
 }
 
 QString rowReadingSessionStatement()

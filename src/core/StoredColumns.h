@@ -37,8 +37,10 @@ QString storedColumnsQuery(const QString &database, const QString &table);
 QList<StoredColumn> storedColumns(const QueryResult &listed);
 // `a`, `b`, ...: the columns for an INSERT's column list, names escaped.
 QString storedColumnList(const QList<StoredColumn> &columns);
-// SELECT of the columns from `database`.`table`, each read so that its text inserts back as
-// the same value, under its own name.
+// The select list of the columns, each read so that its text inserts back as the same value,
+// under its own name.
+QString exactColumnsList(const QList<StoredColumn> &columns);
+// SELECT of the columns from `database`.`table`, read as exactColumnsList reads them.
 QString exactRowsSelect(const QString &database, const QString &table,
                         const QList<StoredColumn> &columns);
 

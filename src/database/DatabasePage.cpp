@@ -525,7 +525,7 @@ void DatabasePage::exportSelected()
 {
     const QString table = firstSelectedListTable();
     if (!table.isEmpty() && m_host->bridge())
-        m_host->runExportWizard(m_db, table);
+        m_host->runExportWizard(m_db, table, {});
 }
 
 void DatabasePage::copySelected()

@@ -79,9 +79,10 @@ public:
     // it has closed: true when an import ran, false when the user left it without one.
     virtual void runImportWizard(const QString &db, const QString &table,
                                  std::function<void(bool imported)> onFinished) = 0;
-    // The export wizard of one table, run modally: true when the wizard ended after an export
-    // ran, false when the user left it without one.
-    virtual bool runExportWizard(const QString &db, const QString &table) = 0;
+    // Opens the export wizard of one table, window-modal, and returns at once; `onClosed` (may
+    // be empty) runs when the wizard has closed, with whether an export ran to its end in it.
+    virtual void runExportWizard(const QString &db, const QString &table,
+                                 std::function<void(bool exported)> onClosed) = 0;
     // Dumps each table (or view) of `db` into its file, each in a window of its own.
     virtual void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) = 0;
     // Runs an SQL script file against `db` in a window of its own; `onFinished` runs when it

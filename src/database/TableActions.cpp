@@ -26,6 +26,19 @@ UserPrompts &prompts()
     return UserPrompts::instance();
 }
 
+// The export wizard for tables[index], then, once it has closed, for the next table. With
+// several tables a wizard closed without an export ends the sequence.
+void exportFrom(const std::shared_ptr<TableActionHost> &host, const QString &database,
+                const QStringList &tables, qsizetype index)
+{
+    if (index >= tables.size() || !host->bridge())
+        return;
+    host->runExportWizard(database, tables[index], [host, database, tables, index](bool exported) {
+        if (exported || tables.size() == 1)
+            exportFrom(host, database, tables, index + 1);
+    });
+}
+
 } // namespace
 
 template <typename Work, typename Then>
@@ -332,13 +345,7 @@ void TableActions::importEach(const QStringList &tables) const
 
 void TableActions::exportEach(const QStringList &tables) const
 {
-    for (const QString &table : tables) {
-        if (!m_host->bridge())
-            return;
-        const bool exported = m_host->runExportWizard(m_database, table);
-        if (!exported && tables.size() > 1)
-            return;
-    }
+    exportFrom(m_host, m_database, tables, 0);
 }
 
 bool TableActions::dump(const QStringList &tables) const

@@ -652,7 +652,7 @@ void QueryWidget::onExportClicked()
     }
     if (exported.isEmpty())
         exported = editor->toPlainText().trimmed();
-    if (exported.isEmpty())
+    if (exported.isEmpty() || !pickers->bridge())
         return;
-    showStatusMessage(u"Export Wizard is not available yet."_s);
+    emit exportRequested(pickers->bridge(), pickers->database(), exported);
 }

@@ -50,6 +50,9 @@ public:
 
 signals:
     void modificationChanged(bool modified);
+    // Export Wizard: the window opens the export of `query`'s rows, run in `database` on
+    // `bridge` (the tab's connection).
+    void exportRequested(DatabaseBridge *bridge, const QString &database, const QString &query);
 
 public slots:
     void reloadTheme();

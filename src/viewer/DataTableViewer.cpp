@@ -141,7 +141,7 @@ void DataTableViewer::setupToolbar(QVBoxLayout *mainLayout)
     mainLayout->addWidget(toolbar);
 
     connect(exportButton, &QToolButton::clicked, this,
-            [this] { showNotAvailable(QStringLiteral("Export Wizard")); });
+            [this] { emit exportRequested(dbName, tableName); });
     connect(importButton, &QToolButton::clicked, this, &DataTableViewer::importWizardRequested);
     connect(dumpButton, &QToolButton::clicked, this, &DataTableViewer::handleDumpSqlFile);
     connect(refreshButton, &QToolButton::clicked, this, &DataTableViewer::updateDataQuery);
@@ -393,11 +393,6 @@ void DataTableViewer::reloadTheme()
     }
     pageSizeCombo->setStyleSheet(DataTableViewerStyle::pageSizeCombo());
     pageEdit->setStyleSheet(DataTableViewerStyle::pageBox());
-}
-
-void DataTableViewer::showNotAvailable(const QString &command)
-{
-    emit statusMessage(command + QStringLiteral(" is not available yet."), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

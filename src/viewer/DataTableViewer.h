@@ -69,6 +69,8 @@ signals:
     // Import Wizard, from the toolbar or the grid's menu: the window runs the wizard for this
     // tab's table and reloads the tab after an import.
     void importWizardRequested();
+    // The toolbar's Export Wizard: the window opens the export of the tab's table.
+    void exportRequested(const QString &db, const QString &table);
 
 public slots:
     void reloadTheme();
@@ -120,7 +122,6 @@ private:
     void handleDiscardChanges();
     void showRowHeaderMenu(const QPoint &pos);
     void handleDumpSqlFile();
-    void showNotAvailable(const QString &command);
 
     // Loading overlay
     void showLoadingOverlay(const QString &text);

@@ -34,7 +34,7 @@ void TstExportCellHelpers::kindFromDataType_data()
     QTest::newRow("mediumint") << "mediumint" << Kind::Integer;
     QTest::newRow("year") << "YEAR" << Kind::Integer;
     QTest::newRow("bigint_mixed_case") << "BigInt" << Kind::BigInteger;
-    QTest::newRow("bit_is_bytes") << "bit" << Kind::Text;
+    QTest::newRow("bit") << "bit" << Kind::Bit;
     QTest::newRow("not_a_bare_name") << "int unsigned" << Kind::Text;
     QTest::newRow("float") << "float" << Kind::Real;
     QTest::newRow("double") << "DOUBLE" << Kind::Real;

@@ -141,7 +141,9 @@ void tst_ConnectionTest::okAfterTheTestEnded()
 }
 
 // A server that accepts the connection but never greets holds the connect in its handshake.
-// Closing the dialog then shows no box; the test frees its bridge once the connect has ended.
+// Closing the dialog cancels the connect and shows no box; the test frees its bridge once the
+// connect has ended. The test's end is left to the event loop below: delivered here, at no loop
+// level, its deferred delete would wait for a loop level that never comes.
 void tst_ConnectionTest::closingDuringTheTestShowsNothingAndFreesTheBridge()
 {
     ScriptedPrompts prompts;
@@ -163,7 +165,6 @@ void tst_ConnectionTest::closingDuringTheTestShowsNothingAndFreesTheBridge()
 
     dialog->reject();
     dialog.reset();
-    QCoreApplication::sendPostedEvents();
     QVERIFY(test);
     QVERIFY(bridge);
 

@@ -352,8 +352,13 @@ void tst_QueryWidget::explainShowsThePlan()
     QVERIFY(tab.grid->model()->rowCount() >= 1);
     QCOMPARE(tab.summary(u"Processed Query:"_s), u"0"_s);
 
+    // EXPLAIN runs no statement of the user's: the export takes the editor's text.
+    QSignalSpy exportAsked(tab.widget, &QueryWidget::exportRequested);
     QTest::mouseClick(tab.exportButton, Qt::LeftButton);
-    QCOMPARE(tab.window.statusBar()->currentMessage(), u"Export Wizard is not available yet."_s);
+    QCOMPARE(exportAsked.size(), 1);
+    QCOMPARE(exportAsked.first().value(0).value<DatabaseBridge *>(), m_bridge.get());
+    QCOMPARE(exportAsked.first().value(1).toString(), m_db->name());
+    QCOMPARE(exportAsked.first().value(2).toString(), u"SELECT * FROM t WHERE id = 3"_s);
 
     tab.editor->setPlainText(u"SELEC"_s);
     QVERIFY(tab.clickAndWait(tab.explain));
@@ -364,8 +369,17 @@ void tst_QueryWidget::explainShowsThePlan()
 void tst_QueryWidget::exportNeedsAStatement()
 {
     QueryTab tab(m_bridge.get(), m_db->name());
+    QSignalSpy exportAsked(tab.widget, &QueryWidget::exportRequested);
     QTest::mouseClick(tab.exportButton, Qt::LeftButton);
     QCOMPARE(m_prompts->entries(u"warning"_s), {u"Export Wizard|No query to export."_s});
+    QVERIFY(exportAsked.isEmpty());
+
+    // After a run the statement run goes, without the page's LIMIT, whatever the editor holds.
+    QVERIFY(tab.run(u"SELECT id FROM t ;"_s));
+    tab.editor->setPlainText(u"something else"_s);
+    QTest::mouseClick(tab.exportButton, Qt::LeftButton);
+    QCOMPARE(exportAsked.size(), 1);
+    QCOMPARE(exportAsked.first().value(2).toString(), u"SELECT id FROM t"_s);
 }
 
 void tst_QueryWidget::typedUseMovesTheTab()

@@ -99,10 +99,14 @@ public:
         calls.append("import|" + db + "|" + table);
         onFinished(!importResults.isEmpty() && importResults.takeFirst());
     }
-    bool runExportWizard(const QString &db, const QString &table) override
+    // Closes each wizard at once with the next of exportResults.
+    void runExportWizard(const QString &db, const QString &table,
+                         std::function<void(bool)> onClosed) override
     {
         calls.append("export|" + db + "|" + table);
-        return !exportResults.isEmpty() && exportResults.takeFirst();
+        const bool exported = !exportResults.isEmpty() && exportResults.takeFirst();
+        if (onClosed)
+            onClosed(exported);
     }
     void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) override
     {

@@ -683,9 +683,11 @@ void tst_DataTableViewer::entriesOfLaterDialogs()
 {
     Tab tab = open(QStringLiteral("search"));
     QVERIFY(tab.waitLoaded());
+    // The window opens the export wizard of the tab's table.
+    QSignalSpy exportAsked(tab.viewer.get(), &DataTableViewer::exportRequested);
     tab.button(QStringLiteral("Export Wizard"))->click();
-    QCOMPARE(tab.messages->last().at(0).toString(),
-             QStringLiteral("Export Wizard is not available yet."));
+    QCOMPARE(exportAsked.size(), 1);
+    QCOMPARE(exportAsked.first(), (QVariantList{m_db->name(), QStringLiteral("search")}));
     // The window runs the import wizard for the tab.
     QSignalSpy importRequests(tab.viewer.get(), &DataTableViewer::importWizardRequested);
     tab.button(QStringLiteral("Import Wizard"))->click();

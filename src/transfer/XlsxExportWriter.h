@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ExportWriter.h"
+
+#include <QTemporaryFile>
+
+#include <atomic>
+#include <memory>
+
+class QIODevice;
+struct CNumbersScope;
+struct XlsxWorkbook;
+
+// The XLSX file of an export: one worksheet named after the table, the column titles in its
+// first row when wanted, then one row per result row, each cell written from the server's bytes
+// (XlsxCells.h). The workbook is built in libxlsxwriter's constant-memory mode in a temporary
+// file, and finish() copies it to the device once it is complete; a writer destroyed before
+// leaves nothing behind. Made, used and destroyed on one thread: the library writes numbers with
+// the C library's formatting, so the writer sets that thread's numbers to the C locale for its
+// lifetime.
+class XlsxExportWriter final : public ExportWriter
+{
+public:
+    XlsxExportWriter(QIODevice *out, const QString &sheetName, bool includeTitles,
+                     bool customQuery);
+    ~XlsxExportWriter() override;
+
+    [[nodiscard]] bool begin(const ExportColumns &columns) override;
+    [[nodiscard]] bool writeRow(const ExportCell *cells) override;
+    [[nodiscard]] bool finish() override;
+
+    // Text cells cut at the cell limit so far.
+    int truncatedCells() const { return m_truncated.load(); }
+
+private:
+    [[nodiscard]] bool checkWrite(int result);
+    [[nodiscard]] bool copyWorkbook();
+
+    std::unique_ptr<CNumbersScope> m_cNumbers; // first: in force while the workbook is written
+    QIODevice *m_out;
+    QString m_sheetName;
+    bool m_includeTitles;
+    bool m_customQuery;
+    QTemporaryFile m_file;
+    std::unique_ptr<XlsxWorkbook> m_workbook;
+    int m_row = 0;
+    std::atomic<int> m_truncated{0};
+};

@@ -1,0 +1,263 @@
+// The main window's export entries against the test server: the tree's table menu (one table
+// after the other with "each table"), the data tab's toolbar and the query tab, each opening the
+// export wizard that then writes its file.
+#include "ConnectionManager.h"
+#include "ConnectionTreeItems.h"
+#include "DataTableViewer.h"
+#include "DatabaseBridge.h"
+#include "ExportDialog.h"
+#include "MainWindow.h"
+#include "QueryWidget.h"
+#include "ScriptedAppPrompts.h"
+#include "ScriptedPrompts.h"
+#include "SqlCodeEditor.h"
+#include "TestDatabase.h"
+#include "TreeItemPath.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int serverWait = 30000;
+
+QPushButton *footerButton(const ExportDialog *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// The export wizard shown now, other than `previous`.
+ExportDialog *shownWizard(const QWidget *window, const ExportDialog *previous = nullptr)
+{
+    for (ExportDialog *dialog : window->findChildren<ExportDialog *>()) {
+        if (dialog != previous && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Exports to CSV from the last page as the user would; false when it did not complete.
+bool exportCsv(ExportDialog *dialog)
+{
+    for (QRadioButton *format : dialog->findChildren<QRadioButton *>()) {
+        if (format->text().contains(u".csv"_s))
+            format->click();
+    }
+    if (!QTest::qWaitFor([&] { return dialog->findChild<QListWidget *>()->count() > 0; },
+                         serverWait))
+        return false;
+    dialog->findChild<QStackedWidget *>()->setCurrentIndex(4);
+    footerButton(dialog, u"Next  "_s)->hide();
+    QPushButton *start = footerButton(dialog, u"Start  "_s);
+    start->show();
+    start->click();
+    return QTest::qWaitFor([&] { return footerButton(dialog, u"Close"_s) != nullptr; },
+                           serverWait) &&
+           dialog->findChild<QTextEdit *>()->toPlainText().contains(
+               u"Export completed successfully."_s);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_ExportRoads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void eachTableExportsEveryTable();
+    void eachTableStopsAfterAWizardClosedWithoutExport();
+    void dataTabExportsItsTable();
+    void queryTabExportsTheQuerysRows();
+
+private:
+    QTreeWidgetItem *openDatabase();
+    QTreeWidget *tree() const { return m_window->findChild<QTreeWidget *>("connectionTree"); }
+    bool menu(QTreeWidgetItem *item, const QString &choice);
+
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+};
+
+void tst_ExportRoads::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    m_db = std::make_unique<ScratchDatabase>(u"exportroads"_s);
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec(u"CREATE TABLE alpha (id INT PRIMARY KEY, note TEXT);"
+                       "INSERT INTO alpha VALUES (1, 'a'), (2, 'b');"
+                       "CREATE TABLE beta (id INT PRIMARY KEY);"
+                       "INSERT INTO beta VALUES (10), (20), (30);"_s));
+    ConnectionInfo profile = TestDatabase::connectionInfo();
+    profile.displayName = u"A"_s;
+    QVERIFY(ConnectionManager().saveAllConnections({profile}));
+}
+
+void tst_ExportRoads::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QSettings(u"Vadrel"_s, u"Vadrel"_s).setValue(u"lastExportFolder"_s, m_folder->path());
+    m_window = std::make_unique<MainWindow>(std::make_unique<ScriptedAppPrompts>());
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_ExportRoads::cleanup()
+{
+    m_window.reset();
+    m_prompts.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+QTreeWidgetItem *tst_ExportRoads::openDatabase()
+{
+    QTreeWidgetItem *connection = tree()->findItems(u"A"_s, Qt::MatchExactly).value(0);
+    emit tree()->itemDoubleClicked(connection, 0);
+    if (!QTest::qWaitFor([&] { return findDatabaseItem(connection, m_db->name()); }, serverWait))
+        return nullptr;
+    QTreeWidgetItem *database = findDatabaseItem(connection, m_db->name());
+    emit tree()->itemDoubleClicked(database, 0);
+    if (!QTest::qWaitFor([&] { return database->childCount() == 2; }, serverWait))
+        return nullptr;
+    return database;
+}
+
+bool tst_ExportRoads::menu(QTreeWidgetItem *item, const QString &choice)
+{
+    tree()->scrollToItem(item);
+    m_prompts->menuChoices = {choice};
+    const qsizetype shown = m_prompts->entries(u"execMenu"_s).size();
+    QMetaObject::invokeMethod(m_window.get(), "handleTreeContextMenu",
+                              Q_ARG(QPoint, tree()->visualItemRect(item).center()));
+    return m_prompts->entries(u"execMenu"_s).size() > shown;
+}
+
+void tst_ExportRoads::eachTableExportsEveryTable()
+{
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    database->child(0)->setSelected(true);
+    database->child(1)->setSelected(true);
+    QVERIFY(menu(database->child(0), u"Export Wizard (each table)"_s));
+
+    ExportDialog *first = shownWizard(m_window.get());
+    QVERIFY(first);
+    QVERIFY(first->isModal());
+    QVERIFY(exportCsv(first));
+    footerButton(first, u"Close"_s)->click();
+    ExportDialog *second = nullptr;
+    QTRY_VERIFY(second = shownWizard(m_window.get(), first));
+    QVERIFY(exportCsv(second));
+    footerButton(second, u"Close"_s)->click();
+
+    QCOMPARE(readFile(m_folder->filePath(u"alpha.csv"_s)).count("\r\n"), 2 + 2);
+    QCOMPARE(readFile(m_folder->filePath(u"beta.csv"_s)).count("\r\n"), 2 + 3);
+    QTRY_VERIFY(!shownWizard(m_window.get()));
+}
+
+void tst_ExportRoads::eachTableStopsAfterAWizardClosedWithoutExport()
+{
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    database->child(0)->setSelected(true);
+    database->child(1)->setSelected(true);
+    QVERIFY(menu(database->child(1), u"Export Wizard (each table)"_s));
+    ExportDialog *first = shownWizard(m_window.get());
+    QVERIFY(first);
+    footerButton(first, u"Cancel"_s)->click();
+    QCoreApplication::processEvents();
+    QVERIFY(!shownWizard(m_window.get()));
+}
+
+void tst_ExportRoads::dataTabExportsItsTable()
+{
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    emit tree()->itemDoubleClicked(findTableItem(database, u"beta"_s), 0);
+    auto *viewer = m_window->findChild<DataTableViewer *>();
+    QVERIFY(viewer);
+    QToolButton *exportButton = nullptr;
+    for (QToolButton *button : viewer->findChildren<QToolButton *>()) {
+        if (button->text() == u"Export Wizard"_s)
+            exportButton = button;
+    }
+    exportButton->click();
+    ExportDialog *wizard = shownWizard(m_window.get());
+    QVERIFY(wizard);
+    QCOMPARE(wizard->windowTitle(), u"Export Wizard"_s);
+    QVERIFY(exportCsv(wizard));
+    QCOMPARE(readFile(m_folder->filePath(u"beta.csv"_s)),
+             "\xEF\xBB\xBFsep=,\r\n\"id\"\r\n\"10\"\r\n\"20\"\r\n\"30\"\r\n"_ba);
+}
+
+// The query tab's Export hands over the statement it ran: the file holds every row of it in
+// its order, not the page on screen.
+void tst_ExportRoads::queryTabExportsTheQuerysRows()
+{
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    tree()->setCurrentItem(database);
+    QMetaObject::invokeMethod(m_window.get(), "handleNewQuery");
+    auto *query = m_window->findChild<QueryWidget *>();
+    QVERIFY(query);
+    query->findChild<SqlCodeEditor *>()->setPlainText(u"SELECT id FROM beta ORDER BY id DESC"_s);
+    QToolButton *run = nullptr;
+    QToolButton *exportButton = nullptr;
+    for (QToolButton *button : query->findChildren<QToolButton *>()) {
+        if (button->text() == u" Run"_s)
+            run = button;
+        else if (button->text() == u" Export Wizard"_s)
+            exportButton = button;
+    }
+    run->click();
+    QTRY_VERIFY_WITH_TIMEOUT(query->findChild<QTableView *>()->model() &&
+                                 query->findChild<QTableView *>()->model()->rowCount() == 3,
+                             serverWait);
+    exportButton->click();
+    ExportDialog *wizard = shownWizard(query);
+    QVERIFY(wizard);
+    QCOMPARE(wizard->windowTitle(), u"Export Wizard - Query"_s);
+    QVERIFY(!wizard->isModal());
+    QVERIFY(exportCsv(wizard));
+    QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)),
+             "\xEF\xBB\xBFsep=,\r\n\"id\"\r\n\"30\"\r\n\"20\"\r\n\"10\"\r\n"_ba);
+    footerButton(wizard, u"Close"_s)->click();
+}
+
+QTEST_MAIN(tst_ExportRoads)
+#include "tst_ExportRoads.moc"

@@ -1,0 +1,396 @@
+// The export wizard driven through its buttons against the test server: its pages and choices,
+// and whole runs from Start to Close.
+#include "ExportDialog.h"
+
+#include "AppTheme.h"
+#include "ScriptedPrompts.h"
+#include "ThemeManager.h"
+
+#include "CsvTextHelpers.h"
+#include "DatabaseBridge.h"
+#include "TestDatabase.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton *button(const QDialog &dialog, const QString &text)
+{
+    for (QPushButton *found : dialog.findChildren<QPushButton *>()) {
+        if (found->text() == text)
+            return found;
+    }
+    return nullptr;
+}
+
+QRadioButton *formatButton(const QDialog &dialog, const QString &extension)
+{
+    for (QRadioButton *found : dialog.findChildren<QRadioButton *>()) {
+        if (found->text().contains(extension))
+            return found;
+    }
+    return nullptr;
+}
+
+QCheckBox *checkBox(const QDialog &dialog, const QString &text)
+{
+    for (QCheckBox *found : dialog.findChildren<QCheckBox *>()) {
+        if (found->text() == text)
+            return found;
+    }
+    return nullptr;
+}
+
+QListWidget *columnList(const QDialog &dialog)
+{
+    return dialog.findChild<QListWidget *>();
+}
+
+QStringList checkedColumns(const QDialog &dialog)
+{
+    QStringList names;
+    const QListWidget *list = columnList(dialog);
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            names.append(list->item(i)->text());
+    }
+    return names;
+}
+
+// The hidden path field, as the file page's table shows it.
+QLineEdit *pathField(const QDialog &dialog)
+{
+    for (QLineEdit *edit : dialog.findChildren<QLineEdit *>()) {
+        if (edit->isHidden() && !edit->isReadOnly())
+            return edit;
+    }
+    return nullptr;
+}
+
+QString logText(const QDialog &dialog)
+{
+    return dialog.findChild<QTextEdit *>()->toPlainText();
+}
+
+} // namespace
+
+class tst_ExportDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void tableFormOpensWithItsColumnsAndPath();
+    void formatChoiceRenamesTheFile_data();
+    void formatChoiceRenamesTheFile();
+    void browseRemembersTheFolder();
+    void columnChoices();
+    void queryFormListsTheQuerysColumns();
+    void nextWaitsBackDoesNot();
+    void elapsedTime_data();
+    void elapsedTime();
+    void themeSwitchRestyles();
+    void exportRunsToCloseAccepted();
+    void earlyStops_data();
+    void earlyStops();
+    void cancelStopsTheExportNotTheDialog();
+
+private:
+    // Pages forward with Next (each turn takes its delay) until the last page shows Start.
+    static bool goToLastPage(ExportDialog &dialog);
+    void startAndWait(ExportDialog &dialog);
+
+    DatabaseBridge m_bridge;
+    std::unique_ptr<ScratchDatabase> m_db;
+    QTemporaryDir m_folder;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+};
+
+void tst_ExportDialog::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(TestDatabase::connect(m_bridge));
+    m_db = std::make_unique<ScratchDatabase>(u"exportwizard"_s);
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec(
+        uR"(CREATE TABLE orders (id INT PRIMARY KEY, customer VARCHAR(20), total DECIMAL(8,2));
+INSERT INTO orders VALUES (1, 'Ann', 12.50), (2, NULL, 3.00), (3, 'Bo "B"', 0.10);)"_s));
+}
+
+void tst_ExportDialog::init()
+{
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    QSettings(u"Vadrel"_s, u"Vadrel"_s).setValue(u"lastExportFolder"_s, m_folder.path());
+}
+
+bool tst_ExportDialog::goToLastPage(ExportDialog &dialog)
+{
+    auto *pages = dialog.findChild<QStackedWidget *>();
+    QPushButton *next = button(dialog, u"Next  "_s);
+    while (pages->currentIndex() < 4) {
+        const int from = pages->currentIndex();
+        next->click();
+        if (!QTest::qWaitFor(
+                [&] { return pages->currentIndex() == from + 1 && next->isEnabled(); }))
+            return false;
+    }
+    return !button(dialog, u"Start  "_s)->isHidden();
+}
+
+void tst_ExportDialog::startAndWait(ExportDialog &dialog)
+{
+    QVERIFY(goToLastPage(dialog));
+    button(dialog, u"Start  "_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export completed successfully."_s) ||
+                                 logText(dialog).contains(u"Error"_s),
+                             60000);
+}
+
+void tst_ExportDialog::tableFormOpensWithItsColumnsAndPath()
+{
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    QCOMPARE(dialog.windowTitle(), u"Export Wizard"_s);
+    QCOMPARE(dialog.size(), QSize(600, 420));
+    QCOMPARE(pathField(dialog)->text(),
+             QDir::toNativeSeparators(m_folder.filePath(u"orders.xlsx"_s)));
+    QCOMPARE(dialog.findChild<QTableWidget *>()->item(0, 1)->text(), pathField(dialog)->text());
+    QTRY_COMPARE(checkedColumns(dialog), (QStringList{u"id"_s, u"customer"_s, u"total"_s}));
+    QVERIFY(!button(dialog, u"  Back"_s)->isEnabled());
+}
+
+void tst_ExportDialog::formatChoiceRenamesTheFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("renamed");
+
+    QTest::newRow("csv") << u"orders.xlsx"_s << u".csv"_s << u"orders.csv"_s;
+    QTest::newRow("json") << u"orders.xlsx"_s << u".json"_s << u"orders.json"_s;
+    // The name keeps every part before its extension.
+    QTest::newRow("dotted_name") << u"report.final.xlsx"_s << u".csv"_s << u"report.final.csv"_s;
+}
+
+void tst_ExportDialog::formatChoiceRenamesTheFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, extension);
+    QFETCH(QString, renamed);
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    pathField(dialog)->setText(QDir::toNativeSeparators(m_folder.filePath(path)));
+    formatButton(dialog, extension)->click();
+    QCOMPARE(pathField(dialog)->text(), QDir::toNativeSeparators(m_folder.filePath(renamed)));
+}
+
+void tst_ExportDialog::browseRemembersTheFolder()
+{
+    QTemporaryDir chosen;
+    m_prompts->fileAnswers = {chosen.filePath(u"mine.xlsx"_s)};
+    {
+        ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+        button(dialog, u"Browse..."_s)->click();
+        // No format chosen yet: the file is a workbook.
+        QCOMPARE(m_prompts->entries(u"getSaveFileName"_s),
+                 QStringList{u"Save Export File|Excel Files (*.xlsx)"_s});
+        QCOMPARE(m_prompts->fileDirectories, QStringList{m_folder.filePath(u"orders"_s)});
+        QCOMPARE(pathField(dialog)->text(),
+                 QDir::toNativeSeparators(chosen.filePath(u"mine.xlsx"_s)));
+    }
+    ExportDialog next(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    QCOMPARE(pathField(next)->text(), QDir::toNativeSeparators(chosen.filePath(u"orders.xlsx"_s)));
+    formatButton(next, u".csv"_s)->click();
+    m_prompts->fileAnswers = {QString()}; // cancelled: nothing changes
+    button(next, u"Browse..."_s)->click();
+    QCOMPARE(m_prompts->entries(u"getSaveFileName"_s).last(),
+             u"Save Export File|CSV Files (*.csv)"_s);
+    QCOMPARE(pathField(next)->text(), QDir::toNativeSeparators(chosen.filePath(u"orders.csv"_s)));
+}
+
+void tst_ExportDialog::columnChoices()
+{
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    QTRY_COMPARE(columnList(dialog)->count(), 3);
+    QCheckBox *allFields = checkBox(dialog, u"All fields"_s);
+
+    button(dialog, u"Unselect All"_s)->click();
+    QCOMPARE(checkedColumns(dialog), QStringList());
+    QVERIFY(!allFields->isChecked());
+    columnList(dialog)->item(1)->setCheckState(Qt::Checked);
+    allFields->click(); // checked: every column
+    QCOMPARE(checkedColumns(dialog).size(), 3);
+    columnList(dialog)->item(0)->setCheckState(Qt::Unchecked);
+    allFields->click(); // unchecked: the columns stay as they are
+    QCOMPARE(checkedColumns(dialog), (QStringList{u"customer"_s, u"total"_s}));
+    button(dialog, u"Select All"_s)->click();
+    QCOMPARE(checkedColumns(dialog).size(), 3);
+    QVERIFY(allFields->isChecked());
+}
+
+void tst_ExportDialog::queryFormListsTheQuerysColumns()
+{
+    ExportDialog dialog(&m_bridge, u"SELECT total, id AS number FROM orders ;"_s, m_db->name(),
+                        nullptr);
+    QCOMPARE(dialog.windowTitle(), u"Export Wizard - Query"_s);
+    QCOMPARE(pathField(dialog)->text(),
+             QDir::toNativeSeparators(m_folder.filePath(u"Custom Query.xlsx"_s)));
+    QTRY_COMPARE(checkedColumns(dialog), (QStringList{u"total"_s, u"number"_s}));
+}
+
+void tst_ExportDialog::nextWaitsBackDoesNot()
+{
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    auto *pages = dialog.findChild<QStackedWidget *>();
+    QPushButton *next = button(dialog, u"Next  "_s);
+    QPushButton *back = button(dialog, u"  Back"_s);
+    next->click();
+    QVERIFY(!next->isEnabled()); // turning, with the spinner
+    QCOMPARE(pages->currentIndex(), 0);
+    QTRY_COMPARE(pages->currentIndex(), 1);
+    QVERIFY(next->isEnabled());
+    QVERIFY(back->isEnabled());
+
+    QVERIFY(goToLastPage(dialog));
+    QVERIFY(next->isHidden());
+    QVERIFY(!button(dialog, u"Start  "_s)->isHidden());
+    back->click();
+    QCOMPARE(pages->currentIndex(), 3);
+    QVERIFY(!next->isHidden());
+    QVERIFY(button(dialog, u"Start  "_s)->isHidden());
+}
+
+void tst_ExportDialog::elapsedTime_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << qint64(0) << u"Time: 00:00.0"_s;
+    QTest::newRow("one_minute_five_and_a_half") << qint64(65500) << u"Time: 01:05.5"_s;
+    QTest::newRow("minutes_not_wrapped") << qint64(75 * 60000) << u"Time: 75:00.0"_s;
+}
+
+void tst_ExportDialog::elapsedTime()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(ExportDialog::elapsedTimeText(ms), text);
+}
+
+void tst_ExportDialog::themeSwitchRestyles()
+{
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(true);
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    auto *footer = dialog.findChild<QFrame *>(u"exportWizardFooter"_s);
+    const QString darkSheet = dialog.styleSheet();
+    const QString darkFooter = footer->styleSheet();
+    theme->setIsDark(false);
+    QVERIFY(dialog.styleSheet() != darkSheet);
+    QVERIFY(dialog.styleSheet().contains(QString(AppTheme::bgSurface)));
+    QVERIFY(footer->styleSheet() != darkFooter);
+    theme->setIsDark(true);
+}
+
+void tst_ExportDialog::exportRunsToCloseAccepted()
+{
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.open();
+    QTRY_COMPARE(columnList(dialog)->count(), 3);
+    formatButton(dialog, u".csv"_s)->click();
+    const QString path = m_folder.filePath(u"orders.csv"_s);
+    startAndWait(dialog);
+
+    const QStringList log = logText(dialog).split(u'\n');
+    QCOMPARE(log.mid(0, 5),
+             (QStringList{u"Starting export (Streaming Mode)..."_s, u"Source Table: orders"_s,
+                          u"Target File: "_s + QDir::toNativeSeparators(path),
+                          u"Export completed successfully."_s, u"Total rows exported: 3"_s}));
+    QVERIFY(log.value(5).startsWith(u"Time elapsed: "_s) && log.value(5).endsWith(u" s"_s));
+    QPushButton *start = button(dialog, u" Finished  "_s);
+    QVERIFY(start && !start->isEnabled());
+    QPushButton *close = button(dialog, u"Close"_s);
+    QVERIFY(close && close->isEnabled());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray separator(1, defaultCsvListSeparator().toLatin1());
+    QVERIFY(file.readAll().startsWith(QByteArray("\xEF\xBB\xBFsep=" + separator + "\r\n\"id\"")));
+    close->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void tst_ExportDialog::earlyStops_data()
+{
+    QTest::addColumn<bool>("noPath");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("backEnabled");
+    QTest::newRow("no_path") << true << u"Error: No file path selected."_s << true;
+    QTest::newRow("no_column") << false << u"Error: No columns selected."_s << false;
+}
+
+void tst_ExportDialog::earlyStops()
+{
+    QFETCH(bool, noPath);
+    QFETCH(QString, error);
+    QFETCH(bool, backEnabled);
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    QTRY_COMPARE(columnList(dialog)->count(), 3);
+    if (noPath)
+        pathField(dialog)->clear();
+    else
+        button(dialog, u"Unselect All"_s)->click();
+    QVERIFY(goToLastPage(dialog));
+    button(dialog, u"Start  "_s)->click();
+
+    QVERIFY(logText(dialog).endsWith(error));
+    QPushButton *start = button(dialog, u"Start"_s);
+    QVERIFY(start && start->isEnabled());
+    QVERIFY(button(dialog, u"Cancel"_s)->isEnabled());
+    QCOMPARE(button(dialog, u"  Back"_s)->isEnabled(), backEnabled);
+    QVERIFY(!QFile::exists(m_folder.filePath(u"orders.xlsx"_s)));
+    button(dialog, u"Cancel"_s)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+// Cancel stops the export and the dialog stays, with no file written; closing it then rejects.
+void tst_ExportDialog::cancelStopsTheExportNotTheDialog()
+{
+    ExportDialog dialog(&m_bridge,
+                        u"SELECT seq, IF(seq = 3000, SLEEP(60), 0) AS s FROM seq_1_to_10000"_s,
+                        m_db->name(), nullptr);
+    dialog.open();
+    QTRY_COMPARE(columnList(dialog)->count(), 2);
+    QVERIFY(goToLastPage(dialog));
+    button(dialog, u"Start  "_s)->click();
+    QTRY_VERIFY(button(dialog, u"Exporting..."_s) || button(dialog, u"Counting..."_s));
+    dialog.reject(); // Escape or the window's close control
+    QVERIFY(dialog.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export cancelled: no file was written."_s),
+                             30000);
+    QVERIFY(!QFile::exists(m_folder.filePath(u"Custom Query.xlsx"_s)));
+    QVERIFY(button(dialog, u"Start  "_s)->isEnabled());
+    button(dialog, u"Cancel"_s)->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+QTEST_MAIN(tst_ExportDialog)
+#include "tst_ExportDialog.moc"

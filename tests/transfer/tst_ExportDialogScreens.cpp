@@ -1,0 +1,152 @@
+// Screenshots of every page of the export wizard in both themes, a finished export and a
+// cancelled one among them, written to $VADREL_SCREENSHOT_DIR for review by eye.
+#include "ExportDialog.h"
+
+#include "ScriptedPrompts.h"
+#include "ThemeManager.h"
+
+#include "DatabaseBridge.h"
+#include "TestDatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class tst_ExportDialogScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void screens_data();
+    void screens();
+
+private:
+    bool save(QWidget &widget, const QString &name);
+
+    DatabaseBridge m_bridge;
+    std::unique_ptr<ScratchDatabase> m_db;
+    QTemporaryDir m_folder;
+    QString m_suffix;
+};
+
+void tst_ExportDialogScreens::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    QVERIFY(QDir().mkpath(QStringLiteral(VADREL_SCREENSHOT_DIR)));
+    QVERIFY(TestDatabase::connect(m_bridge));
+    m_db = std::make_unique<ScratchDatabase>(u"exportscreens"_s);
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec(u"CREATE TABLE orders (id INT PRIMARY KEY, customer VARCHAR(40), "
+                       "total DECIMAL(10,2), placed DATETIME, note TEXT, paid BIT(1));"
+                       "INSERT INTO orders SELECT seq, CONCAT('customer ', seq), seq * 1.25, "
+                       "'2024-03-05 14:07:09' + INTERVAL seq HOUR, REPEAT('n', seq % 50), "
+                       "seq % 2 FROM seq_1_to_20000;"_s));
+    QSettings(u"Vadrel"_s, u"Vadrel"_s).setValue(u"lastExportFolder"_s, m_folder.path());
+}
+
+bool tst_ExportDialogScreens::save(QWidget &widget, const QString &name)
+{
+    return widget.grab().save(QStringLiteral(VADREL_SCREENSHOT_DIR) +
+                              u"/export_wizard_%1_%2.png"_s.arg(name, m_suffix));
+}
+
+void tst_ExportDialogScreens::screens_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void tst_ExportDialogScreens::screens()
+{
+    QFETCH(bool, dark);
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(dark);
+    theme->applyToApp(qApp);
+    m_suffix = dark ? u"dark"_s : u"light"_s;
+    ScriptedPrompts prompts;
+
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *pages = dialog.findChild<QStackedWidget *>();
+    auto *next = dialog.findChild<QPushButton *>();
+    for (QPushButton *found : dialog.findChildren<QPushButton *>()) {
+        if (found->text() == u"Next  "_s)
+            next = found;
+    }
+    QTRY_COMPARE(dialog.findChild<QListWidget *>()->count(), 6);
+    for (QRadioButton *format : dialog.findChildren<QRadioButton *>()) {
+        if (format->text().contains(u".csv"_s))
+            format->click();
+    }
+
+    const QStringList names = {u"format"_s, u"file"_s, u"columns"_s, u"options"_s, u"start"_s};
+    for (int page = 0; page < names.size(); ++page) {
+        QTRY_COMPARE(pages->currentIndex(), page);
+        QTRY_VERIFY(next->isEnabled());
+        QVERIFY(save(dialog, QString::number(page) + u'_' + names[page]));
+        if (page == 0) {
+            next->click();
+            QVERIFY(save(dialog, u"0_turning"_s)); // the spinner on Next
+        } else if (page < 4) {
+            next->click();
+        }
+    }
+
+    QPushButton *start = nullptr;
+    for (QPushButton *found : dialog.findChildren<QPushButton *>()) {
+        if (found->text() == u"Start  "_s)
+            start = found;
+    }
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        dialog.findChild<QTextEdit *>()->toPlainText().contains(u"Export completed"_s), 60000);
+    QVERIFY(save(dialog, u"5_finished"_s));
+
+    // The query form while its rows come (the server stalls after the first 3000), then
+    // cancelled.
+    ExportDialog query(&m_bridge,
+                       u"SELECT seq AS id, IF(seq = 3000, SLEEP(60), 0) AS waited "
+                       "FROM seq_1_to_10000"_s,
+                       m_db->name(), nullptr);
+    query.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&query));
+    QTRY_COMPARE(query.findChild<QListWidget *>()->count(), 2);
+    query.findChild<QStackedWidget *>()->setCurrentIndex(4);
+    const auto footerButton = [&query](const QString &text) -> QPushButton * {
+        for (QPushButton *found : query.findChildren<QPushButton *>()) {
+            if (found->text() == text)
+                return found;
+        }
+        return nullptr;
+    };
+    footerButton(u"Next  "_s)->hide();
+    footerButton(u"Start  "_s)->show();
+    footerButton(u"Start  "_s)->click();
+    QTRY_VERIFY(footerButton(u"Exporting..."_s));
+    QVERIFY(save(query, u"6_running"_s));
+    footerButton(u"Cancel"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        query.findChild<QTextEdit *>()->toPlainText().contains(u"Export cancelled"_s), 30000);
+    QVERIFY(save(query, u"7_cancelled"_s));
+}
+
+QTEST_MAIN(tst_ExportDialogScreens)
+#include "tst_ExportDialogScreens.moc"

@@ -1,0 +1,602 @@
+// The export job against the test server: the exact bytes of CSV and JSON files, XLSX files as
+// openpyxl reads them, a query's rows, and what failures and cancels leave on disk. The test
+// also runs under a decimal-comma locale (ctest's tst_ExportJob_comma_locale), where nothing
+// may change but the CSV separator the wizard picks.
+#include "ExportJob.h"
+#include "XlsxReadBack.h"
+
+#include "CsvTextHelpers.h"
+#include "DatabaseBridge.h"
+#include "JobContext.h"
+#include "JobHandle.h"
+#include "JobRunner.h"
+#include "SmallFilesystem.h"
+#include "TestDatabase.h"
+#include "ValueTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(ExportFormat)
+
+namespace {
+
+// A query whose rows stop coming after the first 6000 (past the first progress report of every
+// format), until its statement is stopped.
+const QString kStallingQuery =
+    u"SELECT seq, REPEAT('x', 100) AS pad, IF(seq = 6000, SLEEP(60), 0) AS s "
+    "FROM seq_1_to_10000"_s;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class tst_ExportJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void textFiles_data();
+    void textFiles();
+    void valuesKeepTheirDigits_data();
+    void valuesKeepTheirDigits();
+    void valueTableExportsWhole_data();
+    void valueTableExportsWhole();
+    void xlsxCellsReadBack();
+    void xlsxOfAQueryIsText();
+    void queryRowsInItsOrder_data();
+    void queryRowsInItsOrder();
+    void queryThatIsNoQueryIsRefused_data();
+    void queryThatIsNoQueryIsRefused();
+    void failuresLeaveTheOldFile_data();
+    void failuresLeaveTheOldFile();
+    void cancelAndKillLeaveTheOldFile_data();
+    void cancelAndKillLeaveTheOldFile();
+    void fullDiskSaysSo_data();
+    void fullDiskSaysSo();
+
+private:
+    struct Run
+    {
+        JobOutcome outcome;
+        QStringList log;
+        QByteArray file;
+    };
+
+    ExportRequest tableRequest(const QString &table, const QStringList &columns,
+                               ExportFormat format) const;
+    ExportRequest queryRequest(const QString &query, const QStringList &columns,
+                               ExportFormat format) const;
+    // Runs the export as the wizard does, on the job runner, and reads what it left.
+    Run run(const ExportRequest &request,
+            const std::function<void(JobHandle *, qint64 rows)> &onProgress = {});
+
+    DatabaseBridge m_bridge;
+    std::unique_ptr<ScratchDatabase> m_db;
+    QTemporaryDir m_folder;
+    mutable int m_files = 0;
+};
+
+void tst_ExportJob::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    if (qEnvironmentVariable("LC_ALL").startsWith(u"de_DE"_s) &&
+        std::strcmp(std::localeconv()->decimal_point, ",") != 0)
+        qWarning("the C library has no decimal-comma locale here: its number formatting is not "
+                 "put to the test");
+    QVERIFY(TestDatabase::connect(m_bridge));
+    m_db = std::make_unique<ScratchDatabase>(u"export"_s);
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec(uR"(
+CREATE TABLE t (id INT, name VARCHAR(20));
+INSERT INTO t VALUES (1, NULL), (2, 'say "hi"');
+CREATE TABLE empty_table (id INT, name VARCHAR(20));
+CREATE TABLE ba (b INT, a VARCHAR(5));
+INSERT INTO ba VALUES (1, 'x');
+CREATE TABLE edge (id INT, txt VARCHAR(10), bin BLOB);
+INSERT INTO edge VALUES (1, '', X'01AB'), (2, NULL, NULL), (3, 'two
+lines', X'');
+CREATE TABLE `we``ird ta'ble` (`c``ol` INT, `say "x"` VARCHAR(5));
+INSERT INTO `we``ird ta'ble` VALUES (7, 'ok');
+CREATE TABLE q (id INT, v INT, f FLOAT, note VARCHAR(10));
+INSERT INTO q VALUES (1, 5, 1.5, 'a'), (2, 3, 16777216, 'b'), (3, 9, 3.14, 'c'), (4, 1, NULL, 'd');
+CREATE TABLE digits (f FLOAT, d DOUBLE, u BIGINT UNSIGNED, dec65 DECIMAL(65,30), z INT(5) ZEROFILL,
+  b BIT(8), y YEAR, dt DATETIME, tm TIME(3), vb VARBINARY(4));
+INSERT INTO digits VALUES (16777216, 0.1e0 + 0.2e0, 18446744073709551615,
+  12345678901234567890.123456789012345678901234567890, 42, b'101', 2024,
+  '2024-03-05 14:07:09', '-838:59:59', X'00FF'),
+  (123456.789, -1e308, 0, -0.000000000000000000000000000001, 0, b'0', 1901,
+  '1000-01-01 00:00:00', '12:34:56.789', X'');
+)"_s));
+    // Stored at 07:00 UTC, written in a session five hours ahead of it.
+    QVERIFY(m_db->exec(uR"(SET SESSION time_zone = '+05:00';
+CREATE TABLE tz (ts TIMESTAMP NULL);
+INSERT INTO tz VALUES ('2024-01-01 12:00:00');
+SET SESSION time_zone = DEFAULT;
+)"_s));
+    // The server's zero date, as older data holds it.
+    QVERIFY(m_db->exec(uR"(SET SESSION sql_mode = '';
+CREATE TABLE `sales/2024:q1` (d DATE, dt DATETIME(1), zdt DATETIME, t3 TIME(3), nt TIME,
+  dec65 DECIMAL(65,30), dec2 DECIMAL(10,2), ubig BIGINT UNSIGNED, big BIGINT, f FLOAT, dbl DOUBLE,
+  bl BLOB, bits BIT(8), txt LONGTEXT, ctl VARCHAR(10), empt VARCHAR(5), nul INT, yr YEAR);
+INSERT INTO `sales/2024:q1` VALUES ('2024-03-05', '2024-03-05 14:07:09.5', '0000-00-00 00:00:00',
+  '12:34:56.789', '-838:59:59', 12345678901234567890.123456789012345678901234567890, 12.50,
+  18446744073709551615, 9007199254740993, 123456.789, 2.5, X'00FF41', b'00000101',
+  REPEAT('x', 40000), CONCAT('a', CHAR(1), 'b'), '', NULL, 2024);
+)"_s));
+}
+
+ExportRequest tst_ExportJob::tableRequest(const QString &table, const QStringList &columns,
+                                          ExportFormat format) const
+{
+    ExportRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = m_db->name();
+    request.table = table;
+    request.columns = columns;
+    request.format = format;
+    // A file of its own for each export.
+    request.filePath =
+        m_folder.filePath(u"export%1.%2"_s.arg(++m_files).arg(exportFileExtension(format)));
+    return request;
+}
+
+ExportRequest tst_ExportJob::queryRequest(const QString &query, const QStringList &columns,
+                                          ExportFormat format) const
+{
+    ExportRequest request = tableRequest(u"Custom Query"_s, columns, format);
+    request.customQuery = true;
+    request.query = query;
+    return request;
+}
+
+tst_ExportJob::Run tst_ExportJob::run(const ExportRequest &request,
+                                      const std::function<void(JobHandle *, qint64)> &onProgress)
+{
+    auto status = std::make_shared<ExportStatus>(ExportPhase::Exporting);
+    JobHandle *job = JobRunner::instance()->start(
+        u"Export"_s,
+        [request, status](JobContext &context) { return runExport(context, request, *status); },
+        this);
+    Run result;
+    connect(job, &JobHandle::logged, this,
+            [&result](const QStringList &lines) { result.log.append(lines); });
+    if (onProgress)
+        connect(job, &JobHandle::progressChanged, this,
+                [job, onProgress](qint64 rows, qint64) { onProgress(job, rows); });
+    QSignalSpy finished(job, &JobHandle::finished);
+    if (!finished.wait(120000))
+        qWarning("the export did not end");
+    result.outcome = job->outcome();
+    result.file = readFile(request.filePath);
+    delete job;
+    return result;
+}
+
+void tst_ExportJob::textFiles_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList idName = {u"id"_s, u"name"_s};
+    QTest::newRow("csv_titles")
+        << u"t"_s << idName << ExportFormat::Csv << u","_s << true
+        << "\xEF\xBB\xBFsep=,\r\n\"id\",\"name\"\r\n\"1\",\r\n\"2\",\"say \"\"hi\"\"\"\r\n"_ba;
+    QTest::newRow("csv_decimal_comma_separator")
+        << u"t"_s << idName << ExportFormat::Csv << u";"_s << true
+        << "\xEF\xBB\xBFsep=;\r\n\"id\";\"name\"\r\n\"1\";\r\n\"2\";\"say \"\"hi\"\"\"\r\n"_ba;
+    QTest::newRow("csv_empty_table_without_titles")
+        << u"empty_table"_s << idName << ExportFormat::Csv << u","_s << false
+        << "\xEF\xBB\xBFsep=,\r\n"_ba;
+    QTest::newRow("csv_empty_text_binary_and_line_break")
+        << u"edge"_s << QStringList{u"id"_s, u"txt"_s, u"bin"_s} << ExportFormat::Csv << u","_s
+        << false
+        << "\xEF\xBB\xBFsep=,\r\n\"1\",\"\",\"01AB\"\r\n\"2\",,\r\n\"3\",\"two\nlines\",\"\"\r\n"_ba;
+    QTest::newRow("csv_awkward_names")
+        << u"we`ird ta'ble"_s << QStringList{u"c`ol"_s, u"say \"x\""_s} << ExportFormat::Csv
+        << u","_s << true
+        << "\xEF\xBB\xBFsep=,\r\n\"c`ol\",\"say \"\"x\"\"\"\r\n\"7\",\"ok\"\r\n"_ba;
+    QTest::newRow("json") << u"t"_s << idName << ExportFormat::Json << u","_s << true
+                          << "[\n{\"id\":1},\n{\"id\":2,\"name\":\"say \\\"hi\\\"\"}\n]"_ba;
+    QTest::newRow("json_no_rows") << u"empty_table"_s << idName << ExportFormat::Json << u","_s
+                                  << true << "[\n\n]"_ba;
+    QTest::newRow("json_keys_sorted")
+        << u"ba"_s << QStringList{u"b"_s, u"a"_s} << ExportFormat::Json << u","_s << true
+        << "[\n{\"a\":\"x\",\"b\":1}\n]"_ba;
+    QTest::newRow("json_empty_text_binary_and_line_break")
+        << u"edge"_s << QStringList{u"id"_s, u"txt"_s, u"bin"_s} << ExportFormat::Json << u","_s
+        << true
+        << "[\n{\"bin\":\"01AB\",\"id\":1,\"txt\":\"\"},\n{\"id\":2},\n"
+           "{\"bin\":\"\",\"id\":3,\"txt\":\"two\\nlines\"}\n]"_ba;
+    QTest::newRow("json_awkward_names")
+        << u"we`ird ta'ble"_s << QStringList{u"c`ol"_s, u"say \"x\""_s} << ExportFormat::Json
+        << u","_s << true << "[\n{\"c`ol\":7,\"say \\\"x\\\"\":\"ok\"}\n]"_ba;
+}
+
+void tst_ExportJob::textFiles()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    QFETCH(ExportFormat, format);
+    QFETCH(QString, separator);
+    QFETCH(bool, titles);
+    QFETCH(QByteArray, expected);
+
+    ExportRequest request = tableRequest(table, columns, format);
+    request.csvSeparator = separator.front();
+    request.includeTitles = titles;
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.file, expected);
+}
+
+void tst_ExportJob::valuesKeepTheirDigits_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<QByteArray>("expected");
+
+    // FLOAT in the shortest text that reads back as the same FLOAT (the server's own text has
+    // six digits: 16777200, 123457); the server's digits for every other number; DECIMAL as
+    // text; BIT and bytes as hex.
+    QTest::newRow("csv")
+        << ExportFormat::Csv
+        << "\xEF\xBB\xBFsep=,\r\n"
+           "\"16777216\",\"0.30000000000000004\",\"18446744073709551615\","
+           "\"12345678901234567890.123456789012345678901234567890\",\"42\",\"05\",\"2024\","
+           "\"2024-03-05 14:07:09\",\"-838:59:59.000\",\"00FF\"\r\n"
+           "\"123456.79\",\"-1e308\",\"0\",\"-0.000000000000000000000000000001\",\"0\",\"00\","
+           "\"1901\",\"1000-01-01 00:00:00\",\"12:34:56.789\",\"\"\r\n"_ba;
+    QTest::newRow("json")
+        << ExportFormat::Json
+        << "[\n{\"b\":\"05\",\"d\":0.30000000000000004,\"dec65\":"
+           "\"12345678901234567890.123456789012345678901234567890\",\"dt\":\"2024-03-05 "
+           "14:07:09\",\"f\":16777216,\"tm\":\"-838:59:59.000\",\"u\":18446744073709551615,"
+           "\"vb\":\"00FF\",\"y\":2024,\"z\":42},\n"
+           "{\"b\":\"00\",\"d\":-1e308,\"dec65\":\"-0.000000000000000000000000000001\",\"dt\":"
+           "\"1000-01-01 00:00:00\",\"f\":123456.79,\"tm\":\"12:34:56.789\",\"u\":0,\"vb\":\"\","
+           "\"y\":1901,\"z\":0}\n]"_ba;
+}
+
+void tst_ExportJob::valuesKeepTheirDigits()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(QByteArray, expected);
+    ExportRequest request = tableRequest(
+        u"digits"_s,
+        {u"f"_s, u"d"_s, u"u"_s, u"dec65"_s, u"z"_s, u"b"_s, u"y"_s, u"dt"_s, u"tm"_s, u"vb"_s},
+        format);
+    request.includeTitles = false;
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.file, expected);
+}
+
+void tst_ExportJob::valueTableExportsWhole_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::newRow("csv") << ExportFormat::Csv;
+    QTest::newRow("json") << ExportFormat::Json;
+    QTest::newRow("xlsx") << ExportFormat::Xlsx;
+}
+
+// Every kind of value and awkward names, through all three writers, to a file its readers take.
+void tst_ExportJob::valueTableExportsWhole()
+{
+    QFETCH(ExportFormat, format);
+    ScratchDatabase values(u"exportvalues"_s);
+    QVERIFY(ValueTable::create(values));
+    const QueryResult columns = m_bridge.executeNativeQuerySync(
+        u"SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1' AND "
+        "TABLE_NAME = '%2' ORDER BY ORDINAL_POSITION"_s.arg(
+            values.name(),
+            QString(ValueTable::name()).replace(u'\\', u"\\\\"_s).replace(u'\'', u"''"_s)));
+    QVERIFY2(columns.error.isEmpty(), qPrintable(columns.error));
+    QStringList names;
+    for (const QList<QVariant> &row : columns.rows)
+        names.append(row.first().toString());
+    QVERIFY(names.contains(ValueTable::awkwardColumnName()));
+
+    ExportRequest request = tableRequest(ValueTable::name(), names, format);
+    request.database = values.name();
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.outcome.counts.rows, ValueTable::rowCount());
+    if (format == ExportFormat::Json) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(done.file, &error);
+        QCOMPARE(error.errorString(), QJsonParseError().errorString());
+        QCOMPARE(document.array().size(), ValueTable::rowCount());
+    } else if (format == ExportFormat::Xlsx) {
+        const XlsxReadBack book = readXlsx(request.filePath);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QCOMPARE(book.rows, ValueTable::rowCount() + 1);
+    } else {
+        // Read back as the import reads CSV: one record per row after the titles, each whole.
+        QStringList lines = QString::fromUtf8(done.file).split(u'\n');
+        QCOMPARE(lines.takeLast(), QString()); // after the last line end
+        QVERIFY(isCsvSepDirectiveLine(stripCsvLineBom(lines.takeFirst())));
+        QList<QString> fields;
+        bool inQuotes = false;
+        QString field;
+        int records = 0;
+        for (QString &line : lines) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            parseCsvLineIntoFields(line, u',', fields, inQuotes, field);
+            if (inQuotes)
+                continue;
+            QCOMPARE(fields.size(), names.size());
+            fields.clear();
+            ++records;
+        }
+        QVERIFY(!inQuotes);
+        QCOMPARE(records, ValueTable::rowCount() + 1);
+    }
+}
+
+void tst_ExportJob::xlsxCellsReadBack()
+{
+    const QStringList columns = {u"d"_s,    u"dt"_s,   u"zdt"_s, u"t3"_s,   u"nt"_s,  u"dec65"_s,
+                                 u"dec2"_s, u"ubig"_s, u"big"_s, u"f"_s,    u"dbl"_s, u"bl"_s,
+                                 u"bits"_s, u"txt"_s,  u"ctl"_s, u"empt"_s, u"nul"_s, u"yr"_s};
+    const ExportRequest request = tableRequest(u"sales/2024:q1"_s, columns, ExportFormat::Xlsx);
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.log, (QStringList{u"[WARN] 1 cell(s) truncated to 32767 characters (Excel "
+                                    "limit)."_s,
+                                    u"Closing file..."_s}));
+
+    const XlsxReadBack book = readXlsx(request.filePath);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheets, QStringList{u"sales_2024_q1"_s});
+    QCOMPARE(book.cell(u"A1"_s), u"s:d"_s);
+    QCOMPARE(book.cell(u"R1"_s), u"s:yr"_s);
+    const QList<std::pair<QString, QString>> cells = {
+        {u"A2"_s, u"d:2024-03-05T00:00:00"_s},
+        {u"B2"_s, u"d:2024-03-05T14:07:09.500000"_s},
+        {u"C2"_s, u"s:0000-00-00 00:00:00"_s},
+        {u"D2"_s, u"t:12:34:56.789000"_s},
+        {u"E2"_s, u"s:-838:59:59"_s},
+        {u"F2"_s, u"s:12345678901234567890.123456789012345678901234567890"_s},
+        {u"G2"_s, u"n:12.5"_s},
+        {u"H2"_s, u"s:18446744073709551615"_s},
+        {u"I2"_s, u"s:9007199254740993"_s},
+        {u"J2"_s, u"n:123456.79"_s},
+        {u"K2"_s, u"n:2.5"_s},
+        {u"L2"_s, u"s:00FF41"_s},
+        {u"M2"_s, u"n:5"_s},
+        {u"N2"_s, u"s:"_s + QString(32767, u'x')},
+        {u"O2"_s, u"s:ab"_s},
+        {u"P2"_s, QString()},
+        {u"Q2"_s, QString()},
+        {u"R2"_s, u"n:2024"_s},
+    };
+    for (const auto &[coordinate, expected] : cells)
+        QVERIFY2(book.cell(coordinate) == expected,
+                 qPrintable(coordinate + u": "_s + book.cell(coordinate).left(80)));
+    QCOMPARE(book.numberFormat(u"A2"_s), u"dd/mm/yyyy"_s);
+    QCOMPARE(book.numberFormat(u"B2"_s), u"dd/mm/yyyy hh:mm:ss AM/PM"_s);
+    QCOMPARE(book.numberFormat(u"D2"_s), u"hh:mm:ss"_s);
+}
+
+void tst_ExportJob::xlsxOfAQueryIsText()
+{
+    const ExportRequest request = queryRequest(u"SELECT id, v, note FROM q WHERE id = 2"_s,
+                                               {u"id"_s, u"note"_s}, ExportFormat::Xlsx);
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    const XlsxReadBack book = readXlsx(request.filePath);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheets, QStringList{u"Custom Query"_s});
+    QCOMPARE((QStringList{book.cell(u"A1"_s), book.cell(u"B1"_s), book.cell(u"A2"_s),
+                          book.cell(u"B2"_s)}),
+             (QStringList{u"s:id"_s, u"s:note"_s, u"s:2"_s, u"s:b"_s}));
+}
+
+void tst_ExportJob::queryRowsInItsOrder_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QByteArray>("rows");
+
+    QTest::newRow("order_by_kept")
+        << u"SELECT id, v FROM q ORDER BY v DESC;"_s << QStringList{u"id"_s}
+        << "\"3\"\r\n\"1\"\r\n\"2\"\r\n\"4\"\r\n"_ba;
+    // A FLOAT column needs the query as a derived table, whose order must hold as well.
+    QTest::newRow("float_column_order_kept")
+        << u"SELECT id, f FROM q ORDER BY v"_s << QStringList{u"id"_s, u"f"_s}
+        << "\"4\",\r\n\"2\",\"16777216\"\r\n\"1\",\"1.5\"\r\n\"3\",\"3.14\"\r\n"_ba;
+    QTest::newRow("trailing_line_comment") << u"SELECT id FROM q WHERE id < 3 -- the first two"_s
+                                           << QStringList{u"id"_s} << "\"1\"\r\n\"2\"\r\n"_ba;
+    QTest::newRow("timestamps_in_utc")
+        << u"SELECT ts, @@session.time_zone AS zone FROM tz"_s << QStringList{u"ts"_s, u"zone"_s}
+        << "\"2024-01-01 07:00:00\",\"+00:00\"\r\n"_ba;
+    QTest::newRow("union") << u"SELECT 1 AS n UNION ALL SELECT 2"_s << QStringList{u"n"_s}
+                           << "\"1\"\r\n\"2\"\r\n"_ba;
+    QTest::newRow("question_mark_and_percent")
+        << u"SELECT CONCAT(note, '?%1') AS t FROM q WHERE id = 1"_s << QStringList{u"t"_s}
+        << "\"a?%1\"\r\n"_ba;
+}
+
+void tst_ExportJob::queryRowsInItsOrder()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, columns);
+    QFETCH(QByteArray, rows);
+    ExportRequest request = queryRequest(query, columns, ExportFormat::Csv);
+    request.includeTitles = false;
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.file, "\xEF\xBB\xBFsep=,\r\n"_ba + rows);
+}
+
+void tst_ExportJob::queryThatIsNoQueryIsRefused_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("delete") << u"DELETE FROM q"_s << u"syntax"_s;
+    QTest::newRow("second_statement") << u"SELECT 1 AS n; DELETE FROM q"_s << u"syntax"_s;
+    QTest::newRow("missing_table") << u"SELECT * FROM nowhere"_s << u"doesn't exist"_s;
+}
+
+void tst_ExportJob::queryThatIsNoQueryIsRefused()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, error);
+    const Run done = run(queryRequest(query, {u"n"_s}, ExportFormat::Csv));
+    QVERIFY(done.outcome.isFailed());
+    QVERIFY2(done.outcome.error.contains(error), qPrintable(done.outcome.error));
+    QVERIFY(done.file.isEmpty());
+    QCOMPARE(m_bridge.executeScalar(u"SELECT COUNT(*) FROM %1.q"_s.arg(m_db->quotedName())).toInt(),
+             4);
+}
+
+void tst_ExportJob::failuresLeaveTheOldFile_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<bool>("missingFolder");
+    QTest::addColumn<QString>("error");
+
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json, ExportFormat::Xlsx}) {
+        const QByteArray name = exportFileExtension(format).toLatin1();
+        QTest::newRow(QByteArray(name + "_missing_folder").constData())
+            << format << true << exportCannotOpenFileText() + u"\n"_s;
+        QTest::newRow(QByteArray(name + "_failing_query").constData())
+            << format << false << u"Unknown column"_s;
+    }
+}
+
+void tst_ExportJob::failuresLeaveTheOldFile()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(bool, missingFolder);
+    QFETCH(QString, error);
+    QTemporaryDir folder;
+    ExportRequest request = tableRequest(u"t"_s, {u"id"_s, u"nope"_s}, format);
+    request.filePath = folder.filePath(missingFolder ? u"missing/export"_s : u"export"_s);
+    QVERIFY(missingFolder || writeFile(request.filePath, "old"));
+
+    auto status = std::make_shared<ExportStatus>(ExportPhase::Exporting);
+    JobContext job;
+    const JobOutcome outcome = runExport(job, request, *status);
+    QVERIFY(outcome.isFailed());
+    QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+    // Nothing beside the old file: no partial file, no file written aside.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+             missingFolder ? QStringList() : QStringList{u"export"_s});
+    QCOMPARE(readFile(request.filePath), missingFolder ? QByteArray() : "old"_ba);
+}
+
+void tst_ExportJob::cancelAndKillLeaveTheOldFile_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<bool>("kill");
+
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json, ExportFormat::Xlsx}) {
+        const QByteArray name = exportFileExtension(format).toLatin1();
+        QTest::newRow(QByteArray(name + "_cancel").constData()) << format << false;
+        QTest::newRow(QByteArray(name + "_killed_connection").constData()) << format << true;
+    }
+}
+
+// Stopped after its first rows, an export leaves the file as it was, whether the user cancelled
+// it or its connection was killed.
+void tst_ExportJob::cancelAndKillLeaveTheOldFile()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(bool, kill);
+    QTemporaryDir folder;
+    ExportRequest request = queryRequest(kStallingQuery, {u"seq"_s, u"pad"_s}, format);
+    request.filePath = folder.filePath(u"export"_s);
+    QVERIFY(writeFile(request.filePath, "old"));
+    DatabaseBridge &bridge = m_bridge;
+    bool stopped = false;
+    const Run done = run(request, [&](JobHandle *job, qint64 rows) {
+        if (rows == 0 || std::exchange(stopped, true))
+            return;
+        if (!kill) {
+            job->cancel();
+            return;
+        }
+        const QString id = bridge
+                               .executeScalar(u"SELECT ID FROM information_schema.PROCESSLIST "
+                                              "WHERE INFO LIKE '%SLEEP(60)%' AND INFO NOT LIKE "
+                                              "'%PROCESSLIST%'"_s)
+                               .toString();
+        QVERIFY(!id.isEmpty());
+        QVERIFY(bridge.executeUpdateSync(u"KILL CONNECTION "_s + id, {}));
+    });
+    QVERIFY(stopped);
+    if (kill) {
+        QVERIFY(done.outcome.isFailed());
+        QVERIFY(!done.outcome.error.isEmpty());
+    } else {
+        QVERIFY(done.outcome.isCancelled());
+    }
+    QCOMPARE(done.file, "old"_ba);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"export"_s});
+}
+
+void tst_ExportJob::fullDiskSaysSo_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json, ExportFormat::Xlsx})
+        QTest::newRow(exportFileExtension(format).toLatin1().constData()) << format;
+}
+
+// An export into a full disk fails with what the system said and leaves no file behind; the
+// text formats stop reading at the first failed write.
+void tst_ExportJob::fullDiskSaysSo()
+{
+    QFETCH(ExportFormat, format);
+    SmallFilesystem disk(512 * 1024);
+    if (!disk.isValid())
+        QSKIP("cannot mount a small filesystem here (needs root)");
+    // About 40 MB of text, far more than the rows on their way to the disk at any time.
+    constexpr int kRows = 40000;
+    QVERIFY(m_db->exec(
+        u"CREATE TABLE IF NOT EXISTS roomy (id INT PRIMARY KEY, v TEXT);"
+        "INSERT IGNORE INTO roomy SELECT seq, REPEAT('v', 1000) FROM seq_1_to_%1"_s.arg(kRows)));
+    ExportRequest request = tableRequest(u"roomy"_s, {u"id"_s, u"v"_s}, format);
+    request.filePath = disk.filePath(u"roomy"_s);
+    const Run done = run(request);
+    QVERIFY(done.outcome.isFailed());
+    QVERIFY2(done.outcome.error.startsWith(u"Cannot write the file."_s) &&
+                 done.outcome.error.contains(u"No space left on device"_s),
+             qPrintable(done.outcome.error));
+    if (format != ExportFormat::Xlsx)
+        QVERIFY2(done.outcome.counts.rows < kRows / 2,
+                 qPrintable(QString::number(done.outcome.counts.rows)));
+    QCOMPARE(disk.files(), QStringList());
+}
+
+QTEST_MAIN(tst_ExportJob)
+#include "tst_ExportJob.moc"
