@@ -11,6 +11,7 @@
 #include "JobHandle.h"
 #include "JobRunner.h"
 #include "SmallFilesystem.h"
+#include "SqlTextHelpers.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -538,6 +539,10 @@ void tst_ExportJob::cancelAndKillLeaveTheOldFile()
     request.filePath = folder.filePath(u"export"_s);
     QVERIFY(writeFile(request.filePath, "old"));
     DatabaseBridge &bridge = m_bridge;
+    // Only this program's export: the test runs in another program (another locale) at once.
+    const QString ownExport = u"SELECT ID FROM information_schema.PROCESSLIST WHERE DB = "_s +
+                              toSqlLiteral(m_db->name()) +
+                              u" AND INFO LIKE '%SLEEP(60)%' AND INFO NOT LIKE '%PROCESSLIST%'"_s;
     bool stopped = false;
     const Run done = run(request, [&](JobHandle *job, qint64 rows) {
         if (rows == 0 || std::exchange(stopped, true))
@@ -546,11 +551,7 @@ void tst_ExportJob::cancelAndKillLeaveTheOldFile()
             job->cancel();
             return;
         }
-        const QString id = bridge
-                               .executeScalar(u"SELECT ID FROM information_schema.PROCESSLIST "
-                                              "WHERE INFO LIKE '%SLEEP(60)%' AND INFO NOT LIKE "
-                                              "'%PROCESSLIST%'"_s)
-                               .toString();
+        const QString id = bridge.executeScalar(ownExport).toString();
         QVERIFY(!id.isEmpty());
         QVERIFY(bridge.executeUpdateSync(u"KILL CONNECTION "_s + id, {}));
     });
