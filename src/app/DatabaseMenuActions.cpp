@@ -7,6 +7,7 @@
 #include "DumpSqlDialog.h"
 #include "MainWindow.h"
 #include "PageOpener.h"
+#include "SafeFileNames.h"
 #include "TabArea.h"
 #include "TableActions.h"
 #include "TreeBrowser.h"
@@ -79,7 +80,7 @@ void DatabaseMenuActions::dump()
         return;
     const QString path = UserPrompts::instance().getSaveFileName(
         m_parts.window, u"Dump Database"_s,
-        rememberedDumpFolder() + u'/' + dumpFileBaseName(m_database) + u".sql"_s,
+        rememberedDumpFolder() + u'/' + safeFileBaseName(m_database) + u".sql"_s,
         u"SQL Files (*.sql)"_s);
     // The file chooser ran an event loop: the connection may have closed meanwhile.
     if (path.isEmpty() || !m_parts.sessions->isCurrent(ticket))

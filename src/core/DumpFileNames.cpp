@@ -1,5 +1,7 @@
 #include "DumpFileNames.h"
 
+#include "SafeFileNames.h"
+
 #include <QDir>
 #include <QSet>
 #include <QSettings>
@@ -8,12 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool isUnsafeFileNameCharacter(QChar c)
-{
-    static const QString refused = u"/\\:*?\"<>|"_s;
-    return c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c);
-}
 
 QSettings dumpSettings()
 {
@@ -35,25 +31,13 @@ void rememberDumpFolder(const QString &folder)
     dumpSettings().setValue(u"lastDumpFolder"_s, folder);
 }
 
-QString dumpFileBaseName(const QString &table)
-{
-    QString name = table;
-    for (QChar &c : name) {
-        if (isUnsafeFileNameCharacter(c))
-            c = u'_';
-    }
-    for (qsizetype i = 0; i < name.size() && name[i] == u'.'; ++i)
-        name[i] = u'_';
-    return name.isEmpty() ? u"_"_s : name;
-}
-
 QList<TableDumpTarget> dumpTargetsInFolder(const QString &folder, const QStringList &tables)
 {
     const QDir dir(folder);
     QSet<QString> taken;
     QList<TableDumpTarget> targets;
     for (const QString &table : tables) {
-        const QString base = dumpFileBaseName(table);
+        const QString base = safeFileBaseName(table);
         QString file = base + u".sql"_s;
         for (int counter = 2; taken.contains(file.toLower()); ++counter)
             file = u"%1_%2.sql"_s.arg(base).arg(counter);

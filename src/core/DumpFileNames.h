@@ -7,9 +7,6 @@
 // File names for table dumps. A table may be called anything ("a/b", "../x", "CON"), so its
 // name is made into one plain file name that stays inside the chosen folder.
 
-// The table's name with path separators, control characters and the characters file systems
-// refuse replaced by "_", leading dots too; "_" for an empty name. Without extension.
-QString dumpFileBaseName(const QString &table);
 // The folder the dump commands propose: the one of the last dump (the setting "lastDumpFolder"),
 // at first the desktop.
 QString rememberedDumpFolder();

@@ -4,6 +4,7 @@
 #include "DatabaseBridge.h"
 #include "DumpFileNames.h"
 #include "JobProgressDialog.h"
+#include "SafeFileNames.h"
 #include "TableActionHost.h"
 #include "TableDuplicateJob.h"
 #include "TableOperations.h"
@@ -357,7 +358,7 @@ bool TableActions::dump(const QStringList &tables) const
     if (tables.size() == 1) {
         const QString path = prompts().getSaveFileName(
             m_host->dialogParent(), u"Dump Table"_s,
-            folder + u'/' + dumpFileBaseName(tables.first()) + u".sql"_s, u"SQL Files (*.sql)"_s);
+            folder + u'/' + safeFileBaseName(tables.first()) + u".sql"_s, u"SQL Files (*.sql)"_s);
         if (path.isEmpty())
             return false;
         rememberDumpFolder(QFileInfo(path).absolutePath());

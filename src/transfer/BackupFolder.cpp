@@ -1,6 +1,7 @@
 #include "BackupFolder.h"
 
 #include "DumpFileNames.h"
+#include "SafeFileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ QString dateText(const QString &fileName)
 
 BackupFolder::BackupFolder(const QString &database)
     : m_database(database)
-    , m_fileName(dumpFileBaseName(database))
+    , m_fileName(safeFileBaseName(database))
 {}
 
 QString BackupFolder::path() const

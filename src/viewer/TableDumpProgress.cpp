@@ -6,6 +6,7 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "SafeFileNames.h"
 
 #include <QFileInfo>
 
@@ -17,7 +18,7 @@ TableDumpProgress *TableDumpProgress::start(const ConnectionInfo &profile, const
 {
     const QString path = UserPrompts::instance().getSaveFileName(
         parent, QStringLiteral("Dump SQL File"),
-        rememberedDumpFolder() + QLatin1Char('/') + dumpFileBaseName(table) + ".sql",
+        rememberedDumpFolder() + QLatin1Char('/') + safeFileBaseName(table) + ".sql",
         QStringLiteral("SQL Files (*.sql)"));
     if (path.isEmpty())
         return nullptr;
