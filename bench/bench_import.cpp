@@ -146,21 +146,11 @@ int writeStatements(DatabaseBridge &bridge, const QString &database, const QStri
     return error.isEmpty() ? 0 : 1;
 }
 
-ConnectionInfo profile(const QStringList &args)
-{
-    ConnectionInfo info;
-    info.host = u"127.0.0.1"_s;
-    info.port = args.value(0).toInt();
-    info.username = args.value(1);
-    info.password = args.value(2);
-    return info;
-}
-
 int runImport(DatabaseBridge &bridge, const QStringList &args)
 {
     const QString database = args.at(3);
     ImportRequest request;
-    request.profile = profile(args);
+    request.profile = benchProfile(args);
     request.database = database;
     request.table = u"target"_s;
     const QString format = args.at(4);
