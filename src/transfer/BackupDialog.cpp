@@ -360,6 +360,9 @@ void BackupDialog::endOperation(const QString &status, const QString &logLine)
 
 void BackupDialog::onOperationFinished(bool success, const QString &message)
 {
+    // The bar follows estimated row counts; a finished run has done all of its work.
+    if (success)
+        m_progress->setValue(100);
     endOperation(success ? u"Completed"_s : u"Error"_s,
                  (success ? u"[SUCCESS] "_s : u"[ERROR] "_s) + message);
     if (success)

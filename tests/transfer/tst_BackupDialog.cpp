@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -152,6 +153,8 @@ void tst_BackupDialog::backupChangeRestore()
     dialog.show();
     button(dialog, u"New Backup"_s)->click();
     QCOMPARE(waitForOutcome(prompts), u"information|Success|Backup completed successfully."_s);
+    // A finished backup shows a full bar, whatever the row estimate it started from.
+    QCOMPARE(dialog.findChild<QProgressBar *>()->value(), 100);
     QCOMPARE(status(dialog), u"Completed"_s);
     auto *list = dialog.findChild<QListWidget *>();
     QCOMPARE(list->count(), 1);
