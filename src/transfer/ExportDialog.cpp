@@ -14,12 +14,12 @@
 #include "JobRunner.h"
 #include "SafeFileNames.h"
 #include "SqlTextHelpers.h"
+#include "WhenFinished.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -340,10 +340,15 @@ void ExportDialog::loadColumns()
                             .arg(sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table));
     // A query reads its tables in the database it runs in, set in the same unit of work.
     const QString database = m_customQuery ? m_queryDatabase : QString();
-    auto *watcher = new QFutureWatcher<QueryResult>(this);
-    connect(watcher, &QFutureWatcher<QueryResult>::finished, this, [this, watcher] {
-        const QueryResult result = watcher->result();
-        watcher->deleteLater();
+    const QFuture<QueryResult> columns =
+        m_bridge->runExclusive([database, statement](BridgeSession &session) {
+            QueryResult result;
+            if (!database.isEmpty())
+                result =
+                    session.query(QStringLiteral("USE `%1`").arg(sqlEscapeIdentifier(database)));
+            return result.error.isEmpty() ? session.query(statement) : result;
+        });
+    whenFinished(this, columns, [this](const QueryResult &result) {
         if (!result.error.isEmpty())
             return; // the list stays empty; Start then says no column was chosen
         QList<QString> names;
@@ -357,12 +362,6 @@ void ExportDialog::loadColumns()
         }
         showColumns(names);
     });
-    watcher->setFuture(m_bridge->runExclusive([database, statement](BridgeSession &session) {
-        QueryResult result;
-        if (!database.isEmpty())
-            result = session.query(QStringLiteral("USE `%1`").arg(sqlEscapeIdentifier(database)));
-        return result.error.isEmpty() ? session.query(statement) : result;
-    }));
 }
 
 void ExportDialog::showColumns(const QList<QString> &names)

@@ -17,11 +17,11 @@
 #include "JobRunner.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -479,15 +479,13 @@ void ImportWizard::loadTableColumns()
         m_targetColumnsLoaded = true;
         return;
     }
-    auto *watcher = new QFutureWatcher<QueryResult>(this);
-    connect(watcher, &QFutureWatcher<QueryResult>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        m_targetColumns = targetColumnsFromDescribe(watcher->result());
-        m_targetColumnsLoaded = true;
-        if (m_afterTargetColumns)
-            std::exchange(m_afterTargetColumns, nullptr)();
-    });
-    watcher->setFuture(m_bridge->executeNativeQuery(describeTableStatement(m_db, m_table)));
+    whenFinished(this, m_bridge->executeNativeQuery(describeTableStatement(m_db, m_table)),
+                 [this](const QueryResult &result) {
+                     m_targetColumns = targetColumnsFromDescribe(result);
+                     m_targetColumnsLoaded = true;
+                     if (m_afterTargetColumns)
+                         std::exchange(m_afterTargetColumns, nullptr)();
+                 });
 }
 
 void ImportWizard::whenTargetColumnsLoaded(std::function<void()> continuation)
