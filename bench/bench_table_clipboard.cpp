@@ -6,6 +6,8 @@
 //   bench_table_clipboard check     <port> <user> <password> <database> <table> <target>
 // "copypaste" drops the target's table first, so that both sides create it afresh; "check"
 // compares the two tables by CHECKSUM TABLE.
+#include "ClipboardText.h"
+#include "TableClipboardFormat.h"
 #include "TableCopy.h"
 #include "TablePaste.h"
 
@@ -76,6 +78,12 @@ int copyPaste(DatabaseBridge &bridge, const QString &database, const QString &ta
     QObject::connect(copy, &TableCopy::finished, &loop, &QEventLoop::quit);
     loop.exec();
     const qint64 copied = timer.elapsed();
+    {
+        // A document below the file size is held by the clipboard itself, in this process.
+        const QByteArray text = ClipboardText::read();
+        if (!text.startsWith(TableClipboardFormat::filePrefix))
+            std::printf("document held on the clipboard: %.1f MB\n", text.size() / 1048576.0);
+    }
     bool pasted = false;
     TablePaste *paste = TablePaste::start(
         &window, target, [&bridge] { return &bridge; }, {},

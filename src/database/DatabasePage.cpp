@@ -399,15 +399,27 @@ void DatabasePage::writeListingRows(const std::shared_ptr<const TableListing> &l
     QTimer::singleShot(0, this, [this, listing, generation, end, count] {
         if (end < count)
             writeListingRows(listing, generation, end);
-        else if (isCurrentListing(generation))
-            finishListing(*listing);
+        else
+            finishListing(listing, generation);
     });
 }
 
-void DatabasePage::finishListing(const TableListing &listing)
+void DatabasePage::finishListing(const std::shared_ptr<const TableListing> &listing,
+                                 quint64 generation)
 {
+    if (!isCurrentListing(generation))
+        return;
     applyDatabaseTableListColumnWidths(m_list);
+    // The sort of thousands of rows is a turn of its own; what follows it gets the next one.
     m_list->setSortingEnabled(true);
+    QTimer::singleShot(0, this, [this, listing, generation] {
+        if (isCurrentListing(generation))
+            announceListing(*listing);
+    });
+}
+
+void DatabasePage::announceListing(const TableListing &listing)
+{
     emit tablesListed(listing.names);
     m_diagram->setTables(listing.names);
     m_host->showStatus(u"Tables refreshed."_s);

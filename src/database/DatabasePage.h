@@ -80,7 +80,8 @@ private:
     void writeListingRows(const std::shared_ptr<const TableListing> &listing, quint64 generation,
                           int from);
     bool isCurrentListing(quint64 generation) const;
-    void finishListing(const TableListing &listing);
+    void finishListing(const std::shared_ptr<const TableListing> &listing, quint64 generation);
+    void announceListing(const TableListing &listing);
     void applyFilter(const QString &text);
     void toggleSort();
     void switchView(int id);

@@ -4,30 +4,50 @@
 
 #include "SqlTextHelpers.h"
 
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // Nesting deeper than this is refused, so that a hostile text cannot exhaust the stack.
 constexpr int kMaxDepth = 256;
+// A document read from a device comes in pieces of this size; only the piece being read (and
+// a token that spans two pieces) is held.
+constexpr qint64 kChunk = 256 * 1024;
+
+} // namespace
 
 // A reader of JSON text (RFC 8259) that walks the bytes in place: values are checked and
-// skipped, and only what the caller asks for is decoded.
-class JsonScanner
+// skipped, and only what the caller asks for is decoded. The text is either all in memory or
+// read from a device piece by piece, as the scanner comes to it.
+class ClipboardJsonScanner
 {
 public:
-    JsonScanner(const QByteArray &text, qsizetype pos = 0)
+    ClipboardJsonScanner(const QByteArray &text, qsizetype pos = 0)
         : m_text(text.constData())
         , m_size(text.size())
         , m_pos(pos)
     {}
 
-    qsizetype pos() const { return m_pos; }
+    // Reads `device` from its current position on.
+    explicit ClipboardJsonScanner(QIODevice &device)
+        : m_device(&device)
+        , m_base(device.pos())
+    {}
+
+    // The position in the whole text.
+    qint64 pos() const { return m_base + m_pos; }
+    // Whether the device failed to deliver its bytes (the text then ends early).
+    bool readFailed() const { return m_readFailed; }
 
     char peek()
     {
         skipBlanks();
-        return m_pos < m_size ? m_text[m_pos] : '\0';
+        return more() ? m_text[m_pos] : '\0';
     }
 
     bool take(char c)
@@ -41,7 +61,7 @@ public:
     bool atEnd()
     {
         skipBlanks();
-        return m_pos == m_size;
+        return !more() && !m_readFailed;
     }
 
     // Checks and passes one value; `count` gets an array's number of elements.
@@ -121,7 +141,15 @@ public:
         if (out)
             out->clear();
         qsizetype run = m_pos;
-        while (m_pos < m_size) {
+        for (;;) {
+            if (m_pos == m_size) {
+                // The piece ends inside the string: keep what it holds and read on.
+                if (out)
+                    out->append(m_text + run, m_pos - run);
+                if (!refill())
+                    return false;
+                run = m_pos;
+            }
             const auto c = static_cast<unsigned char>(m_text[m_pos]);
             if (c == '"') {
                 if (out)
@@ -142,32 +170,69 @@ public:
                 return false;
             run = m_pos;
         }
-        return false;
     }
 
-    // At a number: its text as written.
+    // At a number: its text as written, valid until the scanner reads on.
     bool takeNumber(QByteArrayView *number)
     {
         skipBlanks();
-        const qsizetype start = m_pos;
-        if (!skipNumber())
-            return false;
-        *number = QByteArrayView(m_text + start, m_pos - start);
-        return true;
+        m_mark = m_pos;
+        const bool ok = skipNumber();
+        *number = QByteArrayView(m_text + m_mark, m_pos - m_mark);
+        m_mark = -1;
+        return ok;
     }
 
 private:
+    // Whether a byte is at the position, reading the next piece when needed.
+    bool more() { return m_pos < m_size || refill(); }
+
+    // Whether `count` bytes are at the position.
+    bool ensure(qsizetype count)
+    {
+        while (m_size - m_pos < count) {
+            if (!refill())
+                return false;
+        }
+        return true;
+    }
+
+    // Drops the bytes already passed (all but the marked ones) and appends the device's next
+    // piece. False when nothing more came.
+    bool refill()
+    {
+        if (!m_device || m_readFailed)
+            return false;
+        const qsizetype keep = m_mark >= 0 ? m_mark : m_pos;
+        const qsizetype left = m_buffer.size() - keep;
+        if (keep > 0) {
+            std::memmove(m_buffer.data(), m_buffer.constData() + keep, size_t(left));
+            m_buffer.truncate(left);
+            m_base += keep;
+            m_pos -= keep;
+            if (m_mark >= 0)
+                m_mark -= keep;
+        }
+        m_buffer.resize(left + kChunk);
+        const qint64 got = m_device->read(m_buffer.data() + left, kChunk);
+        m_buffer.truncate(left + std::max<qint64>(got, 0));
+        m_readFailed = got < 0;
+        m_text = m_buffer.constData();
+        m_size = m_buffer.size();
+        return got > 0;
+    }
+
     void skipBlanks()
     {
-        while (m_pos < m_size && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' ||
-                                  m_text[m_pos] == '\r' || m_text[m_pos] == '\t'))
+        while (more() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\r' ||
+                          m_text[m_pos] == '\t'))
             ++m_pos;
     }
 
     bool takeWord(const char *word)
     {
         const qsizetype length = qsizetype(qstrlen(word));
-        if (m_size - m_pos < length || qstrncmp(m_text + m_pos, word, size_t(length)) != 0)
+        if (!ensure(length) || qstrncmp(m_text + m_pos, word, size_t(length)) != 0)
             return false;
         m_pos += length;
         return true;
@@ -175,29 +240,31 @@ private:
 
     qsizetype digits()
     {
-        const qsizetype start = m_pos;
-        while (m_pos < m_size && m_text[m_pos] >= '0' && m_text[m_pos] <= '9')
+        qsizetype count = 0;
+        while (more() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') {
             ++m_pos;
-        return m_pos - start;
+            ++count;
+        }
+        return count;
     }
 
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
     bool skipNumber()
     {
-        if (m_pos < m_size && m_text[m_pos] == '-')
+        if (more() && m_text[m_pos] == '-')
             ++m_pos;
-        const qsizetype start = m_pos;
+        const char first = more() ? m_text[m_pos] : '\0';
         const qsizetype whole = digits();
-        if (whole == 0 || (whole > 1 && m_text[start] == '0'))
+        if (whole == 0 || (whole > 1 && first == '0'))
             return false;
-        if (m_pos < m_size && m_text[m_pos] == '.') {
+        if (more() && m_text[m_pos] == '.') {
             ++m_pos;
             if (digits() == 0)
                 return false;
         }
-        if (m_pos < m_size && (m_text[m_pos] == 'e' || m_text[m_pos] == 'E')) {
+        if (more() && (m_text[m_pos] == 'e' || m_text[m_pos] == 'E')) {
             ++m_pos;
-            if (m_pos < m_size && (m_text[m_pos] == '+' || m_text[m_pos] == '-'))
+            if (more() && (m_text[m_pos] == '+' || m_text[m_pos] == '-'))
                 ++m_pos;
             if (digits() == 0)
                 return false;
@@ -207,7 +274,7 @@ private:
 
     bool hex4(char32_t *value)
     {
-        if (m_size - m_pos < 4)
+        if (!ensure(4))
             return false;
         *value = 0;
         for (int i = 0; i < 4; ++i) {
@@ -248,7 +315,7 @@ private:
     // After a backslash.
     bool decodeEscape(QByteArray *out)
     {
-        if (m_pos >= m_size)
+        if (!more())
             return false;
         const char c = m_text[m_pos++];
         char plain = 0;
@@ -289,7 +356,7 @@ private:
         char32_t point = 0;
         if (!hex4(&point))
             return false;
-        if (point >= 0xD800 && point <= 0xDBFF && m_size - m_pos >= 6 && m_text[m_pos] == '\\' &&
+        if (point >= 0xD800 && point <= 0xDBFF && ensure(6) && m_text[m_pos] == '\\' &&
             m_text[m_pos + 1] == 'u') {
             const qsizetype back = m_pos;
             m_pos += 2;
@@ -306,10 +373,19 @@ private:
         return true;
     }
 
-    const char *m_text;
-    qsizetype m_size;
-    qsizetype m_pos;
+    const char *m_text = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_pos = 0;
+    QIODevice *m_device = nullptr;
+    QByteArray m_buffer;   // the piece read from the device
+    qint64 m_base = 0;     // the position of the piece in the whole text
+    qsizetype m_mark = -1; // the start of a token kept across a refill, or -1
+    bool m_readFailed = false;
 };
+
+namespace {
+
+using JsonScanner = ClipboardJsonScanner;
 
 // One member of a table object: reads the fields a paste uses and passes the others.
 bool readTableMember(JsonScanner &json, int depth, const QString &key, ClipboardTable &table)
@@ -340,9 +416,8 @@ struct Document
     ClipboardTable single; // the top-level object read as one table
 };
 
-bool readDocument(const QByteArray &text, Document &document)
+bool readDocument(JsonScanner &json, Document &document)
 {
-    JsonScanner json(text);
     if (json.peek() != '{')
         return false;
     const bool ok = json.readObject(0, [&](const QString &key) {
@@ -368,16 +443,14 @@ bool readDocument(const QByteArray &text, Document &document)
     return ok && json.atEnd();
 }
 
-} // namespace
-
-namespace TableClipboardReader {
-
-TableClipboardContent read(const QByteArray &json)
+TableClipboardContent readContent(JsonScanner &json)
 {
     TableClipboardContent content;
     Document document;
     if (!readDocument(json, document)) {
-        content.error = u"Clipboard does not contain valid table data (JSON)."_s;
+        content.error = json.readFailed()
+                            ? u"Failed to read temporary clipboard file."_s
+                            : u"Clipboard does not contain valid table data (JSON)."_s;
         return content;
     }
     if (document.type == QLatin1StringView(TableClipboardFormat::singleTableType))
@@ -387,6 +460,22 @@ TableClipboardContent read(const QByteArray &json)
     else
         content.error = u"Clipboard data is not a valid Vadrel object."_s;
     return content;
+}
+
+} // namespace
+
+namespace TableClipboardReader {
+
+TableClipboardContent read(const QByteArray &json)
+{
+    JsonScanner scanner(json);
+    return readContent(scanner);
+}
+
+TableClipboardContent read(QIODevice &device)
+{
+    JsonScanner scanner(device);
+    return readContent(scanner);
 }
 
 bool isDocument(const QByteArray &json)
@@ -446,16 +535,32 @@ bool appendCell(JsonScanner &json, QByteArray &sql, QByteArray &scratch)
 } // namespace
 
 ClipboardRowReader::ClipboardRowReader(const QByteArray &json, const ClipboardTable &table)
-    : m_json(json)
-    , m_pos(table.rowsBegin + 1)
-    , m_atEnd(table.rowsBegin < 0)
-{}
+    : m_atEnd(table.rowsBegin < 0)
+{
+    if (!m_atEnd)
+        m_json = std::make_unique<JsonScanner>(json, table.rowsBegin + 1);
+}
+
+ClipboardRowReader::ClipboardRowReader(QIODevice &device, const ClipboardTable &table)
+    : m_atEnd(table.rowsBegin < 0)
+{
+    if (m_atEnd)
+        return;
+    if (!device.seek(table.rowsBegin + 1)) {
+        m_atEnd = true;
+        m_error = u"the clipboard file could not be read: "_s + device.errorString();
+        return;
+    }
+    m_json = std::make_unique<JsonScanner>(device);
+}
+
+ClipboardRowReader::~ClipboardRowReader() = default;
 
 bool ClipboardRowReader::appendNextTuple(QByteArray &sql)
 {
     if (m_atEnd)
         return false;
-    JsonScanner json(m_json, m_pos);
+    JsonScanner &json = *m_json;
     if ((m_row > 0 && !json.take(',')) || json.peek() == ']') {
         m_atEnd = true; // the "]" of the rows
         return false;
@@ -473,10 +578,10 @@ bool ClipboardRowReader::appendNextTuple(QByteArray &sql)
     if (!ok) {
         sql.truncate(start);
         m_atEnd = true;
-        m_error = u"row %1 holds a value that is not a cell"_s.arg(m_row);
+        m_error = json.readFailed() ? u"the clipboard file could not be read"_s
+                                    : u"row %1 holds a value that is not a cell"_s.arg(m_row);
         return false;
     }
     sql.append(')');
-    m_pos = json.pos();
     return true;
 }

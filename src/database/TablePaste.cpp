@@ -61,16 +61,16 @@ ClipboardDocumentSource readClipboardDocument()
                        "program. It was not read."_s;
         return source;
     }
-    QFile file(path);
-    if (!file.exists()) {
+    auto file = std::make_shared<QFile>(path);
+    if (!file->exists()) {
         source.error = u"Temporary clipboard file not found. Data may have been cleared."_s;
         return source;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         source.error = u"Failed to read temporary clipboard file."_s;
         return source;
     }
-    source.json = file.readAll();
+    source.file = std::move(file);
     source.filePath = path;
     return source;
 }
@@ -86,7 +86,9 @@ TablePaste *TablePaste::start(QWidget *window, const QString &database, BridgeLo
         prompts.warning(window, kPasteError, source.error);
         return nullptr;
     }
-    TableClipboardContent content = TableClipboardReader::read(source.json);
+    // Every table is read, and the whole document checked, before anything is sent.
+    TableClipboardContent content = source.file ? TableClipboardReader::read(*source.file)
+                                                : TableClipboardReader::read(source.json);
     if (!content.isValid()) {
         prompts.warning(window, kPasteError, content.error);
         return nullptr;
@@ -143,6 +145,7 @@ TablePaste::TablePaste(QWidget *window, const QString &database, BridgeLookup br
 {
     m_request.database = database;
     m_request.json = std::move(source.json);
+    m_request.file = std::move(source.file);
     m_request.tables = std::move(content.tables);
     m_dialog = new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, m_tableCount, window);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);

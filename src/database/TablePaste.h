@@ -13,6 +13,7 @@
 #include <memory>
 
 class DatabaseBridge;
+class QFile;
 class QProgressDialog;
 class QWidget;
 struct JobOutcome;
@@ -22,8 +23,11 @@ struct JobOutcome;
 struct ClipboardDocumentSource
 {
     bool empty = false; // the clipboard holds no text: a paste does nothing, says nothing
-    QByteArray json;
-    QString filePath; // the store file the document came from; empty for the clipboard text
+    QByteArray json;    // the clipboard's text, when that is the document
+    // The store file the document is in, open for reading: read in pieces, never whole. Kept
+    // open until the paste ends, so that a newer copy that removes it does not cut the paste.
+    std::shared_ptr<QFile> file;
+    QString filePath; // the store file's path; empty for the clipboard text
     QString error;    // for the user, when the document cannot be read
 
     bool isValid() const { return !empty && error.isEmpty(); }

@@ -7,6 +7,7 @@
 #include "JobContext.h"
 #include "SqlTextHelpers.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QThreadPool>
@@ -243,7 +244,8 @@ QString PasteRun::insertRows(int index, const QString &target)
         return rollBack(m_server->lastError());
 
     const QByteArray prefix = insertPrefix(m_request.database, target, table.columns).toUtf8();
-    ClipboardRowReader rows(m_request.json, table);
+    ClipboardRowReader rows = m_request.file ? ClipboardRowReader(*m_request.file, table)
+                                             : ClipboardRowReader(m_request.json, table);
     // The next statement is built on a thread of its own while the server inserts the last.
     // Declared after the rows it reads: going out of scope, it waits for the batch it builds.
     QThreadPool builder;

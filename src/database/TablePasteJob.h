@@ -9,9 +9,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DatabaseBridge;
+class QFile;
 class JobContext;
 
 // What a paste of clipboard tables into one database is to do.
@@ -19,7 +21,8 @@ struct TablePasteRequest
 {
     ConnectionInfo profile;       // of the target connection; the job opens its own connection
     QString database;             // the target database
-    QByteArray json;              // the document
+    QByteArray json;              // the document, when it came as the clipboard's text
+    std::shared_ptr<QFile> file;  // else the file it is in, open for reading
     QList<ClipboardTable> tables; // its tables (TableClipboardReader::read)
     // With one table: the name the user chose, used as typed. Otherwise each table gets the
     // first free name of source, source_copy, source_copy_1, source_copy_2, ...

@@ -97,6 +97,8 @@ private slots:
     void validClipboardData_data();
     void validClipboardData();
     void pasteFromTheStoreFile();
+    void storeFileOfManyPieces_data();
+    void storeFileOfManyPieces();
     void outsideInputIsRefused_data();
     void outsideInputIsRefused();
     void freeNamesAndTheOneTablePrompt();
@@ -379,6 +381,50 @@ void tst_TableClipboard::pasteFromTheStoreFile()
     QCOMPARE(m_prompts->entries(u"warning"_s),
              QStringList{u"Paste Error|Temporary clipboard file not found. Data may have been "
                          "cleared."_s});
+}
+
+void tst_TableClipboard::storeFileOfManyPieces_data()
+{
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("whole") << false;
+    QTest::newRow("broken_near_its_end") << true;
+}
+
+// A file is read in pieces, not whole: a document of many pieces pastes every value, with
+// strings and escapes cut where the pieces meet; one broken after its last row is refused
+// before anything reaches the server.
+void tst_TableClipboard::storeFileOfManyPieces()
+{
+    QFETCH(bool, broken);
+    QVERIFY(m_source->exec(u"DROP TABLE IF EXISTS pieces"_s));
+    QVERIFY(m_source->exec(u"CREATE TABLE pieces (id INT PRIMARY KEY, body TEXT)"_s));
+    QVERIFY(m_source->exec(u"INSERT INTO pieces SELECT seq, CONCAT(seq, REPEAT('é\"\\\\\t', "
+                           "40)) FROM seq_1_to_5000"_s));
+    const bool copied = copy(m_source->name(), {u"pieces"_s, u"t"_s});
+    QByteArray document = clipboardText().toUtf8();
+    if (broken)
+        document.chop(1);
+    QVERIFY(copied && document.size() > 1024 * 1024);
+    const QString path = storeFile(document);
+    QVERIFY(!path.isEmpty());
+    setClipboard(u"VADREL_FILE:"_s + path);
+
+    ScratchDatabase target(u"cliptgt"_s);
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    const bool pasted = paste(target.name(), m_bridge.get());
+    if (broken) {
+        QVERIFY(!pasted);
+        QCOMPARE(m_prompts->log, QStringList{u"warning|Paste Error|Clipboard does not contain "
+                                             "valid table data (JSON)."_s});
+        QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
+        QVERIFY(m_source->exec(u"DROP TABLE pieces"_s));
+        return;
+    }
+    QVERIFY(pasted);
+    for (const QString &table : {u"pieces"_s, u"t"_s})
+        QCOMPARE(ValueTable::checksum(*m_bridge, target.name(), table),
+                 ValueTable::checksum(*m_bridge, m_source->name(), table));
+    QVERIFY(m_source->exec(u"DROP TABLE pieces"_s));
 }
 
 void tst_TableClipboard::outsideInputIsRefused_data()

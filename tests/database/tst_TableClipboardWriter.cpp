@@ -1,6 +1,7 @@
 #include "TableClipboardReader.h"
 #include "TableClipboardWriter.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -77,6 +78,55 @@ QStringList readBack(const QByteArray &json)
     return read;
 }
 
+// A file that delivers its text a few bytes per read, so that every token of a document meets
+// the end of a piece somewhere; it can also fail from a position on.
+class TrickleFile final : public QBuffer
+{
+public:
+    explicit TrickleFile(const QByteArray &text, qint64 failFrom = -1)
+        : m_text(text)
+        , m_failFrom(failFrom)
+    {
+        setBuffer(&m_text);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_failFrom >= 0 && pos() >= m_failFrom)
+            return -1;
+        return QBuffer::readData(data, qMin<qint64>(maxSize, 1 + pos() % 3));
+    }
+
+private:
+    QByteArray m_text;
+    qint64 m_failFrom;
+};
+
+// readBack of the document read from a file in pieces.
+QStringList readBackStreamed(const QByteArray &json, qint64 failFrom = -1)
+{
+    TrickleFile file(json, failFrom);
+    const TableClipboardContent content = TableClipboardReader::read(file);
+    if (!content.isValid())
+        return {u"<unreadable: "_s + content.error + u'>'};
+    QStringList read;
+    for (const ClipboardTable &table : content.tables) {
+        read.append(table.name + u'/' + table.columns.join(u',') + u'/' +
+                    QString::number(table.rowCount));
+        ClipboardRowReader rows(file, table);
+        QByteArray tuple;
+        while (rows.appendNextTuple(tuple)) {
+            read.append(QString::fromUtf8(tuple));
+            tuple.clear();
+        }
+        if (!rows.error().isEmpty())
+            read.append(u"<error: "_s + rows.error() + u'>');
+    }
+    return read;
+}
+
 QByteArray readAll(QFile &file)
 {
     file.seek(0);
@@ -97,6 +147,9 @@ private slots:
     void discardedTableLeavesNoTrace();
     void documentTypes_data();
     void documentTypes();
+    void documentTypesFromAFile_data();
+    void documentTypesFromAFile();
+    void fileReadInPiecesReadsTheSame();
     void foreignLayoutsAndEscapes_data();
     void foreignLayoutsAndEscapes();
     void cellsThatNoCopyWrites_data();
@@ -297,6 +350,45 @@ void tst_TableClipboardWriter::documentTypes()
     QCOMPARE(content.error, error);
     QCOMPARE(content.tables.size(), tables);
     QCOMPARE(TableClipboardReader::isDocument(json), error.isEmpty());
+}
+
+void tst_TableClipboardWriter::documentTypesFromAFile_data()
+{
+    documentTypes_data();
+}
+
+// A document in a file is checked as a whole as well, though it is read in pieces.
+void tst_TableClipboardWriter::documentTypesFromAFile()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+    QFETCH(int, tables);
+    TrickleFile file(json);
+    const TableClipboardContent content = TableClipboardReader::read(file);
+    QCOMPARE(content.error, error);
+    QCOMPARE(content.tables.size(), tables);
+}
+
+// Read from a file a few bytes at a time, a document gives the tables and tuples it gives in
+// memory, in either layout, with strings, escapes, numbers and binary cells cut anywhere; a
+// file that fails to deliver is an error, not a shorter document.
+void tst_TableClipboardWriter::fileReadInPiecesReadsTheSame()
+{
+    const QByteArray document = R"json({"tables": [{"columns": ["a", "b", "c", "d", "e", "f"],
+        "create_sql": "CREATE TABLE `t` (`a` int)",
+        "data": [["\u00e9\ud83d\ude00\/\"\\\n\t", -1.5e-3, 0, true, false, null],
+                 [{"base64": "AAEC/w=="}, "plain text of some length", 12345678901234567890]],
+        "table_name": "t"},
+        {"data": [], "table_name": "empty", "create_sql": ""}], "type": "vadrel_tables"})json";
+    const QByteArray compact = QJsonDocument::fromJson(document).toJson(QJsonDocument::Compact);
+    QVERIFY(!compact.isEmpty());
+    const QStringList expected = readBack(document);
+    QCOMPARE(expected.size(), 1 + 2 + 1);
+    QCOMPARE(readBackStreamed(document), expected);
+    QCOMPARE(readBackStreamed(compact), readBack(compact));
+
+    QCOMPARE(readBackStreamed(document, document.size() - 5),
+             QStringList{u"<unreadable: Failed to read temporary clipboard file.>"_s});
 }
 
 void tst_TableClipboardWriter::foreignLayoutsAndEscapes_data()
