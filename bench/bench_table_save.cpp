@@ -9,7 +9,7 @@
 // every UPDATE changes its row) and prints the time from Apply to the save's end in ms.
 #include "EditableSqlModel.h"
 #include "TableChangeWriter.h"
-#include "TableDataLoad.h"
+#include "TablePageLoad.h"
 #include "TableSavePlan.h"
 
 #include "UserPrompts.h"
@@ -115,16 +115,16 @@ int save(DatabaseBridge &bridge, const QString &database, int round)
     options.database = database;
     options.table = kTable;
     const TableInitialLoadBundle bundle = loadTableInitialSync(&bridge, options);
-    if (!bundle.error.isEmpty() || bundle.rows.size() != kRows) {
-        std::fprintf(stderr, "load failed: %s\n", qPrintable(bundle.error));
+    if (!bundle.rows.error.isEmpty() || !bundle.metadata || bundle.rows.rows.size() != kRows) {
+        std::fprintf(stderr, "load failed: %s\n", qPrintable(bundle.rows.error));
         return 1;
     }
     QWidget tab;
     EditableSqlModel model;
-    model.setHeaders(bundle.columnNames);
-    model.setRecords(bundle.rows);
+    model.setHeaders(bundle.metadata->columnNames);
+    model.setRecords(bundle.rows.rows);
     TableChangeWriter writer(database, kTable, &bridge, &model, &tab);
-    writer.setKeys(bundle.primaryKeyColumns, {0}, bundle.autoIncrementColumns);
+    writer.setKeys(tableKeysOnGrid(*bundle.metadata, bundle.metadata->columnNames));
 
     const RoundChanges changes = changesOfRound(round);
     for (auto row = changes.edits.constBegin(); row != changes.edits.constEnd(); ++row) {

@@ -556,6 +556,8 @@ void DataTableViewer::applyOverlayTheme()
 // ---------------------------------------------------------------------------------------------
 // Loads
 
+// The first load is a page load that does not know the table's columns yet; the row count
+// follows it.
 void DataTableViewer::startInitialLoad()
 {
     if (!bridge) {
@@ -563,48 +565,34 @@ void DataTableViewer::startInitialLoad()
         return;
     }
     requested.currentPage = 1;
+    requested.totalRows = 0;
     showLoadingOverlay(QString());
     model->setReadOnly(true);
-    TableLoadOptions options;
-    options.database = dbName;
-    options.table = tableName;
-    options.pageSize = requested.pageSize;
-    options.sortColumn = requested.sortColumn;
-    options.sortOrder = requested.sortOrder;
-    options.sortEnabled = requested.sortEnabled;
-    loadRunner->startInitialLoad(options);
+    loadRunner->startInitialLoad(pageRequest(requested, false));
 }
 
-void DataTableViewer::handleInitialLoadFinished(const TableInitialLoadBundle &bundle)
+void DataTableViewer::handleInitialLoadFinished(const TablePageResult &result)
 {
     model->setReadOnly(false);
-    if (!bundle.error.isEmpty()) {
+    if (!result.rows.error.isEmpty()) {
         requested = paging;
         showPageSizeInCombo(paging.pageSize);
-        showLoadError(bundle.error);
+        showLoadError(result.rows.error);
         return;
     }
-    applyInitialLoadBundle(bundle);
+    applyInitialLoadBundle(result);
     pageEdit->setText(QString::number(paging.currentPage));
     hideLoadingOverlay();
 }
 
-void DataTableViewer::applyInitialLoadBundle(const TableInitialLoadBundle &bundle)
+void DataTableViewer::applyInitialLoadBundle(const TablePageResult &result)
 {
-    TableMetadata metadata;
-    metadata.columnNames = bundle.columnNames;
-    metadata.columnTypes = bundle.columnTypes;
-    metadata.primaryKeyColumns = bundle.primaryKeyColumns;
-    metadata.autoIncrementColumns = bundle.autoIncrementColumns;
-    applyTableMetadata(metadata);
-    paging = requested;
-    paging.currentPage = 1;
-    paging.totalRows = bundle.totalRowCount;
+    if (result.metadata)
+        applyTableMetadata(*result.metadata);
+    paging = result.paging;
     requested = paging;
     initialLoadApplied = true;
-    QueryResult rows;
-    rows.rows = bundle.rows;
-    applyDataQueryResult(rows);
+    applyDataQueryResult(result.rows);
 }
 
 void DataTableViewer::applyTableMetadata(const TableMetadata &metadata)
@@ -614,10 +602,7 @@ void DataTableViewer::applyTableMetadata(const TableMetadata &metadata)
         columnMetas.append({metadata.columnTypes.value(i)});
     model->setHeaders(metadata.columnNames, metadata.columnTypes);
     syncColumnHeaderMetadata();
-    primaryKeyColumns = metadata.primaryKeyColumns;
-    autoIncrementColumns = metadata.autoIncrementColumns;
-    rebuildPkColumnIndices();
-    changeWriter->setKeys(primaryKeyColumns, pkColumnIndices, autoIncrementColumns);
+    changeWriter->setKeys(tableKeysOnGrid(metadata, gridColumnNames()));
 }
 
 // Until the first load has been applied there are no columns or keys to page with, so any
@@ -636,17 +621,25 @@ void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
     }
     showLoadingOverlay(QString());
     model->setReadOnly(true);
+    loadRunner->startPageLoad(pageRequest(target, recount));
+}
+
+// Before the first load the grid knows no columns, and the request reads them with the page.
+TablePageRequest DataTableViewer::pageRequest(const TablePaging &target, bool recount) const
+{
     TablePageRequest request;
     request.database = dbName;
     request.table = tableName;
     request.paging = target;
     request.recount = recount;
-    request.knownColumns = gridColumnNames();
-    QList<QString> types;
-    for (const ColumnMeta &meta : std::as_const(columnMetas))
-        types.append(meta.sqlType);
-    request.floatColumns = floatColumnsOf(request.knownColumns, types);
-    loadRunner->startPageLoad(request);
+    if (initialLoadApplied) {
+        request.knownColumns = gridColumnNames();
+        QList<QString> types;
+        for (const ColumnMeta &meta : std::as_const(columnMetas))
+            types.append(meta.sqlType);
+        request.floatColumns = floatColumnsOf(request.knownColumns, types);
+    }
+    return request;
 }
 
 void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
@@ -909,15 +902,4 @@ void DataTableViewer::resizeTableColumns()
         tableView->setColumnWidth(column, std::max(defaultColumnWidthForSqlType(type), needed));
     }
     tableView->setUpdatesEnabled(true);
-}
-
-void DataTableViewer::rebuildPkColumnIndices()
-{
-    pkColumnIndices.clear();
-    const QList<QString> columns = gridColumnNames();
-    for (const QString &key : primaryKeyColumns) {
-        const qsizetype column = columns.indexOf(key);
-        if (column >= 0)
-            pkColumnIndices.append(static_cast<int>(column));
-    }
 }

@@ -27,8 +27,8 @@ class QVBoxLayout;
 class TableChangeWriter;
 class TableLoadRunner;
 struct QueryResult;
-struct TableInitialLoadBundle;
 struct TableMetadata;
+struct TablePageRequest;
 struct TablePageResult;
 
 // The tab that shows one table page by page: a toolbar with the search box, the grid over an
@@ -100,10 +100,11 @@ private:
     // Loads
     void startInitialLoad();
     void startPageLoad(const TablePaging &target, bool recount);
-    void handleInitialLoadFinished(const TableInitialLoadBundle &bundle);
+    TablePageRequest pageRequest(const TablePaging &target, bool recount) const;
+    void handleInitialLoadFinished(const TablePageResult &result);
     void handlePageLoadFinished(const TablePageResult &result);
     void handleRowCountFinished(qint64 rows);
-    void applyInitialLoadBundle(const TableInitialLoadBundle &bundle);
+    void applyInitialLoadBundle(const TablePageResult &result);
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);
     bool confirmDiscardChanges(const std::function<void()> &afterSave);
@@ -120,7 +121,6 @@ private:
     void syncColumnHeaderMetadata();
     void syncSortMarker();
     void resizeTableColumns();
-    void rebuildPkColumnIndices();
 
     // Buttons
     void handleAddRow();
@@ -137,7 +137,6 @@ private:
 
     bool initialLoadStarted = false;
     bool initialLoadApplied = false;
-    QList<int> pkColumnIndices;
     QList<ColumnMeta> columnMetas;
     QTableView *tableView = nullptr;
     EditableSqlModel *model = nullptr;
@@ -154,8 +153,6 @@ private:
     QPointer<DatabaseBridge> bridge;
     TablePaging paging;    // the page the grid shows
     TablePaging requested; // the page of the newest load (equal to `paging` when none runs)
-    QList<QString> primaryKeyColumns;
-    QList<QString> autoIncrementColumns;
     QLineEdit *pageEdit = nullptr;
     QWidget *loadingOverlay = nullptr;
     LoadingSpinner *spinner = nullptr;

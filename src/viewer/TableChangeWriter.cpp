@@ -42,21 +42,21 @@ QString TableChangeWriter::busyText()
                           "done.");
 }
 
-void TableChangeWriter::setKeys(const QList<QString> &primaryKeyColumns,
-                                const QList<int> &pkColumnIndices,
-                                const QList<QString> &autoIncrementColumns)
-{
-    m_primaryKeyColumns = primaryKeyColumns;
-    m_pkColumnIndices = pkColumnIndices;
-    m_autoIncrementColumns = autoIncrementColumns;
-}
-
 QList<QString> TableChangeWriter::columnNames() const
 {
     QList<QString> names;
     for (int column = 0; column < m_model->columnCount(); ++column)
         names.append(m_model->headerData(column, Qt::Horizontal).toString());
     return names;
+}
+
+// The key as loaded: a row whose key column was edited is still found by its old key.
+QList<QVariant> TableChangeWriter::loadedKeyOf(int row) const
+{
+    QList<QVariant> key;
+    for (const int column : std::as_const(m_keys.pkColumnIndices))
+        key.append(m_model->originalCellValue(row, column));
+    return key;
 }
 
 void TableChangeWriter::refuse(const QString &title, const QString &text)
@@ -95,13 +95,13 @@ void TableChangeWriter::submitChanges(const std::function<void()> &afterSave)
             afterSave();
         return;
     }
-    if (m_primaryKeyColumns.isEmpty()) {
+    if (m_keys.primaryKeyColumns.isEmpty()) {
         refuse(QStringLiteral("Cannot Update"),
                QStringLiteral("No primary key found for this table. Updates are disabled to "
                               "prevent data corruption."));
         return;
     }
-    if (m_pkColumnIndices.size() < m_primaryKeyColumns.size()) {
+    if (m_keys.pkColumnIndices.size() < m_keys.primaryKeyColumns.size()) {
         refuse(QStringLiteral("Cannot Update"),
                QStringLiteral("Could not resolve primary key columns for this table."));
         return;
@@ -115,14 +115,10 @@ void TableChangeWriter::submitChanges(const std::function<void()> &afterSave)
         updatesByRow[row].insert(edit.key().column(), edit.value());
         if (keyValuesByRow.contains(row))
             continue;
-        // The key as loaded: a row whose key column was edited is still found by its old key.
-        QList<QVariant> keys;
-        for (const int column : std::as_const(m_pkColumnIndices))
-            keys.append(m_model->originalCellValue(row, column));
-        keyValuesByRow.insert(row, keys);
+        keyValuesByRow.insert(row, loadedKeyOf(row));
     }
     const TableSavePlan plan = buildTableSavePlan(
-        m_database, m_table, m_primaryKeyColumns, columnNames(), m_autoIncrementColumns,
+        m_database, m_table, m_keys.primaryKeyColumns, columnNames(), m_keys.autoIncrementColumns,
         updatesByRow, keyValuesByRow, m_model->insertedRows(), m_model->columnCount());
     if (plan.statements.isEmpty()) {
         // Only blank new rows, which hold nothing to send.
@@ -183,7 +179,7 @@ void TableChangeWriter::deleteRows(const QSet<int> &rows)
         return !m_model->insertedRows().contains(row);
     };
     const bool touchesSavedRows = std::any_of(descending.cbegin(), descending.cend(), isSaved);
-    if (touchesSavedRows && m_primaryKeyColumns.isEmpty()) {
+    if (touchesSavedRows && m_keys.primaryKeyColumns.isEmpty()) {
         refuse(QStringLiteral("Delete Error"),
                QStringLiteral("Cannot delete saved records without primary keys."));
         return;
@@ -199,7 +195,7 @@ void TableChangeWriter::deleteRows(const QSet<int> &rows)
     for (const int row : std::as_const(descending)) {
         if (!isSaved(row))
             continue;
-        if (m_pkColumnIndices.size() < m_primaryKeyColumns.size()) {
+        if (m_keys.pkColumnIndices.size() < m_keys.primaryKeyColumns.size()) {
             UserPrompts::instance().critical(
                 m_dialogParent, QStringLiteral("Delete Error"),
                 QStringLiteral("Failed to delete records: %1")
@@ -207,10 +203,7 @@ void TableChangeWriter::deleteRows(const QSet<int> &rows)
                              .arg(row + 1)));
             return;
         }
-        QList<QVariant> keys;
-        for (const int column : std::as_const(m_pkColumnIndices))
-            keys.append(m_model->originalCellValue(row, column));
-        keyValuesByRow.insert(row, keys);
+        keyValuesByRow.insert(row, loadedKeyOf(row));
     }
 
     for (const int row : std::as_const(descending)) {
@@ -223,7 +216,7 @@ void TableChangeWriter::deleteRows(const QSet<int> &rows)
         return;
     }
     const TableSavePlan plan =
-        buildTableDeletePlan(m_database, m_table, m_primaryKeyColumns, keyValuesByRow);
+        buildTableDeletePlan(m_database, m_table, m_keys.primaryKeyColumns, keyValuesByRow);
     const QList<int> savedRows = keyValuesByRow.keys();
     const int generation = m_pageGeneration;
     const auto count = static_cast<int>(rows.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TableDataLoad.h"
 #include "TableSavePlan.h"
 
 #include <QFuture>
@@ -34,10 +35,10 @@ public:
     TableChangeWriter(const QString &database, const QString &table, DatabaseBridge *bridge,
                       EditableSqlModel *model, QWidget *dialogParent);
 
-    // The table's keys as the last load read them: primary-key column names in key order, the
-    // grid column of each one found among the grid's columns, auto-increment column names.
-    void setKeys(const QList<QString> &primaryKeyColumns, const QList<int> &pkColumnIndices,
-                 const QList<QString> &autoIncrementColumns);
+    // The table's keys as the last load read them, placed on the grid's columns: the one copy
+    // the tab holds, which every save and deletion goes by.
+    void setKeys(const TableKeys &keys) { m_keys = keys; }
+    const TableKeys &keys() const { return m_keys; }
 
     bool isRunning() const { return m_running; }
     // Why a reload, deletion or truncation waits while a write runs.
@@ -71,6 +72,7 @@ private:
     void finishDelete(const SaveChangesResult &result, const QList<int> &savedRows, int rowCount,
                       int pageGeneration);
     QList<QString> columnNames() const;
+    QList<QVariant> loadedKeyOf(int row) const;
     void refuse(const QString &title, const QString &text);
 
     QString m_database;
@@ -78,9 +80,7 @@ private:
     QPointer<DatabaseBridge> m_bridge;
     EditableSqlModel *m_model;
     QWidget *m_dialogParent;
-    QList<QString> m_primaryKeyColumns;
-    QList<int> m_pkColumnIndices;
-    QList<QString> m_autoIncrementColumns;
+    TableKeys m_keys;
     bool m_running = false;
     int m_pageGeneration = 0; // counts model resets: a new page makes a finished write's rows stale
 };

@@ -1,9 +1,6 @@
 #include "TableDataLoad.h"
 
-#include "TablePaging.h"
-
 #include "BridgeSession.h"
-#include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 
 namespace {
@@ -15,33 +12,6 @@ bool containsAny(const QString &text, std::initializer_list<const char *> words)
             return true;
     }
     return false;
-}
-
-// The page's own column names win over the metadata's: the rows are matched to the columns
-// that actually came with them, also when the table changed between the statements.
-void takeColumnNamesFromRows(const QList<QString> &pageColumns, TableInitialLoadBundle &bundle)
-{
-    if (pageColumns.isEmpty() || pageColumns == bundle.columnNames)
-        return;
-    QList<QString> types;
-    if (!bundle.columnNames.isEmpty()) {
-        for (const QString &name : pageColumns) {
-            const qsizetype known = bundle.columnNames.indexOf(name);
-            types.append(known >= 0 ? bundle.columnTypes.value(known) : QString());
-        }
-    }
-    bundle.columnNames = pageColumns;
-    bundle.columnTypes = types;
-}
-
-TablePaging firstPagePaging(const TableLoadOptions &options)
-{
-    TablePaging firstPage;
-    firstPage.pageSize = options.pageSize;
-    firstPage.sortColumn = options.sortColumn;
-    firstPage.sortOrder = options.sortOrder;
-    firstPage.sortEnabled = options.sortEnabled;
-    return firstPage;
 }
 
 TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatements &statements)
@@ -115,8 +85,18 @@ TableLoadStatements tableLoadStatements(const TableLoadOptions &options)
             .arg(schemaLiteral, tableLiteral);
     statements.count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table);
     statements.firstPage =
-        tablePageStatement(options.database, options.table, firstPagePaging(options));
+        tablePageStatement(options.database, options.table, firstPageOf(options));
     return statements;
+}
+
+TablePaging firstPageOf(const TableLoadOptions &options)
+{
+    TablePaging firstPage;
+    firstPage.pageSize = options.pageSize;
+    firstPage.sortColumn = options.sortColumn;
+    firstPage.sortOrder = options.sortOrder;
+    firstPage.sortEnabled = options.sortEnabled;
+    return firstPage;
 }
 
 TableMetadata readTableMetadata(BridgeSession &session, const QString &database,
@@ -130,53 +110,17 @@ qint64 countTableRows(BridgeSession &session, const QString &database, const QSt
     return countTableRows(session, tableLoadStatements(optionsForTable(database, table)));
 }
 
-namespace {
-
-TableInitialLoadBundle readFirstLoad(BridgeSession &session, const TableLoadOptions &options,
-                                     bool countRows)
+TableKeys tableKeysOnGrid(const TableMetadata &metadata, const QList<QString> &gridColumns)
 {
-    const TableLoadStatements statements = tableLoadStatements(options);
-    TableMetadata metadata = readTableMetadata(session, statements);
-    TableInitialLoadBundle bundle;
-    bundle.columnNames = std::move(metadata.columnNames);
-    bundle.columnTypes = std::move(metadata.columnTypes);
-    bundle.primaryKeyColumns = std::move(metadata.primaryKeyColumns);
-    bundle.autoIncrementColumns = std::move(metadata.autoIncrementColumns);
-    if (countRows)
-        bundle.totalRowCount = countTableRows(session, statements);
-    const QList<QString> floats = floatColumnsOf(bundle.columnNames, bundle.columnTypes);
-    QueryResult page =
-        session.query(floats.isEmpty() ? statements.firstPage
-                                       : tablePageStatement(options.database, options.table,
-                                                            firstPagePaging(options), floats));
-    if (page.error.isEmpty())
-        takeExactFloats(page, floats);
-    bundle.error = page.error;
-    if (page.error.isEmpty())
-        takeColumnNamesFromRows(page.columns, bundle);
-    bundle.rows = std::move(page.rows);
-    return bundle;
-}
-
-} // namespace
-
-TableInitialLoadBundle loadTableFirstPageSync(BridgeSession &session,
-                                              const TableLoadOptions &options)
-{
-    return readFirstLoad(session, options, false);
-}
-
-TableInitialLoadBundle loadTableInitialSync(BridgeSession &session, const TableLoadOptions &options)
-{
-    return readFirstLoad(session, options, true);
-}
-
-TableInitialLoadBundle loadTableInitialSync(DatabaseBridge *bridge, const TableLoadOptions &options)
-{
-    if (!bridge)
-        return {};
-    return bridge->runExclusiveSync(
-        [&options](BridgeSession &session) { return loadTableInitialSync(session, options); });
+    TableKeys keys;
+    keys.primaryKeyColumns = metadata.primaryKeyColumns;
+    keys.autoIncrementColumns = metadata.autoIncrementColumns;
+    for (const QString &key : metadata.primaryKeyColumns) {
+        const qsizetype column = gridColumns.indexOf(key);
+        if (column >= 0)
+            keys.pkColumnIndices.append(static_cast<int>(column));
+    }
+    return keys;
 }
 
 QString columnTypeIconForSqlType(const QString &sqlType)

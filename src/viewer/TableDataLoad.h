@@ -1,11 +1,11 @@
 #pragma once
 
+#include "TablePaging.h"
+
 #include <QList>
 #include <QString>
-#include <QVariant>
 
 class BridgeSession;
-class DatabaseBridge;
 
 // What the first load of a table tab reads.
 struct TableLoadOptions
@@ -27,19 +27,17 @@ struct TableMetadata
     QList<QString> autoIncrementColumns;
 };
 
-// Everything the grid needs to show a table: its columns, keys, row count and first page.
-// A statement that fails leaves its own part empty; `error` holds the server's message when
-// the rows could not be read, so that a failed load never looks like an empty table.
-struct TableInitialLoadBundle
+// The key columns of a table placed on its grid: what saving and deleting rows go by.
+struct TableKeys
 {
-    QList<QString> columnNames;
-    QList<QString> columnTypes; // parallel to columnNames, or empty when only the rows named them
-    QList<QString> primaryKeyColumns;
+    QList<QString> primaryKeyColumns; // in key order
+    // The grid column of each primary-key column, in key order, for those found among the
+    // grid's columns: fewer entries than primaryKeyColumns means a key column is not shown.
+    QList<int> pkColumnIndices;
     QList<QString> autoIncrementColumns;
-    qint64 totalRowCount = 0;
-    QList<QList<QVariant>> rows;
-    QString error;
 };
+// The keys of `metadata` found among `gridColumns` by exact name.
+TableKeys tableKeysOnGrid(const TableMetadata &metadata, const QList<QString> &gridColumns);
 
 // The statements of a first load, in the order they run. `showColumns` runs only when `columns`
 // names no column; every name is quoted or escaped for its place.
@@ -54,17 +52,8 @@ struct TableLoadStatements
 };
 TableLoadStatements tableLoadStatements(const TableLoadOptions &options);
 
-// Reads columns, keys, the row count and the first page, blocking; meant for a pool thread.
-// The statements run as one unit on the bridge's connection. A null bridge gives an empty
-// bundle without running anything.
-TableInitialLoadBundle loadTableInitialSync(DatabaseBridge *bridge,
-                                            const TableLoadOptions &options);
-TableInitialLoadBundle loadTableInitialSync(BridgeSession &session,
-                                            const TableLoadOptions &options);
-// The same without the row count (`totalRowCount` stays 0), for a tab that paints its first
-// page before the table is counted.
-TableInitialLoadBundle loadTableFirstPageSync(BridgeSession &session,
-                                              const TableLoadOptions &options);
+// The first page of the options' table, with their size and sort.
+TablePaging firstPageOf(const TableLoadOptions &options);
 
 // Column names, types, primary-key and auto-increment columns (no rows, no count).
 TableMetadata readTableMetadata(BridgeSession &session, const QString &database,

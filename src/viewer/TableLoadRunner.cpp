@@ -27,21 +27,20 @@ void TableLoadRunner::watch(const QFuture<Result> &future, Deliver deliver)
     watcher->setFuture(future);
 }
 
-bool TableLoadRunner::startInitialLoad(const TableLoadOptions &options)
+bool TableLoadRunner::startInitialLoad(const TablePageRequest &request)
 {
     if (!m_bridge)
         return false;
     const int countGeneration = ++m_countGeneration;
     m_counting = false;
     // The bridge counts its running tasks and waits for them before it goes away.
-    watch(m_bridge->runExclusive([options](BridgeSession &session) {
-        return loadTableFirstPageSync(session, options);
-    }),
-          [this, options, countGeneration](const TableInitialLoadBundle &bundle) {
+    watch(m_bridge->runExclusive(
+              [request](BridgeSession &session) { return loadTablePageSync(session, request); }),
+          [this, request, countGeneration](const TablePageResult &result) {
               // Counting starts before the page is built and painted, so that the two overlap.
-              if (bundle.error.isEmpty())
-                  startCount(options.database, options.table, countGeneration);
-              emit initialLoadFinished(bundle);
+              if (result.rows.error.isEmpty())
+                  startCount(request.database, request.table, countGeneration);
+              emit initialLoadFinished(result);
           });
     return true;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "TableDataLoad.h"
 #include "TablePageLoad.h"
 
 #include <QFuture>
@@ -14,8 +13,9 @@ class DatabaseBridge;
 // are dropped when they arrive. Results never outlive the runner: its watchers are its
 // children, so a tab closed during a load is never touched by it.
 //
-// A first load comes in two parts: the columns and the first page, then the row count, read in
-// a unit of its own once the page is in, so that the page is painted while the server counts.
+// A first load is a page load without known columns, in two parts: the columns and the first
+// page, then the row count, read in a unit of its own once the page is in, so that the page is
+// painted while the server counts.
 // A page load without a recount leaves a running count alone; one with a recount, or another
 // first load, drops it.
 class TableLoadRunner final : public QObject
@@ -26,7 +26,8 @@ public:
     TableLoadRunner(DatabaseBridge *bridge, QObject *parent);
 
     // False (and nothing starts) when the bridge is gone.
-    bool startInitialLoad(const TableLoadOptions &options);
+    // The request's knownColumns are empty and it does not recount.
+    bool startInitialLoad(const TablePageRequest &request);
     bool startPageLoad(const TablePageRequest &request);
 
     // Counts every load started; a result is delivered only while it is still the newest.
@@ -36,8 +37,8 @@ public:
     bool isCounting() const { return m_counting; }
 
 signals:
-    // The bundle's totalRowCount is 0: rowCountFinished follows when the page was read.
-    void initialLoadFinished(const TableInitialLoadBundle &bundle);
+    // The page's count is the request's: rowCountFinished follows when the page was read.
+    void initialLoadFinished(const TablePageResult &result);
     void rowCountFinished(qint64 rows);
     void pageLoadFinished(const TablePageResult &result);
 

@@ -1,13 +1,42 @@
 #include "TablePageLoad.h"
 
 #include "BridgeSession.h"
+#include "DatabaseBridge.h"
 
 #include <algorithm>
+
+namespace {
+
+// The rows' own column names win over the described ones: the rows are matched to the columns
+// that actually came with them, also when the table changed between the statements. A column
+// keeps its type where the description names it.
+void takeColumnNamesFromRows(const QList<QString> &rowColumns, TableMetadata &metadata)
+{
+    if (metadata.columnNames == rowColumns)
+        return;
+    QList<QString> types;
+    if (!metadata.columnNames.isEmpty()) {
+        for (const QString &name : rowColumns) {
+            const qsizetype known = metadata.columnNames.indexOf(name);
+            types.append(known >= 0 ? metadata.columnTypes.value(known) : QString());
+        }
+    }
+    metadata.columnNames = rowColumns;
+    metadata.columnTypes = types;
+}
+
+} // namespace
 
 TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest &request)
 {
     TablePageResult result;
     result.paging = request.paging;
+    std::optional<TableMetadata> described;
+    QList<QString> floatColumns = request.floatColumns;
+    if (request.knownColumns.isEmpty()) {
+        described = readTableMetadata(session, request.database, request.table);
+        floatColumns = floatColumnsOf(described->columnNames, described->columnTypes);
+    }
     if (request.recount) {
         result.recounted = true;
         result.paging.totalRows = countTableRows(session, request.database, request.table);
@@ -15,19 +44,35 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
             std::clamp<qint64>(result.paging.currentPage, 1, result.paging.pageCount());
     }
     result.statement =
-        tablePageStatement(request.database, request.table, result.paging, request.floatColumns);
+        tablePageStatement(request.database, request.table, result.paging, floatColumns);
     result.rows = session.query(result.statement);
-    if (result.rows.error.isEmpty())
-        takeExactFloats(result.rows, request.floatColumns);
-    if (result.rows.error.isEmpty() && !result.rows.columns.isEmpty() &&
-        result.rows.columns != request.knownColumns) {
-        TableMetadata metadata = readTableMetadata(session, request.database, request.table);
-        if (metadata.columnNames != result.rows.columns) {
-            // Changed again between the two statements: keep the rows' own names, no types.
-            metadata.columnNames = result.rows.columns;
-            metadata.columnTypes.clear();
-        }
-        result.metadata = std::move(metadata);
+    if (!result.rows.error.isEmpty())
+        return result;
+    takeExactFloats(result.rows, floatColumns);
+    if (!result.rows.columns.isEmpty() && result.rows.columns != request.knownColumns) {
+        if (!described)
+            described = readTableMetadata(session, request.database, request.table);
+        takeColumnNamesFromRows(result.rows.columns, *described);
+        result.metadata = std::move(described);
     }
     return result;
+}
+
+TablePageRequest initialLoadRequest(const TableLoadOptions &options)
+{
+    TablePageRequest request;
+    request.database = options.database;
+    request.table = options.table;
+    request.paging = firstPageOf(options);
+    request.recount = true;
+    return request;
+}
+
+TableInitialLoadBundle loadTableInitialSync(DatabaseBridge *bridge, const TableLoadOptions &options)
+{
+    if (!bridge)
+        return {};
+    const TablePageRequest request = initialLoadRequest(options);
+    return bridge->runExclusiveSync(
+        [&request](BridgeSession &session) { return loadTablePageSync(session, request); });
 }

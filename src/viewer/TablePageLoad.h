@@ -11,8 +11,11 @@
 #include <optional>
 
 class BridgeSession;
+class DatabaseBridge;
 
-// One page the grid asks for.
+// One page the grid asks for. A tab's first load is a page load whose columns are not known
+// yet: it reads the table's columns and keys before the page, so that the page's FLOAT columns
+// are read exactly already.
 struct TablePageRequest
 {
     QString database;
@@ -21,8 +24,8 @@ struct TablePageRequest
     // Count the rows first and keep the page within the new count (after the table's rows
     // may have changed); otherwise the count of `paging` stands.
     bool recount = false;
-    // The columns the grid shows. When the page comes with other columns the table changed
-    // shape, and its columns and keys are read again.
+    // The columns the grid shows; empty before the first load. When the page comes with other
+    // columns the table changed shape, and its columns and keys are read again.
     QList<QString> knownColumns;
     // Those of them that are FLOAT columns, read with all their digits (floatColumnsOf).
     QList<QString> floatColumns;
@@ -34,8 +37,19 @@ struct TablePageResult
     bool recounted = false; // paging.totalRows is a count read with this page
     QString statement;      // the page statement as sent
     QueryResult rows;       // error set when the page could not be read
-    std::optional<TableMetadata> metadata; // set when the table's columns changed
+    // Set when the page was read with columns other than the known ones (always for a first
+    // load): the table's columns as they came with the rows, with the types and keys the
+    // server describes for them.
+    std::optional<TableMetadata> metadata;
 };
 
 // Reads one page as one unit on the connection, blocking; meant for a pool thread.
 TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest &request);
+
+// The first load of a tab over the options' table: its first page, counted.
+TablePageRequest initialLoadRequest(const TableLoadOptions &options);
+using TableInitialLoadBundle = TablePageResult;
+// The first load as one unit on the bridge's connection, blocking. A null bridge gives an empty
+// result without running anything.
+TableInitialLoadBundle loadTableInitialSync(DatabaseBridge *bridge,
+                                            const TableLoadOptions &options);

@@ -1,12 +1,14 @@
 #include "AppController.h"
 #include "ConnectionDialogHelper.h"
-#include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
 #include "MainWindow.h"
+#include "QmlAppWindow.h"
 #include "QmlTestHost.h"
 #include "ScriptedAppPrompts.h"
+#include "TestProfiles.h"
 #include "ThemeManager.h"
 #include "TreeModel.h"
+#include "TreeOutline.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -26,113 +28,17 @@
 
 namespace {
 
-QString profileFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/connections.json");
-}
-
-QList<ConnectionInfo> storedProfiles()
-{
-    ConnectionManager manager;
-    return manager.loadConnections();
-}
-
-QStringList storedNamesAndGroups()
-{
-    QStringList lines;
-    for (const ConnectionInfo &info : storedProfiles())
-        lines.append(info.displayName + QStringLiteral(" @") + info.group);
-    return lines;
-}
-
-void storeFixture(const QList<ConnectionInfo> &profiles, const QStringList &groups = {})
-{
-    ConnectionManager manager;
-    QVERIFY(manager.saveAllConnections(profiles));
-    QSettings("Vadrel", "Vadrel").setValue("groups", groups);
-}
-
-ConnectionInfo profile(const QString &name, const QString &group = {})
-{
-    ConnectionInfo info;
-    info.displayName = name;
-    info.host = name + QStringLiteral(".example");
-    info.username = QStringLiteral("admin");
-    info.group = group;
-    return info;
-}
-
-QStringList treeOutline(const QTreeWidget *tree)
-{
-    QStringList lines;
-    const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item,
-                                                                       int depth) {
-        lines.append(QString(depth * 2, QLatin1Char(' ')) + item->text(0));
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i), depth + 1);
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        walk(tree->topLevelItem(i), 0);
-    return lines;
-}
-
 // The main window as start-up makes it, with the application's QML engine.
-class App
+struct App : QmlAppWindow
 {
-public:
     explicit App(bool withEngine = true)
-    {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        auto scripted = std::make_unique<ScriptedAppPrompts>();
-        prompts = scripted.get();
-        window = std::make_unique<MainWindow>(std::move(scripted));
-        controller = std::make_unique<AppController>(window.get(), window->connectionManager());
-        engine.rootContext()->setContextProperty(QStringLiteral("App"), controller.get());
-        engine.rootContext()->setContextProperty(QStringLiteral("TreeMdl"), &treeModel);
-        engine.rootContext()->setContextProperty(QStringLiteral("ThemeMgr"),
-                                                 ThemeManager::instance());
-        if (withEngine)
-            window->setQmlEngine(&engine);
-    }
+        : QmlAppWindow(withEngine ? Engine::Used : Engine::Unused)
+    {}
 
-    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
-    QTreeWidgetItem *item(const QString &text) const
-    {
-        const QList<QTreeWidgetItem *> found =
-            tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    QString status() const { return window->statusBar()->currentMessage(); }
-
-    // The connection window that is open, or null.
-    QQuickWindow *dialog() const
-    {
-        const QList<QQuickWindow *> windows = window->findChildren<QQuickWindow *>();
-        for (QQuickWindow *candidate : windows) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-    QObject *field(const char *name) const
-    {
-        return QmlTestHost::findItem(dialog()->contentItem(), QString::fromLatin1(name));
-    }
     void set(const char *name, const QVariant &text) const
     {
         field(name)->setProperty(name == QByteArray("sshCheck") ? "checked" : "text", text);
     }
-    void press(const char *button) const
-    {
-        QVERIFY(QMetaObject::invokeMethod(field(button), "clicked"));
-    }
-
-    QQmlApplicationEngine engine; // outlives the window, as in the program
-    TreeModel treeModel;
-    ScriptedAppPrompts *prompts = nullptr;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<AppController> controller;
 };
 
 void processDeferredDeletes()
@@ -176,8 +82,8 @@ void tst_ConnectionDialogHelper::initTestCase()
 
 void tst_ConnectionDialogHelper::init()
 {
-    QFile::remove(profileFilePath());
-    QDir(profileFilePath()).removeRecursively();
+    QFile::remove(TestProfiles::filePath());
+    QDir(TestProfiles::filePath()).removeRecursively();
     QSettings("Vadrel", "Vadrel").remove("groups");
 }
 
@@ -207,7 +113,7 @@ void tst_ConnectionDialogHelper::newProfileThroughTheWindow()
     QCOMPARE(app.status(), QString("Connection 'fresh' added."));
     QCOMPARE(treeOutline(app.tree()), QStringList{"fresh"});
     QCOMPARE(app.item("fresh")->toolTip(0), QString("Host: db.example"));
-    const QList<ConnectionInfo> stored = storedProfiles();
+    const QList<ConnectionInfo> stored = TestProfiles::stored();
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0].host, QString("db.example"));
     QCOMPARE(stored[0].database, QString("sales"));
@@ -240,7 +146,7 @@ void tst_ConnectionDialogHelper::newProfileInGroup()
     QFETCH(QStringList, outline);
     QFETCH(QStringList, groups);
 
-    storeFixture({profile("alpha", "Web")}, {"Web"});
+    QVERIFY(TestProfiles::store({TestProfiles::offline("alpha", "Web")}, {"Web"}));
     App app;
     QVERIFY(QMetaObject::invokeMethod(app.window.get(), "handleNewConnectionWithGroup",
                                       Q_ARG(QString, group)));
@@ -249,8 +155,9 @@ void tst_ConnectionDialogHelper::newProfileInGroup()
     app.press("okButton");
 
     QCOMPARE(treeOutline(app.tree()), outline);
-    QCOMPARE(QSettings("Vadrel", "Vadrel").value("groups").toStringList(), groups);
-    QCOMPARE(storedNamesAndGroups(), (QStringList{"alpha @Web", "New Connection @" + group}));
+    QCOMPARE(TestProfiles::storedGroups(), groups);
+    QCOMPARE(TestProfiles::storedNamesAndGroups(),
+             (QStringList{"alpha @Web", "New Connection @" + group}));
 }
 
 void tst_ConnectionDialogHelper::mapFieldsAndTheirDefaults()
@@ -259,7 +166,7 @@ void tst_ConnectionDialogHelper::mapFieldsAndTheirDefaults()
     auto *fakeWindow = new QObject(app.window.get());
     auto *helper = new ConnectionDialogHelper(app.window.get(), fakeWindow, nullptr);
     helper->onAccepted(QVariantMap{});
-    QList<ConnectionInfo> stored = storedProfiles();
+    QList<ConnectionInfo> stored = TestProfiles::stored();
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0].displayName, QString());
     QCOMPARE(stored[0].host, QString());
@@ -282,7 +189,7 @@ void tst_ConnectionDialogHelper::mapFieldsAndTheirDefaults()
                                    {"sshPassword", "sp"},
                                    {"useHttp", true},
                                    {"httpUrl", "hu"}});
-    stored = storedProfiles();
+    stored = TestProfiles::stored();
     QCOMPARE(stored.size(), 2);
     const ConnectionInfo &full = stored[1].displayName == "full" ? stored[1] : stored[0];
     QCOMPARE(full.group, QString("G"));
@@ -303,7 +210,7 @@ void tst_ConnectionDialogHelper::mapFieldsAndTheirDefaults()
 // edit in the window, which shows none of them (or would show a default for the user name).
 void tst_ConnectionDialogHelper::editKeepsWhatTheWindowDoesNotShow()
 {
-    ConnectionInfo keyed = profile("keyed");
+    ConnectionInfo keyed = TestProfiles::offline("keyed");
     keyed.username.clear();
     keyed.database = "sales";
     keyed.useSsh = true;
@@ -313,7 +220,7 @@ void tst_ConnectionDialogHelper::editKeepsWhatTheWindowDoesNotShow()
     keyed.sshKeyPath = "/keys/id_ed25519";
     keyed.sshPassphrase = "phrase";
     keyed.httpUseBase64 = true;
-    storeFixture({keyed});
+    QVERIFY(TestProfiles::store({keyed}));
     App app;
     QTreeWidgetItem *item = app.item("keyed");
 
@@ -325,7 +232,8 @@ void tst_ConnectionDialogHelper::editKeepsWhatTheWindowDoesNotShow()
 
     QCOMPARE(app.status(), QString("Connection 'keyed' updated."));
     QCOMPARE(app.item("keyed"), item);
-    for (const ConnectionInfo &info : {*app.window->connectionProfile(item), storedProfiles()[0]}) {
+    for (const ConnectionInfo &info :
+         {*app.window->connectionProfile(item), TestProfiles::stored()[0]}) {
         QCOMPARE(info.password, QString("new-password"));
         QCOMPARE(info.username, QString());
         QCOMPARE(info.database, QString("sales"));
@@ -339,12 +247,12 @@ void tst_ConnectionDialogHelper::editKeepsWhatTheWindowDoesNotShow()
     app.window->editConnection(item);
     app.set("dbField", "crm");
     app.press("okButton");
-    QCOMPARE(storedProfiles()[0].database, QString("crm"));
+    QCOMPARE(TestProfiles::stored()[0].database, QString("crm"));
 }
 
 void tst_ConnectionDialogHelper::renameToTakenNameGetsFreeName()
 {
-    storeFixture({profile("alpha"), profile("beta")});
+    QVERIFY(TestProfiles::store({TestProfiles::offline("alpha"), TestProfiles::offline("beta")}));
     App app;
     QTreeWidgetItem *alpha = app.item("alpha");
 
@@ -356,7 +264,7 @@ void tst_ConnectionDialogHelper::renameToTakenNameGetsFreeName()
     QCOMPARE(alpha->text(0), QString("beta (2)"));
     QCOMPARE(alpha->toolTip(0), QString("Host: renamed.example"));
     QCOMPARE(app.status(), QString("Connection 'beta (2)' updated."));
-    QCOMPARE(storedNamesAndGroups(), (QStringList{"beta (2) @", "beta @"}));
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), (QStringList{"beta (2) @", "beta @"}));
 
     // Keeping its own name is no clash.
     app.window->editConnection(alpha);
@@ -367,10 +275,10 @@ void tst_ConnectionDialogHelper::renameToTakenNameGetsFreeName()
 void tst_ConnectionDialogHelper::editLandsOnTheOpenedItemWhenNamesRepeat()
 {
     // Two profiles of one name, as an older version could store them.
-    ConnectionInfo first = profile("shop");
-    ConnectionInfo second = profile("shop");
+    ConnectionInfo first = TestProfiles::offline("shop");
+    ConnectionInfo second = TestProfiles::offline("shop");
     second.host = "second.example";
-    storeFixture({first, second});
+    QVERIFY(TestProfiles::store({first, second}));
     App app;
     QTreeWidgetItem *secondItem = app.tree()->topLevelItem(1);
 
@@ -379,7 +287,7 @@ void tst_ConnectionDialogHelper::editLandsOnTheOpenedItemWhenNamesRepeat()
     app.set("hostField", "changed.example");
     app.press("okButton");
 
-    const QList<ConnectionInfo> stored = storedProfiles();
+    const QList<ConnectionInfo> stored = TestProfiles::stored();
     QCOMPARE(stored.size(), 2);
     QCOMPARE(stored[0].host, QString("shop.example"));
     QCOMPARE(stored[1].host, QString("changed.example"));
@@ -409,8 +317,10 @@ void tst_ConnectionDialogHelper::groupChangeMovesTheItem()
     QFETCH(QStringList, outline);
     QFETCH(QStringList, groups);
 
-    storeFixture({profile("alpha", "Web"), profile("beta", "Web"), profile("gamma", "Batch")},
-                 {"Web", "Batch"});
+    QVERIFY(TestProfiles::store({TestProfiles::offline("alpha", "Web"),
+                                 TestProfiles::offline("beta", "Web"),
+                                 TestProfiles::offline("gamma", "Batch")},
+                                {"Web", "Batch"}));
     App app;
     QTreeWidgetItem *alpha = app.item("alpha");
     // What an open connection has loaded travels with it.
@@ -424,8 +334,8 @@ void tst_ConnectionDialogHelper::groupChangeMovesTheItem()
     QCOMPARE(treeOutline(app.tree()), outline);
     QCOMPARE(app.item("alpha"), alpha);
     QCOMPARE(database->parent(), alpha);
-    QCOMPARE(QSettings("Vadrel", "Vadrel").value("groups").toStringList(), groups);
-    QVERIFY(storedNamesAndGroups().contains("alpha @" + group));
+    QCOMPARE(TestProfiles::storedGroups(), groups);
+    QVERIFY(TestProfiles::storedNamesAndGroups().contains("alpha @" + group));
     QCOMPARE(app.prompts->log, QStringList());
 }
 
@@ -433,7 +343,7 @@ void tst_ConnectionDialogHelper::failedSaveKeepsTheWindowAndChangesNothing()
 {
     App app;
     // A folder where the profile file should be: nothing can be written there.
-    QVERIFY(QDir().mkpath(profileFilePath()));
+    QVERIFY(QDir().mkpath(TestProfiles::filePath()));
     QVERIFY(QMetaObject::invokeMethod(app.window.get(), "handleNewConnectionWithGroup",
                                       Q_ARG(QString, "Fresh")));
     QPointer<QQuickWindow> window = app.dialog();
@@ -453,21 +363,22 @@ void tst_ConnectionDialogHelper::failedSaveKeepsTheWindowAndChangesNothing()
     QCOMPARE(app.status(), QString("Ready"));
 
     // Once the file can be written, OK again saves what is still in the window.
-    QVERIFY(QDir(profileFilePath()).removeRecursively());
+    QVERIFY(QDir(TestProfiles::filePath()).removeRecursively());
     app.press("okButton");
     processDeferredDeletes();
     QVERIFY(!window);
     QCOMPARE(treeOutline(app.tree()), (QStringList{"Fresh", "  fresh"}));
-    QCOMPARE(storedNamesAndGroups(), QStringList{"fresh @Fresh"});
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"fresh @Fresh"});
 }
 
 void tst_ConnectionDialogHelper::failedEditIsTakenBack()
 {
-    storeFixture({profile("alpha", "Web"), profile("beta", "Web")}, {"Web"});
+    QVERIFY(TestProfiles::store(
+        {TestProfiles::offline("alpha", "Web"), TestProfiles::offline("beta", "Web")}, {"Web"}));
     App app;
     QTreeWidgetItem *alpha = app.item("alpha");
-    QVERIFY(QFile::remove(profileFilePath()));
-    QVERIFY(QDir().mkpath(profileFilePath()));
+    QVERIFY(QFile::remove(TestProfiles::filePath()));
+    QVERIFY(QDir().mkpath(TestProfiles::filePath()));
 
     app.window->editConnection(alpha);
     app.set("nameField", "renamed");
@@ -493,7 +404,7 @@ void tst_ConnectionDialogHelper::cancelOrCloseEndsWindowAndController()
 {
     QFETCH(bool, titleBar);
 
-    storeFixture({profile("alpha")});
+    QVERIFY(TestProfiles::store({TestProfiles::offline("alpha")}));
     App app;
     app.window->editConnection(app.item("alpha"));
     QPointer<QQuickWindow> window = app.dialog();
@@ -508,7 +419,7 @@ void tst_ConnectionDialogHelper::cancelOrCloseEndsWindowAndController()
     QVERIFY(!window);
     QVERIFY(!helper);
     QCOMPARE(treeOutline(app.tree()), QStringList{"alpha"});
-    QCOMPARE(storedNamesAndGroups(), QStringList{"alpha @"});
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"alpha @"});
     QCOMPARE(app.status(), QString("Ready"));
 }
 
@@ -516,10 +427,10 @@ void tst_ConnectionDialogHelper::cancelOrCloseEndsWindowAndController()
 // stays, and an unchecked "Save password" keeps the secrets out of the file.
 void tst_ConnectionDialogHelper::widgetEditorKeepsDatabaseAndForgetsSecrets()
 {
-    ConnectionInfo stored = profile("alpha");
+    ConnectionInfo stored = TestProfiles::offline("alpha");
     stored.password = "secret";
     stored.database = "sales";
-    storeFixture({stored});
+    QVERIFY(TestProfiles::store({stored}));
     App app(false);
     QTreeWidgetItem *alpha = app.item("alpha");
     app.prompts->editorHandler = [](ConnectionDialog *dialog) {
@@ -533,7 +444,7 @@ void tst_ConnectionDialogHelper::widgetEditorKeepsDatabaseAndForgetsSecrets()
     QCOMPARE(alpha->text(0), QString("renamed"));
     QCOMPARE(app.status(), QString("Connection 'renamed' updated."));
     QCOMPARE(app.window->connectionProfile(alpha)->password, QString("secret"));
-    const ConnectionInfo saved = storedProfiles().value(0);
+    const ConnectionInfo saved = TestProfiles::stored().value(0);
     QCOMPARE(saved.displayName, QString("renamed"));
     QCOMPARE(saved.database, QString("sales"));
     QVERIFY(!saved.savePassword);
@@ -543,7 +454,7 @@ void tst_ConnectionDialogHelper::widgetEditorKeepsDatabaseAndForgetsSecrets()
 void tst_ConnectionDialogHelper::widgetEditorOpensAgainAfterFailedSave()
 {
     App app(false);
-    QVERIFY(QDir().mkpath(profileFilePath()));
+    QVERIFY(QDir().mkpath(TestProfiles::filePath()));
     QStringList shownNames;
     app.prompts->editorHandler = [&](ConnectionDialog *dialog) {
         shownNames.append(dialog->getConnectionInfo().displayName);

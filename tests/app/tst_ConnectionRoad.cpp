@@ -1,5 +1,3 @@
-#include "AppPrompts.h"
-#include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
 #include "DataTableViewer.h"
 #include "DatabaseBridge.h"
@@ -8,6 +6,8 @@
 #include "MainWindow.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
+#include "TestProfiles.h"
+#include "TestWindow.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -19,7 +19,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -30,83 +29,18 @@
 // its databases, a database, a table.
 namespace {
 
-constexpr int serverWait = 20000;
-
-ConnectionInfo profileNamed(const QString &name)
-{
-    ConnectionInfo info = TestDatabase::connectionInfo();
-    info.displayName = name;
-    return info;
-}
-
 bool hasIcon(const QTreeWidgetItem *item, const QString &path)
 {
     return item->icon(0).pixmap(16).toImage() == QIcon(path).pixmap(16).toImage();
 }
 
-// Lets every piece of pool work end and every result reach its handler.
-void settle()
+// The main window, not shown, with the database pages it opens.
+struct Road : TestWindow
 {
-    QThreadPool::globalInstance()->waitForDone();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-struct Road
-{
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<ScriptedPrompts> prompts;
-
     explicit Road(const QList<ConnectionInfo> &profiles)
-    {
-        ConnectionManager manager;
-        if (!manager.saveAllConnections(profiles))
-            qFatal("cannot store the test profiles");
-        window = std::make_unique<MainWindow>(std::make_unique<AppPrompts>());
-        prompts = std::make_unique<ScriptedPrompts>(); // answers in place of the window's own
-    }
-    ~Road()
-    {
-        window.reset();
-        settle();
-    }
+        : TestWindow(profiles, {}, Shown::No)
+    {}
 
-    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
-    QTabWidget *tabs() const { return window->findChild<QTabWidget *>("tabWidget"); }
-    QString status() const { return window->statusBar()->currentMessage(); }
-    QTreeWidgetItem *connection(const QString &name) const
-    {
-        const QList<QTreeWidgetItem *> found = tree()->findItems(name, Qt::MatchExactly);
-        return found.value(0);
-    }
-    void activate(QTreeWidgetItem *item) const { emit tree()->itemDoubleClicked(item, 0); }
-    QStringList childTexts(const QTreeWidgetItem *item) const
-    {
-        QStringList texts;
-        for (int i = 0; i < item->childCount(); ++i)
-            texts.append(item->child(i)->text(0));
-        return texts;
-    }
-    QStringList tabTitles() const
-    {
-        QStringList titles;
-        for (int i = 0; i < tabs()->count(); ++i)
-            titles.append(tabs()->tabText(i));
-        return titles;
-    }
-    // Connects the profile and waits for its databases; the database item of `db`.
-    QTreeWidgetItem *openDatabase(const QString &profile, const QString &db) const
-    {
-        QTreeWidgetItem *item = connection(profile);
-        activate(item);
-        if (!QTest::qWaitFor([&] { return findDatabaseItem(item, db) != nullptr; }, serverWait))
-            return nullptr;
-        QTreeWidgetItem *database = findDatabaseItem(item, db);
-        activate(database);
-        if (!QTest::qWaitFor([&] { return database->childCount() > 0; }, serverWait))
-            return nullptr;
-        return database;
-    }
     DatabasePage *page(int index) const
     {
         return qobject_cast<DatabasePage *>(tabs()->widget(index));
@@ -154,7 +88,7 @@ void tst_ConnectionRoad::initTestCase()
 
 void tst_ConnectionRoad::doubleClickRoadToADataTab()
 {
-    Road road({profileNamed("local")});
+    Road road({TestProfiles::server("local")});
     QTreeWidgetItem *local = road.connection("local");
     const QString db = m_db->name();
 
@@ -221,8 +155,9 @@ void tst_ConnectionRoad::doubleClickRoadToADataTab()
 
 void tst_ConnectionRoad::lastTabClosedResetsItsDatabaseItem()
 {
-    Road road({profileNamed("local")});
-    QTreeWidgetItem *database = road.openDatabase("local", m_db->name());
+    Road road({TestProfiles::server("local")});
+    QTreeWidgetItem *database =
+        road.openDatabase(road.connect("local", m_db->name()), m_db->name());
     QVERIFY(database);
     QTreeWidgetItem *alpha = database->child(0);
     road.activate(alpha);
@@ -245,7 +180,7 @@ void tst_ConnectionRoad::lastTabClosedResetsItsDatabaseItem()
 
 void tst_ConnectionRoad::wrongPasswordShowsTheServersText()
 {
-    ConnectionInfo wrong = profileNamed("wrong");
+    ConnectionInfo wrong = TestProfiles::server("wrong");
     wrong.password = "not-the-password";
     Road road({wrong});
     QTreeWidgetItem *item = road.connection("wrong");
@@ -269,7 +204,7 @@ void tst_ConnectionRoad::wrongPasswordShowsTheServersText()
 
 void tst_ConnectionRoad::unsavedPasswordIsAskedMasked()
 {
-    ConnectionInfo asking = profileNamed("asking");
+    ConnectionInfo asking = TestProfiles::server("asking");
     const QString password = asking.password;
     asking.savePassword = false;
     Road road({asking});
@@ -291,10 +226,10 @@ void tst_ConnectionRoad::unsavedPasswordIsAskedMasked()
 
 void tst_ConnectionRoad::twoConnectionsToOneServerKeepTheirOwnTabs()
 {
-    Road road({profileNamed("first"), profileNamed("second")});
+    Road road({TestProfiles::server("first"), TestProfiles::server("second")});
     const QString db = m_db->name();
-    QTreeWidgetItem *firstDb = road.openDatabase("first", db);
-    QTreeWidgetItem *secondDb = road.openDatabase("second", db);
+    QTreeWidgetItem *firstDb = road.openDatabase(road.connect("first", db), db);
+    QTreeWidgetItem *secondDb = road.openDatabase(road.connect("second", db), db);
     QVERIFY(firstDb && secondDb);
     QCOMPARE(road.tabs()->count(), 2); // one page per connection
 
@@ -336,7 +271,7 @@ void tst_ConnectionRoad::failedTableListingSaysSo()
     QVERIFY(m_db->exec(QString("CREATE DATABASE `%1`; CREATE TABLE `%1`.t1 (id INT);"
                                "CREATE TABLE `%1`.t2 (id INT);")
                            .arg(vanishing)));
-    Road road({profileNamed("local")});
+    Road road({TestProfiles::server("local")});
     QTreeWidgetItem *local = road.connection("local");
     road.activate(local);
     QTRY_COMPARE_WITH_TIMEOUT(road.status(), QString("Databases loaded."), serverWait);
@@ -375,8 +310,9 @@ void tst_ConnectionRoad::failedTableListingSaysSo()
 
 void tst_ConnectionRoad::refreshTablesInTree()
 {
-    Road road({profileNamed("local")});
-    QTreeWidgetItem *database = road.openDatabase("local", m_db->name());
+    Road road({TestProfiles::server("local")});
+    QTreeWidgetItem *database =
+        road.openDatabase(road.connect("local", m_db->name()), m_db->name());
     QVERIFY(database);
     settle();
 
@@ -390,8 +326,9 @@ void tst_ConnectionRoad::refreshTablesInTree()
 
 void tst_ConnectionRoad::tableLineRefresh()
 {
-    Road road({profileNamed("local")});
-    QTreeWidgetItem *database = road.openDatabase("local", m_db->name());
+    Road road({TestProfiles::server("local")});
+    QTreeWidgetItem *database =
+        road.openDatabase(road.connect("local", m_db->name()), m_db->name());
     QVERIFY(database);
     QTableWidget *list = road.page(0)->tableList();
     QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 3, serverWait);
@@ -432,7 +369,7 @@ void tst_ConnectionRoad::disconnectWhileConnecting()
     // A server that accepts the connection and never greets: the connect waits.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    ConnectionInfo info = profileNamed("silent");
+    ConnectionInfo info = TestProfiles::server("silent");
     info.port = silent.serverPort();
     Road road({info});
     QTreeWidgetItem *item = road.connection("silent");
@@ -464,7 +401,7 @@ void tst_ConnectionRoad::disconnectWhileConnecting()
 
 void tst_ConnectionRoad::deleteProfileWhileDatabasesList()
 {
-    Road road({profileNamed("doomed"), profileNamed("other")});
+    Road road({TestProfiles::server("doomed"), TestProfiles::server("other")});
     QTreeWidgetItem *doomed = road.connection("doomed");
     bool deleted = false;
     // Deleted as soon as the database list is asked for (the placeholder shows), as a user's
@@ -488,7 +425,7 @@ void tst_ConnectionRoad::deleteProfileWhileDatabasesList()
 
 void tst_ConnectionRoad::closeTabWhileItsLoadRuns()
 {
-    Road road({profileNamed("local")});
+    Road road({TestProfiles::server("local")});
     QTreeWidgetItem *local = road.connection("local");
     road.activate(local);
     QTRY_VERIFY_WITH_TIMEOUT(findDatabaseItem(local, m_db->name()), serverWait);
@@ -504,8 +441,9 @@ void tst_ConnectionRoad::closeTabWhileItsLoadRuns()
 
 void tst_ConnectionRoad::quitDuringPageRefresh()
 {
-    Road road({profileNamed("local")});
-    QTreeWidgetItem *database = road.openDatabase("local", m_db->name());
+    Road road({TestProfiles::server("local")});
+    QTreeWidgetItem *database =
+        road.openDatabase(road.connect("local", m_db->name()), m_db->name());
     QVERIFY(database);
     road.page(0)->findChild<QToolButton *>("refreshButton")->click();
     road.window.reset();

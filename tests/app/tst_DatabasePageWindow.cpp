@@ -1,5 +1,3 @@
-#include "AppPrompts.h"
-#include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
 #include "DataTableViewer.h"
 #include "DatabaseBridge.h"
@@ -11,6 +9,8 @@
 #include "ScriptedPrompts.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
+#include "TestProfiles.h"
+#include "TestWindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -30,7 +30,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -39,76 +38,6 @@
 // Database pages in the main window, against the test server: each page acts on its own
 // connection, and what it opens comes back to it.
 namespace {
-
-constexpr int serverWait = 20000;
-
-void settle()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-struct Window
-{
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<ScriptedPrompts> prompts;
-
-    explicit Window(const QStringList &profileNames)
-    {
-        QList<ConnectionInfo> profiles;
-        for (const QString &name : profileNames) {
-            ConnectionInfo info = TestDatabase::connectionInfo();
-            info.displayName = name;
-            profiles.append(info);
-        }
-        ConnectionManager manager;
-        if (!manager.saveAllConnections(profiles))
-            qFatal("cannot store the test profiles");
-        window = std::make_unique<MainWindow>(std::make_unique<AppPrompts>());
-        prompts = std::make_unique<ScriptedPrompts>();
-        window->show(); // the pages' lists get their geometry
-    }
-    ~Window()
-    {
-        window.reset();
-        settle();
-    }
-
-    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
-    QTabWidget *tabs() const { return window->findChild<QTabWidget *>("tabWidget"); }
-    QString status() const { return window->statusBar()->currentMessage(); }
-    QStringList tabTitles() const
-    {
-        QStringList titles;
-        for (int i = 0; i < tabs()->count(); ++i)
-            titles << tabs()->tabText(i);
-        return titles;
-    }
-    QTreeWidgetItem *connection(const QString &name) const
-    {
-        return tree()->findItems(name, Qt::MatchExactly).value(0);
-    }
-    void activate(QTreeWidgetItem *item) const { emit tree()->itemDoubleClicked(item, 0); }
-    // Connects the profile, opens the database's page and waits until the page is filled.
-    DatabasePage *openPage(const QString &profile, const QString &db) const
-    {
-        QTreeWidgetItem *item = connection(profile);
-        activate(item);
-        if (!QTest::qWaitFor([&] { return findDatabaseItem(item, db) != nullptr; }, serverWait))
-            return nullptr;
-        activate(findDatabaseItem(item, db));
-        auto *page = qobject_cast<DatabasePage *>(tabs()->currentWidget());
-        if (!page ||
-            !QTest::qWaitFor([&] { return page->tableList()->rowCount() > 0; }, serverWait))
-            return nullptr;
-        settle();
-        return page;
-    }
-    // Opens the design tab of the page's selected one-column table, waits until it is loaded
-    // and types `comment` as the table's comment, unsaved.
-    TableDesigner *editTableComment(DatabasePage *page, const QString &comment) const;
-};
 
 QToolButton *toolbarButton(const DatabasePage *page, const QString &text)
 {
@@ -165,10 +94,12 @@ bool importCsv(ImportWizard *wizard, const QString &path)
     return true;
 }
 
-TableDesigner *Window::editTableComment(DatabasePage *page, const QString &comment) const
+// Opens the design tab of the page's selected one-column table, waits until it is loaded and
+// types `comment` as the table's comment, unsaved.
+TableDesigner *editTableComment(const TestWindow &w, DatabasePage *page, const QString &comment)
 {
     toolbarButton(page, "Design Table")->click();
-    auto *designer = qobject_cast<TableDesigner *>(tabs()->currentWidget());
+    auto *designer = qobject_cast<TableDesigner *>(w.tabs()->currentWidget());
     if (!designer ||
         !QTest::qWaitFor(
             [designer] { return designer->findChild<FieldsPage *>()->grid()->rowCount() == 1; },
@@ -216,7 +147,7 @@ void tst_DatabasePageWindow::initTestCase()
 
 void tst_DatabasePageWindow::pagesBelongToTheirConnection()
 {
-    Window w({"first", "second"});
+    TestWindow w(TestProfiles::servers({"first", "second"}));
     const QString db = m_db->name();
     DatabasePage *firstPage = w.openPage("first", db);
     DatabasePage *secondPage = w.openPage("second", db);
@@ -253,7 +184,7 @@ void tst_DatabasePageWindow::pagesBelongToTheirConnection()
 
 void tst_DatabasePageWindow::findKeyServesTheShownPage()
 {
-    Window w({"first", "second"});
+    TestWindow w(TestProfiles::servers({"first", "second"}));
     const QString db = m_db->name();
     DatabasePage *firstPage = w.openPage("first", db);
     DatabasePage *secondPage = w.openPage("second", db);
@@ -281,7 +212,7 @@ void tst_DatabasePageWindow::findKeyServesTheShownPage()
 
 void tst_DatabasePageWindow::designSaveRefreshesThePageOnce()
 {
-    Window w({"local"});
+    TestWindow w(TestProfiles::servers({"local"}));
     DatabasePage *page = w.openPage("local", m_db->name());
     QVERIFY(page);
     selectTable(page, "beta");
@@ -318,7 +249,7 @@ void tst_DatabasePageWindow::designSaveRefreshesThePageOnce()
 
 void tst_DatabasePageWindow::truncateRefreshesTheTablesLine()
 {
-    Window w({"local"});
+    TestWindow w(TestProfiles::servers({"local"}));
     DatabasePage *page = w.openPage("local", m_db->name());
     QVERIFY(page);
     QTableWidget *list = page->tableList();
@@ -338,7 +269,7 @@ void tst_DatabasePageWindow::truncateRefreshesTheTablesLine()
 
 void tst_DatabasePageWindow::importFromTheDataTabReloadsIt()
 {
-    Window w({"local"});
+    TestWindow w(TestProfiles::servers({"local"}));
     DatabasePage *page = w.openPage("local", m_db->name());
     QVERIFY(page);
     selectTable(page, "beta");
@@ -369,7 +300,7 @@ void tst_DatabasePageWindow::importFromTheDataTabReloadsIt()
 
 void tst_DatabasePageWindow::importEachTableGoesOnAfterAnImport()
 {
-    Window w({"local"});
+    TestWindow w(TestProfiles::servers({"local"}));
     DatabasePage *page = w.openPage("local", m_db->name());
     QVERIFY(page);
     QTableWidget *list = page->tableList();
@@ -415,13 +346,13 @@ void tst_DatabasePageWindow::renameFromThePageFollowsOpenTabs()
     ScratchDatabase db("pagerename");
     QVERIFY(db.exec("CREATE TABLE gamma (id INT PRIMARY KEY); INSERT INTO gamma VALUES (1);"
                     "CREATE TABLE other (id INT);"));
-    Window w({"local"});
+    TestWindow w(TestProfiles::servers({"local"}));
     DatabasePage *page = w.openPage("local", db.name());
     QVERIFY(page);
     selectTable(page, "gamma");
     toolbarButton(page, "Open Table")->click();
     w.tabs()->setCurrentWidget(page);
-    TableDesigner *designer = w.editTableComment(page, "unsaved");
+    TableDesigner *designer = editTableComment(w, page, "unsaved");
     QVERIFY(designer);
     QVERIFY(designer->isDirty());
     const QStringList before = {db.name(), "gamma", "* Design: gamma"};
@@ -463,11 +394,11 @@ void tst_DatabasePageWindow::closingADesignWithSaveWaitsForTheSave()
 {
     ScratchDatabase db("pagesave");
     QVERIFY(db.exec("CREATE TABLE gamma (id INT PRIMARY KEY)"));
-    Window w({"local"});
+    TestWindow w(TestProfiles::servers({"local"}));
     DatabasePage *page = w.openPage("local", db.name());
     QVERIFY(page);
     selectTable(page, "gamma");
-    TableDesigner *designer = w.editTableComment(page, "saved on close");
+    TableDesigner *designer = editTableComment(w, page, "saved on close");
     QVERIFY(designer);
 
     const QPointer<TableDesigner> guard(designer);

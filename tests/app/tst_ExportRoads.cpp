@@ -1,7 +1,6 @@
 // The main window's export entries against the test server: the tree's table menu (one table
 // after the other with "each table"), the data tab's toolbar and the query tab, each opening the
 // export wizard that then writes its file; and the data tab's dump of its table.
-#include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
 #include "DataTableViewer.h"
 #include "DatabaseBridge.h"
@@ -12,6 +11,8 @@
 #include "ScriptedPrompts.h"
 #include "SqlCodeEditor.h"
 #include "TestDatabase.h"
+#include "TestProfiles.h"
+#include "TestWindow.h"
 #include "TreeItemPath.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -38,8 +38,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int serverWait = 30000;
 
 QPushButton *footerButton(const ExportDialog *dialog, const QString &text)
 {
@@ -116,13 +114,12 @@ private slots:
 private:
     QTreeWidgetItem *openDatabase();
     DataTableViewer *openDataTab(const QString &table);
-    QTreeWidget *tree() const { return m_window->findChild<QTreeWidget *>("connectionTree"); }
-    bool menu(QTreeWidgetItem *item, const QString &choice);
+    QTreeWidget *tree() const { return m_window->tree(); }
+    bool menu(QTreeWidgetItem *item, const QString &choice) { return m_window->menu(item, choice); }
 
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<TestWindow> m_window;
 };
 
 void tst_ExportRoads::initTestCase()
@@ -135,37 +132,27 @@ void tst_ExportRoads::initTestCase()
                        "INSERT INTO alpha VALUES (1, 'a'), (2, 'b');"
                        "CREATE TABLE beta (id INT PRIMARY KEY);"
                        "INSERT INTO beta VALUES (10), (20), (30);"_s));
-    ConnectionInfo profile = TestDatabase::connectionInfo();
-    profile.displayName = u"A"_s;
-    QVERIFY(ConnectionManager().saveAllConnections({profile}));
 }
 
 void tst_ExportRoads::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     QSettings(u"Vadrel"_s, u"Vadrel"_s).setValue(u"lastExportFolder"_s, m_folder->path());
-    m_window = std::make_unique<MainWindow>(std::make_unique<ScriptedAppPrompts>());
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window = std::make_unique<TestWindow>(QList{TestProfiles::server(u"A"_s)}, QStringList(),
+                                            TestWindow::Shown::Yes,
+                                            std::make_unique<ScriptedAppPrompts>());
 }
 
 void tst_ExportRoads::cleanup()
 {
     m_window.reset();
-    m_prompts.reset();
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 QTreeWidgetItem *tst_ExportRoads::openDatabase()
 {
-    QTreeWidgetItem *connection = tree()->findItems(u"A"_s, Qt::MatchExactly).value(0);
-    emit tree()->itemDoubleClicked(connection, 0);
-    if (!QTest::qWaitFor([&] { return findDatabaseItem(connection, m_db->name()); }, serverWait))
-        return nullptr;
-    QTreeWidgetItem *database = findDatabaseItem(connection, m_db->name());
-    emit tree()->itemDoubleClicked(database, 0);
-    if (!QTest::qWaitFor([&] { return database->childCount() == 2; }, serverWait))
+    const QString db = m_db->name();
+    QTreeWidgetItem *database = m_window->openDatabase(m_window->connect(u"A"_s, db), db);
+    if (!database || !QTest::qWaitFor([&] { return database->childCount() == 2; }, serverWait))
         return nullptr;
     return database;
 }
@@ -176,17 +163,7 @@ DataTableViewer *tst_ExportRoads::openDataTab(const QString &table)
     if (!database)
         return nullptr;
     emit tree()->itemDoubleClicked(findTableItem(database, table), 0);
-    return m_window->findChild<DataTableViewer *>();
-}
-
-bool tst_ExportRoads::menu(QTreeWidgetItem *item, const QString &choice)
-{
-    tree()->scrollToItem(item);
-    m_prompts->menuChoices = {choice};
-    const qsizetype shown = m_prompts->entries(u"execMenu"_s).size();
-    QMetaObject::invokeMethod(m_window.get(), "handleTreeContextMenu",
-                              Q_ARG(QPoint, tree()->visualItemRect(item).center()));
-    return m_prompts->entries(u"execMenu"_s).size() > shown;
+    return m_window->window->findChild<DataTableViewer *>();
 }
 
 void tst_ExportRoads::eachTableExportsEveryTable()
@@ -197,19 +174,19 @@ void tst_ExportRoads::eachTableExportsEveryTable()
     database->child(1)->setSelected(true);
     QVERIFY(menu(database->child(0), u"Export Wizard (each table)"_s));
 
-    ExportDialog *first = shownWizard(m_window.get());
+    ExportDialog *first = shownWizard(m_window->window.get());
     QVERIFY(first);
     QVERIFY(first->isModal());
     QVERIFY(exportCsv(first));
     footerButton(first, u"Close"_s)->click();
     ExportDialog *second = nullptr;
-    QTRY_VERIFY(second = shownWizard(m_window.get(), first));
+    QTRY_VERIFY(second = shownWizard(m_window->window.get(), first));
     QVERIFY(exportCsv(second));
     footerButton(second, u"Close"_s)->click();
 
     QCOMPARE(readFile(m_folder->filePath(u"alpha.csv"_s)).count("\r\n"), 2 + 2);
     QCOMPARE(readFile(m_folder->filePath(u"beta.csv"_s)).count("\r\n"), 2 + 3);
-    QTRY_VERIFY(!shownWizard(m_window.get()));
+    QTRY_VERIFY(!shownWizard(m_window->window.get()));
 }
 
 void tst_ExportRoads::eachTableStopsAfterAWizardClosedWithoutExport()
@@ -219,11 +196,11 @@ void tst_ExportRoads::eachTableStopsAfterAWizardClosedWithoutExport()
     database->child(0)->setSelected(true);
     database->child(1)->setSelected(true);
     QVERIFY(menu(database->child(1), u"Export Wizard (each table)"_s));
-    ExportDialog *first = shownWizard(m_window.get());
+    ExportDialog *first = shownWizard(m_window->window.get());
     QVERIFY(first);
     footerButton(first, u"Cancel"_s)->click();
     QCoreApplication::processEvents();
-    QVERIFY(!shownWizard(m_window.get()));
+    QVERIFY(!shownWizard(m_window->window.get()));
 }
 
 void tst_ExportRoads::dataTabExportsItsTable()
@@ -233,7 +210,7 @@ void tst_ExportRoads::dataTabExportsItsTable()
     QToolButton *exportButton = toolbarButton(viewer, u"Export Wizard"_s);
     QVERIFY(exportButton);
     exportButton->click();
-    ExportDialog *wizard = shownWizard(m_window.get());
+    ExportDialog *wizard = shownWizard(m_window->window.get());
     QVERIFY(wizard);
     QCOMPARE(wizard->windowTitle(), u"Export Wizard"_s);
     QVERIFY(exportCsv(wizard));
@@ -247,9 +224,9 @@ void tst_ExportRoads::dataTabDumpsItsTable()
     QVERIFY(viewer);
     QToolButton *dumpButton = toolbarButton(viewer, u"Dump SQL File"_s);
     QVERIFY(dumpButton);
-    m_prompts->fileAnswers = {m_folder->filePath(u"beta.sql"_s)};
+    m_window->prompts->fileAnswers = {m_folder->filePath(u"beta.sql"_s)};
     dumpButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(),
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->status(),
                               u"Table dumped successfully: 3 rows to beta.sql"_s, serverWait);
     QVERIFY(readFile(m_folder->filePath(u"beta.sql"_s)).contains("INSERT INTO `beta`"));
 }
@@ -261,8 +238,8 @@ void tst_ExportRoads::queryTabExportsTheQuerysRows()
     QTreeWidgetItem *database = openDatabase();
     QVERIFY(database);
     tree()->setCurrentItem(database);
-    QMetaObject::invokeMethod(m_window.get(), "handleNewQuery");
-    auto *query = m_window->findChild<QueryWidget *>();
+    QMetaObject::invokeMethod(m_window->window.get(), "handleNewQuery");
+    auto *query = m_window->window->findChild<QueryWidget *>();
     QVERIFY(query);
     query->findChild<SqlCodeEditor *>()->setPlainText(u"SELECT id FROM beta ORDER BY id DESC"_s);
     QToolButton *run = nullptr;

@@ -1,15 +1,15 @@
-#include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
 #include "FunctionWizard.h"
 #include "MainWindow.h"
 #include "ScriptedAppPrompts.h"
 #include "TestDatabase.h"
+#include "TestProfiles.h"
+#include "TestWindow.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
-#include <QThreadPool>
 #include <QTreeWidget>
 
 #include <memory>
@@ -17,30 +17,13 @@
 // The toolbar's Function command: which selection opens the routine wizard, for which database.
 namespace {
 
-constexpr int serverWait = 20000;
-
-void settle()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-ConnectionInfo profileNamed(const QString &name, const QString &group = {})
-{
-    ConnectionInfo info = TestDatabase::connectionInfo();
-    info.displayName = name;
-    info.group = group;
-    return info;
-}
-
 class App
 {
 public:
     App()
     {
-        ConnectionManager manager;
-        if (!manager.saveAllConnections({profileNamed("local"), profileNamed("closed", "Team")}))
+        if (!TestProfiles::store(
+                {TestProfiles::server("local"), TestProfiles::server("closed", "Team")}))
             qFatal("cannot store the test profiles");
         auto scripted = std::make_unique<ScriptedAppPrompts>();
         prompts = scripted.get();

@@ -1,11 +1,12 @@
 #include "AppPrompts.h"
 #include "AppTheme.h"
 #include "ConnectionDialog.h"
-#include "ConnectionManager.h"
 #include "ConnectionTree.h"
 #include "ConnectionTreeItems.h"
 #include "MainWindow.h"
+#include "TestProfiles.h"
 #include "ThemeManager.h"
+#include "TreeOutline.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,63 +100,11 @@ Window openWindow()
     return opened;
 }
 
-ConnectionInfo profile(const QString &name, const QString &group = {})
-{
-    ConnectionInfo info;
-    info.displayName = name;
-    info.host = name + QStringLiteral(".example");
-    info.username = QStringLiteral("admin");
-    info.group = group;
-    return info;
-}
-
-// The tree as text: one entry per item, children indented by two blanks.
-QStringList treeOutline(const QTreeWidget *tree)
-{
-    QStringList lines;
-    const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item,
-                                                                       int depth) {
-        lines.append(QString(depth * 2, QLatin1Char(' ')) + item->text(0));
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i), depth + 1);
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        walk(tree->topLevelItem(i), 0);
-    return lines;
-}
-
 QTreeWidgetItem *itemNamed(const QTreeWidget *tree, const QString &text)
 {
     const QList<QTreeWidgetItem *> found =
         tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
-}
-
-QStringList storedProfileNamesAndGroups()
-{
-    QStringList lines;
-    ConnectionManager manager;
-    for (const ConnectionInfo &info : manager.loadConnections())
-        lines.append(info.displayName + QStringLiteral(" @") + info.group);
-    return lines;
-}
-
-QStringList storedGroups()
-{
-    return QSettings("Vadrel", "Vadrel").value("groups").toStringList();
-}
-
-void storeFixture(const QList<ConnectionInfo> &profiles, const QStringList &groups)
-{
-    ConnectionManager manager;
-    QVERIFY(manager.saveAllConnections(profiles));
-    QSettings("Vadrel", "Vadrel").setValue("groups", groups);
-}
-
-QString profileFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/connections.json");
 }
 
 } // namespace
@@ -195,8 +144,8 @@ void tst_MainWindow::initTestCase()
 
 void tst_MainWindow::init()
 {
-    QFile::remove(profileFilePath());
-    QDir(profileFilePath()).removeRecursively();
+    QFile::remove(TestProfiles::filePath());
+    QDir(TestProfiles::filePath()).removeRecursively();
     QSettings("Vadrel", "Vadrel").remove("groups");
 }
 
@@ -233,27 +182,29 @@ void tst_MainWindow::frame()
 
 void tst_MainWindow::loadsGroupsAndConnectionsInStoredOrder()
 {
-    storeFixture({profile("alpha", "Web"), profile("beta"), profile("gamma", "Batch"),
-                  profile("delta", "Web")},
-                 {"Batch", "Archive", "Batch", "Web"});
+    QVERIFY(TestProfiles::store(
+        {TestProfiles::offline("alpha", "Web"), TestProfiles::offline("beta"),
+         TestProfiles::offline("gamma", "Batch"), TestProfiles::offline("delta", "Web")},
+        {"Batch", "Archive", "Batch", "Web"}));
     Window w = openWindow();
 
     // Groups that hold profiles come in the order of their first profile, then the other
     // stored groups; a name stored twice gives one group.
     const QStringList expected{"Web", "  alpha", "  delta", "beta", "Batch", "  gamma", "Archive"};
     QCOMPARE(treeOutline(w.tree()), expected);
-    QCOMPARE(storedGroups(), (QStringList{"Web", "Batch", "Archive"}));
+    QCOMPARE(TestProfiles::storedGroups(), (QStringList{"Web", "Batch", "Archive"}));
     QCOMPARE(itemNamed(w.tree(), "beta")->toolTip(0), QString("Host: beta.example"));
     QCOMPARE(w.prompts->warnings, QStringList());
 
     // Loading made no group-rename side effects: the profile file is as it was.
-    QCOMPARE(storedProfileNamesAndGroups(),
+    QCOMPARE(TestProfiles::storedNamesAndGroups(),
              (QStringList{"alpha @Web", "beta @", "gamma @Batch", "delta @Web"}));
 }
 
 void tst_MainWindow::searchBoxFiltersTheTree()
 {
-    storeFixture({profile("shop-db", "Production"), profile("Local")}, {});
+    QVERIFY(TestProfiles::store(
+        {TestProfiles::offline("shop-db", "Production"), TestProfiles::offline("Local")}, {}));
     Window w = openWindow();
     auto *search = w.window->findChild<QLineEdit *>("searchEdit");
 
@@ -276,7 +227,8 @@ void tst_MainWindow::newGroups()
     w.invoke("handleNewGroup");
 
     QCOMPARE(treeOutline(w.tree()), (QStringList{"New Group", "New Group 2", "New Group 3"}));
-    QCOMPARE(storedGroups(), (QStringList{"New Group", "New Group 2", "New Group 3"}));
+    QCOMPARE(TestProfiles::storedGroups(),
+             (QStringList{"New Group", "New Group 2", "New Group 3"}));
     QCOMPARE(w.prompts->warnings, QStringList());
 
     // Empty groups survive a restart.
@@ -311,9 +263,11 @@ void tst_MainWindow::renameGroup()
     QFETCH(QString, shown);
     QFETCH(QString, warning);
 
-    storeFixture({profile("alpha", "Web"), profile("beta", "Batch")}, {"Web", "Batch"});
+    QVERIFY(TestProfiles::store(
+        {TestProfiles::offline("alpha", "Web"), TestProfiles::offline("beta", "Batch")},
+        {"Web", "Batch"}));
     Window w = openWindow();
-    const QStringList profilesBefore = storedProfileNamesAndGroups();
+    const QStringList profilesBefore = TestProfiles::storedNamesAndGroups();
 
     // What the in-place editor does when the user confirms a name.
     itemNamed(w.tree(), "Web")->setText(0, typed);
@@ -321,13 +275,14 @@ void tst_MainWindow::renameGroup()
     QCOMPARE(w.tree()->topLevelItem(0)->text(0), shown);
     if (warning.isEmpty()) {
         QCOMPARE(w.prompts->warnings, QStringList());
-        QCOMPARE(storedGroups(), (QStringList{shown, "Batch"}));
-        QCOMPARE(storedProfileNamesAndGroups(), (QStringList{"alpha @" + shown, "beta @Batch"}));
+        QCOMPARE(TestProfiles::storedGroups(), (QStringList{shown, "Batch"}));
+        QCOMPARE(TestProfiles::storedNamesAndGroups(),
+                 (QStringList{"alpha @" + shown, "beta @Batch"}));
         QCOMPARE(w.status(), "Group renamed to '" + shown + "'");
     } else {
         QCOMPARE(w.prompts->warnings, QStringList{warning});
-        QCOMPARE(storedGroups(), (QStringList{"Web", "Batch"}));
-        QCOMPARE(storedProfileNamesAndGroups(), profilesBefore);
+        QCOMPARE(TestProfiles::storedGroups(), (QStringList{"Web", "Batch"}));
+        QCOMPARE(TestProfiles::storedNamesAndGroups(), profilesBefore);
         QCOMPARE(w.status(), QString("Ready"));
     }
 
@@ -338,8 +293,10 @@ void tst_MainWindow::renameGroup()
 
 void tst_MainWindow::moveConnections()
 {
-    storeFixture({profile("alpha", "Web"), profile("beta"), profile("gamma", "Batch")},
-                 {"Web", "Batch"});
+    QVERIFY(
+        TestProfiles::store({TestProfiles::offline("alpha", "Web"), TestProfiles::offline("beta"),
+                             TestProfiles::offline("gamma", "Batch")},
+                            {"Web", "Batch"}));
     Window w = openWindow();
     auto *tree = qobject_cast<ConnectionTree *>(w.tree());
     QTreeWidgetItem *alpha = itemNamed(tree, "alpha");
@@ -356,9 +313,9 @@ void tst_MainWindow::moveConnections()
     // The emptied group stays, and the file lists the profiles in the tree's order.
     QCOMPARE(treeOutline(tree),
              (QStringList{"Web", "beta", "Batch", "  gamma", "  alpha", "    shop"}));
-    QCOMPARE(storedProfileNamesAndGroups(),
+    QCOMPARE(TestProfiles::storedNamesAndGroups(),
              (QStringList{"beta @", "gamma @Batch", "alpha @Batch"}));
-    QCOMPARE(storedGroups(), (QStringList{"Web", "Batch"}));
+    QCOMPARE(TestProfiles::storedGroups(), (QStringList{"Web", "Batch"}));
 
     emit tree->itemMoved(itemNamed(tree, "gamma"), nullptr);
     QCOMPARE(w.status(), QString("Connection 'gamma' moved to root"));
@@ -405,10 +362,10 @@ void tst_MainWindow::newConnection()
     QFETCH(QStringList, outline);
     QFETCH(QStringList, groups);
 
-    storeFixture({profile("alpha", "Web")}, {"Web"});
+    QVERIFY(TestProfiles::store({TestProfiles::offline("alpha", "Web")}, {"Web"}));
     Window w = openWindow();
     if (accepted)
-        w.prompts->answer = profile("fresh", group);
+        w.prompts->answer = TestProfiles::offline("fresh", group);
     QVERIFY(QMetaObject::invokeMethod(w.window.get(), "handleNewConnectionWithGroup",
                                       Q_ARG(QString, group)));
 
@@ -430,25 +387,26 @@ void tst_MainWindow::newConnection()
     }
 
     QCOMPARE(treeOutline(w.tree()), outline);
-    QCOMPARE(storedGroups(), groups);
+    QCOMPARE(TestProfiles::storedGroups(), groups);
     QCOMPARE(w.prompts->warnings, QStringList());
     if (accepted) {
         QCOMPARE(w.status(), QString("Connection 'fresh' added and saved."));
-        QCOMPARE(storedProfileNamesAndGroups(), (QStringList{"alpha @Web", "fresh @" + group}));
+        QCOMPARE(TestProfiles::storedNamesAndGroups(),
+                 (QStringList{"alpha @Web", "fresh @" + group}));
     } else {
         QCOMPARE(w.status(), QString("Ready"));
-        QCOMPARE(storedProfileNamesAndGroups(), QStringList{"alpha @Web"});
+        QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"alpha @Web"});
     }
 }
 
 void tst_MainWindow::takenDisplayNameGetsSuffix()
 {
-    ConnectionInfo stored = profile("shop");
+    ConnectionInfo stored = TestProfiles::offline("shop");
     stored.host = "stored.example";
-    storeFixture({stored}, {});
+    QVERIFY(TestProfiles::store({stored}, {}));
     Window w = openWindow();
 
-    ConnectionInfo second = profile("shop");
+    ConnectionInfo second = TestProfiles::offline("shop");
     second.host = "second.example";
     w.prompts->answer = second;
     w.invoke("handleNewConnection");
@@ -456,8 +414,7 @@ void tst_MainWindow::takenDisplayNameGetsSuffix()
 
     QCOMPARE(treeOutline(w.tree()), (QStringList{"shop", "shop (2)", "shop (3)"}));
     QCOMPARE(w.status(), QString("Connection 'shop (3)' added and saved."));
-    ConnectionManager manager;
-    const QList<ConnectionInfo> profiles = manager.loadConnections();
+    const QList<ConnectionInfo> profiles = TestProfiles::stored();
     QCOMPARE(profiles.size(), 3);
     QCOMPARE(profiles.at(0).host, QString("stored.example"));
     QCOMPARE(profiles.at(1).displayName, QString("shop (2)"));
@@ -466,11 +423,12 @@ void tst_MainWindow::takenDisplayNameGetsSuffix()
 
 void tst_MainWindow::saveFailureIsShown()
 {
-    storeFixture({profile("alpha", "Web"), profile("beta")}, {"Web"});
+    QVERIFY(TestProfiles::store(
+        {TestProfiles::offline("alpha", "Web"), TestProfiles::offline("beta")}, {"Web"}));
     Window w = openWindow();
     // A folder where the profile file should be: nothing can be written there.
-    QVERIFY(QFile::remove(profileFilePath()));
-    QVERIFY(QDir().mkdir(profileFilePath()));
+    QVERIFY(QFile::remove(TestProfiles::filePath()));
+    QVERIFY(QDir().mkdir(TestProfiles::filePath()));
 
     emit qobject_cast<ConnectionTree *>(w.tree())->itemMoved(itemNamed(w.tree(), "beta"),
                                                              itemNamed(w.tree(), "Web"));
@@ -480,7 +438,7 @@ void tst_MainWindow::saveFailureIsShown()
              qPrintable(w.prompts->warnings.first()));
 
     w.prompts->warnings.clear();
-    w.prompts->answer = profile("gamma");
+    w.prompts->answer = TestProfiles::offline("gamma");
     w.invoke("handleNewConnection");
     QCOMPARE(w.prompts->warnings.size(), 1);
     QVERIFY(w.prompts->warnings.first().startsWith("Save Error: "));
@@ -489,15 +447,15 @@ void tst_MainWindow::saveFailureIsShown()
 
 void tst_MainWindow::unreadableProfileFileIsKeptAndShown()
 {
-    QDir().mkpath(QFileInfo(profileFilePath()).path());
-    QFile file(profileFilePath());
+    QDir().mkpath(QFileInfo(TestProfiles::filePath()).path());
+    QFile file(TestProfiles::filePath());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a profile file");
     file.close();
 
     Window w = openWindow();
     QCOMPARE(w.tree()->topLevelItemCount(), 0);
-    w.prompts->answer = profile("fresh");
+    w.prompts->answer = TestProfiles::offline("fresh");
     w.invoke("handleNewConnection");
 
     QCOMPARE(w.prompts->warnings.size(), 1);
@@ -507,12 +465,12 @@ void tst_MainWindow::unreadableProfileFileIsKeptAndShown()
     QFile kept(keptPath);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("not a profile file"));
-    QCOMPARE(storedProfileNamesAndGroups(), QStringList{"fresh @"});
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"fresh @"});
 }
 
 void tst_MainWindow::treeMenuOffersNewConnectionAndGroup()
 {
-    storeFixture({}, {"Web"});
+    QVERIFY(TestProfiles::store({}, {"Web"}));
     Window w = openWindow();
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
@@ -521,7 +479,7 @@ void tst_MainWindow::treeMenuOffersNewConnectionAndGroup()
     const QPoint emptyArea(5, tree->viewport()->height() - 5);
 
     w.prompts->menuChoice = "New Connection";
-    w.prompts->answer = profile("fresh", "Web");
+    w.prompts->answer = TestProfiles::offline("fresh", "Web");
     emit tree->customContextMenuRequested(onGroup);
     QCOMPARE(w.prompts->menuEntries, (QStringList{"New Connection", "New Group", "", "Rename Group",
                                                   "Delete Group", "Refresh"}));
@@ -541,7 +499,8 @@ void tst_MainWindow::treeMenuOffersNewConnectionAndGroup()
 
 void tst_MainWindow::clickFocusesTheItemsTab()
 {
-    storeFixture({profile("first"), profile("second")}, {});
+    QVERIFY(
+        TestProfiles::store({TestProfiles::offline("first"), TestProfiles::offline("second")}, {}));
     Window w = openWindow();
     QTreeWidget *tree = w.tree();
     auto *tabs = w.window->findChild<QTabWidget *>("tabWidget");
@@ -580,9 +539,11 @@ void tst_MainWindow::clickFocusesTheItemsTab()
 
 void tst_MainWindow::screenshots()
 {
-    storeFixture({profile("shop-production", "Production"), profile("billing", "Production"),
-                  profile("analytics", "Reporting"), profile("local-dev")},
-                 {"Production", "Reporting", "Archive"});
+    QVERIFY(TestProfiles::store({TestProfiles::offline("shop-production", "Production"),
+                                 TestProfiles::offline("billing", "Production"),
+                                 TestProfiles::offline("analytics", "Reporting"),
+                                 TestProfiles::offline("local-dev")},
+                                {"Production", "Reporting", "Archive"}));
     const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
     QVERIFY(QDir().mkpath(folder));
 

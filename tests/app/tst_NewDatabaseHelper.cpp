@@ -1,14 +1,15 @@
 #include "AppController.h"
-#include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
 #include "DatabaseBridge.h"
 #include "MainWindow.h"
 #include "NewDatabaseDialog.h"
 #include "NewDatabaseHelper.h"
+#include "QmlAppWindow.h"
 #include "QmlTestHost.h"
 #include "ScriptedAppPrompts.h"
 #include "ServerQueryLog.h"
 #include "TestDatabase.h"
+#include "TestProfiles.h"
 #include "ThemeManager.h"
 #include "TreeModel.h"
 
@@ -137,44 +138,30 @@ private:
     bool m_released = false;
 };
 
-// The main window as start-up makes it, with a connection to the test server.
-class App
+// The profile file the window reads when it is made.
+struct StoredProfile
 {
-public:
-    explicit App(bool withEngine, const ConnectionInfo &profile = localProfile())
+    explicit StoredProfile(const ConnectionInfo &profile)
     {
-        ConnectionManager manager;
-        if (!manager.saveAllConnections({profile}))
+        if (!TestProfiles::store({profile}))
             qFatal("cannot store the test profile");
-
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        auto scripted = std::make_unique<ScriptedAppPrompts>();
-        prompts = scripted.get();
-        window = std::make_unique<MainWindow>(std::move(scripted));
-        controller = std::make_unique<AppController>(window.get(), window->connectionManager());
-        engine.rootContext()->setContextProperty(QStringLiteral("App"), controller.get());
-        engine.rootContext()->setContextProperty(QStringLiteral("TreeMdl"), &treeModel);
-        engine.rootContext()->setContextProperty(QStringLiteral("ThemeMgr"),
-                                                 ThemeManager::instance());
-        if (withEngine)
-            window->setQmlEngine(&engine);
     }
+};
+
+// The main window as start-up makes it, with a connection to the test server.
+struct App : StoredProfile, QmlAppWindow
+{
+    explicit App(bool withEngine, const ConnectionInfo &profile = TestProfiles::server("local"))
+        : StoredProfile(profile)
+        , QmlAppWindow(withEngine ? Engine::Used : Engine::Unused)
+    {}
     ~App()
     {
         window.reset();
         settle();
     }
 
-    static ConnectionInfo localProfile()
-    {
-        ConnectionInfo profile = TestDatabase::connectionInfo();
-        profile.displayName = QStringLiteral("local");
-        return profile;
-    }
-
-    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
     QTreeWidgetItem *connection() const { return tree()->topLevelItem(0); }
-    QString status() const { return window->statusBar()->currentMessage(); }
     DatabaseBridge *bridge() const { return window->getBridgeForItem(connection()); }
     QStringList childTexts() const
     {
@@ -189,30 +176,6 @@ public:
         return QTest::qWaitFor([this] { return status() == QLatin1String("Databases loaded."); },
                                serverWait);
     }
-
-    QQuickWindow *dialog() const
-    {
-        const QList<QQuickWindow *> windows = window->findChildren<QQuickWindow *>();
-        for (QQuickWindow *candidate : windows) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-    QObject *field(const char *name) const
-    {
-        return QmlTestHost::findItem(dialog()->contentItem(), QString::fromLatin1(name));
-    }
-    void press(const char *button) const
-    {
-        QVERIFY(QMetaObject::invokeMethod(field(button), "clicked"));
-    }
-
-    QQmlApplicationEngine engine; // outlives the window, as in the program
-    TreeModel treeModel;
-    ScriptedAppPrompts *prompts = nullptr;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<AppController> controller;
 };
 
 } // namespace
@@ -419,7 +382,7 @@ void tst_NewDatabaseHelper::unreadableListKeepsTheDatabaseItems()
                                              account,
                                          {})
                 .ok());
-    ConnectionInfo profile = App::localProfile();
+    ConnectionInfo profile = TestProfiles::server("local");
     profile.username = user;
     profile.password = "pw-1";
     App app(true, profile);

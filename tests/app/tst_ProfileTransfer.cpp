@@ -3,6 +3,8 @@
 #include "MainWindow.h"
 #include "ProfilePasswordDialog.h"
 #include "ScriptedPrompts.h"
+#include "TestProfiles.h"
+#include "TreeOutline.h"
 
 #include <QAction>
 #include <QDir>
@@ -63,39 +65,6 @@ QStringList describe(const QList<ConnectionInfo> &profiles)
     QStringList lines;
     for (const ConnectionInfo &info : profiles)
         lines.append(describe(info));
-    return lines;
-}
-
-QStringList names(const QList<ConnectionInfo> &profiles)
-{
-    QStringList lines;
-    for (const ConnectionInfo &info : profiles)
-        lines.append(info.displayName + " @" + info.group);
-    return lines;
-}
-
-QStringList storedNames()
-{
-    ConnectionManager manager;
-    return names(manager.loadConnections());
-}
-
-QString profileFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/connections.json");
-}
-
-// The tree as text: one entry per item, children indented by two blanks.
-QStringList treeOutline(const QTreeWidget *tree)
-{
-    QStringList lines;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = tree->topLevelItem(i);
-        lines.append(item->text(0));
-        for (int c = 0; c < item->childCount(); ++c)
-            lines.append("  " + item->child(c)->text(0));
-    }
     return lines;
 }
 
@@ -189,8 +158,8 @@ void tst_ProfileTransfer::initTestCase()
 
 void tst_ProfileTransfer::init()
 {
-    QFile::remove(profileFilePath());
-    QDir(profileFilePath()).removeRecursively();
+    QFile::remove(TestProfiles::filePath());
+    QDir(TestProfiles::filePath()).removeRecursively();
     QSettings("Vadrel", "Vadrel").remove("groups");
     QSettings("Vadrel", "App").remove("LastProfileDir");
 }
@@ -298,8 +267,9 @@ void tst_ProfileTransfer::roundTrip()
     QCOMPARE(lastProfileDir(), QFileInfo(file).absolutePath());
     QCOMPARE(treeOutline(w.tree()), (QStringList{"Web", "  alpha", "  gamma", "  alpha (2)",
                                                  "  gamma (2)", "beta", "beta (2)"}));
-    QCOMPARE(storedNames(), (QStringList{"alpha @Web", "gamma @Web", "alpha (2) @Web",
-                                         "gamma (2) @Web", "beta @", "beta (2) @"}));
+    QCOMPARE(TestProfiles::storedNamesAndGroups(),
+             (QStringList{"alpha @Web", "gamma @Web", "alpha (2) @Web", "gamma (2) @Web", "beta @",
+                          "beta (2) @"}));
     // The stored profiles are the ones they were.
     const QList<ConnectionInfo> all = ConnectionManager().loadConnections();
     QCOMPARE(describe(all[0]), describe(stored[0]));
@@ -322,7 +292,7 @@ void tst_ProfileTransfer::importKeepsStoredProfilesAndFileOrder()
     QCOMPARE(w.status(), QString("Imported 4 profiles"));
     QCOMPARE(treeOutline(w.tree()),
              (QStringList{"alpha", "zeta", "Ops", "  alpha (2)", "mid", "alpha (3)"}));
-    QCOMPARE(storedNames(),
+    QCOMPARE(TestProfiles::storedNamesAndGroups(),
              (QStringList{"alpha @", "zeta @", "alpha (2) @Ops", "mid @", "alpha (3) @"}));
     QCOMPARE(QSettings("Vadrel", "Vadrel").value("groups").toStringList(), QStringList{"Ops"});
     QCOMPARE(describe(ConnectionManager().loadConnections().first()), describe(profile("alpha")));
@@ -348,7 +318,7 @@ void tst_ProfileTransfer::unreadableImportChangesNothing()
                  QStringList{"Import|No profiles found or incorrect password."});
     }
     QCOMPARE(treeOutline(w.tree()), QStringList{"alpha"});
-    QCOMPARE(storedNames(), QStringList{"alpha @"});
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"alpha @"});
     QCOMPARE(w.status(), QString("Ready"));
 
     // A cancelled file chooser leaves the remembered folder as it was.
@@ -386,8 +356,8 @@ void tst_ProfileTransfer::failedImportSaveTakesTheProfilesBack()
     QVERIFY(ConnectionManager().saveToFile({profile("remote", "Ops")}, file, QString()));
     Window w({profile("alpha")});
     // A folder where the profile file should be: nothing can be written there.
-    QVERIFY(QFile::remove(profileFilePath()));
-    QVERIFY(QDir().mkdir(profileFilePath()));
+    QVERIFY(QFile::remove(TestProfiles::filePath()));
+    QVERIFY(QDir().mkdir(TestProfiles::filePath()));
 
     w.importFrom(file, QString());
     const QStringList warnings = w.prompts->entries("warning");

@@ -1,5 +1,6 @@
 #include "AppController.h"
 #include "MainWindow.h"
+#include "QmlAppWindow.h"
 #include "QmlEmbedding.h"
 #include "ScriptedAppPrompts.h"
 #include "ThemeManager.h"
@@ -24,37 +25,17 @@
 
 namespace {
 
-// The main window as start-up makes it.
-class App
+// The main window as start-up makes it; the engine is handed to it by each test.
+struct App : QmlAppWindow
 {
-public:
     App()
-    {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        auto scripted = std::make_unique<ScriptedAppPrompts>();
-        prompts = scripted.get();
-        window = std::make_unique<MainWindow>(std::move(scripted));
-        controller = std::make_unique<AppController>(window.get(), window->connectionManager());
-        engine.rootContext()->setContextProperty(QStringLiteral("App"), controller.get());
-        engine.rootContext()->setContextProperty(QStringLiteral("TreeMdl"), &treeModel);
-        engine.rootContext()->setContextProperty(QStringLiteral("ThemeMgr"),
-                                                 ThemeManager::instance());
-        widgetPage = stack()->widget(0);
-    }
+        : QmlAppWindow(Engine::Unused)
+        , widgetPage(stack()->widget(0))
+    {}
 
     QStackedWidget *stack() const { return window->findChild<QStackedWidget *>("centralStack"); }
-    bool dialogOpen() const
-    {
-        const QList<QQuickWindow *> windows = window->findChildren<QQuickWindow *>();
-        return std::any_of(windows.begin(), windows.end(),
-                           [](const QQuickWindow *candidate) { return candidate->isVisible(); });
-    }
+    bool dialogOpen() const { return dialog() != nullptr; }
 
-    QQmlApplicationEngine engine;
-    TreeModel treeModel;
-    ScriptedAppPrompts *prompts = nullptr;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<AppController> controller;
     QPointer<QWidget> widgetPage;
 };
 

@@ -1,7 +1,7 @@
 #include "AppPrompts.h"
-#include "ConnectionManager.h"
 #include "MainWindow.h"
 #include "ScriptedPrompts.h"
+#include "TestProfiles.h"
 #include "ThemeManager.h"
 
 #include <QApplication>
@@ -15,15 +15,6 @@
 #include <QToolButton>
 
 namespace {
-
-ConnectionInfo profile(const QString &name, const QString &group = {})
-{
-    ConnectionInfo info;
-    info.displayName = name;
-    info.host = name + QStringLiteral(".example");
-    info.group = group;
-    return info;
-}
 
 // The menu as it shows under its button, cut to its outline.
 struct OpenedMenu
@@ -58,9 +49,9 @@ void tst_ToolbarScreens::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    ConnectionManager manager;
-    QVERIFY(manager.saveAllConnections({profile("shop-production", "Production"),
-                                        profile("billing", "Production"), profile("local-dev")}));
+    QVERIFY(TestProfiles::store({TestProfiles::offline("shop-production", "Production"),
+                                 TestProfiles::offline("billing", "Production"),
+                                 TestProfiles::offline("local-dev")}));
 }
 
 void tst_ToolbarScreens::toolbarMenusAndAboutBox()

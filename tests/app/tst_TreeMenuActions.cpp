@@ -1,6 +1,5 @@
 #include "BackupDialog.h"
 #include "BridgeSession.h"
-#include "ConnectionManager.h"
 #include "ConnectionSessions.h"
 #include "ConnectionTreeItems.h"
 #include "DataTableViewer.h"
@@ -18,6 +17,8 @@
 #include "TabArea.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
+#include "TestProfiles.h"
+#include "TestWindow.h"
 #include "TreeItemPath.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -37,7 +37,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -51,31 +50,6 @@ using namespace Qt::StringLiterals;
 // without asking.
 namespace {
 
-constexpr int serverWait = 20000;
-
-ConnectionInfo profileNamed(const QString &name, const QString &group = {})
-{
-    ConnectionInfo info = TestDatabase::connectionInfo();
-    info.displayName = name;
-    info.group = group;
-    return info;
-}
-
-void settle()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-QStringList storedProfileNames()
-{
-    QStringList names;
-    for (const ConnectionInfo &info : ConnectionManager().loadConnections())
-        names << info.displayName + u" @"_s + info.group;
-    return names;
-}
-
 bool databaseExists(const QString &name)
 {
     DatabaseBridge bridge;
@@ -84,89 +58,18 @@ bool databaseExists(const QString &name)
     return bridge.getDatabasesResult().result().values.contains(name);
 }
 
-// The main window over stored profiles, its questions answered by a script.
-struct Window
+// The main window over stored profiles, its own questions answered by a script too.
+struct Window : TestWindow
 {
-    ScriptedAppPrompts *appPrompts = nullptr;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<ScriptedPrompts> prompts;
-
     explicit Window(const QList<ConnectionInfo> &profiles, const QStringList &groups = {})
+        : TestWindow(profiles, groups, Shown::Yes, std::make_unique<ScriptedAppPrompts>())
+    {}
+
+    ScriptedAppPrompts *scriptedAppPrompts() const
     {
-        if (!ConnectionManager().saveAllConnections(profiles))
-            qFatal("cannot store the test profiles");
-        QSettings("Vadrel", "Vadrel").setValue("groups", groups);
-        auto scripted = std::make_unique<ScriptedAppPrompts>();
-        appPrompts = scripted.get();
-        window = std::make_unique<MainWindow>(std::move(scripted));
-        prompts = std::make_unique<ScriptedPrompts>();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qFatal("the window was not shown");
-    }
-    ~Window()
-    {
-        window.reset();
-        settle();
+        return static_cast<ScriptedAppPrompts *>(appPrompts);
     }
 
-    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("connectionTree"); }
-    QTabWidget *tabs() const { return window->findChild<QTabWidget *>("tabWidget"); }
-    QString status() const { return window->statusBar()->currentMessage(); }
-    QTreeWidgetItem *item(const QString &text) const
-    {
-        return tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-    }
-    QStringList childTexts(const QTreeWidgetItem *item) const
-    {
-        QStringList texts;
-        for (int i = 0; i < item->childCount(); ++i)
-            texts << item->child(i)->text(0);
-        return texts;
-    }
-    QStringList tabTitles() const
-    {
-        QStringList titles;
-        for (int i = 0; i < tabs()->count(); ++i)
-            titles << tabs()->tabText(i);
-        return titles;
-    }
-
-    // Right-clicks the item (null: the empty area below the items) and picks `choice` ("" picks
-    // nothing). False when no menu was shown.
-    bool menu(QTreeWidgetItem *item, const QString &choice)
-    {
-        QPoint pos(5, tree()->viewport()->height() - 3);
-        if (!item) {
-            // Below the last row, however many databases the server lists.
-            tree()->collapseAll();
-        } else {
-            tree()->scrollToItem(item);
-            pos = tree()->visualItemRect(item).center();
-        }
-        prompts->menuChoices = {choice};
-        const qsizetype shown = prompts->entries(u"execMenu"_s).size();
-        QMetaObject::invokeMethod(window.get(), "handleTreeContextMenu", Q_ARG(QPoint, pos));
-        return prompts->entries(u"execMenu"_s).size() > shown;
-    }
-
-    QTreeWidgetItem *connect(const QString &profile, const QString &db) const
-    {
-        QTreeWidgetItem *item = this->item(profile);
-        emit tree()->itemDoubleClicked(item, 0);
-        if (!QTest::qWaitFor([&] { return findDatabaseItem(item, db) != nullptr; }, serverWait))
-            return nullptr;
-        return item;
-    }
-    // Opens the database's page and waits for its tables in the tree.
-    QTreeWidgetItem *openDatabase(QTreeWidgetItem *connection, const QString &db) const
-    {
-        QTreeWidgetItem *database = findDatabaseItem(connection, db);
-        emit tree()->itemDoubleClicked(database, 0);
-        if (!QTest::qWaitFor([&] { return database->childCount() > 0; }, serverWait))
-            return nullptr;
-        return database;
-    }
     // A query tab of the connection on `db`, its text typed but not saved.
     QueryWidget *addUnsavedQuery(QTreeWidgetItem *connection, const QString &db) const
     {
@@ -240,7 +143,7 @@ void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst()
     ScratchDatabase target("menus_drop");
     QVERIFY(target.isValid());
     QVERIFY(target.exec("CREATE TABLE t (id INT)"));
-    Window w({profileNamed("A", "Team"), profileNamed("B")}, {"Team"});
+    Window w({TestProfiles::server("A", "Team"), TestProfiles::server("B")}, {"Team"});
     QTreeWidgetItem *a = w.connect("A", target.name());
     QTreeWidgetItem *b = w.connect("B", target.name());
     QVERIFY(a && b);
@@ -287,7 +190,7 @@ void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst()
     QCOMPARE(w.tabs()->count(), 3);
     QVERIFY(w.window->getBridgeForItem(a));
     QCOMPARE(w.item(u"A"_s), a);
-    QCOMPARE(storedProfileNames(), (QStringList{"A @Team", "B @"}));
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), (QStringList{"A @Team", "B @"}));
     QVERIFY(databaseExists(target.name()));
 
     // A's session, to ask after it without touching A's item, which may be gone.
@@ -309,7 +212,7 @@ void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst()
                                                                   : u"Connection deleted."_s);
         QVERIFY(!w.item(u"A"_s));
         QCOMPARE(w.item(u"Team"_s) == nullptr, action == ClosingAction::DeleteGroup);
-        QCOMPARE(storedProfileNames(), QStringList{"B @"});
+        QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"B @"});
         QCOMPARE(w.tabTitles(), QStringList{"Query"});
         QVERIFY(w.window->getBridgeForItem(b));
         // The deleted item is forgotten: no profile and no session is found by its address.
@@ -323,7 +226,7 @@ void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst()
         QVERIFY(!w.window->getBridgeForItem(w.item(u"B"_s)));
         QVERIFY(!w.window->sessionBridge(sessionOfA));
         QCOMPARE(w.tree()->topLevelItemCount(), 2);
-        QCOMPARE(storedProfileNames(), (QStringList{"A @Team", "B @"}));
+        QCOMPARE(TestProfiles::storedNamesAndGroups(), (QStringList{"A @Team", "B @"}));
         break;
     case ClosingAction::DropDatabase:
         QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Database dropped: "_s + target.name(), serverWait);
@@ -351,7 +254,7 @@ void tst_TreeMenuActions::dropDatabaseDropsExactlyThatDatabase()
                 .ok());
     QVERIFY(admin.executeUpdateResultSync(u"CREATE DATABASE `%1`"_s.arg(plain), {}).ok());
 
-    Window w({profileNamed("A")});
+    Window w({TestProfiles::server("A")});
     QTreeWidgetItem *a = w.connect("A", odd);
     QVERIFY(a);
     QStringList typed;
@@ -398,7 +301,7 @@ void tst_TreeMenuActions::dropDatabaseDropsExactlyThatDatabase()
 // database item is emptied all the same.
 void tst_TreeMenuActions::closeDatabaseAsksPerTab()
 {
-    Window w({profileNamed("A"), profileNamed("B")});
+    Window w({TestProfiles::server("A"), TestProfiles::server("B")});
     QTreeWidgetItem *a = w.connect("A", m_db->name());
     QTreeWidgetItem *b = w.connect("B", m_db->name());
     QVERIFY(a && b);
@@ -431,7 +334,7 @@ void tst_TreeMenuActions::closeDatabaseAsksPerTab()
 
 void tst_TreeMenuActions::refreshListsTheDatabasesAgain()
 {
-    Window w({profileNamed("A")});
+    Window w({TestProfiles::server("A")});
     QTreeWidgetItem *a = w.item(u"A"_s);
 
     // Not connected: nothing.
@@ -473,24 +376,24 @@ void tst_TreeMenuActions::refreshListsTheDatabasesAgain()
 // new group moves the item, whose profile the file then lists once.
 void tst_TreeMenuActions::editFromTheTreeKeepsTheKeyAndStoresEachProfileOnce()
 {
-    ConnectionInfo keyed = profileNamed("keyed");
+    ConnectionInfo keyed = TestProfiles::server("keyed");
     keyed.useSsh = true;
     keyed.sshHost = u"bastion.example"_s;
     keyed.sshUser = u"tunnel"_s;
     keyed.sshAuthMethod = u"Public Key"_s;
     keyed.sshKeyPath = u"/keys/id_ed25519"_s;
-    Window w({keyed, profileNamed("other")});
-    w.appPrompts->editorHandler = [](ConnectionDialog *editor) {
+    Window w({keyed, TestProfiles::server("other")});
+    w.scriptedAppPrompts()->editorHandler = [](ConnectionDialog *editor) {
         ConnectionInfo entered = editor->getConnectionInfo();
         entered.group = u"Moved"_s;
         editor->setConnectionInfo(entered);
         return int(QDialog::Accepted);
     };
     QVERIFY(w.menu(w.item(u"keyed"_s), u"Edit Connection..."_s));
-    QCOMPARE(w.appPrompts->editorRuns, 1);
+    QCOMPARE(w.scriptedAppPrompts()->editorRuns, 1);
     QCOMPARE(w.status(), u"Connection 'keyed' updated."_s);
-    QCOMPARE(storedProfileNames(), (QStringList{"other @", "keyed @Moved"}));
-    const QList<ConnectionInfo> stored = ConnectionManager().loadConnections();
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), (QStringList{"other @", "keyed @Moved"}));
+    const QList<ConnectionInfo> stored = TestProfiles::stored();
     QCOMPARE(stored[1].sshKeyPath, u"/keys/id_ed25519"_s);
     QCOMPARE(stored[1].sshAuthMethod, u"Public Key"_s);
     QCOMPARE(w.item(u"keyed"_s)->parent(), w.item(u"Moved"_s));
@@ -505,11 +408,11 @@ void tst_TreeMenuActions::editFromTheTreeKeepsTheKeyAndStoresEachProfileOnce()
 // profile that does not exist.
 void tst_TreeMenuActions::loadingRowsGetNoMenu()
 {
-    Window w({profileNamed("A")});
+    Window w({TestProfiles::server("A")});
     auto *loading = new QTreeWidgetItem(w.item(u"A"_s), {u"Loading databases..."_s});
     w.item(u"A"_s)->setExpanded(true);
     QVERIFY(!w.menu(loading, u"Edit Connection..."_s));
-    QCOMPARE(w.appPrompts->editorRuns, 0);
+    QCOMPARE(w.scriptedAppPrompts()->editorRuns, 0);
     QVERIFY(w.menu(w.item(u"A"_s), QString()));
 }
 
@@ -517,7 +420,7 @@ void tst_TreeMenuActions::loadingRowsGetNoMenu()
 // loads its rows, and while it is deleted with work running.
 void tst_TreeMenuActions::disconnectWhileAPageRefreshesAndATableLoads()
 {
-    Window w({profileNamed("A"), profileNamed("B")});
+    Window w({TestProfiles::server("A"), TestProfiles::server("B")});
     for (const QString &name : {u"A"_s, u"B"_s}) {
         QTreeWidgetItem *connection = w.connect(name, m_db->name());
         QVERIFY(connection);
@@ -542,7 +445,7 @@ void tst_TreeMenuActions::disconnectWhileAPageRefreshesAndATableLoads()
 // Opening and closing several tables by their items, and a rename that the open tabs follow.
 void tst_TreeMenuActions::tableMenuActsOnTheSelectedTables()
 {
-    Window w({profileNamed("A")});
+    Window w({TestProfiles::server("A")});
     QTreeWidgetItem *a = w.connect("A", m_db->name());
     QVERIFY(a);
     QTreeWidgetItem *database = w.openDatabase(a, m_db->name());
@@ -582,7 +485,7 @@ void tst_TreeMenuActions::tableMenuActsOnTheSelectedTables()
 // goes on showing what its search box says while the database's tables are listed again.
 void tst_TreeMenuActions::designSaveKeepsTheUserWhereTheyWere()
 {
-    Window w({profileNamed("A")});
+    Window w({TestProfiles::server("A")});
     QTreeWidgetItem *a = w.connect("A", m_db->name());
     QVERIFY(a);
     QTreeWidgetItem *database = w.openDatabase(a, m_db->name());
@@ -614,7 +517,7 @@ void tst_TreeMenuActions::renameFromTheTreeRetargetsOpenTabs()
     QVERIFY(db.isValid());
     QVERIFY(db.exec("CREATE TABLE first (id INT PRIMARY KEY); CREATE TABLE second (id INT);"
                     "INSERT INTO first VALUES (7)"));
-    Window w({profileNamed("A")});
+    Window w({TestProfiles::server("A")});
     QTreeWidgetItem *a = w.connect("A", db.name());
     QVERIFY(a);
     QTreeWidgetItem *database = w.openDatabase(a, db.name());
@@ -660,7 +563,7 @@ void tst_TreeMenuActions::disconnectWhileAnActionWaits()
     QFETCH(QString, action);
     ScratchDatabase db("menus_wait");
     QVERIFY(db.exec("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1)"));
-    Window w({profileNamed("A")});
+    Window w({TestProfiles::server("A")});
     QTreeWidgetItem *a = w.connect("A", db.name());
     QVERIFY(a);
     QTreeWidgetItem *database = w.openDatabase(a, db.name());
@@ -727,7 +630,7 @@ void tst_TreeMenuActions::transferCommandsOpenTheirWindows()
     QVERIFY(db.exec("CREATE TABLE one (id INT); INSERT INTO one VALUES (1); CREATE TABLE two (id "
                     "INT);"));
     QTemporaryDir folder;
-    Window w({profileNamed("A")});
+    Window w({TestProfiles::server("A")});
     QTreeWidgetItem *a = w.connect("A", db.name());
     QVERIFY(a);
     QTreeWidgetItem *database = w.openDatabase(a, db.name());

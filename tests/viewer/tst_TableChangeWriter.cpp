@@ -1,6 +1,6 @@
 #include "EditableSqlModel.h"
 #include "TableChangeWriter.h"
-#include "TableDataLoad.h"
+#include "TablePageLoad.h"
 
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
@@ -101,18 +101,16 @@ void tst_TableChangeWriter::open(const QString &table)
     options.database = m_db->name();
     options.table = table;
     const TableInitialLoadBundle bundle = loadTableInitialSync(m_bridge.get(), options);
-    QCOMPARE(bundle.error, QString());
+    QCOMPARE(bundle.rows.error, QString());
+    QVERIFY(bundle.metadata);
     m_tab = std::make_unique<QWidget>();
     m_model = new EditableSqlModel(m_tab.get());
     m_tester = std::make_unique<QAbstractItemModelTester>(
         m_model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    m_model->setHeaders(bundle.columnNames, bundle.columnTypes);
-    m_model->setRecords(bundle.rows);
+    m_model->setHeaders(bundle.metadata->columnNames, bundle.metadata->columnTypes);
+    m_model->setRecords(bundle.rows.rows);
     m_writer = new TableChangeWriter(m_db->name(), table, m_bridge.get(), m_model, m_tab.get());
-    QList<int> keyColumns;
-    for (const QString &key : bundle.primaryKeyColumns)
-        keyColumns.append(static_cast<int>(bundle.columnNames.indexOf(key)));
-    m_writer->setKeys(bundle.primaryKeyColumns, keyColumns, bundle.autoIncrementColumns);
+    m_writer->setKeys(tableKeysOnGrid(*bundle.metadata, bundle.metadata->columnNames));
     m_messages = std::make_unique<QSignalSpy>(m_writer, &TableChangeWriter::statusMessage);
     m_reloads = std::make_unique<QSignalSpy>(m_writer, &TableChangeWriter::reloadRequested);
     m_metadata = std::make_unique<QSignalSpy>(m_writer, &TableChangeWriter::tableMetadataChanged);
@@ -265,7 +263,9 @@ void tst_TableChangeWriter::refusesWithoutUsableKey()
                           "disabled to prevent data corruption."}));
 
     open(QStringLiteral("people"));
-    m_writer->setKeys({QStringLiteral("id")}, {}, {});
+    TableKeys unshownKey;
+    unshownKey.primaryKeyColumns = {QStringLiteral("id")};
+    m_writer->setKeys(unshownKey);
     QVERIFY(m_model->setData(cell(0, 1), QStringLiteral("x")));
     m_writer->submitChanges();
     QVERIFY(!m_writer->isRunning());

@@ -133,21 +133,23 @@ void tst_TableDataLoad::readsColumnsKeysCountAndFirstPage()
     VADREL_REQUIRE_TEST_DATABASE();
     const TableInitialLoadBundle bundle =
         loadTable(m_bridge, m_db->name(), QStringLiteral("plain"));
-    QCOMPARE(bundle.error, QString());
-    QCOMPARE(bundle.columnNames, QList<QString>({"id", "name", "price", "data", "note"}));
-    QCOMPARE(bundle.columnTypes,
+    QCOMPARE(bundle.rows.error, QString());
+    QVERIFY(bundle.metadata);
+    QCOMPARE(bundle.metadata->columnNames, QList<QString>({"id", "name", "price", "data", "note"}));
+    QCOMPARE(bundle.metadata->columnTypes,
              QList<QString>({"int(11)", "varchar(255)", "double", "blob", "text"}));
-    QCOMPARE(bundle.primaryKeyColumns, QList<QString>({"id"}));
-    QCOMPARE(bundle.autoIncrementColumns, QList<QString>({"id"}));
-    QCOMPARE(bundle.totalRowCount, 3);
-    QCOMPARE(bundle.rows.size(), 3);
-    QCOMPARE(bundle.rows[0][2].toDouble(), 3.14159265358979);
-    QCOMPARE(bundle.rows[0][3].toByteArray(), QByteArray("\x00\xff", 2));
-    QVERIFY(!bundle.rows[0][4].isValid());
-    QVERIFY(bundle.rows[1][1].isValid());
-    QCOMPARE(bundle.rows[1][1].toString(), QString());
-    QCOMPARE(bundle.rows[1][3].typeId(), QMetaType::QByteArray);
-    QVERIFY(!bundle.rows[2][1].isValid());
+    QCOMPARE(bundle.metadata->primaryKeyColumns, QList<QString>({"id"}));
+    QCOMPARE(bundle.metadata->autoIncrementColumns, QList<QString>({"id"}));
+    QCOMPARE(bundle.paging.totalRows, 3);
+    const QList<QList<QVariant>> &rows = bundle.rows.rows;
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0][2].toDouble(), 3.14159265358979);
+    QCOMPARE(rows[0][3].toByteArray(), QByteArray("\x00\xff", 2));
+    QVERIFY(!rows[0][4].isValid());
+    QVERIFY(rows[1][1].isValid());
+    QCOMPARE(rows[1][1].toString(), QString());
+    QCOMPARE(rows[1][3].typeId(), QMetaType::QByteArray);
+    QVERIFY(!rows[2][1].isValid());
 }
 
 void tst_TableDataLoad::keys_data()
@@ -171,12 +173,13 @@ void tst_TableDataLoad::keys()
     QFETCH(QList<QString>, autoIncrement);
     QFETCH(qint64, count);
     const TableInitialLoadBundle bundle = loadTable(m_bridge, m_db->name(), table);
-    QCOMPARE(bundle.error, QString());
-    QCOMPARE(bundle.primaryKeyColumns, primaryKey);
-    QCOMPARE(bundle.autoIncrementColumns, autoIncrement);
-    QCOMPARE(bundle.totalRowCount, count);
-    QCOMPARE(bundle.rows.size(), count);
-    QCOMPARE(bundle.columnNames.size(), bundle.columnTypes.size());
+    QCOMPARE(bundle.rows.error, QString());
+    QVERIFY(bundle.metadata);
+    QCOMPARE(bundle.metadata->primaryKeyColumns, primaryKey);
+    QCOMPARE(bundle.metadata->autoIncrementColumns, autoIncrement);
+    QCOMPARE(bundle.paging.totalRows, count);
+    QCOMPARE(bundle.rows.rows.size(), count);
+    QCOMPARE(bundle.metadata->columnNames.size(), bundle.metadata->columnTypes.size());
 }
 
 void tst_TableDataLoad::namesNeedingQuotes_data()
@@ -213,14 +216,15 @@ void tst_TableDataLoad::namesNeedingQuotes()
         false));
     for (DatabaseBridge *bridge : {&m_bridge, &plainBackslashes}) {
         const TableInitialLoadBundle bundle = loadTable(*bridge, m_db->name(), table);
-        QCOMPARE(bundle.error, QString());
-        QCOMPARE(bundle.columnNames, QList<QString>({column, "v"}));
-        QCOMPARE(bundle.columnTypes, QList<QString>({"int(11)", "text"}));
-        QCOMPARE(bundle.primaryKeyColumns, QList<QString>({column}));
-        QCOMPARE(bundle.totalRowCount, 1);
-        QCOMPARE(bundle.rows.value(0).value(1).toString(), QStringLiteral("seven"));
+        QCOMPARE(bundle.rows.error, QString());
+        QVERIFY(bundle.metadata);
+        QCOMPARE(bundle.metadata->columnNames, QList<QString>({column, "v"}));
+        QCOMPARE(bundle.metadata->columnTypes, QList<QString>({"int(11)", "text"}));
+        QCOMPARE(bundle.metadata->primaryKeyColumns, QList<QString>({column}));
+        QCOMPARE(bundle.paging.totalRows, 1);
+        QCOMPARE(bundle.rows.rows.value(0).value(1).toString(), QStringLiteral("seven"));
     }
-    QCOMPARE(loadTable(m_bridge, m_db->name(), QStringLiteral("victim")).totalRowCount, 1);
+    QCOMPARE(loadTable(m_bridge, m_db->name(), QStringLiteral("victim")).paging.totalRows, 1);
 }
 
 void tst_TableDataLoad::sortedSmallFirstPage()
@@ -234,10 +238,10 @@ void tst_TableDataLoad::sortedSmallFirstPage()
     options.sortOrder = Qt::DescendingOrder;
     options.sortEnabled = true;
     const TableInitialLoadBundle bundle = loadTableInitialSync(&m_bridge, options);
-    QCOMPARE(bundle.totalRowCount, 3);
-    QCOMPARE(bundle.rows.size(), 2);
-    QCOMPARE(bundle.rows[0][0].toInt(), 3);
-    QCOMPARE(bundle.rows[1][0].toInt(), 2);
+    QCOMPARE(bundle.paging.totalRows, 3);
+    QCOMPARE(bundle.rows.rows.size(), 2);
+    QCOMPARE(bundle.rows.rows[0][0].toInt(), 3);
+    QCOMPARE(bundle.rows.rows[1][0].toInt(), 2);
 }
 
 // Every cell of the value table, as the grid's editor would show it, stands for exactly the
@@ -248,13 +252,15 @@ void tst_TableDataLoad::valueTableKeepsEveryValue()
     VADREL_REQUIRE_TEST_DATABASE();
     QVERIFY(ValueTable::create(*m_db));
     const TableInitialLoadBundle bundle = loadTable(m_bridge, m_db->name(), ValueTable::name());
-    QCOMPARE(bundle.error, QString());
-    QCOMPARE(bundle.totalRowCount, ValueTable::rowCount());
-    QCOMPARE(bundle.rows.size(), ValueTable::rowCount());
-    QCOMPARE(bundle.primaryKeyColumns, QList<QString>({"id"}));
-    QCOMPARE(bundle.columnNames.last(), ValueTable::awkwardColumnName());
+    QCOMPARE(bundle.rows.error, QString());
+    QCOMPARE(bundle.paging.totalRows, ValueTable::rowCount());
+    QCOMPARE(bundle.rows.rows.size(), ValueTable::rowCount());
+    QVERIFY(bundle.metadata);
+    const TableMetadata &metadata = *bundle.metadata;
+    QCOMPARE(metadata.primaryKeyColumns, QList<QString>({"id"}));
+    QCOMPARE(metadata.columnNames.last(), ValueTable::awkwardColumnName());
     const auto typeOf = [&](const char *column) {
-        return bundle.columnTypes.value(bundle.columnNames.indexOf(QLatin1String(column)));
+        return metadata.columnTypes.value(metadata.columnNames.indexOf(QLatin1String(column)));
     };
     QCOMPARE(typeOf("num"), QStringLiteral("decimal(65,30)"));
     QCOMPARE(typeOf("bits"), QStringLiteral("bit(64)"));
@@ -272,10 +278,10 @@ void tst_TableDataLoad::valueTableKeepsEveryValue()
                                            "num TEXT, blb TEXT, vb TEXT, bits TEXT)")
                                 .arg(m_db->quotedName())))
             return session.lastError();
-        for (const QList<QVariant> &row : bundle.rows) {
+        for (const QList<QVariant> &row : bundle.rows.rows) {
             QList<QVariant> shown = {row[0]};
             for (const QString &column : numbers + binaries) {
-                const QVariant value = row[bundle.columnNames.indexOf(column)];
+                const QVariant value = row[metadata.columnNames.indexOf(column)];
                 shown.append(value.isValid() ? QVariant(cellEditText(value)) : QVariant());
             }
             if (!session.update(QStringLiteral("INSERT INTO %1.shown VALUES (?, ?, ?, ?, ?, ?, "
@@ -309,19 +315,21 @@ void tst_TableDataLoad::failuresCarryTheServerMessage()
     VADREL_REQUIRE_TEST_DATABASE();
     const TableInitialLoadBundle missing =
         loadTable(m_bridge, m_db->name(), QStringLiteral("no_such_table"));
-    QVERIFY2(missing.error.contains(QLatin1String("doesn't exist")), qPrintable(missing.error));
-    QVERIFY(missing.rows.isEmpty());
-    QVERIFY(missing.columnNames.isEmpty());
+    QVERIFY2(missing.rows.error.contains(QLatin1String("doesn't exist")),
+             qPrintable(missing.rows.error));
+    QVERIFY(missing.rows.rows.isEmpty());
+    QVERIFY(!missing.metadata);
 
     DatabaseBridge unconnected;
     const TableInitialLoadBundle offline =
         loadTable(unconnected, m_db->name(), QStringLiteral("plain"));
-    QCOMPARE(offline.error, QStringLiteral("Not connected"));
-    QCOMPARE(offline.totalRowCount, 0);
+    QCOMPARE(offline.rows.error, QStringLiteral("Not connected"));
+    QCOMPARE(offline.paging.totalRows, 0);
 
     const TableInitialLoadBundle noBridge = loadTableInitialSync(nullptr, TableLoadOptions());
-    QVERIFY(noBridge.columnNames.isEmpty());
-    QVERIFY(noBridge.error.isEmpty());
+    QVERIFY(!noBridge.metadata);
+    QVERIFY(noBridge.statement.isEmpty());
+    QVERIFY(noBridge.rows.error.isEmpty());
 }
 
 void tst_TableDataLoad::pageLoadRecountsAndFollowsShapeChanges()
@@ -392,8 +400,9 @@ void tst_TableDataLoad::pageLoadReadsFloatsExactly()
     QCOMPARE(page.rows.rows, expected);
 
     const TableInitialLoadBundle first = loadTable(m_bridge, m_db->name(), request.table);
-    QCOMPARE(first.rows.value(0).value(1), QVariant(16777216.0f));
-    QCOMPARE(first.columnNames, request.knownColumns);
+    QCOMPARE(first.rows.rows.value(0).value(1), QVariant(16777216.0f));
+    QVERIFY(first.metadata);
+    QCOMPARE(first.metadata->columnNames, request.knownColumns);
 }
 
 QTEST_GUILESS_MAIN(tst_TableDataLoad)

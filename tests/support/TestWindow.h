@@ -1,0 +1,65 @@
+#pragma once
+
+#include "AppPrompts.h"
+#include "ConnectionInfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class DatabasePage;
+class MainWindow;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class ScriptedPrompts;
+
+// How long a test waits for the test server's answers to reach the window.
+constexpr int serverWait = 30000;
+
+// Lets every piece of pool work end and every result reach its handler.
+void settle();
+
+// The main window over stored profiles, as the program starts it, for tests that drive it
+// against the test server. The features' questions are answered by `prompts`; the window's own
+// go to the AppPrompts it is given (the real ones when none). Closing it lets its pool work end.
+// A test adds the steps of its own roads in a class derived from it.
+class TestWindow
+{
+public:
+    enum class Shown { No, Yes };
+
+    explicit TestWindow(const QList<ConnectionInfo> &profiles, const QStringList &groups = {},
+                        Shown shown = Shown::Yes, std::unique_ptr<AppPrompts> appPrompts = nullptr);
+    ~TestWindow();
+    TestWindow(const TestWindow &) = delete;
+    TestWindow &operator=(const TestWindow &) = delete;
+
+    AppPrompts *appPrompts = nullptr; // the window's own, owned by it
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ScriptedPrompts> prompts;
+
+    QTreeWidget *tree() const;
+    QTabWidget *tabs() const;
+    QString status() const;
+    QStringList tabTitles() const;
+    // The first item with this text anywhere in the tree.
+    QTreeWidgetItem *item(const QString &text) const;
+    // The top-level item with this text.
+    QTreeWidgetItem *connection(const QString &name) const;
+    static QStringList childTexts(const QTreeWidgetItem *item);
+    // A double-click on the item.
+    void activate(QTreeWidgetItem *item) const;
+
+    // Connects the profile and waits until `db` is listed under it; its connection item.
+    QTreeWidgetItem *connect(const QString &profile, const QString &db) const;
+    // Opens the database's page and waits for its tables in the tree; its database item.
+    QTreeWidgetItem *openDatabase(QTreeWidgetItem *connection, const QString &db) const;
+    // Connects the profile, opens the database's page and waits until the page is filled.
+    DatabasePage *openPage(const QString &profile, const QString &db) const;
+    // Right-clicks the item (null: the empty area below the items) and picks `choice` ("" picks
+    // nothing). False when no menu was shown.
+    bool menu(QTreeWidgetItem *item, const QString &choice) const;
+};
