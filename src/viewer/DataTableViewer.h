@@ -25,6 +25,7 @@ class QVBoxLayout;
 class TableChangeWriter;
 class TableLoadRunner;
 struct QueryResult;
+struct RowCountResult;
 struct TableInitialLoadBundle;
 struct TableMetadata;
 struct TablePageResult;
@@ -97,7 +98,7 @@ private:
     void startPageLoad(const TablePaging &target, bool recount);
     void handleInitialLoadFinished(const TableInitialLoadBundle &bundle);
     void handlePageLoadFinished(const TablePageResult &result);
-    void handleRowCountFinished(qint64 rows);
+    void handleRowCountFinished(const RowCountResult &count);
     void applyInitialLoadBundle(const TableInitialLoadBundle &bundle);
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);

@@ -73,11 +73,10 @@ TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatement
     return metadata;
 }
 
-qint64 countTableRows(BridgeSession &session, const TableLoadStatements &statements)
+RowCountResult countTableRows(BridgeSession &session, const TableLoadStatements &statements)
 {
-    bool ok = false;
-    const qint64 rows = session.scalar(statements.count).toString().toLongLong(&ok);
-    return ok ? rows : 0;
+    const ScalarResult count = session.scalar(statements.count);
+    return {count.value.toString().toLongLong(), count.error};
 }
 
 TableLoadOptions optionsForTable(const QString &database, const QString &table)
@@ -125,7 +124,7 @@ TableMetadata readTableMetadata(BridgeSession &session, const QString &database,
     return readTableMetadata(session, tableLoadStatements(optionsForTable(database, table)));
 }
 
-qint64 countTableRows(BridgeSession &session, const QString &database, const QString &table)
+RowCountResult countTableRows(BridgeSession &session, const QString &database, const QString &table)
 {
     return countTableRows(session, tableLoadStatements(optionsForTable(database, table)));
 }
@@ -142,8 +141,14 @@ TableInitialLoadBundle readFirstLoad(BridgeSession &session, const TableLoadOpti
     bundle.columnTypes = std::move(metadata.columnTypes);
     bundle.primaryKeyColumns = std::move(metadata.primaryKeyColumns);
     bundle.autoIncrementColumns = std::move(metadata.autoIncrementColumns);
-    if (countRows)
-        bundle.totalRowCount = countTableRows(session, statements);
+    if (countRows) {
+        const RowCountResult count = countTableRows(session, statements);
+        if (!count.ok()) {
+            bundle.error = count.error;
+            return bundle;
+        }
+        bundle.totalRowCount = count.rows;
+    }
     const QList<QString> floats = floatColumnsOf(bundle.columnNames, bundle.columnTypes);
     QueryResult page =
         session.query(floats.isEmpty() ? statements.firstPage

@@ -38,7 +38,7 @@ public:
 signals:
     // The bundle's totalRowCount is 0: rowCountFinished follows when the page was read.
     void initialLoadFinished(const TableInitialLoadBundle &bundle);
-    void rowCountFinished(qint64 rows);
+    void rowCountFinished(const RowCountResult &count);
     void pageLoadFinished(const TablePageResult &result);
 
 private:

@@ -33,7 +33,7 @@ struct TablePageResult
     TablePaging paging;     // as loaded: the page may be clamped and the count renewed
     bool recounted = false; // paging.totalRows is a count read with this page
     QString statement;      // the page statement as sent
-    QueryResult rows;       // error set when the page could not be read
+    QueryResult rows;       // error set when the page (or its recount) could not be read
     std::optional<TableMetadata> metadata; // set when the table's columns changed
 };
 
