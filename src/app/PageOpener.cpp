@@ -5,6 +5,7 @@
 #include "DatabasePage.h"
 #include "MainWindow.h"
 #include "TabArea.h"
+#include "TableDumpProgress.h"
 #include "TableMetadataRefresh.h"
 #include "TreeBrowser.h"
 #include "TreeItemPath.h"
@@ -98,6 +99,13 @@ void PageOpener::openTableData(QTreeWidgetItem *connectionItem, const QString &d
                 if (const auto host = tableActionHost(ticket.item))
                     host->runExportWizard(exportDb, exportTable, {});
             });
+    connect(
+        viewer, &DataTableViewer::dumpRequested, viewer,
+        [viewer](const ConnectionInfo &profile, const QString &dumpDb, const QString &dumpTable) {
+            if (auto *progress = TableDumpProgress::start(profile, dumpDb, dumpTable, viewer))
+                connect(progress, &TableDumpProgress::statusMessage, viewer,
+                        &DataTableViewer::statusMessage);
+        });
     QTreeWidgetItem *item = findTreeItem({connectionItem, TreeItemKind::Table, db, table});
     m_tabs.focusOrAdd(viewer, table, {QStringLiteral("table_data"), db, table, connectionItem},
                       item);
