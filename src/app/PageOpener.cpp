@@ -3,7 +3,6 @@
 #include "ConnectionSessions.h"
 #include "DataTableViewer.h"
 #include "DatabasePage.h"
-#include "MainWindow.h"
 #include "TabArea.h"
 #include "TableDumpProgress.h"
 #include "TableMetadataRefresh.h"
@@ -11,18 +10,22 @@
 #include "TreeItemPath.h"
 #include "WindowTableActionHost.h"
 
+#include <QMainWindow>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
-PageOpener::PageOpener(MainWindow *window, TabArea &tabs, TreeBrowser &browser,
-                       ConnectionSessions &sessions, TableMetadataRefresh &metadata)
+PageOpener::PageOpener(QMainWindow *window, TabArea &tabs, TreeBrowser &browser,
+                       ConnectionSessions &sessions, TableMetadataRefresh &metadata,
+                       const SessionTableClipboard &clipboard, const SessionTableDrop &drop)
     : QObject(window)
     , m_window(window)
     , m_tabs(tabs)
     , m_browser(browser)
     , m_sessions(sessions)
     , m_metadata(metadata)
+    , m_clipboard(clipboard)
+    , m_drop(drop)
 {}
 
 void PageOpener::showDatabasePage(QTreeWidgetItem *databaseItem)
@@ -55,6 +58,7 @@ std::shared_ptr<TableActionHost> PageOpener::tableActionHost(QTreeWidgetItem *co
     if (!m_sessions.bridge(connectionItem))
         return nullptr;
     return std::make_shared<WindowTableActionHost>(m_window, m_sessions, m_tabs, *this, m_metadata,
+                                                   m_clipboard, m_drop,
                                                    m_sessions.ticket(connectionItem));
 }
 
