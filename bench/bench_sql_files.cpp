@@ -65,9 +65,8 @@ int dump(const QStringList &args)
 {
     DatabaseDumpRequest request{benchProfile(args), args.value(3), QString(), args.value(4),
                                 u"2024-01-01 00:00:00"_s};
-    DatabaseDumpReport report;
     JobContext job;
-    const JobOutcome outcome = dumpDatabaseToFile(job, request, report);
+    const JobOutcome outcome = dumpDatabaseToFile(job, request);
     if (!outcome.isDone()) {
         std::fprintf(stderr, "dump failed: %s\n", qPrintable(outcome.error));
         return 1;
@@ -82,14 +81,14 @@ int runScript(const QStringList &args)
     request.profile = benchProfile(args);
     request.database = args.value(3);
     request.filePath = args.value(4);
-    ScriptRunReport report;
     JobContext job;
-    const JobOutcome outcome = runSqlScript(job, request, report);
+    const JobOutcome outcome = runSqlScript(job, request);
     if (!outcome.isDone()) {
         std::fprintf(stderr, "run failed: %s\n", qPrintable(outcome.error));
         return 1;
     }
-    std::printf("statements %lld\n", static_cast<long long>(report.succeeded));
+    std::printf("statements %lld\n",
+                static_cast<long long>(outcome.reportAs<ScriptRunReport>().succeeded));
     return 0;
 }
 

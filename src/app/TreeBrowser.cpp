@@ -185,12 +185,7 @@ void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<Conn
     m_sessions.connectFinished(item);
     m_spinner.stop(item);
 
-    ConnectResult result;
-    try {
-        result = watcher->result();
-    } catch (...) {
-        result.error = QStringLiteral("Unknown error occurred during connection");
-    }
+    const ConnectResult result = watcher->result();
 
     if (result.connected) {
         showStatus(QStringLiteral("Connected. Loading databases..."));

@@ -41,6 +41,16 @@ struct ConnectResult
     bool ok() const { return connected; }
 };
 
+// A number of rows: those a streamed query read (the one the row callback stopped at included;
+// 0 when the statement gave no result set), or those a count found.
+struct RowCountResult
+{
+    qint64 rows = 0;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
 // A listing: the first column of every row. An empty list with an empty error is an empty
 // listing, not a failure.
 struct ListResult

@@ -5,39 +5,31 @@ QueryResult BridgeSession::query(const QString &sql)
     return m_bridge->nativeQueryLocked(sql);
 }
 
-bool BridgeSession::script(const QString &sql)
+StatusResult BridgeSession::script(const QString &sql)
 {
-    return m_bridge->noteResultLocked(m_bridge->scriptLocked(sql, false).error);
+    return m_bridge->scriptLocked(sql, false);
 }
 
-QVariant BridgeSession::scalar(const QString &sql)
+ScalarResult BridgeSession::scalar(const QString &sql)
 {
-    const ScalarResult result = m_bridge->scalarLocked(sql);
-    m_bridge->noteResultLocked(result.error);
-    return result.value;
+    return m_bridge->scalarLocked(sql);
 }
 
-bool BridgeSession::update(const QString &sql, const QList<QVariant> &params)
+StatusResult BridgeSession::update(const QString &sql, const QList<QVariant> &params)
 {
-    return m_bridge->noteResultLocked(m_bridge->updateLocked(sql, params).error);
+    return m_bridge->updateLocked(sql, params);
 }
 
-StatusResult BridgeSession::updateResult(const QString &sql, const QList<QVariant> &params)
-{
-    StatusResult result = m_bridge->updateLocked(sql, params);
-    m_bridge->noteResultLocked(result.error);
-    return result;
-}
-
-qint64 BridgeSession::stream(const QString &sql, const DatabaseBridge::StreamHeaderCallback &header,
-                             const DatabaseBridge::StreamRowCallback &row)
+RowCountResult BridgeSession::stream(const QString &sql,
+                                     const DatabaseBridge::StreamHeaderCallback &header,
+                                     const DatabaseBridge::StreamRowCallback &row)
 {
     return m_bridge->streamLocked(sql, header, row);
 }
 
-qint64 BridgeSession::rawStream(const QString &sql,
-                                const DatabaseBridge::RawStreamHeaderCallback &header,
-                                const DatabaseBridge::RawStreamRowCallback &row)
+RowCountResult BridgeSession::rawStream(const QString &sql,
+                                        const DatabaseBridge::RawStreamHeaderCallback &header,
+                                        const DatabaseBridge::RawStreamRowCallback &row)
 {
     return m_bridge->rawStreamLocked(sql, header, row);
 }
@@ -56,24 +48,19 @@ void BridgeSession::announce(const QList<QString> &statements)
         Qt::QueuedConnection);
 }
 
-bool BridgeSession::startTransaction()
+StatusResult BridgeSession::startTransaction()
 {
     return m_bridge->startTransactionLocked();
 }
 
-bool BridgeSession::commit()
+StatusResult BridgeSession::commit()
 {
     return m_bridge->endTransactionLocked(true);
 }
 
-bool BridgeSession::rollback()
+StatusResult BridgeSession::rollback()
 {
     return m_bridge->endTransactionLocked(false);
-}
-
-QString BridgeSession::lastError() const
-{
-    return m_bridge->lastError();
 }
 
 quint64 BridgeSession::unit() const

@@ -8,8 +8,9 @@
 #include <QVariant>
 
 // The connection of a DatabaseBridge while DatabaseBridge::runExclusive holds it. The calls
-// behave like the bridge's blocking operations of the same meaning; only the work function
-// that received the session may use it, and only until it returns.
+// behave like the bridge's blocking operations of the same meaning, but each returns its own
+// error with its result; only the work function that received the session may use it, and only
+// until it returns.
 class BridgeSession final
 {
 public:
@@ -17,24 +18,24 @@ public:
         : m_bridge(bridge)
     {}
 
-    QueryResult query(const QString &sql);                               // executeNativeQuerySync
-    bool script(const QString &sql);                                     // executeScriptSync
-    QVariant scalar(const QString &sql);                                 // executeScalar
-    bool update(const QString &sql, const QList<QVariant> &params = {}); // executeUpdateSync
-    // The same, with the rows the statement matched (the connection counts found rows).
-    StatusResult updateResult(const QString &sql, const QList<QVariant> &params = {});
-    qint64 stream(const QString &sql, const DatabaseBridge::StreamHeaderCallback &header,
-                  const DatabaseBridge::StreamRowCallback &row); // executeStreamQuery
-    qint64 rawStream(const QString &sql, const DatabaseBridge::RawStreamHeaderCallback &header,
-                     const DatabaseBridge::RawStreamRowCallback &row); // executeRawStreamQuery
+    [[nodiscard]] QueryResult query(const QString &sql);   // executeNativeQuerySync
+    [[nodiscard]] StatusResult script(const QString &sql); // executeScriptSync
+    [[nodiscard]] ScalarResult scalar(const QString &sql); // executeScalar
+    // executeUpdateSync, with the rows the statement matched (the connection counts found rows).
+    [[nodiscard]] StatusResult update(const QString &sql, const QList<QVariant> &params = {});
+    [[nodiscard]] RowCountResult stream(const QString &sql,
+                                        const DatabaseBridge::StreamHeaderCallback &header,
+                                        const DatabaseBridge::StreamRowCallback &row);
+    [[nodiscard]] RowCountResult rawStream(const QString &sql,
+                                           const DatabaseBridge::RawStreamHeaderCallback &header,
+                                           const DatabaseBridge::RawStreamRowCallback &row);
     // Posts queryExecuted for each statement, in order, as query() does, for statements read
     // through rawStream, which announces nothing itself. One post for all of them: each wakes
     // the bridge's thread.
     void announce(const QList<QString> &statements);
-    bool startTransaction();
-    bool commit();
-    bool rollback();
-    QString lastError() const;
+    [[nodiscard]] StatusResult startTransaction();
+    [[nodiscard]] StatusResult commit();
+    [[nodiscard]] StatusResult rollback();
     // The number of this unit, for DatabaseBridge::statementKiller.
     quint64 unit() const;
 

@@ -837,48 +837,42 @@ QString DatabaseBridge::getTableCharsetSync(const QString &db, const QString &ta
 bool DatabaseBridge::startTransaction()
 {
     ExclusiveScope scope(this);
-    return startTransactionLocked();
+    return noteResultLocked(startTransactionLocked().error);
 }
 
 bool DatabaseBridge::commit()
 {
     ExclusiveScope scope(this);
-    return endTransactionLocked(true);
+    return noteResultLocked(endTransactionLocked(true).error);
 }
 
 bool DatabaseBridge::rollback()
 {
     ExclusiveScope scope(this);
-    return endTransactionLocked(false);
+    return noteResultLocked(endTransactionLocked(false).error);
 }
 
-bool DatabaseBridge::startTransactionLocked()
+StatusResult DatabaseBridge::startTransactionLocked()
 {
-    if (!mysqlHandle) {
-        setErrorText(kNotConnected);
-        return false;
-    }
-    if (mysql_autocommit(mysqlHandle, false) != 0) {
-        setErrorText(clientError(mysqlHandle));
-        return false;
-    }
+    if (!mysqlHandle)
+        return {kNotConnected};
+    if (mysql_autocommit(mysqlHandle, false) != 0)
+        return {clientError(mysqlHandle)};
     m_transactionOpen = true;
-    return true;
+    return {};
 }
 
-bool DatabaseBridge::endTransactionLocked(bool commitWork)
+StatusResult DatabaseBridge::endTransactionLocked(bool commitWork)
 {
     m_transactionOpen = false;
-    if (!mysqlHandle) {
-        setErrorText(kNotConnected);
-        return false;
-    }
-    const bool ok = (commitWork ? mysql_commit(mysqlHandle) : mysql_rollback(mysqlHandle)) == 0;
-    if (!ok)
-        setErrorText(clientError(mysqlHandle));
+    if (!mysqlHandle)
+        return {kNotConnected};
+    StatusResult result;
+    if ((commitWork ? mysql_commit(mysqlHandle) : mysql_rollback(mysqlHandle)) != 0)
+        result.error = clientError(mysqlHandle);
     // Autocommit comes back whatever the outcome, so the next caller starts clean.
     mysql_autocommit(mysqlHandle, true);
-    return ok;
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -888,7 +882,7 @@ qint64 DatabaseBridge::executeStreamQuery(const QString &sql, const StreamHeader
                                           const StreamRowCallback &row)
 {
     ExclusiveScope scope(this);
-    return streamLocked(sql, header, row);
+    return noteStreamLocked(streamLocked(sql, header, row));
 }
 
 qint64 DatabaseBridge::executeRawStreamQuery(const QString &sql,
@@ -896,18 +890,23 @@ qint64 DatabaseBridge::executeRawStreamQuery(const QString &sql,
                                              const RawStreamRowCallback &row)
 {
     ExclusiveScope scope(this);
-    return rawStreamLocked(sql, header, row);
+    return noteStreamLocked(rawStreamLocked(sql, header, row));
 }
 
-qint64 DatabaseBridge::streamLocked(const QString &sql, const StreamHeaderCallback &header,
-                                    const StreamRowCallback &row)
+qint64 DatabaseBridge::noteStreamLocked(const RowCountResult &result)
+{
+    return noteResultLocked(result.error) ? result.rows : -1;
+}
+
+RowCountResult DatabaseBridge::streamLocked(const QString &sql, const StreamHeaderCallback &header,
+                                            const StreamRowCallback &row)
 {
     postQueryExecuted(sql);
     const QByteArray text = sql.toUtf8();
-    qint64 status = 0;
-    MYSQL_RES *res = openStreamLocked(text, &status);
+    RowCountResult opened;
+    MYSQL_RES *res = openStreamLocked(text, opened);
     if (!res)
-        return status;
+        return opened;
     const unsigned int columnCount = mysql_num_fields(res);
     const MYSQL_FIELD *fields = mysql_fetch_fields(res);
     if (header)
@@ -931,14 +930,15 @@ qint64 DatabaseBridge::streamLocked(const QString &sql, const StreamHeaderCallba
     return finishStreamLocked(res, count, stopped, text);
 }
 
-qint64 DatabaseBridge::rawStreamLocked(const QString &sql, const RawStreamHeaderCallback &header,
-                                       const RawStreamRowCallback &row)
+RowCountResult DatabaseBridge::rawStreamLocked(const QString &sql,
+                                               const RawStreamHeaderCallback &header,
+                                               const RawStreamRowCallback &row)
 {
     const QByteArray text = sql.toUtf8();
-    qint64 status = 0;
-    MYSQL_RES *res = openStreamLocked(text, &status);
+    RowCountResult opened;
+    MYSQL_RES *res = openStreamLocked(text, opened);
     if (!res)
-        return status;
+        return opened;
     const unsigned int columnCount = mysql_num_fields(res);
     const MYSQL_FIELD *fields = mysql_fetch_fields(res);
     QList<RawFieldKind> kinds;
@@ -964,35 +964,25 @@ qint64 DatabaseBridge::rawStreamLocked(const QString &sql, const RawStreamHeader
 }
 
 // Sends `sql` and opens its first result for reading row by row. Null when there is none to
-// read: *status is then 0 (a statement without a result set) or -1 (failure, in errorText).
-MYSQL_RES *DatabaseBridge::openStreamLocked(const QByteArray &sql, qint64 *status)
+// read: `result` then holds no rows (a statement without a result set) or the failure.
+MYSQL_RES *DatabaseBridge::openStreamLocked(const QByteArray &sql, RowCountResult &result)
 {
-    QString error;
-    if (!sendLocked(sql, error)) {
-        setErrorText(error);
-        *status = -1;
+    if (!sendLocked(sql, result.error))
         return nullptr;
-    }
     if (MYSQL_RES *res = mysql_use_result(mysqlHandle))
         return res;
     if (mysql_field_count(mysqlHandle) != 0) {
-        setErrorText(clientError(mysqlHandle));
-        *status = -1;
+        result.error = clientError(mysqlHandle);
         return nullptr;
     }
-    error = drainStreamedResultsLocked();
-    if (!error.isEmpty()) {
-        setErrorText(error);
-        *status = -1;
-        return nullptr;
-    }
-    *status = 0;
+    result.error = drainStreamedResultsLocked();
     return nullptr;
 }
 
-qint64 DatabaseBridge::finishStreamLocked(MYSQL_RES *res, qint64 rowCount, bool stoppedEarly,
-                                          const QByteArray &sql)
+RowCountResult DatabaseBridge::finishStreamLocked(MYSQL_RES *res, qint64 rowCount,
+                                                  bool stoppedEarly, const QByteArray &sql)
 {
+    RowCountResult result;
     if (stoppedEarly) {
         abandonStreamLocked(res, sql);
     } else {
@@ -1002,19 +992,16 @@ qint64 DatabaseBridge::finishStreamLocked(MYSQL_RES *res, qint64 rowCount, bool 
         const unsigned int readErrorNumber = mysql_errno(mysqlHandle);
         if (isConnectionLost(readErrorNumber))
             m_connectionLost.store(true);
-        const QString readError = readErrorNumber != 0 ? clientError(mysqlHandle) : QString();
+        if (readErrorNumber != 0)
+            result.error = clientError(mysqlHandle);
         mysql_free_result(res);
-        if (!readError.isEmpty()) {
-            setErrorText(readError);
-            return -1;
-        }
+        if (!result.ok())
+            return result;
     }
-    const QString laterError = drainStreamedResultsLocked();
-    if (!laterError.isEmpty()) {
-        setErrorText(laterError);
-        return -1;
-    }
-    return rowCount;
+    result.error = drainStreamedResultsLocked();
+    if (result.ok())
+        result.rows = rowCount;
+    return result;
 }
 
 // mysql_free_result on an unbuffered result reads every remaining row off the connection and

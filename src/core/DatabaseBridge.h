@@ -31,7 +31,7 @@ struct st_mysql_res;
 // Errors: the specified calls report through bool, count or variant results plus lastError(),
 // one text shared by every caller of the bridge. New code uses the calls named ...Result, whose
 // result values carry their own error (BridgeResults.h), or QueryResult::error, or, inside
-// runExclusive, BridgeSession::lastError() right after the failing call.
+// runExclusive, the results of the BridgeSession calls.
 class DatabaseBridge final : public QObject
 {
     Q_OBJECT
@@ -193,13 +193,15 @@ private:
     StatusResult sendUpdateLocked(const QByteArray &text, const QString &loggedSql);
     bool buildUpdateTextLocked(const QString &sql, const QList<QVariant> &params, QByteArray &text,
                                QString &error);
-    qint64 streamLocked(const QString &sql, const StreamHeaderCallback &header,
-                        const StreamRowCallback &row);
-    qint64 rawStreamLocked(const QString &sql, const RawStreamHeaderCallback &header,
-                           const RawStreamRowCallback &row);
-    st_mysql_res *openStreamLocked(const QByteArray &sql, qint64 *status);
-    qint64 finishStreamLocked(st_mysql_res *res, qint64 rowCount, bool stoppedEarly,
-                              const QByteArray &sql);
+    RowCountResult streamLocked(const QString &sql, const StreamHeaderCallback &header,
+                                const StreamRowCallback &row);
+    RowCountResult rawStreamLocked(const QString &sql, const RawStreamHeaderCallback &header,
+                                   const RawStreamRowCallback &row);
+    // The count of a stream for the specified calls, its failure kept in lastError().
+    qint64 noteStreamLocked(const RowCountResult &result);
+    st_mysql_res *openStreamLocked(const QByteArray &sql, RowCountResult &result);
+    RowCountResult finishStreamLocked(st_mysql_res *res, qint64 rowCount, bool stoppedEarly,
+                                      const QByteArray &sql);
     void abandonStreamLocked(st_mysql_res *res, const QByteArray &sql);
     QString drainStreamedResultsLocked();
     bool dropResultLocked(QString &error);
@@ -207,8 +209,8 @@ private:
     ListResult firstColumnLocked(const QString &sql);
     ColumnsResult describeLocked(const QString &sql);
     QFuture<ListResult> listing(const QString &sql);
-    bool startTransactionLocked();
-    bool endTransactionLocked(bool commitWork);
+    StatusResult startTransactionLocked();
+    StatusResult endTransactionLocked(bool commitWork);
     // Keeps a failure's text in lastError() for the callers of the specified calls.
     bool noteResultLocked(const QString &error);
 

@@ -88,15 +88,15 @@ void JobContext::log(const QString &line)
 
 JobOutcome JobContext::done() const
 {
-    return {JobOutcome::Status::Done, QString(), counts};
+    return {JobOutcome::Status::Done, QString(), counts, {}};
 }
 
 JobOutcome JobContext::failed(const QString &error) const
 {
-    return {JobOutcome::Status::Failed, error, counts};
+    return {JobOutcome::Status::Failed, error, counts, {}};
 }
 
 JobOutcome JobContext::cancelled() const
 {
-    return {JobOutcome::Status::Cancelled, QString(), counts};
+    return {JobOutcome::Status::Cancelled, QString(), counts, {}};
 }

@@ -63,7 +63,7 @@ JobHandle *JobRunner::start(const QString &title, JobFunction job, QObject *owne
     QFuture<JobOutcome> future;
     if (m_shutDown) {
         state->finished.store(true);
-        future = QtFuture::makeReadyFuture(JobOutcome{JobOutcome::Status::Cancelled, {}, {}});
+        future = QtFuture::makeReadyFuture(JobOutcome{JobOutcome::Status::Cancelled, {}, {}, {}});
     } else {
         future = QtConcurrent::run(&m_pool,
                                    [state, job = std::move(job)] { return runJob(state, job); });

@@ -12,4 +12,6 @@ struct QueryResult
     QList<QList<QVariant>> rows;
     QString error; // empty on success
     qint64 affectedRows = 0;
+
+    bool ok() const { return error.isEmpty(); }
 };

@@ -107,10 +107,7 @@ void TableActions::createTable() const
     const QString statement = createTableStatement(m_database, *name);
     const TableActions actions = *this;
     runOnConnection(
-        bridge,
-        [statement](BridgeSession &session) {
-            return session.update(statement) ? QString() : session.lastError();
-        },
+        bridge, [statement](BridgeSession &session) { return session.update(statement).error; },
         [actions, name = *name](const QString &error) {
             if (!error.isEmpty()) {
                 prompts().critical(actions.dialogParent(), u"Error"_s,
@@ -208,17 +205,14 @@ JobProgressDialog *TableActions::duplicate(const QStringList &tables, bool withD
         return nullptr;
     request.profile = bridge->connectionInfo();
 
-    auto report = std::make_shared<TableDuplicateReport>();
     auto *window = new JobProgressDialog(
         m_host->dialogParent(), tables.size() == 1 ? u"Duplicate Table"_s : u"Duplicate Tables"_s);
     const TableActions actions = *this; // the window outlives this object
-    window->start(
-        [request, report](JobContext &context) {
-            return duplicateTablesJob(context, request, *report);
-        },
-        [actions, tables, report](const JobOutcome &outcome) {
-            actions.reportDuplicate(tables, *report, outcome);
-        });
+    window->start([request](JobContext &context) { return duplicateTablesJob(context, request); },
+                  [actions, tables](const JobOutcome &outcome) {
+                      actions.reportDuplicate(tables, outcome.reportAs<TableDuplicateReport>(),
+                                              outcome);
+                  });
     return window;
 }
 
@@ -248,10 +242,10 @@ void TableActions::reportDuplicateOfOne(const QString &table, const TableDuplica
 {
     TableCopyResult result = report.results.value(0);
     if (report.results.isEmpty())
-        result.structureError = outcome.error;
+        result.error = outcome.error;
     if (result.copyName.isEmpty()) {
         prompts().critical(m_host->dialogParent(), u"Error"_s,
-                           u"Failed to create table structure: "_s + result.structureError);
+                           u"Failed to create table structure: "_s + result.error);
         return;
     }
     if (!result.dataError.isEmpty()) {
@@ -271,7 +265,7 @@ void TableActions::reportDuplicateOfSeveral(const QStringList &tables,
     for (qsizetype i = 0; i < report.results.size(); ++i) {
         const TableCopyResult &result = report.results[i];
         if (result.copyName.isEmpty()) {
-            errors.append(result.isView ? result.structureError : tables.value(i));
+            errors.append(result.isView ? result.error : tables.value(i));
             continue;
         }
         ++copies;
@@ -309,7 +303,7 @@ void TableActions::rename(const QString &table) const
     const QString statement = renameTableStatement(m_database, table, *name);
     const TableActions actions = *this;
     runOnConnection(
-        bridge, [statement](BridgeSession &session) { return session.updateResult(statement); },
+        bridge, [statement](BridgeSession &session) { return session.update(statement); },
         [actions, table, renamed = *name, tabs = *tabs](const StatusResult &result) {
             actions.reportRenamed(table, renamed, tabs, result);
         });

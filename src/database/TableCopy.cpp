@@ -26,12 +26,9 @@ TableCopy *TableCopy::start(QWidget *window, const QString &database, const QLis
     request.profile = bridge ? bridge->connectionInfo() : ConnectionInfo();
     request.database = database;
     request.tables = tables;
-    // Shared: a job that still runs when its copy object goes (with the window) writes on.
-    std::shared_ptr<TableCopyReport> report = copy->m_report;
     JobHandle *job = JobRunner::instance()->start(
         u"Copy Tables"_s,
-        [request, report](JobContext &context) { return copyTablesJob(context, request, *report); },
-        copy);
+        [request](JobContext &context) { return copyTablesJob(context, request); }, copy);
     connect(job, &JobHandle::progressChanged, copy, [copy](qint64 value) {
         copy->m_index = value;
         copy->showProgress();
@@ -81,15 +78,16 @@ void TableCopy::onFinished(const JobOutcome &outcome)
         m_dialog->deleteLater();
     }
     UserPrompts &prompts = UserPrompts::instance();
+    m_report = outcome.reportAs<TableCopyReport>();
     if (outcome.isCancelled()) {
         showStatus(u"Copy cancelled."_s);
     } else if (outcome.isFailed()) {
         prompts.warning(m_window, u"Copy Error"_s,
                         u"Failed to copy any tables.\n\n"_s + outcome.error);
-    } else if (m_report->tablesCopied == 0) {
-        ClipboardFileStore::remove(m_report->filePath);
+    } else if (m_report.tablesCopied == 0) {
+        ClipboardFileStore::remove(m_report.filePath);
         prompts.warning(m_window, u"Copy Error"_s,
-                        u"Failed to copy any tables.\n\n"_s + m_report->notCopied.join(u'\n'));
+                        u"Failed to copy any tables.\n\n"_s + m_report.notCopied.join(u'\n'));
     } else {
         deliverDocument();
     }
@@ -100,17 +98,17 @@ void TableCopy::onFinished(const JobOutcome &outcome)
 void TableCopy::deliverDocument()
 {
     UserPrompts &prompts = UserPrompts::instance();
-    const QString path = m_report->filePath;
-    if (m_report->bytes >= TableClipboardFormat::inlineLimit) {
+    const QString path = m_report.filePath;
+    if (m_report.bytes >= TableClipboardFormat::inlineLimit) {
         ClipboardFileStore::removeAllBut(path);
         ClipboardText::write(TableClipboardFormat::filePrefix + path.toUtf8());
-        const QString megabytes = QString::number(double(m_report->bytes) / 1024 / 1024, 'f', 2);
+        const QString megabytes = QString::number(double(m_report.bytes) / 1024 / 1024, 'f', 2);
         showStatus(
-            u"Copied %1 tables (using temp file due to size: %2 MB)"_s.arg(m_report->tablesCopied)
+            u"Copied %1 tables (using temp file due to size: %2 MB)"_s.arg(m_report.tablesCopied)
                 .arg(megabytes));
         prompts.information(m_window, u"Copy Complete"_s,
                             u"Copied %1 tables.\n\nData size: %2 MB\nUsing temporary file due to "
-                            "clipboard size limit."_s.arg(m_report->tablesCopied)
+                            "clipboard size limit."_s.arg(m_report.tablesCopied)
                                 .arg(megabytes));
     } else {
         QFile file(path);
@@ -124,17 +122,17 @@ void TableCopy::deliverDocument()
         file.close();
         ClipboardFileStore::remove(path);
         ClipboardText::write(document);
-        showStatus(u"Copied %1 tables to clipboard."_s.arg(m_report->tablesCopied));
+        showStatus(u"Copied %1 tables to clipboard."_s.arg(m_report.tablesCopied));
     }
     reportLeftOut();
 }
 
 void TableCopy::reportLeftOut()
 {
-    if (m_report->notCopied.isEmpty())
+    if (m_report.notCopied.isEmpty())
         return;
     UserPrompts::instance().warning(
         m_window, u"Copy Incomplete"_s,
-        u"Copied %1 of %2 tables. Not copied:\n\n"_s.arg(m_report->tablesCopied).arg(m_tableCount) +
-            m_report->notCopied.join(u'\n'));
+        u"Copied %1 of %2 tables. Not copied:\n\n"_s.arg(m_report.tablesCopied).arg(m_tableCount) +
+            m_report.notCopied.join(u'\n'));
 }

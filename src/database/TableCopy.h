@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class DatabaseBridge;
 class JobHandle;
@@ -52,6 +51,5 @@ private:
     int m_tableCount;
     qint64 m_index = 0;
     QString m_tableName;
-    // Written by the job, read once it has finished.
-    std::shared_ptr<TableCopyReport> m_report = std::make_shared<TableCopyReport>();
+    TableCopyReport m_report; // the job's, once it has finished
 };

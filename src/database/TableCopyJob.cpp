@@ -175,12 +175,13 @@ QString CopyRun::copyRows(const QString &table, const QList<StoredColumn> &colum
 
 } // namespace
 
-JobOutcome copyTablesJob(JobContext &job, const TableCopyRequest &request, TableCopyReport &report)
+JobOutcome copyTablesJob(JobContext &job, const TableCopyRequest &request)
 {
-    const JobOutcome outcome = CopyRun(job, request, report).run();
+    TableCopyReport report;
+    JobOutcome outcome = CopyRun(job, request, report).run();
     if (!outcome.isDone() && !report.filePath.isEmpty()) {
         ClipboardFileStore::remove(report.filePath);
         report.filePath.clear();
     }
-    return outcome;
+    return std::move(outcome).withReport(report);
 }

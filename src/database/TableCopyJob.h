@@ -27,14 +27,15 @@ struct TableCopyReport
     QList<QString> notCopied;
 };
 
+Q_DECLARE_METATYPE(TableCopyReport)
+
 // The copy, as a job of JobRunner: for each table in order its CREATE TABLE statement and all
 // its rows, streamed from the server into a document file (TableClipboardWriter), so memory
 // holds one row at a time. Its connection reads with an empty sql_mode and in UTC, which the
 // paste's connection uses as well, so TIMESTAMP values move unchanged between servers of
 // different time zones. Views are left out, and generated columns are left out of the rows.
-// A table that fails is left out and named in the report; the rest go on, unless the
-// connection was lost, which fails the job with the server's text (it is never reopened). Progress:
-// the table's index, and its name as a log line. Counts: items are tables copied, rows the rows
-// read, failures the tables left out.
-[[nodiscard]] JobOutcome copyTablesJob(JobContext &job, const TableCopyRequest &request,
-                                       TableCopyReport &report);
+// A table that fails is left out and named in the report (a TableCopyReport in the outcome); the
+// rest go on, unless the connection was lost, which fails the job with the server's text (it is
+// never reopened). Progress: the table's index, and its name as a log line. Counts: items are
+// tables copied, rows the rows read, failures the tables left out.
+[[nodiscard]] JobOutcome copyTablesJob(JobContext &job, const TableCopyRequest &request);

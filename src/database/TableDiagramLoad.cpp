@@ -23,17 +23,18 @@ QByteArrayView cell(const char *const *values, const unsigned long *lengths, int
 QString readRows(BridgeSession &session, const QString &sql, DiagramModelBuilder &builder,
                  RowSink addRow)
 {
-    const qint64 read = session.rawStream(
-        sql, {},
-        [&builder, addRow](int count, const char *const *values, const unsigned long *lengths,
-                           const DatabaseBridge::RawFieldKind *) {
-            if (count >= 4) {
-                (builder.*addRow)(cell(values, lengths, 0), cell(values, lengths, 1),
-                                  cell(values, lengths, 2), cell(values, lengths, 3));
-            }
-            return true;
-        });
-    return read < 0 ? session.lastError() : QString();
+    return session
+        .rawStream(sql, {},
+                   [&builder, addRow](int count, const char *const *values,
+                                      const unsigned long *lengths,
+                                      const DatabaseBridge::RawFieldKind *) {
+                       if (count >= 4) {
+                           (builder.*addRow)(cell(values, lengths, 0), cell(values, lengths, 1),
+                                             cell(values, lengths, 2), cell(values, lengths, 3));
+                       }
+                       return true;
+                   })
+        .error;
 }
 
 // Tables whose metadata is not fetched: boxes without columns.

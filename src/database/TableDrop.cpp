@@ -68,18 +68,19 @@ Result dropTables(BridgeSession &session, const QString &database, const QList<Q
     // Their outcome is not reported: a failed SET leaves the server's own setting, which the
     // DROP's error then shows where it matters.
     if (const QString before = foreignKeyStatementBefore(mode); !before.isEmpty())
-        session.update(before);
+        (void)session.update(before);
     for (int i = 0; i < tables.size(); ++i) {
         if (beforeTable && !beforeTable(i))
             break;
         ++result.attempted;
-        if (!session.update(dropStatement(database, tables[i]))) {
+        if (const StatusResult dropped = session.update(dropStatement(database, tables[i]));
+            !dropped.ok()) {
             result.failed.append(tables[i]);
-            result.lastError = session.lastError();
+            result.error = dropped.error;
         }
     }
     if (const QString after = foreignKeyStatementAfter(mode); !after.isEmpty())
-        session.update(after);
+        (void)session.update(after);
     return result;
 }
 
@@ -98,7 +99,7 @@ void showDropTableDialog(QWidget *window, const QString &database, const QString
                  [window, done](const Result &result) {
                      if (!result.ok()) {
                          UserPrompts::instance().critical(
-                             window, u"Error"_s, u"Failed to drop table: "_s + result.lastError);
+                             window, u"Error"_s, u"Failed to drop table: "_s + result.error);
                          return;
                      }
                      if (done)
@@ -153,7 +154,7 @@ void showDropTableDialog(QWidget *window, const QString &database, const QList<Q
                 UserPrompts::instance().warning(progress->parentWidget(), u"Warning"_s,
                                                 u"Some tables could not be deleted. Last "
                                                 "error: "_s +
-                                                    result.lastError);
+                                                    result.error);
             }
             if (done)
                 done();

@@ -32,7 +32,7 @@ struct Result
 {
     int attempted = 0;
     QList<QString> failed;
-    QString lastError; // of the last table that failed
+    QString error; // of the last table that failed
 
     bool ok() const { return failed.isEmpty(); }
 };

@@ -6,8 +6,10 @@
 
 using namespace Qt::StringLiterals;
 
-JobOutcome duplicateTablesJob(JobContext &job, const TableDuplicateRequest &request,
-                              TableDuplicateReport &report)
+namespace {
+
+JobOutcome duplicateTables(JobContext &job, const TableDuplicateRequest &request,
+                           TableDuplicateReport &report)
 {
     QString error;
     DatabaseBridge *server = job.openConnection(request.profile, &error);
@@ -42,11 +44,18 @@ JobOutcome duplicateTablesJob(JobContext &job, const TableDuplicateRequest &requ
         if (job.isCancelled())
             return job.cancelled();
         if (server->connectionLost())
-            return job.failed(result.dataError.isEmpty() ? result.structureError
-                                                         : result.dataError);
+            return job.failed(result.dataError.isEmpty() ? result.error : result.dataError);
         report.results.append(result);
         if (!result.copyName.isEmpty())
             ++job.counts.items;
     }
     return job.done();
+}
+
+} // namespace
+
+JobOutcome duplicateTablesJob(JobContext &job, const TableDuplicateRequest &request)
+{
+    TableDuplicateReport report;
+    return duplicateTables(job, request, report).withReport(report);
 }

@@ -22,7 +22,7 @@ struct TableDuplicateRequest
     bool withData = true;
 };
 
-// What a duplicate made.
+// What a duplicate made: the report of duplicateTablesJob's outcome.
 struct TableDuplicateReport
 {
     QList<TableCopyResult> results; // one per table it got through, in order
@@ -30,6 +30,8 @@ struct TableDuplicateReport
     // why, for the user; empty when nothing was left.
     QString leftover;
 };
+
+Q_DECLARE_METATYPE(TableDuplicateReport)
 
 // The duplicate, as a job of JobRunner, on a connection of its own, so that a long copy of rows
 // neither holds up the user's tabs nor the window, and Cancel stops it on the server. For each
@@ -40,5 +42,4 @@ struct TableDuplicateReport
 // A cancel drops the copy being made when it came (its rows may be missing), and so does a
 // lost connection, which also ends the job; copies finished before stay. Progress (of several
 // tables): the tables done; each logs "Duplicating <name>...". Counts: items are copies made.
-[[nodiscard]] JobOutcome duplicateTablesJob(JobContext &job, const TableDuplicateRequest &request,
-                                            TableDuplicateReport &report);
+[[nodiscard]] JobOutcome duplicateTablesJob(JobContext &job, const TableDuplicateRequest &request);

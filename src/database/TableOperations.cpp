@@ -112,8 +112,10 @@ QList<TableFailure> truncateTables(BridgeSession &session, const QString &db,
 {
     QList<TableFailure> failures;
     for (const QString &table : tables) {
-        if (!session.update(u"TRUNCATE TABLE "_s + qualifiedTableName(db, table)))
-            failures.append({table, session.lastError()});
+        const StatusResult truncated =
+            session.update(u"TRUNCATE TABLE "_s + qualifiedTableName(db, table));
+        if (!truncated.ok())
+            failures.append({table, truncated.error});
     }
     return failures;
 }
@@ -130,14 +132,14 @@ QString copyRows(BridgeSession &session, const QString &db, const QString &sourc
     const QString columns = storedColumnList(storedColumns(columnRows));
     if (columns.isEmpty())
         return u"No columns found for %1."_s.arg(source);
-    if (!session.update(u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s.arg(
-            qualifiedTableName(db, copyName), columns, qualifiedTableName(db, source))))
-        return session.lastError();
-    return QString();
+    return session
+        .update(u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s.arg(
+            qualifiedTableName(db, copyName), columns, qualifiedTableName(db, source)))
+        .error;
 }
 
-bool createCopy(BridgeSession &session, const QString &db, const QString &source,
-                const QString &copyName)
+StatusResult createCopy(BridgeSession &session, const QString &db, const QString &source,
+                        const QString &copyName)
 {
     return session.update(u"CREATE TABLE %1 LIKE %2"_s.arg(qualifiedTableName(db, copyName),
                                                            qualifiedTableName(db, source)));
@@ -149,12 +151,12 @@ TableCopyResult duplicateTable(BridgeSession &session, const QString &db, const 
                                const QString &copyName, bool withData)
 {
     TableCopyResult result;
-    result.structureError = viewRefusal(session, db, source);
-    result.isView = !result.structureError.isEmpty();
+    result.error = viewRefusal(session, db, source);
+    result.isView = !result.error.isEmpty();
     if (result.isView)
         return result;
-    if (!createCopy(session, db, source, copyName)) {
-        result.structureError = session.lastError();
+    if (const StatusResult created = createCopy(session, db, source, copyName); !created.ok()) {
+        result.error = created.error;
         return result;
     }
     result.copyName = copyName;
@@ -167,20 +169,21 @@ TableCopyResult duplicateTableUnderFreeName(BridgeSession &session, const QStrin
                                             const QString &source, bool withData)
 {
     TableCopyResult result;
-    result.structureError = viewRefusal(session, db, source);
-    result.isView = !result.structureError.isEmpty();
+    result.error = viewRefusal(session, db, source);
+    result.isView = !result.error.isEmpty();
     if (result.isView)
         return result;
     const QStringList candidates = duplicateNameCandidates(source);
     for (const QString &candidate : candidates) {
-        if (createCopy(session, db, source, candidate)) {
+        const StatusResult created = createCopy(session, db, source, candidate);
+        if (created.ok()) {
             result.copyName = candidate;
-            result.structureError.clear();
+            result.error.clear();
             if (withData)
                 result.dataError = copyRows(session, db, source, candidate);
             return result;
         }
-        result.structureError = session.lastError();
+        result.error = created.error;
     }
     return result;
 }
@@ -208,12 +211,14 @@ QList<QString> dropTablesOnOwnConnection(const ConnectionInfo &profile, const QS
         return {};
     DatabaseBridge cleanup;
     cleanup.disableReconnect();
-    if (!cleanup.connectSync(profile) ||
-        !cleanup
-             .executeUpdateResultSync(
-                 u"SET SESSION foreign_key_checks = 0, lock_wait_timeout = 30"_s, {})
-             .ok()) {
+    if (!cleanup.connectSync(profile)) {
         *error = cleanup.lastError();
+        return tables;
+    }
+    const StatusResult settings = cleanup.executeUpdateResultSync(
+        u"SET SESSION foreign_key_checks = 0, lock_wait_timeout = 30"_s, {});
+    if (!settings.ok()) {
+        *error = settings.error;
         return tables;
     }
     return dropTables(cleanup, db, tables, error);

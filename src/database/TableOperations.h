@@ -55,17 +55,17 @@ QList<TableFailure> truncateTables(BridgeSession &session, const QString &db,
 // `withData` its rows, through an explicit list of the columns that are not generated.
 struct TableCopyResult
 {
-    QString copyName;       // the name the copy got; "" when no copy was made
-    QString structureError; // why no copy was made
-    QString dataError;      // the copy stands, but its rows could not be copied
-    bool isView = false;    // the source is a view: structureError says so, nothing was tried
+    QString copyName;    // the name the copy got; "" when no copy was made
+    QString error;       // why no copy was made
+    QString dataError;   // the copy stands, but its rows could not be copied
+    bool isView = false; // the source is a view: error says so, nothing was tried
 };
 
 // The copy as `copyName`.
 TableCopyResult duplicateTable(BridgeSession &session, const QString &db, const QString &source,
                                const QString &copyName, bool withData);
 // The copy under the first of duplicateNameCandidates(source) that can be created; when none
-// can, structureError holds the last failure.
+// can, error holds the last failure.
 TableCopyResult duplicateTableUnderFreeName(BridgeSession &session, const QString &db,
                                             const QString &source, bool withData);
 

@@ -30,12 +30,12 @@ QString freeTableName(BridgeSession &session, const QString &database, const QSt
         source,
         [&session, &database](const QString &candidate,
                               QString *checkError) -> std::optional<bool> {
-            const QVariant count = session.scalar(tableNameTakenQuery(database, candidate));
-            if (!count.isValid()) {
-                *checkError = session.lastError();
+            const ScalarResult count = session.scalar(tableNameTakenQuery(database, candidate));
+            if (!count.ok()) {
+                *checkError = count.error;
                 return std::nullopt;
             }
-            return count.toLongLong() > 0;
+            return count.value.toLongLong() > 0;
         },
         &error);
 }
@@ -199,9 +199,7 @@ void TablePaste::startJob()
 {
     JobHandle *job = JobRunner::instance()->start(
         u"Paste Tables"_s,
-        [request = m_request, report = m_report](JobContext &context) {
-            return pasteTablesJob(context, request, *report);
-        },
+        [request = m_request](JobContext &context) { return pasteTablesJob(context, request); },
         this);
     connect(job, &JobHandle::progressChanged, this, [this](qint64 value) {
         m_index = value;
@@ -220,16 +218,17 @@ void TablePaste::onJobFinished(const JobOutcome &outcome)
         m_dialog->setValue(m_tableCount);
     if (!outcome.isDone()) {
         const QString what = outcome.isCancelled() ? u"Operation cancelled."_s : outcome.error;
-        UserPrompts::instance().critical(m_window, kPasteError,
-                                         what + u"\n\n"_s +
-                                             describePasteLeftovers(m_database, *m_report));
+        UserPrompts::instance().critical(
+            m_window, kPasteError,
+            what + u"\n\n"_s +
+                describePasteLeftovers(m_database, outcome.reportAs<TablePasteReport>()));
         finish(false);
         return;
     }
     if (!m_filePath.isEmpty())
         ClipboardFileStore::remove(m_filePath);
     if (m_status)
-        m_status(u"Pasted %1 tables."_s.arg(m_report->pasted.size()));
+        m_status(u"Pasted %1 tables."_s.arg(outcome.reportAs<TablePasteReport>().pasted.size()));
     if (m_onDone)
         m_onDone();
     finish(true);

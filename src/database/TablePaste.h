@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class DatabaseBridge;
 class QFile;
@@ -85,6 +84,4 @@ private:
     StatusSink m_status;
     QPointer<QProgressDialog> m_dialog;
     qint64 m_index = 0;
-    // Written by the job, read once it has finished.
-    std::shared_ptr<TablePasteReport> m_report = std::make_shared<TablePasteReport>();
 };

@@ -351,8 +351,8 @@ QString findFreeTableName(const QString &source, const TableNameCheck &isTaken, 
     }
 }
 
-JobOutcome pasteTablesJob(JobContext &job, const TablePasteRequest &request,
-                          TablePasteReport &report)
+JobOutcome pasteTablesJob(JobContext &job, const TablePasteRequest &request)
 {
-    return PasteRun(job, request, report).run();
+    TablePasteReport report;
+    return PasteRun(job, request, report).run().withReport(report);
 }

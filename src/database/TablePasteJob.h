@@ -34,7 +34,7 @@ struct TablePasteRequest
 };
 
 // Which tables a paste made, and which of them it could not take back after a failure or a
-// cancel.
+// cancel: the report of pasteTablesJob's outcome.
 struct TablePasteReport
 {
     QList<QString> created;   // target names of the tables it created, in order
@@ -42,6 +42,8 @@ struct TablePasteReport
     QList<QString> remaining; // created, then left behind because they could not be dropped
     QString remainingError;   // why the first of those could not be dropped
 };
+
+Q_DECLARE_METATYPE(TablePasteReport)
 
 // The message for the user about the tables a failed or cancelled paste left behind.
 QString describePasteLeftovers(const QString &database, const TablePasteReport &report);
@@ -70,5 +72,4 @@ QString findFreeTableName(const QString &source, const TableNameCheck &isTaken, 
 // seen after every statement. On a failure or a cancel the tables it created are dropped again
 // (over a fresh connection when its own was cancelled or lost), and the report names any that
 // remain. Counts: items are tables pasted, rows the rows sent.
-[[nodiscard]] JobOutcome pasteTablesJob(JobContext &job, const TablePasteRequest &request,
-                                        TablePasteReport &report);
+[[nodiscard]] JobOutcome pasteTablesJob(JobContext &job, const TablePasteRequest &request);

@@ -42,16 +42,18 @@ private:
     {
         bool done = false; // the change took effect
         bool lost = false; // its loaded trigger is gone for good
-        QString failure;
+        QString error;
         QString sqlModeLeft; // why the session's sql_mode could not be set back
         QString note;        // what took effect otherwise than asked
     };
-    // A create: whether the trigger is on the server now and, when it is, why it could not be
+    // A create: why the trigger is not on the server now or, when it is, why it could not be
     // created as its definer.
     struct Created
     {
-        bool ok = false;
+        QString error;
         QString definerRefused;
+
+        bool ok() const { return error.isEmpty(); }
     };
     void runChanges(SaveOutcome &outcome);
     Result runChange(const TriggerChange &change);
@@ -96,13 +98,13 @@ void TriggerChangeRunner::runChanges(SaveOutcome &outcome)
             ++outcome.triggersDone;
         if (!result.note.isEmpty())
             outcome.notes.append(result.note);
-        if (result.failure.isEmpty() && result.sqlModeLeft.isEmpty())
+        if (result.error.isEmpty() && result.sqlModeLeft.isEmpty())
             continue;
         const QString name = change.createsWanted() ? change.wanted.name : change.loaded.name;
         outcome.triggerLost = result.lost;
         outcome.error = result.done
                             ? "Trigger `%1` was saved."_L1.arg(name)
-                            : "Trigger `%1` could not be saved:\n%2"_L1.arg(name, result.failure);
+                            : "Trigger `%1` could not be saved:\n%2"_L1.arg(name, result.error);
         if (!result.sqlModeLeft.isEmpty())
             outcome.error += "\n\n"_L1 + result.sqlModeLeft;
         if (outcome.tableChanged || i > 0)
@@ -120,35 +122,38 @@ TriggerChangeRunner::Result TriggerChangeRunner::runChange(const TriggerChange &
     const std::optional<QString> mode =
         change.dropsLoaded() ? change.loaded.sqlMode : std::optional<QString>();
     bool switched = false;
-    result.failure = enterSqlMode(mode, switched);
-    if (!result.failure.isEmpty())
+    result.error = enterSqlMode(mode, switched);
+    if (!result.error.isEmpty())
         return result;
     const QString serverName = change.loaded.serverName;
-    if (change.dropsLoaded() && !m_session.update(dropTriggerSql(m_plan.database, serverName))) {
-        result.failure = m_session.lastError();
-    } else {
+    if (change.dropsLoaded())
+        result.error = m_session.update(dropTriggerSql(m_plan.database, serverName)).error;
+    if (result.error.isEmpty()) {
         if (change.dropsLoaded())
             m_order.dropped(serverName);
         const Created created =
             change.createsWanted()
                 ? create(serverName, change.wanted, m_order.placement(serverName, change.wanted),
                          change.loaded.definer)
-                : Created{true, {}};
-        if (created.ok) {
+                : Created{};
+        if (created.ok()) {
             result.done = true;
             if (!created.definerRefused.isEmpty()) {
                 result.note = "Trigger `%1` %2"_L1.arg(
                     change.wanted.name, runsAsNow(change.loaded.definer, created.definerRefused));
             }
         } else {
-            result.failure = m_session.lastError();
+            result.error = created.error;
             if (change.dropsLoaded())
-                result.failure += "\n\n"_L1 + putBack(change.loaded, result.lost);
+                result.error += "\n\n"_L1 + putBack(change.loaded, result.lost);
         }
     }
-    if (switched && !m_session.update(setSqlModeSql(*m_sessionMode))) {
-        result.sqlModeLeft = "The connection's sql_mode could not be set back to '%1':\n%2"_L1.arg(
-            *m_sessionMode, m_session.lastError());
+    if (switched) {
+        if (const StatusResult back = m_session.update(setSqlModeSql(*m_sessionMode)); !back.ok()) {
+            result.sqlModeLeft =
+                "The connection's sql_mode could not be set back to '%1':\n%2"_L1.arg(
+                    *m_sessionMode, back.error);
+        }
     }
     return result;
 }
@@ -162,8 +167,9 @@ QString TriggerChangeRunner::enterDatabase()
     const QVariant name = current.rows.value(0).value(0);
     if (name.isValid() && name.toString() == m_plan.database)
         return {};
-    if (!m_session.update("USE "_L1 + quotedIdentifier(m_plan.database)))
-        return m_session.lastError();
+    if (const StatusResult used = m_session.update("USE "_L1 + quotedIdentifier(m_plan.database));
+        !used.ok())
+        return used.error;
     m_previousDatabase = name.toString();
     return {};
 }
@@ -172,12 +178,13 @@ QString TriggerChangeRunner::enterDatabase()
 // had none keeps the table's: there is no going back to none.
 QString TriggerChangeRunner::leaveDatabase()
 {
-    if (!m_previousDatabase || m_previousDatabase->isEmpty() ||
-        m_session.update("USE "_L1 + quotedIdentifier(*m_previousDatabase))) {
+    if (!m_previousDatabase || m_previousDatabase->isEmpty())
         return {};
-    }
+    const StatusResult used = m_session.update("USE "_L1 + quotedIdentifier(*m_previousDatabase));
+    if (used.ok())
+        return {};
     return "The connection's current database could not be set back to `%1`:\n%2"_L1.arg(
-        *m_previousDatabase, m_session.lastError());
+        *m_previousDatabase, used.error);
 }
 
 // Switches the session to `mode` unless it has that one already; says why that failed.
@@ -193,8 +200,9 @@ QString TriggerChangeRunner::enterSqlMode(const std::optional<QString> &mode, bo
     }
     if (*mode == *m_sessionMode)
         return {};
-    switched = m_session.update(setSqlModeSql(*mode));
-    return switched ? QString() : m_session.lastError();
+    const StatusResult set = m_session.update(setSqlModeSql(*mode));
+    switched = set.ok();
+    return set.error;
 }
 
 // Creates `trigger` as `definer` (none: as the user). When the server refuses that definer (to
@@ -207,12 +215,13 @@ TriggerChangeRunner::Created TriggerChangeRunner::create(const QString &serverNa
 {
     const QString kept = definerToKeep(definer);
     Created created;
-    created.ok = m_session.update(createTriggerSql(m_plan.table, trigger, placement, kept));
-    if (!created.ok && !kept.isEmpty()) {
-        created.definerRefused = m_session.lastError();
-        created.ok = m_session.update(createTriggerSql(m_plan.table, trigger, placement));
+    created.error =
+        m_session.update(createTriggerSql(m_plan.table, trigger, placement, kept)).error;
+    if (!created.ok() && !kept.isEmpty()) {
+        created.definerRefused = created.error;
+        created.error = m_session.update(createTriggerSql(m_plan.table, trigger, placement)).error;
     }
-    if (created.ok)
+    if (created.ok())
         m_order.created(serverName, trigger);
     else
         created.definerRefused.clear(); // the trigger itself is refused
@@ -227,14 +236,14 @@ QString TriggerChangeRunner::putBack(const TriggerDefinition &loaded, bool &lost
     QString moved;
     // A sibling it was to run before or after may have gone from the server since the load:
     // back in any place is better than lost.
-    if (!created.ok && !placement.isEmpty()) {
-        moved = m_session.lastError();
+    if (!created.ok() && !placement.isEmpty()) {
+        moved = created.error;
         created = create(loaded.serverName, loaded, QString(), loaded.definer);
     }
-    if (!created.ok) {
+    if (!created.ok()) {
         lost = true;
         return "Trigger `%1` could not be put back and is no longer on the server:\n%2"_L1.arg(
-            loaded.serverName, m_session.lastError());
+            loaded.serverName, created.error);
     }
     if (moved.isEmpty() && created.definerRefused.isEmpty())
         return "Trigger `%1` was put back as it was."_L1.arg(loaded.serverName);
@@ -308,20 +317,22 @@ QString alterTableSql(const QString &database, const QString &table, const QList
 SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan)
 {
     SaveOutcome outcome;
+    // The error of the ALTER TABLE of `clauses`; none for no clauses.
     const auto alter = [&](const QList<QString> &clauses) {
-        return session.update(alterTableSql(plan.database, plan.table, clauses));
+        if (clauses.isEmpty())
+            return QString();
+        return session.update(alterTableSql(plan.database, plan.table, clauses)).error;
     };
-    if (!plan.separateDrops.isEmpty() && !alter(plan.separateDrops)) {
-        outcome.error = session.lastError();
+    outcome.error = alter(plan.separateDrops);
+    if (!outcome.error.isEmpty())
         return outcome;
-    }
-    if (!plan.clauses.isEmpty() && !alter(plan.clauses)) {
-        outcome.error = session.lastError();
-        if (!plan.separateDrops.isEmpty() && !plan.restores.isEmpty() && !alter(plan.restores)) {
-            outcome.error +=
-                "\n\nWhat the save dropped before that statement could not be put "
-                "back:\n%1\n\nStatement: %2"_L1.arg(
-                    session.lastError(), alterTableSql(plan.database, plan.table, plan.restores));
+    outcome.error = alter(plan.clauses);
+    if (!outcome.error.isEmpty()) {
+        const QString restore = plan.separateDrops.isEmpty() ? QString() : alter(plan.restores);
+        if (!restore.isEmpty()) {
+            outcome.error += "\n\nWhat the save dropped before that statement could not be put "
+                             "back:\n%1\n\nStatement: %2"_L1.arg(
+                                 restore, alterTableSql(plan.database, plan.table, plan.restores));
         }
         return outcome;
     }

@@ -36,12 +36,7 @@ void ConnectionTest::cancel()
 
 void ConnectionTest::onConnectEnded()
 {
-    ConnectResult outcome;
-    try {
-        outcome = m_watcher->result();
-    } catch (...) {
-        outcome.error = QStringLiteral("Unknown error occurred during connection test");
-    }
+    ConnectResult outcome = m_watcher->result();
     outcome.cancelled = outcome.cancelled || m_bridge->connectWasCancelled();
     emit finished(outcome);
     deleteLater();

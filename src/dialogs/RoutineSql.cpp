@@ -76,15 +76,16 @@ StatusResult runRoutineStatement(BridgeSession &session, const QString &database
                                  const QString &sql)
 {
     if (database.isEmpty())
-        return session.updateResult(sql);
+        return session.update(sql);
     // Empty when the session has no current database (or the question failed, in which case the
     // USE below reports why).
-    const QString previous = session.scalar(QStringLiteral("SELECT DATABASE()")).toString();
-    if (!session.update(QStringLiteral("USE ") + quotedName(database)))
-        return StatusResult{session.lastError()};
-    const StatusResult created = session.updateResult(sql);
+    const QString previous = session.scalar(QStringLiteral("SELECT DATABASE()")).value.toString();
+    if (const StatusResult used = session.update(QStringLiteral("USE ") + quotedName(database));
+        !used.ok())
+        return used;
+    const StatusResult created = session.update(sql);
     // The session goes back where it was, whatever became of the routine.
     if (!previous.isEmpty() && previous != database)
-        session.update(QStringLiteral("USE ") + quotedName(previous));
+        (void)session.update(QStringLiteral("USE ") + quotedName(previous));
     return created;
 }

@@ -105,9 +105,12 @@ void QueryPickers::loadDatabases()
     const quint64 generation = ++m_databaseListGeneration;
     if (!m_bridge)
         return;
-    whenFinished(this, m_bridge->getDatabases(), [this, generation](const QList<QString> &names) {
-        if (generation == m_databaseListGeneration)
-            applyDatabaseList(names);
+    whenFinished(this, m_bridge->getDatabasesResult(), [this, generation](const ListResult &names) {
+        if (generation != m_databaseListGeneration)
+            return;
+        if (!names.ok())
+            emit listingFailed(u"SHOW DATABASES"_s, names.error);
+        applyDatabaseList(names.values);
     });
 }
 
@@ -163,10 +166,13 @@ void QueryPickers::loadTables(const QString &database)
     const quint64 generation = ++m_tableListGeneration;
     if (database.isEmpty() || !m_bridge)
         return;
-    whenFinished(this, m_bridge->getTables(database),
-                 [this, generation](const QList<QString> &tables) {
-                     if (generation == m_tableListGeneration)
-                         QueryCompletion::setTables(m_completerModel, tables);
+    whenFinished(this, m_bridge->getTablesResult(database),
+                 [this, generation, database](const ListResult &tables) {
+                     if (generation != m_tableListGeneration)
+                         return;
+                     if (!tables.ok())
+                         emit listingFailed(u"SHOW TABLES FROM "_s + database, tables.error);
+                     QueryCompletion::setTables(m_completerModel, tables.values);
                  });
 }
 
@@ -187,11 +193,15 @@ void QueryPickers::loadColumns(const QString &table)
     if (m_database.isEmpty() || table.isEmpty() || !m_bridge)
         return;
     const QString database = m_database;
-    whenFinished(this, m_bridge->getColumns(database, table),
-                 [this, database](const QList<QString> &columns) {
+    whenFinished(this, m_bridge->getColumnsResult(database, table),
+                 [this, database, table](const ListResult &columns) {
                      if (database != m_database)
                          return; // the columns of a table of another database
-                     QueryCompletion::addColumns(m_completerModel, columns);
+                     if (!columns.ok()) {
+                         emit listingFailed(u"SHOW COLUMNS FROM "_s + table, columns.error);
+                         return;
+                     }
+                     QueryCompletion::addColumns(m_completerModel, columns.values);
                      m_completer->setModelSorting(QCompleter::UnsortedModel);
                  });
 }

@@ -50,6 +50,9 @@ public:
 signals:
     // The bridge or the database the tab's statements go to changed.
     void targetChanged();
+    // A list could not be read from the server (`what` names it); the picker or the completion
+    // list then lacks its entries.
+    void listingFailed(const QString &what, const QString &error);
 
 private:
     void createCompleter(SqlCodeEditor *editor);

@@ -134,6 +134,9 @@ QueryWidget::QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
         execution->setDatabase(pickers->database());
     });
     connect(editor, &SqlCodeEditor::completionInserted, pickers, &QueryPickers::completionInserted);
+    connect(
+        pickers, &QueryPickers::listingFailed, this,
+        [this](const QString &what, const QString &error) { addMessageRow(what, error, true); });
     auto *runShortcut = new QShortcut(QKeySequence(u"Ctrl+Return"_s), this);
     runShortcut->setContext(Qt::WindowShortcut);
     // The shortcut reaches the tab before the completion list sees the keys, so the list would

@@ -101,8 +101,7 @@ QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,
     QString message = u"%1 (%2) in database '%3'. %4"_s.arg(head, counts, database,
                                                             rollbackNote(report.implicitCommits));
     if (!outcome.isCancelled())
-        message +=
-            u"\nLast error: "_s + (report.lastError.isEmpty() ? outcome.error : report.lastError);
+        message += u"\nLast error: "_s + (report.error.isEmpty() ? outcome.error : report.error);
     return message;
 }
 
@@ -300,12 +299,8 @@ void BackupDialog::handleRestore()
     request.profile = m_profile;
     request.database = m_database;
     request.filePath = path;
-    m_restoreReport = std::make_shared<ScriptRunReport>();
     JobHandle *job = JobRunner::instance()->start(
-        u"Restore"_s,
-        [request, report = m_restoreReport](JobContext &context) {
-            return runSqlScript(context, request, *report);
-        },
+        u"Restore"_s, [request](JobContext &context) { return runSqlScript(context, request); },
         this);
     follow(job);
     connect(job, &JobHandle::finished, this, &BackupDialog::onRestoreFinished);
@@ -313,7 +308,8 @@ void BackupDialog::handleRestore()
 
 void BackupDialog::onRestoreFinished(const JobOutcome &outcome)
 {
-    const QString message = restoreMessage(*m_restoreReport, outcome, m_database);
+    const QString message =
+        restoreMessage(outcome.reportAs<ScriptRunReport>(), outcome, m_database);
     if (outcome.isCancelled())
         onCancelled(message);
     else

@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <memory>
-
 class DatabaseBridge;
 class JobHandle;
 class QLabel;
@@ -18,7 +16,6 @@ class QPushButton;
 class QTimer;
 class TransferLog;
 struct JobOutcome;
-struct ScriptRunReport;
 
 // The backups of one database: lists the versions kept in its backup folder (BackupFolder),
 // newest first; makes a new one (backupDatabase) and restores a chosen one into the database
@@ -79,6 +76,5 @@ private:
     QTimer *m_timer = nullptr;
     QElapsedTimer m_clock;
     QPointer<JobHandle> m_job;
-    std::shared_ptr<ScriptRunReport> m_restoreReport;
     bool m_busy = false;
 };

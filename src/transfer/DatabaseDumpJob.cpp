@@ -36,10 +36,8 @@ qint64 expectedRows(JobContext &job, DatabaseBridge &server, const QString &data
     return estimate > 0 ? estimate : tables.size() * kEstimateRowsPerTable;
 }
 
-} // namespace
-
-JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &request,
-                              DatabaseDumpReport &report)
+JobOutcome dumpDatabase(JobContext &job, const DatabaseDumpRequest &request,
+                        DatabaseDumpReport &report)
 {
     DumpFile file(request.filePath);
     if (!file.open())
@@ -93,4 +91,12 @@ JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &reques
     if (!file.commit())
         return job.failed(file.errorString());
     return job.done();
+}
+
+} // namespace
+
+JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &request)
+{
+    DatabaseDumpReport report;
+    return dumpDatabase(job, request, report).withReport(report);
 }

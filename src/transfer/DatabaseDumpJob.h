@@ -17,13 +17,15 @@ struct DatabaseDumpRequest
     QString date; // for the file's header, as "yyyy-MM-dd HH:mm:ss"
 };
 
-// How a dump went, beyond its outcome; written by the job, read once it has finished.
+// How a dump went, beyond its outcome: the report of dumpDatabaseToFile's outcome.
 struct DatabaseDumpReport
 {
     bool fileOpened = false;
     qint64 expectedRows = 0;
     QString failedObject; // the table or view whose dump failed
 };
+
+Q_DECLARE_METATYPE(DatabaseDumpReport)
 
 // Writes the dump file (DumpWriter's layout with its comment header, CR LF line ends): every
 // table of the database in the server's order, each with its rows and triggers, then the
@@ -35,5 +37,4 @@ struct DatabaseDumpReport
 //
 // The first failure ends the dump; the file is put in place only when the dump is complete, so a
 // failed or cancelled dump leaves an older file of that name as it was.
-[[nodiscard]] JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &request,
-                                            DatabaseDumpReport &report);
+[[nodiscard]] JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &request);

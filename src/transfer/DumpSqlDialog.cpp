@@ -43,12 +43,8 @@ void DumpSqlDialog::startDump(const QString &filePath)
     appendLog(u"[DMP] 0> Getting tables"_s);
 
     DatabaseDumpRequest request{m_profile, m_database, m_table, filePath, stamp};
-    m_report = std::make_shared<DatabaseDumpReport>();
     JobHandle *job = JobRunner::instance()->start(
-        kJobName,
-        [request, report = m_report](JobContext &context) {
-            return dumpDatabaseToFile(context, request, *report);
-        },
+        kJobName, [request](JobContext &context) { return dumpDatabaseToFile(context, request); },
         this);
     connect(job, &JobHandle::progressChanged, this, &DumpSqlDialog::onProgress);
     connect(job, &JobHandle::finished, this, &DumpSqlDialog::onDumpFinished);
@@ -70,7 +66,7 @@ void DumpSqlDialog::onProgress(qint64 rows, qint64 total)
 
 void DumpSqlDialog::onDumpFinished(const JobOutcome &outcome)
 {
-    const DatabaseDumpReport &report = *m_report;
+    const auto report = outcome.reportAs<DatabaseDumpReport>();
     if (!report.fileOpened) {
         appendLog(u"Error: Cannot open file for writing."_s);
         appendLog(outcome.error);

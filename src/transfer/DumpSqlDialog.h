@@ -3,10 +3,7 @@
 #include "ConnectionInfo.h"
 #include "TransferProgressWindow.h"
 
-#include <memory>
-
 class DatabaseBridge;
-struct DatabaseDumpReport;
 struct JobOutcome;
 
 // The window of an SQL dump of a whole database or of one table (dumpDatabaseToFile), which
@@ -38,5 +35,4 @@ private:
     QString m_database;
     QString m_table;
     ConnectionInfo m_profile;
-    std::shared_ptr<DatabaseDumpReport> m_report;
 };

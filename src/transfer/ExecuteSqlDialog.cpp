@@ -81,13 +81,8 @@ void ExecuteSqlDialog::startExecution(const QString &filePath)
     request.skipTuningStatements = true;
     request.logErrors = true;
     request.continueAfterErrors = m_continueAfterErrors;
-    m_report = std::make_shared<ScriptRunReport>();
     JobHandle *job = JobRunner::instance()->start(
-        kJobName,
-        [request, report = m_report](JobContext &context) {
-            return runSqlScript(context, request, *report);
-        },
-        this);
+        kJobName, [request](JobContext &context) { return runSqlScript(context, request); }, this);
     connect(job, &JobHandle::progressChanged, this, [this, job](qint64 value, qint64 maximum) {
         const JobCounts counts = job->counts();
         showCounts(counts.items + counts.failures, counts.items, counts.failures);
@@ -106,7 +101,7 @@ void ExecuteSqlDialog::showCounts(qint64 processed, qint64 succeeded, qint64 fai
 
 void ExecuteSqlDialog::onFinished(const JobOutcome &outcome)
 {
-    const ScriptRunReport &report = *m_report;
+    const auto report = outcome.reportAs<ScriptRunReport>();
     const bool success = outcome.isDone();
     if (!report.fileOpened) {
         appendLog(u"Error: Cannot open file for reading."_s);
@@ -133,7 +128,7 @@ void ExecuteSqlDialog::onFinished(const JobOutcome &outcome)
 
 void ExecuteSqlDialog::logOutcome(const JobOutcome &outcome)
 {
-    const ScriptRunReport &report = *m_report;
+    const auto report = outcome.reportAs<ScriptRunReport>();
     if (report.readToEnd) {
         appendLog(u"[SQL] Found %1 statements."_s.arg(report.succeeded + report.failed));
         if (report.skippedTuning > 0)

@@ -9,7 +9,6 @@
 class DatabaseBridge;
 class QCheckBox;
 struct JobOutcome;
-struct ScriptRunReport;
 
 // The window of a script run: runs an SQL file against one database on a connection of its own
 // (runSqlScript) and shows the server, the database, the file, the statements run, succeeded
@@ -40,5 +39,4 @@ private:
     ConnectionInfo m_profile;
     QCheckBox *m_continue = nullptr;
     const std::shared_ptr<std::atomic<bool>> m_continueAfterErrors;
-    std::shared_ptr<ScriptRunReport> m_report;
 };

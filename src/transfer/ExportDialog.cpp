@@ -349,8 +349,12 @@ void ExportDialog::loadColumns()
             return result.error.isEmpty() ? session.query(statement) : result;
         });
     whenFinished(this, columns, [this](const QueryResult &result) {
-        if (!result.error.isEmpty())
-            return; // the list stays empty; Start then says no column was chosen
+        if (!result.ok()) {
+            // Said at once in the log, and again by Start: an empty list is no empty table.
+            m_columnsError = QStringLiteral("Error: Failed to read the columns: ") + result.error;
+            m_log->append(m_columnsError);
+            return;
+        }
         QList<QString> names;
         if (m_customQuery) {
             names = result.columns;
@@ -514,6 +518,10 @@ void ExportDialog::executeExport()
         const QListWidgetItem *item = m_columnList->item(i);
         if (item->checkState() == Qt::Checked)
             request.columns.append(item->text());
+    }
+    if (!m_columnsError.isEmpty()) {
+        stopEarly(m_columnsError, false);
+        return;
     }
     if (request.columns.isEmpty()) {
         stopEarly(QStringLiteral("Error: No columns selected."), false);

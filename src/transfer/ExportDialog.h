@@ -112,6 +112,7 @@ private:
     QString m_table;
     QPointer<DatabaseBridge> m_bridge;
     QList<QString> m_columnNames;
+    QString m_columnsError; // why the column list could not be read; empty when it was
     bool m_customQuery = false;
     QString m_query;
     QLabel *m_timeLabel = nullptr;

@@ -482,6 +482,7 @@ void ImportWizard::loadTableColumns()
     whenFinished(this, m_bridge->executeNativeQuery(describeTableStatement(m_db, m_table)),
                  [this](const QueryResult &result) {
                      m_targetColumns = targetColumnsFromDescribe(result);
+                     m_targetColumnsError = result.error;
                      m_targetColumnsLoaded = true;
                      if (m_afterTargetColumns)
                          std::exchange(m_afterTargetColumns, nullptr)();
@@ -571,7 +572,8 @@ void ImportWizard::onHeadersFetched(const ExcelHeaderListing &headers, int gener
 }
 
 // Leaves "Configuration" for the mapping once the source's columns are known, as soon as the
-// table's are; a source without columns stays, without a message.
+// table's are; a source without columns stays, without a message, and a table whose columns
+// could not be read stays with the server's reason.
 void ImportWizard::mapSourceColumns(int generation)
 {
     if (m_sourceColumns.isEmpty()) {
@@ -580,6 +582,12 @@ void ImportWizard::mapSourceColumns(int generation)
     }
     whenTargetColumnsLoaded([this, generation] {
         if (generation != m_stepGeneration) {
+            stayOnStep();
+            return;
+        }
+        if (!m_targetColumnsError.isEmpty()) {
+            UserPrompts::instance().warning(
+                this, u"Error"_s, u"Failed to read the table's columns: "_s + m_targetColumnsError);
             stayOnStep();
             return;
         }

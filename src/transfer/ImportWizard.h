@@ -146,6 +146,7 @@ private:
     ExcelSourceInspector *m_inspector = nullptr;
 
     QList<ImportTargetColumn> m_targetColumns;
+    QString m_targetColumnsError; // why the table's columns could not be read
     bool m_targetColumnsLoaded = false;
     std::function<void()> m_afterTargetColumns;
     QList<QString> m_sourceColumns;

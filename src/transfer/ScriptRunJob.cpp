@@ -132,12 +132,12 @@ bool ScriptRun::sendBatch()
         // The server commits before such a statement runs, also when the statement then fails.
         if (failedCommits)
             ++m_report.implicitCommits;
-        m_report.lastError = u"Query failed: "_s + result.error;
+        m_report.error = u"Query failed: "_s + result.error;
         m_report.lastFailedStatement = place;
         if (m_request.logErrors)
-            m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(place).arg(m_report.lastError));
+            m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(place).arg(m_report.error));
         if (result.connectionLost || !goesOnAfterErrors()) {
-            m_stopReason = m_report.lastError;
+            m_stopReason = m_report.error;
             return false;
         }
     }
@@ -161,9 +161,7 @@ bool runSetUp(DatabaseBridge &server, const QString &database, QString &error)
     return true;
 }
 
-} // namespace
-
-JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request, ScriptRunReport &report)
+JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRunReport &report)
 {
     QFile file(request.filePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -208,7 +206,7 @@ JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request, Script
             return job.cancelled();
         if (!reader.error().isEmpty())
             return job.failed(u"Cannot read the file: "_s + reader.error());
-        return job.failed(report.lastError);
+        return job.failed(report.error);
     }
     if (!server->commit()) {
         report.commitFailed = true;
@@ -216,4 +214,12 @@ JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request, Script
     }
     report.committed = true;
     return job.done();
+}
+
+} // namespace
+
+JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request)
+{
+    ScriptRunReport report;
+    return runScript(job, request, report).withReport(report);
 }

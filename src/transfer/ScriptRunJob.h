@@ -25,7 +25,7 @@ struct ScriptRunRequest
     std::shared_ptr<const std::atomic<bool>> continueAfterErrors;
 };
 
-// How a run went, beyond its outcome; written by the job, read once it has finished.
+// How a run went, beyond its outcome: the report of runSqlScript's outcome.
 struct ScriptRunReport
 {
     bool fileOpened = false;
@@ -40,9 +40,11 @@ struct ScriptRunReport
     // Statements that committed the transaction implicitly (CREATE, DROP, ALTER, ...): what
     // ran up to the last of them stays, whatever the end of the transaction.
     qint64 implicitCommits = 0;
-    QString lastError;              // "Query failed: " and the server's message
+    QString error;                  // of the last that failed: "Query failed: " and the server's
     qint64 lastFailedStatement = 0; // its place among the statements run (from 1); 0: none
 };
+
+Q_DECLARE_METATYPE(ScriptRunReport)
 
 // Runs the statements of a script file, read and sent as the file goes, on a connection of the
 // job's own in `request.database`, inside one transaction, with foreign-key checks off and the
@@ -54,8 +56,7 @@ struct ScriptRunReport
 // Done when every statement ran and the transaction was committed. A failed statement stops
 // the run unless `continueAfterErrors` says to go on; with any failure the transaction is
 // rolled back and the outcome fails (statements that commit implicitly were not undone: see
-// the report). A lost connection, or a file that cannot be read, fails the run at once; a
-// cancel rolls back. Progress goes by the bytes of the file; counts: items the statements that
-// ran, failures the ones that failed.
-[[nodiscard]] JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request,
-                                      ScriptRunReport &report);
+// the report, a ScriptRunReport in the outcome). A lost connection, or a file that cannot be read,
+// fails the run at once; a cancel rolls back. Progress goes by the bytes of the file; counts: items
+// the statements that ran, failures the ones that failed.
+[[nodiscard]] JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request);

@@ -670,10 +670,16 @@ void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
     hideLoadingOverlay();
 }
 
-void DataTableViewer::handleRowCountFinished(qint64 rows)
+void DataTableViewer::handleRowCountFinished(const RowCountResult &count)
 {
-    paging.totalRows = rows;
-    requested.totalRows = rows;
+    if (!count.ok()) {
+        // The page shown stays; without a count the paging controls cannot go past it.
+        UserPrompts::instance().critical(this, QStringLiteral("Query Error"),
+                                         QStringLiteral("Failed to load data: ") + count.error);
+        return;
+    }
+    paging.totalRows = count.rows;
+    requested.totalRows = count.rows;
     updatePaginationUI();
 }
 

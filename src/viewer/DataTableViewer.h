@@ -27,6 +27,7 @@ class QVBoxLayout;
 class TableChangeWriter;
 class TableLoadRunner;
 struct QueryResult;
+struct RowCountResult;
 struct TableMetadata;
 struct TablePageRequest;
 struct TablePageResult;
@@ -103,7 +104,7 @@ private:
     TablePageRequest pageRequest(const TablePaging &target, bool recount) const;
     void handleInitialLoadFinished(const TablePageResult &result);
     void handlePageLoadFinished(const TablePageResult &result);
-    void handleRowCountFinished(qint64 rows);
+    void handleRowCountFinished(const RowCountResult &count);
     void applyInitialLoadBundle(const TablePageResult &result);
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);

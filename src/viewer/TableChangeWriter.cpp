@@ -265,7 +265,7 @@ void TableChangeWriter::truncateTable()
     startWrite(QStringLiteral("Truncating table..."),
                m_bridge->runExclusive([sql](BridgeSession &session) {
                    SaveChangesResult result;
-                   const StatusResult done = session.updateResult(sql);
+                   const StatusResult done = session.update(sql);
                    result.success = done.ok();
                    result.error = done.error;
                    return result;

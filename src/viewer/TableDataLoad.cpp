@@ -43,11 +43,10 @@ TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatement
     return metadata;
 }
 
-qint64 countTableRows(BridgeSession &session, const TableLoadStatements &statements)
+RowCountResult countTableRows(BridgeSession &session, const TableLoadStatements &statements)
 {
-    bool ok = false;
-    const qint64 rows = session.scalar(statements.count).toString().toLongLong(&ok);
-    return ok ? rows : 0;
+    const ScalarResult count = session.scalar(statements.count);
+    return {count.value.toString().toLongLong(), count.error};
 }
 
 TableLoadOptions optionsForTable(const QString &database, const QString &table)
@@ -105,7 +104,7 @@ TableMetadata readTableMetadata(BridgeSession &session, const QString &database,
     return readTableMetadata(session, tableLoadStatements(optionsForTable(database, table)));
 }
 
-qint64 countTableRows(BridgeSession &session, const QString &database, const QString &table)
+RowCountResult countTableRows(BridgeSession &session, const QString &database, const QString &table)
 {
     return countTableRows(session, tableLoadStatements(optionsForTable(database, table)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TablePaging.h"
+#include "BridgeResults.h"
 
 #include <QList>
 #include <QString>
@@ -58,8 +59,9 @@ TablePaging firstPageOf(const TableLoadOptions &options);
 // Column names, types, primary-key and auto-increment columns (no rows, no count).
 TableMetadata readTableMetadata(BridgeSession &session, const QString &database,
                                 const QString &table);
-// COUNT(*) of the table; 0 when it cannot be read.
-qint64 countTableRows(BridgeSession &session, const QString &database, const QString &table);
+// COUNT(*) of the table.
+RowCountResult countTableRows(BridgeSession &session, const QString &database,
+                              const QString &table);
 
 // The short glyph shown before a column's type in the grid header.
 QString columnTypeIconForSqlType(const QString &sqlType);

@@ -50,15 +50,16 @@ void TableLoadRunner::startCount(const QString &database, const QString &table, 
     if (!m_bridge)
         return;
     m_counting = true;
-    auto *watcher = new QFutureWatcher<qint64>(this);
-    connect(watcher, &QFutureWatcher<qint64>::finished, this, [this, watcher, countGeneration] {
-        const qint64 rows = watcher->result();
-        watcher->deleteLater();
-        if (countGeneration != m_countGeneration)
-            return;
-        m_counting = false;
-        emit rowCountFinished(rows);
-    });
+    auto *watcher = new QFutureWatcher<RowCountResult>(this);
+    connect(watcher, &QFutureWatcher<RowCountResult>::finished, this,
+            [this, watcher, countGeneration] {
+                const RowCountResult count = watcher->result();
+                watcher->deleteLater();
+                if (countGeneration != m_countGeneration)
+                    return;
+                m_counting = false;
+                emit rowCountFinished(count);
+            });
     watcher->setFuture(m_bridge->runExclusive([database, table](BridgeSession &session) {
         return countTableRows(session, database, table);
     }));

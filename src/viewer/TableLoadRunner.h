@@ -39,7 +39,7 @@ public:
 signals:
     // The page's count is the request's: rowCountFinished follows when the page was read.
     void initialLoadFinished(const TablePageResult &result);
-    void rowCountFinished(qint64 rows);
+    void rowCountFinished(const RowCountResult &count);
     void pageLoadFinished(const TablePageResult &result);
 
 private:

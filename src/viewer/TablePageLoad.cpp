@@ -39,7 +39,12 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
     }
     if (request.recount) {
         result.recounted = true;
-        result.paging.totalRows = countTableRows(session, request.database, request.table);
+        const RowCountResult count = countTableRows(session, request.database, request.table);
+        if (!count.ok()) {
+            result.rows.error = count.error; // the page is not read: it may lie past the end
+            return result;
+        }
+        result.paging.totalRows = count.rows;
         result.paging.currentPage =
             std::clamp<qint64>(result.paging.currentPage, 1, result.paging.pageCount());
     }

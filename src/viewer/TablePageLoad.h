@@ -36,7 +36,7 @@ struct TablePageResult
     TablePaging paging;     // as loaded: the page may be clamped and the count renewed
     bool recounted = false; // paging.totalRows is a count read with this page
     QString statement;      // the page statement as sent
-    QueryResult rows;       // error set when the page could not be read
+    QueryResult rows;       // error set when the page (or its recount) could not be read
     // Set when the page was read with columns other than the known ones (always for a first
     // load): the table's columns as they came with the rows, with the types and keys the
     // server describes for them.

@@ -133,13 +133,13 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
     }
     // A read that may reconnect a connection the server dropped while it was idle, before the
     // transaction starts; inside it, nothing is ever sent twice.
-    session.query(QStringLiteral("SELECT 1"));
-    if (!session.startTransaction()) {
-        result.error = withNote(session.lastError(), kNothingStarted);
+    (void)session.query(QStringLiteral("SELECT 1"));
+    if (const StatusResult started = session.startTransaction(); !started.ok()) {
+        result.error = withNote(started.error, kNothingStarted);
         return result;
     }
     for (const BoundSqlStatement &statement : plan.statements) {
-        const StatusResult done = session.updateResult(statement.sql, statement.values);
+        const StatusResult done = session.update(statement.sql, statement.values);
         QString error;
         if (!done.ok())
             error = rowPrefix(statement) + done.error;
@@ -149,13 +149,13 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
                                    "session changed or deleted it since it was loaded.");
         if (!error.isEmpty()) {
             // On a lost connection the server has already dropped the transaction.
-            session.rollback();
+            (void)session.rollback();
             result.error = withNote(error, kRolledBack);
             return result;
         }
     }
-    if (!session.commit()) {
-        result.error = withNote(session.lastError(), kCommitFailed);
+    if (const StatusResult committed = session.commit(); !committed.ok()) {
+        result.error = withNote(committed.error, kCommitFailed);
         return result;
     }
     result.success = true;

@@ -670,13 +670,13 @@ void tst_DatabaseBridge::exclusiveUnitsDoNotInterleave()
     std::atomic<bool> unitRunning{false};
     QFuture<QString> unit = bridge.runExclusive([&](BridgeSession &session) {
         unitRunning = true;
-        session.startTransaction();
-        session.update(QStringLiteral("SET @owner = 'A'"));
-        session.update(QStringLiteral("INSERT INTO u VALUES ('A')"));
-        session.query(QStringLiteral("SELECT SLEEP(0.3)"));
-        const QString owner = session.scalar(QStringLiteral("SELECT @owner")).toString();
-        session.rollback();
-        return owner;
+        const bool ran = session.startTransaction().ok() &&
+                         session.update(QStringLiteral("SET @owner = 'A'")).ok() &&
+                         session.update(QStringLiteral("INSERT INTO u VALUES ('A')")).ok() &&
+                         session.query(QStringLiteral("SELECT SLEEP(0.3)")).ok();
+        const QString owner = session.scalar(QStringLiteral("SELECT @owner")).value.toString();
+        const bool rolledBack = session.rollback().ok();
+        return ran && rolledBack ? owner : QString();
     });
     QTRY_VERIFY_WITH_TIMEOUT(unitRunning.load(), 20000);
 
@@ -718,7 +718,7 @@ void tst_DatabaseBridge::killReachesOnlyTheUnitItNames()
 
     // The stop of a short unit arrives once the next unit waits on the server for a lock.
     const quint64 shortUnit = bridge.runExclusiveSync([](BridgeSession &session) {
-        session.query(QStringLiteral("SELECT 1"));
+        (void)session.query(QStringLiteral("SELECT 1"));
         return session.unit();
     });
     const std::function<bool()> lateKill = bridge.statementKiller(shortUnit);

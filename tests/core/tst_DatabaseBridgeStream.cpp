@@ -439,15 +439,20 @@ void tst_DatabaseBridgeStream::sessionStreamsInsideExclusiveUnit()
     // USE and the unqualified streams go as one unit: no other caller comes between them.
     const auto [variantRows, rawRows, sum] = bridge.runExclusiveSync([&](BridgeSession &session) {
         qint64 total = 0;
-        session.script(QStringLiteral("USE %1").arg(m_db->quotedName()));
-        const qint64 variants = session.stream(QStringLiteral("SELECT v FROM small"), {},
-                                               [&](const QList<QVariant> &values) {
-                                                   total += values.value(0).toLongLong();
-                                                   return true;
-                                               });
-        const qint64 raw = session.rawStream(
-            QStringLiteral("SELECT v FROM small"), {},
-            [](int, const char *const *, const unsigned long *, const Kind *) { return true; });
+        if (!session.script(QStringLiteral("USE %1").arg(m_db->quotedName())).ok())
+            return std::make_tuple(qint64(-1), qint64(-1), total);
+        const qint64 variants = session
+                                    .stream(QStringLiteral("SELECT v FROM small"), {},
+                                            [&](const QList<QVariant> &values) {
+                                                total += values.value(0).toLongLong();
+                                                return true;
+                                            })
+                                    .rows;
+        const qint64 raw = session
+                               .rawStream(QStringLiteral("SELECT v FROM small"), {},
+                                          [](int, const char *const *, const unsigned long *,
+                                             const Kind *) { return true; })
+                               .rows;
         return std::make_tuple(variants, raw, total);
     });
     QCOMPARE(variantRows, qint64(10));

@@ -41,7 +41,7 @@ JobOutcome waitForOutcome(JobHandle *handle)
 {
     QSignalSpy finished(handle, &JobHandle::finished);
     if (handle->isRunning() && !finished.wait(kWaitMs))
-        return {JobOutcome::Status::Failed, u"the job did not finish"_s, {}};
+        return {JobOutcome::Status::Failed, u"the job did not finish"_s, {}, {}};
     return handle->outcome();
 }
 

@@ -175,7 +175,7 @@ void tst_TableOperations::duplicateTakesTheNextFreeName()
         return duplicateTableUnderFreeName(session, name, "orders", true);
     });
     QCOMPARE(result.copyName, QString("orders_copy2"));
-    QVERIFY(result.structureError.isEmpty() && result.dataError.isEmpty());
+    QVERIFY(result.error.isEmpty() && result.dataError.isEmpty());
     QCOMPARE(scalar("SELECT COUNT(*) FROM " + db.quotedName() + ".orders_copy2 WHERE note IS NULL"),
              QString("1"));
 
@@ -188,7 +188,7 @@ void tst_TableOperations::duplicateTakesTheNextFreeName()
         return duplicateTableUnderFreeName(session, name, "t", false);
     });
     QVERIFY(result.copyName.isEmpty());
-    QVERIFY2(result.structureError.contains("already exists"), qPrintable(result.structureError));
+    QVERIFY2(result.error.contains("already exists"), qPrintable(result.error));
     QCOMPARE(tablesOf(name).size(), before);
     QVERIFY(!tablesOf(name).contains("t_copy100"));
 }
@@ -226,7 +226,7 @@ void tst_TableOperations::viewsAreNotDuplicated()
     });
     QVERIFY(result.isView);
     QVERIFY(result.copyName.isEmpty());
-    QCOMPARE(result.structureError, QString("v is a view, not a table."));
+    QCOMPARE(result.error, QString("v is a view, not a table."));
     QCOMPARE(tablesOf(name), (QStringList{"base", "v"}));
 }
 
@@ -258,8 +258,9 @@ void tst_TableOperations::oddNamesReachExactlyTheirTable()
     const QString odd = "x`, `victim";
     QVERIFY(db.exec("CREATE TABLE victim (id INT); INSERT INTO victim VALUES (1);"));
     const QString name = db.name();
-    const bool created = m_bridge.runExclusiveSync(
-        [&](BridgeSession &session) { return session.update(createTableStatement(name, odd)); });
+    const bool created = m_bridge.runExclusiveSync([&](BridgeSession &session) {
+        return session.update(createTableStatement(name, odd)).ok();
+    });
     QVERIFY(created);
     QVERIFY(tablesOf(name).contains(odd));
     QVERIFY(m_bridge

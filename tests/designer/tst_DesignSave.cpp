@@ -804,9 +804,8 @@ void tst_DesignSave::savedTriggersRestoreIntoAnotherDatabase()
     QTemporaryDir folder;
     const QString path = folder.filePath(u"notes.sql"_s);
     JobContext job;
-    DatabaseDumpReport report;
     const JobOutcome dumped = dumpDatabaseToFile(
-        job, {TestDatabase::connectionInfo(), m_db->name(), u"notes"_s, path, {}}, report);
+        job, {TestDatabase::connectionInfo(), m_db->name(), u"notes"_s, path, {}});
     QVERIFY2(dumped.isDone(), qPrintable(dumped.error));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

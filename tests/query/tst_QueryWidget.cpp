@@ -184,6 +184,7 @@ private slots:
     void shortcutsRunAndSave();
     void closedTabIsNeverTouched();
     void goneConnectionReportsNotConnected();
+    void cutConnectionListingGoesToMessages();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -538,6 +539,22 @@ void tst_QueryWidget::goneConnectionReportsNotConnected()
     QVERIFY(tab.run(u"DELETE FROM log"_s));
     QCOMPARE(tab.lastMessage(1), u"Not connected"_s);
     QCOMPARE(m_prompts->entries(u"critical"_s), {u"Query Error|Not connected"_s});
+}
+
+// The picker's list read on a connection the server cut: the tab says why its picker is empty
+// instead of showing a server without databases. Listings are never sent twice, so the cut is
+// what the list meets.
+void tst_QueryWidget::cutConnectionListingGoesToMessages()
+{
+    DatabaseBridge killer;
+    QVERIFY(TestDatabase::connect(killer));
+    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(m_bridge->serverConnectionId()), false));
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QTRY_COMPARE_WITH_TIMEOUT(tab.messages->topLevelItemCount(), 1, 10000);
+    QCOMPARE(tab.lastMessage(0), u"SHOW DATABASES"_s);
+    QVERIFY2(!tab.lastMessage(1).isEmpty(), "the server's reason");
+    QCOMPARE(tab.messages->topLevelItem(0)->foreground(1).color(), QColor(u"#e74c3c"_s));
+    QCOMPARE(tab.databasePicker->count(), 0);
 }
 
 QTEST_MAIN(tst_QueryWidget)

@@ -87,9 +87,8 @@ JobOutcome tst_DumpSqlDialog::restore(const QString &database, const QString &pa
     request.profile = TestDatabase::connectionInfo();
     request.database = database;
     request.filePath = path;
-    ScriptRunReport report;
     JobContext job;
-    return runSqlScript(job, request, report);
+    return runSqlScript(job, request);
 }
 
 // A database with every kind of value, names with backticks and quotes, a generated and an
@@ -290,14 +289,12 @@ void tst_DumpSqlDialog::fullDiskSaysSoAndStopsReading()
                     "INSERT INTO roomy SELECT seq, REPEAT('v', 1000) FROM seq_1_to_%1;"
                     "CREATE TABLE small (id INT); INSERT INTO small VALUES (1);"_s.arg(kRows)));
     JobContext job;
-    DatabaseDumpReport report;
     const JobOutcome outcome = dumpDatabaseToFile(
         job,
-        {TestDatabase::connectionInfo(), db.name(), QString(), disk.filePath(u"full.sql"_s), {}},
-        report);
+        {TestDatabase::connectionInfo(), db.name(), QString(), disk.filePath(u"full.sql"_s), {}});
     QVERIFY(outcome.isFailed());
     QCOMPARE(outcome.error, u"No space left on device"_s);
-    QCOMPARE(report.failedObject, u"roomy"_s);
+    QCOMPARE(outcome.reportAs<DatabaseDumpReport>().failedObject, u"roomy"_s);
     QVERIFY2(outcome.counts.rows < kRows / 2, qPrintable(QString::number(outcome.counts.rows)));
     QCOMPARE(disk.files(), QStringList());
 }

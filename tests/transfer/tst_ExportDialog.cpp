@@ -113,6 +113,8 @@ private slots:
     void exportRunsToCloseAccepted();
     void earlyStops_data();
     void earlyStops();
+    void failedColumnListingIsShown_data();
+    void failedColumnListingIsShown();
     void cancelStopsTheExportNotTheDialog();
 
 private:
@@ -368,6 +370,40 @@ void tst_ExportDialog::earlyStops()
     QVERIFY(!QFile::exists(m_folder.filePath(u"orders.xlsx"_s)));
     button(dialog, u"Cancel"_s)->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+// A column list the server refused is said in the log as soon as it fails, and Start stops on
+// it instead of blaming the user for choosing no column.
+void tst_ExportDialog::failedColumnListingIsShown_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("serverSays");
+    QTest::newRow("dropped_table") << QString() << u"doesn't exist"_s;
+    QTest::newRow("broken_query") << u"SELECT nothing FROM orders"_s << u"Unknown column"_s;
+}
+
+void tst_ExportDialog::failedColumnListingIsShown()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, serverSays);
+    QVERIFY(m_db->exec(u"CREATE TABLE doomed (id INT)"_s));
+    QVERIFY(m_db->exec(u"DROP TABLE doomed"_s));
+    std::unique_ptr<ExportDialog> dialog =
+        query.isEmpty()
+            ? std::make_unique<ExportDialog>(m_db->name(), u"doomed"_s, &m_bridge, nullptr)
+            : std::make_unique<ExportDialog>(&m_bridge, query, m_db->name(), nullptr);
+    const QString failure = u"Error: Failed to read the columns: "_s;
+    QTRY_VERIFY_WITH_TIMEOUT(logText(*dialog).contains(failure), 20000);
+    QVERIFY2(logText(*dialog).contains(serverSays), qPrintable(logText(*dialog)));
+    QCOMPARE(columnList(*dialog)->count(), 0);
+
+    QVERIFY(goToLastPage(*dialog));
+    button(*dialog, u"Start  "_s)->click();
+    const QString log = logText(*dialog);
+    QVERIFY2(log.section(u'\n', -1).startsWith(failure), qPrintable(log));
+    QVERIFY(!log.contains(u"No columns selected"_s));
+    QVERIFY(button(*dialog, u"Start"_s)->isEnabled());
+    QVERIFY(!QFile::exists(m_folder.filePath(u"doomed.xlsx"_s)));
 }
 
 // Cancel stops the export and the dialog stays, with no file written; closing it then rejects.

@@ -57,7 +57,7 @@ private slots:
     void closingBeforeAnImportRejects();
     void cancelDuringAnImportRollsBack();
     void excelImportToDone();
-    void unreadableTableGivesEmptyMapping();
+    void unreadableTableIsSaid();
 
 private:
     std::unique_ptr<ImportWizard> wizard(const QString &table = u"orders"_s);
@@ -366,16 +366,23 @@ book.save(r"%1")
              u"7|2023-12-24|x@y.z|N,8|N|N|last"_s);
 }
 
-void tst_ImportWizardDialog::unreadableTableGivesEmptyMapping()
+// A table whose columns cannot be read (dropped meanwhile) keeps the wizard on its
+// configuration with the server's reason, instead of an empty mapping that blames the user.
+void tst_ImportWizardDialog::unreadableTableIsSaid()
 {
     auto w = wizard(u"no_such_table"_s);
     QTRY_VERIFY(w->targetColumnsLoaded());
     w->formatCombo()->setCurrentIndex(2);
     w->pathField()->setText(file(u"rows.json"_s, R"([{"id": 1}])"));
-    goTo(*w, 3);
-    QCOMPARE(w->mappingTable()->comboAt(0)->count(), 0);
+    goTo(*w, 1);
     w->mainButton()->click();
-    QCOMPARE(m_prompts->entries(u"warning"_s), QStringList{u"Error|No columns mapped."_s});
+    QTRY_VERIFY_WITH_TIMEOUT(w->mainButton()->isEnabled(), kWait);
+    QCOMPARE(step(*w), 1);
+    const QStringList warnings = m_prompts->entries(u"warning"_s);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(u"Error|Failed to read the table's columns: "_s) &&
+                 warnings.first().contains(u"doesn't exist"_s),
+             qPrintable(warnings.first()));
 }
 
 QTEST_MAIN(tst_ImportWizardDialog)

@@ -64,7 +64,9 @@ JobOutcome tst_ScriptRunJob::run(ScriptRunRequest request, ScriptRunReport &repo
 {
     request.profile = TestDatabase::connectionInfo();
     JobContext job;
-    return runSqlScript(job, request, report);
+    JobOutcome outcome = runSqlScript(job, request);
+    report = outcome.reportAs<ScriptRunReport>();
+    return outcome;
 }
 
 // The counter lives in a table that no rollback touches: it tells how often each statement
@@ -201,10 +203,8 @@ void tst_ScriptRunJob::killedConnectionFailsTheRun()
                                    "SELECT SLEEP(300) AS held_by_the_test;\n"
                                    "UPDATE counter SET n = n + 1;\n");
     request.continueAfterErrors = std::make_shared<std::atomic<bool>>(true);
-    auto report = std::make_shared<ScriptRunReport>();
     JobHandle *job = JobRunner::instance()->start(
-        u"script"_s,
-        [request, report](JobContext &context) { return runSqlScript(context, request, *report); },
+        u"script"_s, [request](JobContext &context) { return runSqlScript(context, request); },
         this);
     qulonglong session = 0;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -215,8 +215,9 @@ void tst_ScriptRunJob::killedConnectionFailsTheRun()
 
     const JobOutcome outcome = job->outcome();
     QVERIFY(outcome.isFailed());
-    QCOMPARE(report->succeeded, 2);
-    QCOMPARE(report->failed, 1);
+    const auto report = outcome.reportAs<ScriptRunReport>();
+    QCOMPARE(report.succeeded, 2);
+    QCOMPARE(report.failed, 1);
     QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), u"2"_s);
 }
 

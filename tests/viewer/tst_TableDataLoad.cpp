@@ -273,22 +273,26 @@ void tst_TableDataLoad::valueTableKeepsEveryValue()
             .arg(m_db->name(),
                  QString(ValueTable::name()).replace(QLatin1String("`"), QLatin1String("``")));
     const QString mismatch = m_bridge.runExclusiveSync([&](BridgeSession &session) -> QString {
-        if (!session.script(QStringLiteral("CREATE TEMPORARY TABLE %1.shown (id INT PRIMARY KEY, "
-                                           "big_u TEXT, big_s TEXT, dbl TEXT, flt TEXT, "
-                                           "num TEXT, blb TEXT, vb TEXT, bits TEXT)")
-                                .arg(m_db->quotedName())))
-            return session.lastError();
+        const StatusResult created =
+            session.script(QStringLiteral("CREATE TEMPORARY TABLE %1.shown (id INT PRIMARY KEY, "
+                                          "big_u TEXT, big_s TEXT, dbl TEXT, flt TEXT, "
+                                          "num TEXT, blb TEXT, vb TEXT, bits TEXT)")
+                               .arg(m_db->quotedName()));
+        if (!created.ok())
+            return created.error;
         for (const QList<QVariant> &row : bundle.rows.rows) {
             QList<QVariant> shown = {row[0]};
             for (const QString &column : numbers + binaries) {
                 const QVariant value = row[metadata.columnNames.indexOf(column)];
                 shown.append(value.isValid() ? QVariant(cellEditText(value)) : QVariant());
             }
-            if (!session.update(QStringLiteral("INSERT INTO %1.shown VALUES (?, ?, ?, ?, ?, ?, "
-                                               "?, ?, ?)")
-                                    .arg(m_db->quotedName()),
-                                shown))
-                return session.lastError();
+            const StatusResult inserted =
+                session.update(QStringLiteral("INSERT INTO %1.shown VALUES (?, ?, ?, ?, ?, ?, "
+                                              "?, ?, ?)")
+                                   .arg(m_db->quotedName()),
+                               shown);
+            if (!inserted.ok())
+                return inserted.error;
         }
         const QueryResult differing = session.query(
             QStringLiteral(
@@ -299,7 +303,8 @@ void tst_TableDataLoad::valueTableKeepsEveryValue()
                 "AND CONCAT('0x', HEX(t.blb)) <=> s.blb AND CONCAT('0x', HEX(t.vb)) <=> s.vb "
                 "AND CONCAT('0x', HEX(CAST(t.bits AS BINARY))) <=> s.bits)")
                 .arg(table, m_db->quotedName()));
-        session.script(QStringLiteral("DROP TEMPORARY TABLE %1.shown").arg(m_db->quotedName()));
+        (void)session.script(
+            QStringLiteral("DROP TEMPORARY TABLE %1.shown").arg(m_db->quotedName()));
         if (!differing.error.isEmpty())
             return differing.error;
         QList<QString> ids;
