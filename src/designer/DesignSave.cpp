@@ -2,7 +2,6 @@
 
 #include "BridgeSession.h"
 #include "ColumnClauses.h"
-#include "DesignerSqlText.h"
 #include "QueryResult.h"
 #include "SqlTextHelpers.h"
 #include "TriggerOrder.h"
@@ -162,7 +161,7 @@ QString TriggerChangeRunner::enterDatabase()
     const QVariant name = current.rows.value(0).value(0);
     if (name.isValid() && name.toString() == m_plan.database)
         return {};
-    if (!m_session.update("USE "_L1 + quotedIdentifier(m_plan.database)))
+    if (!m_session.update("USE "_L1 + quoteName(m_plan.database)))
         return m_session.lastError();
     m_previousDatabase = name.toString();
     return {};
@@ -173,7 +172,7 @@ QString TriggerChangeRunner::enterDatabase()
 QString TriggerChangeRunner::leaveDatabase()
 {
     if (!m_previousDatabase || m_previousDatabase->isEmpty() ||
-        m_session.update("USE "_L1 + quotedIdentifier(*m_previousDatabase))) {
+        m_session.update("USE "_L1 + quoteName(*m_previousDatabase))) {
         return {};
     }
     return "The connection's current database could not be set back to `%1`:\n%2"_L1.arg(
@@ -301,7 +300,7 @@ SavePlan composeSavePlan(const QString &database, const QString &table,
 
 QString alterTableSql(const QString &database, const QString &table, const QList<QString> &clauses)
 {
-    return "ALTER TABLE "_L1 + quotedIdentifier(database) + u'.' + quotedIdentifier(table) + u' ' +
+    return "ALTER TABLE "_L1 + quoteName(database) + u'.' + quoteName(table) + u' ' +
            clauses.join(", "_L1);
 }
 

@@ -2,8 +2,8 @@
 
 #include "AppTheme.h"
 #include "ColumnReferences.h"
-#include "DesignerSqlText.h"
 #include "DesignerStyle.h"
+#include "SqlTextHelpers.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -193,7 +193,7 @@ QString IndexFieldDialog::getResult() const
 {
     QList<QString> entries;
     for (int row = 0; row < m_grid->rowCount(); ++row) {
-        QString entry = quotedIdentifier(columnCombo(row)->currentText());
+        QString entry = quoteName(columnCombo(row)->currentText());
         const QString sub = subPart(row);
         if (!sub.isEmpty())
             entry += u'(' + sub + u')';
