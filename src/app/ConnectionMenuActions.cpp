@@ -1,8 +1,9 @@
 #include "ConnectionMenuActions.h"
 
 #include "ConnectingSpinner.h"
+#include "ConnectionProfiles.h"
 #include "ConnectionSessions.h"
-#include "MainWindow.h"
+#include "ConnectionTreeItems.h"
 #include "TabArea.h"
 #include "TreeBrowser.h"
 #include "UserPrompts.h"
@@ -55,31 +56,18 @@ bool ConnectionMenuActions::confirmClosingTabsOf(const QList<QTreeWidgetItem *> 
     return m_parts.tabs->confirmClosing(pages);
 }
 
-void ConnectionMenuActions::forget(QTreeWidgetItem *connectionItem)
-{
-    m_parts.tabs->closeWithoutAsking(m_parts.tabs->pagesOf(connectionItem));
-    m_parts.browser->tearDown(connectionItem);
-    m_parts.profiles->remove(connectionItem);
-}
-
 void ConnectionMenuActions::refreshAll(bool withStatus)
 {
-    MainWindow *window = m_parts.window;
     if (!m_parts.sessions->connectionItems().isEmpty() &&
-        !askYesNo(window, u"Refresh"_s,
+        !askYesNo(m_parts.dialogParent, u"Refresh"_s,
                   u"Refreshing will disconnect all active connections. Continue?"_s))
         return;
     const QList<QWidget *> pages = m_parts.tabs->pages();
     if (!m_parts.tabs->confirmClosing(pages))
         return;
     m_parts.tabs->closeWithoutAsking(pages);
-    for (QTreeWidgetItem *item : m_parts.sessions->connectionItems())
-        m_parts.browser->tearDown(item);
-
     m_parts.profiles->clear();
-    m_parts.tree->clear();
-    window->loadSavedConnections();
-    window->updateCentralView();
+    m_parts.loadSavedConnections();
     if (withStatus)
         m_parts.showStatus(u"Connections refreshed."_s);
 }
@@ -93,24 +81,19 @@ void ConnectionMenuActions::renameGroup(QTreeWidgetItem *groupItem)
 
 void ConnectionMenuActions::deleteGroup(QTreeWidgetItem *groupItem)
 {
-    MainWindow *window = m_parts.window;
     const QString name = groupItem->text(0);
     if (!askYesNo(
-            window, u"Delete Group"_s,
+            m_parts.dialogParent, u"Delete Group"_s,
             u"Are you sure you want to delete group '%1' and all its connections?"_s.arg(name)))
         return;
     // The questions run event loops; the group may have gone meanwhile.
     if (!confirmClosingTabsOf(connectionChildren(groupItem)) ||
         m_parts.tree->indexOfTopLevelItem(groupItem) < 0)
         return;
-    for (QTreeWidgetItem *item : connectionChildren(groupItem))
-        forget(item);
-    detachTreeItem(m_parts.tree, groupItem);
-    delete groupItem;
-    window->saveGroups();
+    m_parts.profiles->remove(groupItem);
+    m_parts.saveGroups();
     m_parts.storeProfiles();
     m_parts.showStatus(u"Group deleted."_s);
-    window->updateCentralView();
 }
 
 void ConnectionMenuActions::disconnect(QTreeWidgetItem *connectionItem)
@@ -122,7 +105,7 @@ void ConnectionMenuActions::disconnect(QTreeWidgetItem *connectionItem)
     if (!m_parts.sessions->isCurrent(ticket))
         return;
     m_parts.spinner->start(connectionItem);
-    QTimer::singleShot(disconnectDelayMs, m_parts.window, [parts = m_parts, ticket] {
+    QTimer::singleShot(disconnectDelayMs, m_parts.dialogParent, [parts = m_parts, ticket] {
         // The connection may have closed, or its item gone, meanwhile.
         if (parts.sessions->isCurrent(ticket))
             ConnectionMenuActions(parts).finishDisconnect(ticket.item);
@@ -139,7 +122,6 @@ void ConnectionMenuActions::finishDisconnect(QTreeWidgetItem *connectionItem)
     deleteChildren(connectionItem);
     connectionItem->setExpanded(false);
     m_parts.showStatus(u"Disconnected."_s);
-    m_parts.window->updateCentralView();
 }
 
 void ConnectionMenuActions::refreshDatabases(QTreeWidgetItem *connectionItem)
@@ -153,17 +135,13 @@ void ConnectionMenuActions::refreshDatabases(QTreeWidgetItem *connectionItem)
 
 void ConnectionMenuActions::deleteConnection(QTreeWidgetItem *connectionItem)
 {
-    MainWindow *window = m_parts.window;
     if (!askYesNo(
-            window, u"Delete Connection"_s,
+            m_parts.dialogParent, u"Delete Connection"_s,
             u"Are you sure you want to delete connection '%1'?"_s.arg(connectionItem->text(0))))
         return;
     if (!confirmClosingTabsOf({connectionItem}) || !m_parts.profiles->contains(connectionItem))
         return;
-    forget(connectionItem);
-    detachTreeItem(m_parts.tree, connectionItem);
-    delete connectionItem;
+    m_parts.profiles->remove(connectionItem);
     m_parts.storeProfiles();
     m_parts.showStatus(u"Connection deleted."_s);
-    window->updateCentralView();
 }

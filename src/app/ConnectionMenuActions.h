@@ -26,8 +26,6 @@ public:
 
 private:
     bool confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems);
-    // Closes the item's tabs (already asked about) and session and forgets its profile.
-    void forget(QTreeWidgetItem *connectionItem);
     void finishDisconnect(QTreeWidgetItem *connectionItem);
 
     TreeMenuParts m_parts;

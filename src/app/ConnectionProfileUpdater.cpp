@@ -1,6 +1,8 @@
 #include "ConnectionProfileUpdater.h"
 
 #include "ConnectionManager.h"
+#include "ConnectionProfiles.h"
+#include "ConnectionTreeItems.h"
 
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -28,17 +30,11 @@ void showProfile(QTreeWidgetItem *item, const ConnectionInfo &info)
     item->setToolTip(0, QStringLiteral("Host: ") + info.host);
 }
 
-void removeGroupItem(QTreeWidget *tree, QTreeWidgetItem *groupItem)
-{
-    detachTreeItem(tree, groupItem);
-    delete groupItem;
-}
-
 } // namespace
 
-ConnectionProfileUpdater::ConnectionProfileUpdater(QTreeWidget *tree, ProfileMap &profiles)
-    : m_tree(tree)
-    , m_profiles(profiles)
+ConnectionProfileUpdater::ConnectionProfileUpdater(ConnectionProfiles &profiles)
+    : m_profiles(profiles)
+    , m_tree(profiles.tree())
 {}
 
 ProfileChange ConnectionProfileUpdater::add(const ConnectionInfo &info, ConnectionManager &manager)
@@ -47,17 +43,14 @@ ProfileChange ConnectionProfileUpdater::add(const ConnectionInfo &info, Connecti
     const QSignalBlocker blocker(m_tree);
     ProfileChange change;
     ConnectionInfo added = info;
-    added.displayName = uniqueDisplayName(info.displayName, m_profiles);
+    added.displayName = m_profiles.uniqueDisplayName(info.displayName);
     QTreeWidgetItem *groupItem = groupItemFor(added.group, &change.groupCreated);
-    QTreeWidgetItem *item = appendConnectionItem(m_tree, groupItem, added);
-    m_profiles.insert(item, added);
+    QTreeWidgetItem *item = m_profiles.append(groupItem, added);
 
     if (!save(manager)) {
         m_profiles.remove(item);
-        detachTreeItem(m_tree, item);
-        delete item;
         if (change.groupCreated)
-            removeGroupItem(m_tree, groupItem);
+            m_profiles.remove(groupItem);
         change.status = ProfileChange::Status::NotSaved;
         change.groupCreated = false;
         return change;
@@ -77,24 +70,19 @@ ProfileChange ConnectionProfileUpdater::addAll(const QList<ConnectionInfo> &info
     QList<QTreeWidgetItem *> createdGroups;
     for (const ConnectionInfo &info : infos) {
         ConnectionInfo profile = info;
-        profile.displayName = uniqueDisplayName(info.displayName, m_profiles);
+        profile.displayName = m_profiles.uniqueDisplayName(info.displayName);
         bool groupCreated = false;
         QTreeWidgetItem *groupItem = groupItemFor(profile.group, &groupCreated);
         if (groupCreated)
             createdGroups.append(groupItem);
-        QTreeWidgetItem *item = appendConnectionItem(m_tree, groupItem, profile);
-        m_profiles.insert(item, profile);
-        added.append(item);
+        added.append(m_profiles.append(groupItem, profile));
     }
 
     if (!save(manager)) {
-        for (QTreeWidgetItem *item : std::as_const(added)) {
+        for (QTreeWidgetItem *item : std::as_const(added))
             m_profiles.remove(item);
-            detachTreeItem(m_tree, item);
-            delete item;
-        }
         for (QTreeWidgetItem *groupItem : std::as_const(createdGroups))
-            removeGroupItem(m_tree, groupItem);
+            m_profiles.remove(groupItem);
         change.status = ProfileChange::Status::NotSaved;
         return change;
     }
@@ -107,18 +95,15 @@ ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const Conn
                                                ConnectionManager &manager)
 {
     ProfileChange change;
-    const auto stored = m_profiles.find(item);
-    if (!item || stored == m_profiles.end())
+    ConnectionInfo *stored = item ? m_profiles.find(item) : nullptr;
+    if (!stored)
         return change;
 
     const QSignalBlocker blocker(m_tree);
     const ConnectionInfo before = *stored;
     ConnectionInfo after = info;
-    if (after.displayName != before.displayName) {
-        ProfileMap others = m_profiles;
-        others.remove(item);
-        after.displayName = uniqueDisplayName(after.displayName, others);
-    }
+    if (after.displayName != before.displayName)
+        after.displayName = m_profiles.uniqueDisplayName(after.displayName, item);
     *stored = after;
     showProfile(item, after);
 
@@ -134,13 +119,13 @@ ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const Conn
     }
 
     if (!save(manager)) {
-        m_profiles[item] = before;
+        m_profiles.insert(item, before);
         showProfile(item, before);
         if (moves) {
             detachTreeItem(m_tree, item);
             insertAt(m_tree, oldParent, oldIndex, item);
             if (change.groupCreated)
-                removeGroupItem(m_tree, groupItem);
+                m_profiles.remove(groupItem);
         }
         change.status = ProfileChange::Status::NotSaved;
         change.groupCreated = false;
@@ -165,5 +150,5 @@ QTreeWidgetItem *ConnectionProfileUpdater::groupItemFor(const QString &group, bo
 
 bool ConnectionProfileUpdater::save(ConnectionManager &manager) const
 {
-    return manager.saveAllConnections(profilesInTreeOrder(m_tree, m_profiles));
+    return manager.saveAllConnections(m_profiles.inTreeOrder());
 }

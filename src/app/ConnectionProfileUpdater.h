@@ -1,8 +1,12 @@
 #pragma once
 
-#include "ConnectionTreeItems.h"
+#include "ConnectionInfo.h"
+
+#include <QList>
+#include <QString>
 
 class ConnectionManager;
+class ConnectionProfiles;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -26,13 +30,13 @@ struct ProfileChange
     bool groupCreated = false;
 };
 
-// Adds and changes the profiles of the connection tree so that the tree, the profile map and the
+// Adds and changes the profiles of the connection tree so that the tree, the profiles and the
 // profile file agree: a change is made in the tree, the whole list is written in tree order, and
 // when writing fails the change is taken back.
 class ConnectionProfileUpdater final
 {
 public:
-    ConnectionProfileUpdater(QTreeWidget *tree, ProfileMap &profiles);
+    explicit ConnectionProfileUpdater(ConnectionProfiles &profiles);
 
     // A new connection item at the end of the profile's group (made when missing) or of the
     // top level.
@@ -55,6 +59,6 @@ private:
     QTreeWidgetItem *groupItemFor(const QString &group, bool *created);
     bool save(ConnectionManager &manager) const;
 
+    ConnectionProfiles &m_profiles;
     QTreeWidget *m_tree;
-    ProfileMap &m_profiles;
 };

@@ -59,6 +59,12 @@ bool ConnectionSessions::isCurrent(const SessionTicket &ticket) const
     return session && session->id == ticket.id;
 }
 
+DatabaseBridge *ConnectionSessions::currentBridge(const SessionTicket &ticket) const
+{
+    const Session *session = find(ticket.item);
+    return session && session->id == ticket.id ? session->bridge.get() : nullptr;
+}
+
 void ConnectionSessions::setConnecting(const QTreeWidgetItem *connectionItem,
                                        QFutureWatcherBase *watcher)
 {

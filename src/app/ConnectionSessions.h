@@ -43,6 +43,8 @@ public:
 
     SessionTicket ticket(const QTreeWidgetItem *connectionItem) const;
     bool isCurrent(const SessionTicket &ticket) const;
+    // The ticket's bridge while its session is current; null once it ended.
+    DatabaseBridge *currentBridge(const SessionTicket &ticket) const;
 
     void setConnecting(const QTreeWidgetItem *connectionItem, QFutureWatcherBase *watcher);
     void connectFinished(const QTreeWidgetItem *connectionItem);

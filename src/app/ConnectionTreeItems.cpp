@@ -1,7 +1,6 @@
 #include "ConnectionTreeItems.h"
 
 #include <QIcon>
-#include <QSet>
 #include <QTreeWidget>
 
 namespace {
@@ -99,42 +98,6 @@ QTreeWidgetItem *appendConnectionItem(QTreeWidget *tree, QTreeWidgetItem *groupI
     setTreeItemKind(item, TreeItemKind::Connection);
     item->setToolTip(0, QStringLiteral("Host: ") + info.host);
     return item;
-}
-
-QList<ConnectionInfo> profilesInTreeOrder(const QTreeWidget *tree, const ProfileMap &profiles)
-{
-    QList<ConnectionInfo> ordered;
-    QSet<const QTreeWidgetItem *> written;
-    const auto take = [&](QTreeWidgetItem *item) {
-        const auto it = profiles.constFind(item);
-        if (it != profiles.constEnd() && !written.contains(item)) {
-            ordered.append(it.value());
-            written.insert(item);
-        }
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = tree->topLevelItem(i);
-        if (isGroupItem(item)) {
-            for (int c = 0; c < item->childCount(); ++c)
-                take(item->child(c));
-        } else {
-            take(item);
-        }
-    }
-    for (auto it = profiles.constBegin(); it != profiles.constEnd(); ++it)
-        take(it.key());
-    return ordered;
-}
-
-QString uniqueDisplayName(const QString &name, const ProfileMap &profiles)
-{
-    QSet<QString> taken;
-    for (const ConnectionInfo &info : profiles)
-        taken.insert(info.displayName);
-    QString candidate = name;
-    for (int n = 2; taken.contains(candidate); ++n)
-        candidate = name + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
-    return candidate;
 }
 
 QTreeWidgetItem *connectionItemOf(QTreeWidgetItem *item)

@@ -2,8 +2,6 @@
 
 #include "ConnectionInfo.h"
 
-#include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +14,6 @@ enum class TreeItemKind { Connection = 0, Database = 1, Table = 2, Group = 3 };
 
 TreeItemKind treeItemKind(const QTreeWidgetItem *item);
 void setTreeItemKind(QTreeWidgetItem *item, TreeItemKind kind);
-
-using ProfileMap = QMap<QTreeWidgetItem *, ConnectionInfo>;
 
 // The first top-level group item whose text is exactly `name`; null when there is none.
 QTreeWidgetItem *findGroupItem(const QTreeWidget *tree, const QString &name);
@@ -47,14 +43,6 @@ GroupNameCheck checkGroupName(const QTreeWidget *tree, const QTreeWidgetItem *gr
 // of `tree` when `groupItem` is null.
 QTreeWidgetItem *appendConnectionItem(QTreeWidget *tree, QTreeWidgetItem *groupItem,
                                       const ConnectionInfo &info);
-
-// The profiles of the map in the order the tree shows them. Profiles of items that are not in
-// the tree any more follow at the end, so that a write never drops one.
-QList<ConnectionInfo> profilesInTreeOrder(const QTreeWidget *tree, const ProfileMap &profiles);
-
-// `name` when no profile has it; else `name` + " (2)", " (3)", ... : the profile store keys
-// profiles by display name, so a second profile of a taken name would replace the first.
-QString uniqueDisplayName(const QString &name, const ProfileMap &profiles);
 
 // The connection item `item` belongs to (the item itself when it is one); null for a group item
 // or an item that hangs under none.

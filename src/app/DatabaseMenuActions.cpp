@@ -1,13 +1,15 @@
 #include "DatabaseMenuActions.h"
 
+#include "ConnectionProfiles.h"
 #include "ConnectionSessions.h"
+#include "ConnectionTreeItems.h"
 #include "DatabaseDrop.h"
 #include "DropDatabaseDialog.h"
 #include "DumpFileNames.h"
 #include "DumpSqlDialog.h"
-#include "MainWindow.h"
 #include "PageOpener.h"
 #include "SafeFileNames.h"
+#include "SessionTableClipboard.h"
 #include "TabArea.h"
 #include "TableActions.h"
 #include "TreeBrowser.h"
@@ -33,7 +35,7 @@ std::function<void()> DatabaseMenuActions::reloader() const
         if (!parts.sessions->isCurrent(ticket))
             return;
         if (QTreeWidgetItem *item = findDatabaseItem(ticket.item, db)) {
-            parts.window->resetDatabaseItem(item);
+            parts.browser->resetDatabaseItem(ticket.item, db);
             parts.activate(item);
         }
     };
@@ -64,7 +66,6 @@ void DatabaseMenuActions::close()
     if (m_parts.profiles->contains(m_connection))
         m_parts.browser->resetDatabaseItem(m_connection, m_database);
     m_parts.showStatus(u"Database "_s + m_database + u" closed."_s);
-    m_parts.window->updateCentralView();
 }
 
 void DatabaseMenuActions::executeSqlFile()
@@ -79,7 +80,7 @@ void DatabaseMenuActions::dump()
     if (!m_parts.sessions->bridge(m_connection))
         return;
     const QString path = UserPrompts::instance().getSaveFileName(
-        m_parts.window, u"Dump Database"_s,
+        m_parts.dialogParent, u"Dump Database"_s,
         rememberedDumpFolder() + u'/' + safeFileBaseName(m_database) + u".sql"_s,
         u"SQL Files (*.sql)"_s);
     // The file chooser ran an event loop: the connection may have closed meanwhile.
@@ -87,7 +88,7 @@ void DatabaseMenuActions::dump()
         return;
     rememberDumpFolder(QFileInfo(path).absolutePath());
     auto *dialog = new DumpSqlDialog(m_database, QString(), m_parts.sessions->bridge(m_connection),
-                                     m_parts.window);
+                                     m_parts.dialogParent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     dialog->startDump(path);
@@ -111,16 +112,17 @@ void DatabaseMenuActions::createTable()
 void DatabaseMenuActions::pasteTables()
 {
     if (m_parts.sessions->bridge(m_connection))
-        m_parts.window->pasteTables(m_database, m_parts.sessions->ticket(m_connection), reloader());
+        m_parts.clipboard->pasteTables(m_database, m_parts.sessions->ticket(m_connection),
+                                       reloader());
 }
 
 void DatabaseMenuActions::drop()
 {
-    MainWindow *window = m_parts.window;
+    QWidget *parent = m_parts.dialogParent;
     const SessionTicket ticket = m_parts.sessions->ticket(m_connection);
     if (!m_parts.sessions->isCurrent(ticket))
         return;
-    DropDatabaseDialog dialog(m_database, window);
+    DropDatabaseDialog dialog(m_database, parent);
     if (UserPrompts::instance().execDialog(&dialog) != QDialog::Accepted || !dialog.isConfirmed())
         return;
     // Unsaved work in the database's tabs is asked about before anything is dropped; keeping
@@ -132,11 +134,10 @@ void DatabaseMenuActions::drop()
         return;
     // The tabs go before the statement runs: nothing typed into them meanwhile is lost unasked.
     m_parts.tabs->closeWithoutAsking(m_parts.tabs->pagesOf(m_connection, m_database));
-    window->updateCentralView();
-    whenFinished(window, dropDatabase(m_parts.sessions->bridge(m_connection), m_database),
+    whenFinished(parent, dropDatabase(m_parts.sessions->bridge(m_connection), m_database),
                  [parts = m_parts, ticket, db = m_database](const StatusResult &result) {
                      if (!result.ok()) {
-                         UserPrompts::instance().critical(parts.window, u"Error"_s,
+                         UserPrompts::instance().critical(parts.dialogParent, u"Error"_s,
                                                           u"Failed to drop database: "_s +
                                                               result.error);
                          return;

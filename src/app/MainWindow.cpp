@@ -6,6 +6,7 @@
 #include "ConnectingSpinner.h"
 #include "ConnectionDialogHelper.h"
 #include "ConnectionEditorMap.h"
+#include "ConnectionProfiles.h"
 #include "ConnectionSessions.h"
 #include "ConnectionTree.h"
 #include "ConnectionTreeDelegate.h"
@@ -18,6 +19,8 @@
 #include "ProfileTransfer.h"
 #include "QmlEmbedding.h"
 #include "QueryTabs.h"
+#include "SessionTableClipboard.h"
+#include "SessionTableDrop.h"
 #include "StoredGroupList.h"
 #include "TabArea.h"
 #include "TabMenu.h"
@@ -32,8 +35,6 @@
 
 #include "DatabasePage.h"
 #include "TableActions.h"
-#include "TableClipboard.h"
-#include "TableDrop.h"
 
 #include "FunctionWizard.h"
 #include "NewDatabaseDialog.h"
@@ -80,11 +81,21 @@ MainWindow::~MainWindow()
 void MainWindow::setupTabArea()
 {
     sessions = std::make_unique<ConnectionSessions>();
+    const auto status = [this](const QString &message) {
+        showStatus(message);
+    };
+    tableClipboard = std::make_unique<SessionTableClipboard>(this, *sessions, status);
+    tableDrop = std::make_unique<SessionTableDrop>(this, *sessions);
     spinner = new ConnectingSpinner(this);
     tabs = new TabArea(tabWidget, unsavedWorkOf, this);
-    browser = new TreeBrowser(this, statusBar(), profileMap, *sessions, *spinner);
+    browser = new TreeBrowser(this, statusBar(), *profileMap, *sessions, *spinner);
+    profileMap->onForget([this](QTreeWidgetItem *connectionItem) {
+        tabs->closeWithoutAsking(tabs->pagesOf(connectionItem));
+        browser->tearDown(connectionItem);
+    });
     tableMetadata = new TableMetadataRefresh(*tabs, *sessions, this);
-    pages = new PageOpener(this, *tabs, *browser, *sessions, *tableMetadata);
+    pages = new PageOpener(this, *tabs, *browser, *sessions, *tableMetadata, *tableClipboard,
+                           *tableDrop);
     queryTabs = new QueryTabs(this, connectionTree, tabWidget, *tabs, *sessions);
     tabMenu = new TabMenu(this, tabWidget, *tabs);
     connect(tabWidget, &QTabWidget::tabCloseRequested, tabs, &TabArea::requestClose);
@@ -92,17 +103,17 @@ void MainWindow::setupTabArea()
     connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);
 
     TreeMenuParts parts;
-    parts.window = this;
+    parts.dialogParent = this;
     parts.tree = connectionTree;
-    parts.profiles = &profileMap;
+    parts.profiles = profileMap.get();
     parts.sessions = sessions.get();
     parts.tabs = tabs;
     parts.browser = browser;
     parts.pages = pages;
     parts.spinner = spinner;
-    parts.showStatus = [this](const QString &message) {
-        showStatus(message);
-    };
+    parts.clipboard = tableClipboard.get();
+    parts.drop = tableDrop.get();
+    parts.showStatus = status;
     parts.activate = [this](QTreeWidgetItem *item) {
         handleItemDoubleClicked(item, 0);
     };
@@ -111,6 +122,18 @@ void MainWindow::setupTabArea()
     };
     parts.newGroup = [this] {
         handleNewGroup();
+    };
+    parts.newDatabase = [this](QTreeWidgetItem *connectionItem) {
+        newDatabase(connectionItem);
+    };
+    parts.editConnection = [this](QTreeWidgetItem *connectionItem) {
+        editConnection(connectionItem);
+    };
+    parts.loadSavedConnections = [this] {
+        loadSavedConnections();
+    };
+    parts.saveGroups = [this] {
+        saveGroups();
     };
     parts.storeProfiles = [this] {
         return storeAllProfiles();
@@ -204,6 +227,7 @@ void MainWindow::setupLeftPanel()
     connectionTree->setItemDelegate(new ConnectionTreeDelegate(connectionTree));
     connectionTree->setAttribute(Qt::WA_MacShowFocusRect, false);
     panelLayout->addWidget(connectionTree);
+    profileMap = std::make_unique<ConnectionProfiles>(connectionTree);
 
     connectionTree->installEventFilter(this);
     connect(connectionTree, &QTreeWidget::itemDoubleClicked, this,
@@ -308,7 +332,7 @@ void MainWindow::setupShortcuts()
     };
     hooks.reloadDatabase = [this](QTreeWidgetItem *connectionItem, const QString &db) {
         // Looked up again: the paste ran an event loop, in which items may have gone.
-        if (!profileMap.contains(connectionItem))
+        if (!profileMap->contains(connectionItem))
             return;
         if (QTreeWidgetItem *databaseItem = findDatabaseItem(connectionItem, db)) {
             resetDatabaseItem(databaseItem);
@@ -378,7 +402,7 @@ void MainWindow::addConnectionToTree(const ConnectionInfo &info)
         if (!groupItem)
             groupItem = appendGroupItem(connectionTree, info.group);
     }
-    profileMap.insert(appendConnectionItem(connectionTree, groupItem, info), info);
+    profileMap->append(groupItem, info);
 }
 
 void MainWindow::saveGroups()
@@ -440,9 +464,8 @@ void MainWindow::handleGroupItemChanged(QTreeWidgetItem *item, int column)
         setAcceptedGroupName(item, name);
     }
     for (int i = 0; i < item->childCount(); ++i) {
-        const auto it = profileMap.find(item->child(i));
-        if (it != profileMap.end())
-            it->group = name;
+        if (ConnectionInfo *profile = profileMap->find(item->child(i)))
+            profile->group = name;
     }
     storeAllProfiles();
     saveGroups();
@@ -457,15 +480,15 @@ void MainWindow::restoreGroupName(QTreeWidgetItem *groupItem)
 
 void MainWindow::handleConnectionMoved(QTreeWidgetItem *item, QTreeWidgetItem *newParent)
 {
-    const auto it = profileMap.find(item);
-    if (!item || it == profileMap.end())
+    ConnectionInfo *profile = item ? profileMap->find(item) : nullptr;
+    if (!profile)
         return;
     const bool toGroup = newParent && treeItemKind(newParent) == TreeItemKind::Group;
     const QString targetGroup = toGroup ? newParent->text(0) : QString();
-    if (it->group == targetGroup)
+    if (profile->group == targetGroup)
         return;
-    it->group = targetGroup;
-    const QString displayName = it->displayName;
+    profile->group = targetGroup;
+    const QString displayName = profile->displayName;
 
     detachTreeItem(connectionTree, item);
     if (newParent) {
@@ -535,17 +558,13 @@ void MainWindow::editConnection(QTreeWidgetItem *item)
 
 std::optional<ConnectionInfo> MainWindow::connectionProfile(QTreeWidgetItem *item) const
 {
-    const auto it = profileMap.constFind(item);
-    if (it == profileMap.constEnd())
-        return std::nullopt;
-    return *it;
+    return profileMap->profile(item);
 }
 
 ProfileChange MainWindow::addConnectionProfile(const ConnectionInfo &info)
 {
     ConnectionManager manager;
-    const ProfileChange change =
-        ConnectionProfileUpdater(connectionTree, profileMap).add(info, manager);
+    const ProfileChange change = ConnectionProfileUpdater(*profileMap).add(info, manager);
     reportProfileSave(manager, change.status == ProfileChange::Status::Saved);
     if (change.groupCreated)
         saveGroups();
@@ -555,8 +574,7 @@ ProfileChange MainWindow::addConnectionProfile(const ConnectionInfo &info)
 ProfileChange MainWindow::updateConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info)
 {
     ConnectionManager manager;
-    const ProfileChange change =
-        ConnectionProfileUpdater(connectionTree, profileMap).update(item, info, manager);
+    const ProfileChange change = ConnectionProfileUpdater(*profileMap).update(item, info, manager);
     if (change.status != ProfileChange::Status::NoSuchConnection)
         reportProfileSave(manager, change.status == ProfileChange::Status::Saved);
     if (change.groupCreated)
@@ -567,8 +585,7 @@ ProfileChange MainWindow::updateConnectionProfile(QTreeWidgetItem *item, const C
 bool MainWindow::storeAllProfiles()
 {
     ConnectionManager manager;
-    return reportProfileSave(
-        manager, manager.saveAllConnections(profilesInTreeOrder(connectionTree, profileMap)));
+    return reportProfileSave(manager, manager.saveAllConnections(profileMap->inTreeOrder()));
 }
 
 bool MainWindow::reportProfileSave(const ConnectionManager &manager, bool saved)
@@ -638,8 +655,7 @@ void MainWindow::handleTabContextMenu(const QPoint &pos)
 void MainWindow::handleImportProfiles()
 {
     ConnectionManager manager;
-    const ProfileImport imported =
-        ProfileTransfer(this, connectionTree, profileMap).importProfiles(manager);
+    const ProfileImport imported = ProfileTransfer(this, *profileMap).importProfiles(manager);
     if (imported.status == ProfileImport::Status::Cancelled ||
         imported.status == ProfileImport::Status::NothingFound)
         return;
@@ -652,7 +668,7 @@ void MainWindow::handleImportProfiles()
 
 void MainWindow::handleExportProfiles()
 {
-    ProfileTransfer(this, connectionTree, profileMap).exportProfiles();
+    ProfileTransfer(this, *profileMap).exportProfiles();
 }
 
 void MainWindow::handleBackupClicked()
@@ -720,11 +736,9 @@ void MainWindow::tearDownConnectionBridge(QTreeWidgetItem *connectionItem)
     browser->tearDown(connectionItem);
 }
 
-void MainWindow::forgetConnectionItem(QTreeWidgetItem *connectionItem)
+void MainWindow::deleteConnectionItem(QTreeWidgetItem *connectionItem)
 {
-    tabs->closeWithoutAsking(tabs->pagesOf(connectionItem));
-    browser->tearDown(connectionItem);
-    profileMap.remove(connectionItem);
+    profileMap->remove(connectionItem);
 }
 
 bool MainWindow::closeConnectionTabs(QTreeWidgetItem *connectionItem)
@@ -770,7 +784,7 @@ SessionTicket MainWindow::connectionSession(QTreeWidgetItem *connectionItem) con
 
 DatabaseBridge *MainWindow::sessionBridge(const SessionTicket &session) const
 {
-    return sessions->isCurrent(session) ? sessions->bridge(session.item) : nullptr;
+    return sessions->currentBridge(session);
 }
 
 void MainWindow::refreshDatabaseItems(const SessionTicket &session, const QString &doneStatus)
@@ -786,7 +800,7 @@ void MainWindow::focusOrAddTab(QWidget *widget, const QString &title, const QStr
     // The tab belongs to the connection of the item it is opened from; without one, to the
     // connection that connected last.
     QTreeWidgetItem *connection = connectionItemOf(item);
-    if (!profileMap.contains(connection))
+    if (!profileMap->contains(connection))
         connection = sessions->current();
     tabs->focusOrAdd(widget, title, {type, db, table, connection}, item);
 }
@@ -823,28 +837,24 @@ void MainWindow::refreshTableMetadata(const QString &dbName, const QString &tabl
 void MainWindow::copyTables(const QString &db, const QList<QString> &tableNames,
                             DatabaseBridge *bridge)
 {
-    TableClipboard::copyTables(this, db, tableNames, bridge,
-                               [this](const QString &message) { showStatus(message); });
+    tableClipboard->copyTables(db, tableNames, bridge);
 }
 
 void MainWindow::pasteTables(const QString &db, const SessionTicket &session,
                              std::function<void()> onDone)
 {
-    TableClipboard::pasteTables(
-        this, db, [this, session] { return sessionBridge(session); }, std::move(onDone),
-        [this](const QString &message) { showStatus(message); });
+    tableClipboard->pasteTables(db, session, std::move(onDone));
 }
 
 bool MainWindow::hasValidClipboardData() const
 {
-    return TableClipboard::hasValidClipboardData();
+    return tableClipboard->hasTables();
 }
 
 void MainWindow::showDropTableDialog(const QString &db, const QList<QString> &tables,
                                      const SessionTicket &session, std::function<void()> callback)
 {
-    TableDrop::showDropTableDialog(
-        this, db, tables, [this, session] { return sessionBridge(session); }, callback);
+    tableDrop->dropTables(db, tables, session, std::move(callback));
 }
 
 // Nothing in the window fills a table list from a separate metadata query; the pages refresh

@@ -5,13 +5,13 @@
 #include "ConnectionProfileUpdater.h"
 
 #include <QMainWindow>
-#include <QMap>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class ConnectionProfiles;
 class ConnectionSessions;
 class ConnectionTree;
 class DatabaseBridge;
@@ -19,6 +19,8 @@ class ConnectingSpinner;
 class MainToolbar;
 class PageOpener;
 class QueryTabs;
+class SessionTableClipboard;
+class SessionTableDrop;
 class TabMenu;
 class TabArea;
 class TableMetadataRefresh;
@@ -70,10 +72,10 @@ public:
     // The connection item's bridge leaves at once (a running connect is cancelled) and is
     // deleted once no work uses it; its spinner stops. Icon, children and tabs stay.
     void tearDownConnectionBridge(QTreeWidgetItem *connectionItem);
-    // Before a connection item is deleted: closes its tabs without a question, tears its bridge
-    // down and drops its profile from the profile map (the caller saves the profiles). Ask
-    // first with closeConnectionTabs where unsaved work may be lost.
-    void forgetConnectionItem(QTreeWidgetItem *connectionItem);
+    // Closes the connection item's tabs without a question, tears its bridge down, drops its
+    // profile and deletes the item (the caller saves the profiles). Ask first with
+    // closeConnectionTabs where unsaved work may be lost.
+    void deleteConnectionItem(QTreeWidgetItem *connectionItem);
     // Asks about the unsaved work of the connection's tabs, then closes them; false (and
     // nothing closed) when the user cancelled.
     bool closeConnectionTabs(QTreeWidgetItem *connectionItem);
@@ -179,7 +181,8 @@ private:
     QWidget *welcomePage = nullptr;
     QLineEdit *searchEdit = nullptr;
     QQmlApplicationEngine *qmlEngine = nullptr;
-    QMap<QTreeWidgetItem *, ConnectionInfo> profileMap;
+    // The profile of every connection item; connection items leave the tree only through it.
+    std::unique_ptr<ConnectionProfiles> profileMap;
     QStringList groupNames;
     ConnectionManager profileManager;
 
@@ -188,6 +191,8 @@ private:
     // records and close questions, the tree's listings, the pages the tree opens, and the
     // refresh of one table's line on a database page.
     std::unique_ptr<ConnectionSessions> sessions;
+    std::unique_ptr<SessionTableClipboard> tableClipboard;
+    std::unique_ptr<SessionTableDrop> tableDrop;
     ConnectingSpinner *spinner = nullptr;
     TabArea *tabs = nullptr;
     TreeBrowser *browser = nullptr;

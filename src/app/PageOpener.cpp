@@ -3,25 +3,29 @@
 #include "ConnectionSessions.h"
 #include "DataTableViewer.h"
 #include "DatabasePage.h"
-#include "MainWindow.h"
 #include "TabArea.h"
+#include "TableDumpProgress.h"
 #include "TableMetadataRefresh.h"
 #include "TreeBrowser.h"
 #include "TreeItemPath.h"
 #include "WindowTableActionHost.h"
 
+#include <QMainWindow>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
-PageOpener::PageOpener(MainWindow *window, TabArea &tabs, TreeBrowser &browser,
-                       ConnectionSessions &sessions, TableMetadataRefresh &metadata)
+PageOpener::PageOpener(QMainWindow *window, TabArea &tabs, TreeBrowser &browser,
+                       ConnectionSessions &sessions, TableMetadataRefresh &metadata,
+                       const SessionTableClipboard &clipboard, const SessionTableDrop &drop)
     : QObject(window)
     , m_window(window)
     , m_tabs(tabs)
     , m_browser(browser)
     , m_sessions(sessions)
     , m_metadata(metadata)
+    , m_clipboard(clipboard)
+    , m_drop(drop)
 {}
 
 void PageOpener::showDatabasePage(QTreeWidgetItem *databaseItem)
@@ -54,6 +58,7 @@ std::shared_ptr<TableActionHost> PageOpener::tableActionHost(QTreeWidgetItem *co
     if (!m_sessions.bridge(connectionItem))
         return nullptr;
     return std::make_shared<WindowTableActionHost>(m_window, m_sessions, m_tabs, *this, m_metadata,
+                                                   m_clipboard, m_drop,
                                                    m_sessions.ticket(connectionItem));
 }
 
@@ -98,6 +103,13 @@ void PageOpener::openTableData(QTreeWidgetItem *connectionItem, const QString &d
                 if (const auto host = tableActionHost(ticket.item))
                     host->runExportWizard(exportDb, exportTable, {});
             });
+    connect(
+        viewer, &DataTableViewer::dumpRequested, viewer,
+        [viewer](const ConnectionInfo &profile, const QString &dumpDb, const QString &dumpTable) {
+            if (auto *progress = TableDumpProgress::start(profile, dumpDb, dumpTable, viewer))
+                connect(progress, &TableDumpProgress::statusMessage, viewer,
+                        &DataTableViewer::statusMessage);
+        });
     QTreeWidgetItem *item = findTreeItem({connectionItem, TreeItemKind::Table, db, table});
     m_tabs.focusOrAdd(viewer, table, {QStringLiteral("table_data"), db, table, connectionItem},
                       item);

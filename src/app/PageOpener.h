@@ -6,11 +6,13 @@
 #include <memory>
 
 class ConnectionSessions;
-class MainWindow;
+class SessionTableClipboard;
+class SessionTableDrop;
 class TabArea;
 class TableActionHost;
 class TableMetadataRefresh;
 class TreeBrowser;
+class QMainWindow;
 class QTreeWidgetItem;
 
 // Builds the pages the tree opens, wires them to the window (status bar, tree, table-line
@@ -20,8 +22,10 @@ class PageOpener final : public QObject
     Q_OBJECT
 
 public:
-    PageOpener(MainWindow *window, TabArea &tabs, TreeBrowser &browser,
-               ConnectionSessions &sessions, TableMetadataRefresh &metadata);
+    // `window` parents the pages and shows their status lines.
+    PageOpener(QMainWindow *window, TabArea &tabs, TreeBrowser &browser,
+               ConnectionSessions &sessions, TableMetadataRefresh &metadata,
+               const SessionTableClipboard &clipboard, const SessionTableDrop &drop);
 
     // The window as host of the table actions (TableActions) on the connection item's current
     // session: the database pages use one each, and so can the tree's table menu. Null when the
@@ -38,9 +42,11 @@ public:
     void openTableData(QTreeWidgetItem *connectionItem, const QString &db, const QString &table);
 
 private:
-    MainWindow *m_window;
+    QMainWindow *m_window;
     TabArea &m_tabs;
     TreeBrowser &m_browser;
     ConnectionSessions &m_sessions;
     TableMetadataRefresh &m_metadata;
+    const SessionTableClipboard &m_clipboard;
+    const SessionTableDrop &m_drop;
 };

@@ -2,6 +2,7 @@
 
 #include "ConnectionManager.h"
 #include "ConnectionProfileUpdater.h"
+#include "ConnectionProfiles.h"
 #include "ProfilePasswordDialog.h"
 #include "UserPrompts.h"
 
@@ -35,9 +36,8 @@ std::optional<QString> askPassword(ProfilePasswordDialog::Purpose purpose, QWidg
 
 } // namespace
 
-ProfileTransfer::ProfileTransfer(QMainWindow *window, QTreeWidget *tree, ProfileMap &profiles)
+ProfileTransfer::ProfileTransfer(QMainWindow *window, ConnectionProfiles &profiles)
     : m_window(window)
-    , m_tree(tree)
     , m_profiles(profiles)
 {}
 
@@ -70,7 +70,7 @@ ProfileImport ProfileTransfer::importProfiles(ConnectionManager &manager)
         return outcome;
     }
 
-    const ProfileChange change = ConnectionProfileUpdater(m_tree, m_profiles).addAll(read, manager);
+    const ProfileChange change = ConnectionProfileUpdater(m_profiles).addAll(read, manager);
     outcome.count = read.size();
     outcome.groupCreated = change.groupCreated;
     outcome.status = change.status == ProfileChange::Status::Saved
@@ -100,7 +100,7 @@ void ProfileTransfer::exportProfiles()
         return;
 
     ConnectionManager manager;
-    if (!manager.saveToFile(profilesInTreeOrder(m_tree, m_profiles), path, *password)) {
+    if (!manager.saveToFile(m_profiles.inTreeOrder(), path, *password)) {
         UserPrompts::instance().critical(m_window, QStringLiteral("Error"),
                                          QStringLiteral("Failed to export profiles."));
         return;

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "ConnectionTreeItems.h"
-
 #include <QString>
 
 class ConnectionManager;
+class ConnectionProfiles;
 class QMainWindow;
-class QTreeWidget;
 
 // What an import of a profile file did.
 struct ProfileImport
@@ -29,7 +27,7 @@ struct ProfileImport
 class ProfileTransfer final
 {
 public:
-    ProfileTransfer(QMainWindow *window, QTreeWidget *tree, ProfileMap &profiles);
+    ProfileTransfer(QMainWindow *window, ConnectionProfiles &profiles);
 
     // Asks for the file and its password and adds its profiles in file order. A profile whose
     // name another one has gets a free name, so that no stored profile is replaced. The folder
@@ -42,6 +40,5 @@ public:
 
 private:
     QMainWindow *m_window;
-    QTreeWidget *m_tree;
-    ProfileMap &m_profiles;
+    ConnectionProfiles &m_profiles;
 };

@@ -1,9 +1,11 @@
 #include "TableMenuActions.h"
 
 #include "ConnectionSessions.h"
+#include "ConnectionTreeItems.h"
 #include "DatabaseMenuActions.h"
-#include "MainWindow.h"
 #include "PageOpener.h"
+#include "SessionTableClipboard.h"
+#include "SessionTableDrop.h"
 #include "TabArea.h"
 #include "TableActions.h"
 #include "TableDesigner.h"
@@ -75,12 +77,12 @@ void TableMenuActions::openDesign(const QString &table)
     DatabaseBridge *bridge = this->bridge();
     if (!bridge)
         return;
-    auto *designer = new TableDesigner(m_database, table, bridge, m_parts.window);
+    auto *designer = new TableDesigner(m_database, table, bridge, m_parts.dialogParent);
     // Attached before the tab area sees the designer: when the table's design tab is open
     // already, the new designer is deleted at once and its connection goes with it. A save
     // keeps the user in the designer: an open page of the database is brought up to date
     // where it is, and the tree as it is shown.
-    QObject::connect(designer, &TableDesigner::schemaUpdated, m_parts.window,
+    QObject::connect(designer, &TableDesigner::schemaUpdated, m_parts.dialogParent,
                      [parts = m_parts, ticket = m_parts.sessions->ticket(m_connection),
                       db = m_database](const QString &saved) {
                          parts.showStatus(u"Table schema updated: "_s + saved);
@@ -101,14 +103,14 @@ void TableMenuActions::design()
 void TableMenuActions::copy()
 {
     if (DatabaseBridge *bridge = this->bridge())
-        m_parts.window->copyTables(m_database, m_tables, bridge);
+        m_parts.clipboard->copyTables(m_database, m_tables, bridge);
 }
 
 void TableMenuActions::paste()
 {
     if (bridge())
-        m_parts.window->pasteTables(m_database, m_parts.sessions->ticket(m_connection),
-                                    DatabaseMenuActions(m_parts, m_databaseItem).reloader());
+        m_parts.clipboard->pasteTables(m_database, m_parts.sessions->ticket(m_connection),
+                                       DatabaseMenuActions(m_parts, m_databaseItem).reloader());
 }
 
 void TableMenuActions::drop()
@@ -116,11 +118,11 @@ void TableMenuActions::drop()
     if (!bridge())
         return;
     const std::function<void()> reload = DatabaseMenuActions(m_parts, m_databaseItem).reloader();
-    m_parts.window->showDropTableDialog(
-        m_database, m_tables, m_parts.sessions->ticket(m_connection), [parts = m_parts, reload] {
-            reload();
-            parts.showStatus(u"Table(s) dropped."_s);
-        });
+    m_parts.drop->dropTables(m_database, m_tables, m_parts.sessions->ticket(m_connection),
+                             [parts = m_parts, reload] {
+                                 reload();
+                                 parts.showStatus(u"Table(s) dropped."_s);
+                             });
 }
 
 void TableMenuActions::rename()

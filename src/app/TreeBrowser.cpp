@@ -1,6 +1,7 @@
 #include "TreeBrowser.h"
 
 #include "ConnectingSpinner.h"
+#include "ConnectionProfiles.h"
 #include "DatabaseBridge.h"
 #include "UserPrompts.h"
 
@@ -125,7 +126,7 @@ struct PreparedListing
     }
 };
 
-TreeBrowser::TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMap &profiles,
+TreeBrowser::TreeBrowser(QWidget *window, QStatusBar *statusBar, const ConnectionProfiles &profiles,
                          ConnectionSessions &sessions, ConnectingSpinner &spinner)
     : QObject(window)
     , m_window(window)
@@ -146,14 +147,14 @@ void TreeBrowser::showStatus(const QString &message)
 
 void TreeBrowser::activateConnection(QTreeWidgetItem *connectionItem)
 {
-    const auto profile = m_profiles.constFind(connectionItem);
-    if (profile == m_profiles.constEnd() || m_sessions.isConnecting(connectionItem))
+    const std::optional<ConnectionInfo> profile = m_profiles.profile(connectionItem);
+    if (!profile || m_sessions.isConnecting(connectionItem))
         return;
     if (m_sessions.bridge(connectionItem) && connectionItem->childCount() > 0) {
         connectionItem->setExpanded(!connectionItem->isExpanded());
         return;
     }
-    ConnectionInfo info = profile.value();
+    ConnectionInfo info = *profile;
     if (!askMissingSecrets(info, m_window))
         return;
 

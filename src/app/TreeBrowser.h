@@ -14,6 +14,7 @@
 #include <vector>
 
 class ConnectingSpinner;
+class ConnectionProfiles;
 struct PreparedListing;
 class QStatusBar;
 class QTreeWidget;
@@ -30,7 +31,7 @@ class TreeBrowser final : public QObject
     Q_OBJECT
 
 public:
-    TreeBrowser(QWidget *window, QStatusBar *statusBar, const ProfileMap &profiles,
+    TreeBrowser(QWidget *window, QStatusBar *statusBar, const ConnectionProfiles &profiles,
                 ConnectionSessions &sessions, ConnectingSpinner &spinner);
     ~TreeBrowser() override;
 
@@ -84,7 +85,7 @@ private:
 
     QWidget *m_window;
     QStatusBar *m_statusBar;
-    const ProfileMap &m_profiles;
+    const ConnectionProfiles &m_profiles;
     ConnectionSessions &m_sessions;
     ConnectingSpinner &m_spinner;
     const QIcon m_databaseIcon;

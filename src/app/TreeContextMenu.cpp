@@ -1,9 +1,11 @@
 #include "TreeContextMenu.h"
 
 #include "ConnectionMenuActions.h"
+#include "ConnectionProfiles.h"
 #include "ConnectionSessions.h"
+#include "ConnectionTreeItems.h"
 #include "DatabaseMenuActions.h"
-#include "MainWindow.h"
+#include "SessionTableClipboard.h"
 #include "TabArea.h"
 #include "TableMenuActions.h"
 #include "TableOperations.h"
@@ -50,7 +52,7 @@ std::optional<TreeMenuState> TreeContextMenu::stateOf(QTreeWidgetItem *item,
     case TreeItemKind::Database:
         state.target = Target::Database;
         state.databasePageOpen = m_parts.tabs->indexOfDatabasePage(connection, item->text(0)) >= 0;
-        state.clipboardHasTables = m_parts.window->hasValidClipboardData();
+        state.clipboardHasTables = m_parts.clipboard->hasTables();
         return state;
     case TreeItemKind::Table:
         *tables = resolveTreeTableContextTargets(m_parts.tree, item);
@@ -59,7 +61,7 @@ std::optional<TreeMenuState> TreeContextMenu::stateOf(QTreeWidgetItem *item,
         state.target = Target::Table;
         state.tableCount = int(tables->size());
         state.tableTabOpen = m_parts.tabs->indexForTreeItem(item) >= 0;
-        state.clipboardHasTables = m_parts.window->hasValidClipboardData();
+        state.clipboardHasTables = m_parts.clipboard->hasTables();
         return state;
     }
     return std::nullopt;
@@ -139,13 +141,13 @@ void TreeContextMenu::runConnectionCommand(TreeMenuCommand command, QTreeWidgetI
         actions.disconnect(item);
         break;
     case TreeMenuCommand::NewDatabase:
-        m_parts.window->newDatabase(item);
+        m_parts.newDatabase(item);
         break;
     case TreeMenuCommand::RefreshDatabases:
         actions.refreshDatabases(item);
         break;
     case TreeMenuCommand::EditConnection:
-        m_parts.window->editConnection(item);
+        m_parts.editConnection(item);
         break;
     case TreeMenuCommand::DeleteConnection:
         actions.deleteConnection(item);

@@ -1,32 +1,37 @@
 #pragma once
 
-#include "ConnectionTreeItems.h"
-
 #include <QString>
 
 #include <functional>
 
 class ConnectingSpinner;
+class ConnectionProfiles;
 class ConnectionSessions;
-class MainWindow;
 class PageOpener;
+class SessionTableClipboard;
+class SessionTableDrop;
 class TabArea;
 class TreeBrowser;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
-// What the actions of the connection tree's menus work with: the main window's tree, profiles,
-// sessions and tabs, and the few window operations that are not part of any of them.
+// What the actions of the connection tree's menus work with: the tree with its profiles,
+// sessions and tabs, tables through the clipboard and their drop, and the few window commands
+// that belong to none of them.
 struct TreeMenuParts
 {
-    MainWindow *window = nullptr;
+    // Parents the questions and dialogs, and holds the work that outlives one action.
+    QWidget *dialogParent = nullptr;
     QTreeWidget *tree = nullptr;
-    ProfileMap *profiles = nullptr;
+    ConnectionProfiles *profiles = nullptr;
     ConnectionSessions *sessions = nullptr;
     TabArea *tabs = nullptr;
     TreeBrowser *browser = nullptr;
     PageOpener *pages = nullptr;
     ConnectingSpinner *spinner = nullptr;
+    const SessionTableClipboard *clipboard = nullptr;
+    const SessionTableDrop *drop = nullptr;
 
     // The status bar, without a time-out.
     std::function<void(const QString &message)> showStatus;
@@ -34,6 +39,12 @@ struct TreeMenuParts
     std::function<void(QTreeWidgetItem *item)> activate;
     std::function<void(const QString &group)> newConnectionInGroup;
     std::function<void()> newGroup;
+    std::function<void(QTreeWidgetItem *connectionItem)> newDatabase;
+    std::function<void(QTreeWidgetItem *connectionItem)> editConnection;
+    // Adds the stored profiles and groups to the (empty) tree.
+    std::function<void()> loadSavedConnections;
+    // Writes the group list; tells the user when that fails.
+    std::function<void()> saveGroups;
     // Writes every profile; tells the user when that fails.
     std::function<bool()> storeProfiles;
 };

@@ -6,27 +6,33 @@
 #include "ExecuteSqlDialog.h"
 #include "ExportDialog.h"
 #include "ImportWizard.h"
-#include "MainWindow.h"
 #include "PageOpener.h"
+#include "SessionTableClipboard.h"
+#include "SessionTableDrop.h"
 #include "TabArea.h"
 #include "TableDesigner.h"
 #include "TableMetadataRefresh.h"
 #include "TreeItemPath.h"
 
+#include <QMainWindow>
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 
 using namespace Qt::StringLiterals;
 
-WindowTableActionHost::WindowTableActionHost(MainWindow *window, const ConnectionSessions &sessions,
-                                             TabArea &tabs, PageOpener &pages,
-                                             TableMetadataRefresh &metadata,
+WindowTableActionHost::WindowTableActionHost(QMainWindow *window,
+                                             const ConnectionSessions &sessions, TabArea &tabs,
+                                             PageOpener &pages, TableMetadataRefresh &metadata,
+                                             const SessionTableClipboard &clipboard,
+                                             const SessionTableDrop &drop,
                                              const SessionTicket &ticket)
     : m_window(window)
     , m_sessions(sessions)
     , m_tabs(tabs)
     , m_pages(pages)
     , m_metadata(metadata)
+    , m_clipboard(clipboard)
+    , m_drop(drop)
     , m_ticket(ticket)
 {}
 
@@ -42,7 +48,7 @@ QWidget *WindowTableActionHost::dialogParent() const
 
 DatabaseBridge *WindowTableActionHost::bridge() const
 {
-    return isOpen() ? m_sessions.bridge(m_ticket.item) : nullptr;
+    return m_window ? m_sessions.currentBridge(m_ticket) : nullptr;
 }
 
 void *WindowTableActionHost::connectionKey() const
@@ -140,24 +146,24 @@ void WindowTableActionHost::dropTables(const QString &db, const QList<QString> &
                                        std::function<void()> onDone)
 {
     if (bridge())
-        m_window->showDropTableDialog(db, tables, m_ticket, std::move(onDone));
+        m_drop.dropTables(db, tables, m_ticket, std::move(onDone));
 }
 
 void WindowTableActionHost::copyTables(const QString &db, const QList<QString> &tables)
 {
     if (DatabaseBridge *bridge = this->bridge())
-        m_window->copyTables(db, tables, bridge);
+        m_clipboard.copyTables(db, tables, bridge);
 }
 
 void WindowTableActionHost::pasteTables(const QString &db, std::function<void()> onDone)
 {
     if (bridge())
-        m_window->pasteTables(db, m_ticket, std::move(onDone));
+        m_clipboard.pasteTables(db, m_ticket, std::move(onDone));
 }
 
 bool WindowTableActionHost::hasTablesOnClipboard() const
 {
-    return m_window && m_window->hasValidClipboardData();
+    return m_window && m_clipboard.hasTables();
 }
 
 void WindowTableActionHost::tableDataChanged(const QString &db, const QString &table)

@@ -5,19 +5,23 @@
 
 #include <QPointer>
 
-class MainWindow;
 class PageOpener;
+class SessionTableClipboard;
+class SessionTableDrop;
 class TabArea;
 class TableMetadataRefresh;
+class QMainWindow;
 
 // The main window as host of the table actions of one session of a connection item: its
-// status bar, its tabs, its table-line refresh and, while that session lasts, its bridge. Once
+// status bar, its tabs, its table-line refresh, tables through the clipboard and their drop
+// and, while that session lasts, its bridge. Once
 // the connection is closed (or reopened, which is a new session) every call does nothing.
 class WindowTableActionHost final : public TableActionHost
 {
 public:
-    WindowTableActionHost(MainWindow *window, const ConnectionSessions &sessions, TabArea &tabs,
+    WindowTableActionHost(QMainWindow *window, const ConnectionSessions &sessions, TabArea &tabs,
                           PageOpener &pages, TableMetadataRefresh &metadata,
+                          const SessionTableClipboard &clipboard, const SessionTableDrop &drop,
                           const SessionTicket &ticket);
 
     QWidget *dialogParent() const override;
@@ -51,10 +55,12 @@ private:
     // The data and design tabs of a table of this connection, in tab order.
     QList<QWidget *> tableTabs(const QString &db, const QString &table) const;
 
-    QPointer<MainWindow> m_window;
+    QPointer<QMainWindow> m_window;
     const ConnectionSessions &m_sessions;
     TabArea &m_tabs;
     PageOpener &m_pages;
     TableMetadataRefresh &m_metadata;
+    const SessionTableClipboard &m_clipboard;
+    const SessionTableDrop &m_drop;
     SessionTicket m_ticket;
 };

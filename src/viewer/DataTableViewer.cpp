@@ -9,7 +9,6 @@
 #include "TableChangeWriter.h"
 #include "TableColumnHeader.h"
 #include "TableDataLoad.h"
-#include "TableDumpProgress.h"
 #include "TableLoadRunner.h"
 #include "TablePageLoad.h"
 
@@ -506,9 +505,7 @@ void DataTableViewer::handleDumpSqlFile()
 {
     if (!bridge)
         return;
-    if (auto *progress =
-            TableDumpProgress::start(bridge->connectionInfo(), dbName, tableName, this))
-        connect(progress, &TableDumpProgress::statusMessage, this, &DataTableViewer::statusMessage);
+    emit dumpRequested(bridge->connectionInfo(), dbName, tableName);
 }
 
 // ---------------------------------------------------------------------------------------------

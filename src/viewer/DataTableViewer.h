@@ -2,6 +2,8 @@
 
 #include "TablePaging.h"
 
+#include "ConnectionInfo.h"
+
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -33,7 +35,7 @@ struct TablePageResult;
 // EditableSqlModel, a loading overlay and a bottom bar with the edit and paging controls.
 // Loads run on the thread pool; the first one starts when the tab is first shown. Sorting is
 // done by the server, the search filters the loaded page. Editing beyond single cells lives in
-// GridEditController, writing changes back in TableChangeWriter, the dump in TableDumpJob.
+// GridEditController, writing changes back in TableChangeWriter; the dump is the window's.
 class DataTableViewer final : public QWidget
 {
     Q_OBJECT
@@ -71,6 +73,9 @@ signals:
     void importWizardRequested();
     // The toolbar's Export Wizard: the window opens the export of the tab's table.
     void exportRequested(const QString &db, const QString &table);
+    // The toolbar's Dump SQL File: the window runs the single-table dump of the tab's table,
+    // parented to the tab, and passes its status message on through statusMessage.
+    void dumpRequested(const ConnectionInfo &profile, const QString &db, const QString &table);
 
 public slots:
     void reloadTheme();

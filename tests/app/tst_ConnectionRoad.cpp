@@ -476,8 +476,7 @@ void tst_ConnectionRoad::deleteProfileWhileDatabasesList()
                 doomed->child(0)->text(0) != "Loading databases...")
                 return;
             deleted = true;
-            road.window->forgetConnectionItem(doomed);
-            delete doomed;
+            road.window->deleteConnectionItem(doomed);
         },
         Qt::QueuedConnection);
     road.activate(doomed);

@@ -53,9 +53,6 @@ private slots:
     void newGroupName();
     void groupNameCheck();
     void groupLookupIsExactAndOnlyAmongGroups();
-    void profilesFollowTreeOrder();
-    void uniqueDisplayName_data();
-    void uniqueDisplayName();
     void lookupsUpTheTree();
 };
 
@@ -167,63 +164,6 @@ void tst_ConnectionTreeItems::groupLookupIsExactAndOnlyAmongGroups()
     QVERIFY(dev->flags() & Qt::ItemIsEditable);
     QVERIFY(dev->isExpanded());
     QCOMPARE(acceptedGroupName(dev), QString("Dev"));
-}
-
-void tst_ConnectionTreeItems::profilesFollowTreeOrder()
-{
-    QTreeWidget tree;
-    ProfileMap profiles;
-    // Items made in an order unlike the tree's, so that pointer order and tree order differ.
-    QTreeWidgetItem *group = appendGroupItem(&tree, "G");
-    const QList<std::pair<QString, QTreeWidgetItem *>> made{
-        {"third", nullptr}, {"first", group}, {"second", group}};
-    QList<QTreeWidgetItem *> items;
-    for (const auto &[name, parent] : made) {
-        QTreeWidgetItem *item = appendConnectionItem(&tree, parent, profile(name));
-        profiles.insert(item, profile(name));
-        items.append(item);
-    }
-    tree.insertTopLevelItem(0, tree.takeTopLevelItem(tree.indexOfTopLevelItem(group)));
-
-    // A profile whose item left the tree is still written, at the end.
-    auto *detached = new QTreeWidgetItem;
-    profiles.insert(detached, profile("detached"));
-
-    QStringList names;
-    for (const ConnectionInfo &info : profilesInTreeOrder(&tree, profiles))
-        names.append(info.displayName);
-    QCOMPARE(names, (QStringList{"first", "second", "third", "detached"}));
-    delete detached;
-}
-
-void tst_ConnectionTreeItems::uniqueDisplayName_data()
-{
-    QTest::addColumn<QStringList>("taken");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("free") << QStringList{"Other"} << "Shop"
-                          << "Shop";
-    QTest::newRow("taken") << QStringList{"Shop"} << "Shop"
-                           << "Shop (2)";
-    QTest::newRow("suffix_taken") << QStringList{"Shop", "Shop (2)"} << "Shop"
-                                  << "Shop (3)";
-    QTest::newRow("case_differs") << QStringList{"shop"} << "Shop"
-                                  << "Shop";
-}
-
-void tst_ConnectionTreeItems::uniqueDisplayName()
-{
-    QFETCH(QStringList, taken);
-    QFETCH(QString, name);
-    QFETCH(QString, expected);
-
-    QTreeWidget tree;
-    ProfileMap profiles;
-    for (const QString &takenName : std::as_const(taken))
-        profiles.insert(appendConnectionItem(&tree, nullptr, profile(takenName)),
-                        profile(takenName));
-    QCOMPARE(::uniqueDisplayName(name, profiles), expected);
 }
 
 void tst_ConnectionTreeItems::lookupsUpTheTree()

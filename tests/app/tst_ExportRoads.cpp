@@ -1,6 +1,6 @@
 // The main window's export entries against the test server: the tree's table menu (one table
 // after the other with "each table"), the data tab's toolbar and the query tab, each opening the
-// export wizard that then writes its file.
+// export wizard that then writes its file; and the data tab's dump of its table.
 #include "ConnectionManager.h"
 #include "ConnectionTreeItems.h"
 #include "DataTableViewer.h"
@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -80,6 +81,16 @@ bool exportCsv(ExportDialog *dialog)
                u"Export completed successfully."_s);
 }
 
+// The data tab's toolbar button of that text (or tooltip).
+QToolButton *toolbarButton(const QWidget *tab, const QString &text)
+{
+    for (QToolButton *button : tab->findChildren<QToolButton *>()) {
+        if (button->text() == text || button->toolTip() == text)
+            return button;
+    }
+    return nullptr;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -99,10 +110,12 @@ private slots:
     void eachTableExportsEveryTable();
     void eachTableStopsAfterAWizardClosedWithoutExport();
     void dataTabExportsItsTable();
+    void dataTabDumpsItsTable();
     void queryTabExportsTheQuerysRows();
 
 private:
     QTreeWidgetItem *openDatabase();
+    DataTableViewer *openDataTab(const QString &table);
     QTreeWidget *tree() const { return m_window->findChild<QTreeWidget *>("connectionTree"); }
     bool menu(QTreeWidgetItem *item, const QString &choice);
 
@@ -157,6 +170,15 @@ QTreeWidgetItem *tst_ExportRoads::openDatabase()
     return database;
 }
 
+DataTableViewer *tst_ExportRoads::openDataTab(const QString &table)
+{
+    QTreeWidgetItem *database = openDatabase();
+    if (!database)
+        return nullptr;
+    emit tree()->itemDoubleClicked(findTableItem(database, table), 0);
+    return m_window->findChild<DataTableViewer *>();
+}
+
 bool tst_ExportRoads::menu(QTreeWidgetItem *item, const QString &choice)
 {
     tree()->scrollToItem(item);
@@ -206,16 +228,10 @@ void tst_ExportRoads::eachTableStopsAfterAWizardClosedWithoutExport()
 
 void tst_ExportRoads::dataTabExportsItsTable()
 {
-    QTreeWidgetItem *database = openDatabase();
-    QVERIFY(database);
-    emit tree()->itemDoubleClicked(findTableItem(database, u"beta"_s), 0);
-    auto *viewer = m_window->findChild<DataTableViewer *>();
+    DataTableViewer *viewer = openDataTab(u"beta"_s);
     QVERIFY(viewer);
-    QToolButton *exportButton = nullptr;
-    for (QToolButton *button : viewer->findChildren<QToolButton *>()) {
-        if (button->text() == u"Export Wizard"_s)
-            exportButton = button;
-    }
+    QToolButton *exportButton = toolbarButton(viewer, u"Export Wizard"_s);
+    QVERIFY(exportButton);
     exportButton->click();
     ExportDialog *wizard = shownWizard(m_window.get());
     QVERIFY(wizard);
@@ -223,6 +239,19 @@ void tst_ExportRoads::dataTabExportsItsTable()
     QVERIFY(exportCsv(wizard));
     QCOMPARE(readFile(m_folder->filePath(u"beta.csv"_s)),
              "\xEF\xBB\xBFsep=,\r\n\"id\"\r\n\"10\"\r\n\"20\"\r\n\"30\"\r\n"_ba);
+}
+
+void tst_ExportRoads::dataTabDumpsItsTable()
+{
+    DataTableViewer *viewer = openDataTab(u"beta"_s);
+    QVERIFY(viewer);
+    QToolButton *dumpButton = toolbarButton(viewer, u"Dump SQL File"_s);
+    QVERIFY(dumpButton);
+    m_prompts->fileAnswers = {m_folder->filePath(u"beta.sql"_s)};
+    dumpButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(),
+                              u"Table dumped successfully: 3 rows to beta.sql"_s, serverWait);
+    QVERIFY(readFile(m_folder->filePath(u"beta.sql"_s)).contains("INSERT INTO `beta`"));
 }
 
 // The query tab's Export hands over the statement it ran: the file holds every row of it in

@@ -455,8 +455,7 @@ void tst_NewDatabaseHelper::connectionGoneWhileCreating()
     app.field("nameField")->setProperty("text", name);
     app.press("okButton");
     QTreeWidgetItem *item = app.connection();
-    app.window->forgetConnectionItem(item);
-    delete item;
+    app.window->deleteConnectionItem(item);
     hold.release();
     QTRY_COMPARE_WITH_TIMEOUT(app.status(), "Database created: " + name, serverWait);
     settle();
@@ -475,8 +474,7 @@ void tst_NewDatabaseHelper::connectionGoneBeforeTheListArrives()
                                      "Databases refreshed.");
     QCOMPARE(app.childTexts(), QStringList{"Loading databases..."});
     QTreeWidgetItem *item = app.connection();
-    app.window->forgetConnectionItem(item);
-    delete item;
+    app.window->deleteConnectionItem(item);
     hold.release();
     settle();
     QCOMPARE(app.tree()->topLevelItemCount(), 0);

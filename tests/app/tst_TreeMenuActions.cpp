@@ -1,6 +1,7 @@
 #include "BackupDialog.h"
 #include "BridgeSession.h"
 #include "ConnectionManager.h"
+#include "ConnectionSessions.h"
 #include "ConnectionTreeItems.h"
 #include "DataTableViewer.h"
 #include "DatabaseBridge.h"
@@ -289,6 +290,8 @@ void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst()
     QCOMPARE(storedProfileNames(), (QStringList{"A @Team", "B @"}));
     QVERIFY(databaseExists(target.name()));
 
+    // A's session, to ask after it without touching A's item, which may be gone.
+    const SessionTicket sessionOfA = w.window->connectionSession(a);
     w.prompts->questionAnswers = {QMessageBox::Discard};
     QVERIFY(choose());
     switch (action) {
@@ -309,12 +312,16 @@ void tst_TreeMenuActions::closingActionsAskAboutUnsavedWorkFirst()
         QCOMPARE(storedProfileNames(), QStringList{"B @"});
         QCOMPARE(w.tabTitles(), QStringList{"Query"});
         QVERIFY(w.window->getBridgeForItem(b));
+        // The deleted item is forgotten: no profile and no session is found by its address.
+        QVERIFY(!w.window->connectionProfile(a));
+        QVERIFY(!w.window->sessionBridge(sessionOfA));
         break;
     case ClosingAction::RefreshAll:
         QCOMPARE(w.status(), u"Connections refreshed."_s);
         QCOMPARE(w.tabs()->count(), 0);
         QVERIFY(!w.window->getBridgeForItem(w.item(u"A"_s)));
         QVERIFY(!w.window->getBridgeForItem(w.item(u"B"_s)));
+        QVERIFY(!w.window->sessionBridge(sessionOfA));
         QCOMPARE(w.tree()->topLevelItemCount(), 2);
         QCOMPARE(storedProfileNames(), (QStringList{"A @Team", "B @"}));
         break;

@@ -1,10 +1,12 @@
-// Screenshots of the dump, script and backup windows while their job runs and after it ended, in
-// both themes, for review by eye. Writes PNGs to VADREL_SCREENSHOT_DIR.
+// Screenshots of the dump, script and backup windows while their job runs and after it ended, and
+// of the data tab's dump progress, in both themes, for review by eye. Writes PNGs to
+// VADREL_SCREENSHOT_DIR.
 #include "BackupDialog.h"
 #include "DatabaseBridge.h"
 #include "DumpSqlDialog.h"
 #include "ExecuteSqlDialog.h"
 #include "ScriptedPrompts.h"
+#include "TableDumpProgress.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
 
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -36,6 +39,8 @@ private slots:
     void initTestCase();
     void windows_data();
     void windows();
+    void tableDumpProgress_data() { windows_data(); }
+    void tableDumpProgress();
 
 private:
     void shoot(QWidget &window, const QString &name);
@@ -136,6 +141,37 @@ void tst_TransferScreens::windows()
     QTRY_VERIFY_WITH_TIMEOUT(!prompts.entries(u"information"_s).isEmpty(), kWaitMs);
     backup.findChild<QListWidget *>()->setCurrentRow(0);
     shoot(backup, u"backup-finished-"_s + theme);
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// The data tab's dump while the job waits for its table (held by another session), then
+// cancelled, which leaves no file.
+void tst_TransferScreens::tableDumpProgress()
+{
+    QFETCH(bool, dark);
+    ThemeManager::instance()->setIsDark(dark);
+    ThemeManager::instance()->applyToApp(qApp);
+    ScratchDatabase db(u"held"_s);
+    QVERIFY(db.exec(u"CREATE TABLE held (id INT PRIMARY KEY)"_s));
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, db.name()));
+    QVERIFY(locker.executeScriptSync(u"LOCK TABLES held WRITE"_s, false));
+    QWidget tab;
+    tab.resize(900, 400);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    const QString path = m_files.filePath(u"held-never-written.sql"_s);
+    QPointer<TableDumpProgress> progress =
+        new TableDumpProgress({TestDatabase::connectionInfo(), db.name(), u"held"_s, path}, &tab);
+    progress->show();
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    progress->setMaximum(1000000);
+    progress->setValue(420000);
+    shoot(*progress, u"dump-progress-"_s + (dark ? u"dark"_s : u"light"_s));
+    progress->findChild<QPushButton *>()->click(); // Cancel
+    QTRY_VERIFY_WITH_TIMEOUT(!progress, kWaitMs);
+    QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
+    QVERIFY(!QFile::exists(path));
     ThemeManager::instance()->setIsDark(true);
 }
 

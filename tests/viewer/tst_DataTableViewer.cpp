@@ -13,16 +13,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -129,7 +125,7 @@ private slots:
     void deleteSelectedRowButton();
     void contextMenu();
     void rowHeaderMenuTargets();
-    void dumpsTheTableToAFile();
+    void dumpButtonAsksForTheDumpOfItsTable();
 
 private:
     Tab open(const QString &table);
@@ -957,31 +953,21 @@ void tst_DataTableViewer::rowHeaderMenuTargets()
     QCOMPARE(m_prompts->entries(QStringLiteral("execMenu")).size(), 2);
 }
 
-void tst_DataTableViewer::dumpsTheTableToAFile()
+// The window runs the dump: the tab hands it the connection, its database and its table.
+void tst_DataTableViewer::dumpButtonAsksForTheDumpOfItsTable()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("search.sql"));
     Tab tab = open(QStringLiteral("search"));
     QVERIFY(tab.waitLoaded());
-    m_prompts->fileAnswers = {path};
+    QSignalSpy requests(tab.viewer.get(), &DataTableViewer::dumpRequested);
     tab.button("Dump SQL File")->click();
-    QCOMPARE(m_prompts->entries(QStringLiteral("getSaveFileName")),
-             QStringList({"Dump SQL File|SQL Files (*.sql)"}));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        tab.messages->isEmpty() ? QString() : tab.messages->last().at(0).toString(),
-        QStringLiteral("Table dumped successfully: 4 rows to search.sql"), 20000);
-    QVERIFY(QFile::exists(path));
-    QCOMPARE(QSettings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel"))
-                 .value(QStringLiteral("lastDumpFolder"))
-                 .toString(),
-             QDir(folder.path()).absolutePath());
-
-    m_prompts->fileAnswers = {QString()}; // cancelled: nothing happens
-    const qsizetype messages = tab.messages->size();
-    tab.button("Dump SQL File")->click();
-    QCoreApplication::processEvents();
-    QCOMPARE(tab.messages->size(), messages);
+    QCOMPARE(requests.size(), 1);
+    const auto profile = requests.first().at(0).value<ConnectionInfo>();
+    QCOMPARE(profile.host, m_bridge->connectionInfo().host);
+    QCOMPARE(profile.port, m_bridge->connectionInfo().port);
+    QCOMPARE(profile.username, m_bridge->connectionInfo().username);
+    QCOMPARE(requests.first().at(1).toString(), m_db->name());
+    QCOMPARE(requests.first().at(2).toString(), QStringLiteral("search"));
+    QVERIFY(m_prompts->entries(QStringLiteral("getSaveFileName")).isEmpty());
 }
 
 QTEST_MAIN(tst_DataTableViewer)

@@ -1,10 +1,9 @@
-// Screenshots of a data tab over the value table (NULLs, long text, binary, a sorted column), of
-// a grid with pending edits and new rows, and of the dump's progress, in both themes, written to
-// VADREL_SCREENSHOT_DIR for review by eye.
+// Screenshots of a data tab over the value table (NULLs, long text, binary, a sorted column) and
+// of a grid with pending edits and new rows, in both themes, written to VADREL_SCREENSHOT_DIR for
+// review by eye.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "TableColumnHeader.h"
-#include "TableDumpProgress.h"
 
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
@@ -14,10 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTableView>
@@ -31,7 +27,6 @@ private slots:
     void initTestCase();
     void valueTableInBothThemes();
     void pendingEditsInBothThemes();
-    void dumpProgressInBothThemes();
 
 private:
     void applyTheme(bool dark);
@@ -129,38 +124,6 @@ void tst_DataTableViewerScreens::pendingEditsInBothThemes()
         QVERIFY(
             viewer.grab().save(m_folder + QStringLiteral("/datatable-edits-%1.png").arg(theme)));
     }
-    ThemeManager::instance()->setIsDark(true);
-}
-
-// The dump's progress while the job waits for the table (held by another session).
-void tst_DataTableViewerScreens::dumpProgressInBothThemes()
-{
-    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE held (id INT PRIMARY KEY)")));
-    DatabaseBridge locker;
-    QVERIFY(TestDatabase::connect(locker, m_db->name()));
-    for (const bool dark : {true, false}) {
-        applyTheme(dark);
-        QVERIFY(locker.executeScriptSync(QStringLiteral("LOCK TABLES held WRITE"), false));
-        DataTableViewer viewer(m_db->name(), QStringLiteral("held"), &m_bridge);
-        viewer.resize(900, 400);
-        viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        TableDumpRequest request{TestDatabase::connectionInfo(), m_db->name(),
-                                 QStringLiteral("held"),
-                                 m_folder + QStringLiteral("/held-never-written.sql")};
-        QPointer<TableDumpProgress> progress = new TableDumpProgress(request, &viewer);
-        progress->show();
-        QVERIFY(QTest::qWaitForWindowExposed(progress));
-        progress->setMaximum(1000000);
-        progress->setValue(420000);
-        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        QVERIFY(
-            progress->grab().save(m_folder + QStringLiteral("/dump-progress-%1.png").arg(theme)));
-        progress->findChild<QPushButton *>()->click(); // Cancel
-        QTRY_VERIFY_WITH_TIMEOUT(!progress, 20000);
-        QVERIFY(locker.executeScriptSync(QStringLiteral("UNLOCK TABLES"), false));
-    }
-    QVERIFY(!QFile::exists(m_folder + QStringLiteral("/held-never-written.sql")));
     ThemeManager::instance()->setIsDark(true);
 }
 
