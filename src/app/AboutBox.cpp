@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "UserPrompts.h"
 
 #include <QIcon>
@@ -26,15 +27,14 @@ QString aboutText()
 
 QString aboutStyleSheet()
 {
-    return QStringLiteral("QMessageBox { background-color: %1; color: %2; } QLabel { color: %2; } "
-                          "QPushButton { background-color: %3; color: %2; border: 1px solid %4; "
-                          "padding: 5px 15px; border-radius: 3px; } QPushButton:hover { "
-                          "background-color: %5; }")
-        .arg(QString(AppTheme::bgSurface))
-        .arg(QString(AppTheme::textPrimary))
-        .arg(QString(AppTheme::bgControl))
-        .arg(QString(AppTheme::borderLight))
-        .arg(QString(AppTheme::bgHover));
+    return QStringLiteral("QMessageBox { background-color: %1; color: %2; } QLabel { color: %2; } ")
+               .arg(QString(AppTheme::bgSurface), QString(AppTheme::textPrimary)) +
+           buttonStyleSheet({.normal = {.background = AppTheme::bgControl,
+                                        .color = AppTheme::textPrimary,
+                                        .border = solidBorder(AppTheme::borderLight),
+                                        .padding = QStringLiteral("5px 15px"),
+                                        .radius = 3},
+                             .hover = {.background = AppTheme::bgHover}});
 }
 
 } // namespace

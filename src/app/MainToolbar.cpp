@@ -1,6 +1,7 @@
 #include "MainToolbar.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "ThemeManager.h"
 
 #include <QAction>
@@ -157,17 +158,21 @@ void MainToolbar::reloadTheme()
 QString MainToolbar::mainToolbarStyleSheet()
 {
     return QStringLiteral("QToolBar { background-color: %1; border-bottom: 1px solid %2; "
-                          "spacing: 10px; padding: 5px; } QToolButton { color: %3; font-size: "
-                          "12px; padding: 4px 8px; padding-right: 15px; border-radius: 4px; } "
-                          "QToolButton:hover { background-color: %4; } "
-                          "QToolButton::menu-indicator {   image: url(%5);   subcontrol-origin: "
-                          "padding;   subcontrol-position: center right;   right: 4px;   width: "
-                          "10px;   height: 10px; } ")
-        .arg(colour(AppTheme::bgSurface))
-        .arg(colour(AppTheme::border))
-        .arg(colour(AppTheme::textPrimary))
-        .arg(colour(AppTheme::bgHover))
-        .arg(AppTheme::menuChevronResource());
+                          "spacing: 10px; padding: 5px; } ")
+               .arg(colour(AppTheme::bgSurface), colour(AppTheme::border)) +
+           buttonStyleSheet(
+               {.selector = QStringLiteral("QToolButton"),
+                .normal = {.color = colour(AppTheme::textPrimary),
+                           .padding = QStringLiteral("4px 8px"),
+                           .radius = 4,
+                           .fontSize = 12,
+                           .more = QStringLiteral("padding-right: 15px;")},
+                .hover = {.background = colour(AppTheme::bgHover)},
+                .menuIndicator =
+                    QStringLiteral("image: url(%1); subcontrol-origin: padding; "
+                                   "subcontrol-position: center right; right: 4px; width: 10px; "
+                                   "height: 10px;")
+                        .arg(AppTheme::menuChevronResource())});
 }
 
 QString MainToolbar::toolbarPopupMenuStyleSheet()

@@ -60,8 +60,7 @@ void TableMetadataRefresh::refresh(const QTreeWidgetItem *connectionItem, const 
     watcher->setFuture(bridge->runExclusive([db, table](BridgeSession &session) {
         // The statistics are refreshed even when ANALYZE fails (a view, say): its result is of
         // no interest.
-        (void)session.query(QStringLiteral("ANALYZE TABLE `%1`.`%2`")
-                                .arg(sqlEscapeIdentifier(db), sqlEscapeIdentifier(table)));
+        (void)session.query(QStringLiteral("ANALYZE TABLE ") + quoteTable(db, table));
         return session.query(tableMetadataQuery(db, table));
     }));
 }

@@ -1,6 +1,7 @@
 #include "WelcomeWidget.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "ThemeManager.h"
 
 #include <QFrame>
@@ -66,7 +67,8 @@ QFrame *createCard(WelcomeWidget *page, const QString &title, const QString &ico
     auto *clickArea = new QPushButton(card);
     clickArea->setGeometry(0, 0, cardWidth, cardHeight);
     clickArea->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        buttonStyleSheet({.normal = {.background = QStringLiteral("transparent"),
+                                     .border = QStringLiteral("none")}}));
     QObject::connect(clickArea, SIGNAL(clicked()), page, signal);
 
     return card;

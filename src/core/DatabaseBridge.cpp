@@ -388,7 +388,7 @@ bool DatabaseBridge::restoreSessionSchemaLocked(const QString &schema)
 {
     if (schema.isEmpty() || schema == m_sessionSchema)
         return true;
-    const QByteArray use = QStringLiteral("USE `%1`").arg(sqlEscapeIdentifier(schema)).toUtf8();
+    const QByteArray use = (QStringLiteral("USE ") + quoteName(schema)).toUtf8();
     if (mysql_real_query(mysqlHandle, use.constData(), static_cast<unsigned long>(use.size())) != 0)
         return false;
     m_sessionSchema = schema;
@@ -754,13 +754,12 @@ QFuture<ListResult> DatabaseBridge::getDatabasesResult()
 
 QFuture<ListResult> DatabaseBridge::getTablesResult(const QString &db)
 {
-    return listing(QStringLiteral("SHOW TABLES FROM `%1`").arg(sqlEscapeIdentifier(db)));
+    return listing(QStringLiteral("SHOW TABLES FROM ") + quoteName(db));
 }
 
 QFuture<ListResult> DatabaseBridge::getColumnsResult(const QString &db, const QString &table)
 {
-    return listing(QStringLiteral("SHOW COLUMNS FROM `%1`.`%2`")
-                       .arg(sqlEscapeIdentifier(db), sqlEscapeIdentifier(table)));
+    return listing(QStringLiteral("SHOW COLUMNS FROM ") + quoteTable(db, table));
 }
 
 QFuture<QList<QString>> DatabaseBridge::getDatabases()

@@ -27,11 +27,6 @@ struct ColumnExtra
     bool expressionDefault = false;
 };
 
-QString quotedName(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 // For a COMMENT, which takes a plain quoted string only. The statement is dump text, read under
 // the sql_mode that the dump's preamble sets.
 QString quotedComment(const QString &text)
@@ -41,8 +36,8 @@ QString quotedComment(const QString &text)
 
 QString viewError(const QString &database, const QString &table)
 {
-    return u"%1.%2 is a view, not a table: it has no CREATE TABLE statement."_s.arg(
-        quotedName(database), quotedName(table));
+    return u"%1 is a view, not a table: it has no CREATE TABLE statement."_s.arg(
+        quoteTable(database, table));
 }
 
 QString cellText(const QList<QVariant> &row, int index)
@@ -145,9 +140,9 @@ QString buildIndexLine(const IndexGroup &group)
         return "  PRIMARY KEY ("_L1 + columns + u')';
     const QString type = group.indexType.toUpper();
     if (type == "FULLTEXT"_L1 || type == "SPATIAL"_L1)
-        return "  "_L1 + type + " INDEX "_L1 + quotedName(group.name) + u'(' + columns + u')';
+        return "  "_L1 + type + " INDEX "_L1 + quoteName(group.name) + u'(' + columns + u')';
     QString line = (group.nonUnique ? "  INDEX "_L1 : "  UNIQUE INDEX "_L1) +
-                   quotedName(group.name) + u'(' + columns + u')';
+                   quoteName(group.name) + u'(' + columns + u')';
     if (type == "BTREE"_L1 || type == "HASH"_L1)
         line += " USING "_L1 + type;
     return line;
@@ -187,7 +182,7 @@ private:
         return m_bridge->executeNativeQuerySync(sql.arg(m_databaseLiteral, m_tableLiteral));
     }
 
-    QString tableLabel() const { return quotedName(m_database) + u'.' + quotedName(m_table); }
+    QString tableLabel() const { return quoteTable(m_database, m_table); }
 
     bool readTable(QString &error)
     {
@@ -254,7 +249,7 @@ private:
             collation = m_tableCollation;
         }
 
-        QString line = "  "_L1 + quotedName(name) + u' ' + type;
+        QString line = "  "_L1 + quoteName(name) + u' ' + type;
         if (!charset.isEmpty()) {
             line += " CHARACTER SET "_L1 + charset;
             if (!collation.isEmpty())
@@ -284,7 +279,7 @@ private:
         const QString expression = m_generationExpressions.value(column);
         if (expression.isEmpty()) {
             m_notes.append(u"The generated column %1 is written as a plain column because its "
-                           "expression could not be read."_s.arg(quotedName(column)));
+                           "expression could not be read."_s.arg(quoteName(column)));
             return QString();
         }
         return " GENERATED ALWAYS AS ("_L1 + expression + ") "_L1 + kind;
@@ -334,8 +329,8 @@ private:
                 if (!belongs(group) || group.columns.isEmpty())
                     continue;
                 if (group.onExpression) {
-                    m_notes.append(u"The index %1 on an expression is left out."_s.arg(
-                        quotedName(group.name)));
+                    m_notes.append(
+                        u"The index %1 on an expression is left out."_s.arg(quoteName(group.name)));
                     continue;
                 }
                 m_lines.append(buildIndexLine(group));
@@ -352,7 +347,7 @@ private:
             group.onExpression = true;
             return;
         }
-        QString text = quotedName(column.toString());
+        QString text = quoteName(column.toString());
         // A spatial index reports a sub-part that its definition must not carry.
         const qlonglong prefix = subPart.isNull() ? 0 : subPart.toLongLong();
         if (prefix > 0 && group.indexType.compare("SPATIAL"_L1, Qt::CaseInsensitive) != 0)
@@ -362,8 +357,8 @@ private:
 
     QString statement() const
     {
-        QString ddl = "CREATE TABLE "_L1 + quotedName(m_table) + " (\n"_L1 +
-                      m_lines.join(",\n"_L1) + "\n)"_L1;
+        QString ddl =
+            "CREATE TABLE "_L1 + quoteName(m_table) + " (\n"_L1 + m_lines.join(",\n"_L1) + "\n)"_L1;
         if (!m_engine.isEmpty())
             ddl += " ENGINE="_L1 + m_engine;
         bool autoIncrementValid = false;
@@ -414,8 +409,8 @@ CreateTableDdl resolveCreateTableDdl(DatabaseBridge *bridge, const QString &data
 {
     if (!bridge)
         return buildCreateTableFromSchema(bridge, database, table);
-    const QueryResult shown = bridge->executeNativeQuerySync(u"SHOW CREATE TABLE `%1`.`%2`"_s.arg(
-        sqlEscapeIdentifier(database), sqlEscapeIdentifier(table)));
+    const QueryResult shown =
+        bridge->executeNativeQuerySync(u"SHOW CREATE TABLE "_s + quoteTable(database, table));
     // For a view the server answers with its CREATE VIEW statement, under a column named "View".
     if (shown.error.isEmpty() && shown.columns.value(0) == "View"_L1) {
         CreateTableDdl view;

@@ -19,11 +19,6 @@ namespace {
 constexpr int kRowsPerInsert = 200;
 constexpr auto kRule = "-- ----------------------------";
 
-QString quotedName(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 } // namespace
 
 DumpWriter::DumpWriter(JobContext &job, DatabaseBridge &server, DumpFile &file,
@@ -89,7 +84,7 @@ QString DumpWriter::writeTable(const QString &table)
         m_job.log(ddl.warning);
     const QString &end = m_style.lineEnd;
     writeSectionHeading(u"Table"_s, table);
-    m_out << "DROP TABLE IF EXISTS " << quotedName(table) << ';' << end << ddl.statement << ';'
+    m_out << "DROP TABLE IF EXISTS " << quoteName(table) << ';' << end << ddl.statement << ';'
           << end << end;
     const QString error = writeRows(table);
     if (!error.isEmpty() || m_job.isCancelled())
@@ -106,13 +101,13 @@ QString DumpWriter::writeRows(const QString &table)
         return columnRows.error;
     const QList<StoredColumn> columns = storedColumns(columnRows);
     if (columns.isEmpty())
-        return u"The server lists no column of %1."_s.arg(quotedName(table));
+        return u"The server lists no column of %1."_s.arg(quoteName(table));
 
     qint64 read = 0;
     {
         // The statements are made on a thread of their own while the rows come in.
         BackgroundInsertBatcher batcher(
-            m_out, quotedName(table) + u" ("_s + storedColumnList(columns) + u')', kRowsPerInsert);
+            m_out, quoteName(table) + u" ("_s + storedColumnList(columns) + u')', kRowsPerInsert);
         read = m_server.executeRawStreamQuery(
             exactRowsSelect(m_database, table, columns), {},
             [&](int columnCount, const char *const *values, const unsigned long *lengths,
@@ -138,16 +133,16 @@ QString DumpWriter::writeRows(const QString &table)
 QString DumpWriter::writeView(const QString &view)
 {
     const QueryResult created =
-        m_server.executeNativeQuerySync(u"SHOW CREATE VIEW "_s + quotedName(view));
+        m_server.executeNativeQuerySync(u"SHOW CREATE VIEW "_s + quoteName(view));
     if (!created.error.isEmpty())
         return created.error;
     const QString statement = created.rows.value(0).value(1).toString();
     if (statement.isEmpty())
-        return u"The server gave no statement for the view %1."_s.arg(quotedName(view));
+        return u"The server gave no statement for the view %1."_s.arg(quoteName(view));
     const QString &end = m_style.lineEnd;
     writeSectionHeading(u"View"_s, view);
     // The server's text as it is: its line ends may sit inside string literals.
-    m_out << "DROP VIEW IF EXISTS " << quotedName(view) << ';' << end << statement << ';' << end
+    m_out << "DROP VIEW IF EXISTS " << quoteName(view) << ';' << end << statement << ';' << end
           << end;
     return QString();
 }
@@ -156,7 +151,7 @@ DumpObjects listDumpObjects(DatabaseBridge &server, const QString &database)
 {
     DumpObjects objects;
     const QueryResult listed =
-        server.executeNativeQuerySync(u"SHOW FULL TABLES FROM "_s + quotedName(database));
+        server.executeNativeQuerySync(u"SHOW FULL TABLES FROM "_s + quoteName(database));
     if (!listed.error.isEmpty()) {
         objects.error = listed.error;
         return objects;
@@ -189,7 +184,7 @@ DumpObjects listDumpObjects(DatabaseBridge &server, const QString &database)
             const QString &definition = definitionOf.value(views[i]);
             const bool readsAnother =
                 std::any_of(views.cbegin(), views.cend(), [&](const QString &other) {
-                    return other != views[i] && definition.contains(quotedName(other));
+                    return other != views[i] && definition.contains(quoteName(other));
                 });
             if (!readsAnother) {
                 next = i;

@@ -260,6 +260,16 @@ QString sqlEscapeIdentifier(const QString &name)
     return escaped;
 }
 
+QString quoteName(const QString &name)
+{
+    return u'`' + sqlEscapeIdentifier(name) + u'`';
+}
+
+QString quoteTable(const QString &database, const QString &table)
+{
+    return quoteName(database) + u'.' + quoteName(table);
+}
+
 QString escapeSqlStringContents(const QString &text)
 {
     QString escaped;
@@ -609,9 +619,7 @@ QString formatInsertColumnList(const QList<QString> &columns)
     for (const QString &column : columns) {
         if (!list.isEmpty())
             list.append(", "_L1);
-        list.append(u'`');
-        list.append(sqlEscapeIdentifier(column));
-        list.append(u'`');
+        list.append(quoteName(column));
     }
     return list;
 }

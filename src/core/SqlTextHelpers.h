@@ -13,6 +13,10 @@ class QVariant;
 
 // A name for use between backticks: every backtick doubled, no enclosing backticks added.
 QString sqlEscapeIdentifier(const QString &name);
+// `name`: the name between backticks, every backtick inside doubled; safe for any name.
+QString quoteName(const QString &name);
+// `database`.`table`, both quoted as quoteName does; an empty database gives ``.`table`.
+QString quoteTable(const QString &database, const QString &table);
 // The body of a single-quoted string literal with backslash escapes, without the quotes. Read
 // right only where backslashes escape, that is not under the sql_mode NO_BACKSLASH_ESCAPES: for
 // dump text after writeDumpPreamble, which sets the mode. Other SQL takes its literals from

@@ -9,11 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 // MariaDB says VIRTUAL/STORED/PERSISTENT GENERATED (MySQL 8 also has DEFAULT_GENERATED for
 // expression defaults, which are ordinary columns), and ROW START/ROW END for the period
 // columns of system-versioned tables.
@@ -53,7 +48,7 @@ QString storedColumnList(const QList<StoredColumn> &columns)
     for (const StoredColumn &column : columns) {
         if (!list.isEmpty())
             list += u", "_s;
-        list += quoted(column.name);
+        list += quoteName(column.name);
     }
     return list;
 }
@@ -64,7 +59,7 @@ QString exactColumnsList(const QList<StoredColumn> &columns)
     for (const StoredColumn &column : columns) {
         if (!list.isEmpty())
             list += u", "_s;
-        const QString name = quoted(column.name);
+        const QString name = quoteName(column.name);
         // Adding a double zero makes the value a double, exactly, and keeps NULL.
         if (column.dataType.compare("float"_L1, Qt::CaseInsensitive) == 0)
             list += name + u" + 0e0 AS "_s + name;
@@ -77,8 +72,7 @@ QString exactColumnsList(const QList<StoredColumn> &columns)
 QString exactRowsSelect(const QString &database, const QString &table,
                         const QList<StoredColumn> &columns)
 {
-    return u"SELECT %1 FROM %2.%3"_s.arg(exactColumnsList(columns), quoted(database),
-                                         quoted(table));
+    return u"SELECT %1 FROM %2"_s.arg(exactColumnsList(columns), quoteTable(database, table));
 }
 
 QString rowReadingSessionStatement()

@@ -11,11 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString quotedName(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 bool isWord(QStringView text, const SqlToken &token, QStringView word)
 {
     return token.kind == SqlToken::Kind::Word &&
@@ -74,14 +69,14 @@ QString writeTableTriggers(DatabaseBridge &server, const QString &database, cons
         return names.error;
     for (const QList<QVariant> &row : names.rows) {
         const QString trigger = row.value(0).toString();
-        const QueryResult created = server.executeNativeQuerySync(
-            u"SHOW CREATE TRIGGER %1.%2"_s.arg(quotedName(database), quotedName(trigger)));
+        const QueryResult created = server.executeNativeQuerySync(u"SHOW CREATE TRIGGER "_s +
+                                                                  quoteTable(database, trigger));
         if (!created.error.isEmpty())
             return created.error;
         const QList<QVariant> shown = created.rows.value(0);
         const QString statement = shown.value(2).toString();
         if (statement.isEmpty())
-            return u"The server gave no statement for the trigger %1."_s.arg(quotedName(trigger));
+            return u"The server gave no statement for the trigger %1."_s.arg(quoteName(trigger));
         // The trigger is made again under the sql_mode it was made with, which it keeps: it
         // decides how its body reads and how it runs.
         out << "SET @saved_sql_mode = @@SESSION.sql_mode;" << lineEnd

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 QString dropDatabaseStatement(const QString &database)
 {
-    return u"DROP DATABASE `%1`"_s.arg(sqlEscapeIdentifier(database));
+    return u"DROP DATABASE "_s + quoteName(database);
 }
 
 QFuture<StatusResult> dropDatabase(DatabaseBridge *bridge, const QString &database)

@@ -1,22 +1,47 @@
 #include "DatabasePageStyle.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 
 #include <QString>
 
-QString databaseInfoViewStyleSheet()
+namespace {
+
+// The toolbar's and the status bar's buttons: flat until hovered; the status bar's stay lit
+// while checked.
+QString buttonsStyleSheet()
+{
+    using namespace AppTheme;
+    const ButtonLook flat = {.color = textPrimary,
+                             .border = solidBorder(QStringLiteral("transparent")),
+                             .padding = QStringLiteral("3px 8px"),
+                             .radius = 3,
+                             .fontSize = 12};
+    ButtonLook statusFlat = flat;
+    statusFlat.padding = QStringLiteral("2px 8px");
+    return buttonStyleSheet({.selector = QStringLiteral("QWidget#dbInfoToolbar QToolButton"),
+                             .normal = flat,
+                             .hover = {.background = bgHover, .color = textPrimary},
+                             .pressed = {.background = bgControl},
+                             .menuIndicator = QStringLiteral("image: none;")}) +
+           u' ' +
+           buttonStyleSheet({.selector = QStringLiteral("QWidget#dbInfoStatusBar QToolButton"),
+                             .normal = statusFlat,
+                             .hover = {.background = bgHover},
+                             .pressed = {.background = bgControl},
+                             .checked = {.background = selectionBg,
+                                         .color = selectionText,
+                                         .border = solidBorder(QLatin1String(borderFocus))}});
+}
+
+QString panelsStyleSheet()
 {
     using namespace AppTheme;
     return QStringLiteral(
                "QWidget#dbInfoToolbar { background-color: %2; border-bottom: 1px solid %3; } "
-               "QWidget#dbInfoToolbar QToolButton {   color: %4; border: 1px solid transparent; "
-               "padding: 3px 8px;   font-size: 12px; border-radius: 3px; } "
-               "QWidget#dbInfoToolbar QToolButton:hover { background-color: %10; color: %4; } "
-               "QWidget#dbInfoToolbar QToolButton:pressed { background-color: %11; } "
-               "QWidget#dbInfoToolbar QToolButton::menu-indicator { image: none; } "
                "QLineEdit#dbInfoSearch {   background-color: %1; color: %4; border: 1px solid "
-               "%12;   border-radius: 12px; padding: 2px 10px; font-size: 12px; } "
-               "QLineEdit#dbInfoSearch:focus { border: 1px solid %13; background-color: %7; } "
+               "%10;   border-radius: 12px; padding: 2px 10px; font-size: 12px; } "
+               "QLineEdit#dbInfoSearch:focus { border: 1px solid %11; background-color: %7; } "
                "QTableWidget#dbInfoTableList { background-color: %1; color: %4; gridline-color: "
                "%3; outline: none; } QTableWidget#dbInfoTableList::item { padding: 2px 5px; "
                "border: none; } QTableWidget#dbInfoTableList::item:focus { border: none; "
@@ -31,13 +56,7 @@ QString databaseInfoViewStyleSheet()
                "QScrollBar::add-line:vertical, QTableWidget#dbInfoTableList "
                "QScrollBar::sub-line:vertical { height: 0px; } QGraphicsView#dbInfoDiagram { "
                "background-color: %1; border: none; } QWidget#dbInfoStatusBar { "
-               "background-color: %1; color: %8; border-top: 1px solid %3; } "
-               "QWidget#dbInfoStatusBar QToolButton {   color: %4; border: 1px solid "
-               "transparent; padding: 2px 8px;   font-size: 12px; border-radius: 3px; } "
-               "QWidget#dbInfoStatusBar QToolButton:hover { background-color: %10; } "
-               "QWidget#dbInfoStatusBar QToolButton:pressed { background-color: %11; } "
-               "QWidget#dbInfoStatusBar QToolButton:checked {   background-color: %5; color: %6; "
-               "border: 1px solid %13; } ")
+               "background-color: %1; color: %8; border-top: 1px solid %3; } ")
         .arg(QString(bgBase))
         .arg(QString(bgSurface))
         .arg(QString(border))
@@ -47,8 +66,13 @@ QString databaseInfoViewStyleSheet()
         .arg(QString(bgPanel))
         .arg(QString(textMuted))
         .arg(QString(borderLight))
-        .arg(QString(bgHover))
-        .arg(QString(bgControl))
         .arg(QString(borderLight))
         .arg(QLatin1String(borderFocus));
+}
+
+} // namespace
+
+QString databaseInfoViewStyleSheet()
+{
+    return panelsStyleSheet() + buttonsStyleSheet();
 }

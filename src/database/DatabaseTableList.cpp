@@ -127,8 +127,7 @@ QList<QList<QVariant>> matchTableMetadata(const QStringList &names,
 TableListing readTableListing(BridgeSession &session, const QString &db)
 {
     TableListing listing;
-    const QueryResult tables =
-        session.query(QStringLiteral("SHOW TABLES FROM `%1`").arg(sqlEscapeIdentifier(db)));
+    const QueryResult tables = session.query(QStringLiteral("SHOW TABLES FROM ") + quoteName(db));
     if (!tables.error.isEmpty()) {
         listing.error = tables.error;
         return listing;

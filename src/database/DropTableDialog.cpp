@@ -1,6 +1,7 @@
 #include "DropTableDialog.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,17 +37,28 @@ QString confirmStyle()
 
 QString deleteStyle()
 {
-    return uR"(QPushButton { background-color: %1; color: white; padding: 6px 20px; border: none; border-radius: 4px; font-weight: bold; font-size: 12px; } QPushButton:hover { background-color: %2; } QPushButton:disabled { background-color: %3; color: %4; border: 1px solid %5; })"_s
-        .arg(QLatin1StringView(AppTheme::danger), QLatin1StringView(AppTheme::dangerLight),
-             QString(AppTheme::border), QString(AppTheme::textMuted),
-             QString(AppTheme::borderLight));
+    return buttonStyleSheet({.normal = {.background = AppTheme::danger,
+                                        .color = u"white"_s,
+                                        .border = u"none"_s,
+                                        .padding = u"6px 20px"_s,
+                                        .radius = 4,
+                                        .fontSize = 12,
+                                        .bold = true},
+                             .hover = {.background = AppTheme::dangerLight},
+                             .disabled = {.background = AppTheme::border,
+                                          .color = AppTheme::textMuted,
+                                          .border = solidBorder(AppTheme::borderLight)}});
 }
 
 QString cancelStyle()
 {
-    return uR"(QPushButton { background-color: %1; color: %2; padding: 6px 14px; border: 1px solid %3; border-radius: 4px; font-size: 12px; } QPushButton:hover { background-color: %4; })"_s
-        .arg(QString(AppTheme::bgControl), QString(AppTheme::textPrimary),
-             QString(AppTheme::borderLight), QString(AppTheme::bgHover));
+    return buttonStyleSheet({.normal = {.background = AppTheme::bgControl,
+                                        .color = AppTheme::textPrimary,
+                                        .border = solidBorder(AppTheme::borderLight),
+                                        .padding = u"6px 14px"_s,
+                                        .radius = 4,
+                                        .fontSize = 12},
+                             .hover = {.background = AppTheme::bgHover}});
 }
 
 } // namespace

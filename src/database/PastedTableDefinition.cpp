@@ -130,9 +130,7 @@ PastedTableDefinition checkPastedCreateTable(const QString &createSql, const QSt
 QString pastedCreateTableStatement(const QString &database, const QString &targetName,
                                    const PastedTableDefinition &definition)
 {
-    return u"CREATE TABLE `%1`.`%2` "_s.arg(sqlEscapeIdentifier(database),
-                                            sqlEscapeIdentifier(targetName)) +
-           definition.definition;
+    return u"CREATE TABLE "_s + quoteTable(database, targetName) + u' ' + definition.definition;
 }
 
 QList<QString> foreignKeyNames(const PastedTableDefinition &definition)
@@ -155,7 +153,7 @@ PastedTableDefinition renameForeignKeys(const PastedTableDefinition &definition,
         if (newName == newNames.cend())
             continue;
         rebuilt += QStringView(text).sliced(copied, token.start - copied);
-        rebuilt += u'`' + sqlEscapeIdentifier(*newName) + u'`';
+        rebuilt += quoteName(*newName);
         copied = token.start + token.length;
     }
     renamed.definition = rebuilt + QStringView(text).sliced(copied);

@@ -20,11 +20,6 @@ using CellKind = TableClipboardWriter::CellKind;
 // CREATE TABLE statements as a paste reads them, whatever sql_mode this server has.
 const QString kSessionSettings = u"SET SESSION sql_mode = '', sql_quote_show_create = 1"_s;
 
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 CellKind cellKind(DatabaseBridge::RawFieldKind raw, const QString &dataType)
 {
     switch (raw) {
@@ -116,7 +111,7 @@ JobOutcome CopyRun::run()
 QString CopyRun::copyTable(const QString &table)
 {
     const QueryResult shown = m_server->executeNativeQuerySync(
-        u"SHOW CREATE TABLE %1.%2"_s.arg(quoted(m_request.database), quoted(table)));
+        u"SHOW CREATE TABLE "_s + quoteTable(m_request.database, table));
     if (!shown.error.isEmpty())
         return u"%1 could not be read: %2"_s.arg(table, shown.error);
     if (shown.rows.isEmpty())

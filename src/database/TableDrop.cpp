@@ -22,7 +22,7 @@ using Mode = DropTableDialog::ForeignKeyChecks;
 
 QString dropStatement(const QString &database, const QString &table)
 {
-    return u"DROP TABLE `%1`.`%2`"_s.arg(sqlEscapeIdentifier(database), sqlEscapeIdentifier(table));
+    return u"DROP TABLE "_s + quoteTable(database, table);
 }
 
 // The choice of the dialog, or nothing when the user did not confirm.

@@ -17,22 +17,12 @@ namespace {
 
 constexpr int kTableKind = 2; // the connection tree's kind of table items
 
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 } // namespace
-
-QString qualifiedTableName(const QString &db, const QString &table)
-{
-    return quoted(db) + u'.' + quoted(table);
-}
 
 QString createTableStatement(const QString &db, const QString &table)
 {
     return u"CREATE TABLE %1 (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY)"_s.arg(
-        qualifiedTableName(db, table));
+        quoteTable(db, table));
 }
 
 QStringList duplicateNameCandidates(const QString &source)
@@ -113,7 +103,7 @@ QList<TableFailure> truncateTables(BridgeSession &session, const QString &db,
     QList<TableFailure> failures;
     for (const QString &table : tables) {
         const StatusResult truncated =
-            session.update(u"TRUNCATE TABLE "_s + qualifiedTableName(db, table));
+            session.update(u"TRUNCATE TABLE "_s + quoteTable(db, table));
         if (!truncated.ok())
             failures.append({table, truncated.error});
     }
@@ -134,15 +124,15 @@ QString copyRows(BridgeSession &session, const QString &db, const QString &sourc
         return u"No columns found for %1."_s.arg(source);
     return session
         .update(u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s.arg(
-            qualifiedTableName(db, copyName), columns, qualifiedTableName(db, source)))
+            quoteTable(db, copyName), columns, quoteTable(db, source)))
         .error;
 }
 
 StatusResult createCopy(BridgeSession &session, const QString &db, const QString &source,
                         const QString &copyName)
 {
-    return session.update(u"CREATE TABLE %1 LIKE %2"_s.arg(qualifiedTableName(db, copyName),
-                                                           qualifiedTableName(db, source)));
+    return session.update(
+        u"CREATE TABLE %1 LIKE %2"_s.arg(quoteTable(db, copyName), quoteTable(db, source)));
 }
 
 } // namespace
@@ -194,7 +184,7 @@ QList<QString> dropTables(DatabaseBridge &server, const QString &db, const QList
     QList<QString> remaining;
     for (const QString &table : tables) {
         const StatusResult dropped =
-            server.executeUpdateResultSync(u"DROP TABLE "_s + qualifiedTableName(db, table), {});
+            server.executeUpdateResultSync(u"DROP TABLE "_s + quoteTable(db, table), {});
         if (!dropped.ok()) {
             if (remaining.isEmpty())
                 *error = dropped.error;

@@ -17,8 +17,6 @@ class QTreeWidgetItem;
 // server work takes the connection held as one unit (DatabaseBridge::runExclusive); every name
 // is escaped, whatever it holds.
 
-// `db`.`table`, both escaped.
-QString qualifiedTableName(const QString &db, const QString &table);
 QString createTableStatement(const QString &db, const QString &table);
 
 // The names a copy of `source` may get, in the order they are tried: source_copy, then

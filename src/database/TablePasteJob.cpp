@@ -30,24 +30,14 @@ const QString kSessionSettings =
     u"SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO', time_zone = '+00:00', "
     "foreign_key_checks = 0"_s;
 
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
-QString qualified(const QString &database, const QString &table)
-{
-    return quoted(database) + u'.' + quoted(table);
-}
-
 QString insertPrefix(const QString &database, const QString &table, const QList<QString> &columns)
 {
-    QString prefix = u"INSERT INTO "_s + qualified(database, table);
+    QString prefix = u"INSERT INTO "_s + quoteTable(database, table);
     if (!columns.isEmpty()) {
         QList<QString> names;
         names.reserve(columns.size());
         for (const QString &column : columns)
-            names.append(quoted(column));
+            names.append(quoteName(column));
         prefix += u" ("_s + names.join(u", "_s) + u')';
     }
     return prefix + u" VALUES "_s;

@@ -7,7 +7,6 @@ using namespace Qt::StringLiterals;
 QString renameTableStatement(const QString &database, const QString &oldName,
                              const QString &newName)
 {
-    const QString db = sqlEscapeIdentifier(database);
-    return u"RENAME TABLE `%1`.`%2` TO `%1`.`%3`"_s.arg(db, sqlEscapeIdentifier(oldName),
-                                                        sqlEscapeIdentifier(newName));
+    return u"RENAME TABLE %1 TO %2"_s.arg(quoteTable(database, oldName),
+                                          quoteTable(database, newName));
 }

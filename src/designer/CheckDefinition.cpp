@@ -3,7 +3,6 @@
 #include "BridgeSession.h"
 #include "ColumnDefinition.h"
 #include "ColumnReferences.h"
-#include "DesignerSqlText.h"
 #include "QueryResult.h"
 #include "SqlTextHelpers.h"
 
@@ -143,7 +142,7 @@ DesignClauses checkClauses(const QList<CheckDefinition> &allLoaded,
 
     DesignClauses clauses;
     for (const QString &name : std::as_const(dropped))
-        clauses.drops.append("DROP CONSTRAINT "_L1 + quotedIdentifier(name));
+        clauses.drops.append("DROP CONSTRAINT "_L1 + quoteName(name));
     for (const CheckDefinition &row : edited) {
         if (row.name.isEmpty() || row.expression.isEmpty())
             continue;
@@ -156,7 +155,7 @@ DesignClauses checkClauses(const QList<CheckDefinition> &allLoaded,
                 continue;
         }
         clauses.adds.append("ADD CONSTRAINT %1 CHECK %2"_L1.arg(
-            quotedIdentifier(check.name), formatCheckExpression(check.expression)));
+            quoteName(check.name), formatCheckExpression(check.expression)));
     }
     return clauses;
 }

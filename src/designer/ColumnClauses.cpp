@@ -11,11 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 // Positions (into `sequence`) of one longest strictly increasing subsequence.
 QSet<int> longestIncreasingRun(const QList<int> &sequence)
 {
@@ -60,7 +55,7 @@ QSet<int> rowsInPlace(const QHash<QString, int> &loadedIndex, const QList<Column
 
 QString position(const QList<ColumnDefinition> &rows, int row)
 {
-    return row == 0 ? u" FIRST"_s : " AFTER "_L1 + quoted(rows.at(row - 1).name);
+    return row == 0 ? u" FIRST"_s : " AFTER "_L1 + quoteName(rows.at(row - 1).name);
 }
 
 // `wanted` is `loaded` with another comment, and neither carries a check of its own.
@@ -108,7 +103,7 @@ ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
             continue;
         key.insert(row.serverName);
         newKeyColumn = newKeyColumn || row.serverName.isEmpty();
-        keyColumns.append(quoted(row.name));
+        keyColumns.append(quoteName(row.name));
     }
     if (newKeyColumn || key != loadedKey) {
         if (!loadedKey.isEmpty())
@@ -117,7 +112,7 @@ ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
             clauses.adds.append("ADD PRIMARY KEY ("_L1 + keyColumns.join(", "_L1) + u')');
     }
     for (const QString &name : std::as_const(dropped))
-        clauses.drops.append("DROP COLUMN "_L1 + quoted(name));
+        clauses.drops.append("DROP COLUMN "_L1 + quoteName(name));
     clauses.commentsOnly = clauses.drops.isEmpty() && clauses.adds.isEmpty();
 
     const QSet<int> inPlace = rowsInPlace(loadedIndex, rows);
@@ -139,8 +134,8 @@ ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
             continue;
         clauses.commentsOnly = clauses.commentsOnly && !moves && before != loaded.cend() &&
                                setsCommentOnly(*before, column);
-        clauses.columns.append("CHANGE COLUMN "_L1 + quoted(column.serverName) + u' ' + definition +
-                               (moves ? position(rows, row) : QString()));
+        clauses.columns.append("CHANGE COLUMN "_L1 + quoteName(column.serverName) + u' ' +
+                               definition + (moves ? position(rows, row) : QString()));
     }
     return clauses;
 }

@@ -200,7 +200,7 @@ QString defaultSqlFromText(const QString &text)
 
 QString columnDefinitionSql(const ColumnDefinition &column)
 {
-    QString sql = quotedIdentifier(column.name) + u' ' + column.type;
+    QString sql = quoteName(column.name) + u' ' + column.type;
     if (!column.length.isEmpty())
         sql += u'(' + column.length + u')';
     if (column.isUnsigned)

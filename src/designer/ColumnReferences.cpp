@@ -1,6 +1,6 @@
 #include "ColumnReferences.h"
 
-#include "DesignerSqlText.h"
+#include "SqlTextHelpers.h"
 
 #include <QHash>
 
@@ -142,7 +142,7 @@ QString rewriteConstraintFields(const QString &fields, const QMap<QString, QStri
             abandoned = true;
             return false;
         }
-        entries.append(quotedIdentifier(nameChanges.value(entry.name, entry.name)) + entry.tail);
+        entries.append(quoteName(nameChanges.value(entry.name, entry.name)) + entry.tail);
         return true;
     });
     return abandoned ? QString() : entries.join(QLatin1String(", "));
@@ -192,7 +192,7 @@ QString rewriteCheckExpression(const QString &expression, const QMap<QString, QS
         const auto renamed = newNames.constFind(nameKey(name));
         if (renamed != newNames.cend()) {
             rewritten += QStringView(expression).mid(copied, start - copied);
-            rewritten += quotedIdentifier(renamed.value());
+            rewritten += quoteName(renamed.value());
             copied = start + length;
         }
         return true;

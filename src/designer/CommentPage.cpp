@@ -115,9 +115,8 @@ void CommentPage::updateTableComment()
     // statement at every "?", and names may hold one. COMMENT takes no hex literal, so a
     // backslash is written as an escape (read as meant unless the session runs
     // NO_BACKSLASH_ESCAPES).
-    const QString sql = u"ALTER TABLE `%1`.`%2` COMMENT = '%3'"_s.arg(
-        sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table),
-        escapeSqlStringContents(comment));
+    const QString sql = u"ALTER TABLE %1 COMMENT = '%2'"_s.arg(quoteTable(m_database, m_table),
+                                                               escapeSqlStringContents(comment));
     // The page takes no edit until the server has answered; the window goes on meanwhile.
     setEnabled(false);
     whenFinished(

@@ -2,7 +2,6 @@
 
 #include "BridgeSession.h"
 #include "ColumnClauses.h"
-#include "DesignerSqlText.h"
 #include "QueryResult.h"
 #include "SqlTextHelpers.h"
 #include "TriggerOrder.h"
@@ -167,7 +166,7 @@ QString TriggerChangeRunner::enterDatabase()
     const QVariant name = current.rows.value(0).value(0);
     if (name.isValid() && name.toString() == m_plan.database)
         return {};
-    if (const StatusResult used = m_session.update("USE "_L1 + quotedIdentifier(m_plan.database));
+    if (const StatusResult used = m_session.update("USE "_L1 + quoteName(m_plan.database));
         !used.ok())
         return used.error;
     m_previousDatabase = name.toString();
@@ -180,7 +179,7 @@ QString TriggerChangeRunner::leaveDatabase()
 {
     if (!m_previousDatabase || m_previousDatabase->isEmpty())
         return {};
-    const StatusResult used = m_session.update("USE "_L1 + quotedIdentifier(*m_previousDatabase));
+    const StatusResult used = m_session.update("USE "_L1 + quoteName(*m_previousDatabase));
     if (used.ok())
         return {};
     return "The connection's current database could not be set back to `%1`:\n%2"_L1.arg(
@@ -310,7 +309,7 @@ SavePlan composeSavePlan(const QString &database, const QString &table,
 
 QString alterTableSql(const QString &database, const QString &table, const QList<QString> &clauses)
 {
-    return "ALTER TABLE "_L1 + quotedIdentifier(database) + u'.' + quotedIdentifier(table) + u' ' +
+    return "ALTER TABLE "_L1 + quoteName(database) + u'.' + quoteName(table) + u' ' +
            clauses.join(", "_L1);
 }
 

@@ -4,8 +4,6 @@
 
 // SQL text that every page of the designer writes.
 
-// `name` between backticks, a backtick inside doubled: safe for any name.
-QString quotedIdentifier(const QString &name);
 // The string after COMMENT. COMMENT takes a plain quoted string only (no hex literal), so a
 // backslash is written as an escape, which the server reads as meant unless the session runs
 // NO_BACKSLASH_ESCAPES.

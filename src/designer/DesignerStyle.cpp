@@ -1,6 +1,7 @@
 #include "DesignerStyle.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,11 +48,14 @@ QString designerTopBarStyleSheet()
 QString designerToolButtonStyleSheet()
 {
     using namespace AppTheme;
-    return u"QToolButton { color: %1; border: none; padding: 4px 8px; font-size: 12px; "
-           "border-radius: 4px; } "
-           "QToolButton:hover { background-color: %2; color: %3; } "
-           "QToolButton:pressed { background-color: %4; color: %3; }"_s.arg(
-               QString(textPrimary), QString(bgHover), QString(textWhite), QString(accent));
+    return buttonStyleSheet({.selector = u"QToolButton"_s,
+                             .normal = {.color = textPrimary,
+                                        .border = u"none"_s,
+                                        .padding = u"4px 8px"_s,
+                                        .radius = 4,
+                                        .fontSize = 12},
+                             .hover = {.background = bgHover, .color = textWhite},
+                             .pressed = {.background = accent, .color = textWhite}});
 }
 
 QString designerSeparatorStyleSheet()
@@ -77,12 +81,15 @@ QString designerCommentTextAreaStyle()
 QString designerPrimaryButtonStyle()
 {
     using namespace AppTheme;
-    return u"QPushButton { background: %1; color: %2; border: none; border-radius: 4px; "
-           "padding: 4px 16px; font-size: 12px; } QPushButton:hover { background: %3; } "
-           "QPushButton:pressed { background: %4; } "
-           "QPushButton:disabled { background: %5; color: %6; }"_s.arg(
-               QString(accent), QString(textWhite), QString(accentHover), QString(accentPress),
-               QString(bgControl), QString(textDisabled));
+    return buttonStyleSheet({.normal = {.background = accent,
+                                        .color = textWhite,
+                                        .border = u"none"_s,
+                                        .padding = u"4px 16px"_s,
+                                        .radius = 4,
+                                        .fontSize = 12},
+                             .hover = {.background = accentHover},
+                             .pressed = {.background = accentPress},
+                             .disabled = {.background = bgControl, .color = textDisabled}});
 }
 
 QString designerOptionsFormLabelStyle()

@@ -1,7 +1,6 @@
 #include "ForeignKeyDefinition.h"
 
 #include "ColumnReferences.h"
-#include "DesignerSqlText.h"
 #include "QueryResult.h"
 #include "SqlTextHelpers.h"
 
@@ -18,14 +17,14 @@ QString referencedColumnText(const QString &name)
     const bool plain =
         !name.isEmpty() && !name.contains(u',') && !name.contains(u'`') &&
         std::none_of(name.cbegin(), name.cend(), [](const QChar c) { return c.isSpace(); });
-    return plain ? name : quotedIdentifier(name);
+    return plain ? name : quoteName(name);
 }
 
 QString quotedColumnList(const QString &fields)
 {
     QList<QString> names = parseFieldColumns(fields);
     for (QString &name : names)
-        name = quotedIdentifier(name);
+        name = quoteName(name);
     return names.join(", "_L1);
 }
 
@@ -41,14 +40,13 @@ bool foreignKeyChanged(const ForeignKeyDefinition &loaded, const ForeignKeyDefin
 QString addForeignKeyClause(const ForeignKeyDefinition &key, const QString &fields)
 {
     return "ADD CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3.%4 (%5) ON DELETE %6 ON UPDATE %7"_L1
-        .arg(quotedIdentifier(key.name), fields, quotedIdentifier(key.refSchema),
-             quotedIdentifier(key.refTable), quotedColumnList(key.refFields), key.onDelete,
-             key.onUpdate);
+        .arg(quoteName(key.name), fields, quoteName(key.refSchema), quoteName(key.refTable),
+             quotedColumnList(key.refFields), key.onDelete, key.onUpdate);
 }
 
 QString dropForeignKeyClause(const QString &name)
 {
-    return "DROP FOREIGN KEY "_L1 + quotedIdentifier(name);
+    return "DROP FOREIGN KEY "_L1 + quoteName(name);
 }
 
 // Constraint names compare without letter case on the server.
@@ -98,7 +96,7 @@ QList<ForeignKeyDefinition> readForeignKeyDefinitions(const QueryResult &result)
         ForeignKeyDefinition &key = keys.last();
         if (!key.fields.isEmpty())
             key.fields += ", "_L1;
-        key.fields += quotedIdentifier(row.at(1).toString());
+        key.fields += quoteName(row.at(1).toString());
         if (!key.refFields.isEmpty())
             key.refFields += u',';
         key.refFields += referencedColumnText(row.at(4).toString());

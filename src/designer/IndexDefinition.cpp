@@ -3,6 +3,7 @@
 #include "ColumnReferences.h"
 #include "DesignerSqlText.h"
 #include "QueryResult.h"
+#include "SqlTextHelpers.h"
 
 #include <QHash>
 #include <QVariant>
@@ -52,7 +53,7 @@ QString addIndexClause(const IndexDefinition &index, const QString &fields)
         clause += "SPATIAL INDEX "_L1;
     else
         clause += "INDEX "_L1;
-    clause += quotedIdentifier(index.name) + " ("_L1 + fields + u')';
+    clause += quoteName(index.name) + " ("_L1 + fields + u')';
     if (indexKindHasMethod(index.kind) && !index.method.isEmpty())
         clause += " USING "_L1 + index.method;
     if (!index.comment.isEmpty())
@@ -62,7 +63,7 @@ QString addIndexClause(const IndexDefinition &index, const QString &fields)
 
 QString dropIndexClause(const QString &name)
 {
-    return "DROP INDEX "_L1 + quotedIdentifier(name);
+    return "DROP INDEX "_L1 + quoteName(name);
 }
 
 } // namespace
@@ -84,7 +85,7 @@ bool indexKindHasMethod(const QString &kind)
 
 QString indexesQuery(const QString &database, const QString &table)
 {
-    return "SHOW INDEX FROM "_L1 + quotedIdentifier(database) + u'.' + quotedIdentifier(table);
+    return "SHOW INDEX FROM "_L1 + quoteName(database) + u'.' + quoteName(table);
 }
 
 QList<IndexDefinition> readIndexDefinitions(const QueryResult &result)
@@ -120,7 +121,7 @@ QList<IndexDefinition> readIndexDefinitions(const QueryResult &result)
             found = indexOfName.insert(keyName, indexes.size());
             indexes.append(index);
         }
-        QString entry = quotedIdentifier(cell(u"COLUMN_NAME"_s).toString());
+        QString entry = quoteName(cell(u"COLUMN_NAME"_s).toString());
         const QVariant subPart = cell(u"SUB_PART"_s);
         if (subPart.isValid() && !subPart.toString().isEmpty())
             entry += u'(' + subPart.toString() + u')';

@@ -1,9 +1,10 @@
 #include "IndexFieldDialog.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "ColumnReferences.h"
-#include "DesignerSqlText.h"
 #include "DesignerStyle.h"
+#include "SqlTextHelpers.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -35,8 +36,12 @@ QString gridStyleSheet()
 
 QString dialogButtonStyleSheet(const QString &background, const QString &hover)
 {
-    return u"QPushButton { background: %1; color: white; border: none; padding: 6px 12px; "
-           "border-radius: 3px; } QPushButton:hover { background: %2; }"_s.arg(background, hover);
+    return buttonStyleSheet({.normal = {.background = background,
+                                        .color = u"white"_s,
+                                        .border = u"none"_s,
+                                        .padding = u"6px 12px"_s,
+                                        .radius = 3},
+                             .hover = {.background = hover}});
 }
 
 QString unescapeName(const QString &quotedBody)
@@ -81,9 +86,9 @@ IndexFieldDialog::IndexFieldDialog(const QString &fields, const QList<QString> &
         button->setIcon(designerToolbarIcon(QString::fromLatin1(icon), 14));
         button->setIconSize(QSize(14, 14));
         button->setAutoRaise(true);
-        button->setStyleSheet(
-            u"QToolButton { padding: 4px; border-radius: 3px; } "
-            "QToolButton:hover { background-color: %1; }"_s.arg(QString(AppTheme::bgHover)));
+        button->setStyleSheet(buttonStyleSheet({.selector = u"QToolButton"_s,
+                                                .normal = {.padding = u"4px"_s, .radius = 3},
+                                                .hover = {.background = AppTheme::bgHover}}));
         connect(button, &QToolButton::clicked, this, slot);
         tools->addWidget(button);
     }
@@ -193,7 +198,7 @@ QString IndexFieldDialog::getResult() const
 {
     QList<QString> entries;
     for (int row = 0; row < m_grid->rowCount(); ++row) {
-        QString entry = quotedIdentifier(columnCombo(row)->currentText());
+        QString entry = quoteName(columnCombo(row)->currentText());
         const QString sub = subPart(row);
         if (!sub.isEmpty())
             entry += u'(' + sub + u')';

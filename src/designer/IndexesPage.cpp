@@ -1,6 +1,7 @@
 #include "IndexesPage.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "ColumnReferences.h"
 #include "DatabaseBridge.h"
 #include "DesignerGridWidths.h"
@@ -29,9 +30,12 @@ QString fieldsEditStyleSheet()
 
 QString fieldsButtonStyleSheet()
 {
-    return u"QToolButton { background: %1; color: white; border: none; padding: 0px 4px; } "
-           "QToolButton:hover { background: %2; }"_s.arg(QString(AppTheme::bgControl),
-                                                         QString(AppTheme::border));
+    return buttonStyleSheet({.selector = u"QToolButton"_s,
+                             .normal = {.background = AppTheme::bgControl,
+                                        .color = u"white"_s,
+                                        .border = u"none"_s,
+                                        .padding = u"0px 4px"_s},
+                             .hover = {.background = AppTheme::border}});
 }
 
 QString cellText(const QTableWidget *grid, int row, int column)

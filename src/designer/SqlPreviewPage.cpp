@@ -34,8 +34,7 @@ void SqlPreviewPage::loadSqlPreview()
 {
     if (!m_bridge)
         return;
-    const QString sql = u"SHOW CREATE TABLE `%1`.`%2`"_s.arg(sqlEscapeIdentifier(m_database),
-                                                             sqlEscapeIdentifier(m_table));
+    const QString sql = u"SHOW CREATE TABLE "_s + quoteTable(m_database, m_table);
     m_loads->watch<QueryResult>(m_bridge->executeNativeQuery(sql), this,
                                 [this](const QueryResult &result) { applyPreview(result); });
 }

@@ -12,11 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 const TriggerDefinition *findByServerName(const QList<TriggerDefinition> &triggers,
                                           const QString &serverName)
 {
@@ -151,7 +146,7 @@ TriggerDefinition createdTrigger(const TriggerChange &change,
 
 QString dropTriggerSql(const QString &database, const QString &name)
 {
-    return "DROP TRIGGER IF EXISTS "_L1 + quoted(database) + u'.' + quoted(name);
+    return "DROP TRIGGER IF EXISTS "_L1 + quoteTable(database, name);
 }
 
 QString createTriggerSql(const QString &table, const TriggerDefinition &trigger,
@@ -160,8 +155,8 @@ QString createTriggerSql(const QString &table, const TriggerDefinition &trigger,
     // Built by concatenation, so that nothing inside the statement is taken for a placeholder.
     return "CREATE "_L1 +
            (definer.isEmpty() ? QString() : "DEFINER="_L1 + definerSql(definer) + u' ') +
-           "TRIGGER "_L1 + quoted(trigger.name) + u' ' + trigger.timing + u' ' + trigger.event +
-           " ON "_L1 + quoted(table) + " FOR EACH ROW"_L1 +
+           "TRIGGER "_L1 + quoteName(trigger.name) + u' ' + trigger.timing + u' ' + trigger.event +
+           " ON "_L1 + quoteName(table) + " FOR EACH ROW"_L1 +
            (placement.isEmpty() ? QString() : u' ' + placement) + u'\n' + trigger.statement;
 }
 
@@ -170,6 +165,6 @@ QString definerSql(const QString &definer)
     // A user name may hold an "@"; a host name cannot.
     const qsizetype at = definer.lastIndexOf(u'@');
     if (at < 0 || at == definer.size() - 1)
-        return quoted(at < 0 ? definer : definer.left(at));
-    return quoted(definer.left(at)) + u'@' + quoted(definer.mid(at + 1));
+        return quoteName(at < 0 ? definer : definer.left(at));
+    return quoteName(definer.left(at)) + u'@' + quoteName(definer.mid(at + 1));
 }

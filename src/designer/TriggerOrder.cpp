@@ -50,9 +50,9 @@ QString TriggerOrder::placement(const QString &serverName, const TriggerDefiniti
     if (index < 0)
         return {};
     if (const QString next = nameAt(index, 1); !next.isEmpty())
-        return "PRECEDES `"_L1 + sqlEscapeIdentifier(next) + u'`';
+        return "PRECEDES "_L1 + quoteName(next);
     if (const QString previous = nameAt(index, -1); !previous.isEmpty())
-        return "FOLLOWS `"_L1 + sqlEscapeIdentifier(previous) + u'`';
+        return "FOLLOWS "_L1 + quoteName(previous);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "ConnectionTest.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
 
@@ -296,10 +297,6 @@ void ConnectionDialog::applyTheme()
             "border-radius: 4px; } "
             "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; "
             "padding: 0 5px; color: %8; } "
-            "QPushButton {   background-color: %3; color: %4; border: 1px solid %5;   "
-            "padding: 4px 10px; border-radius: 3px; min-width: 60px; font-size: 12px;} "
-            "QPushButton:hover { background-color: %10; border: 1px solid %5; } "
-            "QPushButton:pressed { background-color: %1; } "
             "QSpinBox::up-button {   subcontrol-origin: border; subcontrol-position: top right; "
             "width: 18px;   border: none; background: transparent; } "
             "QSpinBox::down-button {   subcontrol-origin: border; subcontrol-position: bottom "
@@ -313,7 +310,17 @@ void ConnectionDialog::applyTheme()
                  QString(AppTheme::bgControl), QString(AppTheme::textPrimary),
                  QString(AppTheme::borderLight), QLatin1String(AppTheme::borderFocus),
                  QString(AppTheme::border), QString(AppTheme::textMuted))
-            .arg(QString(AppTheme::bgHover), AppTheme::menuChevronResource()));
+            .arg(AppTheme::menuChevronResource()) +
+        buttonStyleSheet({.normal = {.background = AppTheme::bgControl,
+                                     .color = AppTheme::textPrimary,
+                                     .border = solidBorder(AppTheme::borderLight),
+                                     .padding = QStringLiteral("4px 10px"),
+                                     .radius = 3,
+                                     .fontSize = 12,
+                                     .minWidth = 60},
+                          .hover = {.background = AppTheme::bgHover,
+                                    .border = solidBorder(AppTheme::borderLight)},
+                          .pressed = {.background = AppTheme::bgSurface}}));
 
     if (!tabs)
         return;

@@ -6,6 +6,7 @@
 #include "RoutineTypePage.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "ThemeManager.h"
 
 FunctionWizard::FunctionWizard(const QString &database, DatabaseBridge *bridge, QWidget *parent)
@@ -65,18 +66,21 @@ void FunctionWizard::reloadTheme()
             "padding: 4px; font-weight: bold; }"
             "QComboBox { background-color: %5; color: %2; border: 1px solid %6; padding: 2px "
             "4px; border-radius: 2px; }"
-            "QPushButton { background-color: %11; color: %2; border: 1px solid %8; padding: 6px "
-            "15px; border-radius: 3px; }"
-            "QPushButton:hover { background-color: %12; border: 1px solid %6; }"
-            "QPushButton:pressed { background-color: %7; }"
-            "QTextEdit { background-color: %13; color: %2; border: 1px solid %6; font-family: "
-            "'Consolas', monospace; font-size: 12px; selection-background-color: %14; }")
+            "QTextEdit { background-color: %11; color: %2; border: 1px solid %6; font-family: "
+            "'Consolas', monospace; font-size: 12px; selection-background-color: %12; }")
             .arg(QString(AppTheme::bgBase), QString(AppTheme::textPrimary),
                  QLatin1String(AppTheme::accent), QString(AppTheme::textMuted),
                  QString(AppTheme::bgSurface), QString(AppTheme::border),
                  QLatin1String(AppTheme::accent), QString(AppTheme::borderLight),
                  QString(AppTheme::bgPanel))
-            .arg(QString(AppTheme::border), QString(AppTheme::bgControl),
-                 QString(AppTheme::bgHover), QString(AppTheme::bgDeep),
-                 QString(AppTheme::selectionBg)));
+            .arg(QString(AppTheme::border), QString(AppTheme::bgDeep),
+                 QString(AppTheme::selectionBg)) +
+        buttonStyleSheet(
+            {.normal = {.background = AppTheme::bgControl,
+                        .color = AppTheme::textPrimary,
+                        .border = solidBorder(AppTheme::borderLight),
+                        .padding = QStringLiteral("6px 15px"),
+                        .radius = 3},
+             .hover = {.background = AppTheme::bgHover, .border = solidBorder(AppTheme::border)},
+             .pressed = {.background = AppTheme::accent}}));
 }

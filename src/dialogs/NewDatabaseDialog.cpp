@@ -3,6 +3,7 @@
 #include "NewDatabaseSql.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "ThemeManager.h"
 
 #include <QComboBox>
@@ -80,18 +81,21 @@ void NewDatabaseDialog::applyTheme()
             "QTabBar::tab:selected { background: %1; color: %2; border-bottom: 2px solid %6; } "
             "QLabel { color: %2; } "
             "QLineEdit, QComboBox, QTextEdit { background-color: %7; color: %2; border: 1px solid "
-            "%3; border-radius: 3px; padding: 4px; } "
-            "QPushButton { background-color: %7; color: %2; border: 1px solid %3; padding: 6px "
-            "14px; border-radius: 3px; min-width: 70px; } "
-            "QPushButton:hover { background-color: %8; }")
+            "%3; border-radius: 3px; padding: 4px; } ")
             .arg(QString(AppTheme::bgBase))
             .arg(QString(AppTheme::textPrimary))
             .arg(QString(AppTheme::border))
             .arg(QString(AppTheme::bgPanel))
             .arg(QString(AppTheme::textMuted))
             .arg(QLatin1String(AppTheme::accent))
-            .arg(QString(AppTheme::bgControl))
-            .arg(QString(AppTheme::bgHover)));
+            .arg(QString(AppTheme::bgControl)) +
+        buttonStyleSheet({.normal = {.background = AppTheme::bgControl,
+                                     .color = AppTheme::textPrimary,
+                                     .border = solidBorder(AppTheme::border),
+                                     .padding = QStringLiteral("6px 14px"),
+                                     .radius = 3,
+                                     .minWidth = 70},
+                          .hover = {.background = AppTheme::bgHover}}));
     if (previewEdit) {
         previewEdit->setStyleSheet(
             QStringLiteral("font-family: Consolas, monospace; background-color: %1; color: %2; "

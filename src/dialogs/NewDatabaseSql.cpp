@@ -44,7 +44,7 @@ QString newDatabaseStatement(const QString &name, const QString &charset, const 
 {
     const QString separator =
         layout == StatementLayout::Lines ? QStringLiteral("\n") : QStringLiteral(" ");
-    QString sql = QStringLiteral("CREATE DATABASE `") + sqlEscapeIdentifier(name) + u'`';
+    QString sql = QStringLiteral("CREATE DATABASE ") + quoteName(name);
     if (!charset.isEmpty())
         sql += separator + QStringLiteral("CHARACTER SET ") + charset;
     if (!collation.isEmpty())

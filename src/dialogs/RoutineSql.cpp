@@ -5,17 +5,12 @@
 
 namespace {
 
-QString quotedName(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 QString parameterDefinition(const RoutineParameter &parameter, bool isProcedure)
 {
     QString definition;
     if (isProcedure)
         definition = parameter.mode + u' ';
-    definition += quotedName(parameter.name) + u' ' + parameter.type;
+    definition += quoteName(parameter.name) + u' ' + parameter.type;
     // No empty "()": the server refuses it, while a DECIMAL without a length is valid.
     if (routineTypeTakesLength(parameter.type) && !parameter.length.isEmpty())
         definition += u'(' + parameter.length + u')';
@@ -53,8 +48,8 @@ QString routineStatement(const QString &database, const QString &name, bool isPr
     QString sql =
         isProcedure ? QStringLiteral("CREATE PROCEDURE ") : QStringLiteral("CREATE FUNCTION ");
     if (!database.isEmpty())
-        sql += quotedName(database) + u'.';
-    sql += quotedName(name) + u'(';
+        sql += quoteName(database) + u'.';
+    sql += quoteName(name) + u'(';
 
     QStringList definitions;
     for (const RoutineParameter &parameter : parameters) {
@@ -80,12 +75,12 @@ StatusResult runRoutineStatement(BridgeSession &session, const QString &database
     // Empty when the session has no current database (or the question failed, in which case the
     // USE below reports why).
     const QString previous = session.scalar(QStringLiteral("SELECT DATABASE()")).value.toString();
-    if (const StatusResult used = session.update(QStringLiteral("USE ") + quotedName(database));
+    if (const StatusResult used = session.update(QStringLiteral("USE ") + quoteName(database));
         !used.ok())
         return used;
     const StatusResult created = session.update(sql);
     // The session goes back where it was, whatever became of the routine.
     if (!previous.isEmpty() && previous != database)
-        (void)session.update(QStringLiteral("USE ") + quotedName(previous));
+        (void)session.update(QStringLiteral("USE ") + quoteName(previous));
     return created;
 }

@@ -41,7 +41,7 @@ QueryResult runInDatabase(BridgeSession &session, const QString &database, const
     }
     QueryResult result;
     if (!database.isEmpty())
-        result = session.query(u"USE `"_s + sqlEscapeIdentifier(database) + u'`');
+        result = session.query(u"USE "_s + quoteName(database));
     if (result.error.isEmpty())
         result = session.query(sql);
     ticket.unit.store(0);

@@ -1,6 +1,7 @@
 #include "QueryWidgetStyle.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 
 using namespace AppTheme;
 
@@ -9,6 +10,36 @@ namespace {
 QString c(const char *fixedColour)
 {
     return QString::fromLatin1(fixedColour);
+}
+
+// The run and explain buttons: bold coloured text on a control-coloured button.
+QString actionButton(const char *textColour, const QString &more)
+{
+    return buttonStyleSheet({.selector = QStringLiteral("QToolButton"),
+                             .normal = {.background = bgControl,
+                                        .color = c(textColour),
+                                        .border = solidBorder(bgControl),
+                                        .padding = QStringLiteral("0px 10px"),
+                                        .radius = 3,
+                                        .fontSize = 11,
+                                        .bold = true,
+                                        .more = more},
+                             .hover = {.background = bgHover, .borderColor = borderLight}});
+}
+
+// The stop button: filled with `colour`; a button that can be pressed lights up under the mouse.
+QString stopButton(const QString &colour, const QString &padding, bool lightsUp)
+{
+    ButtonStyle style = {
+        .selector = QStringLiteral("QToolButton"),
+        .normal = {
+            .background = colour, .border = solidBorder(colour), .padding = padding, .radius = 3}};
+    if (lightsUp) {
+        style.hover = {.background = bgHover, .borderColor = borderLight};
+        style.hoverOnlyWhenEnabled = true;
+        style.disabled = {.more = QStringLiteral("opacity: 0.4;")};
+    }
+    return buttonStyleSheet(style);
 }
 
 } // namespace
@@ -43,45 +74,27 @@ QString picker()
 
 QString runButton()
 {
-    return QStringLiteral("QToolButton { color: %1; font-weight: bold; border: 1px solid %2; "
-                          "padding: 0px 10px; border-radius: 3px; background: %2; "
-                          "font-size: 11px; } "
-                          "QToolButton:hover { background-color: %3; border-color: %4; } ")
-        .arg(c(runGreen), QString(bgControl), QString(bgHover), QString(borderLight));
+    return actionButton(runGreen, QString());
 }
 
 QString explainButton()
 {
-    return QStringLiteral("QToolButton { color: %1; font-weight: bold; border: 1px solid %2; "
-                          "padding: 0px 10px; border-radius: 3px; background: %2; "
-                          "margin-left: 5px; font-size: 11px; } "
-                          "QToolButton:hover { background-color: %3; border-color: %4; } ")
-        .arg(c(explainCyan), QString(bgControl), QString(bgHover), QString(borderLight));
+    return actionButton(explainCyan, QStringLiteral("margin-left: 5px;"));
 }
 
 QString stopIdle()
 {
-    return QStringLiteral("QToolButton { background-color: %1; border: 1px solid %1; "
-                          "border-radius: 3px; padding: 0px 6px; } "
-                          "QToolButton:disabled { opacity: 0.4; } "
-                          "QToolButton:hover:enabled { background-color: %2; border-color: %3; }")
-        .arg(QString(bgControl), QString(bgHover), QString(borderLight));
+    return stopButton(bgControl, QStringLiteral("0px 6px"), true);
 }
 
 QString stopRunning()
 {
-    return QStringLiteral("QToolButton { background-color: %1; border: 1px solid %1; "
-                          "border-radius: 3px; padding: 4px 6px; }")
-        .arg(c(danger));
+    return stopButton(c(danger), QStringLiteral("4px 6px"), false);
 }
 
 QString stopFinished()
 {
-    return QStringLiteral("QToolButton { background-color: %1; border: 1px solid %1; "
-                          "border-radius: 3px; padding: 4px 6px; } "
-                          "QToolButton:disabled { opacity: 0.4; } "
-                          "QToolButton:hover:enabled { background-color: %2; border-color: %3; }")
-        .arg(QString(bgControl), QString(bgHover), QString(borderLight));
+    return stopButton(bgControl, QStringLiteral("4px 6px"), true);
 }
 
 QString resultTabs()
@@ -154,10 +167,14 @@ QString pagingBar()
 
 QString exportButton()
 {
-    return QStringLiteral("QToolButton { color: %1; background: transparent; border: none; "
-                          "border-radius: 2px; padding: 2px 6px; font-size: 11px; }"
-                          "QToolButton:hover { background-color: %2; color: %3; }")
-        .arg(QString(textSecondary), QString(bgHover), QString(textWhite));
+    return buttonStyleSheet({.selector = QStringLiteral("QToolButton"),
+                             .normal = {.background = QStringLiteral("transparent"),
+                                        .color = textSecondary,
+                                        .border = QStringLiteral("none"),
+                                        .padding = QStringLiteral("2px 6px"),
+                                        .radius = 2,
+                                        .fontSize = 11},
+                             .hover = {.background = bgHover, .color = textWhite}});
 }
 
 QString timeLabel()
@@ -167,11 +184,13 @@ QString timeLabel()
 
 QString pageButton()
 {
-    return QStringLiteral("QToolButton { background: transparent; border: none; "
-                          "border-radius: 2px; padding: 2px; }"
-                          "QToolButton:hover { background-color: %1; }"
-                          "QToolButton:disabled { opacity: 0.5; }")
-        .arg(QString(bgHover));
+    return buttonStyleSheet({.selector = QStringLiteral("QToolButton"),
+                             .normal = {.background = QStringLiteral("transparent"),
+                                        .border = QStringLiteral("none"),
+                                        .padding = QStringLiteral("2px"),
+                                        .radius = 2},
+                             .hover = {.background = bgHover},
+                             .disabled = {.more = QStringLiteral("opacity: 0.5;")}});
 }
 
 QString pageLabel()

@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "BackupFolder.h"
 #include "BackupJob.h"
+#include "ButtonStyle.h"
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
@@ -36,19 +37,23 @@ QString dialogStyle()
            uR"(QListWidget::item { padding: 4px 8px; border: none; })"
            uR"(QListWidget::item:selected { background-color: %5; color: %6; })"
            uR"(QListWidget::item:hover:!selected { background-color: %7; })"
-           uR"(QPushButton { background-color: %8; color: %2; border: 1px solid %9; padding: 6px 12px; border-radius: 3px; min-width: 80px; })"
-           uR"(QPushButton:hover { background-color: %10; })"
-           uR"(QPushButton:disabled { color: %11; background-color: %1; })"
-           uR"(QTextEdit { background-color: %3; color: %4; border: 1px solid %12; font-family: Consolas, monospace; font-size: 11px; })"
-           uR"(QProgressBar { border: 1px solid %12; background: %3; height: 18px; color: %4; text-align: center; })"
-           uR"(QProgressBar::chunk { background-color: %13; })"_s
-               .arg(QString(AppTheme::bgSurface), QString(AppTheme::textPrimary),
-                    QString(AppTheme::bgBase), QString(AppTheme::textPrimary),
-                    QString(AppTheme::selectionBg), QString(AppTheme::selectionText),
-                    QString(AppTheme::bgControl), QString(AppTheme::bgControl),
-                    QString(AppTheme::borderLight))
-               .arg(QString(AppTheme::bgHover), QString(AppTheme::textDisabled),
-                    QString(AppTheme::bgControl), QLatin1StringView(AppTheme::success));
+           uR"(QTextEdit { background-color: %3; color: %4; border: 1px solid %8; font-family: Consolas, monospace; font-size: 11px; })"
+           uR"(QProgressBar { border: 1px solid %8; background: %3; height: 18px; color: %4; text-align: center; })"
+           uR"(QProgressBar::chunk { background-color: %9; })"_s.arg(
+               QString(AppTheme::bgSurface), QString(AppTheme::textPrimary),
+               QString(AppTheme::bgBase), QString(AppTheme::textPrimary),
+               QString(AppTheme::selectionBg), QString(AppTheme::selectionText),
+               QString(AppTheme::bgControl), QString(AppTheme::bgControl),
+               QLatin1StringView(AppTheme::success)) +
+           buttonStyleSheet(
+               {.normal = {.background = AppTheme::bgControl,
+                           .color = AppTheme::textPrimary,
+                           .border = solidBorder(AppTheme::borderLight),
+                           .padding = u"6px 12px"_s,
+                           .radius = 3,
+                           .minWidth = 80},
+                .hover = {.background = AppTheme::bgHover},
+                .disabled = {.background = AppTheme::bgSurface, .color = AppTheme::textDisabled}});
 }
 
 QString captionStyle()

@@ -13,18 +13,12 @@ namespace {
 
 constexpr qint64 kEstimateRowsPerTable = 100;
 
-QString quotedName(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 qint64 expectedRows(JobContext &job, DatabaseBridge &server, const QString &database,
                     const QList<QString> &tables)
 {
     if (tables.size() == 1) {
         return server
-            .executeScalar(u"SELECT COUNT(*) FROM %1.%2"_s.arg(quotedName(database),
-                                                               quotedName(tables.first())))
+            .executeScalar(u"SELECT COUNT(*) FROM "_s + quoteTable(database, tables.first()))
             .toLongLong();
     }
     job.log(u"[DMP] Calculating total rows..."_s);

@@ -336,16 +336,14 @@ void ExportDialog::loadColumns()
         return;
     const QString statement =
         m_customQuery ? queryColumnsStatement(m_query)
-                      : QStringLiteral("SHOW COLUMNS FROM `%1`.`%2`")
-                            .arg(sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table));
+                      : QStringLiteral("SHOW COLUMNS FROM ") + quoteTable(m_database, m_table);
     // A query reads its tables in the database it runs in, set in the same unit of work.
     const QString database = m_customQuery ? m_queryDatabase : QString();
     const QFuture<QueryResult> columns =
         m_bridge->runExclusive([database, statement](BridgeSession &session) {
             QueryResult result;
             if (!database.isEmpty())
-                result =
-                    session.query(QStringLiteral("USE `%1`").arg(sqlEscapeIdentifier(database)));
+                result = session.query(QStringLiteral("USE ") + quoteName(database));
             return result.error.isEmpty() ? session.query(statement) : result;
         });
     whenFinished(this, columns, [this](const QueryResult &result) {

@@ -1,10 +1,13 @@
 #include "ExportDialogStyle.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 
 namespace ExportDialogStyle {
 
-QString dialog()
+namespace {
+
+QString panels()
 {
     using namespace AppTheme;
     return QStringLiteral(
@@ -31,12 +34,6 @@ QString dialog()
                "border: 1px solid %3; } "
                "QTableWidget { background-color: %7; color: %2; gridline-color: %3; "
                "border: 1px solid %3; } "
-               "QPushButton { background-color: %11; border: 1px solid %8; color: %2; "
-               "padding: 4px 12px; border-radius: 2px; min-width: 60px; } "
-               "QPushButton:hover { background-color: %12; border: 1px solid %8; } "
-               "QPushButton:focus { border: 1px solid %8; outline: none; } "
-               "QPushButton:pressed { background-color: %6; border: 1px solid %6; } "
-               "QPushButton:disabled { background-color: %1; border: 1px solid %3; color: %13; } "
                "QRadioButton { color: %2; spacing: 8px; padding: 5px 0; } "
                "QRadioButton::indicator { width: 14px; height: 14px; border-radius: 7px; "
                "border: 1px solid %8; background-color: %4; } "
@@ -56,10 +53,31 @@ QString dialog()
         .arg(QString(bgPanel))
         .arg(QString(borderLight))
         .arg(QString(bgBase))
-        .arg(QString(textSecondary))
-        .arg(QString(bgControl))
-        .arg(QString(bgHover))
-        .arg(QString(textDisabled));
+        .arg(QString(textSecondary));
+}
+
+QString buttons()
+{
+    using namespace AppTheme;
+    return buttonStyleSheet(
+        {.normal = {.background = bgControl,
+                    .color = textPrimary,
+                    .border = solidBorder(borderLight),
+                    .padding = QStringLiteral("4px 12px"),
+                    .radius = 2,
+                    .minWidth = 60},
+         .hover = {.background = bgHover, .border = solidBorder(borderLight)},
+         .focus = {.border = solidBorder(borderLight), .more = QStringLiteral("outline: none;")},
+         .pressed = {.background = accent, .border = solidBorder(accent)},
+         .disabled = {
+             .background = bgSurface, .color = textDisabled, .border = solidBorder(bgControl)}});
+}
+
+} // namespace
+
+QString dialog()
+{
+    return panels() + u' ' + buttons();
 }
 
 QString footer()

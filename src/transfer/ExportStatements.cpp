@@ -7,11 +7,6 @@
 
 namespace {
 
-QString quotedName(const QString &name)
-{
-    return QLatin1Char('`') + sqlEscapeIdentifier(name) + QLatin1Char('`');
-}
-
 bool isFloat(const QString &dataType)
 {
     return dataType.compare(QLatin1String("float"), Qt::CaseInsensitive) == 0;
@@ -68,8 +63,7 @@ QString exportCountStatement(const QString &database, const QString &table, bool
     if (customQuery)
         return QStringLiteral("SELECT COUNT(*) FROM %1")
             .arg(derivedTable(query, QStringLiteral("TBL_COUNT")));
-    return QStringLiteral("SELECT COUNT(*) FROM %1.%2")
-        .arg(quotedName(database), quotedName(table));
+    return QStringLiteral("SELECT COUNT(*) FROM ") + quoteTable(database, table);
 }
 
 QString exportSelectStatement(const QString &database, const QString &table, bool customQuery,

@@ -20,11 +20,6 @@ const QString kSessionSettings =
     u"SET SESSION time_zone = '+00:00', "
     "sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO')"_s;
 
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 class ImportRun
 {
 public:
@@ -153,9 +148,9 @@ QByteArray importStatementPrefix(const QString &database, const QString &table,
     QList<QString> names;
     names.reserve(columns.size());
     for (const QString &column : columns)
-        names.append(quoted(column));
-    return (u"INSERT INTO "_s + quoted(database) + u'.' + quoted(table) + u" ("_s +
-            names.join(u", "_s) + u") VALUES "_s)
+        names.append(quoteName(column));
+    return (u"INSERT INTO "_s + quoteTable(database, table) + u" ("_s + names.join(u", "_s) +
+            u") VALUES "_s)
         .toUtf8();
 }
 

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 QString describeTableStatement(const QString &database, const QString &table)
 {
-    return u"DESCRIBE `%1`.`%2`"_s.arg(sqlEscapeIdentifier(database), sqlEscapeIdentifier(table));
+    return u"DESCRIBE "_s + quoteTable(database, table);
 }
 
 QList<ImportTargetColumn> targetColumnsFromDescribe(const QueryResult &result)

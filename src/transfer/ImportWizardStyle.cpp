@@ -1,6 +1,7 @@
 #include "ImportWizardStyle.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 
 using namespace Qt::StringLiterals;
 using namespace AppTheme;
@@ -9,30 +10,37 @@ namespace ImportWizardStyle {
 
 QString dialog()
 {
-    return u"QDialog { background-color: %1; color: %2; }"
-           "QLabel { color: %3; font-size: 13px; }"
-           "QPushButton { background-color: %4; color: %2; border: 1px solid %5; padding: 6px "
-           "15px; border-radius: 4px; font-weight: bold; }"
-           "QPushButton:hover { background-color: %6; border: 1px solid %5; }"
-           "QPushButton:focus { border: 1px solid %5; outline: none; }"
-           "QPushButton:pressed { background-color: %7; border: 1px solid %7; }"
-           "QPushButton:disabled { color: %8; background-color: %9; border-color: %10; }"
-           "QLineEdit, QTableWidget, QTextEdit { background-color: %9; color: %11; border: 1px "
-           "solid %12; border-radius: 4px; padding: 4px; }"
-           "QHeaderView::section { background-color: %4; color: %3; border: 1px solid %12; "
-           "padding: 4px; }"
-           "QListWidget { background-color: %13; border: none; border-right: 1px solid %10; "
-           "outline: none; }"
-           "QListWidget::item { padding: 8px 10px; color: %14; border-left: 3px solid "
-           "transparent; font-size: 12px; }"
-           "QListWidget::item:hover { background-color: %9; color: %11; }"
-           "QListWidget::item:selected { background-color: %15; color: %11; border-left: 3px "
-           "solid %7; font-weight: 600; }"_s
-               .arg(QString(bgBase), QString(textPrimary), QString(textSecondary),
-                    QString(bgControl), QString(borderLight), QString(bgHover),
-                    QString::fromLatin1(accent), QString(textDisabled), QString(bgSurface))
-               .arg(QString(border), QString(textPrimary), QString(border), QString(bgPanel),
-                    QString(textMuted), QString(bgControl));
+    const QString panels =
+        u"QDialog { background-color: %1; color: %2; }"
+        "QLabel { color: %3; font-size: 13px; }"
+        "QLineEdit, QTableWidget, QTextEdit { background-color: %6; color: %8; border: 1px "
+        "solid %9; border-radius: 4px; padding: 4px; }"
+        "QHeaderView::section { background-color: %4; color: %3; border: 1px solid %9; "
+        "padding: 4px; }"
+        "QListWidget { background-color: %10; border: none; border-right: 1px solid %7; "
+        "outline: none; }"
+        "QListWidget::item { padding: 8px 10px; color: %11; border-left: 3px solid "
+        "transparent; font-size: 12px; }"
+        "QListWidget::item:hover { background-color: %6; color: %8; }"
+        "QListWidget::item:selected { background-color: %12; color: %8; border-left: 3px "
+        "solid %5; font-weight: 600; }"_s
+            .arg(QString(bgBase), QString(textPrimary), QString(textSecondary), QString(bgControl),
+                 QString::fromLatin1(accent), QString(bgSurface), QString(border),
+                 QString(textPrimary), QString(border))
+            .arg(QString(bgPanel), QString(textMuted), QString(bgControl));
+    return panels +
+           buttonStyleSheet(
+               {.normal = {.background = bgControl,
+                           .color = textPrimary,
+                           .border = solidBorder(borderLight),
+                           .padding = u"6px 15px"_s,
+                           .radius = 4,
+                           .bold = true},
+                .hover = {.background = bgHover, .border = solidBorder(borderLight)},
+                .focus = {.border = solidBorder(borderLight), .more = u"outline: none;"_s},
+                .pressed = {.background = accent, .border = solidBorder(accent)},
+                .disabled = {
+                    .background = bgSurface, .color = textDisabled, .borderColor = border}});
 }
 
 QString header()
@@ -91,9 +99,13 @@ QString mutedLabel()
 
 QString doneButton()
 {
-    return u"QPushButton { background-color: %1; color: white; border: none; padding: 6px 15px; "
-           "border-radius: 4px; font-weight: bold; }QPushButton:hover { background-color: %2; }"_s
-               .arg(QString::fromLatin1(success), QString::fromLatin1(successLight));
+    return buttonStyleSheet({.normal = {.background = QString::fromLatin1(success),
+                                        .color = u"white"_s,
+                                        .border = u"none"_s,
+                                        .padding = u"6px 15px"_s,
+                                        .radius = 4,
+                                        .bold = true},
+                             .hover = {.background = QString::fromLatin1(successLight)}});
 }
 
 } // namespace ImportWizardStyle

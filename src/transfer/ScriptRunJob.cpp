@@ -147,7 +147,7 @@ bool ScriptRun::sendBatch()
 bool runSetUp(DatabaseBridge &server, const QString &database, QString &error)
 {
     const QString statements[] = {
-        u"USE `%1`"_s.arg(sqlEscapeIdentifier(database)),
+        u"USE "_s + quoteName(database),
         u"SET SESSION SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO'"_s,
         u"SET FOREIGN_KEY_CHECKS = 0"_s,
     };

@@ -1,6 +1,7 @@
 #include "TransferProgressWindow.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "JobHandle.h"
 #include "ThemeManager.h"
 #include "TransferLog.h"
@@ -33,17 +34,23 @@ QString windowStyle(bool dialogDrawsBar)
         uR"(QDialog { background-color: %1; color: %2; font-family: 'Segoe UI', sans-serif; })"
         uR"(QLabel { font-size: 12px; color: %3; })"
         uR"(QCheckBox { font-size: 12px; color: %2; })"
-        uR"(QTextEdit { background-color: %4; color: %2; border: 1px solid %5; font-family: Consolas, monospace; font-size: 11px; })"
-        uR"(QPushButton { background-color: %5; color: %2; border: 1px solid %6; padding: 5px 15px; border-radius: 3px; min-width: 70px; })"
-        uR"(QPushButton:hover { background-color: %7; border: 1px solid %6; })"
-        uR"(QPushButton:focus { border: 1px solid %6; outline: none; })"
-        uR"(QPushButton:disabled { color: %8; background-color: %1; })"
-        uR"(QPushButton::menu-indicator { image: url(%9); width: 8px; height: 8px; subcontrol-origin: padding; subcontrol-position: center right; right: 8px; })"_s
+        uR"(QTextEdit { background-color: %4; color: %2; border: 1px solid %5; font-family: Consolas, monospace; font-size: 11px; })"_s
             .arg(QString(AppTheme::bgSurface), QString(AppTheme::textPrimary),
                  QString(AppTheme::textSecondary), QString(AppTheme::bgBase),
-                 QString(AppTheme::bgControl), QString(AppTheme::borderLight),
-                 QString(AppTheme::bgHover), QString(AppTheme::textDisabled),
-                 AppTheme::menuChevronResource());
+                 QString(AppTheme::bgControl));
+    sheet += buttonStyleSheet(
+        {.normal = {.background = AppTheme::bgControl,
+                    .color = AppTheme::textPrimary,
+                    .border = solidBorder(AppTheme::borderLight),
+                    .padding = u"5px 15px"_s,
+                    .radius = 3,
+                    .minWidth = 70},
+         .hover = {.background = AppTheme::bgHover, .border = solidBorder(AppTheme::borderLight)},
+         .focus = {.border = solidBorder(AppTheme::borderLight), .more = u"outline: none;"_s},
+         .disabled = {.background = AppTheme::bgSurface, .color = AppTheme::textDisabled},
+         .menuIndicator = u"image: url(%1); width: 8px; height: 8px; subcontrol-origin: padding; "
+                          "subcontrol-position: center right; right: 8px;"_s.arg(
+                              AppTheme::menuChevronResource())});
     sheet +=
         uR"(QProgressBar { border: 1px solid %1; background-color: %2; height: %3px; color: %4; text-align: center; })"
         uR"(QProgressBar::chunk { background-color: %5; })"_s.arg(

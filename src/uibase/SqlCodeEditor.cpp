@@ -96,8 +96,7 @@ void SqlCodeEditor::insertCompletion(const QModelIndex &index)
         return;
     const QString listed = index.data(Qt::DisplayRole).toString();
     const bool isColumn = index.data(Qt::UserRole).toString() == QLatin1StringView("column");
-    const QString text =
-        isColumn ? QStringLiteral("`%1`").arg(sqlEscapeIdentifier(listed)) : listed;
+    const QString text = isColumn ? quoteName(listed) : listed;
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor,
                         int(attachedCompleter->completionPrefix().size()));

@@ -1,6 +1,7 @@
 #include "ThemeManager.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -38,6 +39,26 @@ QPalette applicationPalette()
     return palette;
 }
 
+// The buttons of message boxes and, with rounded corners, of every other window.
+QString applicationButtonStyleSheet()
+{
+    using namespace AppTheme;
+    const ButtonLook plain = {.background = bgControl,
+                              .color = textPrimary,
+                              .border = solidBorder(borderLight),
+                              .padding = QStringLiteral("4px 12px"),
+                              .minWidth = 60};
+    ButtonLook rounded = plain;
+    rounded.radius = 4;
+    return buttonStyleSheet({.selector = QStringLiteral("QMessageBox QPushButton"),
+                             .normal = plain,
+                             .hover = {.background = bgHover}}) +
+           u' ' +
+           buttonStyleSheet({.normal = rounded,
+                             .hover = {.background = bgHover},
+                             .pressed = {.background = accent, .borderColor = accent}});
+}
+
 QString applicationStyleSheet()
 {
     using namespace AppTheme;
@@ -61,9 +82,6 @@ QString applicationStyleSheet()
                "QMenu::item:selected { background-color: %11; } "
                "QMessageBox { background-color: %2; } "
                "QMessageBox QLabel { color: %3; } "
-               "QMessageBox QPushButton { background-color: %12; color: %3; "
-               "border: 1px solid %5; padding: 4px 12px; min-width: 60px; } "
-               "QMessageBox QPushButton:hover { background-color: %13; } "
                "QStatusBar { background-color: %1; color: %14; border-top: 1px solid %4; } "
                "QStatusBar::item { border: none; } "
                "QComboBox { background-color: %12; color: %3; border: 1px solid %5; "
@@ -100,10 +118,6 @@ QString applicationStyleSheet()
                "QGroupBox { background-color: %2; border: 1px solid %4; margin-top: 10px; } "
                "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; "
                "padding: 0 3px; background-color: %2; color: %3; } "
-               "QPushButton { background-color: %12; color: %3; border: 1px solid %5; "
-               "padding: 4px 12px; min-width: 60px; border-radius: 4px; } "
-               "QPushButton:hover { background-color: %13; } "
-               "QPushButton:pressed { background-color: %11; border-color: %11; } "
                "QCheckBox { color: %3; } "
                "QRadioButton { color: %3; } "
                "QMenuBar { background-color: %7; color: %10; } "
@@ -121,7 +135,6 @@ QString applicationStyleSheet()
         .arg(QString(textMuted))
         .arg(QString::fromLatin1(accent))
         .arg(QString(bgControl))
-        .arg(QString(bgHover))
         .arg(QString(textMuted))
         .arg(QString(bgHover))
         .arg(QString(selectionBg))
@@ -180,5 +193,5 @@ void ThemeManager::bindThemeReload(QObject *context, const std::function<void()>
 void ThemeManager::applyToApp(QApplication *app)
 {
     app->setPalette(applicationPalette());
-    app->setStyleSheet(applicationStyleSheet());
+    app->setStyleSheet(applicationStyleSheet() + u' ' + applicationButtonStyleSheet());
 }

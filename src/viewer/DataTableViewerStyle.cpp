@@ -1,6 +1,7 @@
 #include "DataTableViewerStyle.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 
 namespace DataTableViewerStyle {
 
@@ -31,12 +32,15 @@ QString toolbar()
 
 QString toolbarButton()
 {
-    return QStringLiteral("QToolButton { color: %1; border: 1px solid transparent; padding: 3px "
-                          "8px; font-size: 12px; border-radius: 4px; }"
-                          "QToolButton:hover { background-color: %2; color: %3; }"
-                          "QToolButton:pressed { background-color: %4; }")
-        .arg(c(AppTheme::textSecondary), c(AppTheme::bgHover), c(AppTheme::textWhite),
-             c(AppTheme::bgControl));
+    return buttonStyleSheet(
+        {.selector = QStringLiteral("QToolButton"),
+         .normal = {.color = c(AppTheme::textSecondary),
+                    .border = solidBorder(QStringLiteral("transparent")),
+                    .padding = QStringLiteral("3px 8px"),
+                    .radius = 4,
+                    .fontSize = 12},
+         .hover = {.background = c(AppTheme::bgHover), .color = c(AppTheme::textWhite)},
+         .pressed = {.background = c(AppTheme::bgControl)}});
 }
 
 QString searchBox()
@@ -77,10 +81,12 @@ QString bottomBar()
 
 QString bottomButton()
 {
-    return QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 3px; }"
-                          "QToolButton:hover { background-color: %1; }"
-                          "QToolButton:pressed { background-color: %2; }")
-        .arg(c(AppTheme::border), c(AppTheme::borderLight));
+    return buttonStyleSheet({.selector = QStringLiteral("QToolButton"),
+                             .normal = {.border = QStringLiteral("none"),
+                                        .padding = QStringLiteral("4px"),
+                                        .radius = 3},
+                             .hover = {.background = c(AppTheme::border)},
+                             .pressed = {.background = c(AppTheme::borderLight)}});
 }
 
 QString rowsLabel()

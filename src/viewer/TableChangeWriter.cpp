@@ -260,8 +260,7 @@ void TableChangeWriter::truncateTable()
                 .arg(m_table),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    const QString sql = QStringLiteral("TRUNCATE TABLE `%1`.`%2`")
-                            .arg(sqlEscapeIdentifier(m_database), sqlEscapeIdentifier(m_table));
+    const QString sql = QStringLiteral("TRUNCATE TABLE ") + quoteTable(m_database, m_table);
     startWrite(QStringLiteral("Truncating table..."),
                m_bridge->runExclusive([sql](BridgeSession &session) {
                    SaveChangesResult result;

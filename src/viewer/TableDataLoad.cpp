@@ -65,9 +65,7 @@ TableLoadStatements tableLoadStatements(const TableLoadOptions &options)
     // whether or not the session's sql_mode lets a backslash escape.
     const QString schemaLiteral = toSqlLiteral(options.database);
     const QString tableLiteral = toSqlLiteral(options.table);
-    const QString table =
-        QStringLiteral("`%1`.`%2`")
-            .arg(sqlEscapeIdentifier(options.database), sqlEscapeIdentifier(options.table));
+    const QString table = quoteTable(options.database, options.table);
     TableLoadStatements statements;
     statements.columns =
         QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE FROM "

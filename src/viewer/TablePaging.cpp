@@ -21,12 +21,11 @@ QString tablePageStatement(const QString &database, const QString &table, const 
 {
     QString columns = QStringLiteral("*");
     for (const QString &column : floatColumns)
-        columns += QStringLiteral(", `%1` + 0e0").arg(sqlEscapeIdentifier(column));
-    QString sql = QStringLiteral("SELECT %1 FROM `%2`.`%3`")
-                      .arg(columns, sqlEscapeIdentifier(database), sqlEscapeIdentifier(table));
+        columns += QStringLiteral(", %1 + 0e0").arg(quoteName(column));
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, quoteTable(database, table));
     if (paging.sortEnabled && !paging.sortColumn.isEmpty()) {
-        sql += QStringLiteral(" ORDER BY `%1` %2")
-                   .arg(sqlEscapeIdentifier(paging.sortColumn),
+        sql += QStringLiteral(" ORDER BY %1 %2")
+                   .arg(quoteName(paging.sortColumn),
                         paging.sortOrder == 0 ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     }
     sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(paging.pageSize).arg(paging.offset());

@@ -14,14 +14,9 @@ const QString kCommitFailed =
     QStringLiteral("The commit failed, so the changes may not have reached the table: refresh it "
                    "to see what it holds.");
 
-QString quotedName(const QString &name)
-{
-    return QLatin1Char('`') + sqlEscapeIdentifier(name) + QLatin1Char('`');
-}
-
 QString quotedTable(const QString &database, const QString &table)
 {
-    return quotedName(database) + QLatin1Char('.') + quotedName(table);
+    return quoteName(database) + QLatin1Char('.') + quoteName(table);
 }
 
 // "`a` = ? AND `b` = ?" over the key columns.
@@ -29,7 +24,7 @@ QString keyCondition(const QList<QString> &primaryKeyColumns)
 {
     QStringList items;
     for (const QString &column : primaryKeyColumns)
-        items.append(quotedName(column) + QStringLiteral(" = ?"));
+        items.append(quoteName(column) + QStringLiteral(" = ?"));
     return items.join(QStringLiteral(" AND "));
 }
 
@@ -63,7 +58,7 @@ TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
         for (auto cell = row->constBegin(); cell != row->constEnd(); ++cell) {
             if (cell.key() < 0 || cell.key() >= columnNames.size())
                 continue;
-            setItems.append(quotedName(columnNames[cell.key()]) + QStringLiteral(" = ?"));
+            setItems.append(quoteName(columnNames[cell.key()]) + QStringLiteral(" = ?"));
             statement.values.append(cell.value());
         }
         const QList<QVariant> keys = keyValuesByRow.value(row.key());
@@ -90,7 +85,7 @@ TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
                 statement.values.append(QVariant()); // the server numbers the row
             else
                 continue; // the column's default applies
-            columns.append(quotedName(name));
+            columns.append(quoteName(name));
             marks.append(QStringLiteral("?"));
         }
         if (columns.isEmpty())

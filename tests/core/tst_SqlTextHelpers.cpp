@@ -20,6 +20,8 @@ class tst_SqlTextHelpers : public QObject
 private slots:
     void escapeIdentifier_data();
     void escapeIdentifier();
+    void quotedNames_data();
+    void quotedNames();
     void escapeStringContents_data();
     void escapeStringContents();
     void sqlLiteral_data();
@@ -64,6 +66,39 @@ void tst_SqlTextHelpers::escapeIdentifier()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(sqlEscapeIdentifier(name), expected);
+}
+
+// A dot or a blank inside a name stays inside its backticks, so `a.b` is one name, not a
+// database and a table; a backtick anywhere is doubled, so no name can close its quotes early.
+void tst_SqlTextHelpers::quotedNames_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("quotedTable");
+    QTest::addColumn<QString>("quotedTableName");
+    QTest::newRow("plain") << u"shop"_s << u"orders"_s << u"`orders`"_s << u"`shop`.`orders`"_s;
+    QTest::newRow("backtick_in_table")
+        << u"shop"_s << u"a`b"_s << u"`a``b`"_s << u"`shop`.`a``b`"_s;
+    QTest::newRow("backtick_in_database") << u"x`.`y"_s << u"t"_s << u"`t`"_s << u"`x``.``y`.`t`"_s;
+    QTest::newRow("backticks_at_the_ends")
+        << u"`"_s << u"`t`"_s << u"```t```"_s << u"````.```t```"_s;
+    QTest::newRow("dots") << u"a.b"_s << u"c.d"_s << u"`c.d`"_s << u"`a.b`.`c.d`"_s;
+    QTest::newRow("spaces") << u" my db"_s << u"order items "_s << u"`order items `"_s
+                            << u"` my db`.`order items `"_s;
+    QTest::newRow("empty_database") << QString() << u"t"_s << u"`t`"_s << u"``.`t`"_s;
+    QTest::newRow("injection") << u"d"_s << u"t`; DROP TABLE u; -- "_s
+                               << u"`t``; DROP TABLE u; -- `"_s
+                               << u"`d`.`t``; DROP TABLE u; -- `"_s;
+}
+
+void tst_SqlTextHelpers::quotedNames()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, table);
+    QFETCH(QString, quotedTable);
+    QFETCH(QString, quotedTableName);
+    QCOMPARE(quoteName(table), quotedTable);
+    QCOMPARE(quoteTable(database, table), quotedTableName);
 }
 
 void tst_SqlTextHelpers::escapeStringContents_data()

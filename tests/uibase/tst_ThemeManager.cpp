@@ -139,9 +139,11 @@ void tst_ThemeManager::applyToAppSetsPaletteAndStyleSheet()
             QStringLiteral("QComboBox QAbstractItemView::item:hover { "
                            "background-color: %1; color: %2; }")
                 .arg(QString(AppTheme::selectionBg), QString(AppTheme::selectionText))));
-        QVERIFY(sheet.endsWith(QStringLiteral("QMenuBar::item:selected { background: #007acc; "
+        QVERIFY(sheet.contains(QStringLiteral("QMenuBar::item:selected { background: #007acc; "
                                               "color: %1; }")
                                    .arg(QString(AppTheme::textWhite))));
+        QVERIFY(sheet.contains(QStringLiteral("QStatusBar { background-color: %1; color: %2; ")
+                                   .arg(QString(AppTheme::bgBase), QString(AppTheme::textMuted))));
     }
 }
 
