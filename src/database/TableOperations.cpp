@@ -102,8 +102,7 @@ QList<TableFailure> truncateTables(BridgeSession &session, const QString &db,
 {
     QList<TableFailure> failures;
     for (const QString &table : tables) {
-        const StatusResult truncated =
-            session.update(u"TRUNCATE TABLE "_s + quoteTable(db, table));
+        const StatusResult truncated = session.update(u"TRUNCATE TABLE "_s + quoteTable(db, table));
         if (!truncated.ok())
             failures.append({table, truncated.error});
     }
@@ -123,8 +122,8 @@ QString copyRows(BridgeSession &session, const QString &db, const QString &sourc
     if (columns.isEmpty())
         return u"No columns found for %1."_s.arg(source);
     return session
-        .update(u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s.arg(
-            quoteTable(db, copyName), columns, quoteTable(db, source)))
+        .update(u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s.arg(quoteTable(db, copyName), columns,
+                                                               quoteTable(db, source)))
         .error;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TablePaging.h"
 #include "BridgeResults.h"
+#include "TablePaging.h"
 
 #include <QList>
 #include <QString>

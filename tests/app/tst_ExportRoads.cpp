@@ -225,9 +225,14 @@ void tst_ExportRoads::dataTabDumpsItsTable()
     QToolButton *dumpButton = toolbarButton(viewer, u"Dump SQL File"_s);
     QVERIFY(dumpButton);
     m_window->prompts->fileAnswers = {m_folder->filePath(u"beta.sql"_s)};
+    // The database page may still announce its own listing after the dump has said its word.
+    QStringList shown;
+    QObject listening; // ends the listening with this test
+    connect(m_window->window->statusBar(), &QStatusBar::messageChanged, &listening,
+            [&shown](const QString &message) { shown.append(message); });
     dumpButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->status(),
-                              u"Table dumped successfully: 3 rows to beta.sql"_s, serverWait);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.contains(u"Table dumped successfully: 3 rows to beta.sql"_s),
+                             serverWait);
     QVERIFY(readFile(m_folder->filePath(u"beta.sql"_s)).contains("INSERT INTO `beta`"));
 }
 
