@@ -36,11 +36,6 @@ bool run(DatabaseBridge &bridge, const QString &sql)
     return false;
 }
 
-QString quoted(const QString &name)
-{
-    return u'`' + sqlEscapeIdentifier(name) + u'`';
-}
-
 double median(QList<double> values)
 {
     if (values.isEmpty())
@@ -57,8 +52,8 @@ double maximum(const QList<double> &values)
 bool createMixedRowsTable(DatabaseBridge &bridge, const QString &database, const QString &table,
                           qint64 rows)
 {
-    const QString db = quoted(database);
-    const QString target = db + u'.' + quoted(table);
+    const QString db = quoteName(database);
+    const QString target = db + u'.' + quoteName(table);
     return run(bridge, u"CREATE DATABASE IF NOT EXISTS "_s + db) &&
            run(bridge, u"DROP TABLE IF EXISTS "_s + target) &&
            run(bridge, u"CREATE TABLE "_s + target + uR"( (

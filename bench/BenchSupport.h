@@ -19,8 +19,6 @@ ConnectionInfo benchProfile(const QStringList &args);
 bool connectBridge(DatabaseBridge &bridge, const QStringList &args);
 // Runs `sql` as a script; a failure is printed to stderr with the start of the statement.
 bool run(DatabaseBridge &bridge, const QString &sql);
-// `name` as an identifier in backticks.
-QString quoted(const QString &name);
 // The middle value, and the largest; 0 for an empty list.
 double median(QList<double> values);
 double maximum(const QList<double> &values);

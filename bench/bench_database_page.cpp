@@ -70,7 +70,7 @@ private:
 // Tables of a few kinds: most InnoDB, some Aria with rows (row counts and dates), comments.
 int setup(DatabaseBridge &bridge, const QString &database, int tables)
 {
-    const QString db = quoted(database);
+    const QString db = quoteName(database);
     if (!bridge.executeScriptSync(u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1"_s.arg(db),
                                   false)) {
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(bridge.lastError()));

@@ -58,7 +58,7 @@ public:
 // another character set, an empty-string default and a check.
 int setup(DatabaseBridge &bridge, const QString &database, qint64 rows)
 {
-    const QString db = quoted(database);
+    const QString db = quoteName(database);
     const bool ok = run(bridge, u"CREATE DATABASE IF NOT EXISTS "_s + db) &&
                     run(bridge, u"DROP TABLE IF EXISTS "_s + db + u".design_rows"_s) &&
                     run(bridge, u"CREATE TABLE "_s + db + uR"(.design_rows (

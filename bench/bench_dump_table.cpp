@@ -47,7 +47,7 @@ int dump(DatabaseBridge &bridge, const QString &database, const QString &table, 
     out << ddl.statement << ";\n\n";
     qint64 rows = 0;
     {
-        DumpInsertBatcher batcher(out, quoted(table), 200);
+        DumpInsertBatcher batcher(out, quoteName(table), 200);
         rows = bridge.executeRawStreamQuery(
             u"SELECT * FROM `%1`.`%2`"_s.arg(sqlEscapeIdentifier(database),
                                              sqlEscapeIdentifier(table)),

@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "ErDiagramSchema.h"
+#include "SqlTextHelpers.h"
 #include "TableDiagramLoad.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ namespace {
 
 int setup(DatabaseBridge &bridge, const QString &database)
 {
-    const QString db = quoted(database);
+    const QString db = quoteName(database);
     QString script = u"DROP DATABASE IF EXISTS "_s + db + u"; CREATE DATABASE "_s + db +
                      u"; USE "_s + db + u";\n"_s;
     const QList<QList<int>> references = referencesOf();

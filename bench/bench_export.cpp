@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 #include "DatabaseBridge.h"
 #include "JobContext.h"
+#include "SqlTextHelpers.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,7 +53,7 @@ int runExportJob(const QStringList &args)
     if (!connectBridge(bridge, args))
         return 1;
     const QueryResult columns = bridge.executeNativeQuerySync(
-        u"SHOW COLUMNS FROM %1.%2"_s.arg(quoted(args.at(3)), quoted(args.at(4))));
+        u"SHOW COLUMNS FROM %1.%2"_s.arg(quoteName(args.at(3)), quoteName(args.at(4))));
     ExportRequest request;
     request.profile = profileFrom(args);
     request.database = args.at(3);

@@ -74,7 +74,7 @@ bool writeFiles(DatabaseBridge &bridge, const QString &database, const QString &
     json.write("[\n");
     qint64 rows = 0;
     const qint64 read = bridge.executeStreamQuery(
-        u"SELECT * FROM %1.`source`"_s.arg(quoted(database)),
+        u"SELECT * FROM %1.`source`"_s.arg(quoteName(database)),
         [&](const QList<QString> &columns) {
             QStringList header;
             for (const QString &column : columns) {
@@ -209,12 +209,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString database = args.at(3);
-    const QString target = quoted(database) + u".`target`"_s;
+    const QString target = quoteName(database) + u".`target`"_s;
     if (mode == "setup"_L1 && args.size() == 6) {
         if (!createMixedRowsTable(bridge, database, u"source"_s, args.at(4).toLongLong()) ||
             !run(bridge, u"DROP TABLE IF EXISTS "_s + target) ||
             !run(bridge,
-                 u"CREATE TABLE "_s + target + u" LIKE "_s + quoted(database) + u".`source`"_s))
+                 u"CREATE TABLE "_s + target + u" LIKE "_s + quoteName(database) + u".`source`"_s))
             return 1;
         return writeFiles(bridge, database, args.at(5)) ? 0 : 1;
     }

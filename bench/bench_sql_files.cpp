@@ -15,6 +15,7 @@
 #include "DatabaseDumpJob.h"
 #include "JobContext.h"
 #include "ScriptRunJob.h"
+#include "SqlTextHelpers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,7 +36,7 @@ int setup(const QStringList &args)
     const QString database = args.value(3);
     if (!createMixedRowsTable(bridge, database, u"big_rows"_s, args.value(4).toLongLong()))
         return 1;
-    const QString db = quoted(database);
+    const QString db = quoteName(database);
     for (int i = 1; i <= kSmallTables; ++i) {
         const QString table = db + u".small_%1"_s.arg(i, 2, 10, QLatin1Char('0'));
         if (!run(bridge,
@@ -97,7 +98,7 @@ int reset(const QStringList &args)
     DatabaseBridge bridge;
     if (!connectBridge(bridge, args))
         return 1;
-    const QString db = quoted(args.value(3));
+    const QString db = quoteName(args.value(3));
     return run(bridge, u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1"_s.arg(db)) ? 0 : 1;
 }
 

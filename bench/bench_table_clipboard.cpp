@@ -62,8 +62,8 @@ int setup(DatabaseBridge &bridge, const QString &database, qint64 rows)
 int copyPaste(DatabaseBridge &bridge, const QString &database, const QString &table,
               const QString &target)
 {
-    if (!run(bridge, u"CREATE DATABASE IF NOT EXISTS "_s + quoted(target)) ||
-        !run(bridge, u"DROP TABLE IF EXISTS "_s + quoted(target) + u'.' + quoted(table)))
+    if (!run(bridge, u"CREATE DATABASE IF NOT EXISTS "_s + quoteName(target)) ||
+        !run(bridge, u"DROP TABLE IF EXISTS "_s + quoteName(target) + u'.' + quoteName(table)))
         return 1;
     BenchPrompts prompts(table);
     UserPrompts::install(&prompts);
@@ -106,7 +106,7 @@ int check(DatabaseBridge &bridge, const QString &database, const QString &table,
 {
     const auto checksum = [&](const QString &db) {
         return bridge
-            .executeNativeQuerySync(u"CHECKSUM TABLE "_s + quoted(db) + u'.' + quoted(table))
+            .executeNativeQuerySync(u"CHECKSUM TABLE "_s + quoteName(db) + u'.' + quoteName(table))
             .rows.value(0)
             .value(1)
             .toString();

@@ -56,7 +56,7 @@ int reset(DatabaseBridge &bridge, const QString &database)
         "INSERT INTO %1.%2 (name, amount, note, created) SELECT CONCAT('customer ', seq), "
         "seq / 100, IF(seq % 5 = 0, NULL, CONCAT('note ', seq)), "
         "TIMESTAMP '2020-01-01 00:00:00' + INTERVAL seq MINUTE FROM %1.seq_1_to_%3"_s
-            .arg(quoted(database), kTable)
+            .arg(quoteName(database), kTable)
             .arg(kRows);
     if (bridge.executeScriptSync(script, false))
         return 0;

@@ -36,7 +36,7 @@ const QString kTable = u"bench_view"_s;
 
 int setup(DatabaseBridge &bridge, const QString &database, int rows)
 {
-    const QString db = quoted(database);
+    const QString db = quoteName(database);
     const QString script =
         u"DROP DATABASE IF EXISTS %1; CREATE DATABASE %1; USE %1;"
         "CREATE TABLE %2 (id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, name VARCHAR(64), "
