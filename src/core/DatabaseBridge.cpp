@@ -231,17 +231,16 @@ void DatabaseBridge::setConnectTimeout(unsigned int seconds)
     setConnectTimeoutSeconds(seconds);
 }
 
-bool DatabaseBridge::setMultiStatementsEnabled(bool enabled)
+StatusResult DatabaseBridge::setMultiStatementsEnabled(bool enabled)
 {
     ExclusiveScope scope(this);
     m_multiStatements = enabled;
     if (!mysqlHandle)
-        return true;
+        return {};
     if (mysql_set_server_option(mysqlHandle, enabled ? MYSQL_OPTION_MULTI_STATEMENTS_ON
                                                      : MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
-        return true;
-    setErrorText(clientError(mysqlHandle));
-    return false;
+        return {};
+    return {clientError(mysqlHandle)};
 }
 
 void DatabaseBridge::refuseFurtherStatements()
@@ -851,6 +850,24 @@ bool DatabaseBridge::rollback()
     return noteResultLocked(endTransactionLocked(false).error);
 }
 
+StatusResult DatabaseBridge::startTransactionResult()
+{
+    ExclusiveScope scope(this);
+    return startTransactionLocked();
+}
+
+StatusResult DatabaseBridge::commitResult()
+{
+    ExclusiveScope scope(this);
+    return endTransactionLocked(true);
+}
+
+StatusResult DatabaseBridge::rollbackResult()
+{
+    ExclusiveScope scope(this);
+    return endTransactionLocked(false);
+}
+
 StatusResult DatabaseBridge::startTransactionLocked()
 {
     if (!mysqlHandle)
@@ -890,6 +907,22 @@ qint64 DatabaseBridge::executeRawStreamQuery(const QString &sql,
 {
     ExclusiveScope scope(this);
     return noteStreamLocked(rawStreamLocked(sql, header, row));
+}
+
+RowCountResult DatabaseBridge::executeStreamQueryResult(const QString &sql,
+                                                       const StreamHeaderCallback &header,
+                                                       const StreamRowCallback &row)
+{
+    ExclusiveScope scope(this);
+    return streamLocked(sql, header, row);
+}
+
+RowCountResult DatabaseBridge::executeRawStreamQueryResult(const QString &sql,
+                                                          const RawStreamHeaderCallback &header,
+                                                          const RawStreamRowCallback &row)
+{
+    ExclusiveScope scope(this);
+    return rawStreamLocked(sql, header, row);
 }
 
 qint64 DatabaseBridge::noteStreamLocked(const RowCountResult &result)

@@ -94,8 +94,8 @@ public:
     // Whether one text may carry several statements: on by default, since the query editor and
     // script runs send several at once. Off, the server refuses a text that holds a second
     // statement, which is how SQL that came from outside is run. Holds for later connects too.
-    // False (and lastError()) when the server refused the change.
-    bool setMultiStatementsEnabled(bool enabled);
+    // Fails when the server refused the change.
+    [[nodiscard]] StatusResult setMultiStatementsEnabled(bool enabled);
 
     // For a connection whose work is being cancelled; all may be called from any thread, and
     // none waits for the connection. After refuseFurtherStatements every statement sent fails
@@ -142,6 +142,13 @@ public:
                               const StreamRowCallback &row);
     qint64 executeRawStreamQuery(const QString &sql, const RawStreamHeaderCallback &header,
                                  const RawStreamRowCallback &row);
+    // The same streams with their failure in their result, for code that reads no lastError().
+    [[nodiscard]] RowCountResult executeStreamQueryResult(const QString &sql,
+                                                          const StreamHeaderCallback &header,
+                                                          const StreamRowCallback &row);
+    [[nodiscard]] RowCountResult executeRawStreamQueryResult(const QString &sql,
+                                                             const RawStreamHeaderCallback &header,
+                                                             const RawStreamRowCallback &row);
     // The columns of the result of `sql`, as the server describes them; the statement runs and
     // its rows are read and dropped, so callers make it return none (LIMIT 0). Posts nothing.
     ColumnsResult describeResultSync(const QString &sql);
@@ -161,6 +168,10 @@ public:
     bool startTransaction();
     bool commit();
     bool rollback();
+    // The same transaction calls with their failure in their result.
+    [[nodiscard]] StatusResult startTransactionResult();
+    [[nodiscard]] StatusResult commitResult();
+    [[nodiscard]] StatusResult rollbackResult();
 
     // Runs `work` while holding the connection: no other caller's statement can come between
     // the statements it sends through the session, so a transaction or a sequence that relies

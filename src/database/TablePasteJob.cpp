@@ -119,8 +119,8 @@ JobOutcome PasteRun::run()
     m_server = m_job.openConnection(profile, &error);
     if (!m_server)
         return m_job.failed(error);
-    if (!m_server->setMultiStatementsEnabled(false))
-        return m_job.failed(m_server->lastError());
+    if (const StatusResult single = m_server->setMultiStatementsEnabled(false); !single.ok())
+        return m_job.failed(single.error);
     if (const StatusResult set = m_server->executeUpdateResultSync(kSessionSettings, {}); !set.ok())
         return m_job.failed(set.error);
 

@@ -274,8 +274,8 @@ JobOutcome runExport(JobContext &job, const ExportRequest &request, ExportStatus
     if (!server)
         return job.failed(error);
     // One statement at a time: a query text that holds a second statement is refused.
-    if (!server->setMultiStatementsEnabled(false))
-        return job.failed(server->lastError());
+    if (const StatusResult single = server->setMultiStatementsEnabled(false); !single.ok())
+        return job.failed(single.error);
     // TIMESTAMPs in UTC, as an import of the file reads them.
     if (const StatusResult utc = server->executeUpdateResultSync(rowReadingSessionStatement(), {});
         !utc.ok())

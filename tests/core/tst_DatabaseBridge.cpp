@@ -421,7 +421,7 @@ void tst_DatabaseBridge::multiStatementsCanBeTurnedOff()
     QVERIFY(db.exec(QStringLiteral("CREATE TABLE m (v INT)")));
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, db.name()));
-    QVERIFY(bridge.setMultiStatementsEnabled(false));
+    QVERIFY(bridge.setMultiStatementsEnabled(false).ok());
 
     // The whole text is refused: not even its first statement runs.
     const StatusResult two = bridge.executeUpdateResultSync(
@@ -429,7 +429,7 @@ void tst_DatabaseBridge::multiStatementsCanBeTurnedOff()
     QVERIFY2(two.error.contains(QStringLiteral("syntax")), qPrintable(two.error));
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM m")).toInt(), 0);
 
-    QVERIFY(bridge.setMultiStatementsEnabled(true));
+    QVERIFY(bridge.setMultiStatementsEnabled(true).ok());
     QVERIFY(bridge.executeScriptSync(QStringLiteral("INSERT INTO m VALUES (1); SELECT 1"), false));
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM m")).toInt(), 1);
 }
