@@ -910,16 +910,16 @@ qint64 DatabaseBridge::executeRawStreamQuery(const QString &sql,
 }
 
 RowCountResult DatabaseBridge::executeStreamQueryResult(const QString &sql,
-                                                       const StreamHeaderCallback &header,
-                                                       const StreamRowCallback &row)
+                                                        const StreamHeaderCallback &header,
+                                                        const StreamRowCallback &row)
 {
     ExclusiveScope scope(this);
     return streamLocked(sql, header, row);
 }
 
 RowCountResult DatabaseBridge::executeRawStreamQueryResult(const QString &sql,
-                                                          const RawStreamHeaderCallback &header,
-                                                          const RawStreamRowCallback &row)
+                                                           const RawStreamHeaderCallback &header,
+                                                           const RawStreamRowCallback &row)
 {
     ExclusiveScope scope(this);
     return rawStreamLocked(sql, header, row);
