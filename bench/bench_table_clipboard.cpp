@@ -101,8 +101,8 @@ int copyPaste(DatabaseBridge &bridge, const QString &database, const QString &ta
     UserPrompts::install(nullptr);
     std::printf("copy %.2f s, paste %.2f s\n", copied / 1000.0,
                 (timer.elapsed() - copied) / 1000.0);
-    std::printf("paste: longest GUI-thread stall %.1f ms, of it busy %.1f ms\n",
-                stalls.longestMs(), stalls.longestBusyMs());
+    std::printf("paste: longest GUI-thread stall %.1f ms, of it busy %.1f ms\n", stalls.longestMs(),
+                stalls.longestBusyMs());
     return pasted ? 0 : 1;
 }
 

@@ -38,9 +38,10 @@ ClipboardDocumentSource readClipboardDocument();
 // message about its outcome. The document is first checked whole on the job runner's pool, with
 // the progress dialog up. Nothing reaches the server before it has passed that check, every
 // table's statement has passed its own (PastedTableDefinition), and the user has confirmed
-// several tables or named the one table. Then the paste job (pasteTablesJob) runs on a connection of its own while a
-// window-modal progress dialog shows the table being pasted and offers Cancel. Nothing waits
-// for it: the window goes on, and the paste, a child of the window, deletes itself when done.
+// several tables or named the one table. Then the paste job (pasteTablesJob) runs on a connection
+// of its own while a window-modal progress dialog shows the table being pasted and offers Cancel.
+// Nothing waits for it: the window goes on, and the paste, a child of the window, deletes itself
+// when done.
 class TablePaste final : public QObject
 {
     Q_OBJECT
