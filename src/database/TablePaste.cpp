@@ -22,23 +22,12 @@ namespace {
 
 const QString kPasteError = u"Paste Error"_s;
 
-// The first free name for `source` in the target database, looked up on the user's connection
-// (a failed check gives an empty name).
-QString freeTableName(BridgeSession &session, const QString &database, const QString &source)
+// The first free name for `source` in the target database, looked up on the user's connection.
+FreeNameResult freeTableName(BridgeSession &session, const QString &database, const QString &source)
 {
-    QString error;
-    return findFreeTableName(
-        source,
-        [&session, &database](const QString &candidate,
-                              QString *checkError) -> std::optional<bool> {
-            const ScalarResult count = session.scalar(tableNameTakenQuery(database, candidate));
-            if (!count.ok()) {
-                *checkError = count.error;
-                return std::nullopt;
-            }
-            return count.value.toLongLong() > 0;
-        },
-        &error);
+    return findFreeTableName(source, [&session, &database](const QString &candidate) {
+        return session.scalar(tableNameTakenQuery(database, candidate));
+    });
 }
 
 } // namespace
@@ -153,7 +142,7 @@ void TablePaste::onDocumentChecked(const JobOutcome &outcome)
         return;
     }
     TableClipboardContent content = outcome.reportAs<TableClipboardContent>();
-    if (!content.isValid()) {
+    if (!content.ok()) {
         prompts.warning(m_window, kPasteError, content.error);
         finish(false);
         return;
@@ -196,8 +185,10 @@ void TablePaste::onDocumentChecked(const JobOutcome &outcome)
                  target->runExclusive([database = m_database, firstName](BridgeSession &session) {
                      return freeTableName(session, database, firstName);
                  }),
-                 [this, firstName](const QString &name) {
-                     askTargetName(name.isEmpty() ? firstName : name);
+                 [this, firstName](const FreeNameResult &free) {
+                     // Only a suggestion: when the look-up failed the user starts from the
+                     // table's own name, and the paste reports what the server says of it.
+                     askTargetName(free.ok() ? free.name : firstName);
                  });
 }
 
