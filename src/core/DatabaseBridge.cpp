@@ -76,33 +76,26 @@ DatabaseBridge::~DatabaseBridge()
 QFuture<bool> DatabaseBridge::connectAsync(const ConnectionInfo &info)
 {
     cancelRequested.store(false, std::memory_order_release);
-    return runOnPool([this, info] { return connectSync(info); });
+    return runOnPool([this, info] { return connectSync(info).connected; });
 }
 
 QFuture<ConnectResult> DatabaseBridge::connectAsyncResult(const ConnectionInfo &info)
 {
     cancelRequested.store(false, std::memory_order_release);
-    return runOnPool([this, info] {
-        ExclusiveScope scope(this);
-        ConnectResult result;
-        result.connected = doConnect(info);
-        if (!result.connected) {
-            // A cancelled connect leaves the text of an earlier failure behind: not its own.
-            result.cancelled = connectWasCancelled();
-            if (!result.cancelled)
-                result.error = lastError();
-        }
-        return result;
-    });
+    return runOnPool([this, info] { return connectSync(info); });
 }
 
-bool DatabaseBridge::connectSync(const ConnectionInfo &info)
+ConnectResult DatabaseBridge::connectSync(const ConnectionInfo &info)
 {
     ExclusiveScope scope(this);
-    return doConnect(info);
+    ConnectResult result = doConnect(info);
+    // A connect that failed after a cancel failed because of it.
+    if (!result.connected && connectWasCancelled())
+        result = {false, true, {}};
+    return result;
 }
 
-bool DatabaseBridge::doConnect(const ConnectionInfo &info)
+ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
 {
     qDebug() << "[DatabaseBridge] Connecting to" << info.host;
     {
@@ -112,10 +105,8 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
     closeHandleLocked();
 
     MYSQL *handle = mysql_init(nullptr);
-    if (!handle) {
-        setErrorText(QStringLiteral("Không thể khởi tạo MariaDB Connector."));
-        return false;
-    }
+    if (!handle)
+        return connectFailed(QStringLiteral("Không thể khởi tạo MariaDB Connector."));
     setClientOptions(handle);
 
     QByteArray host = info.host.toUtf8();
@@ -123,9 +114,13 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
     qDebug() << "[DatabaseBridge] Connecting to host:" << host << "Port:" << port;
 
     if (info.useSsh) {
-        if (!startSshTunnel(info)) {
+        const SshTunnel::OpenResult tunnel = startSshTunnel(info);
+        if (!tunnel.ok()) {
             mysql_close(handle);
-            return false;
+            // A cancelled tunnel leaves the error text alone.
+            if (tunnel.outcome == SshTunnel::Outcome::Cancelled)
+                return {false, true, {}};
+            return connectFailed(tunnel.error);
         }
         host = QByteArrayLiteral("127.0.0.1");
         port = tunnelPort.load();
@@ -143,12 +138,14 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
                            static_cast<unsigned int>(port), flags, cancelRequested);
     if (status != ConnectStatus::Connected) {
         // A cancelled connect leaves the error text alone, as a cancelled tunnel does.
+        ConnectResult result{false, true, {}};
         if (status == ConnectStatus::Failed)
-            setErrorText(QStringLiteral("Lỗi kết nối MySQL: %1").arg(clientError(handle)));
+            result =
+                connectFailed(QStringLiteral("Lỗi kết nối MySQL: %1").arg(clientError(handle)));
         mysql_close(handle);
         if (info.useSsh)
             closeSshTunnel();
-        return false;
+        return result;
     }
     mysql_set_character_set(handle, "utf8mb4");
     qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
@@ -157,13 +154,20 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
     m_transactionOpen = false;
     m_sessionSchema = info.database;
     m_serverConnectionId.store(mysql_thread_id(handle));
-    return true;
+    return {true, false, {}};
+}
+
+// A failed connect also leaves its text in lastError(), for the callers of connectAsync.
+ConnectResult DatabaseBridge::connectFailed(const QString &error)
+{
+    setErrorText(error);
+    return {false, false, error};
 }
 
 bool DatabaseBridge::reconnect()
 {
     qDebug() << "[DatabaseBridge] Attempting to reconnect...";
-    return doConnect(connectionInfo());
+    return doConnect(connectionInfo()).connected;
 }
 
 void DatabaseBridge::cancelConnect()
@@ -210,15 +214,15 @@ qulonglong DatabaseBridge::serverConnectionId() const
     return m_serverConnectionId.load();
 }
 
-std::unique_ptr<DatabaseBridge> DatabaseBridge::openJobBridgeSync(QString *error) const
+DatabaseBridge::JobBridgeResult DatabaseBridge::openJobBridgeSync() const
 {
-    auto bridge = std::make_unique<DatabaseBridge>();
-    bridge->disableReconnect();
-    if (bridge->connectSync(connectionInfo()))
-        return bridge;
-    if (error)
-        *error = bridge->lastError();
-    return nullptr;
+    JobBridgeResult result{std::make_unique<DatabaseBridge>(), {}};
+    result.bridge->disableReconnect();
+    if (const ConnectResult connect = result.bridge->connectSync(connectionInfo()); !connect.ok()) {
+        result.bridge.reset();
+        result.error = connect.error;
+    }
+    return result;
 }
 
 void DatabaseBridge::disableReconnect()
@@ -320,20 +324,12 @@ void DatabaseBridge::waitForTasks()
         m_tasksDone.wait(&m_tasksMutex);
 }
 
-bool DatabaseBridge::startSshTunnel(const ConnectionInfo &info)
+SshTunnel::OpenResult DatabaseBridge::startSshTunnel(const ConnectionInfo &info)
 {
-    QString error;
-    switch (sshTunnel.open(info, cancelRequested, &error)) {
-    case SshTunnel::Outcome::Up:
+    SshTunnel::OpenResult result = sshTunnel.open(info, cancelRequested);
+    if (result.ok())
         tunnelPort.store(sshTunnel.localPort());
-        return true;
-    case SshTunnel::Outcome::Failed:
-        setErrorText(error);
-        return false;
-    case SshTunnel::Outcome::Cancelled:
-        break;
-    }
-    return false;
+    return result;
 }
 
 void DatabaseBridge::closeSshTunnel()

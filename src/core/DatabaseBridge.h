@@ -59,7 +59,7 @@ public:
     QFuture<ConnectResult> connectAsyncResult(const ConnectionInfo &info);
     // Connects on the calling thread. Unlike connectAsync it keeps a cancel that came before
     // it, so that a job can be cancelled while it is about to connect.
-    bool connectSync(const ConnectionInfo &info);
+    [[nodiscard]] ConnectResult connectSync(const ConnectionInfo &info);
     // Ends a running connect at once, also one waiting for a server that never answers, and
     // closes its tunnel; the connect returns false without an error text. Any thread.
     void cancelConnect();
@@ -72,10 +72,17 @@ public:
     qulonglong serverConnectionId() const;
 
     // A second connection to the same server, for a long job that must neither block nor mix
-    // its session settings with the user's tabs. Null on failure, with the reason in *error.
-    // Jobs run through JobRunner open theirs with JobContext::openConnection instead, so that
-    // cancelling the job also stops their statements.
-    std::unique_ptr<DatabaseBridge> openJobBridgeSync(QString *error) const;
+    // its session settings with the user's tabs: `bridge` is null on failure, and `error` says
+    // why. Jobs run through JobRunner open theirs with JobContext::openConnection instead, so
+    // that cancelling the job also stops their statements.
+    struct JobBridgeResult
+    {
+        std::unique_ptr<DatabaseBridge> bridge;
+        QString error;
+
+        bool ok() const { return bridge != nullptr; }
+    };
+    [[nodiscard]] JobBridgeResult openJobBridgeSync() const;
 
     // Makes this the connection of a job: once lost, it is never opened again behind the job's
     // back. A new session would lack what the job set on the old one (time zone, sql_mode,
@@ -189,9 +196,10 @@ private:
     friend class BridgeSession;
     class ExclusiveScope;
 
-    bool doConnect(const ConnectionInfo &info);
+    ConnectResult doConnect(const ConnectionInfo &info);
+    ConnectResult connectFailed(const QString &error);
     bool reconnect();
-    bool startSshTunnel(const ConnectionInfo &info);
+    SshTunnel::OpenResult startSshTunnel(const ConnectionInfo &info);
     void closeSshTunnel();
 
     enum class Retry { IfSafe, Never };

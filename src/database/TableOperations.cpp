@@ -200,7 +200,7 @@ QList<QString> dropTablesOnOwnConnection(const ConnectionInfo &profile, const QS
         return {};
     DatabaseBridge cleanup;
     cleanup.disableReconnect();
-    if (!cleanup.connectSync(profile)) {
+    if (!cleanup.connectSync(profile).ok()) {
         *error = cleanup.lastError();
         return tables;
     }
