@@ -20,8 +20,8 @@
 #include <type_traits>
 
 class BridgeSession;
+class ResultStream;
 struct st_mysql;
-struct st_mysql_res;
 
 // The one gateway to a MySQL or MariaDB server: owns one client connection and runs every
 // statement sent to it, blocking on the caller's thread or as a task on the global thread pool.
@@ -210,19 +210,15 @@ private:
     ScalarResult scalarLocked(const QString &sql);
     StatusResult updateLocked(const QString &sql, const QList<QVariant> &params);
     StatusResult sendUpdateLocked(const QByteArray &text, const QString &loggedSql);
-    bool buildUpdateTextLocked(const QString &sql, const QList<QVariant> &params, QByteArray &text,
-                               QString &error);
     RowCountResult streamLocked(const QString &sql, const StreamHeaderCallback &header,
                                 const StreamRowCallback &row);
     RowCountResult rawStreamLocked(const QString &sql, const RawStreamHeaderCallback &header,
                                    const RawStreamRowCallback &row);
     // The count of a stream for the specified calls, its failure kept in lastError().
     qint64 noteStreamLocked(const RowCountResult &result);
-    st_mysql_res *openStreamLocked(const QByteArray &sql, RowCountResult &result);
-    RowCountResult finishStreamLocked(st_mysql_res *res, qint64 rowCount, bool stoppedEarly,
-                                      const QByteArray &sql);
-    void abandonStreamLocked(st_mysql_res *res, const QByteArray &sql);
-    QString drainStreamedResultsLocked();
+    // Sends `sql` and hands its results to `read`.
+    RowCountResult readStreamLocked(const QByteArray &sql,
+                                    const std::function<RowCountResult(ResultStream &)> &read);
     bool dropResultLocked(QString &error);
     void noteStatementsFailureLocked(StatementsResult &result);
     ListResult firstColumnLocked(const QString &sql);
