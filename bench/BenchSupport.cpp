@@ -21,9 +21,10 @@ ConnectionInfo benchProfile(const QStringList &args)
 
 bool connectBridge(DatabaseBridge &bridge, const QStringList &args)
 {
-    if (bridge.connectSync(benchProfile(args)))
+    const ConnectResult connected = bridge.connectSync(benchProfile(args));
+    if (connected.ok())
         return true;
-    std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
+    std::fprintf(stderr, "connect failed: %s\n", qPrintable(connected.error));
     return false;
 }
 

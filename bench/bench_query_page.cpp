@@ -82,8 +82,8 @@ int main(int argc, char **argv)
     const int runs = args.value(6).toInt();
     const int pages = args.value(7).toInt();
     DatabaseBridge bridge;
-    if (!bridge.connectSync(info)) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
+    if (const ConnectResult connected = bridge.connectSync(info); !connected.ok()) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(connected.error));
         return 1;
     }
 

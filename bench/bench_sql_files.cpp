@@ -50,7 +50,7 @@ int setup(const QStringList &args)
     DatabaseBridge inDatabase;
     ConnectionInfo profile = benchProfile(args);
     profile.database = database;
-    if (!inDatabase.connectSync(profile))
+    if (!inDatabase.connectSync(profile).ok())
         return 1;
     for (int i = 1; i <= 5; ++i) {
         if (!run(inDatabase, u"CREATE OR REPLACE VIEW view_%1 AS SELECT id, name FROM small_%2 "

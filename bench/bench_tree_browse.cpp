@@ -67,8 +67,8 @@ ConnectionInfo profile(const QStringList &args)
 int setup(const QStringList &args)
 {
     DatabaseBridge bridge;
-    if (!bridge.connectSync(profile(args))) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(bridge.lastError()));
+    if (const ConnectResult connected = bridge.connectSync(profile(args)); !connected.ok()) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(connected.error));
         return 1;
     }
     const int databases = args.value(3).toInt();
@@ -184,7 +184,7 @@ int browse(const QStringList &args)
         return 1;
     }
     DatabaseBridge counter;
-    if (!counter.connectSync(profile(args)))
+    if (!counter.connectSync(profile(args)).ok())
         return 1;
     const int tables =
         counter

@@ -1,6 +1,7 @@
 #include "DatabaseBridge.h"
 
 #include "MysqlSupport.h"
+#include "ResultStream.h"
 #include "SqlTextHelpers.h"
 
 #include <QDebug>
@@ -19,12 +20,6 @@ const QString kNotConnected = QStringLiteral("Not connected");
 const QString kReconnectFailed = QStringLiteral("Connection lost and reconnect failed.");
 const QString kCancelled = QStringLiteral("Cancelled");
 
-bool isConnectionLost(unsigned int error)
-{
-    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST ||
-           error == ER_CONNECTION_KILLED;
-}
-
 // The statement never reached the server: sending it failed. Only then may a writing statement
 // be sent again; a session killed or lost while the statement ran may have done its work.
 bool statementCannotHaveRun(unsigned int error)
@@ -36,6 +31,67 @@ bool statementCannotHaveRun(unsigned int error)
 bool isReadOnlyStatement(const QByteArray &sql)
 {
     return isReadOnlySqlStatement(QString::fromUtf8(sql));
+}
+
+// A statement with its parameters in place, or why they could not be put there.
+struct UpdateText
+{
+    QByteArray text;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Puts the parameters in place of the `?` of `sql`, each as one literal.
+UpdateText bindParameters(MYSQL *handle, const QString &sql, const QList<QVariant> &params)
+{
+    UpdateText bound;
+    QByteArray &text = bound.text;
+    if (params.isEmpty()) {
+        text = sql.toUtf8();
+        return bound;
+    }
+    // Only a `?` token is a parameter: names and strings next to them may hold a `?` too.
+    const QList<qsizetype> positions = sqlParameterPositions(sql);
+    if (positions.size() != params.size()) {
+        bound.error = QStringLiteral("Parameter count mismatch: Expected %1, got %2")
+                          .arg(positions.size())
+                          .arg(params.size());
+        return bound;
+    }
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        text += QStringView(sql).sliced(copied, positions[i] - copied).toUtf8();
+        copied = positions[i] + 1;
+        const QVariant &param = params[i];
+        if (param.isNull()) {
+            text += "NULL";
+            continue;
+        }
+        if (param.typeId() == QMetaType::QByteArray) {
+            // Bytes as they are: read as text they would be decoded and lose what is not UTF-8.
+            appendSqlHexLiteral(text, *static_cast<const QByteArray *>(param.constData()));
+            continue;
+        }
+        if (param.typeId() == QMetaType::Bool) {
+            text += param.toBool() ? '1' : '0';
+            continue;
+        }
+        const QByteArray raw = param.toString().toUtf8();
+        QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
+        // The library escapes for the session's mode: with NO_BACKSLASH_ESCAPES it only
+        // doubles quotes.
+        const unsigned long length = mysql_real_escape_string(
+            handle, escaped.data(), raw.constData(), static_cast<unsigned long>(raw.size()));
+        if (length == static_cast<unsigned long>(-1)) {
+            bound.error = QStringLiteral("Query failed: %1").arg(clientError(handle));
+            return bound;
+        }
+        escaped.truncate(static_cast<qsizetype>(length));
+        text += '\'' + escaped + '\'';
+    }
+    text += QStringView(sql).sliced(copied).toUtf8();
+    return bound;
 }
 
 } // namespace
@@ -76,33 +132,26 @@ DatabaseBridge::~DatabaseBridge()
 QFuture<bool> DatabaseBridge::connectAsync(const ConnectionInfo &info)
 {
     cancelRequested.store(false, std::memory_order_release);
-    return runOnPool([this, info] { return connectSync(info); });
+    return runOnPool([this, info] { return connectSync(info).connected; });
 }
 
 QFuture<ConnectResult> DatabaseBridge::connectAsyncResult(const ConnectionInfo &info)
 {
     cancelRequested.store(false, std::memory_order_release);
-    return runOnPool([this, info] {
-        ExclusiveScope scope(this);
-        ConnectResult result;
-        result.connected = doConnect(info);
-        if (!result.connected) {
-            // A cancelled connect leaves the text of an earlier failure behind: not its own.
-            result.cancelled = connectWasCancelled();
-            if (!result.cancelled)
-                result.error = lastError();
-        }
-        return result;
-    });
+    return runOnPool([this, info] { return connectSync(info); });
 }
 
-bool DatabaseBridge::connectSync(const ConnectionInfo &info)
+ConnectResult DatabaseBridge::connectSync(const ConnectionInfo &info)
 {
     ExclusiveScope scope(this);
-    return doConnect(info);
+    ConnectResult result = doConnect(info);
+    // A connect that failed after a cancel failed because of it.
+    if (!result.connected && connectWasCancelled())
+        result = {false, true, {}};
+    return result;
 }
 
-bool DatabaseBridge::doConnect(const ConnectionInfo &info)
+ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
 {
     qDebug() << "[DatabaseBridge] Connecting to" << info.host;
     {
@@ -112,10 +161,8 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
     closeHandleLocked();
 
     MYSQL *handle = mysql_init(nullptr);
-    if (!handle) {
-        setErrorText(QStringLiteral("Không thể khởi tạo MariaDB Connector."));
-        return false;
-    }
+    if (!handle)
+        return connectFailed(QStringLiteral("Không thể khởi tạo MariaDB Connector."));
     setClientOptions(handle);
 
     QByteArray host = info.host.toUtf8();
@@ -123,9 +170,13 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
     qDebug() << "[DatabaseBridge] Connecting to host:" << host << "Port:" << port;
 
     if (info.useSsh) {
-        if (!startSshTunnel(info)) {
+        const SshTunnel::OpenResult tunnel = startSshTunnel(info);
+        if (!tunnel.ok()) {
             mysql_close(handle);
-            return false;
+            // A cancelled tunnel leaves the error text alone.
+            if (tunnel.outcome == SshTunnel::Outcome::Cancelled)
+                return {false, true, {}};
+            return connectFailed(tunnel.error);
         }
         host = QByteArrayLiteral("127.0.0.1");
         port = tunnelPort.load();
@@ -143,12 +194,14 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
                            static_cast<unsigned int>(port), flags, cancelRequested);
     if (status != ConnectStatus::Connected) {
         // A cancelled connect leaves the error text alone, as a cancelled tunnel does.
+        ConnectResult result{false, true, {}};
         if (status == ConnectStatus::Failed)
-            setErrorText(QStringLiteral("Lỗi kết nối MySQL: %1").arg(clientError(handle)));
+            result =
+                connectFailed(QStringLiteral("Lỗi kết nối MySQL: %1").arg(clientError(handle)));
         mysql_close(handle);
         if (info.useSsh)
             closeSshTunnel();
-        return false;
+        return result;
     }
     mysql_set_character_set(handle, "utf8mb4");
     qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
@@ -157,13 +210,20 @@ bool DatabaseBridge::doConnect(const ConnectionInfo &info)
     m_transactionOpen = false;
     m_sessionSchema = info.database;
     m_serverConnectionId.store(mysql_thread_id(handle));
-    return true;
+    return {true, false, {}};
+}
+
+// A failed connect also leaves its text in lastError(), for the callers of connectAsync.
+ConnectResult DatabaseBridge::connectFailed(const QString &error)
+{
+    setErrorText(error);
+    return {false, false, error};
 }
 
 bool DatabaseBridge::reconnect()
 {
     qDebug() << "[DatabaseBridge] Attempting to reconnect...";
-    return doConnect(connectionInfo());
+    return doConnect(connectionInfo()).connected;
 }
 
 void DatabaseBridge::cancelConnect()
@@ -210,15 +270,15 @@ qulonglong DatabaseBridge::serverConnectionId() const
     return m_serverConnectionId.load();
 }
 
-std::unique_ptr<DatabaseBridge> DatabaseBridge::openJobBridgeSync(QString *error) const
+DatabaseBridge::JobBridgeResult DatabaseBridge::openJobBridgeSync() const
 {
-    auto bridge = std::make_unique<DatabaseBridge>();
-    bridge->disableReconnect();
-    if (bridge->connectSync(connectionInfo()))
-        return bridge;
-    if (error)
-        *error = bridge->lastError();
-    return nullptr;
+    JobBridgeResult result{std::make_unique<DatabaseBridge>(), {}};
+    result.bridge->disableReconnect();
+    if (const ConnectResult connect = result.bridge->connectSync(connectionInfo()); !connect.ok()) {
+        result.bridge.reset();
+        result.error = connect.error;
+    }
+    return result;
 }
 
 void DatabaseBridge::disableReconnect()
@@ -320,20 +380,12 @@ void DatabaseBridge::waitForTasks()
         m_tasksDone.wait(&m_tasksMutex);
 }
 
-bool DatabaseBridge::startSshTunnel(const ConnectionInfo &info)
+SshTunnel::OpenResult DatabaseBridge::startSshTunnel(const ConnectionInfo &info)
 {
-    QString error;
-    switch (sshTunnel.open(info, cancelRequested, &error)) {
-    case SshTunnel::Outcome::Up:
+    SshTunnel::OpenResult result = sshTunnel.open(info, cancelRequested);
+    if (result.ok())
         tunnelPort.store(sshTunnel.localPort());
-        return true;
-    case SshTunnel::Outcome::Failed:
-        setErrorText(error);
-        return false;
-    case SshTunnel::Outcome::Cancelled:
-        break;
-    }
-    return false;
+    return result;
 }
 
 void DatabaseBridge::closeSshTunnel()
@@ -365,7 +417,7 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
     // a statement that cannot have run or that only reads is sent again, and never on a job's
     // connection, whose session settings a new session would lack.
     const bool mayRetry = retry == Retry::IfSafe && m_reconnectAllowed.load() &&
-                          isConnectionLost(m_lastErrorNumber) && !m_transactionOpen &&
+                          isConnectionLostError(m_lastErrorNumber) && !m_transactionOpen &&
                           (statementCannotHaveRun(m_lastErrorNumber) || isReadOnlyStatement(sql));
     if (mayRetry) {
         const QString schema = m_sessionSchema;
@@ -378,7 +430,7 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
         if (mysqlHandle)
             m_lastErrorNumber = mysql_errno(mysqlHandle);
     }
-    if (!mysqlHandle || isConnectionLost(m_lastErrorNumber))
+    if (!mysqlHandle || isConnectionLostError(m_lastErrorNumber))
         m_connectionLost.store(true);
     error = mysqlHandle ? clientError(mysqlHandle) : kReconnectFailed;
     return false;
@@ -394,14 +446,12 @@ bool DatabaseBridge::restoreSessionSchemaLocked(const QString &schema)
     return true;
 }
 
-// The server reports a change of the current database with the statement's OK packet; keeping
-// it lets a reconnect put the new session where the old one was.
+// Keeping the current database the server reports lets a reconnect put the new session where the
+// old one was.
 void DatabaseBridge::noteSessionSchemaLocked()
 {
-    const char *data = nullptr;
-    size_t length = 0;
-    if (mysql_session_track_get_first(mysqlHandle, SESSION_TRACK_SCHEMA, &data, &length) == 0)
-        m_sessionSchema = QString::fromUtf8(data, static_cast<qsizetype>(length));
+    if (std::optional<QString> schema = reportedSessionSchema(mysqlHandle))
+        m_sessionSchema = std::move(*schema);
 }
 
 QString DatabaseBridge::drainRemainingResultsLocked(qint64 *affected)
@@ -601,7 +651,7 @@ void DatabaseBridge::noteStatementsFailureLocked(StatementsResult &result)
         return;
     }
     const unsigned int error = mysql_errno(mysqlHandle);
-    result.connectionLost = isConnectionLost(error);
+    result.connectionLost = isConnectionLostError(error);
     result.nothingToRun = error == ER_EMPTY_QUERY;
 }
 
@@ -612,10 +662,12 @@ StatusResult DatabaseBridge::updateLocked(const QString &sql, const QList<QVaria
         result.error = kNotConnected;
         return result;
     }
-    QByteArray text;
-    if (!buildUpdateTextLocked(sql, params, text, result.error))
+    const UpdateText bound = bindParameters(mysqlHandle, sql, params);
+    if (!bound.ok()) {
+        result.error = bound.error;
         return result;
-    return sendUpdateLocked(text, sql);
+    }
+    return sendUpdateLocked(bound.text, sql);
 }
 
 StatusResult DatabaseBridge::sendUpdateLocked(const QByteArray &text, const QString &loggedSql)
@@ -639,57 +691,6 @@ StatusResult DatabaseBridge::sendUpdateLocked(const QByteArray &text, const QStr
         qDebug() << "SQL Error:" << m_lastErrorNumber << " SQL:" << loggedSql;
     }
     return result;
-}
-
-// Puts the parameters in place of the `?` of `sql`, each as one literal.
-bool DatabaseBridge::buildUpdateTextLocked(const QString &sql, const QList<QVariant> &params,
-                                           QByteArray &text, QString &error)
-{
-    if (params.isEmpty()) {
-        text = sql.toUtf8();
-        return true;
-    }
-    // Only a `?` token is a parameter: names and strings next to them may hold a `?` too.
-    const QList<qsizetype> positions = sqlParameterPositions(sql);
-    if (positions.size() != params.size()) {
-        error = QStringLiteral("Parameter count mismatch: Expected %1, got %2")
-                    .arg(positions.size())
-                    .arg(params.size());
-        return false;
-    }
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        text += QStringView(sql).sliced(copied, positions[i] - copied).toUtf8();
-        copied = positions[i] + 1;
-        const QVariant &param = params[i];
-        if (param.isNull()) {
-            text += "NULL";
-            continue;
-        }
-        if (param.typeId() == QMetaType::QByteArray) {
-            // Bytes as they are: read as text they would be decoded and lose what is not UTF-8.
-            appendSqlHexLiteral(text, *static_cast<const QByteArray *>(param.constData()));
-            continue;
-        }
-        if (param.typeId() == QMetaType::Bool) {
-            text += param.toBool() ? '1' : '0';
-            continue;
-        }
-        const QByteArray raw = param.toString().toUtf8();
-        QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
-        // The library escapes for the session's mode: with NO_BACKSLASH_ESCAPES it only
-        // doubles quotes.
-        const unsigned long length = mysql_real_escape_string(
-            mysqlHandle, escaped.data(), raw.constData(), static_cast<unsigned long>(raw.size()));
-        if (length == static_cast<unsigned long>(-1)) {
-            error = QStringLiteral("Query failed: %1").arg(clientError(mysqlHandle));
-            return false;
-        }
-        escaped.truncate(static_cast<qsizetype>(length));
-        text += '\'' + escaped + '\'';
-    }
-    text += QStringView(sql).sliced(copied).toUtf8();
-    return true;
 }
 
 ListResult DatabaseBridge::firstColumnLocked(const QString &sql)
@@ -934,144 +935,33 @@ RowCountResult DatabaseBridge::streamLocked(const QString &sql, const StreamHead
                                             const StreamRowCallback &row)
 {
     postQueryExecuted(sql);
-    const QByteArray text = sql.toUtf8();
-    RowCountResult opened;
-    MYSQL_RES *res = openStreamLocked(text, opened);
-    if (!res)
-        return opened;
-    const unsigned int columnCount = mysql_num_fields(res);
-    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-    if (header)
-        header(fieldNames(res));
-
-    qint64 count = 0;
-    bool stopped = false;
-    QList<QVariant> values;
-    values.reserve(columnCount);
-    while (MYSQL_ROW cells = mysql_fetch_row(res)) {
-        const unsigned long *lengths = mysql_fetch_lengths(res);
-        values.clear(); // keeps the capacity unless the callback held on to a copy
-        for (unsigned int i = 0; i < columnCount; ++i)
-            values.append(mysqlFieldToVariant(cells[i], lengths[i], fields[i]));
-        ++count;
-        if (row && !row(values)) {
-            stopped = true;
-            break;
-        }
-    }
-    return finishStreamLocked(res, count, stopped, text);
+    return readStreamLocked(sql.toUtf8(),
+                            [&](ResultStream &stream) { return stream.read(header, row); });
 }
 
 RowCountResult DatabaseBridge::rawStreamLocked(const QString &sql,
                                                const RawStreamHeaderCallback &header,
                                                const RawStreamRowCallback &row)
 {
-    const QByteArray text = sql.toUtf8();
-    RowCountResult opened;
-    MYSQL_RES *res = openStreamLocked(text, opened);
-    if (!res)
-        return opened;
-    const unsigned int columnCount = mysql_num_fields(res);
-    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-    QList<RawFieldKind> kinds;
-    kinds.reserve(columnCount);
-    for (unsigned int i = 0; i < columnCount; ++i)
-        kinds.append(rawFieldKind(fields[i]));
-    if (header)
-        header(fieldNames(res), kinds);
-
-    // The library's own row buffers go to the callback as they are: nothing is allocated per
-    // row or cell.
-    qint64 count = 0;
-    bool stopped = false;
-    while (MYSQL_ROW cells = mysql_fetch_row(res)) {
-        ++count;
-        if (row && !row(static_cast<int>(columnCount), cells, mysql_fetch_lengths(res),
-                        kinds.constData())) {
-            stopped = true;
-            break;
-        }
-    }
-    return finishStreamLocked(res, count, stopped, text);
+    return readStreamLocked(sql.toUtf8(),
+                            [&](ResultStream &stream) { return stream.readRaw(header, row); });
 }
 
-// Sends `sql` and opens its first result for reading row by row. Null when there is none to
-// read: `result` then holds no rows (a statement without a result set) or the failure.
-MYSQL_RES *DatabaseBridge::openStreamLocked(const QByteArray &sql, RowCountResult &result)
+RowCountResult
+DatabaseBridge::readStreamLocked(const QByteArray &sql,
+                                 const std::function<RowCountResult(ResultStream &)> &read)
 {
-    if (!sendLocked(sql, result.error))
-        return nullptr;
-    if (MYSQL_RES *res = mysql_use_result(mysqlHandle))
-        return res;
-    if (mysql_field_count(mysqlHandle) != 0) {
-        result.error = clientError(mysqlHandle);
-        return nullptr;
-    }
-    result.error = drainStreamedResultsLocked();
-    return nullptr;
-}
-
-RowCountResult DatabaseBridge::finishStreamLocked(MYSQL_RES *res, qint64 rowCount,
-                                                  bool stoppedEarly, const QByteArray &sql)
-{
-    RowCountResult result;
-    if (stoppedEarly) {
-        abandonStreamLocked(res, sql);
-    } else {
-        // mysql_fetch_row answers null both at the end of the rows and when reading failed
-        // (connection lost, statement killed): only the error number tells a cut-off result
-        // from a complete one.
-        const unsigned int readErrorNumber = mysql_errno(mysqlHandle);
-        if (isConnectionLost(readErrorNumber))
-            m_connectionLost.store(true);
-        if (readErrorNumber != 0)
-            result.error = clientError(mysqlHandle);
-        mysql_free_result(res);
-        if (!result.ok())
-            return result;
-    }
-    result.error = drainStreamedResultsLocked();
-    if (result.ok())
-        result.rows = rowCount;
+    RowCountResult sent;
+    if (!sendLocked(sql, sent.error))
+        return sent;
+    ResultStream stream(mysqlHandle, sql, [this] {
+        const std::function<bool()> kill = runningStatementKiller();
+        return kill && kill();
+    });
+    const RowCountResult result = read(stream);
+    if (stream.connectionLost())
+        m_connectionLost.store(true);
+    if (stream.sessionSchema())
+        m_sessionSchema = *stream.sessionSchema();
     return result;
-}
-
-// mysql_free_result on an unbuffered result reads every remaining row off the connection and
-// drops it. That is cheap for a short rest but costs as much as reading the whole rest: about
-// 0.5 s per million rows of ~80 bytes on loopback, and in proportion to the link's speed
-// elsewhere, so a stop on the first rows of a large table would wait for all of it. So a short
-// rest is read out, and a longer one is cut off with KILL QUERY from a side connection (about
-// 1 ms on loopback): the server then ends the result with an error that mysql_free_result
-// consumes, and the session stays open with its state. The kill is kept to single read-only
-// statements, as it could otherwise interrupt a later statement of the same text; reaching
-// an already finished statement is harmless, since the server drops a KILL QUERY that arrives
-// while the session is idle.
-void DatabaseBridge::abandonStreamLocked(MYSQL_RES *res, const QByteArray &sql)
-{
-    constexpr int kRowsReadOut = 1000;
-    for (int i = 0; i < kRowsReadOut; ++i) {
-        if (!mysql_fetch_row(res)) {
-            mysql_free_result(res);
-            return;
-        }
-    }
-    if (isReadOnlyStatement(sql)) {
-        if (const std::function<bool()> kill = runningStatementKiller(); !kill || !kill())
-            qDebug() << "[DatabaseBridge] Could not stop an abandoned statement; reading its rows "
-                        "out";
-    }
-    mysql_free_result(res);
-}
-
-// The further results of a streamed text, read the same unbuffered way so that none of them
-// is ever held in memory as a whole.
-QString DatabaseBridge::drainStreamedResultsLocked()
-{
-    int status = 0;
-    while ((status = mysql_next_result(mysqlHandle)) == 0) {
-        noteSessionSchemaLocked();
-        if (MYSQL_RES *res = mysql_use_result(mysqlHandle))
-            mysql_free_result(res);
-    }
-    return status > 0 ? clientError(mysqlHandle) : QString();
 }

@@ -20,8 +20,8 @@
 #include <type_traits>
 
 class BridgeSession;
+class ResultStream;
 struct st_mysql;
-struct st_mysql_res;
 
 // The one gateway to a MySQL or MariaDB server: owns one client connection and runs every
 // statement sent to it, blocking on the caller's thread or as a task on the global thread pool.
@@ -59,7 +59,7 @@ public:
     QFuture<ConnectResult> connectAsyncResult(const ConnectionInfo &info);
     // Connects on the calling thread. Unlike connectAsync it keeps a cancel that came before
     // it, so that a job can be cancelled while it is about to connect.
-    bool connectSync(const ConnectionInfo &info);
+    [[nodiscard]] ConnectResult connectSync(const ConnectionInfo &info);
     // Ends a running connect at once, also one waiting for a server that never answers, and
     // closes its tunnel; the connect returns false without an error text. Any thread.
     void cancelConnect();
@@ -72,10 +72,17 @@ public:
     qulonglong serverConnectionId() const;
 
     // A second connection to the same server, for a long job that must neither block nor mix
-    // its session settings with the user's tabs. Null on failure, with the reason in *error.
-    // Jobs run through JobRunner open theirs with JobContext::openConnection instead, so that
-    // cancelling the job also stops their statements.
-    std::unique_ptr<DatabaseBridge> openJobBridgeSync(QString *error) const;
+    // its session settings with the user's tabs: `bridge` is null on failure, and `error` says
+    // why. Jobs run through JobRunner open theirs with JobContext::openConnection instead, so
+    // that cancelling the job also stops their statements.
+    struct JobBridgeResult
+    {
+        std::unique_ptr<DatabaseBridge> bridge;
+        QString error;
+
+        bool ok() const { return bridge != nullptr; }
+    };
+    [[nodiscard]] JobBridgeResult openJobBridgeSync() const;
 
     // Makes this the connection of a job: once lost, it is never opened again behind the job's
     // back. A new session would lack what the job set on the old one (time zone, sql_mode,
@@ -189,9 +196,10 @@ private:
     friend class BridgeSession;
     class ExclusiveScope;
 
-    bool doConnect(const ConnectionInfo &info);
+    ConnectResult doConnect(const ConnectionInfo &info);
+    ConnectResult connectFailed(const QString &error);
     bool reconnect();
-    bool startSshTunnel(const ConnectionInfo &info);
+    SshTunnel::OpenResult startSshTunnel(const ConnectionInfo &info);
     void closeSshTunnel();
 
     enum class Retry { IfSafe, Never };
@@ -202,19 +210,15 @@ private:
     ScalarResult scalarLocked(const QString &sql);
     StatusResult updateLocked(const QString &sql, const QList<QVariant> &params);
     StatusResult sendUpdateLocked(const QByteArray &text, const QString &loggedSql);
-    bool buildUpdateTextLocked(const QString &sql, const QList<QVariant> &params, QByteArray &text,
-                               QString &error);
     RowCountResult streamLocked(const QString &sql, const StreamHeaderCallback &header,
                                 const StreamRowCallback &row);
     RowCountResult rawStreamLocked(const QString &sql, const RawStreamHeaderCallback &header,
                                    const RawStreamRowCallback &row);
     // The count of a stream for the specified calls, its failure kept in lastError().
     qint64 noteStreamLocked(const RowCountResult &result);
-    st_mysql_res *openStreamLocked(const QByteArray &sql, RowCountResult &result);
-    RowCountResult finishStreamLocked(st_mysql_res *res, qint64 rowCount, bool stoppedEarly,
-                                      const QByteArray &sql);
-    void abandonStreamLocked(st_mysql_res *res, const QByteArray &sql);
-    QString drainStreamedResultsLocked();
+    // Sends `sql` and hands its results to `read`.
+    RowCountResult readStreamLocked(const QByteArray &sql,
+                                    const std::function<RowCountResult(ResultStream &)> &read);
     bool dropResultLocked(QString &error);
     void noteStatementsFailureLocked(StatementsResult &result);
     ListResult firstColumnLocked(const QString &sql);

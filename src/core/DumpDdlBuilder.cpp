@@ -166,7 +166,11 @@ public:
             result.error = u"No connection to read the table definition from."_s;
             return result;
         }
-        if (!readTable(result.error) || !readColumns(result.error)) {
+        StatusResult read = readTable();
+        if (read.ok())
+            read = readColumns();
+        if (!read.ok()) {
+            result.error = read.error;
             result.isView = m_isView;
             return result;
         }
@@ -184,7 +188,7 @@ private:
 
     QString tableLabel() const { return quoteTable(m_database, m_table); }
 
-    bool readTable(QString &error)
+    StatusResult readTable()
     {
         const QueryResult result = query(
             u"SELECT t.ENGINE, t.AUTO_INCREMENT, t.TABLE_COLLATION, t.ROW_FORMAT, "
@@ -192,47 +196,38 @@ private:
             "information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa   ON "
             "t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = %1 AND "
             "t.TABLE_NAME = %2"_s);
-        if (!result.error.isEmpty()) {
-            error = u"Could not read the table %1 from information_schema: %2"_s.arg(tableLabel(),
-                                                                                     result.error);
-            return false;
-        }
-        if (result.rows.isEmpty()) {
-            error = u"The table %1 was not found in information_schema."_s.arg(tableLabel());
-            return false;
-        }
+        if (!result.error.isEmpty())
+            return {u"Could not read the table %1 from information_schema: %2"_s.arg(tableLabel(),
+                                                                                     result.error)};
+        if (result.rows.isEmpty())
+            return {u"The table %1 was not found in information_schema."_s.arg(tableLabel())};
         const QList<QVariant> &row = result.rows.first();
         if (cellText(row, 5) == "VIEW"_L1) {
             m_isView = true;
-            error = viewError(m_database, m_table);
-            return false;
+            return {viewError(m_database, m_table)};
         }
         m_engine = cellText(row, 0);
         m_autoIncrement = row.value(1);
         m_tableCollation = cellText(row, 2);
         m_rowFormat = cellText(row, 3);
         m_tableCharset = cellText(row, 4);
-        return true;
+        return {};
     }
 
-    bool readColumns(QString &error)
+    StatusResult readColumns()
     {
         const QueryResult result = query(
             u"SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA, "
             "CHARACTER_SET_NAME, COLLATION_NAME, COLUMN_COMMENT FROM information_schema.COLUMNS "
             "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2 ORDER BY ORDINAL_POSITION"_s);
-        if (!result.error.isEmpty()) {
-            error = u"Could not read the columns of %1 from information_schema: %2"_s.arg(
-                tableLabel(), result.error);
-            return false;
-        }
-        if (result.rows.isEmpty()) {
-            error = u"No columns of %1 were found in information_schema."_s.arg(tableLabel());
-            return false;
-        }
+        if (!result.error.isEmpty())
+            return {u"Could not read the columns of %1 from information_schema: %2"_s.arg(
+                tableLabel(), result.error)};
+        if (result.rows.isEmpty())
+            return {u"No columns of %1 were found in information_schema."_s.arg(tableLabel())};
         for (const QList<QVariant> &row : result.rows)
             m_lines.append(columnLine(row));
-        return true;
+        return {};
     }
 
     QString columnLine(const QList<QVariant> &row)

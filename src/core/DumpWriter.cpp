@@ -103,12 +103,12 @@ QString DumpWriter::writeRows(const QString &table)
     if (columns.isEmpty())
         return u"The server lists no column of %1."_s.arg(quoteName(table));
 
-    qint64 read = 0;
+    RowCountResult read;
     {
         // The statements are made on a thread of their own while the rows come in.
         BackgroundInsertBatcher batcher(
             m_out, quoteName(table) + u" ("_s + storedColumnList(columns) + u')', kRowsPerInsert);
-        read = m_server.executeRawStreamQuery(
+        read = m_server.executeRawStreamQueryResult(
             exactRowsSelect(m_database, table, columns), {},
             [&](int columnCount, const char *const *values, const unsigned long *lengths,
                 const DatabaseBridge::RawFieldKind *kinds) {
@@ -125,9 +125,7 @@ QString DumpWriter::writeRows(const QString &table)
     // A failed write stopped the rows: the disk's reason is the one to tell.
     if (m_file.hasFailed())
         return m_file.errorString();
-    if (read < 0)
-        return m_server.lastError();
-    return QString();
+    return read.error;
 }
 
 QString DumpWriter::writeView(const QString &view)

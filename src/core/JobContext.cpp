@@ -26,20 +26,18 @@ JobContext::~JobContext()
     m_connections.clear();
 }
 
-DatabaseBridge *JobContext::openConnection(const ConnectionInfo &profile, QString *error)
+JobConnectionResult JobContext::openConnection(const ConnectionInfo &profile)
 {
     auto bridge = std::make_unique<DatabaseBridge>();
     bridge->disableReconnect();
     {
         QMutexLocker locker(&m_state->mutex);
-        if (isCancelled()) {
-            *error = kCancelled;
-            return nullptr;
-        }
+        if (isCancelled())
+            return {nullptr, kCancelled};
         // Known while it connects, so that a cancel can stop the connect as well.
         m_state->connections.push_back({bridge.get(), true});
     }
-    const bool connected = bridge->connectSync(profile);
+    const ConnectResult connect = bridge->connectSync(profile);
     bool cancelled = false;
     {
         QMutexLocker locker(&m_state->mutex);
@@ -50,13 +48,12 @@ DatabaseBridge *JobContext::openConnection(const ConnectionInfo &profile, QStrin
         // A cancel that came during the connect found nothing to stop yet.
         cancelled = isCancelled();
     }
-    if (!connected || cancelled) {
+    if (!connect.ok() || cancelled) {
         forget(bridge.get());
-        *error = cancelled || bridge->connectWasCancelled() ? kCancelled : bridge->lastError();
-        return nullptr;
+        return {nullptr, cancelled || connect.cancelled ? kCancelled : connect.error};
     }
     m_connections.push_back(std::move(bridge));
-    return m_connections.back().get();
+    return {m_connections.back().get(), {}};
 }
 
 void JobContext::forget(DatabaseBridge *bridge)

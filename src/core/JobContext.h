@@ -11,6 +11,16 @@ class DatabaseBridge;
 struct ConnectionInfo;
 struct JobState;
 
+// A connection of a job (JobContext::openConnection), or why there is none: `error` is
+// "Cancelled" when the job was cancelled before the connection was up.
+struct JobConnectionResult
+{
+    DatabaseBridge *bridge = nullptr; // belongs to the job's context
+    QString error;
+
+    bool ok() const { return bridge != nullptr; }
+};
+
 // A running job's link to the program, handed to the job function by JobRunner. Used on the
 // job's own thread only.
 //
@@ -18,17 +28,17 @@ struct JobState;
 //
 //     JobOutcome dumpJob(JobContext &job, ConnectionInfo profile, QString database, ...)
 //     {
-//         QString error;
-//         DatabaseBridge *server = job.openConnection(profile, &error);
-//         if (!server)
-//             return job.failed(error);
+//         const JobConnectionResult connection = job.openConnection(profile);
+//         if (!connection.ok())
+//             return job.failed(connection.error);
+//         DatabaseBridge *server = connection.bridge;
 //         for (const QString &table : tables) {
 //             if (job.isCancelled())
 //                 return job.cancelled();
-//             const qint64 rows = server->executeRawStreamQuery(select, header,
+//             const RowCountResult read = server->executeRawStreamQueryResult(select, header,
 //                 [&](...) { ...; ++job.counts.rows; return !job.isCancelled(); });
-//             if (rows < 0)
-//                 return job.failed(server->lastError()); // read on the job's own connection
+//             if (!read.ok())
+//                 return job.failed(read.error);
 //             ++job.counts.items;
 //             job.setProgress(job.counts.items, tables.size());
 //             job.log(QStringLiteral("Dumped %1").arg(table));
@@ -55,10 +65,9 @@ public:
     // ends. It never reconnects (DatabaseBridge::disableReconnect): once lost, every statement
     // fails with the client library's text, so the settings the job gave its session hold for
     // every statement that succeeds. Cancelling the job stops a connect still running (also one
-    // waiting for a server that never answers) and the statement the connection runs. Null on
-    // failure, with the reason in *error ("Cancelled" when the job was cancelled). The bridge
-    // belongs to the job's thread; use its blocking calls.
-    DatabaseBridge *openConnection(const ConnectionInfo &profile, QString *error);
+    // waiting for a server that never answers) and the statement the connection runs. The
+    // bridge belongs to the job's thread; use its blocking calls.
+    [[nodiscard]] JobConnectionResult openConnection(const ConnectionInfo &profile);
 
     // Check once per batch or statement, and in the row callbacks of streams.
     bool isCancelled() const;

@@ -1,5 +1,7 @@
 #include "MysqlSupport.h"
 
+#include <errmsg.h>
+#include <mysqld_error.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -87,6 +89,22 @@ void setConnectTimeoutSeconds(unsigned int seconds)
 QString clientError(MYSQL *handle)
 {
     return QString::fromUtf8(mysql_error(handle));
+}
+
+bool isConnectionLostError(unsigned int error)
+{
+    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST ||
+           error == ER_CONNECTION_KILLED;
+}
+
+// The server reports a change of the current database with the statement's OK packet.
+std::optional<QString> reportedSessionSchema(MYSQL *handle)
+{
+    const char *data = nullptr;
+    size_t length = 0;
+    if (mysql_session_track_get_first(handle, SESSION_TRACK_SCHEMA, &data, &length) != 0)
+        return std::nullopt;
+    return QString::fromUtf8(data, static_cast<qsizetype>(length));
 }
 
 ConnectStatus connectCancellable(MYSQL *handle, const char *host, const char *user,

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // The client library at its lowest level, shared by the bridge's sources. Only .cpp files of
 // this folder include this header: it brings in the client library's own.
@@ -38,6 +39,10 @@ unsigned int connectTimeoutSeconds();
 void setConnectTimeoutSeconds(unsigned int seconds);
 
 QString clientError(MYSQL *handle);
+// Whether a client error number says the session is gone (the server gone, the session killed).
+bool isConnectionLostError(unsigned int error);
+// The current database the latest result reported as changed, if it did.
+std::optional<QString> reportedSessionSchema(MYSQL *handle);
 
 // How a connect that can be cancelled ended.
 enum class ConnectStatus { Connected, Failed, Cancelled };

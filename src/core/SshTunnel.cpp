@@ -29,6 +29,11 @@ const QString kErrorLogName = QStringLiteral("ssh_errors.log");
 // to disk.
 const QString kPasswordVariable = QStringLiteral("VADREL_SSH_PASSWORD");
 
+SshTunnel::OpenResult failed(const QString &error)
+{
+    return {SshTunnel::Outcome::Failed, error};
+}
+
 bool usesPassword(const ConnectionInfo &info)
 {
     return (info.sshAuthMethod == QLatin1String("Password") ||
@@ -163,18 +168,16 @@ QStringList SshTunnel::arguments(const ConnectionInfo &info, int localPort,
     return args;
 }
 
-SshTunnel::Outcome SshTunnel::open(const ConnectionInfo &info,
-                                   const std::atomic<bool> &cancelRequested, QString *error)
+SshTunnel::OpenResult SshTunnel::open(const ConnectionInfo &info,
+                                      const std::atomic<bool> &cancelRequested)
 {
     close();
     if (const QString problem = checkTarget(info); !problem.isEmpty()) {
-        *error = problem;
-        return Outcome::Failed;
+        return failed(problem);
     }
     const int port = freeLocalPort();
     if (port == 0) {
-        *error = QStringLiteral("Cannot find free local port for SSH tunnel.");
-        return Outcome::Failed;
+        return failed(QStringLiteral("Cannot find free local port for SSH tunnel."));
     }
     m_localPort = port;
 
@@ -210,8 +213,7 @@ SshTunnel::Outcome SshTunnel::open(const ConnectionInfo &info,
     process->start(QIODevice::ReadWrite);
     if (!process->waitForStarted(kLaunchWaitMs)) {
         endProcess(process);
-        *error = QStringLiteral("Failed to launch SSH client.");
-        return Outcome::Failed;
+        return failed(QStringLiteral("Failed to launch SSH client."));
     }
     {
         // Published only if no cancel came during the launch; a later cancel finds it here.
@@ -223,24 +225,24 @@ SshTunnel::Outcome SshTunnel::open(const ConnectionInfo &info,
     }
     if (process) {
         endProcess(process);
-        return Outcome::Cancelled;
+        return {Outcome::Cancelled, {}};
     }
 
     for (int poll = 0; poll < kForwardPolls; ++poll) {
         if (cancelRequested.load(std::memory_order_acquire)) {
             close();
-            return Outcome::Cancelled;
+            return {Outcome::Cancelled, {}};
         }
         {
             QMutexLocker locker(&m_mutex);
             if (!m_process)
-                return Outcome::Cancelled;
+                return {Outcome::Cancelled, {}};
             m_process->waitForFinished(0); // notices an exit without an event loop
             if (m_process->state() == QProcess::NotRunning) {
-                *error = QStringLiteral("SSH Connection failed: ") + errorOutputLocked();
+                const QString output = errorOutputLocked();
                 locker.unlock();
                 close();
-                return Outcome::Failed;
+                return failed(QStringLiteral("SSH Connection failed: ") + output);
             }
         }
         QTcpSocket probe;
@@ -249,16 +251,15 @@ SshTunnel::Outcome SshTunnel::open(const ConnectionInfo &info,
             probe.disconnectFromHost();
             QMutexLocker locker(&m_mutex);
             removeAskpassLocked();
-            return Outcome::Up;
+            return {Outcome::Up, {}};
         }
         probe.abort();
         QThread::msleep(kPollPauseMs);
     }
     close();
     if (cancelRequested.load(std::memory_order_acquire))
-        return Outcome::Cancelled;
-    *error = QStringLiteral("SSH Tunnel timeout. Check SSH logs.");
-    return Outcome::Failed;
+        return {Outcome::Cancelled, {}};
+    return failed(QStringLiteral("SSH Tunnel timeout. Check SSH logs."));
 }
 
 void SshTunnel::close()

@@ -18,6 +18,13 @@ class SshTunnel final
 {
 public:
     enum class Outcome { Up, Failed, Cancelled };
+    struct OpenResult
+    {
+        Outcome outcome = Outcome::Failed;
+        QString error; // why a Failed open failed
+
+        bool ok() const { return outcome == Outcome::Up; }
+    };
 
     SshTunnel();
     ~SshTunnel();
@@ -25,10 +32,10 @@ public:
     SshTunnel &operator=(const SshTunnel &) = delete;
 
     // Ends any earlier tunnel, starts ssh for `info` and waits until the forward accepts
-    // connections on localPort(). Failed leaves the reason in *error; Cancelled means that
-    // `cancelRequested` was set or close() ran meanwhile.
-    [[nodiscard]] Outcome open(const ConnectionInfo &info, const std::atomic<bool> &cancelRequested,
-                               QString *error);
+    // connections on localPort(). Cancelled means that `cancelRequested` was set or close() ran
+    // meanwhile.
+    [[nodiscard]] OpenResult open(const ConnectionInfo &info,
+                                  const std::atomic<bool> &cancelRequested);
     // Kills the ssh process, if any, and removes its files.
     void close();
 

@@ -64,10 +64,10 @@ private:
 
 JobOutcome CopyRun::run()
 {
-    QString error;
-    m_server = m_job.openConnection(m_request.profile, &error);
-    if (!m_server)
-        return m_job.failed(error);
+    const JobConnectionResult connection = m_job.openConnection(m_request.profile);
+    if (!connection.ok())
+        return m_job.failed(connection.error);
+    m_server = connection.bridge;
     for (const QString &settings : {rowReadingSessionStatement(), kSessionSettings}) {
         if (const StatusResult set = m_server->executeUpdateResultSync(settings, {}); !set.ok())
             return m_job.failed(set.error);

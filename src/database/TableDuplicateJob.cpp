@@ -11,10 +11,10 @@ namespace {
 JobOutcome duplicateTables(JobContext &job, const TableDuplicateRequest &request,
                            TableDuplicateReport &report)
 {
-    QString error;
-    DatabaseBridge *server = job.openConnection(request.profile, &error);
-    if (!server)
-        return job.failed(error);
+    const JobConnectionResult connection = job.openConnection(request.profile);
+    if (!connection.ok())
+        return job.failed(connection.error);
+    DatabaseBridge *server = connection.bridge;
     const bool named = request.tables.size() == 1;
     for (qsizetype i = 0; i < request.tables.size(); ++i) {
         if (job.isCancelled())

@@ -200,9 +200,7 @@ TableCleanupResult dropTablesOnOwnConnection(const ConnectionInfo &profile, cons
         return {};
     DatabaseBridge cleanup;
     cleanup.disableReconnect();
-    // Waiting here is no hazard: the caller is a job's thread, and a connect task that has not
-    // started yet runs on the thread that waits for it.
-    const ConnectResult connected = cleanup.connectAsyncResult(profile).result();
+    const ConnectResult connected = cleanup.connectSync(profile);
     if (!connected.ok())
         return {tables, connected.error};
     const StatusResult settings = cleanup.executeUpdateResultSync(

@@ -115,9 +115,10 @@ JobOutcome PasteRun::run()
     // session's own database is the target.
     profile.database = m_request.database;
     QString error;
-    m_server = m_job.openConnection(profile, &error);
-    if (!m_server)
-        return m_job.failed(error);
+    const JobConnectionResult connection = m_job.openConnection(profile);
+    if (!connection.ok())
+        return m_job.failed(connection.error);
+    m_server = connection.bridge;
     if (const StatusResult single = m_server->setMultiStatementsEnabled(false); !single.ok())
         return m_job.failed(single.error);
     if (const StatusResult set = m_server->executeUpdateResultSync(kSessionSettings, {}); !set.ok())

@@ -15,10 +15,12 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
     DumpFile file(request.filePath);
     if (!file.open())
         return job.failed(u"Failed to open file for writing.\n"_s + file.errorString());
+    const JobConnectionResult connection =
+        openDatabaseConnection(job, request.profile, request.database);
+    if (!connection.ok())
+        return job.failed(u"Backup failed: "_s + connection.error);
+    DatabaseBridge *server = connection.bridge;
     QString error;
-    DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
-    if (!server)
-        return job.failed(u"Backup failed: "_s + error);
     const DumpObjects objects = listDumpObjects(*server, request.database);
     if (!objects.error.isEmpty())
         return job.failed(u"Backup failed: "_s + objects.error);

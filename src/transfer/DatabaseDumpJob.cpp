@@ -37,10 +37,12 @@ JobOutcome dumpDatabase(JobContext &job, const DatabaseDumpRequest &request,
     if (!file.open())
         return job.failed(file.errorString());
     report.fileOpened = true;
+    const JobConnectionResult connection =
+        openDatabaseConnection(job, request.profile, request.database);
+    if (!connection.ok())
+        return job.failed(connection.error);
+    DatabaseBridge *server = connection.bridge;
     QString error;
-    DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
-    if (!server)
-        return job.failed(error);
 
     DumpObjects objects;
     if (request.table.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "ExportJob.h"
 
 #include "CsvExportWriter.h"
+#include "JobConnection.h"
 #include "JsonExportWriter.h"
 #include "XlsxCells.h"
 #include "XlsxExportWriter.h"
@@ -31,6 +32,19 @@ struct ExportPlan
     ExportColumns columns; // titles and raw kinds come with the result
 };
 
+struct ExportPlanResult
+{
+    ExportPlan plan;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+ExportPlanResult planFailed(const QString &error)
+{
+    return {{}, error};
+}
+
 // The DATA_TYPE of each of `names` in the table, "" for one it does not list.
 ColumnsResult tableColumnTypes(DatabaseBridge &server, const QString &database,
                                const QString &table, const QList<QString> &names)
@@ -50,62 +64,54 @@ ColumnsResult tableColumnTypes(DatabaseBridge &server, const QString &database,
     return types;
 }
 
-bool planTableExport(DatabaseBridge &server, const ExportRequest &request, ExportPlan &plan,
-                     QString *error)
+ExportPlanResult planTableExport(DatabaseBridge &server, const ExportRequest &request)
 {
     const ColumnsResult types =
         tableColumnTypes(server, request.database, request.table, request.columns);
-    if (!types.ok()) {
-        *error = types.error;
-        return false;
-    }
+    if (!types.ok())
+        return planFailed(types.error);
+    ExportPlan plan;
     plan.columns.names = request.columns;
     plan.columns.dataTypes = types.dataTypes;
     plan.select = exportSelectStatement(request.database, request.table, false, QString(),
                                         request.columns, types.dataTypes);
     for (int i = 0; i < request.columns.size(); ++i)
         plan.sourceColumns.append(i);
-    return true;
+    return {plan, {}};
 }
 
 // A query runs as it is, so that its rows keep the order it gives them (a derived table drops
 // an ORDER BY), and the chosen columns are taken from its result. Only a FLOAT column, which
 // must be read otherwise, needs the query as a derived table; the derived table is then kept
 // apart (not merged into the outer query) so that its order holds.
-bool planQueryExport(DatabaseBridge &server, const ExportRequest &request, ExportPlan &plan,
-                     QString *error)
+ExportPlanResult planQueryExport(DatabaseBridge &server, const ExportRequest &request)
 {
     // Also the check that the text is a query at all: no other statement is a derived table.
     const ColumnsResult described = server.describeResultSync(queryColumnsStatement(request.query));
-    if (!described.ok()) {
-        *error = described.error;
-        return false;
-    }
+    if (!described.ok())
+        return planFailed(described.error);
+    ExportPlan plan;
     plan.columns.names = request.columns;
     for (const QString &name : request.columns) {
         const int column = int(described.names.indexOf(name));
-        if (column < 0) {
-            *error = QStringLiteral("The query has no column %1.").arg(name);
-            return false;
-        }
+        if (column < 0)
+            return planFailed(QStringLiteral("The query has no column %1.").arg(name));
         plan.sourceColumns.append(column);
         plan.columns.dataTypes.append(described.dataTypes[column]);
     }
     if (!exportNeedsRewrittenColumns(plan.columns.dataTypes)) {
         plan.select = exportQueryText(request.query);
-        return true;
+        return {plan, {}};
     }
     const StatusResult kept = server.executeUpdateResultSync(
         QStringLiteral("SET SESSION optimizer_switch = 'derived_merge=off'"), {});
-    if (!kept.ok()) {
-        *error = kept.error;
-        return false;
-    }
+    if (!kept.ok())
+        return planFailed(kept.error);
     plan.select = exportSelectStatement(QString(), request.table, true, request.query,
                                         request.columns, plan.columns.dataTypes);
     for (int i = 0; i < plan.sourceColumns.size(); ++i)
         plan.sourceColumns[i] = i;
-    return true;
+    return {plan, {}};
 }
 
 std::unique_ptr<ExportWriter> makeWriter(const ExportRequest &request, QIODevice *out)
@@ -190,13 +196,13 @@ private:
 };
 
 // Streams the rows of the plan into the writer. The writer's failure, if any, is in its error().
-qint64 streamRows(JobContext &job, DatabaseBridge &server, const ExportPlan &planned,
-                  ExportWriter &writer, qint64 step, qint64 total)
+RowCountResult streamRows(JobContext &job, DatabaseBridge &server, const ExportPlan &planned,
+                          ExportWriter &writer, qint64 step, qint64 total)
 {
     ExportPlan plan = planned;
     RowCells cells(plan);
     bool writing = true;
-    return server.executeRawStreamQuery(
+    return server.executeRawStreamQueryResult(
         plan.select,
         [&](const QList<QString> &names, const QList<DatabaseBridge::RawFieldKind> &kinds) {
             for (const int source : std::as_const(plan.sourceColumns)) {
@@ -218,11 +224,10 @@ qint64 streamRows(JobContext &job, DatabaseBridge &server, const ExportPlan &pla
 JobOutcome writeExport(JobContext &job, DatabaseBridge &server, const ExportRequest &request,
                        ExportStatus &status, ExportWriter &writer)
 {
-    ExportPlan plan;
-    QString error;
-    if (!(request.customQuery ? planQueryExport(server, request, plan, &error)
-                              : planTableExport(server, request, plan, &error)))
-        return job.failed(error);
+    const ExportPlanResult planned =
+        request.customQuery ? planQueryExport(server, request) : planTableExport(server, request);
+    if (!planned.ok())
+        return job.failed(planned.error);
     if (job.isCancelled())
         return job.cancelled();
 
@@ -230,12 +235,12 @@ JobOutcome writeExport(JobContext &job, DatabaseBridge &server, const ExportRequ
     status.store(ExportPhase::Exporting);
     job.setProgress(0, total);
     const bool xlsx = request.format == ExportFormat::Xlsx;
-    const qint64 rows =
-        streamRows(job, server, plan, writer, xlsx ? kXlsxProgressStep : kTextProgressStep, total);
+    const RowCountResult streamed = streamRows(job, server, planned.plan, writer,
+                                               xlsx ? kXlsxProgressStep : kTextProgressStep, total);
     if (job.isCancelled())
         return job.cancelled();
-    if (rows < 0)
-        return job.failed(server.lastError());
+    if (!streamed.ok())
+        return job.failed(streamed.error);
     if (!writer.error().isEmpty())
         return job.failed(writer.error());
     job.setProgress(job.counts.rows, total);
@@ -267,12 +272,11 @@ JobOutcome runExport(JobContext &job, const ExportRequest &request, ExportStatus
     QSaveFile file(request.filePath);
     if (!file.open(QIODevice::WriteOnly))
         return job.failed(exportCannotOpenFileText() + QLatin1Char('\n') + file.errorString());
-    ConnectionInfo profile = request.profile;
-    profile.database = request.database;
-    QString error;
-    DatabaseBridge *server = job.openConnection(profile, &error);
-    if (!server)
-        return job.failed(error);
+    const JobConnectionResult connection =
+        openDatabaseConnection(job, request.profile, request.database);
+    if (!connection.ok())
+        return job.failed(connection.error);
+    DatabaseBridge *server = connection.bridge;
     // One statement at a time: a query text that holds a second statement is refused.
     if (const StatusResult single = server->setMultiStatementsEnabled(false); !single.ok())
         return job.failed(single.error);

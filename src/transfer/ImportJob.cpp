@@ -44,14 +44,14 @@ private:
 
 JobOutcome ImportRun::run()
 {
-    QString error;
-    m_server = m_job.openConnection(m_request.profile, &error);
-    if (!m_server)
-        return fail(u"Error: Could not connect: "_s + error, error);
+    const JobConnectionResult connection = m_job.openConnection(m_request.profile);
+    if (!connection.ok())
+        return fail(u"Error: Could not connect: "_s + connection.error, connection.error);
+    m_server = connection.bridge;
     if (const StatusResult set = m_server->executeUpdateResultSync(kSessionSettings, {}); !set.ok())
         return fail(u"Error: "_s + set.error, set.error);
-    if (!m_server->startTransaction()) {
-        error = u"Could not start the transaction: "_s + m_server->lastError();
+    if (const StatusResult started = m_server->startTransactionResult(); !started.ok()) {
+        const QString error = u"Could not start the transaction: "_s + started.error;
         return fail(u"Error: "_s + error, error);
     }
 
@@ -98,8 +98,8 @@ JobOutcome ImportRun::run()
     }
     if (!readError.isEmpty())
         return fail(u"Error: "_s + readError, readError);
-    if (!m_server->commit()) {
-        error = u"Commit failed: "_s + m_server->lastError();
+    if (const StatusResult committed = m_server->commitResult(); !committed.ok()) {
+        const QString error = u"Commit failed: "_s + committed.error;
         return fail(u"Error: "_s + error, error);
     }
     m_job.counts.rows = sender.sentRows();
@@ -135,9 +135,9 @@ JobOutcome ImportRun::fail(const QString &logLine, const QString &error)
 
 void ImportRun::rollBack()
 {
-    if (!m_server->rollback())
+    if (const StatusResult rolledBack = m_server->rollbackResult(); !rolledBack.ok())
         m_job.log(u"Warning: The rollback failed: %1. The server discards the transaction as "
-                  "the connection closes."_s.arg(m_server->lastError()));
+                  "the connection closes."_s.arg(rolledBack.error));
 }
 
 } // namespace

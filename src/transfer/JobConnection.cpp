@@ -1,12 +1,11 @@
 #include "JobConnection.h"
 
 #include "ConnectionInfo.h"
-#include "JobContext.h"
 
-DatabaseBridge *openDatabaseConnection(JobContext &job, const ConnectionInfo &profile,
-                                       const QString &database, QString *error)
+JobConnectionResult openDatabaseConnection(JobContext &job, const ConnectionInfo &profile,
+                                           const QString &database)
 {
     ConnectionInfo inDatabase = profile;
     inDatabase.database = database;
-    return job.openConnection(inDatabase, error);
+    return job.openConnection(inDatabase);
 }

@@ -144,7 +144,7 @@ bool ScriptRun::sendBatch()
     return true;
 }
 
-bool runSetUp(DatabaseBridge &server, const QString &database, QString &error)
+StatusResult runSetUp(DatabaseBridge &server, const QString &database)
 {
     const QString statements[] = {
         u"USE "_s + quoteName(database),
@@ -152,13 +152,10 @@ bool runSetUp(DatabaseBridge &server, const QString &database, QString &error)
         u"SET FOREIGN_KEY_CHECKS = 0"_s,
     };
     for (const QString &statement : statements) {
-        const StatusResult result = server.executeUpdateResultSync(statement, {});
-        if (!result.ok()) {
-            error = result.error;
-            return false;
-        }
+        if (const StatusResult result = server.executeUpdateResultSync(statement, {}); !result.ok())
+            return result;
     }
-    return true;
+    return {};
 }
 
 JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRunReport &report)
@@ -167,15 +164,16 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     if (!file.open(QIODevice::ReadOnly))
         return job.failed(u"Cannot open file for reading: "_s + file.errorString());
     report.fileOpened = true;
-    QString error;
-    DatabaseBridge *server = openDatabaseConnection(job, request.profile, request.database, &error);
-    if (!server)
-        return job.failed(error);
+    const JobConnectionResult connection =
+        openDatabaseConnection(job, request.profile, request.database);
+    if (!connection.ok())
+        return job.failed(connection.error);
+    DatabaseBridge *server = connection.bridge;
     // The job's own connection: its session settings and current database end with it.
-    if (!runSetUp(*server, request.database, error))
-        return job.failed(error);
-    if (!server->startTransaction())
-        return job.failed(u"Failed to start transaction: "_s + server->lastError());
+    if (const StatusResult setUp = runSetUp(*server, request.database); !setUp.ok())
+        return job.failed(setUp.error);
+    if (const StatusResult started = server->startTransactionResult(); !started.ok())
+        return job.failed(u"Failed to start transaction: "_s + started.error);
     report.transactionStarted = true;
 
     ScriptRun run(job, *server, request, report, file.size());
@@ -208,9 +206,9 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
             return job.failed(u"Cannot read the file: "_s + reader.error());
         return job.failed(report.error);
     }
-    if (!server->commit()) {
+    if (const StatusResult committed = server->commitResult(); !committed.ok()) {
         report.commitFailed = true;
-        return job.failed(u"Commit failed: "_s + server->lastError());
+        return job.failed(u"Commit failed: "_s + committed.error);
     }
     report.committed = true;
     return job.done();

@@ -1,5 +1,7 @@
 #include "TableDumpJob.h"
 
+#include "JobConnection.h"
+
 #include "DatabaseBridge.h"
 #include "DumpFile.h"
 #include "DumpWriter.h"
@@ -70,12 +72,11 @@ JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request)
     DumpFile file(request.filePath);
     if (!file.open())
         return job.failed(QStringLiteral("Cannot create dump file.\n\n") + file.errorString());
-    ConnectionInfo profile = request.profile;
-    profile.database = request.database;
-    QString error;
-    DatabaseBridge *server = job.openConnection(profile, &error);
-    if (!server)
-        return job.failed(queryFailed(error));
+    const JobConnectionResult connection =
+        openDatabaseConnection(job, request.profile, request.database);
+    if (!connection.ok())
+        return job.failed(queryFailed(connection.error));
+    DatabaseBridge *server = connection.bridge;
     const JobOutcome outcome = writeTableDump(job, *server, request.database, request.table, file);
     if (outcome.isDone() && !file.commit())
         return job.failed(writeFailed(file));

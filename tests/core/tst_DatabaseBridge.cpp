@@ -120,7 +120,7 @@ void tst_DatabaseBridge::failedConnectLeavesBridgeUnconnected()
     QVERIFY(TestDatabase::connect(bridge));
     ConnectionInfo wrong = TestDatabase::connectionInfo();
     wrong.password = QStringLiteral("wrong");
-    QVERIFY(!bridge.connectSync(wrong));
+    QVERIFY(!bridge.connectSync(wrong).ok());
     const QString failure = bridge.lastError();
     QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error,
              QStringLiteral("Not connected"));
@@ -754,16 +754,17 @@ void tst_DatabaseBridge::jobBridgeIsASeparateSession()
 {
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge));
-    QString error;
-    std::unique_ptr<DatabaseBridge> job = bridge.openJobBridgeSync(&error);
-    QVERIFY2(job, qPrintable(error));
+    const DatabaseBridge::JobBridgeResult opened = bridge.openJobBridgeSync();
+    QVERIFY2(opened.ok(), qPrintable(opened.error));
+    DatabaseBridge *job = opened.bridge.get();
     QVERIFY(job->serverConnectionId() != bridge.serverConnectionId());
     QVERIFY(job->executeScriptSync(QStringLiteral("SET @job = 1"), false));
     QVERIFY(bridge.executeScalar(QStringLiteral("SELECT @job")).toString().isNull());
 
     DatabaseBridge unconnected;
-    QVERIFY(!unconnected.openJobBridgeSync(&error));
-    QVERIFY(!error.isEmpty());
+    const DatabaseBridge::JobBridgeResult refused = unconnected.openJobBridgeSync();
+    QVERIFY(!refused.ok());
+    QVERIFY(!refused.error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_DatabaseBridge)

@@ -94,10 +94,10 @@ void tst_JobRunner::progressAndLogArriveBeforeTheOutcome()
     JobHandle *handle = runner.start(
         u"count"_s,
         [profile](JobContext &context) {
-            QString error;
-            DatabaseBridge *server = context.openConnection(profile, &error);
-            if (!server)
-                return context.failed(error);
+            const JobConnectionResult connection = context.openConnection(profile);
+            if (!connection.ok())
+                return context.failed(connection.error);
+            DatabaseBridge *server = connection.bridge;
             for (int i = 1; i <= 3; ++i) {
                 const QueryResult result = server->executeNativeQuerySync(
                     u"SELECT COUNT(*) FROM big WHERE id <= %1"_s.arg(i));
@@ -141,19 +141,19 @@ void tst_JobRunner::failureCarriesTheServersText()
     JobHandle *login = runner.start(
         u"login"_s,
         [wrongPassword](JobContext &context) {
-            QString error;
-            if (!context.openConnection(wrongPassword, &error))
-                return context.failed(error);
+            if (const JobConnectionResult connection = context.openConnection(wrongPassword);
+                !connection.ok())
+                return context.failed(connection.error);
             return context.done();
         },
         nullptr);
     JobHandle *statement = runner.start(
         u"statement"_s,
         [profile](JobContext &context) {
-            QString error;
-            DatabaseBridge *server = context.openConnection(profile, &error);
-            if (!server)
-                return context.failed(error);
+            const JobConnectionResult connection = context.openConnection(profile);
+            if (!connection.ok())
+                return context.failed(connection.error);
+            DatabaseBridge *server = connection.bridge;
             const QueryResult result = server->executeNativeQuerySync(u"SELECT * FROM nowhere"_s);
             return result.error.isEmpty() ? context.done() : context.failed(result.error);
         },
@@ -178,10 +178,10 @@ void tst_JobRunner::cancelStopsAStreamMidWay()
     JobHandle *handle = runner.start(
         u"stream"_s,
         [profile, probe](JobContext &context) {
-            QString error;
-            DatabaseBridge *server = context.openConnection(profile, &error);
-            if (!server)
-                return context.failed(error);
+            const JobConnectionResult connection = context.openConnection(profile);
+            if (!connection.ok())
+                return context.failed(connection.error);
+            DatabaseBridge *server = connection.bridge;
             probe->sessionId = server->serverConnectionId();
             const qint64 rows = server->executeRawStreamQuery(
                 u"SELECT * FROM big"_s, {},
@@ -224,10 +224,10 @@ void tst_JobRunner::cancelStopsTheServersStatement()
     JobHandle *handle = runner.start(
         u"long statement"_s,
         [profile, probe](JobContext &context) {
-            QString error;
-            DatabaseBridge *server = context.openConnection(profile, &error);
-            if (!server)
-                return context.failed(error);
+            const JobConnectionResult connection = context.openConnection(profile);
+            if (!connection.ok())
+                return context.failed(connection.error);
+            DatabaseBridge *server = connection.bridge;
             probe->sessionId = server->serverConnectionId();
             probe->reached.release();
             const QueryResult result = server->executeNativeQuerySync(
@@ -255,10 +255,10 @@ void tst_JobRunner::killedConnectionFailsWithTheServersText()
     JobHandle *handle = runner.start(
         u"stream"_s,
         [profile, probe](JobContext &context) {
-            QString error;
-            DatabaseBridge *server = context.openConnection(profile, &error);
-            if (!server)
-                return context.failed(error);
+            const JobConnectionResult connection = context.openConnection(profile);
+            if (!connection.ok())
+                return context.failed(connection.error);
+            DatabaseBridge *server = connection.bridge;
             probe->sessionId = server->serverConnectionId();
             const qint64 rows = server->executeStreamQuery(u"SELECT * FROM big"_s, {},
                                                            [&](const QList<QVariant> &) {
@@ -302,10 +302,10 @@ void tst_JobRunner::lostConnectionIsNeverReopened()
     JobHandle *handle = runner.start(
         u"waiting statement"_s,
         [profile, probe, lock](JobContext &context) {
-            QString error;
-            DatabaseBridge *server = context.openConnection(profile, &error);
-            if (!server)
-                return context.failed(error);
+            const JobConnectionResult connection = context.openConnection(profile);
+            if (!connection.ok())
+                return context.failed(connection.error);
+            DatabaseBridge *server = connection.bridge;
             if (!server->executeUpdateSync(u"SET SESSION time_zone = '+05:00'"_s, {}))
                 return context.failed(server->lastError());
             probe->sessionId = server->serverConnectionId();
@@ -358,8 +358,8 @@ void tst_JobRunner::cancelOrQuitStopsAConnect()
     JobHandle *handle = runner.start(
         u"connect"_s,
         [profile](JobContext &context) {
-            QString error;
-            return context.openConnection(profile, &error) ? context.done() : context.failed(error);
+            const JobConnectionResult connection = context.openConnection(profile);
+            return connection.ok() ? context.done() : context.failed(connection.error);
         },
         nullptr);
     const QFuture<JobOutcome> future = handle->future();

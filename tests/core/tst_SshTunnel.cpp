@@ -271,7 +271,7 @@ void tst_SshTunnel::unsafeTargetsAreRefused()
     info.sshAuthMethod = QStringLiteral("Password");
     info.sshPassword = QStringLiteral("secret");
     DatabaseBridge bridge;
-    QVERIFY(!bridge.connectSync(info));
+    QVERIFY(!bridge.connectSync(info).ok());
     QVERIFY2(bridge.lastError().startsWith(error), qPrintable(bridge.lastError()));
     // Nothing ran: no ssh, and so no proxy command either.
     QCOMPARE(sshChildren(), QList<qint64>());
@@ -319,8 +319,9 @@ void tst_SshTunnel::connectsThroughTunnel()
 
     {
         DatabaseBridge bridge;
-        QVERIFY2(bridge.connectSync(tunnelProfile(method, password, keyPath)),
-                 qPrintable(bridge.lastError()));
+        const ConnectResult connected =
+            bridge.connectSync(tunnelProfile(method, password, keyPath));
+        QVERIFY2(connected.ok(), qPrintable(connected.error));
         const QueryResult result = bridge.executeNativeQuerySync(QStringLiteral("SELECT 40 + 2"));
         QCOMPARE(result.error, QString());
         QCOMPARE(result.rows.value(0).value(0).toInt(), 42);
@@ -370,7 +371,7 @@ void tst_SshTunnel::failuresCarrySshMessage()
     info.sshHost = sshHost;
 
     DatabaseBridge bridge;
-    QVERIFY(!bridge.connectSync(info));
+    QVERIFY(!bridge.connectSync(info).ok());
     QVERIFY2(bridge.lastError().startsWith(QLatin1String("SSH Connection failed: ")),
              qPrintable(bridge.lastError()));
     QVERIFY2(bridge.lastError().contains(message), qPrintable(bridge.lastError()));
@@ -422,8 +423,8 @@ void tst_SshTunnel::cancelStopsAJobConnectBehindTheTunnel()
     JobHandle *job = runner.start(
         QStringLiteral("connect"),
         [info](JobContext &context) {
-            QString error;
-            return context.openConnection(info, &error) ? context.done() : context.failed(error);
+            const JobConnectionResult connection = context.openConnection(info);
+            return connection.ok() ? context.done() : context.failed(connection.error);
         },
         nullptr);
     // sshd opens the forward to the silent server once the client connects through it.
@@ -439,9 +440,9 @@ void tst_SshTunnel::reconnectReplacesTunnel()
 {
     REQUIRE_SSH_SERVER();
     DatabaseBridge bridge;
-    QVERIFY2(bridge.connectSync(tunnelProfile(QStringLiteral("Public Key"), {},
-                                              sshFixtureFile(QStringLiteral("id_ed25519")))),
-             qPrintable(bridge.lastError()));
+    const ConnectResult connected = bridge.connectSync(tunnelProfile(
+        QStringLiteral("Public Key"), {}, sshFixtureFile(QStringLiteral("id_ed25519"))));
+    QVERIFY2(connected.ok(), qPrintable(connected.error));
     const QList<qint64> first = sshChildren();
     QCOMPARE(first.size(), 1);
 

@@ -205,7 +205,7 @@ void tst_TableClipboard::roundTripKeepsEveryValue()
     if (secondProfile) {
         ConnectionInfo profile = TestDatabase::connectionInfo(target.name());
         profile.displayName = u"second profile"_s;
-        QVERIFY(second.connectSync(profile));
+        QVERIFY(second.connectSync(profile).ok());
         targetBridge = &second;
     }
 

@@ -870,7 +870,8 @@ void tst_DesignSave::triggerKeepsItsDefiner()
     ConnectionInfo info = TestDatabase::connectionInfo();
     info.username = plain;
     info.password = u"plain-Test-pw1"_s;
-    QVERIFY2(plainBridge.connectSync(info), qPrintable(plainBridge.lastError()));
+    const ConnectResult connected = plainBridge.connectSync(info);
+    QVERIFY2(connected.ok(), qPrintable(connected.error));
     NotesTab tab(m_db->name(), &plainBridge);
     WAIT_FOR_NOTES(tab, 1);
     tab.setStatement(0, appendMark(u"P"_s));

@@ -41,9 +41,10 @@ ConnectionInfo connectionInfo(const QString &database)
 
 bool connect(DatabaseBridge &bridge, const QString &database)
 {
-    if (bridge.connectSync(connectionInfo(database)))
+    const ConnectResult connected = bridge.connectSync(connectionInfo(database));
+    if (connected.ok())
         return true;
-    qWarning() << "test connect failed:" << bridge.lastError();
+    qWarning() << "test connect failed:" << connected.error;
     return false;
 }
 
