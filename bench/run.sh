@@ -10,8 +10,9 @@
 #     whole processes and the loads alone (each less a process that only starts and logs in),
 #     with the longest GUI-thread stall while the view loads;
 #   - the data tab over a 1,000,000-row table of mixed types: opened to its first page against
-#     the mariadb client sending the same statements, 100 pages forward with resident memory,
-#     and the longest GUI-thread stall of both;
+#     the mariadb client sending the same statements, whole processes and the openings alone
+#     (each less a process that only starts and logs in), 100 pages forward with resident
+#     memory, and the longest GUI-thread stall of both;
 #   - the query tab on the 1,000,000-row table: time from Run to the first page on screen against
 #     the same paged statement through the mariadb client, and the memory held per page;
 #   - the SQL editor on a 10 MB script: highlighting throughput and one keystroke's time;
