@@ -60,20 +60,16 @@ QString folder()
     return info.canonicalFilePath();
 }
 
-bool createFile(QFile &file, QString *error)
+NewFile createFile()
 {
     const QString dir = folder();
-    if (dir.isEmpty()) {
-        *error = u"The private folder for clipboard files could not be made."_s;
-        return false;
-    }
-    file.setFileName(QDir(dir).filePath(randomFileName()));
+    if (dir.isEmpty())
+        return {nullptr, u"The private folder for clipboard files could not be made."_s};
+    auto file = std::make_unique<QFile>(QDir(dir).filePath(randomFileName()));
     // NewOnly: never an existing file or a link someone placed under that name.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile)) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile))
+        return {nullptr, file->errorString()};
+    return {std::move(file), QString()};
 }
 
 bool isStoreFile(const QString &path)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QFile;
 
 // Where a copy too large for the clipboard keeps its document: files of random name and mode
@@ -14,8 +16,17 @@ namespace ClipboardFileStore {
 // The private folder, made (or its mode repaired) on demand; empty when it cannot be.
 QString folder();
 
-// A new empty file in the folder, opened for writing. False with the reason in *error.
-bool createFile(QFile &file, QString *error);
+// A new empty file of the store, opened for writing, or the reason there is none.
+struct NewFile
+{
+    std::unique_ptr<QFile> file;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// A new empty file in the folder.
+[[nodiscard]] NewFile createFile();
 
 // Whether `path` names a file this store could have written: a plain file (no link) in the
 // folder, named as the store names its files, owned by the user. It need not exist.

@@ -17,7 +17,7 @@ struct PastedTableDefinition
     QString definition;
     QString error; // for the user, naming the table; empty when the statement may run
 
-    bool isValid() const { return error.isEmpty(); }
+    bool ok() const { return error.isEmpty(); }
 };
 
 [[nodiscard]] PastedTableDefinition checkPastedCreateTable(const QString &createSql,

@@ -480,7 +480,7 @@ TableClipboardContent read(QIODevice &device)
 
 bool isDocument(const QByteArray &json)
 {
-    return read(json).isValid();
+    return read(json).ok();
 }
 
 } // namespace TableClipboardReader

@@ -28,7 +28,7 @@ struct TableClipboardContent
     QList<ClipboardTable> tables;
     QString error; // for the user, when the text is not a table document; empty otherwise
 
-    bool isValid() const { return error.isEmpty(); }
+    bool ok() const { return error.isEmpty(); }
 };
 
 namespace TableClipboardReader {

@@ -51,13 +51,14 @@ public:
 private:
     // Why the table was left out; empty when it was copied (or the job was cancelled).
     QString copyTable(const QString &table);
-    QString copyRows(const QString &table, const QList<StoredColumn> &columns, qint64 *rows);
+    // The rows written; a failure of the read or of the writer in its error.
+    RowCountResult copyRows(const QString &table, const QList<StoredColumn> &columns);
 
     JobContext &m_job;
     const TableCopyRequest &m_request;
     TableCopyReport &m_report;
     DatabaseBridge *m_server = nullptr;
-    QFile m_file;
+    std::unique_ptr<QFile> m_file;
     TableClipboardWriter *m_writer = nullptr;
 };
 
@@ -71,11 +72,13 @@ JobOutcome CopyRun::run()
         if (const StatusResult set = m_server->executeUpdateResultSync(settings, {}); !set.ok())
             return m_job.failed(set.error);
     }
-    if (!ClipboardFileStore::createFile(m_file, &error))
-        return m_job.failed(error);
-    m_report.filePath = m_file.fileName();
+    ClipboardFileStore::NewFile created = ClipboardFileStore::createFile();
+    if (!created.ok())
+        return m_job.failed(created.error);
+    m_file = std::move(created.file);
+    m_report.filePath = m_file->fileName();
 
-    TableClipboardWriter writer(&m_file);
+    TableClipboardWriter writer(m_file.get());
     m_writer = &writer;
     for (int i = 0; i < m_request.tables.size(); ++i) {
         if (m_job.isCancelled())
@@ -101,9 +104,9 @@ JobOutcome CopyRun::run()
         return m_job.failed(writer.errorString());
     // Taken while the file is open: a closed file's position is 0.
     m_report.bytes = writer.size();
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        return m_job.failed(m_file.errorString());
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError)
+        return m_job.failed(m_file->errorString());
     m_job.setProgress(m_request.tables.size(), m_request.tables.size());
     return m_job.done();
 }
@@ -120,7 +123,7 @@ QString CopyRun::copyTable(const QString &table)
         return u"%1 is a view; views are not copied."_s.arg(table);
     const QString createSql = shown.rows.first().value(1).toString();
     if (const PastedTableDefinition checked = checkPastedCreateTable(createSql, table);
-        !checked.isValid())
+        !checked.ok())
         return checked.error;
 
     const QueryResult listed =
@@ -135,20 +138,19 @@ QString CopyRun::copyTable(const QString &table)
     for (const StoredColumn &column : columns)
         names.append(column.name);
     m_writer->beginTable(m_request.database, table, createSql, names);
-    qint64 rows = 0;
-    const QString error = copyRows(table, columns, &rows);
-    if (!error.isEmpty() || m_job.isCancelled()) {
+    const RowCountResult copied = copyRows(table, columns);
+    if (!copied.ok() || m_job.isCancelled()) {
         m_writer->discardTable();
-        return error.isEmpty() ? QString() : u"%1 could not be read: %2"_s.arg(table, error);
+        return copied.ok() ? QString() : u"%1 could not be read: %2"_s.arg(table, copied.error);
     }
-    m_writer->endTable(rows);
+    m_writer->endTable(copied.rows);
     return QString();
 }
 
-QString CopyRun::copyRows(const QString &table, const QList<StoredColumn> &columns, qint64 *rows)
+RowCountResult CopyRun::copyRows(const QString &table, const QList<StoredColumn> &columns)
 {
     QList<CellKind> kinds;
-    const qint64 read = m_server->executeRawStreamQuery(
+    RowCountResult read = m_server->executeRawStreamQueryResult(
         exactRowsSelect(m_request.database, table, columns),
         [&](const QList<QString> &, const QList<DatabaseBridge::RawFieldKind> &rawKinds) {
             for (qsizetype i = 0; i < rawKinds.size(); ++i)
@@ -157,15 +159,12 @@ QString CopyRun::copyRows(const QString &table, const QList<StoredColumn> &colum
         [&](int columnCount, const char *const *values, const unsigned long *lengths,
             const DatabaseBridge::RawFieldKind *) {
             m_writer->appendRawRow(columnCount, values, lengths, kinds.constData());
-            ++*rows;
             ++m_job.counts.rows;
             return !m_job.isCancelled() && m_writer->errorString().isEmpty();
         });
-    if (read < 0)
-        return m_server->lastError();
-    if (!m_writer->errorString().isEmpty())
-        return m_writer->errorString();
-    return QString();
+    if (read.ok())
+        read.error = m_writer->errorString();
+    return read;
 }
 
 } // namespace

@@ -34,12 +34,11 @@ JobOutcome duplicateTables(JobContext &job, const TableDuplicateRequest &request
         const bool stopped = job.isCancelled() || server->connectionLost();
         if (stopped && !result.copyName.isEmpty()) {
             // Its rows may be missing: a copy that looks complete must be one.
-            QString dropError;
-            if (!dropTablesOnOwnConnection(request.profile, request.database, {result.copyName},
-                                           &dropError)
-                     .isEmpty())
+            const TableCleanupResult cleanup =
+                dropTablesOnOwnConnection(request.profile, request.database, {result.copyName});
+            if (!cleanup.ok())
                 report.leftover = u"The unfinished copy %1 could not be dropped: %2"_s.arg(
-                    result.copyName, dropError);
+                    result.copyName, cleanup.error);
         }
         if (job.isCancelled())
             return job.cancelled();

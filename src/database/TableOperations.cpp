@@ -177,38 +177,37 @@ TableCopyResult duplicateTableUnderFreeName(BridgeSession &session, const QStrin
     return result;
 }
 
-QList<QString> dropTables(DatabaseBridge &server, const QString &db, const QList<QString> &tables,
-                          QString *error)
+TableCleanupResult dropTables(DatabaseBridge &server, const QString &db,
+                              const QList<QString> &tables)
 {
-    QList<QString> remaining;
+    TableCleanupResult result;
     for (const QString &table : tables) {
         const StatusResult dropped =
             server.executeUpdateResultSync(u"DROP TABLE "_s + quoteTable(db, table), {});
         if (!dropped.ok()) {
-            if (remaining.isEmpty())
-                *error = dropped.error;
-            remaining.append(table);
+            if (result.remaining.isEmpty())
+                result.error = dropped.error;
+            result.remaining.append(table);
         }
     }
-    return remaining;
+    return result;
 }
 
-QList<QString> dropTablesOnOwnConnection(const ConnectionInfo &profile, const QString &db,
-                                         const QList<QString> &tables, QString *error)
+TableCleanupResult dropTablesOnOwnConnection(const ConnectionInfo &profile, const QString &db,
+                                             const QList<QString> &tables)
 {
     if (tables.isEmpty())
         return {};
     DatabaseBridge cleanup;
     cleanup.disableReconnect();
-    if (!cleanup.connectSync(profile)) {
-        *error = cleanup.lastError();
-        return tables;
-    }
+    // Waiting here is no hazard: the caller is a job's thread, and a connect task that has not
+    // started yet runs on the thread that waits for it.
+    const ConnectResult connected = cleanup.connectAsyncResult(profile).result();
+    if (!connected.ok())
+        return {tables, connected.error};
     const StatusResult settings = cleanup.executeUpdateResultSync(
         u"SET SESSION foreign_key_checks = 0, lock_wait_timeout = 30"_s, {});
-    if (!settings.ok()) {
-        *error = settings.error;
-        return tables;
-    }
-    return dropTables(cleanup, db, tables, error);
+    if (!settings.ok())
+        return {tables, settings.error};
+    return dropTables(cleanup, db, tables);
 }

@@ -67,12 +67,22 @@ TableCopyResult duplicateTable(BridgeSession &session, const QString &db, const 
 TableCopyResult duplicateTableUnderFreeName(BridgeSession &session, const QString &db,
                                             const QString &source, bool withData);
 
+// The tables a cleanup left behind, and why the first of them could not be dropped.
+struct TableCleanupResult
+{
+    QList<QString> remaining;
+    QString error;
+
+    bool ok() const { return remaining.isEmpty(); }
+};
+
 // Drops tables a job made before it failed or was cancelled, so that nothing half done looks
-// complete: each in turn on `server`; the ones left, with the first reason in *error.
-QList<QString> dropTables(DatabaseBridge &server, const QString &db, const QList<QString> &tables,
-                          QString *error);
+// complete: each in turn on `server`.
+[[nodiscard]] TableCleanupResult dropTables(DatabaseBridge &server, const QString &db,
+                                            const QList<QString> &tables);
 // The same over a connection of its own: a cancelled job's connection refuses statements and a
 // lost one stays lost. Foreign-key checks are off, and the wait for a table another session
 // holds is bounded, so that the cleanup never hangs.
-QList<QString> dropTablesOnOwnConnection(const ConnectionInfo &profile, const QString &db,
-                                         const QList<QString> &tables, QString *error);
+[[nodiscard]] TableCleanupResult dropTablesOnOwnConnection(const ConnectionInfo &profile,
+                                                           const QString &db,
+                                                           const QList<QString> &tables);

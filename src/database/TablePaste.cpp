@@ -21,23 +21,12 @@ namespace {
 
 const QString kPasteError = u"Paste Error"_s;
 
-// The first free name for `source` in the target database, looked up on the user's connection
-// (a failed check gives an empty name).
-QString freeTableName(BridgeSession &session, const QString &database, const QString &source)
+// The first free name for `source` in the target database, looked up on the user's connection.
+FreeNameResult freeTableName(BridgeSession &session, const QString &database, const QString &source)
 {
-    QString error;
-    return findFreeTableName(
-        source,
-        [&session, &database](const QString &candidate,
-                              QString *checkError) -> std::optional<bool> {
-            const ScalarResult count = session.scalar(tableNameTakenQuery(database, candidate));
-            if (!count.ok()) {
-                *checkError = count.error;
-                return std::nullopt;
-            }
-            return count.value.toLongLong() > 0;
-        },
-        &error);
+    return findFreeTableName(source, [&session, &database](const QString &candidate) {
+        return session.scalar(tableNameTakenQuery(database, candidate));
+    });
 }
 
 } // namespace
@@ -89,7 +78,7 @@ TablePaste *TablePaste::start(QWidget *window, const QString &database, BridgeLo
     // Every table is read, and the whole document checked, before anything is sent.
     TableClipboardContent content = source.file ? TableClipboardReader::read(*source.file)
                                                 : TableClipboardReader::read(source.json);
-    if (!content.isValid()) {
+    if (!content.ok()) {
         prompts.warning(window, kPasteError, content.error);
         return nullptr;
     }
@@ -124,8 +113,10 @@ TablePaste *TablePaste::start(QWidget *window, const QString &database, BridgeLo
         whenFinished(paste, target->runExclusive([database, firstName](BridgeSession &session) {
             return freeTableName(session, database, firstName);
         }),
-                     [paste, firstName](const QString &name) {
-                         paste->askTargetName(name.isEmpty() ? firstName : name);
+                     [paste, firstName](const FreeNameResult &free) {
+                         // Only a suggestion: when the look-up failed the user starts from the
+                         // table's own name, and the paste reports what the server says of it.
+                         paste->askTargetName(free.ok() ? free.name : firstName);
                      });
     } else {
         // Later, so that the caller has the paste before anything of it can end.

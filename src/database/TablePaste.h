@@ -28,8 +28,6 @@ struct ClipboardDocumentSource
     std::shared_ptr<QFile> file;
     QString filePath; // the store file's path; empty for the clipboard text
     QString error;    // for the user, when the document cannot be read
-
-    bool isValid() const { return !empty && error.isEmpty(); }
 };
 
 ClipboardDocumentSource readClipboardDocument();

@@ -90,8 +90,7 @@ public:
 private:
     QString pasteTable(int index, const PastedTableDefinition &definition);
     QString insertRows(int index, const QString &target);
-    QString targetName(const QString &source, QString *error);
-    std::optional<bool> isNameTaken(const QString &query, QString *error);
+    FreeNameResult targetName(const QString &source);
     QString freeForeignKeyNames(PastedTableDefinition &definition);
     JobOutcome endWith(const QString &error);
     void dropCreatedTables();
@@ -107,7 +106,7 @@ JobOutcome PasteRun::run()
     QList<PastedTableDefinition> definitions;
     for (const ClipboardTable &table : m_request.tables) {
         definitions.append(checkPastedCreateTable(table.createSql, table.name));
-        if (!definitions.last().isValid())
+        if (!definitions.last().ok())
             return m_job.failed(definitions.last().error);
     }
 
@@ -137,26 +136,13 @@ JobOutcome PasteRun::run()
     return m_job.done();
 }
 
-std::optional<bool> PasteRun::isNameTaken(const QString &query, QString *error)
-{
-    const ScalarResult count = m_server->executeScalarResult(query);
-    if (!count.ok()) {
-        *error = count.error;
-        return std::nullopt;
-    }
-    return count.value.toLongLong() > 0;
-}
-
-QString PasteRun::targetName(const QString &source, QString *error)
+FreeNameResult PasteRun::targetName(const QString &source)
 {
     if (m_request.tables.size() == 1)
-        return m_request.singleTargetName;
-    return findFreeTableName(
-        source,
-        [this](const QString &name, QString *checkError) {
-            return isNameTaken(tableNameTakenQuery(m_request.database, name), checkError);
-        },
-        error);
+        return {m_request.singleTargetName, QString()};
+    return findFreeTableName(source, [this](const QString &name) {
+        return m_server->executeScalarResult(tableNameTakenQuery(m_request.database, name));
+    });
 }
 
 // A foreign key's name must be free in the whole database, not only in its table: a name taken
@@ -170,23 +156,23 @@ QString PasteRun::freeForeignKeyNames(PastedTableDefinition &definition)
         inTable.insert(name.toLower());
     QHash<QString, QString> newNames;
     for (const QString &name : names) {
-        QString error;
-        const auto taken = [&](const QString &candidate, QString *checkError) {
+        const auto taken = [&](const QString &candidate) {
             if (candidate != name && inTable.contains(candidate.toLower()))
-                return std::optional<bool>(true);
-            return isNameTaken(foreignKeyNameTakenQuery(m_request.database, candidate), checkError);
+                return ScalarResult{1, QString()};
+            return m_server->executeScalarResult(
+                foreignKeyNameTakenQuery(m_request.database, candidate));
         };
-        const std::optional<bool> nameTaken = taken(name, &error);
-        if (!nameTaken)
-            return error;
-        if (!*nameTaken)
+        const ScalarResult nameTaken = taken(name);
+        if (!nameTaken.ok())
+            return nameTaken.error;
+        if (nameTaken.value.toLongLong() == 0)
             continue;
         // Room for the longest suffix within the server's 64 characters.
-        const QString free = findFreeTableName(name.left(kNameLength - 12), taken, &error);
-        if (free.isEmpty())
-            return error;
-        newNames.insert(name, free);
-        inTable.insert(free.toLower());
+        const FreeNameResult free = findFreeTableName(name.left(kNameLength - 12), taken);
+        if (!free.ok())
+            return free.error;
+        newNames.insert(name, free.name);
+        inTable.insert(free.name.toLower());
     }
     definition = renameForeignKeys(definition, newNames);
     return QString();
@@ -195,12 +181,12 @@ QString PasteRun::freeForeignKeyNames(PastedTableDefinition &definition)
 QString PasteRun::pasteTable(int index, const PastedTableDefinition &checked)
 {
     const ClipboardTable &table = m_request.tables[index];
-    QString error;
-    const QString target = targetName(table.name, &error);
-    if (target.isEmpty())
-        return u"Failed to create table %1: %2"_s.arg(table.name, error);
+    const FreeNameResult targetFound = targetName(table.name);
+    if (!targetFound.ok())
+        return u"Failed to create table %1: %2"_s.arg(table.name, targetFound.error);
+    const QString &target = targetFound.name;
     PastedTableDefinition definition = checked;
-    error = freeForeignKeyNames(definition);
+    QString error = freeForeignKeyNames(definition);
     if (!error.isEmpty())
         return u"Failed to create table %1: %2"_s.arg(target, error);
 
@@ -227,11 +213,13 @@ QString PasteRun::insertRows(int index, const QString &target)
     if (table.rowCount == 0)
         return QString();
     const auto rollBack = [&](const QString &reason) {
-        m_server->rollback();
+        // Its own failure is left unsaid on purpose: the user is told why the rows stopped, and
+        // the DROP that takes the table back ends the transaction in any case.
+        static_cast<void>(m_server->rollbackResult());
         return reason.isEmpty() ? QString() : u"Failed to insert into %1: %2"_s.arg(target, reason);
     };
-    if (!m_server->startTransaction())
-        return rollBack(m_server->lastError());
+    if (const StatusResult started = m_server->startTransactionResult(); !started.ok())
+        return rollBack(started.error);
 
     const QByteArray prefix = insertPrefix(m_request.database, target, table.columns).toUtf8();
     ClipboardRowReader rows = m_request.file ? ClipboardRowReader(*m_request.file, table)
@@ -266,8 +254,8 @@ QString PasteRun::insertRows(int index, const QString &target)
         if (m_job.isCancelled())
             return rollBack(QString());
     }
-    if (!m_server->commit())
-        return u"Failed to commit paste: "_s + m_server->lastError();
+    if (const StatusResult committed = m_server->commitResult(); !committed.ok())
+        return u"Failed to commit paste: "_s + committed.error;
     return QString();
 }
 
@@ -283,11 +271,12 @@ JobOutcome PasteRun::endWith(const QString &error)
 
 void PasteRun::dropCreatedTables()
 {
-    QList<QString> remaining = m_report.created;
-    if (!remaining.isEmpty() && !m_job.isCancelled())
-        remaining = dropTables(*m_server, m_request.database, remaining, &m_report.remainingError);
-    m_report.remaining = dropTablesOnOwnConnection(m_request.profile, m_request.database, remaining,
-                                                   &m_report.remainingError);
+    TableCleanupResult cleanup{m_report.created, QString()};
+    if (!cleanup.ok() && !m_job.isCancelled())
+        cleanup = dropTables(*m_server, m_request.database, cleanup.remaining);
+    cleanup = dropTablesOnOwnConnection(m_request.profile, m_request.database, cleanup.remaining);
+    m_report.remaining = cleanup.remaining;
+    m_report.remainingError = cleanup.error;
 }
 
 } // namespace
@@ -308,7 +297,7 @@ QString checkPasteTables(const QList<ClipboardTable> &tables)
     for (const ClipboardTable &table : tables) {
         const PastedTableDefinition definition =
             checkPastedCreateTable(table.createSql, table.name);
-        if (!definition.isValid())
+        if (!definition.ok())
             return definition.error;
     }
     return QString();
@@ -328,15 +317,15 @@ QString foreignKeyNameTakenQuery(const QString &database, const QString &name)
                toSqlLiteral(database), toSqlLiteral(name));
 }
 
-QString findFreeTableName(const QString &source, const TableNameCheck &isTaken, QString *error)
+FreeNameResult findFreeTableName(const QString &source, const TableNameCheck &isTaken)
 {
     QString candidate = source;
     for (int suffix = 0;; ++suffix) {
-        const std::optional<bool> taken = isTaken(candidate, error);
-        if (!taken)
-            return QString();
-        if (!*taken)
-            return candidate;
+        const ScalarResult taken = isTaken(candidate);
+        if (!taken.ok())
+            return {QString(), taken.error};
+        if (taken.value.toLongLong() == 0)
+            return {candidate, QString()};
         candidate = suffix == 0 ? source + u"_copy"_s : source + u"_copy_%1"_s.arg(suffix);
     }
 }

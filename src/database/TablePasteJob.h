@@ -2,6 +2,7 @@
 
 #include "TableClipboardReader.h"
 
+#include "BridgeResults.h"
 #include "ConnectionInfo.h"
 #include "JobOutcome.h"
 
@@ -10,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class DatabaseBridge;
 class QFile;
@@ -52,16 +52,27 @@ QString describePasteLeftovers(const QString &database, const TablePasteReport &
 // when all may. A paste checks every table before it sends anything.
 QString checkPasteTables(const QList<ClipboardTable> &tables);
 
-// Whether a table name is taken in a database: true or false, or nothing with the reason in
-// *error. Used to find free target names.
-using TableNameCheck = std::function<std::optional<bool>(const QString &name, QString *error)>;
+// How many tables (or foreign keys) hold a name in a database: the count, or the reason the
+// look-up failed. More than none means the name is taken. Used to find free target names.
+using TableNameCheck = std::function<ScalarResult(const QString &name)>;
 // The query that counts the tables of that name.
 QString tableNameTakenQuery(const QString &database, const QString &name);
 // The query that counts the foreign keys of that name in the database.
 QString foreignKeyNameTakenQuery(const QString &database, const QString &name);
-// source if free, else source_copy, else source_copy_1, 2, ...; empty with *error when a check
-// failed.
-QString findFreeTableName(const QString &source, const TableNameCheck &isTaken, QString *error);
+
+// A name found free, or the reason the search failed.
+struct FreeNameResult
+{
+    QString name;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// source if free, else source_copy, else source_copy_1, 2, ...; fails with the first check
+// that fails.
+[[nodiscard]] FreeNameResult findFreeTableName(const QString &source,
+                                               const TableNameCheck &isTaken);
 
 // The paste, as a job of JobRunner. It runs on a connection of its own, so that neither its
 // session settings (foreign-key checks off, sql_mode, time zone) nor its current database reach

@@ -38,6 +38,8 @@ struct ChecksLoad
 {
     QList<CheckDefinition> checks;
     QString error;
+
+    bool ok() const { return error.isEmpty(); }
 };
 
 // The statement that lists a table's checks. MariaDB names checks per table (CONSTRAINT_1 is in

@@ -74,6 +74,8 @@ struct ColumnsLoad
 {
     QList<ColumnDefinition> columns;
     QString error;
+
+    bool ok() const { return error.isEmpty(); }
 };
 
 // The statements of a load; the second only where the server keeps column-level checks

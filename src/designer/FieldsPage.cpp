@@ -166,7 +166,7 @@ void FieldsPage::markEdited()
 
 void FieldsPage::applyColumns(const ColumnsLoad &load)
 {
-    if (load.error.isEmpty() && showsColumns(load.columns)) {
+    if (load.ok() && showsColumns(load.columns)) {
         // Mostly after a save: the rows, and the row the user is on, stay as they are.
         m_loaded = load.columns;
         return;
@@ -175,7 +175,7 @@ void FieldsPage::applyColumns(const ColumnsLoad &load)
     m_grid->blockSignals(true);
     m_grid->setRowCount(0);
     m_loaded.clear();
-    if (load.error.isEmpty()) {
+    if (load.ok()) {
         m_loaded = load.columns;
         for (int row = 0; row < m_loaded.size(); ++row) {
             m_grid->insertRow(row);

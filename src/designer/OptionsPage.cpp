@@ -177,7 +177,7 @@ void OptionsPage::loadTableOptions()
 
 void OptionsPage::applyOptionsLoad(const OptionsLoad &load)
 {
-    if (!load.error.isEmpty()) {
+    if (!load.ok()) {
         m_optionsLoaded = false;
         return;
     }

@@ -204,7 +204,7 @@ void TableDesigner::applyColumns(const ColumnsLoad &load)
     loading = true;
     m_fields->applyColumns(load);
     loading = false;
-    if (load.error.isEmpty())
+    if (load.ok())
         setDirty(false);
 }
 

@@ -152,7 +152,7 @@ OptionsLoad readTableOptions(const QueryResult &options)
 OptionsLoad loadTableOptions(BridgeSession &session, const QString &database, const QString &table)
 {
     OptionsLoad load = readTableOptions(session.query(tableOptionsQuery(database, table)));
-    if (!load.error.isEmpty())
+    if (!load.ok())
         return load;
     QueryResult collations = session.query(collationsQuery);
     if (!collations.error.isEmpty())

@@ -51,6 +51,8 @@ struct OptionsLoad
     TableOptions options;
     CollationCatalog collations;
     QString error; // empty when the options were read
+
+    bool ok() const { return error.isEmpty(); }
 };
 OptionsLoad readTableOptions(const QueryResult &options);
 // Reads the options and the collations on a held connection (see DatabaseBridge::runExclusive).

@@ -42,6 +42,8 @@ struct TriggersLoad
 {
     QList<TriggerDefinition> triggers;
     QString error;
+
+    bool ok() const { return error.isEmpty(); }
 };
 TriggersLoad readTriggerDefinitions(const QueryResult &result);
 

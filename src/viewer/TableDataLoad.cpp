@@ -17,6 +17,8 @@ bool containsAny(const QString &text, std::initializer_list<const char *> words)
 TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatements &statements)
 {
     TableMetadata metadata;
+    // SHOW COLUMNS stands in when the schema tables name no column, and also when they could not
+    // be read.
     for (const QList<QVariant> &row : session.query(statements.columns).rows) {
         if (row.size() < 2)
             continue;
@@ -24,22 +26,31 @@ TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatement
         metadata.columnTypes.append(row.size() >= 3 ? row[2].toString() : row[1].toString());
     }
     if (metadata.columnNames.isEmpty()) {
-        for (const QList<QVariant> &row : session.query(statements.showColumns).rows) {
+        const QueryResult shown = session.query(statements.showColumns);
+        if (!shown.ok()) {
+            metadata.error = shown.error;
+            return metadata;
+        }
+        for (const QList<QVariant> &row : shown.rows) {
             if (row.isEmpty())
                 continue;
             metadata.columnNames.append(row[0].toString());
             metadata.columnTypes.append(row.size() >= 2 ? row[1].toString() : QString());
         }
     }
-    for (const QList<QVariant> &row : session.query(statements.extras).rows) {
+    const QueryResult extras = session.query(statements.extras);
+    for (const QList<QVariant> &row : extras.rows) {
         if (row.size() >= 2 &&
             row[1].toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
             metadata.autoIncrementColumns.append(row[0].toString());
     }
-    for (const QList<QVariant> &row : session.query(statements.primaryKey).rows) {
+    const QueryResult primaryKey = session.query(statements.primaryKey);
+    for (const QList<QVariant> &row : primaryKey.rows) {
         if (!row.isEmpty())
             metadata.primaryKeyColumns.append(row[0].toString());
     }
+    // A key that could not be read must not pass for a table without one.
+    metadata.error = !extras.ok() ? extras.error : primaryKey.error;
     return metadata;
 }
 

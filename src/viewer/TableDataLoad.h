@@ -26,6 +26,9 @@ struct TableMetadata
     QList<QString> columnTypes; // SQL type text per column; empty when unknown
     QList<QString> primaryKeyColumns;
     QList<QString> autoIncrementColumns;
+    QString error; // a statement that failed: what is read may lack columns or keys
+
+    bool ok() const { return error.isEmpty(); }
 };
 
 // The key columns of a table placed on its grid: what saving and deleting rows go by.
@@ -56,7 +59,8 @@ TableLoadStatements tableLoadStatements(const TableLoadOptions &options);
 // The first page of the options' table, with their size and sort.
 TablePaging firstPageOf(const TableLoadOptions &options);
 
-// Column names, types, primary-key and auto-increment columns (no rows, no count).
+// Column names, types, primary-key and auto-increment columns (no rows, no count), or the
+// error of the first statement that failed.
 TableMetadata readTableMetadata(BridgeSession &session, const QString &database,
                                 const QString &table);
 // COUNT(*) of the table.

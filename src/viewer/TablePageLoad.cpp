@@ -35,6 +35,10 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
     QList<QString> floatColumns = request.floatColumns;
     if (request.knownColumns.isEmpty()) {
         described = readTableMetadata(session, request.database, request.table);
+        if (!described->ok()) {
+            result.rows.error = described->error;
+            return result;
+        }
         floatColumns = floatColumnsOf(described->columnNames, described->columnTypes);
     }
     if (request.recount) {
@@ -55,8 +59,13 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
         return result;
     takeExactFloats(result.rows, floatColumns);
     if (!result.rows.columns.isEmpty() && result.rows.columns != request.knownColumns) {
-        if (!described)
+        if (!described) {
             described = readTableMetadata(session, request.database, request.table);
+            if (!described->ok()) {
+                result.rows.error = described->error;
+                return result;
+            }
+        }
         takeColumnNamesFromRows(result.rows.columns, *described);
         result.metadata = std::move(described);
     }

@@ -49,7 +49,7 @@ void tst_PastedTableDefinition::accepted()
     QFETCH(QString, table);
     QFETCH(QString, definition);
     const PastedTableDefinition checked = checkPastedCreateTable(createSql, table);
-    QVERIFY2(checked.isValid(), qPrintable(checked.error));
+    QVERIFY2(checked.ok(), qPrintable(checked.error));
     QCOMPARE(checked.definition, definition);
 }
 
@@ -125,7 +125,7 @@ void tst_PastedTableDefinition::foreignKeysAreRenamed()
   CONSTRAINT `chk` CHECK (`a` > 0)
 ) ENGINE=InnoDB COMMENT='CONSTRAINT `c` FOREIGN KEY')"_s;
     const PastedTableDefinition checked = checkPastedCreateTable(createSql, u"t"_s);
-    QVERIFY2(checked.isValid(), qPrintable(checked.error));
+    QVERIFY2(checked.ok(), qPrintable(checked.error));
     QCOMPARE(foreignKeyNames(checked), QList<QString>({u"f`k 1"_s, u"fk2"_s}));
 
     const PastedTableDefinition renamed =

@@ -71,11 +71,10 @@ QByteArray documentOf(const QString &name, const QString &createSql)
 // A file of the clipboard store holding `contents`; its path.
 QString storeFile(const QByteArray &contents)
 {
-    QFile file;
-    QString error;
-    if (!ClipboardFileStore::createFile(file, &error) || file.write(contents) != contents.size())
+    const ClipboardFileStore::NewFile created = ClipboardFileStore::createFile();
+    if (!created.ok() || created.file->write(contents) != contents.size())
         return QString();
-    return file.fileName();
+    return created.file->fileName();
 }
 
 } // namespace

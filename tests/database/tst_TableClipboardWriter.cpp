@@ -60,7 +60,7 @@ QByteArray expectedDocument(const QJsonArray &tables)
 QStringList readBack(const QByteArray &json)
 {
     const TableClipboardContent content = TableClipboardReader::read(json);
-    if (!content.isValid())
+    if (!content.ok())
         return {u"<unreadable: "_s + content.error + u'>'};
     QStringList read;
     for (const ClipboardTable &table : content.tables) {
@@ -109,7 +109,7 @@ QStringList readBackStreamed(const QByteArray &json, qint64 failFrom = -1)
 {
     TrickleFile file(json, failFrom);
     const TableClipboardContent content = TableClipboardReader::read(file);
-    if (!content.isValid())
+    if (!content.ok())
         return {u"<unreadable: "_s + content.error + u'>'};
     QStringList read;
     for (const ClipboardTable &table : content.tables) {
@@ -202,7 +202,7 @@ namespace {
 QString firstTuple(const QByteArray &json)
 {
     const TableClipboardContent content = TableClipboardReader::read(json);
-    if (!content.isValid() || content.tables.isEmpty())
+    if (!content.ok() || content.tables.isEmpty())
         return u"<unreadable: "_s + content.error + u'>';
     ClipboardRowReader rows(json, content.tables.first());
     QByteArray tuple;
@@ -430,7 +430,7 @@ void tst_TableClipboardWriter::cellsThatNoCopyWrites()
     const QByteArray document =
         R"({"type": "vadrel_table", "table_name": "t", "data": [[1], )" + row + "]}";
     const TableClipboardContent content = TableClipboardReader::read(document);
-    QVERIFY(content.isValid());
+    QVERIFY(content.ok());
     QCOMPARE(content.tables.first().rowCount, 2);
     ClipboardRowReader rows(document, content.tables.first());
     QByteArray sql;

@@ -324,6 +324,11 @@ void tst_TableDataLoad::failuresCarryTheServerMessage()
              qPrintable(missing.rows.error));
     QVERIFY(missing.rows.rows.isEmpty());
     QVERIFY(!missing.metadata);
+    // Columns and keys that cannot be read are an error, not a table without columns or keys.
+    const TableMetadata unread = m_bridge.runExclusiveSync([&](BridgeSession &session) {
+        return readTableMetadata(session, m_db->name(), QStringLiteral("no_such_table"));
+    });
+    QVERIFY2(unread.error.contains(QLatin1String("doesn't exist")), qPrintable(unread.error));
 
     DatabaseBridge unconnected;
     const TableInitialLoadBundle offline =
