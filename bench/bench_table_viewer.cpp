@@ -6,9 +6,11 @@
 //   bench_table_viewer statements <database>      the statements of one opening, for the client
 //   bench_table_viewer open       <port> <user> <password> <database> <repeats>
 //   bench_table_viewer pages      <port> <user> <password> <database> <pages>
+//   bench_table_viewer login      <port> <user> <password> <database> 0
 // "open" opens the tab `repeats` times on one connection, each time until its first page is
 // painted and its rows are counted. "pages" opens it once and pages forward, reporting resident
-// memory and stalls.
+// memory and stalls. "login" only starts and connects, so that the process's own start can be
+// taken out of the figure as the client's is.
 #include "DataTableViewer.h"
 #include "TableDataLoad.h"
 #include "TableLoadRunner.h"
@@ -214,6 +216,8 @@ int runWithConnection(const QString &mode, const QStringList &args)
         std::fprintf(stderr, "usage: see the top of bench_table_viewer.cpp\n");
         return 2;
     }
+    if (mode == u"login"_s)
+        return 0;
     if (mode == u"setup"_s)
         return setup(bridge, args.at(3), args.at(4).toInt());
     if (mode == u"open"_s)

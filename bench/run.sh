@@ -10,8 +10,9 @@
 #     whole processes and the loads alone (each less a process that only starts and logs in),
 #     with the longest GUI-thread stall while the view loads;
 #   - the data tab over a 1,000,000-row table of mixed types: opened to its first page against
-#     the mariadb client sending the same statements, 100 pages forward with resident memory,
-#     and the longest GUI-thread stall of both;
+#     the mariadb client sending the same statements, whole processes and the openings alone
+#     (each less a process that only starts and logs in), 100 pages forward with resident
+#     memory, and the longest GUI-thread stall of both;
 #   - the query tab on the 1,000,000-row table: time from Run to the first page on screen against
 #     the same paged statement through the mariadb client, and the memory held per page;
 #   - the SQL editor on a 10 MB script: highlighting throughput and one keystroke's time;
@@ -247,34 +248,57 @@ viewer_repeats=${BENCH_VIEWER_REPEATS:-10}
 # (ours opens one tab more to warm up before it measures) with every row read (the client prints
 # them, we show the page in the grid).
 for _ in $(seq 0 "$viewer_repeats"); do cat "$work/viewer-once.sql"; done >"$work/viewer.sql"
-viewer_ours() {
-    /usr/bin/time -f "%e" -o "$work/time" "$build/bench/bench_table_viewer" open "$port" \
-        "$user" "$password" bench_viewer "$viewer_repeats" >"$work/viewer-open.txt"
-    cat "$work/time"
+# A run's wall seconds by the shell's clock (finer than /usr/bin/time's 10 ms); its output goes
+# to the file $1.
+viewer_timed() {
+    local out=$1 start=$EPOCHREALTIME
+    shift
+    "$@" >"$out"
+    echo "$EPOCHREALTIME - $start" | bc -l
 }
-viewer_theirs() {
-    /usr/bin/time -f "%e" -o "$work/time" mariadb --no-defaults -h127.0.0.1 -P"$port" \
-        -u"$user" -p"$password" bench_viewer <"$work/viewer.sql" >/dev/null
-    cat "$work/time"
+viewer_ours() { # <repeats>, or "login" to start and connect only
+    local mode=open repeats=$1
+    [ "$1" = login ] && mode=login repeats=0
+    viewer_timed "$work/viewer-open.txt" "$build/bench/bench_table_viewer" "$mode" "$port" \
+        "$user" "$password" bench_viewer "$repeats"
 }
-viewer_ours >/dev/null
-viewer_theirs >/dev/null # warm the buffer pool for both
+viewer_theirs() { # the statements on stdin
+    viewer_timed /dev/null mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" \
+        -p"$password" bench_viewer
+}
+viewer_ours "$viewer_repeats" >/dev/null
+viewer_theirs <"$work/viewer.sql" >/dev/null # warm the buffer pool for both
+# Each side is timed as a whole process and less a process of its own that only starts and logs
+# in: our process starts Qt, the client does not, and opening a table happens in a program that
+# runs already. The openings alone are then $viewer_repeats + 1 on both sides (ours warms up with
+# one, which is counted here: it pays for the first tab's fonts, styles and icons).
 viewer_walls_ours=(); viewer_walls_theirs=(); viewer_ratios=()
+viewer_alone_ours=(); viewer_alone_theirs=(); viewer_alone_ratios=()
 for round in $(seq 1 "$rounds"); do
     if ((round % 2)); then
-        a=$(viewer_ours); b=$(viewer_theirs)
+        a=$(viewer_ours "$viewer_repeats"); cp "$work/viewer-open.txt" "$work/viewer-figures.txt"
+        b=$(viewer_theirs <"$work/viewer.sql")
+        la=$(viewer_ours login); lb=$(viewer_theirs </dev/null)
     else
-        b=$(viewer_theirs); a=$(viewer_ours)
+        b=$(viewer_theirs <"$work/viewer.sql")
+        a=$(viewer_ours "$viewer_repeats"); cp "$work/viewer-open.txt" "$work/viewer-figures.txt"
+        lb=$(viewer_theirs </dev/null); la=$(viewer_ours login)
     fi
     viewer_walls_ours+=("$a"); viewer_walls_theirs+=("$b")
     viewer_ratios+=("$(echo "$a / $b" | bc -l)")
-    printf 'round %d: vadrel %5.2f s | mariadb %5.2f s | %s\n' "$round" "$a" "$b" \
-        "$(cat "$work/viewer-open.txt")"
+    oa=$(echo "$a - $la" | bc -l); ob=$(echo "$b - $lb" | bc -l)
+    viewer_alone_ours+=("$oa"); viewer_alone_theirs+=("$ob")
+    viewer_alone_ratios+=("$(echo "$oa / $ob" | bc -l)")
+    printf 'round %d: vadrel %5.2f s | mariadb %5.2f s | openings alone: vadrel %5.2f s | mariadb %5.2f s | %s\n' \
+        "$round" "$a" "$b" "$oa" "$ob" "$(cat "$work/viewer-figures.txt")"
 done
-a=$(median "${viewer_walls_ours[@]}"); b=$(median "${viewer_walls_theirs[@]}")
-printf 'opening x%d, median wall time: vadrel %.2f s, mariadb %.2f s, ratio %.2f (median of ' \
-    "$viewer_repeats" "$a" "$b" "$(echo "$a / $b" | bc -l)"
-printf 'the per-round ratios %.2f)\n' "$(median "${viewer_ratios[@]}")"
+printf 'opening x%d, whole processes, median wall time: vadrel %.2f s, mariadb %.2f s; median of the per-round ratios %.2f\n' \
+    "$((viewer_repeats + 1))" "$(median "${viewer_walls_ours[@]}")" \
+    "$(median "${viewer_walls_theirs[@]}")" "$(median "${viewer_ratios[@]}")"
+printf 'the openings alone, less start and login: median vadrel %.2f s, mariadb %.2f s; median of the per-round ratios %.2f (lowest %.2f, highest %.2f)\n' \
+    "$(median "${viewer_alone_ours[@]}")" "$(median "${viewer_alone_theirs[@]}")" \
+    "$(median "${viewer_alone_ratios[@]}")" "$(minimum "${viewer_alone_ratios[@]}")" \
+    "$(maximum "${viewer_alone_ratios[@]}")"
 "$build/bench/bench_table_viewer" pages "$port" "$user" "$password" bench_viewer 100
 fi
 
@@ -565,10 +589,13 @@ design_client() {
 }
 # The client's cost of that ALTER inside an open session: a process sending it $design_saves
 # times (each with another comment, as each save writes another), less one that only logs in.
+# The statement is the one the designer sends for this change, word for word.
 design_theirs_ms() {
     local many once
     for n in $(seq 1 "$design_saves"); do
-        echo "ALTER TABLE design_rows MODIFY note varchar(100) DEFAULT NULL COMMENT '$1 $n';"
+        echo "ALTER TABLE \`bench_design\`.\`design_rows\` CHANGE COLUMN \`note\` \`note\`" \
+            "varchar(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NULL DEFAULT NULL" \
+            "COMMENT '$1 $n';"
     done >"$work/design.sql"
     many=$(design_client <"$work/design.sql"); once=$(design_client -e "SELECT 1")
     echo "($many - $once) * 1000 / $design_saves" | bc -l
