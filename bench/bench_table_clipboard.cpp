@@ -85,9 +85,12 @@ int copyPaste(DatabaseBridge &bridge, const QString &database, const QString &ta
             std::printf("document held on the clipboard: %.1f MB\n", text.size() / 1048576.0);
     }
     bool pasted = false;
+    // The paste's own stalls, from the call that starts it to its end.
+    GuiStallMeter stalls;
     TablePaste *paste = TablePaste::start(
         &window, target, [&bridge] { return &bridge; }, {},
         [](const QString &message) { std::printf("%s\n", qPrintable(message)); });
+    stalls.served();
     if (paste) {
         QObject::connect(paste, &TablePaste::finished, &loop, [&](bool committed) {
             pasted = committed;
@@ -98,6 +101,8 @@ int copyPaste(DatabaseBridge &bridge, const QString &database, const QString &ta
     UserPrompts::install(nullptr);
     std::printf("copy %.2f s, paste %.2f s\n", copied / 1000.0,
                 (timer.elapsed() - copied) / 1000.0);
+    std::printf("paste: longest GUI-thread stall %.1f ms, of it busy %.1f ms\n", stalls.longestMs(),
+                stalls.longestBusyMs());
     return pasted ? 0 : 1;
 }
 

@@ -7,6 +7,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,17 @@ constexpr int kMaxDepth = 256;
 // A document read from a device comes in pieces of this size; only the piece being read (and
 // a token that spans two pieces) is held.
 constexpr qint64 kChunk = 256 * 1024;
+
+// The bytes that end a run of plain string bytes: the closing quote, a backslash, and the
+// control bytes a string may not hold.
+constexpr std::array<bool, 256> kStringStop = [] {
+    std::array<bool, 256> stop{};
+    for (int c = 0; c < 0x20; ++c)
+        stop[size_t(c)] = true;
+    stop['"'] = true;
+    stop['\\'] = true;
+    return stop;
+}();
 
 } // namespace
 
@@ -140,35 +152,22 @@ public:
             return false;
         if (out)
             out->clear();
-        qsizetype run = m_pos;
         for (;;) {
-            if (m_pos == m_size) {
-                // The piece ends inside the string: keep what it holds and read on.
-                if (out)
-                    out->append(m_text + run, m_pos - run);
-                if (!refill())
-                    return false;
-                run = m_pos;
-            }
-            const auto c = static_cast<unsigned char>(m_text[m_pos]);
-            if (c == '"') {
-                if (out)
-                    out->append(m_text + run, m_pos - run);
-                ++m_pos;
-                return true;
-            }
-            if (c < 0x20)
-                return false;
-            if (c != '\\') {
-                ++m_pos;
-                continue;
-            }
+            const qsizetype run = m_pos;
+            m_pos = plainRunEnd(m_pos);
             if (out)
                 out->append(m_text + run, m_pos - run);
-            ++m_pos;
-            if (!decodeEscape(out))
-                return false;
-            run = m_pos;
+            if (m_pos == m_size) {
+                // The piece ends inside the string: what it holds is kept, read on.
+                if (!refill())
+                    return false;
+                continue;
+            }
+            const char c = m_text[m_pos++];
+            if (c == '"')
+                return true;
+            if (c != '\\' || !decodeEscape(out))
+                return false; // a control byte, or a broken escape
         }
     }
 
@@ -241,11 +240,32 @@ private:
     qsizetype digits()
     {
         qsizetype count = 0;
-        while (more() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') {
-            ++m_pos;
-            ++count;
-        }
+        do {
+            const qsizetype from = m_pos;
+            while (m_pos < m_size && m_text[m_pos] >= '0' && m_text[m_pos] <= '9')
+                ++m_pos;
+            count += m_pos - from;
+        } while (m_pos == m_size && refill());
         return count;
+    }
+
+    // The end of the run of bytes from `from` on that a string holds as they are: up to its
+    // closing quote, a backslash, a control byte or the end of the piece. Strings are most of a
+    // document, so this is the scanner's inner loop: a table lookup per byte, and no check of
+    // the piece's end inside a block of eight.
+    qsizetype plainRunEnd(qsizetype from) const
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(m_text);
+        qsizetype at = from;
+        for (; at + 8 <= m_size; at += 8) {
+            for (int i = 0; i < 8; ++i) {
+                if (kStringStop[bytes[at + i]])
+                    return at + i;
+            }
+        }
+        while (at < m_size && !kStringStop[bytes[at]])
+            ++at;
+        return at;
     }
 
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,8 @@ struct TableClipboardContent
 
     bool ok() const { return error.isEmpty(); }
 };
+
+Q_DECLARE_METATYPE(TableClipboardContent)
 
 namespace TableClipboardReader {
 

@@ -6,6 +6,7 @@
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
 #include "UserPrompts.h"
@@ -67,78 +68,34 @@ ClipboardDocumentSource readClipboardDocument()
 TablePaste *TablePaste::start(QWidget *window, const QString &database, BridgeLookup bridge,
                               std::function<void()> onDone, StatusSink status, BatchHook afterBatch)
 {
-    UserPrompts &prompts = UserPrompts::instance();
     ClipboardDocumentSource source = readClipboardDocument();
     if (source.empty)
         return nullptr;
     if (!source.error.isEmpty()) {
-        prompts.warning(window, kPasteError, source.error);
+        UserPrompts::instance().warning(window, kPasteError, source.error);
         return nullptr;
     }
-    // Every table is read, and the whole document checked, before anything is sent.
-    TableClipboardContent content = source.file ? TableClipboardReader::read(*source.file)
-                                                : TableClipboardReader::read(source.json);
-    if (!content.ok()) {
-        prompts.warning(window, kPasteError, content.error);
-        return nullptr;
-    }
-    const int tableCount = static_cast<int>(content.tables.size());
-    if (tableCount == 0 || !bridge())
-        return nullptr;
-    if (const QString refused = checkPasteTables(content.tables); !refused.isEmpty()) {
-        prompts.critical(window, kPasteError, refused);
-        return nullptr;
-    }
-    if (tableCount > 1 &&
-        prompts.question(
-            window, u"Paste Tables"_s,
-            u"Are you sure you want to paste %1 tables into database '%2'?"_s.arg(tableCount)
-                .arg(database),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return nullptr;
-    // Looked up again: the question let the event loop run, and the connection may be gone.
-    DatabaseBridge *target = bridge();
-    if (!target)
-        return nullptr;
-
-    const QString firstName = content.tables.first().name;
-    auto *paste =
-        new TablePaste(window, database, std::move(bridge), std::move(source), std::move(content));
-    paste->m_request.profile = target->connectionInfo();
+    auto *paste = new TablePaste(window, database, std::move(bridge), std::move(source));
     paste->m_request.afterBatch = std::move(afterBatch);
     paste->m_onDone = std::move(onDone);
     paste->m_status = std::move(status);
-    if (tableCount == 1) {
-        paste->showTable(0, firstName);
-        whenFinished(paste, target->runExclusive([database, firstName](BridgeSession &session) {
-            return freeTableName(session, database, firstName);
-        }),
-                     [paste, firstName](const FreeNameResult &free) {
-                         // Only a suggestion: when the look-up failed the user starts from the
-                         // table's own name, and the paste reports what the server says of it.
-                         paste->askTargetName(free.ok() ? free.name : firstName);
-                     });
-    } else {
-        // Later, so that the caller has the paste before anything of it can end.
-        QMetaObject::invokeMethod(paste, &TablePaste::startJob, Qt::QueuedConnection);
-    }
+    paste->checkDocument();
     return paste;
 }
 
 TablePaste::TablePaste(QWidget *window, const QString &database, BridgeLookup bridge,
-                       ClipboardDocumentSource source, TableClipboardContent content)
+                       ClipboardDocumentSource source)
     : QObject(window)
     , m_window(window)
     , m_database(database)
     , m_bridge(std::move(bridge))
     , m_filePath(source.filePath)
-    , m_tableCount(static_cast<int>(content.tables.size()))
 {
     m_request.database = database;
     m_request.json = std::move(source.json);
     m_request.file = std::move(source.file);
-    m_request.tables = std::move(content.tables);
-    m_dialog = new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, m_tableCount, window);
+    // Without a maximum the bar runs as a busy indicator while the document is checked.
+    m_dialog = new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, 0, window);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(0);
@@ -159,6 +116,80 @@ void TablePaste::showTable(qint64 index, const QString &name)
     m_dialog->setValue(static_cast<int>(index));
     if (!name.isEmpty())
         m_dialog->setLabelText(u"Pasting "_s + name + u"..."_s);
+}
+
+void TablePaste::checkDocument()
+{
+    // Every table is read, and the whole document checked, before anything is sent; on the
+    // runner's pool, since a large document takes a while to read through.
+    JobHandle *job = JobRunner::instance()->start(
+        u"Paste Tables"_s,
+        [json = m_request.json, file = m_request.file](JobContext &context) {
+            return context.done().withReport(file ? TableClipboardReader::read(*file)
+                                                  : TableClipboardReader::read(json));
+        },
+        this);
+    if (m_dialog)
+        connect(m_dialog, &QProgressDialog::canceled, job, &JobHandle::cancel);
+    connect(job, &JobHandle::finished, this, &TablePaste::onDocumentChecked);
+}
+
+void TablePaste::onDocumentChecked(const JobOutcome &outcome)
+{
+    UserPrompts &prompts = UserPrompts::instance();
+    if (!m_dialog || m_dialog->wasCanceled()) {
+        finish(false);
+        return;
+    }
+    TableClipboardContent content = outcome.reportAs<TableClipboardContent>();
+    if (!content.ok()) {
+        prompts.warning(m_window, kPasteError, content.error);
+        finish(false);
+        return;
+    }
+    m_tableCount = static_cast<int>(content.tables.size());
+    if (m_tableCount == 0 || !m_bridge()) {
+        finish(false);
+        return;
+    }
+    if (const QString refused = checkPasteTables(content.tables); !refused.isEmpty()) {
+        prompts.critical(m_window, kPasteError, refused);
+        finish(false);
+        return;
+    }
+    m_request.tables = std::move(content.tables);
+    m_dialog->setMaximum(m_tableCount);
+    if (m_tableCount > 1 &&
+        prompts.question(
+            m_window, u"Paste Tables"_s,
+            u"Are you sure you want to paste %1 tables into database '%2'?"_s.arg(m_tableCount)
+                .arg(m_database),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        finish(false);
+        return;
+    }
+    // Looked up again: the question let the event loop run, and the connection may be gone.
+    DatabaseBridge *target = m_bridge();
+    if (!target) {
+        finish(false);
+        return;
+    }
+    m_request.profile = target->connectionInfo();
+    if (m_tableCount > 1) {
+        startJob();
+        return;
+    }
+    const QString firstName = m_request.tables.first().name;
+    showTable(0, firstName);
+    whenFinished(this,
+                 target->runExclusive([database = m_database, firstName](BridgeSession &session) {
+                     return freeTableName(session, database, firstName);
+                 }),
+                 [this, firstName](const FreeNameResult &free) {
+                     // Only a suggestion: when the look-up failed the user starts from the
+                     // table's own name, and the paste reports what the server says of it.
+                     askTargetName(free.ok() ? free.name : firstName);
+                 });
 }
 
 void TablePaste::askTargetName(const QString &suggested)

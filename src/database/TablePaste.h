@@ -33,11 +33,13 @@ struct ClipboardDocumentSource
 ClipboardDocumentSource readClipboardDocument();
 
 // A paste of the clipboard's tables into one database, from reading the clipboard to the
-// message about its outcome. Nothing reaches the server before every table's statement has
-// passed its check (PastedTableDefinition) and the user has confirmed several tables or named
-// the one table. Then the paste job (pasteTablesJob) runs on a connection of its own while a
-// window-modal progress dialog shows the table being pasted and offers Cancel. Nothing waits
-// for it: the window goes on, and the paste, a child of the window, deletes itself when done.
+// message about its outcome. The document is first checked whole on the job runner's pool, with
+// the progress dialog up. Nothing reaches the server before it has passed that check, every
+// table's statement has passed its own (PastedTableDefinition), and the user has confirmed
+// several tables or named the one table. Then the paste job (pasteTablesJob) runs on a connection
+// of its own while a window-modal progress dialog shows the table being pasted and offers Cancel.
+// Nothing waits for it: the window goes on, and the paste, a child of the window, deletes itself
+// when done.
 class TablePaste final : public QObject
 {
     Q_OBJECT
@@ -47,9 +49,11 @@ public:
     using BatchHook = std::function<void(int tableIndex, qint64 rowsSent, DatabaseBridge *)>;
 
     // Starts a paste into `database` of the connection `bridge` finds, and returns at once: the
-    // paste, which ends with finished(); or null when it ended before anything ran (an empty
-    // clipboard or a document without tables, one that is refused, a declined question, a
-    // closed connection), with the user told why where there is something to tell.
+    // paste, which ends with finished(); or null when the clipboard holds no text, or names a
+    // file that cannot be read (the user is told why). The document is checked on the job
+    // runner's pool while the window goes on; a document that is refused, one without tables,
+    // a declined question or a closed connection end the paste with finished(false), the user
+    // told why where there is something to tell.
     // `afterBatch` is a test's hook into the job (TablePasteRequest::afterBatch).
     static TablePaste *start(QWidget *window, const QString &database, BridgeLookup bridge,
                              std::function<void()> onDone, StatusSink status,
@@ -63,9 +67,11 @@ signals:
 
 private:
     TablePaste(QWidget *window, const QString &database, BridgeLookup bridge,
-               ClipboardDocumentSource source, TableClipboardContent content);
+               ClipboardDocumentSource source);
     ~TablePaste() override;
 
+    void checkDocument();
+    void onDocumentChecked(const JobOutcome &outcome);
     void askTargetName(const QString &suggested);
     void startJob();
     void onJobFinished(const JobOutcome &outcome);
@@ -77,7 +83,7 @@ private:
     BridgeLookup m_bridge;
     QString m_filePath;
     TablePasteRequest m_request;
-    int m_tableCount;
+    int m_tableCount = 0;
     std::function<void()> m_onDone;
     StatusSink m_status;
     QPointer<QProgressDialog> m_dialog;

@@ -410,16 +410,24 @@ void tst_TableClipboard::storeFileOfManyPieces()
 
     ScratchDatabase target(u"cliptgt"_s);
     m_prompts->questionAnswers = {QMessageBox::Yes};
-    const bool pasted = paste(target.name(), m_bridge.get());
     if (broken) {
-        QVERIFY(!pasted);
+        // The document is checked off the GUI thread: the paste is under way, and nothing has
+        // been said yet, when start returns; the refusal comes after the check.
+        TablePaste *paste = TablePaste::start(
+            m_window.get(), target.name(), [this] { return m_bridge.get(); }, [this] { ++m_done; },
+            [this](const QString &message) { m_status << message; });
+        QVERIFY(paste);
+        QCOMPARE(m_prompts->log, QStringList());
+        QSignalSpy finished(paste, &TablePaste::finished);
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(m_prompts->log, QStringList{u"warning|Paste Error|Clipboard does not contain "
                                              "valid table data (JSON)."_s});
         QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
         QVERIFY(m_source->exec(u"DROP TABLE pieces"_s));
         return;
     }
-    QVERIFY(pasted);
+    QVERIFY(paste(target.name(), m_bridge.get()));
     for (const QString &table : {u"pieces"_s, u"t"_s})
         QCOMPARE(ValueTable::checksum(*m_bridge, target.name(), table),
                  ValueTable::checksum(*m_bridge, m_source->name(), table));
