@@ -9,7 +9,6 @@
 #include "JobRunner.h"
 #include "UserPrompts.h"
 
-#include <QFile>
 #include <QProgressDialog>
 
 #include <memory>
@@ -111,17 +110,8 @@ void TableCopy::deliverDocument()
                             "clipboard size limit."_s.arg(m_report.tablesCopied)
                                 .arg(megabytes));
     } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            prompts.warning(m_window, u"Copy Error"_s,
-                            u"Failed to read the copied tables back: "_s + file.errorString());
-            ClipboardFileStore::remove(path);
-            return;
-        }
-        const QByteArray document = file.readAll();
-        file.close();
         ClipboardFileStore::remove(path);
-        ClipboardText::write(document);
+        ClipboardText::write(m_report.document);
         showStatus(u"Copied %1 tables to clipboard."_s.arg(m_report.tablesCopied));
     }
     reportLeftOut();

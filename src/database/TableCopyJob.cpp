@@ -2,6 +2,7 @@
 
 #include "ClipboardFileStore.h"
 #include "PastedTableDefinition.h"
+#include "TableClipboardFormat.h"
 #include "TableClipboardWriter.h"
 
 #include "DatabaseBridge.h"
@@ -51,6 +52,7 @@ public:
 private:
     // Why the table was left out; empty when it was copied (or the job was cancelled).
     QString copyTable(const QString &table);
+    StatusResult readDocumentBack();
     // The rows written; a failure of the read or of the writer in its error.
     RowCountResult copyRows(const QString &table, const QList<StoredColumn> &columns);
 
@@ -107,8 +109,23 @@ JobOutcome CopyRun::run()
     m_file->close();
     if (m_file->error() != QFileDevice::NoError)
         return m_job.failed(m_file->errorString());
+    if (m_report.tablesCopied > 0 && m_report.bytes < TableClipboardFormat::inlineLimit) {
+        if (const StatusResult read = readDocumentBack(); !read.ok())
+            return m_job.failed(u"Failed to read the copied tables back: "_s + read.error);
+    }
     m_job.setProgress(m_request.tables.size(), m_request.tables.size());
     return m_job.done();
+}
+
+StatusResult CopyRun::readDocumentBack()
+{
+    if (!m_file->open(QIODevice::ReadOnly))
+        return {m_file->errorString()};
+    m_report.document = m_file->readAll();
+    m_file->close();
+    if (m_report.document.size() != m_report.bytes)
+        return {m_file->errorString()};
+    return {};
 }
 
 QString CopyRun::copyTable(const QString &table)

@@ -21,6 +21,9 @@ struct TableCopyReport
 {
     QString filePath; // the document, a file of ClipboardFileStore; removed unless Done
     qint64 bytes = 0;
+    // The document itself when it is small enough for the clipboard, read back on the job's
+    // thread so that the window does not wait for it.
+    QByteArray document;
     int tablesCopied = 0;
     // One sentence per table left out, naming it: one that could not be read, a view, a table
     // whose statement a paste would refuse.
