@@ -16,6 +16,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(ImportColumnKind)
+
 namespace {
 
 using Row = QList<std::optional<QString>>; // nothing: NULL
@@ -434,8 +436,6 @@ void tst_ImportReaders::jsonPayloadCutOut()
              u"[\"a\",\"Order \\\"Date\\\"\"]"_s);
     QCOMPARE(excelSheetArgument(QString()), u"0"_s);
 }
-
-Q_DECLARE_METATYPE(ImportColumnKind)
 
 QTEST_GUILESS_MAIN(tst_ImportReaders)
 #include "tst_ImportReaders.moc"
