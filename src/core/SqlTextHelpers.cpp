@@ -128,9 +128,10 @@ public:
         , m_lexer(text)
     {}
 
-    QList<SqlToken> run()
+    // The tokens up to the end of the text, or the first `limit` of them.
+    QList<SqlToken> run(qsizetype limit = -1)
     {
-        while (m_pos < m_text.size())
+        while (m_pos < m_text.size() && (limit < 0 || m_tokens.size() < limit))
             step();
         return std::move(m_tokens);
     }
@@ -233,19 +234,35 @@ bool containsWords(const QList<QString> &words, std::initializer_list<QStringVie
     return false;
 }
 
-// The statement with an optional leading executable comment opening ("/*!", "/*M!", with or
-// without a version number) and the blanks after it removed.
-QStringView withoutVersionPrefix(QStringView statement, bool keepVersionNumber)
+// The words a statement starts with, upper-cased: at most `count`, and none after the first
+// token that is not a word. Only the tokens needed are read, however long the statement.
+QList<QString> leadingWords(QStringView statement, qsizetype count)
+{
+    QList<QString> words;
+    for (const SqlToken &token : Tokenizer(statement).run(count)) {
+        if (token.kind != SqlToken::Kind::Word)
+            break;
+        words.append(statement.mid(token.start, token.length).toString().toUpper());
+    }
+    return words;
+}
+
+bool namesDatabase(const QString &word)
+{
+    return word == "DATABASE"_L1 || word == "SCHEMA"_L1;
+}
+
+// The statement with an optional leading executable comment opening ("/*!", "/*M!"), its
+// version number and the blanks after it removed.
+QStringView withoutVersionPrefix(QStringView statement)
 {
     statement = statement.trimmed();
     const int prefix = SqlLexer(statement).executableCommentPrefix(0);
     if (prefix == 0)
         return statement;
     statement = statement.mid(prefix);
-    if (!keepVersionNumber) {
-        while (!statement.isEmpty() && statement.front().isDigit())
-            statement = statement.mid(1);
-    }
+    while (!statement.isEmpty() && statement.front().isDigit())
+        statement = statement.mid(1);
     return statement.trimmed();
 }
 
@@ -518,7 +535,7 @@ QString sqlCommentText(const QString &text)
 
 bool isSkippableDumpTuningStatement(const QString &statement)
 {
-    const QStringView text = withoutVersionPrefix(statement, false);
+    const QStringView text = withoutVersionPrefix(statement);
     if (!text.startsWith(u"SET", Qt::CaseInsensitive))
         return false;
     if (text.size() > 3 && (text[3].isLetterOrNumber() || text[3] == u'_'))
@@ -528,13 +545,21 @@ bool isSkippableDumpTuningStatement(const QString &statement)
 
 bool isSkippableDumpDatabaseSwitchStatement(const QString &statement)
 {
-    QStringView text = withoutVersionPrefix(statement, true);
-    if (text.endsWith(u';'))
-        text = text.chopped(1).trimmed();
-    return text.compare(u"USE", Qt::CaseInsensitive) == 0 ||
-           text.startsWith(u"USE ", Qt::CaseInsensitive) ||
-           text.startsWith(u"USE`", Qt::CaseInsensitive) ||
-           text.startsWith(u"CREATE DATABASE", Qt::CaseInsensitive);
+    const QList<QString> words = leadingWords(statement, 4);
+    const QString first = words.value(0);
+    if (first == "USE"_L1)
+        return true;
+    if (first == "CREATE"_L1) {
+        const bool orReplace = words.value(1) == "OR"_L1 && words.value(2) == "REPLACE"_L1;
+        return namesDatabase(words.value(orReplace ? 3 : 1));
+    }
+    return first == "DROP"_L1 && namesDatabase(words.value(1));
+}
+
+bool isDatabaseDropStatement(const QString &statement)
+{
+    const QList<QString> words = leadingWords(statement, 2);
+    return words.value(0) == "DROP"_L1 && namesDatabase(words.value(1));
 }
 
 void writeDumpPreamble(QTextStream &out, const QString &charset)

@@ -83,8 +83,13 @@ bool isExecutableSqlStatement(const QString &statement);
 bool isReadOnlySqlStatement(const QString &statement);
 // A SET statement that touches max_allowed_packet, which a script run must not change.
 bool isSkippableDumpTuningStatement(const QString &statement);
-// USE and CREATE DATABASE, which would take a script run away from the chosen database.
+// A statement that acts on a database as a whole, which a script run in a chosen database must
+// leave out: USE (before any blank or a quoted name), CREATE [OR REPLACE] DATABASE or SCHEMA,
+// and DROP DATABASE or SCHEMA, also inside an executable comment (/*!40000 ... */) and with
+// comments or line breaks between the words.
 bool isSkippableDumpDatabaseSwitchStatement(const QString &statement);
+// DROP DATABASE or DROP SCHEMA, read as isSkippableDumpDatabaseSwitchStatement reads.
+bool isDatabaseDropStatement(const QString &statement);
 
 // Text for a comment of a dump or script: line breaks and other control characters become blanks
 // and "*/" is broken up, so that a name or other outside text written into a "--" line or a

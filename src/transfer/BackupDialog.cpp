@@ -99,6 +99,8 @@ QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,
         counts += u", %1 error(s)"_s.arg(report.failed);
     if (report.skippedSwitches > 0)
         counts += u", skipped %1 USE/CREATE DATABASE"_s.arg(report.skippedSwitches);
+    if (report.skippedDrops > 0)
+        counts += u", skipped %1 DROP DATABASE"_s.arg(report.skippedDrops);
     if (outcome.isDone())
         return u"Restore finished (%1) in database '%2'."_s.arg(counts, database);
     const QString head =

@@ -36,6 +36,19 @@ QString rollbackNote(qint64 implicitCommits)
            "commit implicitly (CREATE, ALTER, DROP, ...)."_s.arg(implicitCommits);
 }
 
+// The line on the statements left out that act on whole databases; empty when there were none.
+QString databaseSkipLine(const ScriptRunReport &report, const QString &database)
+{
+    QList<QString> counts;
+    if (report.skippedSwitches > 0)
+        counts.append(u"%1 USE/CREATE DATABASE statement(s)"_s.arg(report.skippedSwitches));
+    if (report.skippedDrops > 0)
+        counts.append(u"%1 DROP DATABASE statement(s)"_s.arg(report.skippedDrops));
+    if (counts.isEmpty())
+        return QString();
+    return u"[SQL] Skipped %1; using target database '%2'."_s.arg(counts.join(u", "_s), database);
+}
+
 QString serverName(DatabaseBridge *bridge)
 {
     const QString host = bridge ? bridge->connectionInfo().host : QString();
@@ -129,16 +142,14 @@ void ExecuteSqlDialog::onFinished(const JobOutcome &outcome)
 void ExecuteSqlDialog::logOutcome(const JobOutcome &outcome)
 {
     const auto report = outcome.reportAs<ScriptRunReport>();
-    if (report.readToEnd) {
+    if (report.readToEnd)
         appendLog(u"[SQL] Found %1 statements."_s.arg(report.succeeded + report.failed));
-        if (report.skippedTuning > 0)
-            appendLog(u"[SQL] Skipped %1 read-only session tuning statement(s) (e.g. "
-                      "max_allowed_packet)."_s.arg(report.skippedTuning));
-        if (report.skippedSwitches > 0)
-            appendLog(u"[SQL] Skipped %1 USE/CREATE DATABASE statement(s); using target database "
-                      "'%2'."_s.arg(report.skippedSwitches)
-                          .arg(m_databaseName));
-    }
+    // Also when the run stopped early: what was left out up to there.
+    if (report.skippedTuning > 0)
+        appendLog(u"[SQL] Skipped %1 read-only session tuning statement(s) (e.g. "
+                  "max_allowed_packet)."_s.arg(report.skippedTuning));
+    if (const QString skipped = databaseSkipLine(report, m_databaseName); !skipped.isEmpty())
+        appendLog(skipped);
     if (outcome.isCancelled())
         appendLog(u"[SQL] Execution cancelled."_s);
     else if (report.failed > 0)

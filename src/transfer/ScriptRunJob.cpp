@@ -184,6 +184,8 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
         const ScriptStatement traits = ScriptStatement::classify(statement);
         if (traits.skip == ScriptStatement::Skip::DatabaseSwitch) {
             ++report.skippedSwitches;
+        } else if (traits.skip == ScriptStatement::Skip::DatabaseDrop) {
+            ++report.skippedDrops;
         } else if (traits.skip == ScriptStatement::Skip::TuningSetting &&
                    request.skipTuningStatements) {
             ++report.skippedTuning;

@@ -37,6 +37,7 @@ struct ScriptRunReport
     qint64 failed = 0;          // statements the server refused
     qint64 skippedTuning = 0;   // SET statements of max_allowed_packet left out
     qint64 skippedSwitches = 0; // USE and CREATE DATABASE statements left out
+    qint64 skippedDrops = 0;    // DROP DATABASE statements left out
     // Statements that committed the transaction implicitly (CREATE, DROP, ALTER, ...): what
     // ran up to the last of them stays, whatever the end of the transaction.
     qint64 implicitCommits = 0;
@@ -48,10 +49,11 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 
 // Runs the statements of a script file, read and sent as the file goes, on a connection of the
 // job's own in `request.database`, inside one transaction, with foreign-key checks off and the
-// sql_mode NO_AUTO_VALUE_ON_ZERO. USE and CREATE DATABASE statements are left out, so the
-// script stays in the chosen database. Statements travel in batches of up to 150 statements
-// and 4 MiB; none is ever sent twice: the server stops a batch at its failing statement, and the
-// run goes on after that statement (when continuing) with the statements that did not run.
+// sql_mode NO_AUTO_VALUE_ON_ZERO. USE, CREATE DATABASE and DROP DATABASE statements are left
+// out, so the script stays in the chosen database and drops no database. Statements travel in
+// batches of up to 150 statements and 4 MiB; none is ever sent twice: the server stops a batch at
+// its failing statement, and the run goes on after that statement (when continuing) with the
+// statements that did not run.
 //
 // Done when every statement ran and the transaction was committed. A failed statement stops
 // the run unless `continueAfterErrors` says to go on; with any failure the transaction is

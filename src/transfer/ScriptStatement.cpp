@@ -62,7 +62,7 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement)
         return traits;
     }
     if (isSkippableDumpDatabaseSwitchStatement(head))
-        traits.skip = Skip::DatabaseSwitch;
+        traits.skip = isDatabaseDropStatement(head) ? Skip::DatabaseDrop : Skip::DatabaseSwitch;
     traits.travelsAlone = first == "CALL"_L1 || first == "EXECUTE"_L1 ||
                           (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
     traits.commitsImplicitly = !runsInsideTransaction(words, head);

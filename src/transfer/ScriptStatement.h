@@ -10,6 +10,7 @@ struct ScriptStatement
         No,
         TuningSetting,  // a SET of max_allowed_packet, which a session cannot change
         DatabaseSwitch, // USE or CREATE DATABASE, which would leave the chosen database
+        DatabaseDrop,   // DROP DATABASE, of another database or of the chosen one
     };
 
     Skip skip = Skip::No;

@@ -422,27 +422,52 @@ void tst_SqlTextHelpers::tuningStatement()
     QCOMPARE(isSkippableDumpTuningStatement(statement), expected);
 }
 
+// Statements acting on a whole database, as users and dump tools write them: left out of a
+// script run (`skip`), and among those the drops (`drop`), which are counted apart.
 void tst_SqlTextHelpers::databaseSwitchStatement_data()
 {
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<bool>("expected");
-    QTest::newRow("use_lower_backticks") << u"use `shop`;"_s << true;
-    QTest::newRow("use_alone") << u"USE"_s << true;
-    QTest::newRow("use_backtick_glued") << u"USE`shop`"_s << true;
-    QTest::newRow("use_tab") << u"USE\tshop"_s << false;
-    QTest::newRow("create_database") << u"CREATE DATABASE IF NOT EXISTS x"_s << true;
-    QTest::newRow("create_schema") << u"CREATE SCHEMA x"_s << false;
-    QTest::newRow("versioned_use") << u"/*!USE db*/"_s << true;
-    QTest::newRow("versioned_numbered_use") << u"/*!40000 USE db*/"_s << false;
-    QTest::newRow("used_word") << u"USED"_s << false;
-    QTest::newRow("select") << u"SELECT 1"_s << false;
+    QTest::addColumn<bool>("skip");
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("use_lower_backticks") << u"use `shop`;"_s << true << false;
+    QTest::newRow("use_alone") << u"USE"_s << true << false;
+    QTest::newRow("use_backtick_glued") << u"USE`shop`"_s << true << false;
+    QTest::newRow("use_tab") << u"USE\tshop"_s << true << false;
+    QTest::newRow("use_line_break") << u"USE\nshop"_s << true << false;
+    QTest::newRow("use_crlf_after_comment") << u"USE/* here */\r\nshop"_s << true << false;
+    QTest::newRow("create_database") << u"CREATE DATABASE IF NOT EXISTS x"_s << true << false;
+    QTest::newRow("create_database_dump_tool")
+        << u"CREATE DATABASE /*!32312 IF NOT EXISTS*/ `shop` /*!40100 DEFAULT CHARACTER SET "
+           "utf8mb4 */"_s
+        << true << false;
+    QTest::newRow("create_schema") << u"CREATE SCHEMA x"_s << true << false;
+    QTest::newRow("create_or_replace_database")
+        << u"create or replace database x"_s << true << false;
+    QTest::newRow("drop_database") << u"DROP DATABASE IF EXISTS t"_s << true << true;
+    QTest::newRow("drop_schema_line_break") << u"drop\nschema `t`;"_s << true << true;
+    QTest::newRow("versioned_drop_dump_tool")
+        << u"/*!40000 DROP DATABASE IF EXISTS `shop`*/"_s << true << true;
+    QTest::newRow("mariadb_versioned_drop") << u"/*M!100101 DROP SCHEMA t */"_s << true << true;
+    QTest::newRow("versioned_use") << u"/*!USE db*/"_s << true << false;
+    QTest::newRow("versioned_numbered_use") << u"/*!40000 USE db*/"_s << true << false;
+    QTest::newRow("used_word") << u"USED"_s << false << false;
+    QTest::newRow("use_in_name") << u"use_db"_s << false << false;
+    QTest::newRow("select") << u"SELECT 1"_s << false << false;
+    QTest::newRow("drop_table") << u"DROP TABLE db.t"_s << false << false;
+    QTest::newRow("create_table_named_database")
+        << u"CREATE TABLE `database` (a INT)"_s << false << false;
+    QTest::newRow("drop_in_string") << u"SELECT 'DROP DATABASE x'"_s << false << false;
+    QTest::newRow("alter_database")
+        << u"ALTER DATABASE x CHARACTER SET utf8mb4"_s << false << false;
 }
 
 void tst_SqlTextHelpers::databaseSwitchStatement()
 {
     QFETCH(QString, statement);
-    QFETCH(bool, expected);
-    QCOMPARE(isSkippableDumpDatabaseSwitchStatement(statement), expected);
+    QFETCH(bool, skip);
+    QFETCH(bool, drop);
+    QCOMPARE(isSkippableDumpDatabaseSwitchStatement(statement), skip);
+    QCOMPARE(isDatabaseDropStatement(statement), drop);
 }
 
 void tst_SqlTextHelpers::readOnlyStatement_data()

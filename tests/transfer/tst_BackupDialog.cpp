@@ -41,6 +41,7 @@ private slots:
     void listsTheBackupFolder();
     void backupChangeRestore();
     void restoreStopsAtItsFirstError();
+    void restoreStaysInItsDatabase();
     void killedDuringRestore();
     void closingDuringBackupCancels();
 
@@ -197,6 +198,29 @@ void tst_BackupDialog::restoreStopsAtItsFirstError()
              qPrintable(outcome));
     QCOMPARE(status(dialog), u"Error"_s);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"0"_s);
+}
+
+// A file written for another database restores into the dialog's one: its DROP DATABASE,
+// CREATE DATABASE and USE (before a line break) are left out and counted, and the other
+// database keeps its table.
+void tst_BackupDialog::restoreStaysInItsDatabase()
+{
+    ScratchDatabase db(u"restored"_s);
+    ScratchDatabase other(u"other"_s);
+    QVERIFY(other.exec(u"CREATE TABLE kept (a INT); INSERT INTO kept VALUES (1);"_s));
+    const QString path = BackupFolder(db.name()).path() + u"/backup_2024-01-01_000000.sql"_s;
+    const QString script = u"/*!40000 DROP DATABASE IF EXISTS %1*/;\n"
+                           "CREATE DATABASE /*!32312 IF NOT EXISTS*/ %1;\nUSE\n%1;\n"
+                           "CREATE TABLE landed (a INT);\nINSERT INTO landed VALUES (7);\n"_s;
+    QVERIFY(writeFile(path, script.arg(other.quotedName()).toUtf8(), QDateTime::currentDateTime()));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
+    restoreFile(dialog, prompts, path);
+    QCOMPARE(waitForOutcome(prompts),
+             u"information|Success|Restore finished (2 statements OK, skipped 2 USE/CREATE "
+             "DATABASE, skipped 1 DROP DATABASE) in database '%1'."_s.arg(db.name()));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.kept"_s.arg(other.quotedName())), u"1"_s);
+    QCOMPARE(scalar(u"SELECT a FROM %1.landed"_s.arg(db.quotedName())), u"7"_s);
 }
 
 // The restore's connection killed mid-way: it fails, and no statement runs a second time.

@@ -83,7 +83,8 @@ void tst_ExecuteSqlDialog::runsAndReports()
     QCOMPARE(value(dialog, 0), u"127.0.0.1"_s);
     QSignalSpy finished(&dialog, &ExecuteSqlDialog::executionFinished);
     const QString path = writeScript("CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1), (2);\n"
-                                     "USE somewhere_else;\nUPDATE t SET a = a + 10;\n");
+                                     "USE somewhere_else;\nUPDATE t SET a = a + 10;\n"
+                                     "DROP DATABASE IF EXISTS somewhere_else;\n");
     dialog.show();
     dialog.startExecution(path);
     QCOMPARE(dialog.findChild<QPushButton *>(u"closeButton"_s)->text(), u"Cancel"_s);
@@ -99,8 +100,8 @@ void tst_ExecuteSqlDialog::runsAndReports()
     QVERIFY(log.value(0).startsWith(u"[SQL] Execution Started ("_s));
     QCOMPARE(log.value(1), u"[SQL] Reading file..."_s);
     QVERIFY(log.contains(u"[SQL] Found 3 statements."_s));
-    QVERIFY(log.contains(u"[SQL] Skipped 1 USE/CREATE DATABASE statement(s); using target "
-                         "database '%1'."_s.arg(db.name())));
+    QVERIFY(log.contains(u"[SQL] Skipped 1 USE/CREATE DATABASE statement(s), 1 DROP DATABASE "
+                         "statement(s); using target database '%1'."_s.arg(db.name())));
     QCOMPARE(log.value(log.size() - 2), u"[SQL] Execution completed successfully."_s);
     QCOMPARE(log.last(), QString(50, u'-'));
     QCOMPARE(dialog.findChild<QPushButton *>(u"closeButton"_s)->text(), u"Close"_s);
@@ -110,20 +111,21 @@ void tst_ExecuteSqlDialog::runsAndReports()
 }
 
 // A failed statement stops the run, which is rolled back; the log tells what stays: nothing,
-// or what DDL had committed before.
+// or what DDL had committed before, and what was left out up to the failure.
 void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("closing");
     QTest::addColumn<QString>("rowsLeft");
-    QTest::newRow("rows only") << QByteArray("INSERT INTO t VALUES (1);\nINSERT INTO nowhere "
-                                             "VALUES (1);\nINSERT INTO t VALUES (2);\n")
+    QTest::newRow("rows only") << QByteArray("USE elsewhere;\nINSERT INTO t VALUES (1);\n"
+                                             "INSERT INTO nowhere VALUES (1);\n"
+                                             "INSERT INTO t VALUES (2);\n")
                                << u"[SQL] Execution finished with errors (1). Changes were "
                                   "rolled back."_s
                                << u"0"_s;
     QTest::newRow("after DDL")
-        << QByteArray("INSERT INTO t VALUES (1);\nCREATE TABLE u (a INT);\nINSERT INTO nowhere "
-                      "VALUES (1);\n")
+        << QByteArray("INSERT INTO t VALUES (1);\nCREATE TABLE u (a INT);\nUSE elsewhere;\n"
+                      "INSERT INTO nowhere VALUES (1);\n")
         << u"[SQL] Execution finished with errors (1). Changes were rolled back, except what "
            "ran up to the last of 1 statement(s) that commit implicitly (CREATE, ALTER, DROP, "
            "...)."_s
@@ -150,6 +152,8 @@ void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays()
         return line.startsWith(u"[SQL] Error at statement "_s) &&
                line.contains(u": Query failed: "_s) && line.contains(u"nowhere"_s);
     }));
+    QVERIFY(log.contains(u"[SQL] Skipped 1 USE/CREATE DATABASE statement(s); using target "
+                         "database '%1'."_s.arg(db.name())));
     QVERIFY(log.contains(u"[SQL] Transaction rolled back due to errors."_s));
     QCOMPARE(log.value(log.size() - 2), closing);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), rowsLeft);

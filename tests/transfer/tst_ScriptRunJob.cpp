@@ -29,6 +29,9 @@ private slots:
     void failedStatementRunsOnce_data();
     void failedStatementRunsOnce();
     void statementsOfEveryKind();
+    void staysInTheChosenDatabase_data();
+    void staysInTheChosenDatabase();
+    void dumpToolDatabaseFileRunsInTheChosenOne();
     void textKeepsItsCharacters();
     void dumpToolFileRestoresByteExact();
     void killedConnectionFailsTheRun();
@@ -144,6 +147,88 @@ void tst_ScriptRunJob::statementsOfEveryKind()
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = "
                     "'elsewhere_never_made'"_s),
              u"0"_s);
+}
+
+// Statements that act on a whole database are left out and counted, however they are written:
+// the table lands in the chosen database, and neither database is dropped (each keeps its row).
+void tst_ScriptRunJob::staysInTheChosenDatabase_data()
+{
+    QTest::addColumn<QString>("script"); // %1: the chosen database, %2: another one
+    QTest::addColumn<int>("switches");
+    QTest::addColumn<int>("drops");
+    const QString landed = u"CREATE TABLE landed (a INT);\n"_s;
+    QTest::newRow("set-up script for the chosen database")
+        << u"DROP DATABASE IF EXISTS %1;\nCREATE DATABASE %1;\nUSE %1;\n"_s + landed << 2 << 1;
+    QTest::newRow("USE before a line break") << u"USE\n%2;\n"_s + landed << 1 << 0;
+    QTest::newRow("USE before a tab") << u"use\t%2;\n"_s + landed << 1 << 0;
+    QTest::newRow("versioned USE") << u"/*!40000 USE %2*/;\n"_s + landed << 1 << 0;
+    QTest::newRow("DROP SCHEMA of another") << u"DROP SCHEMA %2;\n"_s + landed << 0 << 1;
+    QTest::newRow("versioned drop and create")
+        << u"/*!40000 DROP DATABASE IF EXISTS %2*/;\nCREATE DATABASE /*!32312 IF NOT EXISTS*/ "
+           "%2;\nUSE %2;\n"_s +
+               landed
+        << 2 << 1;
+}
+
+void tst_ScriptRunJob::staysInTheChosenDatabase()
+{
+    QFETCH(QString, script);
+    QFETCH(int, switches);
+    QFETCH(int, drops);
+    ScratchDatabase chosen(u"chosen"_s);
+    ScratchDatabase other(u"other"_s);
+    for (const ScratchDatabase *db : {&chosen, &other})
+        QVERIFY(db->exec(u"CREATE TABLE kept (a INT); INSERT INTO kept VALUES (1);"_s));
+    ScriptRunRequest request;
+    request.database = chosen.name();
+    script.replace(u"%1"_s, chosen.quotedName()).replace(u"%2"_s, other.quotedName());
+    request.filePath = writeScript(script.toUtf8());
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    for (const ScratchDatabase *db : {&chosen, &other})
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.kept"_s.arg(db->quotedName())), u"1"_s);
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(TABLE_SCHEMA) FROM information_schema.TABLES WHERE "
+                    "TABLE_NAME = 'landed' AND TABLE_SCHEMA IN ('%1', '%2')"_s.arg(chosen.name(),
+                                                                                   other.name())),
+             chosen.name());
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QCOMPARE(report.succeeded, 1);
+    QCOMPARE(report.skippedSwitches, switches);
+    QCOMPARE(report.skippedDrops, drops);
+}
+
+// A dump of a whole database as the standard tool writes it for moving databases (with its
+// DROP DATABASE, CREATE DATABASE and USE) fills the chosen database and leaves its source as
+// it was.
+void tst_ScriptRunJob::dumpToolDatabaseFileRunsInTheChosenOne()
+{
+    ScratchDatabase shop(u"shop"_s);
+    QVERIFY(shop.exec(u"CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20));"
+                      "INSERT INTO items VALUES (1, 'pen'), (2, 'ink');"_s));
+    QByteArray dump;
+    QString messages;
+    QVERIFY2(TestDatabase::runDumpTool(
+                 {u"--skip-lock-tables"_s, u"--add-drop-database"_s, u"--databases"_s, shop.name()},
+                 &dump, &messages),
+             qPrintable(messages));
+    QVERIFY(dump.contains("DROP DATABASE"));
+    QVERIFY(shop.exec(u"INSERT INTO items VALUES (3, 'added after the dump')"_s));
+    ScratchDatabase target(u"target"_s);
+    ScriptRunRequest request;
+    request.database = target.name();
+    request.filePath = writeScript(dump);
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM %1.items"_s.arg(shop.quotedName())),
+             u"1,2,3"_s);
+    QCOMPARE(
+        scalar(u"SELECT GROUP_CONCAT(name ORDER BY id) FROM %1.items"_s.arg(target.quotedName())),
+        u"pen,ink"_s);
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QCOMPARE(report.skippedDrops, 1);
+    QCOMPARE(report.skippedSwitches, 2);
 }
 
 // The file's UTF-8 text lands as the same characters in a database of another character set.
