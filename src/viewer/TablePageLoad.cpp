@@ -25,6 +25,51 @@ void takeColumnNamesFromRows(const QList<QString> &rowColumns, TableMetadata &me
     metadata.columnTypes = types;
 }
 
+// The page statement as sent, and its rows with the FLOAT columns' exact values in place.
+void readPage(BridgeSession &session, const TablePageRequest &request,
+              const QList<QString> &floatColumns, TablePageResult &result)
+{
+    result.statement =
+        tablePageStatement(request.database, request.table, result.paging, floatColumns);
+    result.rows = session.query(result.statement);
+    if (result.rows.ok())
+        takeExactFloats(result.rows, floatColumns);
+}
+
+// Whether the page was read with FLOAT columns other than the table's, after another client
+// renamed a column or changed its type: the statement failed where it names FLOAT columns (it
+// may have failed on one of them), or the values came with other types.
+bool readWithOtherFloats(const QueryResult &page, const QList<QString> &floatColumns)
+{
+    if (!page.ok())
+        return !floatColumns.isEmpty();
+    return !pageFloatsMatch(page, floatColumns);
+}
+
+bool containsAll(const QList<QString> &list, const QList<QString> &items)
+{
+    return std::all_of(items.cbegin(), items.cend(),
+                       [&list](const QString &item) { return list.contains(item); });
+}
+
+// For a page read with FLOAT columns other than the table's: reads the table's columns again and
+// sends the page once more with its FLOAT columns as they are now, when the page failed on the
+// ones it named or lacks the exact values of one. A page that fails again fails the load. The
+// columns as read now, or the error of reading them.
+TableMetadata followChangedFloats(BridgeSession &session, const TablePageRequest &request,
+                                  const QList<QString> &floatColumns, TablePageResult &result)
+{
+    TableMetadata renewed = readTableMetadata(session, request.database, request.table);
+    if (!renewed.ok())
+        return renewed;
+    const QList<QString> renewedFloats = floatColumnsOf(renewed.columnNames, renewed.columnTypes);
+    const bool sendAgain = result.rows.ok() ? !containsAll(floatColumns, renewedFloats)
+                                            : renewedFloats != floatColumns;
+    if (sendAgain)
+        readPage(session, request, renewedFloats, result);
+    return renewed;
+}
+
 } // namespace
 
 TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest &request)
@@ -52,13 +97,20 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
         result.paging.currentPage =
             std::clamp<qint64>(result.paging.currentPage, 1, result.paging.pageCount());
     }
-    result.statement =
-        tablePageStatement(request.database, request.table, result.paging, floatColumns);
-    result.rows = session.query(result.statement);
+    readPage(session, request, floatColumns, result);
+    const bool floatsChanged = readWithOtherFloats(result.rows, floatColumns);
+    if (floatsChanged) {
+        described = followChangedFloats(session, request, floatColumns, result);
+        if (!described->ok()) {
+            if (result.rows.ok()) // a failed page keeps its own error
+                result.rows.error = described->error;
+            return result;
+        }
+    }
     if (!result.rows.error.isEmpty())
         return result;
-    takeExactFloats(result.rows, floatColumns);
-    if (!result.rows.columns.isEmpty() && result.rows.columns != request.knownColumns) {
+    if (!result.rows.columns.isEmpty() &&
+        (floatsChanged || result.rows.columns != request.knownColumns)) {
         if (!described) {
             described = readTableMetadata(session, request.database, request.table);
             if (!described->ok()) {

@@ -27,7 +27,9 @@ struct TablePageRequest
     // The columns the grid shows; empty before the first load. When the page comes with other
     // columns the table changed shape, and its columns and keys are read again.
     QList<QString> knownColumns;
-    // Those of them that are FLOAT columns, read with all their digits (floatColumnsOf).
+    // Those of them that are FLOAT columns, read with all their digits (floatColumnsOf). When
+    // another client renamed one or changed a column's type since, the columns are read again
+    // too, and the page is sent once more where it failed on them or lacks exact values.
     QList<QString> floatColumns;
 };
 
@@ -38,8 +40,8 @@ struct TablePageResult
     QString statement;      // the page statement as sent
     QueryResult rows;       // error set when the page (or its recount) could not be read
     // Set when the page was read with columns other than the known ones (always for a first
-    // load): the table's columns as they came with the rows, with the types and keys the
-    // server describes for them.
+    // load) or when its FLOAT columns changed: the table's columns as they came with the rows,
+    // with the types and keys the server describes for them.
     std::optional<TableMetadata> metadata;
 };
 

@@ -59,9 +59,23 @@ void takeExactFloats(QueryResult &page, const QList<QString> &floatColumns)
             const QVariant &exact = row.value(columns + i);
             // The double holds a float's value exactly, so the float it narrows to is the one
             // stored.
-            if (targets[i] >= 0)
-                row[targets[i]] = exact.isValid() ? QVariant(float(exact.toDouble())) : QVariant();
+            if (targets[i] >= 0 && row.value(targets[i]).typeId() == QMetaType::Float &&
+                exact.isValid())
+                row[targets[i]] = QVariant(float(exact.toDouble()));
         }
         row.resize(std::min(row.size(), columns));
     }
+}
+
+bool pageFloatsMatch(const QueryResult &page, const QList<QString> &floatColumns)
+{
+    for (qsizetype column = 0; column < page.columns.size(); ++column) {
+        const bool listed = floatColumns.contains(page.columns[column]);
+        for (const QList<QVariant> &row : page.rows) {
+            const QVariant &value = row.value(column);
+            if (value.isValid() && (value.typeId() == QMetaType::Float) != listed)
+                return false;
+        }
+    }
+    return true;
 }

@@ -33,4 +33,10 @@ QString tablePageStatement(const QString &database, const QString &table, const 
 QList<QString> floatColumnsOf(const QList<QString> &columnNames, const QList<QString> &columnTypes);
 // Takes the exact values a page statement read at the end of each row for `floatColumns`, as
 // floats, in place of the rounded ones, and drops them from the end of the rows and columns.
+// A value is taken only where its column still came as a FLOAT: another client may have changed
+// the column's type since the list was made, and the value read by `*` is then the right one.
 void takeExactFloats(QueryResult &page, const QList<QString> &floatColumns);
+// Whether the page's FLOAT columns are exactly `floatColumns`, as far as its values tell (a FLOAT
+// column's values arrive as floats, NULL as NULL): false once another client made a listed column
+// another type, or another column a FLOAT.
+bool pageFloatsMatch(const QueryResult &page, const QList<QString> &floatColumns);

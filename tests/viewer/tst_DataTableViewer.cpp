@@ -113,6 +113,8 @@ private slots:
     void closedConnectionIsReported();
     void failedPageLoadKeepsThePage();
     void refreshFollowsNewColumnsAndRowCount();
+    void refreshFollowsColumnTypeChanges_data();
+    void refreshFollowsColumnTypeChanges();
     void refreshDuringTheFirstLoadKeepsTheKeys();
     void tabClosedDuringALoadIsLeftAlone();
     void themeSwitches();
@@ -612,6 +614,78 @@ void tst_DataTableViewer::refreshFollowsNewColumnsAndRowCount()
     QVERIFY(tab.waitLoaded());
     QCOMPARE(tab.pageBox(), QStringLiteral("2"));
     QCOMPARE(tab.model()->rowCount(), 20);
+}
+
+void tst_DataTableViewer::refreshFollowsColumnTypeChanges_data()
+{
+    QTest::addColumn<QString>("alter");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("sqlType");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("readAgainExactly"); // in the statement of the next Refresh
+
+    QTest::newRow("float_becomes_double")
+        << "ALTER TABLE m MODIFY f DOUBLE; UPDATE m SET f = 16777217.5 WHERE id = 1;"
+           "UPDATE m SET f = 0.1234567891234 WHERE id = 2"
+        << "f"
+        << "double" << QStringList{"16777217.5", "0.1234567891234", "(null)"} << "";
+    QTest::newRow("float_becomes_varchar")
+        << "ALTER TABLE m MODIFY f VARCHAR(20); UPDATE m SET f = 'abc' WHERE id = 1;"
+           "UPDATE m SET f = '12345.678901' WHERE id = 2"
+        << "f"
+        << "varchar(20)" << QStringList{"abc", "12345.678901", "(null)"} << "";
+    QTest::newRow("float_renamed_and_double")
+        << "ALTER TABLE m CHANGE f g DOUBLE; UPDATE m SET g = 16777217.5 WHERE id = 1"
+        << "g"
+        << "double" << QStringList{"16777217.5", "2.5", "(null)"} << "";
+    QTest::newRow("double_becomes_float")
+        << "ALTER TABLE m MODIFY d FLOAT; UPDATE m SET d = 16777216 WHERE id = 1;"
+           "UPDATE m SET d = 123456.789 WHERE id = 2"
+        << "d"
+        << "float" << QStringList{"16777216", "123456.79", "(null)"} << "`d` + 0e0";
+}
+
+// Another session changes a column's type or name while the tab is open: Refresh shows the
+// values the table holds now, with the column's new name and type, and keeps following them.
+void tst_DataTableViewer::refreshFollowsColumnTypeChanges()
+{
+    QFETCH(QString, alter);
+    QFETCH(QString, column);
+    QFETCH(QString, sqlType);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, readAgainExactly);
+    QVERIFY(m_db->exec(QStringLiteral("DROP TABLE IF EXISTS m;"
+                                      "CREATE TABLE m (id INT PRIMARY KEY, f FLOAT, d DOUBLE);"
+                                      "INSERT INTO m VALUES (1, 1.5, 1.5), (2, 2.5, 2.5), "
+                                      "(3, NULL, NULL)")));
+    Tab tab = open(QStringLiteral("m"));
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("1.5"));
+
+    QVERIFY(m_db->exec(alter));
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        tab.button("Refresh Data")->click();
+        QVERIFY(tab.waitLoaded());
+        QCOMPARE(m_prompts->entries(QStringLiteral("critical")), QStringList());
+        QCOMPARE(tab.model()->columnCount(), 3);
+        int shown = -1;
+        for (int c = 0; c < tab.model()->columnCount(); ++c) {
+            if (tab.model()->headerData(c, Qt::Horizontal).toString() == column)
+                shown = c;
+        }
+        QVERIFY2(shown >= 0, qPrintable(column));
+        QStringList texts;
+        for (int row = 0; row < tab.model()->rowCount(); ++row)
+            texts.append(tab.cell(row, shown));
+        QCOMPARE(texts, cells);
+        QCOMPARE(tab.header()->columnMetadata.value(shown).sqlType, sqlType);
+    }
+    // The second Refresh reads exactly the FLOAT columns the table has now.
+    const QString statement = tab.lastStatement();
+    if (readAgainExactly.isEmpty())
+        QVERIFY2(!statement.contains(QLatin1String("0e0")), qPrintable(statement));
+    else
+        QVERIFY2(statement.contains(readAgainExactly), qPrintable(statement));
 }
 
 void tst_DataTableViewer::refreshDuringTheFirstLoadKeepsTheKeys()

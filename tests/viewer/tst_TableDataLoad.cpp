@@ -50,6 +50,7 @@ private slots:
     void failuresCarryTheServerMessage();
     void pageLoadRecountsAndFollowsShapeChanges();
     void pageLoadReadsFloatsExactly();
+    void pageFailingAfterARenameIsSentAgainOnce();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -413,6 +414,39 @@ void tst_TableDataLoad::pageLoadReadsFloatsExactly()
     QCOMPARE(first.rows.rows.value(0).value(1), QVariant(16777216.0f));
     QVERIFY(first.metadata);
     QCOMPARE(first.metadata->columnNames, request.knownColumns);
+}
+
+// A page whose statement fails on a FLOAT column that was renamed meanwhile is sent once more
+// with the columns the table has now; when that fails too (here on the sort column) the load
+// ends with its error.
+void tst_TableDataLoad::pageFailingAfterARenameIsSentAgainOnce()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE renamed (id INT PRIMARY KEY, f FLOAT);"
+                                      "INSERT INTO renamed VALUES (1, 16777216);"
+                                      "ALTER TABLE renamed CHANGE f g FLOAT")));
+    TablePageRequest request;
+    request.database = m_db->name();
+    request.table = QStringLiteral("renamed");
+    request.knownColumns = {QStringLiteral("id"), QStringLiteral("f")};
+    request.floatColumns = {QStringLiteral("f")};
+
+    const TablePageResult page = m_bridge.runExclusiveSync(
+        [&](BridgeSession &session) { return loadTablePageSync(session, request); });
+    QCOMPARE(page.rows.error, QString());
+    QCOMPARE(page.rows.rows, QList<QList<QVariant>>({{qlonglong(1), QVariant(16777216.0f)}}));
+    QVERIFY(page.metadata);
+    QCOMPARE(page.metadata->columnNames, QList<QString>({"id", "g"}));
+
+    request.paging.sortColumn = QStringLiteral("f");
+    request.paging.sortEnabled = true;
+    const TablePageResult sorted = m_bridge.runExclusiveSync(
+        [&](BridgeSession &session) { return loadTablePageSync(session, request); });
+    QVERIFY2(sorted.rows.error.contains(QLatin1String("Unknown column 'f'")),
+             qPrintable(sorted.rows.error));
+    QCOMPARE(sorted.statement, QStringLiteral("SELECT *, `g` + 0e0 FROM `%1`.`renamed` ORDER BY "
+                                              "`f` ASC LIMIT 1000 OFFSET 0")
+                                   .arg(m_db->name()));
 }
 
 QTEST_GUILESS_MAIN(tst_TableDataLoad)
