@@ -26,6 +26,8 @@
 #include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +44,29 @@ constexpr qint64 kStepNanoseconds = 8'000'000;
 constexpr int kRowsBetweenChecks = 64;
 // The filter field never gets narrower than this; the buttons give up their texts first.
 constexpr int kSearchMinimumWidth = 120;
+
+// The width at which a toolbar button shows its icon and, `withText`, its whole text beside it.
+// The label draws the icon, a 4 px gap and the text, and elides the text only where that does not
+// fit; QToolButton's own size hint adds a space's width of blank on either side of the text,
+// which the layout may take back when the toolbar is short of room.
+int toolbarButtonWidth(const QToolButton *button, bool withText)
+{
+    button->ensurePolished();
+    QStyleOptionToolButton option;
+    option.initFrom(button);
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    option.toolButtonStyle = Qt::ToolButtonIconOnly;
+    QSize contents = option.iconSize;
+    if (withText) {
+        option.toolButtonStyle = Qt::ToolButtonTextBesideIcon;
+        option.text = button->text();
+        contents.rwidth() += 4 + button->fontMetrics().horizontalAdvance(option.text);
+    }
+    return button->style()
+        ->sizeFromContents(QStyle::CT_ToolButton, &option, contents, button)
+        .width();
+}
 
 void *untyped(const void *pointer)
 {
@@ -280,35 +305,40 @@ void DatabasePage::resizeEvent(QResizeEvent *event)
 
 // The toolbar's buttons show their texts as far as the page is wide enough for them beside the
 // filter field; where it is not, the last buttons show their icons alone (their tool tips still
-// name them), so that nothing is cut off. No button asks for more room than its icon: the
-// layout lets the page shrink, and the page takes the texts away when it has.
+// name them), so that nothing is cut off. A button may shrink to what it shows, never below; the
+// toolbar as a whole asks only for the room of the icons, so that the page can shrink, and the
+// page takes the texts away when it has.
 void DatabasePage::fitToolbar()
 {
     const auto *layout = static_cast<QHBoxLayout *>(m_toolbar->layout());
     const QMargins margins = layout->contentsMargins();
     const QList<QToolButton *> buttons =
         m_toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    // The margins, the filter field at its narrowest, and the spacing after each button.
+    const int around = margins.left() + margins.right() + kSearchMinimumWidth +
+                       static_cast<int>(buttons.size()) * layout->spacing();
     QList<int> textWidths;
     QList<int> iconWidths;
-    int needed = margins.left() + margins.right() + kSearchMinimumWidth;
-    for (QToolButton *button : buttons) {
-        const Qt::ToolButtonStyle shown = button->toolButtonStyle();
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        iconWidths.append(button->sizeHint().width());
-        button->setMinimumWidth(iconWidths.last());
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        textWidths.append(button->sizeHint().width());
-        button->setToolButtonStyle(shown);
-        needed += textWidths.last() + layout->spacing();
+    int needed = around;
+    int iconsOnly = around;
+    for (const QToolButton *button : buttons) {
+        iconWidths.append(toolbarButtonWidth(button, false));
+        textWidths.append(toolbarButtonWidth(button, true));
+        needed += textWidths.last();
+        iconsOnly += iconWidths.last();
     }
     qsizetype withText = buttons.size();
     while (withText > 0 && needed > width()) {
         --withText;
         needed -= textWidths[withText] - iconWidths[withText];
     }
-    for (qsizetype i = 0; i < buttons.size(); ++i)
-        buttons[i]->setToolButtonStyle(i < withText ? Qt::ToolButtonTextBesideIcon
-                                                    : Qt::ToolButtonIconOnly);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool text = i < withText;
+        buttons[i]->setToolButtonStyle(text ? Qt::ToolButtonTextBesideIcon
+                                            : Qt::ToolButtonIconOnly);
+        buttons[i]->setMinimumWidth(text ? textWidths[i] : iconWidths[i]);
+    }
+    m_toolbar->setMinimumWidth(iconsOnly);
 }
 
 QString DatabasePage::databaseName() const

@@ -21,6 +21,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kPasteError = u"Paste Error"_s;
+// How long the check of the document may run before its window shows.
+constexpr int kCheckWindowDelayMs = 400;
 
 // The first free name for `source` in the target database, looked up on the user's connection.
 FreeNameResult freeTableName(BridgeSession &session, const QString &database, const QString &source)
@@ -94,8 +96,23 @@ TablePaste::TablePaste(QWidget *window, const QString &database, BridgeLookup br
     m_request.database = database;
     m_request.json = std::move(source.json);
     m_request.file = std::move(source.file);
-    // Without a maximum the bar runs as a busy indicator while the document is checked.
-    m_dialog = new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, 0, window);
+    // A check that takes a while (a large file) shows this window, a busy bar with Cancel,
+    // after a moment; a quick one never shows it. It goes before anything is asked.
+    m_checkWindow = new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, 0, window);
+    m_checkWindow->setWindowModality(Qt::WindowModal);
+    m_checkWindow->setMinimumDuration(kCheckWindowDelayMs);
+}
+
+TablePaste::~TablePaste()
+{
+    delete m_checkWindow;
+    if (m_dialog)
+        m_dialog->close();
+}
+
+void TablePaste::showProgressWindow()
+{
+    m_dialog = new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, m_tableCount, m_window);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(0);
@@ -103,10 +120,11 @@ TablePaste::TablePaste(QWidget *window, const QString &database, BridgeLookup br
     m_dialog->show();
 }
 
-TablePaste::~TablePaste()
+void TablePaste::hideProgressWindow()
 {
+    // At its maximum the window resets and hides.
     if (m_dialog)
-        m_dialog->close();
+        m_dialog->setValue(m_tableCount);
 }
 
 void TablePaste::showTable(qint64 index, const QString &name)
@@ -129,15 +147,17 @@ void TablePaste::checkDocument()
                                                   : TableClipboardReader::read(json));
         },
         this);
-    if (m_dialog)
-        connect(m_dialog, &QProgressDialog::canceled, job, &JobHandle::cancel);
+    connect(m_checkWindow, &QProgressDialog::canceled, job, &JobHandle::cancel);
     connect(job, &JobHandle::finished, this, &TablePaste::onDocumentChecked);
 }
 
 void TablePaste::onDocumentChecked(const JobOutcome &outcome)
 {
     UserPrompts &prompts = UserPrompts::instance();
-    if (!m_dialog || m_dialog->wasCanceled()) {
+    const bool cancelled = !m_checkWindow || m_checkWindow->wasCanceled();
+    // Gone before any box: nothing shows progress while the user is told or asked something.
+    delete m_checkWindow;
+    if (cancelled) {
         finish(false);
         return;
     }
@@ -158,7 +178,6 @@ void TablePaste::onDocumentChecked(const JobOutcome &outcome)
         return;
     }
     m_request.tables = std::move(content.tables);
-    m_dialog->setMaximum(m_tableCount);
     if (m_tableCount > 1 &&
         prompts.question(
             m_window, u"Paste Tables"_s,
@@ -175,6 +194,7 @@ void TablePaste::onDocumentChecked(const JobOutcome &outcome)
         return;
     }
     m_request.profile = target->connectionInfo();
+    showProgressWindow();
     if (m_tableCount > 1) {
         startJob();
         return;
@@ -203,6 +223,7 @@ void TablePaste::askTargetName(const QString &suggested)
                                                   table.name, QString::number(table.rowCount)),
                                               suggested);
     if (!answer || answer->isEmpty()) {
+        hideProgressWindow();
         UserPrompts::instance().critical(m_window, kPasteError, u"Paste cancelled."_s);
         finish(false);
         return;
@@ -236,8 +257,7 @@ void TablePaste::startJob()
 
 void TablePaste::onJobFinished(const JobOutcome &outcome)
 {
-    if (m_dialog)
-        m_dialog->setValue(m_tableCount);
+    hideProgressWindow();
     if (!outcome.isDone()) {
         const QString what = outcome.isCancelled() ? u"Operation cancelled."_s : outcome.error;
         UserPrompts::instance().critical(

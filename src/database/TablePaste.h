@@ -33,13 +33,14 @@ struct ClipboardDocumentSource
 ClipboardDocumentSource readClipboardDocument();
 
 // A paste of the clipboard's tables into one database, from reading the clipboard to the
-// message about its outcome. The document is first checked whole on the job runner's pool, with
-// the progress dialog up. Nothing reaches the server before it has passed that check, every
-// table's statement has passed its own (PastedTableDefinition), and the user has confirmed
-// several tables or named the one table. Then the paste job (pasteTablesJob) runs on a connection
-// of its own while a window-modal progress dialog shows the table being pasted and offers Cancel.
-// Nothing waits for it: the window goes on, and the paste, a child of the window, deletes itself
-// when done.
+// message about its outcome. The document is first checked whole on the job runner's pool; a
+// long check shows a busy window with Cancel, which goes before the user is told or asked
+// anything. Nothing reaches the server before the document has passed that check, every table's
+// statement has passed its own (PastedTableDefinition), and the user has confirmed several
+// tables. Only then does the window-modal progress dialog come up: it shows the table being
+// pasted and offers Cancel, from the one table's name prompt on, while the paste job
+// (pasteTablesJob) runs on a connection of its own. Nothing waits for it: the window goes on, and
+// the paste, a child of the window, deletes itself when done.
 class TablePaste final : public QObject
 {
     Q_OBJECT
@@ -72,6 +73,8 @@ private:
 
     void checkDocument();
     void onDocumentChecked(const JobOutcome &outcome);
+    void showProgressWindow();
+    void hideProgressWindow();
     void askTargetName(const QString &suggested);
     void startJob();
     void onJobFinished(const JobOutcome &outcome);
@@ -86,6 +89,7 @@ private:
     int m_tableCount = 0;
     std::function<void()> m_onDone;
     StatusSink m_status;
-    QPointer<QProgressDialog> m_dialog;
+    QPointer<QProgressDialog> m_checkWindow; // while the document is checked
+    QPointer<QProgressDialog> m_dialog;      // from the answers to the end
     qint64 m_index = 0;
 };

@@ -583,25 +583,37 @@ void tst_DatabasePage::refreshCallableOutlivesThePage()
 void tst_DatabasePage::toolbarFitsThePage_data()
 {
     QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("sorted"); // the Sort button then reads "Sort A-Z"
     QTest::addColumn<bool>("allTexts");
-    QTest::newRow("wide") << 1300 << true;
-    QTest::newRow("beside_the_tree_of_a_new_window") << 945 << false;
-    QTest::newRow("narrow") << 620 << false;
+    QTest::newRow("wide") << 1300 << false << true;
+    // The page's width in a new window of 1200 x 800, beside the connection tree.
+    QTest::newRow("beside_the_tree_of_a_new_window") << 944 << false << true;
+    QTest::newRow("beside_the_tree_sorted") << 944 << true << true;
+    QTest::newRow("narrow") << 620 << false << false;
 }
 
-// Whatever the page's width, the filter field stays whole inside the toolbar: the last buttons
-// give up their texts (their tool tips still name them) before anything is cut off.
+// Whatever the page's width, nothing in the toolbar is cut off: a button that shows its text
+// shows all of it, the filter field stays whole, and where the room runs out the last buttons
+// give up their texts (their tool tips still name them).
 void tst_DatabasePage::toolbarFitsThePage()
 {
     QFETCH(int, width);
+    QFETCH(bool, sorted);
     QFETCH(bool, allTexts);
     DatabasePage page(m_db->name(), m_host);
     page.resize(width, 400);
+    if (sorted) {
+        for (QToolButton *tool : page.findChildren<QToolButton *>()) {
+            if (tool->text() == "Sort")
+                tool->click();
+        }
+    }
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QWidget *toolbar = page.findChild<QWidget *>("dbInfoToolbar");
     auto *search = page.findChild<QLineEdit *>("dbInfoSearch");
     QTRY_COMPARE(toolbar->width(), width);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QVERIFY2(search->geometry().right() < toolbar->width(),
              qPrintable(QString::number(search->geometry().right())));
     QVERIFY(search->width() >= 120 && search->width() <= 200);
@@ -615,6 +627,12 @@ void tst_DatabasePage::toolbarFitsThePage()
         QVERIFY(!tool->toolTip().isEmpty());
         QVERIFY(tool->geometry().left() > lastRight);
         lastRight = tool->geometry().right();
+        // The label draws the icon, a 4 px gap and the text inside the page style's padding
+        // (8 px a side) and border (1 px a side); narrower, the text is elided.
+        const int shown = tool->iconSize().width() +
+                          (text ? 4 + tool->fontMetrics().horizontalAdvance(tool->text()) : 0);
+        QVERIFY2(tool->width() >= shown + 2 * (8 + 1),
+                 qPrintable(tool->text() + u' ' + QString::number(tool->width())));
     }
     QCOMPARE(!iconsOnlyFromHereOn, allTexts);
     QVERIFY(lastRight < search->geometry().left());

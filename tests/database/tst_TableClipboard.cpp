@@ -24,7 +24,10 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -102,6 +105,8 @@ private slots:
     void outsideInputIsRefused();
     void freeNamesAndTheOneTablePrompt();
     void declinedPasteSendsNothing();
+    void progressShowsOnlyAfterTheAnswers_data();
+    void progressShowsOnlyAfterTheAnswers();
     void failureInTheLastTableLeavesNothing_data();
     void failureInTheLastTableLeavesNothing();
     void connectionClosedDuringAQuestion_data();
@@ -551,6 +556,143 @@ void tst_TableClipboard::declinedPasteSendsNothing()
     setClipboard(u"{\"type\": \"vadrel_tables\", \"tables\": []}"_s);
     QVERIFY(!paste(target.name(), m_bridge.get()));
     QCOMPARE(m_prompts->log.size(), 3);
+}
+
+namespace {
+
+bool progressShown(const QWidget *window)
+{
+    const QList<QProgressDialog *> dialogs = window->findChildren<QProgressDialog *>();
+    return std::any_of(dialogs.begin(), dialogs.end(),
+                       [](const QProgressDialog *dialog) { return dialog->isVisible(); });
+}
+
+// Prompts that note, for every box they show, whether a progress window stands behind it.
+class ProgressNotingPrompts final : public ScriptedPrompts
+{
+public:
+    explicit ProgressNotingPrompts(const QWidget *window)
+        : m_window(window)
+    {}
+
+    QStringList asked; // the kind of every box, " over progress" added where one was up
+
+    void warning(QWidget *parent, const QString &title, const QString &text) override
+    {
+        note(u"warning"_s);
+        ScriptedPrompts::warning(parent, title, text);
+    }
+    void critical(QWidget *parent, const QString &title, const QString &text) override
+    {
+        note(u"critical"_s);
+        ScriptedPrompts::critical(parent, title, text);
+    }
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override
+    {
+        note(u"question"_s);
+        return ScriptedPrompts::question(parent, title, text, buttons, defaultButton);
+    }
+    std::optional<QString> getText(QWidget *parent, const QString &title, const QString &label,
+                                   const QString &text, QLineEdit::EchoMode echo) override
+    {
+        note(u"getText"_s);
+        return ScriptedPrompts::getText(parent, title, label, text, echo);
+    }
+
+private:
+    void note(const QString &kind)
+    {
+        asked << (progressShown(m_window) ? kind + u" over progress"_s : kind);
+    }
+
+    const QWidget *m_window;
+};
+
+} // namespace
+
+void tst_TableClipboard::progressShowsOnlyAfterTheAnswers_data()
+{
+    QTest::addColumn<QList<QString>>("tables"); // copied; none: `clipboard` is pasted
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<std::optional<QString>>("name");
+    QTest::addColumn<bool>("cancelCheck");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("pasted");
+
+    const QList<QString> two = {u"t"_s, u"o'hare"_s};
+    const std::optional<QString> none;
+    const QString refused = QString::fromUtf8(documentOf(u"t"_s, u"(id INT); DROP TABLE t; #"_s));
+    QTest::newRow("not_a_document") << QList<QString>() << u"{\"type\": "_s << false << none
+                                    << false << QStringList{u"warning"_s} << false;
+    QTest::newRow("statement_refused") << QList<QString>() << refused << false << none << false
+                                       << QStringList{u"critical"_s} << false;
+    QTest::newRow("several_declined")
+        << two << QString() << false << none << false << QStringList{u"question"_s} << false;
+    QTest::newRow("several_confirmed")
+        << two << QString() << true << none << false << QStringList{u"question"_s} << true;
+    // The one table is named with the progress window up, showing that table.
+    QTest::newRow("one_named") << QList<QString>{u"t"_s} << QString() << false
+                               << std::optional<QString>(u"t"_s) << false
+                               << QStringList{u"getText over progress"_s} << true;
+    QTest::newRow("one_not_named")
+        << QList<QString>{u"t"_s} << QString() << false << none << false
+        << QStringList{u"getText over progress"_s, u"critical"_s} << false;
+    QTest::newRow("check_cancelled")
+        << two << QString() << true << none << true << QStringList() << false;
+}
+
+// Nothing shows progress while the user is told why a paste cannot run or asked whether it
+// should: the progress window comes up once the answers are in, and stands while the job runs.
+// Cancelling the check of the document ends the paste without a word.
+void tst_TableClipboard::progressShowsOnlyAfterTheAnswers()
+{
+    QFETCH(QList<QString>, tables);
+    QFETCH(QString, clipboard);
+    QFETCH(bool, confirm);
+    QFETCH(std::optional<QString>, name);
+    QFETCH(bool, cancelCheck);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, pasted);
+    ScratchDatabase target(u"cliptgt"_s);
+    if (tables.isEmpty())
+        setClipboard(clipboard);
+    else
+        QVERIFY(copy(m_source->name(), tables));
+
+    ProgressNotingPrompts prompts(m_window.get());
+    prompts.questionAnswers = {confirm ? QMessageBox::Yes : QMessageBox::No};
+    prompts.textAnswers = {name};
+    QWidget *window = m_window.get();
+    std::atomic_bool shownWhilePasting = false;
+    const auto hook = [&](int, qint64, DatabaseBridge *) {
+        QMetaObject::invokeMethod(
+            window, [&] { shownWhilePasting = progressShown(window); },
+            Qt::BlockingQueuedConnection);
+    };
+    TablePaste *paste = TablePaste::start(
+        window, target.name(), [this] { return m_bridge.get(); }, [this] { ++m_done; },
+        [this](const QString &message) { m_status << message; }, hook);
+    QVERIFY(paste);
+    if (cancelCheck) {
+        // The paste's own window (the copy's may linger, hidden, until deleted).
+        QProgressDialog *checking = nullptr;
+        for (QProgressDialog *dialog : window->findChildren<QProgressDialog *>()) {
+            if (dialog->labelText() == u"Pasting tables..."_s)
+                checking = dialog;
+        }
+        QVERIFY(checking);
+        emit checking->canceled();
+    }
+    QSignalSpy finished(paste, &TablePaste::finished);
+    QVERIFY(finished.wait(kWaitMs));
+
+    QCOMPARE(prompts.asked, asked);
+    QCOMPARE(finished.first().first().toBool(), pasted);
+    QCOMPARE(shownWhilePasting.load(), pasted);
+    QCOMPARE(tablesOf(*m_bridge, target.name()).size(), pasted ? tables.size() : 0);
 }
 
 void tst_TableClipboard::failureInTheLastTableLeavesNothing_data()
