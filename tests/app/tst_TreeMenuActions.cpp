@@ -687,7 +687,6 @@ void tst_TreeMenuActions::transferCommandsOpenTheirWindows()
     QSignalSpy messages(w.window->statusBar(), &QStatusBar::messageChanged);
     QVERIFY(w.menu(findDatabaseItem(a, db.name()), u"Execute SQL File..."_s));
     QCOMPARE(windowsOf("ExecuteSqlDialog").size(), 1);
-    // The page's refresh, which the end starts, may say its own word after it.
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.cbegin(), messages.cend(),
                                          [](const QList<QVariant> &message) {
                                              return message.value(0).toString() ==
