@@ -41,6 +41,17 @@ std::function<void()> DatabaseMenuActions::reloader() const
     };
 }
 
+std::function<void(const QString &)> DatabaseMenuActions::refresher() const
+{
+    return [parts = m_parts, ticket = m_parts.sessions->ticket(m_connection),
+            db = m_database](const QString &doneStatus) {
+        if (!parts.sessions->isCurrent(ticket))
+            return;
+        parts.browser->refreshDatabaseTables(findDatabaseItem(ticket.item, db), doneStatus);
+        parts.pages->refreshDatabasePage(ticket.item, db, doneStatus);
+    };
+}
+
 void DatabaseMenuActions::open()
 {
     m_parts.activate(m_item);
@@ -71,7 +82,7 @@ void DatabaseMenuActions::close()
 void DatabaseMenuActions::executeSqlFile()
 {
     if (const std::unique_ptr<TableActions> actions = tableActions())
-        actions->executeSqlFile();
+        actions->executeSqlFile(refresher());
 }
 
 void DatabaseMenuActions::dump()

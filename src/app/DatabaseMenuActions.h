@@ -33,6 +33,10 @@ public:
     // Reads the database's tables again into its item and shows its page; nothing once the
     // connection's session ended.
     std::function<void()> reloader() const;
+    // Reads the database's tables again into its item and into its page if that is open,
+    // bringing nothing forward; each says `doneStatus` once it has them. Nothing once the
+    // connection's session ended.
+    std::function<void(const QString &doneStatus)> refresher() const;
 
 private:
     // The table actions on this database; null while the connection is closed.

@@ -62,12 +62,16 @@ std::shared_ptr<TableActionHost> PageOpener::tableActionHost(QTreeWidgetItem *co
                                                    m_sessions.ticket(connectionItem));
 }
 
-bool PageOpener::refreshDatabasePage(const QTreeWidgetItem *connectionItem, const QString &db)
+bool PageOpener::refreshDatabasePage(const QTreeWidgetItem *connectionItem, const QString &db,
+                                     const QString &doneStatus)
 {
     QWidget *page = m_tabs.databasePage(connectionItem, db);
     if (!page)
         return false;
-    if (auto *refresh = page->findChild<QToolButton *>(QStringLiteral("refreshButton")))
+    if (auto *databasePage = qobject_cast<DatabasePage *>(page);
+        databasePage && !doneStatus.isEmpty())
+        databasePage->refreshWithStatus(doneStatus);
+    else if (auto *refresh = page->findChild<QToolButton *>(QStringLiteral("refreshButton")))
         refresh->click();
     return true;
 }

@@ -36,8 +36,10 @@ public:
     // when open, else built. Nothing when the connection is not open.
     void showDatabasePage(QTreeWidgetItem *databaseItem);
     // Makes the open page of `db` on the connection read its tables again (it stays where it
-    // is among the tabs); false without one.
-    bool refreshDatabasePage(const QTreeWidgetItem *connectionItem, const QString &db);
+    // is among the tabs); false without one. With `doneStatus`, the page says that once it
+    // lists them, in place of its own word.
+    bool refreshDatabasePage(const QTreeWidgetItem *connectionItem, const QString &db,
+                             const QString &doneStatus = QString());
     // The data tab of a table of an open connection (its tree item is found by name).
     void openTableData(QTreeWidgetItem *connectionItem, const QString &db, const QString &table);
 

@@ -293,10 +293,14 @@ void TreeBrowser::listTables(const SessionTicket &ticket, const QString &db,
                              const QString &refreshStatus)
 {
     const quint64 listing = m_sessions.startListing(ticket.item, db);
+    m_tableListings[{ticket.id, db}] = listing;
     auto *watcher = new QFutureWatcher<PreparedListing>(this);
     connect(watcher, &QFutureWatcher<PreparedListing>::finished, this,
             [this, ticket, watcher, db, listing, refreshStatus] {
                 watcher->deleteLater();
+                if (const auto waiting = m_tableListings.find({ticket.id, db});
+                    waiting != m_tableListings.end() && waiting->second == listing)
+                    m_tableListings.erase(waiting);
                 if (m_sessions.isLatestListing(ticket, db, listing))
                     showTables(ticket, db, watcher->result(), refreshStatus);
             });
@@ -340,9 +344,22 @@ void TreeBrowser::showDatabaseTables(const SessionTicket &ticket, const QString 
     QTreeWidgetItem *databaseItem = findDatabaseItem(ticket.item, db);
     if (!databaseItem)
         return;
+    const bool treeWaiting = takeWaitingTableListing(ticket, db);
     m_sessions.startListing(ticket.item, db);
     endWaiting(ticket.id, db);
     showNamedChildren(databaseItem, names, m_tableIcon, TreeItemKind::Table);
+    if (treeWaiting)
+        databaseItem->setExpanded(true);
+}
+
+bool TreeBrowser::takeWaitingTableListing(const SessionTicket &ticket, const QString &db)
+{
+    const auto waiting = m_tableListings.find({ticket.id, db});
+    if (waiting == m_tableListings.end())
+        return false;
+    const bool newest = m_sessions.isLatestListing(ticket, db, waiting->second);
+    m_tableListings.erase(waiting);
+    return newest;
 }
 
 void TreeBrowser::resetDatabaseItem(QTreeWidgetItem *connectionItem, const QString &db)
@@ -361,6 +378,8 @@ void TreeBrowser::tearDown(QTreeWidgetItem *connectionItem)
 {
     const quint64 session = m_sessions.ticket(connectionItem).id;
     std::erase_if(m_setAside,
+                  [session](const auto &entry) { return entry.first.first == session; });
+    std::erase_if(m_tableListings,
                   [session](const auto &entry) { return entry.first.first == session; });
     m_spinner.stop(connectionItem);
     m_sessions.tearDown(connectionItem);

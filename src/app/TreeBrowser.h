@@ -54,6 +54,8 @@ public:
     refreshDatabaseTables(QTreeWidgetItem *databaseItem,
                           const QString &doneStatus = QStringLiteral("Refreshed %1 tables in %2"));
     // Tables another reader (a database page) found: they replace the database item's children.
+    // A listing of the tree's own still on its way is dropped, and the item expanded as that
+    // listing would have.
     void showDatabaseTables(const SessionTicket &ticket, const QString &db,
                             const QStringList &names);
     // Puts a database item back as it was before it was opened: plain icon, collapsed, no table
@@ -82,6 +84,9 @@ private:
     // The children set aside for the listing: they return to `item` (a failed listing), or go
     // with `item` null.
     void endWaiting(quint64 session, const QString &db, QTreeWidgetItem *item = nullptr);
+    // Whether the newest listing of `db`'s tables is one of the tree's own still on its way;
+    // it is forgotten.
+    bool takeWaitingTableListing(const SessionTicket &ticket, const QString &db);
 
     QWidget *m_window;
     QStatusBar *m_statusBar;
@@ -92,4 +97,7 @@ private:
     const QIcon m_tableIcon;
     // By session and database ("" = the database list).
     std::map<std::pair<quint64, QString>, std::vector<std::unique_ptr<QTreeWidgetItem>>> m_setAside;
+    // The tree's own table listings on their way, by session and database: the newest one's
+    // number.
+    std::map<std::pair<quint64, QString>, quint64> m_tableListings;
 };

@@ -220,7 +220,7 @@ void WindowTableActionHost::dumpTables(const QString &db, const QList<TableDumpT
 }
 
 void WindowTableActionHost::executeSqlFile(const QString &db, const QString &path,
-                                           std::function<void()> onFinished)
+                                           std::function<void(const QString &)> onFinished)
 {
     DatabaseBridge *bridge = this->bridge();
     if (!bridge)
@@ -232,10 +232,11 @@ void WindowTableActionHost::executeSqlFile(const QString &db, const QString &pat
     // The window outlives its run; the refresh copes with a page or tree item that is gone.
     QObject::connect(dialog, &ExecuteSqlDialog::executionFinished, m_window,
                      [window = m_window, onFinished](bool success) {
-                         onFinished();
+                         const QString status =
+                             success ? u"SQL file executed; table list refreshed."_s
+                                     : u"SQL file finished with errors — check the log."_s;
+                         onFinished(status);
                          if (window)
-                             window->statusBar()->showMessage(
-                                 success ? u"SQL file executed; table list refreshed."_s
-                                         : u"SQL file finished with errors — check the log."_s);
+                             window->statusBar()->showMessage(status);
                      });
 }

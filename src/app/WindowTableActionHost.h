@@ -48,7 +48,7 @@ public:
                          std::function<void(bool exported)> onClosed) override;
     void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) override;
     void executeSqlFile(const QString &db, const QString &path,
-                        std::function<void()> onFinished) override;
+                        std::function<void(const QString &endStatus)> onFinished) override;
 
 private:
     bool isOpen() const;

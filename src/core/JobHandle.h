@@ -26,7 +26,8 @@ public:
     bool isRunning() const;
     // Asks the job to stop: its loop sees JobContext::isCancelled(), and the statements of its
     // connections are stopped on the server. It ends soon after with a Cancelled outcome (or
-    // Done, when it had finished all its work meanwhile). Does not wait.
+    // Done, when it had finished all its work meanwhile); a job still waiting for a thread ends
+    // at once, never run, with no report. Does not wait.
     void cancel();
     // Finished once the job has ended and its connections are closed.
     QFuture<JobOutcome> future() const;

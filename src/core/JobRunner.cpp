@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -28,7 +27,6 @@ JobOutcome runJob(const std::shared_ptr<JobState> &state, const JobRunner::JobFu
         outcome.status = JobOutcome::Status::Cancelled;
         outcome.error.clear();
     }
-    state->finished.store(true);
     return outcome;
 }
 
@@ -60,13 +58,17 @@ JobRunner *JobRunner::instance()
 JobHandle *JobRunner::start(const QString &title, JobFunction job, QObject *owner)
 {
     auto state = std::make_shared<JobState>(title, &m_killPool);
-    QFuture<JobOutcome> future;
+    state->promise.start();
+    const QFuture<JobOutcome> future = state->promise.future();
     if (m_shutDown) {
-        state->finished.store(true);
-        future = QtFuture::makeReadyFuture(JobOutcome{JobOutcome::Status::Cancelled, {}, {}, {}});
+        state->claim();
+        state->report({JobOutcome::Status::Cancelled, {}, {}, {}});
     } else {
-        future = QtConcurrent::run(&m_pool,
-                                   [state, job = std::move(job)] { return runJob(state, job); });
+        // A job cancelled while it waits for a thread was claimed by the cancel, which ended it.
+        m_pool.start([state, job = std::move(job)] {
+            if (state->claim())
+                state->report(runJob(state, job));
+        });
         m_jobs.removeIf([](const std::weak_ptr<JobState> &s) {
             const auto alive = s.lock();
             return !alive || alive->finished.load();

@@ -33,6 +33,9 @@ struct JobState;
 //     connect(job, &JobHandle::finished, dialog, [](const JobOutcome &outcome) { ... });
 //     connect(cancelButton, &QPushButton::clicked, job, &JobHandle::cancel);
 //
+// A few jobs run at once; the others wait for a thread. A job cancelled before it ran ends
+// Cancelled at once, without a report: whoever reads the report looks at the cancel first.
+//
 // The program creates one runner at start-up and shuts it down when the event loop ends, before
 // its windows are destroyed: running jobs are cancelled and waited for. start, cancelAll and
 // shutdown are called on the GUI thread.

@@ -8,6 +8,11 @@
 void JobState::cancel()
 {
     cancelRequested.store(true);
+    if (claim()) {
+        // Its thread will find it claimed and leave it: a job that never ran has no report.
+        report({JobOutcome::Status::Cancelled, QString(), {}, {}});
+        return;
+    }
     QMutexLocker locker(&mutex);
     for (const Connection &connection : connections) {
         if (connection.connecting) {
@@ -24,4 +29,17 @@ void JobState::cancel()
                 kill();
         }
     }
+}
+
+bool JobState::claim()
+{
+    bool expected = false;
+    return claimed.compare_exchange_strong(expected, true);
+}
+
+void JobState::report(const JobOutcome &outcome)
+{
+    finished.store(true);
+    promise.addResult(outcome);
+    promise.finish();
 }

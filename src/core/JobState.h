@@ -3,6 +3,7 @@
 #include "JobOutcome.h"
 
 #include <QMutex>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +24,12 @@ struct JobState
 
     // From any thread: the job's loop sees isCancelled(); every connection the job opened
     // refuses further statements, and the statement each one runs now is stopped on the server.
+    // A job that still waits for a thread ends here, as cancelled, and never runs.
     void cancel();
+    // True for the first caller only: the job's thread, which then runs the job, or a cancel
+    // that came before it. The one that claims the job reports its outcome.
+    bool claim();
+    void report(const JobOutcome &outcome);
 
     struct Connection
     {
@@ -34,7 +40,9 @@ struct JobState
     const QString title;
     QThreadPool *const killPool; // the runner's, which outlives every running job
     std::atomic<bool> cancelRequested{false};
+    std::atomic<bool> claimed{false};
     std::atomic<bool> finished{false};
+    QPromise<JobOutcome> promise; // started by JobRunner; reported by the claimer alone
 
     QMutex mutex;
     qint64 value = 0;                    // guarded by mutex

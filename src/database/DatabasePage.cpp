@@ -367,6 +367,12 @@ TableActions DatabasePage::tableActions() const
 
 void DatabasePage::refresh()
 {
+    refreshWithStatus(u"Tables refreshed."_s);
+}
+
+void DatabasePage::refreshWithStatus(const QString &doneStatus)
+{
+    m_refreshedStatus = doneStatus;
     m_host->showStatus(u"Refreshing tables..."_s);
     const quint64 generation = ++m_refreshGeneration;
     DatabaseBridge *bridge = m_host->bridge();
@@ -452,7 +458,7 @@ void DatabasePage::announceListing(const TableListing &listing)
 {
     emit tablesListed(listing.names);
     m_diagram->setTables(listing.names);
-    m_host->showStatus(u"Tables refreshed."_s);
+    m_host->showStatus(m_refreshedStatus);
 }
 
 void DatabasePage::applyFilter(const QString &text)

@@ -51,6 +51,9 @@ public slots:
     // Reads the tables again (the "refreshButton" runs it). A refresh started later makes the
     // results of earlier ones void.
     void refresh();
+    // Reads the tables again as refresh() does, and says `doneStatus` in place of "Tables
+    // refreshed." once they are listed.
+    void refreshWithStatus(const QString &doneStatus);
     void reloadTheme();
 
 signals:
@@ -115,6 +118,7 @@ private:
     QButtonGroup *m_viewSwitch = nullptr;
     QIcon m_tableIcon;
     quint64 m_refreshGeneration = 0;
+    QString m_refreshedStatus; // of the newest refresh
     // The callables the list's properties point to; they go with the page.
     std::unique_ptr<std::function<void()>> m_copyCallback;
     std::unique_ptr<std::function<void()>> m_pasteCallback;

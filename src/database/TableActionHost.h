@@ -85,8 +85,9 @@ public:
                                  std::function<void(bool exported)> onClosed) = 0;
     // Dumps each table (or view) of `db` into its file, each in a window of its own.
     virtual void dumpTables(const QString &db, const QList<TableDumpTarget> &targets) = 0;
-    // Runs an SQL script file against `db` in a window of its own; `onFinished` runs when it
-    // has ended, whatever the outcome.
+    // Runs an SQL script file against `db` in a window of its own. When it has ended, whatever
+    // the outcome, `onFinished` runs with the status line that says how, which is shown after
+    // it.
     virtual void executeSqlFile(const QString &db, const QString &path,
-                                std::function<void()> onFinished) = 0;
+                                std::function<void(const QString &endStatus)> onFinished) = 0;
 };

@@ -401,7 +401,7 @@ void TableActions::paste() const
         m_host->pasteTables(m_database, m_reload);
 }
 
-void TableActions::executeSqlFile() const
+void TableActions::executeSqlFile(std::function<void(const QString &endStatus)> refresh) const
 {
     if (!m_host->bridge())
         return;
@@ -410,7 +410,11 @@ void TableActions::executeSqlFile() const
                                   u"SQL Files (*.sql);;All Files (*)"_s);
     if (path.isEmpty() || !m_host->bridge())
         return;
-    m_host->executeSqlFile(m_database, path, m_reload);
+    if (!refresh)
+        refresh = [reload = m_reload](const QString &) {
+            reload();
+        };
+    m_host->executeSqlFile(m_database, path, std::move(refresh));
 }
 
 void TableActions::tablesDataChanged(const QStringList &tables) const

@@ -75,8 +75,10 @@ public:
     bool dump(const QStringList &tables) const;
     void copy(const QStringList &tables) const;
     void paste() const;
-    // Asks for a script file and runs it against the database; reloads when it has ended.
-    void executeSqlFile() const;
+    // Asks for a script file and runs it against the database. When it has ended `refresh` reads
+    // the tables again and says the status line it is given once they are read; without one,
+    // reloads.
+    void executeSqlFile(std::function<void(const QString &endStatus)> refresh = {}) const;
     // Each table's line on the page and its open data tabs read it again.
     void tablesDataChanged(const QStringList &tables) const;
 

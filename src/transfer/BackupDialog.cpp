@@ -86,12 +86,13 @@ QString rollbackNote(qint64 implicitCommits)
 QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,
                        const QString &database)
 {
+    // A restore cancelled before it ran has no report at all.
+    if (!report.transactionStarted && outcome.isCancelled())
+        return u"Restore cancelled."_s;
     if (!report.fileOpened)
         return u"Failed to open backup file."_s;
-    if (!report.transactionStarted) {
-        return outcome.isCancelled() ? u"Restore cancelled."_s
-                                     : u"Failed to start restore transaction: "_s + outcome.error;
-    }
+    if (!report.transactionStarted)
+        return u"Failed to start restore transaction: "_s + outcome.error;
     if (report.commitFailed)
         return u"Restore commit failed: "_s + outcome.error.section(u": "_s, 1);
     QString counts = u"%1 statements OK"_s.arg(report.succeeded);

@@ -67,7 +67,8 @@ void DumpSqlDialog::onProgress(qint64 rows, qint64 total)
 void DumpSqlDialog::onDumpFinished(const JobOutcome &outcome)
 {
     const auto report = outcome.reportAs<DatabaseDumpReport>();
-    if (!report.fileOpened) {
+    // A dump cancelled before it ran has no report, and no file to speak of.
+    if (!report.fileOpened && !outcome.isCancelled()) {
         appendLog(u"Error: Cannot open file for writing."_s);
         appendLog(outcome.error);
         stopClock(false);

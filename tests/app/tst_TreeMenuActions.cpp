@@ -105,6 +105,9 @@ private slots:
     void disconnectWhileAnActionWaits_data();
     void disconnectWhileAnActionWaits();
     void transferCommandsOpenTheirWindows();
+    void scriptEndRefreshesInPlace_data();
+    void scriptEndRefreshesInPlace();
+    void openDatabaseExpandsWhicheverListingLandsFirst();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -684,7 +687,6 @@ void tst_TreeMenuActions::transferCommandsOpenTheirWindows()
     QSignalSpy messages(w.window->statusBar(), &QStatusBar::messageChanged);
     QVERIFY(w.menu(findDatabaseItem(a, db.name()), u"Execute SQL File..."_s));
     QCOMPARE(windowsOf("ExecuteSqlDialog").size(), 1);
-    // The page's refresh, which the end starts, may say its own word after it.
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.cbegin(), messages.cend(),
                                          [](const QList<QVariant> &message) {
                                              return message.value(0).toString() ==
@@ -714,6 +716,109 @@ void tst_TreeMenuActions::transferCommandsOpenTheirWindows()
     QCOMPARE(title, u"Database Backup - "_s + db.name());
     QCOMPARE(w.prompts->entries(u"information"_s),
              QStringList{u"Success|Backup completed successfully."_s});
+}
+
+void tst_TreeMenuActions::scriptEndRefreshesInPlace_data()
+{
+    QTest::addColumn<bool>("pageOpen");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("endStatus");
+    const QByteArray creates = "CREATE TABLE three (id INT);\n";
+    const QString executed = u"SQL file executed; table list refreshed."_s;
+    QTest::newRow("page_closed") << false << creates << executed;
+    QTest::newRow("page_open_lists_first") << true << creates << executed;
+    // CREATE TABLE commits by itself: the table stays after the rollback.
+    QTest::newRow("errors_page_open") << true << creates + "INSERT INTO nowhere VALUES (1);\n"
+                                      << u"SQL file finished with errors \u2014 check the log."_s;
+}
+
+// The end of a script run from the tree reads the database's tables again into its item, and
+// into its page when that is open, and leaves the user where they were: no page is opened or
+// brought forward; the item ends expanded with the new table, even when the page's listing
+// lands before the tree's own; the status bar ends on how the script went.
+void tst_TreeMenuActions::scriptEndRefreshesInPlace()
+{
+    QFETCH(bool, pageOpen);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, endStatus);
+    ScratchDatabase db("menus_script");
+    QVERIFY(db.isValid());
+    QVERIFY(db.exec("CREATE TABLE one (id INT); CREATE TABLE two (id INT);"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"script.sql"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(script) == script.size());
+    file.close();
+
+    Window w({TestProfiles::server("A")});
+    QTreeWidgetItem *a = w.connect("A", db.name());
+    QVERIFY(a);
+    DatabasePage *page = nullptr;
+    if (pageOpen) {
+        QVERIFY(w.openDatabase(a, db.name()));
+        page = qobject_cast<DatabasePage *>(w.tabs()->currentWidget());
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->tableList()->rowCount(), 2, serverWait);
+        settle();
+    }
+    w.addUnsavedQuery(a, db.name())->setQueryText(u"SELECT 2"_s);
+    const QStringList tabsBefore = w.tabTitles();
+    const int currentBefore = w.tabs()->currentIndex();
+
+    w.prompts->fileAnswers = {path};
+    QVERIFY(w.menu(findDatabaseItem(a, db.name()), u"Execute SQL File..."_s));
+    ExecuteSqlDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<ExecuteSqlDialog *>(widget); found && found->isVisible())
+            dialog = found;
+    }
+    QVERIFY(dialog);
+    QSignalSpy ended(dialog, &ExecuteSqlDialog::executionFinished);
+    std::unique_ptr<QSignalSpy> pageListed;
+    if (page) {
+        pageListed = std::make_unique<QSignalSpy>(page, &DatabasePage::tablesListed);
+        // Runs right after the window's own end handler: the page's listing lands first.
+        connect(dialog, &ExecuteSqlDialog::executionFinished, page, [page] {
+            emit page->tablesRead({u"one"_s, u"three"_s, u"two"_s});
+        });
+    }
+    QVERIFY(ended.wait(serverWait));
+
+    QTreeWidgetItem *database = findDatabaseItem(a, db.name());
+    QTRY_COMPARE_WITH_TIMEOUT(w.childTexts(database), (QStringList{"one", "three", "two"}),
+                              serverWait);
+    if (page) {
+        QTRY_VERIFY_WITH_TIMEOUT(!pageListed->isEmpty(), serverWait);
+        QCOMPARE(page->tableList()->rowCount(), 3);
+    }
+    settle();
+    QVERIFY(database->isExpanded());
+    QCOMPARE(w.tabTitles(), tabsBefore);
+    QCOMPARE(w.tabs()->currentIndex(), currentBefore);
+    QCOMPARE(w.status(), endStatus);
+    QVERIFY(dialog->close());
+}
+
+// Opening a database lists its tables in the tree and on its page; when the page's listing
+// lands first, it takes the place of the tree's, and the item ends expanded all the same.
+void tst_TreeMenuActions::openDatabaseExpandsWhicheverListingLandsFirst()
+{
+    ScratchDatabase db("menus_open");
+    QVERIFY(db.isValid());
+    QVERIFY(db.exec("CREATE TABLE one (id INT); CREATE TABLE two (id INT);"));
+    Window w({TestProfiles::server("A")});
+    QTreeWidgetItem *a = w.connect("A", db.name());
+    QVERIFY(a);
+    QTreeWidgetItem *database = findDatabaseItem(a, db.name());
+    w.activate(database);
+    auto *page = qobject_cast<DatabasePage *>(w.tabs()->currentWidget());
+    QVERIFY(page);
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    emit page->tablesRead({u"one"_s, u"two"_s});
+    QVERIFY(listed.wait(serverWait));
+    settle();
+    QCOMPARE(w.childTexts(database), (QStringList{"one", "two"}));
+    QVERIFY(database->isExpanded());
 }
 
 QTEST_MAIN(tst_TreeMenuActions)

@@ -71,6 +71,7 @@ private slots:
     void cancelOrQuitStopsAConnect_data();
     void cancelOrQuitStopsAConnect();
     void destroyingTheHandleCancels();
+    void cancelWhileWaitingForAThread();
     void shutdownCancelsAndWaits();
 
 private:
@@ -387,6 +388,45 @@ void tst_JobRunner::destroyingTheHandleCancels()
     QVERIFY(probe->reached.tryAcquire(1, kWaitMs));
     owner.reset(); // a dialog closed under its job
     QVERIFY(future.result().isCancelled());
+}
+
+// A job that waits for a thread, every one held by jobs that do not end, ends as cancelled as
+// soon as it is cancelled, without ever running; the jobs that hold the threads go on.
+void tst_JobRunner::cancelWhileWaitingForAThread()
+{
+    JobRunner runner;
+    auto probe = std::make_shared<Probe>();
+    const int holders = QThread::idealThreadCount() + 4; // more than the runner has threads
+    QList<QFuture<JobOutcome>> held;
+    for (int i = 0; i < holders; ++i) {
+        held.append(runner
+                        .start(
+                            u"holder"_s,
+                            [probe](JobContext &context) { return waitForCancel(context, probe); },
+                            nullptr)
+                        ->future());
+    }
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    JobHandle *waiting = runner.start(
+        u"waiting"_s,
+        [ran](JobContext &context) {
+            ran->store(true);
+            return context.done();
+        },
+        nullptr);
+    QSignalSpy finished(waiting, &JobHandle::finished);
+    waiting->cancel();
+
+    QVERIFY2(finished.wait(kWaitMs), "the cancelled job waited for a thread");
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(waiting->outcome().isCancelled());
+    QVERIFY(!waiting->isRunning());
+    QCOMPARE(runner.runningJobCount(), holders);
+    for (const QFuture<JobOutcome> &future : std::as_const(held))
+        QVERIFY(!future.isFinished());
+
+    runner.shutdown();
+    QVERIFY(!ran->load());
 }
 
 void tst_JobRunner::shutdownCancelsAndWaits()

@@ -114,10 +114,10 @@ public:
             calls.append("dump|" + db + "|" + target.table + "=" + target.filePath);
     }
     void executeSqlFile(const QString &db, const QString &path,
-                        std::function<void()> onFinished) override
+                        std::function<void(const QString &endStatus)> onFinished) override
     {
         calls.append("execute|" + db + "|" + path);
-        onFinished();
+        onFinished(QString());
     }
 
     // Waits until the actions' statements have run and their outcomes were shown.

@@ -1,6 +1,7 @@
 #include "BackupDialog.h"
 #include "BackupFolder.h"
 #include "DatabaseBridge.h"
+#include "JobRunnerBlockade.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +45,7 @@ private slots:
     void restoreStopsAtItsFirstError();
     void restoreStaysInItsDatabase();
     void killedDuringRestore();
+    void restoreCancelledWhileWaitingForAThread();
     void closingDuringBackupCancels();
 
 private:
@@ -246,6 +249,29 @@ void tst_BackupDialog::killedDuringRestore()
                                 "statements OK, 1 error(s))"_s),
              qPrintable(outcome));
     QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), u"1"_s);
+}
+
+// A restore cancelled while it waits for a thread of the busy job runner says it was cancelled,
+// not that the backup file could not be opened; nothing ran.
+void tst_BackupDialog::restoreCancelledWhileWaitingForAThread()
+{
+    ScratchDatabase db(u"waiting"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT);"_s));
+    const QString path = BackupFolder(db.name()).path() + u"/backup_2024-01-01_000000.sql"_s;
+    QVERIFY(writeFile(path, "INSERT INTO t VALUES (1);\n", QDateTime::currentDateTime()));
+    JobRunnerBlockade blockade;
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
+    dialog.show();
+    restoreFile(dialog, prompts, path);
+    button(dialog, u"Cancel"_s)->click();
+    blockade.release();
+    QTRY_COMPARE_WITH_TIMEOUT(status(dialog), u"Cancelled"_s, kWaitMs);
+
+    const QString log = dialog.findChild<QTextEdit *>()->toPlainText();
+    QVERIFY2(log.endsWith(u"[INFO] Restore cancelled."_s), qPrintable(log));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"0"_s);
+    QVERIFY(prompts.entries(u"critical"_s).isEmpty());
 }
 
 // "Close" while a backup runs stops it: the window stays, and no backup file is left.

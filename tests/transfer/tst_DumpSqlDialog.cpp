@@ -333,7 +333,8 @@ void tst_DumpSqlDialog::folderThatDoesNotExist()
 }
 
 // A window per table of many: their jobs take turns on the job runner's few threads, so the
-// server never sees a connection per window.
+// server never sees a connection per window. A window whose dump still waits for its turn is
+// cancelled at once, and says so.
 void tst_DumpSqlDialog::manyDumpsWaitTheirTurn()
 {
     constexpr int kTables = 24;
@@ -357,13 +358,27 @@ void tst_DumpSqlDialog::manyDumpsWaitTheirTurn()
                                  .arg(locker.serverConnectionId());
     const int threads = std::max(4, QThread::idealThreadCount());
     QTRY_COMPARE_WITH_TIMEOUT(scalar(sessions).toInt(), threads, kWaitMs);
+
+    const std::unique_ptr<DumpSqlDialog> waiting = std::move(dialogs.back());
+    dialogs.pop_back();
+    waiting->show();
+    auto *cancel = waiting->findChild<QPushButton *>(u"closeButton"_s);
+    cancel->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cancel->text(), u"Close"_s, kWaitMs);
+    const QStringList log = logLines(*waiting);
+    QVERIFY2(log.contains(u"[DMP] Cancelled: the file was not written."_s),
+             qPrintable(log.join(u'\n')));
+    QVERIFY(!log.contains(u"Error: Cannot open file for writing."_s));
+    QCOMPARE(scalar(sessions).toInt(), threads);
+
     QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
     for (const auto &dialog : dialogs) {
         const auto *close = dialog->findChild<QPushButton *>(u"closeButton"_s);
         QTRY_COMPARE_WITH_TIMEOUT(close->text(), u"Close"_s, kWaitMs);
         QVERIFY(scalar(sessions).toInt() <= threads);
     }
-    QCOMPARE(QDir(m_folder.path()).entryList({u"many*.sql"_s}, QDir::Files).size(), kTables);
+    QCOMPARE(QDir(m_folder.path()).entryList({u"many*.sql"_s}, QDir::Files).size(), kTables - 1);
+    QVERIFY(!QFile::exists(m_folder.filePath(u"many%1.sql"_s.arg(kTables - 1))));
 }
 
 QTEST_MAIN(tst_DumpSqlDialog)

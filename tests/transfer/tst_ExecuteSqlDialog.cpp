@@ -1,6 +1,7 @@
 #include "DatabaseBridge.h"
 #include "ExecuteSqlDialog.h"
 #include "JobRunner.h"
+#include "JobRunnerBlockade.h"
 #include "TestDatabase.h"
 
 #include <QCheckBox>
@@ -34,6 +35,7 @@ private slots:
     void failureStopsAndSaysWhatStays();
     void unreadableFile();
     void closingWhileRunningCancels();
+    void cancelledWhileWaitingForAThread();
     void destroyedWhileRunning();
 
 private:
@@ -194,6 +196,30 @@ void tst_ExecuteSqlDialog::closingWhileRunningCancels()
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"0"_s);
     QVERIFY(dialog->close());
     QTRY_VERIFY(dialog.isNull());
+}
+
+// A run cancelled while it waits for a thread of the busy job runner says it was cancelled, not
+// that its file could not be read; nothing ran.
+void tst_ExecuteSqlDialog::cancelledWhileWaitingForAThread()
+{
+    ScratchDatabase db(u"execute"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT)"_s));
+    JobRunnerBlockade blockade;
+    ExecuteSqlDialog dialog(db.name(), &m_bridge, nullptr);
+    QSignalSpy finished(&dialog, &ExecuteSqlDialog::executionFinished);
+    dialog.show();
+    dialog.startExecution(writeScript("INSERT INTO t VALUES (1);\n"));
+    auto *cancel = dialog.findChild<QPushButton *>(u"closeButton"_s);
+    cancel->click();
+    blockade.release();
+    QVERIFY(finished.wait(kWaitMs));
+
+    QCOMPARE(finished.first().first().toBool(), false);
+    const QStringList log = logLines(dialog);
+    QVERIFY2(log.contains(u"[SQL] Cancelled."_s), qPrintable(log.join(u'\n')));
+    QVERIFY(!log.contains(u"Error: Cannot open file for reading."_s));
+    QCOMPARE(cancel->text(), u"Close"_s);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"0"_s);
 }
 
 // The window destroyed with its parent while its job runs: the job is stopped, and nothing it
