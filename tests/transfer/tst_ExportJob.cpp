@@ -24,9 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +55,36 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// A limit on the size of every file this program writes while it lives, as `ulimit -f` sets
+// one: a write past it fails with "File too large" instead of ending the program.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+        : m_signal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        m_set = getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
+        rlimit limited = m_previous;
+        limited.rlim_cur = rlim_t(bytes);
+        m_set = m_set && setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isValid() const { return m_set; }
+
+private:
+    void (*m_signal)(int);
+    rlimit m_previous{};
+    bool m_set = false;
+};
 
 } // namespace
 
@@ -79,6 +113,9 @@ private slots:
     void cancelAndKillLeaveTheOldFile();
     void fullDiskSaysSo_data();
     void fullDiskSaysSo();
+    void fileSizeLimitSaysSo_data();
+    void fileSizeLimitSaysSo();
+    void xlsxSheetCutWhileAssembledFails();
 
 private:
     struct Run
@@ -639,6 +676,66 @@ void tst_ExportJob::fullDiskSaysSo()
         QVERIFY2(done.outcome.counts.rows < kRows / 2,
                  qPrintable(QString::number(done.outcome.counts.rows)));
     QCOMPARE(disk.files(), QStringList());
+}
+
+void tst_ExportJob::fileSizeLimitSaysSo_data()
+{
+    fullDiskSaysSo_data();
+}
+
+// Under a limit on the size of files, every format fails with what the system said and leaves
+// the older file as it was.
+void tst_ExportJob::fileSizeLimitSaysSo()
+{
+    QFETCH(ExportFormat, format);
+    QTemporaryDir folder;
+    ExportRequest request =
+        queryRequest(u"SELECT seq, CONCAT('row ', seq) AS label FROM seq_1_to_200000"_s,
+                     {u"seq"_s, u"label"_s}, format);
+    request.filePath = folder.filePath(u"export"_s);
+    QVERIFY(writeFile(request.filePath, "old"));
+    Run done;
+    {
+        const FileSizeLimit limit(256 * 1024);
+        QVERIFY(limit.isValid());
+        done = run(request);
+    }
+    QVERIFY(done.outcome.isFailed());
+    // "File too large", in the language of the system's messages.
+    QVERIFY2(done.outcome.error.startsWith(u"Cannot write the file."_s) &&
+                 done.outcome.error.contains(qt_error_string(EFBIG)),
+             qPrintable(done.outcome.error));
+    QCOMPARE(done.file, "old"_ba);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"export"_s});
+}
+
+// The library copies the sheet once more while it puts the workbook together, and says nothing
+// when that copy is cut short: the export must find out itself.
+void tst_ExportJob::xlsxSheetCutWhileAssembledFails()
+{
+    QTemporaryDir folder;
+    ExportRequest request = queryRequest(u"SELECT seq, REPEAT('x', 50) AS pad FROM seq_1_to_1000"_s,
+                                         {u"seq"_s, u"pad"_s}, ExportFormat::Xlsx);
+    const Run whole = run(request);
+    QVERIFY2(whole.outcome.isDone(), qPrintable(whole.outcome.error));
+    const XlsxReadBack book = readXlsx(request.filePath);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QVERIFY(book.sheetBytes > 16 * 1024);
+
+    // Room for the sheet's rows, but not for the end of its XML.
+    request.filePath = folder.filePath(u"export"_s);
+    QVERIFY(writeFile(request.filePath, "old"));
+    Run done;
+    {
+        const FileSizeLimit limit(book.sheetBytes - 40);
+        QVERIFY(limit.isValid());
+        done = run(request);
+    }
+    QVERIFY(done.outcome.isFailed());
+    QVERIFY2(done.outcome.error.startsWith(u"Cannot write the file."_s),
+             qPrintable(done.outcome.error));
+    QCOMPARE(done.file, "old"_ba);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"export"_s});
 }
 
 QTEST_MAIN(tst_ExportJob)
