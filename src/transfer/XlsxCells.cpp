@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -29,22 +30,14 @@ int digitsAt(const char *text, int count)
     return value;
 }
 
-// ".123..." after whole seconds: the fraction, or -1 when the text is anything else.
-double fractionAt(const char *text, quint64 length)
+// Whether the text after whole seconds is nothing or a fraction of a second (".123...").
+bool isFractionOrNothing(const char *text, quint64 length)
 {
     if (length == 0)
-        return 0;
+        return true;
     if (text[0] != '.' || length == 1)
-        return -1;
-    double fraction = 0;
-    double scale = 0.1;
-    for (quint64 i = 1; i < length; ++i) {
-        if (!isDigit(text[i]))
-            return -1;
-        fraction += (text[i] - '0') * scale;
-        scale /= 10;
-    }
-    return fraction;
+        return false;
+    return std::all_of(text + 1, text + length, isDigit);
 }
 
 // "hh:mm:ss" at `text` (exactly eight characters), seconds without their fraction.
@@ -170,15 +163,37 @@ bool fitsASpreadsheet(double value)
     return value == 0 || (magnitude <= kLargest && magnitude >= DBL_MIN);
 }
 
-// A number cell, or a text cell when the text is no number a spreadsheet holds or, with
-// `exactOnly`, has more digits than a spreadsheet keeps.
+// Whether the shortest text that reads back as `value` has at most the 15 significant digits a
+// spreadsheet keeps of a number.
+bool valueKeepsItsDigits(double value)
+{
+    constexpr std::ptrdiff_t kKeptDigits = 15;
+    std::array<char, 32> text{};
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
+    const char *start = text.data();
+    const char *mantissaEnd = std::find(start, static_cast<const char *>(written.ptr), 'e');
+    return std::count_if(start, mantissaEnd, isDigit) <= kKeptDigits;
+}
+
+// Which numbers of a column a spreadsheet would change, and so are written as text.
+enum class Digits {
+    AlwaysKept, // INT and smaller: a spreadsheet holds every one of them
+    OfTheText,  // BIGINT and DECIMAL: more than 15 significant digits in the server's text
+    OfTheValue, // FLOAT and DOUBLE: more than 15 in the shortest text of the value
+};
+
+// A number cell, or a text cell when the text is no number a spreadsheet holds or has more
+// digits than a spreadsheet keeps.
 lxw_error writeNumberOrText(lxw_worksheet *sheet, int row, int column, const char *data,
-                            unsigned long length, bool exactOnly, std::atomic<int> *truncatedCells)
+                            unsigned long length, Digits digits, std::atomic<int> *truncatedCells)
 {
     double value = 0;
     const QByteArrayView text(data, static_cast<qsizetype>(length));
-    if ((!exactOnly || excelNumberTextIsExact(text)) && parseNumber(data, length, value) &&
-        fitsASpreadsheet(value))
+    const bool number = (digits != Digits::OfTheText || excelNumberTextIsExact(text)) &&
+                        parseNumber(data, length, value) && fitsASpreadsheet(value) &&
+                        (digits != Digits::OfTheValue || valueKeepsItsDigits(value));
+    if (number)
         return worksheet_write_number(sheet, row, column, value, nullptr);
     return writeText(sheet, row, column, data, length, truncatedCells);
 }
@@ -213,15 +228,11 @@ bool rawCStrToLxwDatetime(const char *text, quint64 length, lxw_datetime &out)
     int hour = 0;
     int minute = 0;
     int second = 0;
-    double fraction = 0;
-    if (length > 10) {
-        if (length < 19 || text[10] != ' ' || !readClock(text + 11, hour, minute, second))
-            return false;
-        fraction = fractionAt(text + 19, length - 19);
-        if (fraction < 0)
-            return false;
-    }
-    out = {year, month, day, hour, minute, second + fraction};
+    if (length > 10 &&
+        (length < 19 || text[10] != ' ' || !readClock(text + 11, hour, minute, second) ||
+         !isFractionOrNothing(text + 19, length - 19)))
+        return false;
+    out = {year, month, day, hour, minute, double(second)};
     return true;
 }
 
@@ -230,13 +241,11 @@ bool rawCStrToLxwTime(const char *text, quint64 length, lxw_datetime &out)
     int hour = 0;
     int minute = 0;
     int second = 0;
-    if (!text || length < 8 || !readClock(text, hour, minute, second))
-        return false;
-    const double fraction = fractionAt(text + 8, length - 8);
-    if (fraction < 0)
+    if (!text || length < 8 || !readClock(text, hour, minute, second) ||
+        !isFractionOrNothing(text + 8, length - 8))
         return false;
     // Year, month and day 0: a time of day without a date.
-    out = {0, 0, 0, hour, minute, second + fraction};
+    out = {0, 0, 0, hour, minute, double(second)};
     return true;
 }
 
@@ -304,7 +313,7 @@ lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char
         if (kind == ExcelExportColumnKind::Bit && length <= 8) {
             const QByteArray digits = bitValueText(data, length);
             return writeNumberOrText(sheet, row, column, digits.constData(),
-                                     static_cast<unsigned long>(digits.size()), true,
+                                     static_cast<unsigned long>(digits.size()), Digits::OfTheText,
                                      truncatedCells);
         }
         const QByteArray hex = hexText(data, length);
@@ -326,12 +335,16 @@ lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char
             return worksheet_write_datetime(sheet, row, column, &when, formats.time);
         break;
     case ExcelExportColumnKind::Integer:
-    case ExcelExportColumnKind::Real:
     case ExcelExportColumnKind::Bit:
-        return writeNumberOrText(sheet, row, column, data, length, false, truncatedCells);
+        return writeNumberOrText(sheet, row, column, data, length, Digits::AlwaysKept,
+                                 truncatedCells);
+    case ExcelExportColumnKind::Real:
+        return writeNumberOrText(sheet, row, column, data, length, Digits::OfTheValue,
+                                 truncatedCells);
     case ExcelExportColumnKind::BigInteger:
     case ExcelExportColumnKind::Decimal:
-        return writeNumberOrText(sheet, row, column, data, length, true, truncatedCells);
+        return writeNumberOrText(sheet, row, column, data, length, Digits::OfTheText,
+                                 truncatedCells);
     case ExcelExportColumnKind::Text:
         break;
     }

@@ -31,12 +31,13 @@ inline constexpr qsizetype kXlsxMaxCellChars = 32767;
 QString excelSheetNameFromTable(const QString &table);
 
 // Reads "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" or the same with a fraction of a second, as the
-// server writes DATE, DATETIME and TIMESTAMP values. False for anything else, for a date that
-// is not in the calendar (the zero date among them) and for a date before 1900, which a
-// spreadsheet cannot hold.
+// server writes DATE, DATETIME and TIMESTAMP values; the fraction is left out, so that no value
+// rounds up into the next second (or past the last day a spreadsheet holds). False for anything
+// else, for a date that is not in the calendar (the zero date among them) and for a date before
+// 1900, which a spreadsheet cannot hold.
 bool rawCStrToLxwDatetime(const char *text, quint64 length, lxw_datetime &out);
-// Reads a TIME value ("hh:mm:ss", with a fraction of a second or not) as a time of day: false
-// for a negative time and for one of a day or more, which are no time of day.
+// Reads a TIME value ("hh:mm:ss", with a fraction of a second or not, which is left out) as a
+// time of day: false for a negative time and for one of a day or more, which are no time of day.
 bool rawCStrToLxwTime(const char *text, quint64 length, lxw_datetime &out);
 
 // Whether the bytes at `pos` may not stand in XML text: a control character other than tab, line

@@ -1,20 +1,35 @@
 #include "XlsxExportWriter.h"
 
 #include "XlsxCells.h"
+#include "XlsxSheetCheck.h"
 
 #include <QDir>
 #include <QIODevice>
 
+#include <cerrno>
+#include <cstdio>
 #include <locale.h>
 
 namespace {
 
 constexpr qint64 kCopyChunk = 1 << 20;
+// The library's name for the workbook's one worksheet.
+const QByteArray kSheetMember = QByteArrayLiteral("xl/worksheets/sheet1.xml");
 
 QString workbookError(int result)
 {
     return QStringLiteral("Cannot write the workbook: %1")
         .arg(QString::fromUtf8(lxw_strerror(lxw_error(result))));
+}
+
+// The system's text for `error` in the program's language: the writer's thread is in the C
+// locale, whose messages are English.
+QString systemMessage(int error)
+{
+    const locale_t own = uselocale(LC_GLOBAL_LOCALE);
+    const QString message = qt_error_string(error);
+    uselocale(own);
+    return message;
 }
 
 } // namespace
@@ -129,16 +144,37 @@ bool XlsxExportWriter::writeRow(const ExportCell *cells)
             return false;
     }
     ++m_row;
-    return true;
+    return checkSheetFile();
 }
 
 bool XlsxExportWriter::finish()
 {
+    if (!flushSheetFile())
+        return false;
     // Most of an export's time goes here: the library assembles and compresses the file.
     const lxw_error closed = workbook_close(std::exchange(m_workbook->book, nullptr));
     if (closed != LXW_NO_ERROR)
         return fail(workbookError(closed));
+    if (const XlsxSheetCheck sheet = checkXlsxSheetIsWhole(m_file.fileName(), kSheetMember);
+        !sheet.ok())
+        return fail(cannotWriteText(sheet.error));
     return copyWorkbook();
+}
+
+bool XlsxExportWriter::checkSheetFile()
+{
+    // The library writes the rows into this file and does not look at how that went.
+    FILE *rows = m_workbook->sheet->optimize_tmpfile;
+    return !rows || !std::ferror(rows) || fail(cannotWriteText(systemMessage(errno)));
+}
+
+bool XlsxExportWriter::flushSheetFile()
+{
+    // The last row waits in memory until the workbook is closed, and the file's buffer with it.
+    lxw_worksheet_write_single_row(m_workbook->sheet);
+    if (FILE *rows = m_workbook->sheet->optimize_tmpfile)
+        std::fflush(rows);
+    return checkSheetFile();
 }
 
 bool XlsxExportWriter::checkWrite(int result)

@@ -14,10 +14,11 @@ struct XlsxWorkbook;
 // The XLSX file of an export: one worksheet named after the table, the column titles in its
 // first row when wanted, then one row per result row, each cell written from the server's bytes
 // (XlsxCells.h). The workbook is built in libxlsxwriter's constant-memory mode in a temporary
-// file, and finish() copies it to the device once it is complete; a writer destroyed before
-// leaves nothing behind. Made, used and destroyed on one thread: the library writes numbers with
-// the C library's formatting, so the writer sets that thread's numbers to the C locale for its
-// lifetime.
+// file, and finish() copies it to the device once it is complete and its sheet whole; a writer
+// destroyed before leaves nothing behind. Every write is checked, the library's own temporary
+// files included: a failed one fails the writer. Made, used and destroyed on one thread: the
+// library writes numbers with the C library's formatting, so the writer sets that thread's numbers
+// to the C locale for its lifetime.
 class XlsxExportWriter final : public ExportWriter
 {
 public:
@@ -34,6 +35,10 @@ public:
 
 private:
     [[nodiscard]] bool checkWrite(int result);
+    // Whether the rows reached the sheet's temporary file; the system's reason if not.
+    [[nodiscard]] bool checkSheetFile();
+    // Writes the rows still held in memory into that file, and checks it.
+    [[nodiscard]] bool flushSheetFile();
     [[nodiscard]] bool copyWorkbook();
 
     std::unique_ptr<CNumbersScope> m_cNumbers; // first: in force while the workbook is written

@@ -45,6 +45,7 @@ XlsxReadBack readXlsx(const QString &path)
     for (const QJsonValue &sheet : document.value(QStringLiteral("sheets")).toArray())
         read.sheets.append(sheet.toString());
     read.rows = document.value(QStringLiteral("rows")).toInt();
+    read.sheetBytes = document.value(QStringLiteral("sheetBytes")).toInteger();
     read.cells = document.value(QStringLiteral("cells")).toObject();
     return read;
 }

@@ -10,7 +10,8 @@ struct XlsxReadBack
 {
     QString error; // empty when the workbook was read
     QStringList sheets;
-    int rows = 0; // of the first sheet
+    int rows = 0;          // of the first sheet
+    qint64 sheetBytes = 0; // the size of the first sheet's XML in the package
     QJsonObject cells;
 
     // A cell of the first sheet as "type:value" ("n:12.5", "s:text", "d:2024-03-05T00:00:00",

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Prints a workbook as JSON, as a spreadsheet program reads it: every sheet's name, and every
 non-empty cell of the first sheet with its type ("n" number, "s" text, "d" date and time,
-"t" time of day), its value and its number format."""
+"t" time of day), its value and its number format; and the size of the first sheet's XML."""
 import datetime
 import json
 import math
 import sys
+import zipfile
 
 import openpyxl
 
@@ -33,7 +34,10 @@ def main(path):
         for cell in row:
             if cell.value is not None:
                 cells[cell.coordinate] = cell_json(cell)
-    json.dump({"sheets": book.sheetnames, "rows": sheet.max_row, "cells": cells}, sys.stdout)
+    with zipfile.ZipFile(path) as package:
+        sheet_bytes = package.getinfo("xl/worksheets/sheet1.xml").file_size
+    json.dump({"sheets": book.sheetnames, "rows": sheet.max_row, "cells": cells,
+               "sheetBytes": sheet_bytes}, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -24,9 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +56,36 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A limit on the size of every file this program writes while it lives, as `ulimit -f` sets
+// one: a write past it fails with "File too large" instead of ending the program.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+        : m_signal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        m_set = getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
+        rlimit limited = m_previous;
+        limited.rlim_cur = rlim_t(bytes);
+        m_set = m_set && setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isValid() const { return m_set; }
+
+private:
+    void (*m_signal)(int);
+    rlimit m_previous{};
+    bool m_set = false;
+};
+
 } // namespace
 
 class tst_ExportJob : public QObject
@@ -68,6 +102,7 @@ private slots:
     void valueTableExportsWhole();
     void xlsxCellsReadBack();
     void xlsxOfAQueryIsText();
+    void xlsxKeepsEveryValue();
     void queryRowsInItsOrder_data();
     void queryRowsInItsOrder();
     void queryThatIsNoQueryIsRefused_data();
@@ -78,6 +113,9 @@ private slots:
     void cancelAndKillLeaveTheOldFile();
     void fullDiskSaysSo_data();
     void fullDiskSaysSo();
+    void fileSizeLimitSaysSo_data();
+    void fileSizeLimitSaysSo();
+    void xlsxSheetCutWhileAssembledFails();
 
 private:
     struct Run
@@ -131,6 +169,19 @@ INSERT INTO digits VALUES (16777216, 0.1e0 + 0.2e0, 18446744073709551615,
   '2024-03-05 14:07:09', '-838:59:59', X'00FF'),
   (123456.789, -1e308, 0, -0.000000000000000000000000000001, 0, b'0', 1901,
   '1000-01-01 00:00:00', '12:34:56.789', X'');
+)"_s));
+    // Values a spreadsheet could not hold as they are: doubles of more than 15 digits, and
+    // fractions of a second that rounded up would reach the next second or day.
+    QVERIFY(m_db->exec(uR"(
+CREATE TABLE precise (id INT, d DOUBLE, dt DATETIME(6), t TIME(2));
+INSERT INTO precise VALUES
+  (1, 1.2345678901234567e19, '9999-12-31 23:59:59.999999', '23:59:59.95'),
+  (2, -2.2250738585072014e-308, '2024-03-05 14:07:09.6', '14:07:09.6'),
+  (3, 0.30000000000000004, NULL, NULL),
+  (4, 1.234567890123456e15, NULL, NULL),
+  (5, 123456789012345, NULL, NULL),
+  (6, 0.1, NULL, NULL),
+  (7, -1e-300, NULL, NULL);
 )"_s));
     // Stored at 07:00 UTC, written in a session five hours ahead of it.
     QVERIFY(m_db->exec(uR"(SET SESSION time_zone = '+05:00';
@@ -381,9 +432,9 @@ void tst_ExportJob::xlsxCellsReadBack()
     QCOMPARE(book.cell(u"R1"_s), u"s:yr"_s);
     const QList<std::pair<QString, QString>> cells = {
         {u"A2"_s, u"d:2024-03-05T00:00:00"_s},
-        {u"B2"_s, u"d:2024-03-05T14:07:09.500000"_s},
+        {u"B2"_s, u"d:2024-03-05T14:07:09"_s},
         {u"C2"_s, u"s:0000-00-00 00:00:00"_s},
-        {u"D2"_s, u"t:12:34:56.789000"_s},
+        {u"D2"_s, u"t:12:34:56"_s},
         {u"E2"_s, u"s:-838:59:59"_s},
         {u"F2"_s, u"s:12345678901234567890.123456789012345678901234567890"_s},
         {u"G2"_s, u"n:12.5"_s},
@@ -419,6 +470,34 @@ void tst_ExportJob::xlsxOfAQueryIsText()
     QCOMPARE((QStringList{book.cell(u"A1"_s), book.cell(u"B1"_s), book.cell(u"A2"_s),
                           book.cell(u"B2"_s)}),
              (QStringList{u"s:id"_s, u"s:note"_s, u"s:2"_s, u"s:b"_s}));
+}
+
+// A spreadsheet keeps 15 digits of a number: a double that needs more is written as its text.
+// Fractions of a second are left out, so that no date or time rounds up past its second.
+void tst_ExportJob::xlsxKeepsEveryValue()
+{
+    const ExportRequest request =
+        tableRequest(u"precise"_s, {u"id"_s, u"d"_s, u"dt"_s, u"t"_s}, ExportFormat::Xlsx);
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    const XlsxReadBack book = readXlsx(request.filePath);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    const QList<std::pair<QString, QString>> cells = {
+        {u"B2"_s, u"s:1.2345678901234567e19"_s},
+        {u"C2"_s, u"d:9999-12-31T23:59:59"_s},
+        {u"D2"_s, u"t:23:59:59"_s},
+        {u"B3"_s, u"s:-2.2250738585072014e-308"_s},
+        {u"C3"_s, u"d:2024-03-05T14:07:09"_s},
+        {u"D3"_s, u"t:14:07:09"_s},
+        {u"B4"_s, u"s:0.30000000000000004"_s},
+        {u"B5"_s, u"s:1.234567890123456e15"_s},
+        {u"B6"_s, u"n:123456789012345"_s},
+        {u"B7"_s, u"n:0.1"_s},
+        {u"B8"_s, u"n:-1e-300"_s},
+    };
+    for (const auto &[coordinate, expected] : cells)
+        QVERIFY2(book.cell(coordinate) == expected,
+                 qPrintable(coordinate + u": "_s + book.cell(coordinate)));
 }
 
 void tst_ExportJob::queryRowsInItsOrder_data()
@@ -597,6 +676,66 @@ void tst_ExportJob::fullDiskSaysSo()
         QVERIFY2(done.outcome.counts.rows < kRows / 2,
                  qPrintable(QString::number(done.outcome.counts.rows)));
     QCOMPARE(disk.files(), QStringList());
+}
+
+void tst_ExportJob::fileSizeLimitSaysSo_data()
+{
+    fullDiskSaysSo_data();
+}
+
+// Under a limit on the size of files, every format fails with what the system said and leaves
+// the older file as it was.
+void tst_ExportJob::fileSizeLimitSaysSo()
+{
+    QFETCH(ExportFormat, format);
+    QTemporaryDir folder;
+    ExportRequest request =
+        queryRequest(u"SELECT seq, CONCAT('row ', seq) AS label FROM seq_1_to_200000"_s,
+                     {u"seq"_s, u"label"_s}, format);
+    request.filePath = folder.filePath(u"export"_s);
+    QVERIFY(writeFile(request.filePath, "old"));
+    Run done;
+    {
+        const FileSizeLimit limit(256 * 1024);
+        QVERIFY(limit.isValid());
+        done = run(request);
+    }
+    QVERIFY(done.outcome.isFailed());
+    // "File too large", in the language of the system's messages.
+    QVERIFY2(done.outcome.error.startsWith(u"Cannot write the file."_s) &&
+                 done.outcome.error.contains(qt_error_string(EFBIG)),
+             qPrintable(done.outcome.error));
+    QCOMPARE(done.file, "old"_ba);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"export"_s});
+}
+
+// The library copies the sheet once more while it puts the workbook together, and says nothing
+// when that copy is cut short: the export must find out itself.
+void tst_ExportJob::xlsxSheetCutWhileAssembledFails()
+{
+    QTemporaryDir folder;
+    ExportRequest request = queryRequest(u"SELECT seq, REPEAT('x', 50) AS pad FROM seq_1_to_1000"_s,
+                                         {u"seq"_s, u"pad"_s}, ExportFormat::Xlsx);
+    const Run whole = run(request);
+    QVERIFY2(whole.outcome.isDone(), qPrintable(whole.outcome.error));
+    const XlsxReadBack book = readXlsx(request.filePath);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QVERIFY(book.sheetBytes > 16 * 1024);
+
+    // Room for the sheet's rows, but not for the end of its XML.
+    request.filePath = folder.filePath(u"export"_s);
+    QVERIFY(writeFile(request.filePath, "old"));
+    Run done;
+    {
+        const FileSizeLimit limit(book.sheetBytes - 40);
+        QVERIFY(limit.isValid());
+        done = run(request);
+    }
+    QVERIFY(done.outcome.isFailed());
+    QVERIFY2(done.outcome.error.startsWith(u"Cannot write the file."_s),
+             qPrintable(done.outcome.error));
+    QCOMPARE(done.file, "old"_ba);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"export"_s});
 }
 
 QTEST_MAIN(tst_ExportJob)

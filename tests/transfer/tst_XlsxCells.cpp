@@ -54,8 +54,12 @@ void tst_XlsxCells::dateTimes_data()
     QTest::newRow("date") << "2024-03-05"_ba << true << QList<double>{2024, 3, 5, 0, 0, 0};
     QTest::newRow("date_time") << "2024-03-05 14:07:09"_ba << true
                                << QList<double>{2024, 3, 5, 14, 7, 9};
-    QTest::newRow("fraction_kept")
-        << "2024-03-05 14:07:09.5"_ba << true << QList<double>{2024, 3, 5, 14, 7, 9.5};
+    // A fraction of a second is left out: rounded up, the last moment of 9999 is no date.
+    QTest::newRow("fraction_left_out")
+        << "2024-03-05 14:07:09.6"_ba << true << QList<double>{2024, 3, 5, 14, 7, 9};
+    QTest::newRow("last_moment") << "9999-12-31 23:59:59.999999"_ba << true
+                                 << QList<double>{9999, 12, 31, 23, 59, 59};
+    QTest::newRow("bad_fraction") << "2024-03-05 14:07:09.x"_ba << false << QList<double>{};
     QTest::newRow("zero_date_time") << "0000-00-00 00:00:00"_ba << false << QList<double>{};
     QTest::newRow("zero_month") << "2024-00-05"_ba << false << QList<double>{};
     QTest::newRow("not_in_calendar") << "2023-02-29"_ba << false << QList<double>{};
@@ -89,7 +93,7 @@ void tst_XlsxCells::times_data()
     QTest::addColumn<QList<double>>("clock"); // hour, minute, second
 
     QTest::newRow("time") << "08:15:00"_ba << true << QList<double>{8, 15, 0};
-    QTest::newRow("fraction") << "12:34:56.789"_ba << true << QList<double>{12, 34, 56.789};
+    QTest::newRow("fraction_left_out") << "23:59:59.95"_ba << true << QList<double>{23, 59, 59};
     QTest::newRow("negative") << "-01:00:00"_ba << false << QList<double>{};
     QTest::newRow("a_day_or_more") << "24:00:00"_ba << false << QList<double>{};
     QTest::newRow("beyond_a_day") << "838:59:59"_ba << false << QList<double>{};
@@ -108,7 +112,7 @@ void tst_XlsxCells::times()
     QCOMPARE((QList<int>{when.year, when.month, when.day}), (QList<int>{0, 0, 0}));
     QCOMPARE(double(when.hour), clock[0]);
     QCOMPARE(double(when.min), clock[1]);
-    QVERIFY(qAbs(when.sec - clock[2]) < 1e-9);
+    QCOMPARE(when.sec, clock[2]);
 }
 
 void tst_XlsxCells::xmlCleaning_data()
