@@ -5,7 +5,8 @@
 #   test-mariadb.sh stop DIR    stops it and removes DIR
 # Accounts: $VADREL_TEST_DB_USER / $VADREL_TEST_DB_PASSWORD (all privileges) over TCP.
 # $VADREL_TEST_DB_BUFFER_POOL sets the InnoDB buffer pool (default 128M; benchmarks want their
-# tables to fit).
+# tables to fit). $VADREL_TEST_DB_TIME_ZONE, when set, is the server's default time zone (else
+# the system's).
 set -euo pipefail
 cmd=$1
 DIR=$(realpath -m "$2")
@@ -13,6 +14,8 @@ DBU=${VADREL_TEST_DB_USER:-vadrel}
 PW=${VADREL_TEST_DB_PASSWORD:-vadrel-Test-pw1}
 as_user=()
 [ "$(id -u)" = 0 ] && as_user=(--user=root) # mariadbd refuses to run as root without it
+zone=()
+[ -n "${VADREL_TEST_DB_TIME_ZONE:-}" ] && zone=(--default-time-zone="$VADREL_TEST_DB_TIME_ZONE")
 
 free_port() {
     /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -49,7 +52,7 @@ SQL
         --port="$PORT" --bind-address=127.0.0.1 --skip-name-resolve \
         --innodb-buffer-pool-size="${VADREL_TEST_DB_BUFFER_POOL:-128M}" --innodb-log-file-size=64M --innodb-flush-log-at-trx-commit=2 \
         --max-connections=500 --max-allowed-packet=64M \
-        --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+        --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci "${zone[@]}" \
         </dev/null >/dev/null 2>&1 &
     echo $! >"$DIR/launcher.pid"
     for i in $(seq 1 300); do

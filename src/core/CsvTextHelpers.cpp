@@ -53,10 +53,10 @@ QChar detectCsvDelimiterFromSample(const QList<QString> &lines)
     int commas = 0;
     int semicolons = 0;
     int tabs = 0;
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        if (n == 0 && isCsvSepDirectiveLine(lines[n]))
+    for (const QString &sampleLine : lines) {
+        if (isCsvSepDirectiveLine(sampleLine))
             continue;
-        const QString line = stripCsvLineBom(lines[n]);
+        const QString line = stripCsvLineBom(sampleLine);
         bool inQuotes = false;
         for (qsizetype i = 0; i < line.size(); ++i) {
             const QChar c = line[i];

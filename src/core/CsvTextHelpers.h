@@ -6,13 +6,12 @@
 
 // Reading delimited text files.
 //
-// Reading a file: pass every line through stripCsvLineBom. Skip the first line when
-// isCsvSepDirectiveLine accepts it (spreadsheet programs write the directive only there; a later
-// line that starts with "sep=" is data), and skip lines that are blank outside an open quoted
-// field. Hand every other line to parseCsvLineIntoFields with one record state (fields, inQuotes,
-// field) that starts empty/false/empty. When inQuotes is false afterwards, fields holds a whole
+// Reading a file: pass every line through stripCsvLineBom. Outside an open quoted field, skip
+// lines that are blank and lines that isCsvSepDirectiveLine accepts, wherever they stand. Hand
+// every other line to parseCsvLineIntoFields with one record state (fields, inQuotes, field)
+// that starts empty/false/empty. When inQuotes is false afterwards, fields holds a whole
 // record; take it and clear the list. While inQuotes stays true the record goes on in the next
-// line.
+// line (and blank and directive lines are then part of the field).
 
 // The line without one leading U+FEFF.
 QString stripCsvLineBom(QString line);
@@ -30,8 +29,7 @@ QChar defaultCsvListSeparator();
 
 // Guesses comma, semicolon or tab from the first lines of a file by counting each outside double
 // quotes. Ties between semicolon and another go to the semicolon; a tab must outnumber both;
-// a sample without delimiters gives a comma. A "sep=" directive is honoured as a line to skip
-// only when it is the sample's first line.
+// a sample without delimiters gives a comma. "sep=" directive lines are not counted.
 QChar detectCsvDelimiterFromSample(const QList<QString> &lines);
 
 // Splits one line into the fields of the current record with double-quote rules. A quoted part

@@ -6,7 +6,7 @@
 struct QueryResult;
 
 // Reading a table's rows as text that is to be inserted again (a dump, a backup, a copy of
-// tables, an export meant for re-import), so that every value arrives unchanged:
+// tables), so that every value arrives unchanged:
 //
 //     // on the job's own connection (JobContext::openConnection), which never reconnects
 //     server->executeUpdateResultSync(rowReadingSessionStatement(), {});
@@ -17,7 +17,9 @@ struct QueryResult;
 //
 // - TIMESTAMPs are read in UTC, and whatever writes them back does so in UTC (a dump file sets
 //   its session's zone with writeDumpTimeZoneUtc), so neither the zone of the server or of the
-//   session that replays them nor a daylight-saving hour moves them;
+//   session that replays them nor a daylight-saving hour moves them. (CSV, JSON and XLSX files
+//   say nothing of a zone: their exports and imports keep the server's default zone, in which
+//   the data grid shows the values, and do not use rowReadingSessionStatement.)
 // - FLOAT columns are read as doubles: the server prints a FLOAT with 6 significant digits
 //   (16777216 as 16777200, 123456.789 as 123457), while the double of a float prints all the
 //   digits it holds (16777216, 123456.7890625), which read back as the same float;

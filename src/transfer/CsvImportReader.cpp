@@ -19,6 +19,16 @@ bool isNullField(const QString &field, bool quoted)
     return !quoted && (field.isEmpty() || field.compare("NULL"_L1, Qt::CaseInsensitive) == 0);
 }
 
+// A UTF-16 byte-order mark, or the zero bytes that UTF-16 puts beside every ASCII character of
+// the first line.
+bool looksLikeUtf16(QByteArrayView start)
+{
+    if (start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF"))
+        return true;
+    const qsizetype lineEnd = start.indexOf('\n');
+    return (lineEnd < 0 ? start : start.first(lineEnd)).contains('\0');
+}
+
 } // namespace
 
 CsvRecordReader::CsvRecordReader(QIODevice *device, QChar delimiter)
@@ -70,9 +80,9 @@ CsvRecordReader::Status CsvRecordReader::next()
         QString text = QString::fromUtf8(m_line);
         if (!m_inQuotes) {
             text = stripCsvLineBom(std::move(text));
-            // A spreadsheet program writes its delimiter directive as the first line only; a
-            // later line that starts with "sep=" is data.
-            if (text.trimmed().isEmpty() || (m_lineNumber == 1 && isCsvSepDirectiveLine(text)))
+            // Between records, a delimiter directive is no data wherever it stands (files put
+            // together from several exports carry one per part).
+            if (text.trimmed().isEmpty() || isCsvSepDirectiveLine(text))
                 continue;
             m_recordLine = m_lineNumber;
         }
@@ -132,15 +142,29 @@ QString importCsvStreaming(const QString &path, QChar delimiter, const ImportCol
     }
 }
 
-QList<QString> readCsvHeader(const QString &path, QChar delimiter)
+SourceColumnsResult readCsvHeader(const QString &path, QChar delimiter)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // The header is read on the GUI thread: a quote left open in it must not pull in the file.
+        return {{}, u"Cannot open the file: "_s + file.errorString()};
+    // The start of the file only: a quote left open in the header must not pull in the rest.
     QBuffer start;
     start.setData(file.read(kHeaderBytes));
+    if (looksLikeUtf16(start.data()))
+        return {{}, u"The file is UTF-16 text, not UTF-8. Save it as UTF-8 to import it."_s};
     start.open(QIODevice::ReadOnly);
     CsvRecordReader reader(&start, delimiter.isNull() ? QChar(u',') : delimiter);
-    return reader.next() == CsvRecordReader::Status::Record ? reader.fields() : QList<QString>();
+    switch (reader.next()) {
+    case CsvRecordReader::Status::Record:
+        return {reader.fields(), {}};
+    case CsvRecordReader::Status::End:
+        return {{}, u"The file holds no line with column names."_s};
+    case CsvRecordReader::Status::Error:
+        break;
+    }
+    if (!file.atEnd() && reader.position() >= start.size())
+        return {{},
+                u"The first record of the file does not end within its first megabyte (a "
+                "quoted field left open?)."_s};
+    return {{}, reader.error()};
 }

@@ -58,6 +58,7 @@ private:
 QString importCsvStreaming(const QString &path, QChar delimiter, const ImportColumns &columns,
                            const ImportRowTarget &target);
 
-// The fields of the first record: the source column names. Empty when the file cannot be read
-// or holds no record in its first megabyte.
-QList<QString> readCsvHeader(const QString &path, QChar delimiter);
+// The fields of the first record: the source column names. Fails with the reason when the file
+// cannot be read, is not UTF-8 text (UTF-16 is named as such), holds no record, or its first
+// record does not end within its first megabyte.
+[[nodiscard]] SourceColumnsResult readCsvHeader(const QString &path, QChar delimiter);

@@ -280,10 +280,8 @@ JobOutcome runExport(JobContext &job, const ExportRequest &request, ExportStatus
     // One statement at a time: a query text that holds a second statement is refused.
     if (const StatusResult single = server->setMultiStatementsEnabled(false); !single.ok())
         return job.failed(single.error);
-    // TIMESTAMPs in UTC, as an import of the file reads them.
-    if (const StatusResult utc = server->executeUpdateResultSync(rowReadingSessionStatement(), {});
-        !utc.ok())
-        return job.failed(utc.error);
+    // TIMESTAMPs stay in the server's default zone, as the data grid shows them: the file
+    // carries no zone, and an import reads it in the same one.
 
     // The disk is written on a thread of its own while the rows come in.
     BackgroundWriteDevice device(&file);

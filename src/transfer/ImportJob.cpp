@@ -13,11 +13,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// TIMESTAMP texts are read in UTC, as the exports write them, and a 0 in an AUTO_INCREMENT
-// column stays 0; the server's strict checks stay, so a value the column cannot hold fails the
-// import instead of being cut.
+// A 0 in an AUTO_INCREMENT column stays 0; the server's strict checks stay, so a value the
+// column cannot hold fails the import instead of being cut. The time zone is left as the server
+// gives it to every connection of the user, the data grid's included: a file carries no zone,
+// so a TIMESTAMP text means what the grid would show for it.
 const QString kSessionSettings =
-    u"SET SESSION time_zone = '+00:00', "
+    u"SET SESSION "
     "sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO')"_s;
 
 class ImportRun

@@ -40,8 +40,9 @@ QByteArray importStatementPrefix(const QString &database, const QString &table,
 // nothing: the first failure (a statement the server refuses, a lost connection, a source
 // that cannot be read to its end, a failing converter) stops it, nothing more is sent, and
 // the transaction is rolled back; a cancel does the same. Only a complete source is
-// committed. The connection reads TIMESTAMP values in UTC, as the program's exports write
-// them, and keeps a 0 in an AUTO_INCREMENT column.
+// committed. The connection reads TIMESTAMP values in the server's default zone, the one the
+// data grid shows them in and the program's exports write them in, and keeps a 0 in an
+// AUTO_INCREMENT column.
 //
 // Log lines: "Progress: %1 rows processed..." every 10,000 rows, "Batch Error: " + the
 // server's message, "Error: " + any other failure. Counts: items are the rows read from the

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -35,3 +36,14 @@ struct ImportRowTarget
 
 // What a reader returns when it could not open its file.
 inline const QString kImportCannotOpenInput = QStringLiteral("Cannot open input file.");
+
+// The source column names a file yields, or why it yields none (a sentence to show the user).
+struct SourceColumnsResult
+{
+    QList<QString> names;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+Q_DECLARE_METATYPE(SourceColumnsResult)

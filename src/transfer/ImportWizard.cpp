@@ -377,12 +377,10 @@ void ImportWizard::runDeferredNext(int step, int generation)
         return;
     }
     if (step == Configuration) {
-        if (isExcel()) {
+        if (isExcel())
             fetchExcelHeaders(generation);
-            return;
-        }
-        loadSourceHeaders();
-        mapSourceColumns(generation);
+        else
+            readSourceColumns(generation);
         return;
     }
     advanceFrom(step);
@@ -431,6 +429,8 @@ void ImportWizard::onBackClicked()
     if (step == SelectSource)
         return;
     m_inspector->cancel();
+    if (m_columnsJob)
+        m_columnsJob->cancel();
     stopSpinner();
     if (step == ColumnMapping)
         clearMappingTable();
@@ -505,16 +505,40 @@ QList<QString> ImportWizard::targetNames() const
     return names;
 }
 
-bool ImportWizard::loadSourceHeaders()
+// The columns of a CSV or JSON source, read in the background: a JSON file is read through
+// to find every member name, which takes a while for a large one.
+void ImportWizard::readSourceColumns(int generation)
 {
     m_sourceColumns.clear();
     const QString path = m_pathEdit->text();
-    if (isCsv())
-        m_sourceColumns =
-            readCsvHeader(path, csvDelimiterFromComboIndex(m_delimiterCombo->currentIndex()).at(0));
-    else
-        m_sourceColumns = readJsonHeader(path);
-    return !m_sourceColumns.isEmpty();
+    const bool csv = isCsv();
+    const QChar delimiter = csvDelimiterFromComboIndex(m_delimiterCombo->currentIndex()).at(0);
+    JobHandle *job = JobRunner::instance()->start(
+        u"Read Columns"_s,
+        [path, csv, delimiter](JobContext &context) {
+            return context.done().withReport(
+                csv ? readCsvHeader(path, delimiter)
+                    : readJsonHeader(path, [&context] { return context.isCancelled(); }));
+        },
+        this);
+    m_columnsJob = job;
+    connect(job, &JobHandle::finished, this, [this, job, generation](const JobOutcome &outcome) {
+        job->deleteLater();
+        // Back has set the buttons already, and a later Next waits for a read of its own.
+        if (generation == m_stepGeneration)
+            onSourceColumnsRead(outcome.reportAs<SourceColumnsResult>(), generation);
+    });
+}
+
+void ImportWizard::onSourceColumnsRead(const SourceColumnsResult &columns, int generation)
+{
+    if (!columns.ok()) {
+        stayOnStep();
+        UserPrompts::instance().critical(this, u"Import Error"_s, columns.error);
+        return;
+    }
+    m_sourceColumns = columns.names;
+    mapSourceColumns(generation);
 }
 
 void ImportWizard::fetchExcelSheets(int generation)
@@ -572,12 +596,14 @@ void ImportWizard::onHeadersFetched(const ExcelHeaderListing &headers, int gener
 }
 
 // Leaves "Configuration" for the mapping once the source's columns are known, as soon as the
-// table's are; a source without columns stays, without a message, and a table whose columns
-// could not be read stays with the server's reason.
+// table's are; a source without columns, or a table whose columns could not be read, stays
+// with the reason.
 void ImportWizard::mapSourceColumns(int generation)
 {
     if (m_sourceColumns.isEmpty()) {
         stayOnStep();
+        UserPrompts::instance().critical(this, u"Import Error"_s,
+                                         u"The source holds no column names to import."_s);
         return;
     }
     whenTargetColumnsLoaded([this, generation] {

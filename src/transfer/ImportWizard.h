@@ -30,6 +30,7 @@ class QWidget;
 struct ExcelHeaderListing;
 struct ExcelSheetListing;
 struct JobOutcome;
+struct SourceColumnsResult;
 
 // The dialog that imports a CSV, JSON or Excel file into one existing table, in four steps:
 // "Select Source", "Configuration" (the CSV delimiter or the Excel sheet), "Column Mapping"
@@ -38,8 +39,10 @@ struct JobOutcome;
 // until the job has ended. It ends Accepted through "Done" once an import has run, Rejected
 // when it is closed before.
 //
-// The table's columns are read in the background when the dialog opens; the Excel
-// converter's answers come in the background too, with the spinner on the main button.
+// The table's columns are read in the background when the dialog opens; the source file's
+// column names and the Excel converter's answers come in the background too, with the spinner
+// on the main button. A source that yields no columns keeps the dialog on "Configuration" with
+// a message that says why.
 class ImportWizard final : public QDialog
 {
     Q_OBJECT
@@ -105,7 +108,8 @@ private:
     // Sources and columns
     void loadTableColumns();
     void whenTargetColumnsLoaded(std::function<void()> continuation);
-    bool loadSourceHeaders();
+    void readSourceColumns(int generation);
+    void onSourceColumnsRead(const SourceColumnsResult &columns, int generation);
     void fetchExcelSheets(int generation);
     void onSheetsListed(const ExcelSheetListing &listing, int generation);
     void fetchExcelHeaders(int generation);
@@ -153,5 +157,6 @@ private:
     QString m_interpreter;
     int m_stepGeneration = 0;
     QPointer<JobHandle> m_job;
+    QPointer<JobHandle> m_columnsJob; // reading the source's column names
     QElapsedTimer m_importClock;
 };

@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
 
 QString importJsonNative(const QString &path, const ImportColumns &columns,
                          const ImportRowTarget &target)
@@ -52,16 +55,33 @@ QString importJsonNative(const QString &path, const ImportColumns &columns,
     }
 }
 
-QList<QString> readJsonHeader(const QString &path)
+SourceColumnsResult readJsonHeader(const QString &path, const std::function<bool()> &isCancelled)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return {{}, u"Cannot open the file: "_s + file.errorString()};
     JsonSourceReader reader(&file);
-    QList<QString> names;
-    if (!reader.readArrayStart() || reader.next() != JsonSourceReader::Next::Element ||
-        !reader.readMemberNames(names))
-        return {};
-    names.sort();
-    return names;
+    if (!reader.readArrayStart())
+        return {{}, reader.error()};
+    SourceColumnsResult columns;
+    QSet<QByteArray> seen;
+    const auto collect = [&](const QByteArray &name) {
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            columns.names.append(QString::fromUtf8(name));
+        }
+    };
+    while (true) {
+        const JsonSourceReader::Next next = reader.next();
+        if (next == JsonSourceReader::Next::End)
+            break;
+        if (next == JsonSourceReader::Next::Error || !reader.readMemberNames(collect))
+            return {{}, reader.error()};
+        if (isCancelled && isCancelled())
+            return {{}, u"Cancelled"_s};
+    }
+    if (columns.names.isEmpty())
+        columns.error = u"No element of the JSON array is an object with members: the file "
+                        "holds no column to import."_s;
+    return columns;
 }

@@ -2,8 +2,9 @@
 
 #include "ImportSource.h"
 
-#include <QList>
 #include <QString>
+
+#include <functional>
 
 // The JSON reader of the import: the file is one array whose elements are the rows, each an
 // object whose members are matched to the source columns by exact name. A member the row lacks
@@ -15,6 +16,10 @@
 QString importJsonNative(const QString &path, const ImportColumns &columns,
                          const ImportRowTarget &target);
 
-// The member names of the first element, sorted: the source column names. Empty when the file
-// cannot be read, is no array or its first element is no object.
-QList<QString> readJsonHeader(const QString &path);
+// The source column names: every member name of any element, in the order first met, so that
+// a member that only later rows hold (an export writes no member for NULL) is a column too.
+// Reads the whole file once, keeping the names only; `isCancelled` is asked once per element.
+// Fails with the reason when the file cannot be read, is no array, breaks off or holds no
+// member at all.
+[[nodiscard]] SourceColumnsResult readJsonHeader(const QString &path,
+                                                 const std::function<bool()> &isCancelled = {});

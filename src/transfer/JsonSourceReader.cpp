@@ -207,14 +207,11 @@ bool JsonSourceReader::readRow(const QHash<QByteArray, int> &columns, QList<Impo
     });
 }
 
-bool JsonSourceReader::readMemberNames(QList<QString> &names)
+bool JsonSourceReader::readMemberNames(const std::function<void(const QByteArray &name)> &name)
 {
-    names.clear();
     ImportCell ignored;
-    return readMembers([&](const QByteArray &name) {
-        const QString text = QString::fromUtf8(name);
-        if (!names.contains(text))
-            names.append(text);
+    return readMembers([&](const QByteArray &member) {
+        name(member);
         return readValue(ignored, 1);
     });
 }

@@ -37,9 +37,9 @@ public:
     // their positions), Null where the element lacks the member or is no object. A member that
     // occurs twice counts with its later value.
     bool readRow(const QHash<QByteArray, int> &columns, QList<ImportCell> &row);
-    // The member names of one element in their order, without repeats; none when it is no
-    // object.
-    bool readMemberNames(QList<QString> &names);
+    // Hands the member names of one element to `name`, in their order (a repeated one again);
+    // none when it is no object. The values are checked but not kept.
+    bool readMemberNames(const std::function<void(const QByteArray &name)> &name);
     // One element that is an array of values, a cell each; none when it is no array.
     bool readCells(QList<ImportCell> &cells);
     // Any one value.

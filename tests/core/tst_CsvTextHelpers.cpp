@@ -60,7 +60,8 @@ void TstCsvTextHelpers::detectDelimiter_data()
     QTest::newRow("quote_state_restarts_per_line") << QStringList{"\"open,", "a;b"} << QChar(';');
     QTest::newRow("directive_line_not_counted") << QStringList{"sep=;", "a,b"} << QChar(',');
     QTest::newRow("directive_after_bom") << QStringList{"\xEF\xBB\xBFsep=,", "a;b;c"} << QChar(';');
-    QTest::newRow("sep_later_is_data") << QStringList{"a,b", "sep=;x;y"} << QChar(';');
+    QTest::newRow("later_directive_not_counted")
+        << QStringList{"a;b,c", "sep=,", "d;e,f"} << QChar(';');
 }
 
 void TstCsvTextHelpers::detectDelimiter()

@@ -515,9 +515,10 @@ void tst_ExportJob::queryRowsInItsOrder_data()
         << "\"4\",\r\n\"2\",\"16777216\"\r\n\"1\",\"1.5\"\r\n\"3\",\"3.14\"\r\n"_ba;
     QTest::newRow("trailing_line_comment") << u"SELECT id FROM q WHERE id < 3 -- the first two"_s
                                            << QStringList{u"id"_s} << "\"1\"\r\n\"2\"\r\n"_ba;
-    QTest::newRow("timestamps_in_utc")
-        << u"SELECT ts, @@session.time_zone AS zone FROM tz"_s << QStringList{u"ts"_s, u"zone"_s}
-        << "\"2024-01-01 07:00:00\",\"+00:00\"\r\n"_ba;
+    // TIMESTAMPs as the grid shows them (tst_TransferTimeZone has the values).
+    QTest::newRow("session_in_the_default_zone")
+        << u"SELECT @@session.time_zone = @@global.time_zone AS same FROM tz"_s
+        << QStringList{u"same"_s} << "\"1\"\r\n"_ba;
     QTest::newRow("union") << u"SELECT 1 AS n UNION ALL SELECT 2"_s << QStringList{u"n"_s}
                            << "\"1\"\r\n\"2\"\r\n"_ba;
     QTest::newRow("question_mark_and_percent")

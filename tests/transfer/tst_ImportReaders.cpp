@@ -145,6 +145,7 @@ private slots:
     void jsonRows_data();
     void jsonRows();
     void oneSourceColumnIntoTwoTargets();
+    void headers_data();
     void headers();
     void targetKindsShapeTheLiterals();
     void columnKinds_data();
@@ -181,9 +182,9 @@ void tst_ImportReaders::csvRecords_data()
     QTest::newRow("directive_and_blank_lines_skipped")
         << QByteArray("sep=,\na,b\n\n1,2\n   \n3,4\n") << comma
         << QList<Row>{row({u"1"_s, u"2"_s}), row({u"3"_s, u"4"_s})} << QString();
-    QTest::newRow("later_directive_line_is_data")
-        << QByteArray("a,b\nsep=x,1\n") << comma << QList<Row>{row({u"sep=x"_s, u"1"_s})}
-        << QString();
+    QTest::newRow("directive_between_records_skipped")
+        << QByteArray("a,b\n1,2\nsep=;\n\xEF\xBB\xBF SEP=,\n3,4\n") << comma
+        << QList<Row>{row({u"1"_s, u"2"_s}), row({u"3"_s, u"4"_s})} << QString();
     QTest::newRow("blank_lines_inside_quotes_are_data")
         << QByteArray("a,b\n\"1\n\nsep=;\",2\n") << comma
         << QList<Row>{row({u"1\n\nsep=;"_s, u"2"_s})} << QString();
@@ -315,22 +316,62 @@ void tst_ImportReaders::oneSourceColumnIntoTwoTargets()
              QList<QByteArray>{tupleOf(Row{u"v"_s, u"1"_s, u"v"_s})});
 }
 
+void tst_ImportReaders::headers_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("file"); // null: no file at all
+    QTest::addColumn<QList<QString>>("names");
+    QTest::addColumn<QString>("error");
+
+    const int csv = int(ImportFormat::Csv);
+    const int json = int(ImportFormat::Json);
+    using Names = QList<QString>;
+    QTest::newRow("csv_after_directive_and_mark")
+        << csv << QByteArray("sep=;\n\xEF\xBB\xBF\"x;y\";Order Date\n1;2\n")
+        << Names{u"x;y"_s, u"Order Date"_s} << QString();
+    QTest::newRow("csv_blank") << csv << QByteArray("\n\n") << Names{}
+                               << u"The file holds no line with column names."_s;
+    QTest::newRow("csv_missing") << csv << QByteArray() << Names{} << u"Cannot open the file: "_s;
+    QTest::newRow("csv_utf16_with_mark") << csv
+                                         << QByteArray("\xFF\xFE"
+                                                       "a\0,\0b\0\n\0",
+                                                       10)
+                                         << Names{} << u"UTF-16"_s;
+    QTest::newRow("csv_utf16_without_mark")
+        << csv << QByteArray("\0a\0,\0b\0\n", 8) << Names{} << u"UTF-16"_s;
+    QTest::newRow("csv_latin1") << csv << QByteArray("\xE9t\xE9,b\n1,2\n") << Names{}
+                                << u"Line 1 of the file is not UTF-8 text."_s;
+    // A quote left open in the header does not read the file to its end.
+    QTest::newRow("csv_open_quote") << csv << "\"a,b\n" + QByteArray(3 << 20, 'x') + "\"\n1,2\n"
+                                    << Names{} << u"does not end within its first megabyte"_s;
+    QTest::newRow("json_every_member_in_the_order_first_met")
+        << json << QByteArray(R"([{"b":1,"a":{"z":2},"b":3},{"c":4,"a":5},7,{"d":null}])")
+        << Names{u"b"_s, u"a"_s, u"c"_s, u"d"_s} << QString();
+    QTest::newRow("json_object") << json << QByteArray(R"({"a":1})") << Names{}
+                                 << u"The JSON document is not an array of row objects."_s;
+    QTest::newRow("json_no_object")
+        << json << QByteArray("[5, {}]") << Names{} << u"holds no column to import"_s;
+    QTest::newRow("json_broken_late") << json << QByteArray(R"([{"a":1},{"b":}])") << Names{}
+                                      << u"JSON parse error at offset 14: a value expected"_s;
+    QTest::newRow("json_nested_deeply")
+        << json << "[" + QByteArray(100000, '[') + QByteArray(100000, ']') + "]" << Names{}
+        << u"values nested too deeply"_s;
+}
+
 void tst_ImportReaders::headers()
 {
-    SourceFile csv("sep=;\n\xEF\xBB\xBF\"x;y\";Order Date\n1;2\n");
-    QCOMPARE(readCsvHeader(csv.path(), u';'), (QList<QString>{u"x;y"_s, u"Order Date"_s}));
-    SourceFile blank("\n\n");
-    QCOMPARE(readCsvHeader(blank.path(), u','), QList<QString>());
-    SourceFile json(R"([{"b":1,"a":{"z":2},"b":3},{"c":4}])");
-    QCOMPARE(readJsonHeader(json.path()), (QList<QString>{u"a"_s, u"b"_s}));
-    SourceFile object(R"({"a":1})");
-    QCOMPARE(readJsonHeader(object.path()), QList<QString>());
-    SourceFile number("[5]");
-    QCOMPARE(readJsonHeader(number.path()), QList<QString>());
-    QCOMPARE(readCsvHeader(u"/nonexistent"_s, u','), QList<QString>());
-    // A quote left open in the header does not read the file to its end.
-    SourceFile openQuote("\"a,b\n" + QByteArray(3 << 20, 'x') + "\"\n1,2\n");
-    QCOMPARE(readCsvHeader(openQuote.path(), u','), QList<QString>());
+    QFETCH(int, format);
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QString>, names);
+    QFETCH(QString, error);
+
+    const SourceFile source(file);
+    const QString path = file.isNull() ? u"/nonexistent/source"_s : source.path();
+    const SourceColumnsResult read = ImportFormat(format) == ImportFormat::Csv
+                                         ? readCsvHeader(path, u';')
+                                         : readJsonHeader(path);
+    QCOMPARE(read.names, names);
+    QVERIFY2(error.isEmpty() ? read.ok() : read.error.contains(error), qPrintable(read.error));
 }
 
 void tst_ImportReaders::targetKindsShapeTheLiterals()

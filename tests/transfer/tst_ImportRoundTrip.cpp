@@ -1,10 +1,13 @@
 // What the program exports imports back unchanged: every kind of value of the value tables goes
-// out through the export job into a CSV or JSON file and in again through the import job into
-// an empty copy of its table, which must then hold the same rows.
+// out through the export job into a CSV or JSON file and in again, with the columns the file
+// yields to the wizard, through the import job into an empty copy of its table, which must then
+// hold the same rows.
 #include "ImportFixtures.h"
 
+#include "CsvImportReader.h"
 #include "ExportJob.h"
 #include "ImportJob.h"
+#include "JsonImportReader.h"
 
 #include "DatabaseBridge.h"
 #include "JobContext.h"
@@ -14,6 +17,7 @@
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,7 +130,15 @@ void tst_ImportRoundTrip::exportedTableImportsBack()
     request.table = copy;
     request.format = importFormat;
     request.path = path;
-    request.columns = columns(m_bridge, m_db->name(), copy, names, sameNames);
+    // The source columns as the wizard finds them in the file. The first row is NULL but for
+    // its id, and a JSON export writes no member for NULL.
+    const SourceColumnsResult header = importFormat == ImportFormat::Csv
+                                           ? readCsvHeader(path, request.delimiter)
+                                           : readJsonHeader(path);
+    QVERIFY2(header.ok(), qPrintable(header.error));
+    QCOMPARE(QSet<QString>(header.names.cbegin(), header.names.cend()),
+             QSet<QString>(names.cbegin(), names.cend()));
+    request.columns = columns(m_bridge, m_db->name(), copy, header.names, sameNames);
     QCOMPARE(request.columns.targetNames, names);
 
     const Run run = runImport(request);

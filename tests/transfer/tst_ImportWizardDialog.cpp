@@ -50,6 +50,8 @@ private slots:
     void browseChoosesTheFormat();
     void delimiterIsDetectedOnArrival();
     void sourceFileIsChecked();
+    void unreadableSourceIsSaid_data();
+    void unreadableSourceIsSaid();
     void mappingMatchesAndTypedNames();
     void backCancelsAPendingNext();
     void csvImportToDone();
@@ -190,7 +192,7 @@ void tst_ImportWizardDialog::sourceFileIsChecked()
              QStringList(2, u"Error|Please select a valid source file."_s));
     QCOMPARE(step(*w), 0);
 
-    // A CSV file without a record stays on "Configuration" without a message.
+    // A CSV file without a record stays on "Configuration", and says why.
     w->formatCombo()->setCurrentIndex(1);
     w->pathField()->setText(file(u"blank.csv"_s, "\n\n"));
     goTo(*w, 1);
@@ -198,6 +200,43 @@ void tst_ImportWizardDialog::sourceFileIsChecked()
     QTRY_VERIFY(w->mainButton()->isEnabled());
     QCOMPARE(step(*w), 1);
     QCOMPARE(m_prompts->entries(u"warning"_s).size(), 2);
+    QCOMPARE(m_prompts->entries(u"critical"_s),
+             QStringList{u"Import Error|The file holds no line with column names."_s});
+}
+
+void tst_ImportWizardDialog::unreadableSourceIsSaid_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("json_not_an_array") << int(ImportFormat::Json) << QByteArray(R"({"id": 1})")
+                                       << u"The JSON document is not an array of row objects."_s;
+    QTest::newRow("csv_in_utf16") << int(ImportFormat::Csv)
+                                  << QByteArray("\xFF\xFEi\0d\0\n\0001\0\n\0", 12)
+                                  << u"The file is UTF-16 text, not UTF-8."_s;
+    QTest::newRow("json_nested_deeply")
+        << int(ImportFormat::Json) << "[" + QByteArray(100000, '[') + QByteArray(100000, ']') + "]"
+        << u"values nested too deeply"_s;
+}
+
+void tst_ImportWizardDialog::unreadableSourceIsSaid()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+
+    auto w = wizard();
+    w->formatCombo()->setCurrentIndex(format);
+    w->pathField()->setText(file(u"source"_s, bytes));
+    goTo(*w, 1);
+    w->mainButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->mainButton()->isEnabled(), kWait);
+    QCOMPARE(step(*w), 1);
+    const QStringList errors = m_prompts->entries(u"critical"_s);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(u"Import Error|"_s) && errors.first().contains(reason),
+             qPrintable(errors.first()));
 }
 
 void tst_ImportWizardDialog::mappingMatchesAndTypedNames()

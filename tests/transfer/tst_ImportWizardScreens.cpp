@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -102,6 +103,23 @@ void tst_ImportWizardScreens::everyStep()
         wizard.pathField()->setText(writeFile(dir.filePath(u"customers.xlsx"_s), "x"));
         next(wizard);
         shoot(wizard, u"2-configuration-excel"_s);
+        wizard.backButton()->click();
+
+        // A source that cannot be read: the box says why (drawn here as the program shows it).
+        wizard.formatCombo()->setCurrentIndex(2);
+        wizard.pathField()->setText(writeFile(dir.filePath(u"object.json"_s), R"({"id": 1})"));
+        next(wizard);
+        prompts.log.clear();
+        wizard.mainButton()->click();
+        QTRY_VERIFY(!prompts.entries(u"critical"_s).isEmpty());
+        const QStringList box = prompts.entries(u"critical"_s).first().split(u'|');
+        QMessageBox refusal(QMessageBox::Critical, box.first(), box.last(), QMessageBox::Ok,
+                            &wizard);
+        refusal.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&refusal));
+        QVERIFY(refusal.grab().save(m_folder + u"/import-2-refused-box-%1.png"_s.arg(m_theme)));
+        refusal.close();
+        shoot(wizard, u"2-refused"_s);
         wizard.backButton()->click();
 
         // CSV: the delimiter, the mapping, the import and its end.
