@@ -12,7 +12,8 @@ packages=(
     libmariadb-dev libxlsxwriter-dev
     mariadb-server-core mariadb-client-core
     openssh-server openssh-client
-    python3 python3-openpyxl
+    python3 python3-openpyxl python3-xlrd # the Excel converter: .xlsx and .xls workbooks
+    python3-xlwt # tests: makes .xls workbooks
     locales # the sources localedef builds a decimal-comma locale from for the export tests
     xvfb xauth
     mariadb-client bc # bench/run.sh: the mariadb-dump reference and its arithmetic

@@ -346,24 +346,35 @@ void ExportDialog::loadColumns()
                 result = session.query(QStringLiteral("USE ") + quoteName(database));
             return result.error.isEmpty() ? session.query(statement) : result;
         });
+    m_columnsLoading = true;
     whenFinished(this, columns, [this](const QueryResult &result) {
-        if (!result.ok()) {
-            // Said at once in the log, and again by Start: an empty list is no empty table.
-            m_columnsError = QStringLiteral("Error: Failed to read the columns: ") + result.error;
-            m_log->append(m_columnsError);
-            return;
+        m_columnsLoading = false;
+        showColumnsOrError(result);
+        if (m_startWaitsForColumns) {
+            m_startWaitsForColumns = false;
+            executeExport();
         }
-        QList<QString> names;
-        if (m_customQuery) {
-            names = result.columns;
-        } else {
-            for (const QList<QVariant> &row : result.rows) {
-                if (!row.isEmpty() && !row.first().toString().isEmpty())
-                    names.append(row.first().toString());
-            }
-        }
-        showColumns(names);
     });
+}
+
+void ExportDialog::showColumnsOrError(const QueryResult &result)
+{
+    if (!result.ok()) {
+        // Said at once in the log, and again by Start: an empty list is no empty table.
+        m_columnsError = QStringLiteral("Error: Failed to read the columns: ") + result.error;
+        m_log->append(m_columnsError);
+        return;
+    }
+    QList<QString> names;
+    if (m_customQuery) {
+        names = result.columns;
+    } else {
+        for (const QList<QVariant> &row : result.rows) {
+            if (!row.isEmpty() && !row.first().toString().isEmpty())
+                names.append(row.first().toString());
+        }
+    }
+    showColumns(names);
 }
 
 void ExportDialog::showColumns(const QList<QString> &names)
@@ -413,7 +424,8 @@ void ExportDialog::onBrowseClicked()
 {
     const QString path = UserPrompts::instance().getSaveFileName(
         this, QStringLiteral("Save Export File"),
-        rememberedExportFolder() + QLatin1Char('/') + safeFileBaseName(m_table),
+        rememberedExportFolder() + QLatin1Char('/') + safeFileBaseName(m_table) + QLatin1Char('.') +
+            exportFileExtension(exportFormatFromChoice(m_formatText)),
         fileFilter(exportFormatFromChoice(m_formatText)));
     if (path.isEmpty())
         return;
@@ -475,6 +487,12 @@ void ExportDialog::onCancelClicked()
 
 void ExportDialog::reject()
 {
+    if (m_startWaitsForColumns) {
+        // Escape while Start waits for the column list: the run never began.
+        m_startWaitsForColumns = false;
+        stopEarly(QStringLiteral("Export cancelled: no file was written."));
+        return;
+    }
     if (isExporting()) {
         m_job->cancel();
         m_cancelButton->setEnabled(false);
@@ -504,7 +522,12 @@ void ExportDialog::executeExport()
     const QString path = m_pathEdit->text();
     m_runClock.start();
     if (path.isEmpty()) {
-        stopEarly(QStringLiteral("Error: No file path selected."), true);
+        stopEarly(QStringLiteral("Error: No file path selected."));
+        return;
+    }
+    if (m_columnsLoading) {
+        // The column list is still on its way; the run goes on when it lands.
+        m_startWaitsForColumns = true;
         return;
     }
     m_log->append(QStringLiteral("Starting export (Streaming Mode)..."));
@@ -518,11 +541,11 @@ void ExportDialog::executeExport()
             request.columns.append(item->text());
     }
     if (!m_columnsError.isEmpty()) {
-        stopEarly(m_columnsError, false);
+        stopEarly(m_columnsError);
         return;
     }
     if (request.columns.isEmpty()) {
-        stopEarly(QStringLiteral("Error: No columns selected."), false);
+        stopEarly(QStringLiteral("Error: No columns selected."));
         return;
     }
     request.profile = m_profile;
@@ -556,7 +579,8 @@ void ExportDialog::executeExport()
     m_cancelButton->setEnabled(true);
 }
 
-void ExportDialog::stopEarly(const QString &error, bool backEnabled)
+// Nothing ran: the user may go back, change the choices and start again.
+void ExportDialog::stopEarly(const QString &error)
 {
     m_log->append(error);
     stopSpinnerOnStart();
@@ -564,7 +588,7 @@ void ExportDialog::stopEarly(const QString &error, bool backEnabled)
     m_startButton->setEnabled(true);
     m_startButton->setText(QStringLiteral("Start"));
     m_cancelButton->setEnabled(true);
-    m_backButton->setEnabled(backEnabled);
+    m_backButton->setEnabled(true);
 }
 
 void ExportDialog::showProgress(qint64 rows, qint64 total)
@@ -608,6 +632,8 @@ void ExportDialog::finishExport(const JobOutcome &outcome)
         stopSpinnerOnStart();
         stopElapsedTimer();
         m_startButton->setEnabled(true);
+        m_startButton->setText(QStringLiteral("Start  "));
+        m_backButton->setEnabled(true);
         m_cancelButton->setEnabled(true);
         return;
     }

@@ -25,6 +25,7 @@ class QTableWidget;
 class QTextEdit;
 class QTimer;
 struct JobOutcome;
+struct QueryResult;
 
 // The export wizard: the format, the file, the columns and the options of an export of one table
 // or of a query's result, then the export itself on its last page with a log, a progress bar
@@ -71,6 +72,7 @@ private:
     QWidget *createOptionsPage();
     QWidget *createProgressPage();
     void loadColumns();
+    void showColumnsOrError(const QueryResult &result);
     void showColumns(const QList<QString> &names);
     void applyTheme();
     QString dialogStyleSheet() const;
@@ -78,7 +80,7 @@ private:
 
     // The run (the export's own work is ExportJob.h)
     void executeExport();
-    void stopEarly(const QString &error, bool backEnabled);
+    void stopEarly(const QString &error);
     void showProgress(qint64 rows, qint64 total);
     void finishExport(const JobOutcome &outcome);
     void showOutcome(const JobOutcome &outcome);
@@ -113,6 +115,8 @@ private:
     QPointer<DatabaseBridge> m_bridge;
     QList<QString> m_columnNames;
     QString m_columnsError; // why the column list could not be read; empty when it was
+    bool m_columnsLoading = false;
+    bool m_startWaitsForColumns = false; // Start came before the column list
     bool m_customQuery = false;
     QString m_query;
     QLabel *m_timeLabel = nullptr;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reads Excel workbooks (.xlsx, .xlsm) for Vadrel's import wizard.
+"""Reads Excel workbooks (.xlsx, .xlsm, and .xls of Excel 97-2003) for Vadrel's import wizard.
 
     excel_to_json.py --list-sheets FILE
         a JSON array of the sheet names, or {"error": "..."} when the file cannot be read
@@ -16,7 +16,8 @@ output in UTF-8; diagnostics go to standard error, and a failure ends with a non
 Cells: empty is null, numbers are JSON numbers, text is a string, TRUE and FALSE are true
 and false, dates (and date-times at midnight) "YYYY-MM-DD", date-times "YYYY-MM-DD HH:MM:SS[.ffffff]", times and
 durations "HH:MM:SS[.ffffff]". Formulas give the value Excel saved with the file. Rows whose
-cells are all empty are left out.
+cells are all empty are left out. Workbooks are read with openpyxl, .xls workbooks (recognised by
+their content) with xlrd.
 """
 
 import datetime
@@ -46,9 +47,69 @@ def to_json(value):
     return json.dumps(value, ensure_ascii=False, separators=(",", ":"), allow_nan=False)
 
 
+# The first bytes of every Excel 97-2003 workbook (an OLE2 compound file).
+OLE2_SIGNATURE = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
+
+
+class XlsSheet:
+    """A sheet of an .xls workbook, read through the part of openpyxl's interface used here."""
+
+    def __init__(self, book, sheet):
+        self._book = book
+        self._sheet = sheet
+        self.max_row = sheet.nrows
+
+    def _value(self, cell):
+        import xlrd
+
+        if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+            return None
+        if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+            return bool(cell.value)
+        if cell.ctype == xlrd.XL_CELL_ERROR:
+            return xlrd.error_text_from_code.get(cell.value, "#ERR")
+        if cell.ctype == xlrd.XL_CELL_DATE:
+            moment = xlrd.xldate.xldate_as_datetime(cell.value, self._book.datemode)
+            return moment.time() if 0 <= cell.value < 1 else moment
+        if cell.ctype == xlrd.XL_CELL_NUMBER:
+            # The format keeps every number as a double; whole ones read as Excel shows them.
+            value = cell.value
+            return int(value) if value.is_integer() and abs(value) < 2 ** 53 else value
+        return cell.value
+
+    def iter_rows(self, min_row=1, max_row=None, values_only=True):
+        last = self._sheet.nrows if max_row is None else min(max_row, self._sheet.nrows)
+        for index in range(min_row - 1, last):
+            yield tuple(self._value(cell) for cell in self._sheet.row(index))
+
+
+class XlsWorkbook:
+    """An .xls workbook, read through the part of openpyxl's interface used here."""
+
+    def __init__(self, path):
+        try:
+            import xlrd
+        except ImportError:
+            raise ValueError("Reading .xls workbooks needs the Python package xlrd "
+                             "(Debian: python3-xlrd).")
+        self._book = xlrd.open_workbook(path, on_demand=True)
+        self.sheetnames = self._book.sheet_names()
+
+    @property
+    def worksheets(self):
+        return [self[name] for name in self.sheetnames]
+
+    def __getitem__(self, name):
+        return XlsSheet(self._book, self._book.sheet_by_name(name))
+
+    def close(self):
+        self._book.release_resources()
+
+
 def open_workbook(path):
-    if path.lower().endswith(".xls"):
-        raise ValueError("Excel 97-2003 workbooks (.xls) cannot be read; save the file as .xlsx.")
+    with open(path, "rb") as file:
+        if file.read(len(OLE2_SIGNATURE)) == OLE2_SIGNATURE:
+            return XlsWorkbook(path)
     return openpyxl.load_workbook(path, read_only=True, data_only=True)
 
 

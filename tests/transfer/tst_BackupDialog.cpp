@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -168,7 +170,20 @@ void tst_BackupDialog::backupChangeRestore()
     QVERIFY(live.exec(u"DELETE FROM `%1` WHERE id > 100; DROP VIEW v; DROP TRIGGER t_b;"
                       "DROP TABLE t;"_s.arg(ValueTable::name().replace(u'`', u"``"_s))));
     restoreFile(dialog, prompts, backup);
-    QCOMPARE(prompts.entries(u"question"_s).value(0).section(u'|', 0, 0), u"Restore Backup"_s);
+    // The question shows the database's name in bold, every character of it as it is.
+    const QString asked = prompts.entries(u"markdownQuestion"_s).value(0);
+    QCOMPARE(asked.section(u'|', 0, 0), u"Restore Backup"_s);
+    QTextDocument shown;
+    shown.setMarkdown(asked.section(u'|', 1));
+    const QString intro = u"Warning: You are about to restore backup to database: "_s;
+    QVERIFY2(shown.toPlainText().startsWith(intro + live.name() +
+                                            u".\nThis will overwrite all "
+                                            "current data in "_s +
+                                            live.name() + u"."_s),
+             qPrintable(shown.toPlainText()));
+    QTextCursor cursor(&shown);
+    cursor.setPosition(int(intro.size()) + 1);
+    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
     const QString outcome = waitForOutcome(prompts);
     QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
     QVERIFY(outcome.endsWith(u" statements OK) in database '%1'."_s.arg(live.name())));

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -116,6 +117,9 @@ private slots:
     void failedColumnListingIsShown_data();
     void failedColumnListingIsShown();
     void cancelStopsTheExportNotTheDialog();
+    void startWaitsForTheColumnList();
+    void unwritableFileLeavesTheWizardUsable_data();
+    void unwritableFileLeavesTheWizardUsable();
 
 private:
     // Pages forward with Next (each turn takes its delay) until the last page shows Start.
@@ -214,7 +218,7 @@ void tst_ExportDialog::browseRemembersTheFolder()
         // No format chosen yet: the file is a workbook.
         QCOMPARE(m_prompts->entries(u"getSaveFileName"_s),
                  QStringList{u"Save Export File|Excel Files (*.xlsx)"_s});
-        QCOMPARE(m_prompts->fileDirectories, QStringList{m_folder.filePath(u"orders"_s)});
+        QCOMPARE(m_prompts->fileDirectories, QStringList{m_folder.filePath(u"orders.xlsx"_s)});
         QCOMPARE(pathField(dialog)->text(),
                  QDir::toNativeSeparators(chosen.filePath(u"mine.xlsx"_s)));
     }
@@ -225,6 +229,7 @@ void tst_ExportDialog::browseRemembersTheFolder()
     button(next, u"Browse..."_s)->click();
     QCOMPARE(m_prompts->entries(u"getSaveFileName"_s).last(),
              u"Save Export File|CSV Files (*.csv)"_s);
+    QCOMPARE(m_prompts->fileDirectories.last(), chosen.filePath(u"orders.csv"_s));
     QCOMPARE(pathField(next)->text(), QDir::toNativeSeparators(chosen.filePath(u"orders.csv"_s)));
 }
 
@@ -345,7 +350,7 @@ void tst_ExportDialog::earlyStops_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("backEnabled");
     QTest::newRow("no_path") << true << u"Error: No file path selected."_s << true;
-    QTest::newRow("no_column") << false << u"Error: No columns selected."_s << false;
+    QTest::newRow("no_column") << false << u"Error: No columns selected."_s << true;
 }
 
 void tst_ExportDialog::earlyStops()
@@ -426,6 +431,62 @@ void tst_ExportDialog::cancelStopsTheExportNotTheDialog()
     button(dialog, u"Cancel"_s)->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+// Start pressed while the column list is still on its way waits for it and then exports them.
+void tst_ExportDialog::startWaitsForTheColumnList()
+{
+    // The column listing queues behind this statement on the same connection.
+    QFuture<QueryResult> busy = m_bridge.executeNativeQuery(u"SELECT SLEEP(8)"_s);
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.open();
+    formatButton(dialog, u".csv"_s)->click();
+    QVERIFY(goToLastPage(dialog));
+    QCOMPARE(columnList(dialog)->count(), 0);
+    button(dialog, u"Start  "_s)->click();
+    QVERIFY(!logText(dialog).contains(u"Error"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export completed successfully."_s) ||
+                                 logText(dialog).contains(u"Error"_s),
+                             60000);
+    QVERIFY2(logText(dialog).contains(u"Total rows exported: 3"_s), qPrintable(logText(dialog)));
+    QFile file(m_folder.filePath(u"orders.csv"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\"id\""));
+    busy.waitForFinished();
+}
+
+// A file that cannot be written stops the run before anything is sent; the user can go back,
+// choose another file and start again.
+void tst_ExportDialog::unwritableFileLeavesTheWizardUsable_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("csv") << u".csv"_s;
+    QTest::newRow("json") << u".json"_s;
+    QTest::newRow("xlsx") << u".xlsx"_s;
+}
+
+void tst_ExportDialog::unwritableFileLeavesTheWizardUsable()
+{
+    QFETCH(QString, extension);
+    QSettings(u"Vadrel"_s, u"Vadrel"_s)
+        .setValue(u"lastExportFolder"_s, m_folder.filePath(u"gone"_s));
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.open();
+    QTRY_COMPARE(columnList(dialog)->count(), 3);
+    formatButton(dialog, extension)->click();
+    startAndWait(dialog);
+    QVERIFY2(logText(dialog).contains(u"Cannot open file for writing."_s),
+             qPrintable(logText(dialog)));
+    QPushButton *start = button(dialog, u"Start  "_s);
+    QVERIFY(start && start->isEnabled());
+    QVERIFY(button(dialog, u"  Back"_s)->isEnabled());
+    QVERIFY(button(dialog, u"Cancel"_s)->isEnabled());
+
+    // Another file, and the same wizard exports.
+    pathField(dialog)->setText(QDir::toNativeSeparators(m_folder.filePath(u"again"_s + extension)));
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export completed successfully."_s), 60000);
+    QVERIFY(QFile::exists(m_folder.filePath(u"again"_s + extension)));
 }
 
 QTEST_MAIN(tst_ExportDialog)

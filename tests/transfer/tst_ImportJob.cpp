@@ -79,6 +79,7 @@ private slots:
     void sourcesThatCannotBeRead_data();
     void sourcesThatCannotBeRead();
     void awkwardNamesAreEscaped();
+    void excelWorkbookImports_data();
     void excelWorkbookImports();
     void converterFailuresRollBack_data();
     void converterFailuresRollBack();
@@ -409,14 +410,12 @@ void tst_ImportJob::awkwardNamesAreEscaped()
              u"1"_s);
 }
 
-void tst_ImportJob::excelWorkbookImports()
+// The same rows, in a workbook of today's format and in one of Excel 97-2003.
+void tst_ImportJob::excelWorkbookImports_data()
 {
-    if (pythonWithOpenpyxl().isEmpty())
-        QSKIP("no Python with openpyxl");
-    QVERIFY(m_db->exec(u"CREATE TABLE x (id INT PRIMARY KEY, day DATE, amount DECIMAL(12,2), "
-                       "note VARCHAR(20), at DATETIME(3), done TINYINT, ratio DOUBLE)"_s));
-    const QString book = m_dir->filePath(u"book.xlsx"_s);
-    QVERIFY(runPython(uR"(
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("xlsx") << u"book.xlsx"_s << uR"(
 import datetime, openpyxl
 book = openpyxl.Workbook()
 sheet = book.active
@@ -428,7 +427,39 @@ other.append([2, None, 1234567890.99, None, None, False, None])
 other.append([None, None, None, None, None, None, None])
 other.append([3, datetime.date(1999, 12, 31), -0.5, "x\ny", datetime.datetime(2000, 1, 1), None, 1e-300])
 book.save(r"%1")
-)"_s.arg(book)));
+)"_s;
+    // xlwt drops the fraction of a second of a datetime, so that one is written as its serial.
+    QTest::newRow("xls") << u"book.xls"_s << uR"(
+import datetime, xlwt
+book = xlwt.Workbook(encoding="utf-8")
+book.add_sheet("First")
+other = book.add_sheet("Orders 2024")
+day = xlwt.easyxf(num_format_str="YYYY-MM-DD")
+moment = xlwt.easyxf(num_format_str="YYYY-MM-DD HH:MM:SS.000")
+rows = [["id", "Order Date", "Amount", "Note", "At", "Done", "Ratio"],
+        [1, datetime.date(2024, 2, 29), 12.5, "héllo", 45352 + (13 * 3600 + 45 * 60 + 6.25) / 86400, True, 0.1],
+        [2, None, 1234567890.99, None, None, False, None],
+        [],
+        [3, datetime.date(1999, 12, 31), -0.5, "x\ny", datetime.datetime(2000, 1, 1), None, 1e-300]]
+for r, row in enumerate(rows):
+    for c, value in enumerate(row):
+        if value is not None:
+            other.write(r, c, value, day if c == 1 else moment if c == 4 else xlwt.Style.default_style)
+book.save(r"%1")
+)"_s;
+}
+
+void tst_ImportJob::excelWorkbookImports()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, writer);
+    if (pythonWithOpenpyxl().isEmpty())
+        QSKIP("no Python with openpyxl");
+    QVERIFY(m_db->exec(u"DROP TABLE IF EXISTS x"_s));
+    QVERIFY(m_db->exec(u"CREATE TABLE x (id INT PRIMARY KEY, day DATE, amount DECIMAL(12,2), "
+                       "note VARCHAR(20), at DATETIME(3), done TINYINT, ratio DOUBLE)"_s));
+    const QString book = m_dir->filePath(fileName);
+    QVERIFY(runPython(writer.arg(book)));
 
     ImportRequest job =
         request(u"x"_s, ImportFormat::Excel, book,
