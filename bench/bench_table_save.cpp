@@ -15,6 +15,7 @@
 #include "UserPrompts.h"
 
 #include "BenchSupport.h"
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 
@@ -111,10 +112,12 @@ int printStatements(const QString &database, int round)
 
 int save(DatabaseBridge &bridge, const QString &database, int round)
 {
-    TableLoadOptions options;
-    options.database = database;
-    options.table = kTable;
-    const TableInitialLoadBundle bundle = loadTableInitialSync(&bridge, options);
+    TablePageRequest request;
+    request.database = database;
+    request.table = kTable;
+    request.recount = true;
+    const TablePageResult bundle = bridge.runExclusiveSync(
+        [&request](BridgeSession &session) { return loadTablePageSync(session, request); });
     if (!bundle.rows.error.isEmpty() || !bundle.metadata || bundle.rows.rows.size() != kRows) {
         std::fprintf(stderr, "load failed: %s\n", qPrintable(bundle.rows.error));
         return 1;

@@ -57,17 +57,9 @@ int setup(DatabaseBridge &bridge, const QString &database, int rows)
     return 1;
 }
 
-TableLoadOptions openingOptions(const QString &database)
-{
-    TableLoadOptions options;
-    options.database = database;
-    options.table = kTable;
-    return options;
-}
-
 int printStatements(const QString &database)
 {
-    const TableLoadStatements statements = tableLoadStatements(openingOptions(database));
+    const TableLoadStatements statements = tableLoadStatements(database, kTable, TablePaging());
     for (const QString &sql : {statements.columns, statements.extras, statements.primaryKey,
                                statements.firstPage, statements.count})
         std::printf("%s;\n", qPrintable(sql));

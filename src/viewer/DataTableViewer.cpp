@@ -5,12 +5,13 @@
 #include "GridContextMenu.h"
 #include "GridEditController.h"
 #include "HighlightDelegate.h"
-#include "LoadingSpinner.h"
 #include "TableChangeWriter.h"
 #include "TableColumnHeader.h"
 #include "TableDataLoad.h"
+#include "TableLoadOverlay.h"
 #include "TableLoadRunner.h"
 #include "TablePageLoad.h"
+#include "TablePagingBar.h"
 
 #include "AppTheme.h"
 #include "ThemeManager.h"
@@ -21,10 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
@@ -97,16 +96,6 @@ QToolButton *DataTableViewer::makeToolbarButton(const QString &text, const QStri
     return button;
 }
 
-QToolButton *DataTableViewer::makeBottomButton(const QString &iconPath, const QString &toolTip)
-{
-    auto *button = new QToolButton(bottomBar);
-    button->setProperty(kIconFileProperty, iconPath.section(u'/', -1));
-    button->setIconSize(QSize(14, 14));
-    button->setToolTip(toolTip);
-    button->setAutoRaise(true);
-    return button;
-}
-
 void DataTableViewer::setupToolbar(QVBoxLayout *mainLayout)
 {
     toolbar = new QWidget(this);
@@ -151,7 +140,7 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
     tableView = new QTableView(this);
     tableView->setObjectName(QStringLiteral("dataTableGrid"));
     model = new EditableSqlModel(this);
-    setupLoadingOverlay();
+    loadingOverlay = new TableLoadOverlay(tableView, this);
     tableView->setModel(model);
 
     auto *header = new TableColumnHeader(Qt::Horizontal, tableView);
@@ -185,9 +174,9 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
             [this](bool running, const QString &text) {
                 gridEditor->setWriteRunning(running);
                 if (running)
-                    showLoadingOverlay(text);
+                    loadingOverlay->showLoading(text);
                 else
-                    hideLoadingOverlay();
+                    loadingOverlay->hideOverlay();
             });
     connect(changeWriter, &TableChangeWriter::statusMessage, this, &DataTableViewer::statusMessage);
     connect(changeWriter, &TableChangeWriter::tableMetadataChanged, this,
@@ -208,100 +197,31 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
     mainLayout->addWidget(tableView);
 }
 
-void DataTableViewer::setupLoadingOverlay()
-{
-    loadingOverlay = new QWidget(this);
-    loadingOverlay->setObjectName(QStringLiteral("loadingOverlay"));
-    loadingOverlay->hide();
-    auto *layout = new QVBoxLayout(loadingOverlay);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addStretch();
-    spinner = new LoadingSpinner(loadingOverlay);
-    layout->addWidget(spinner, 0, Qt::AlignHCenter);
-    loaderLabel = new QLabel(tr("Loading data..."), loadingOverlay);
-    loaderLabel->setObjectName(QStringLiteral("loaderLabel"));
-    loaderLabel->setAlignment(Qt::AlignCenter);
-    loaderLabel->setWordWrap(true);
-    layout->addWidget(loaderLabel, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    applyOverlayTheme();
-}
-
 void DataTableViewer::setupBottomBar(QVBoxLayout *mainLayout)
 {
-    bottomBar = new QWidget(this);
-    bottomBar->setFixedHeight(32);
-    auto *layout = new QHBoxLayout(bottomBar);
-    layout->setContentsMargins(10, 0, 10, 0);
-    layout->setSpacing(5);
-
-    QToolButton *addButton =
-        makeBottomButton(QStringLiteral(":/icons/add.svg"), QStringLiteral("Add Row"));
-    QToolButton *deleteButton = makeBottomButton(QStringLiteral(":/icons/delete.svg"),
-                                                 QStringLiteral("Delete Selected Row"));
-    QToolButton *applyButton =
-        makeBottomButton(QStringLiteral(":/icons/apply.svg"), QStringLiteral("Apply Changes"));
-    QToolButton *discardButton =
-        makeBottomButton(QStringLiteral(":/icons/cancel.svg"), QStringLiteral("Discard Changes"));
-    QToolButton *refreshButton =
-        makeBottomButton(QStringLiteral(":/icons/refresh.svg"), QStringLiteral("Refresh Data"));
-    for (QToolButton *button : {addButton, deleteButton, applyButton, discardButton, refreshButton})
-        layout->addWidget(button, 0, Qt::AlignVCenter);
-    layout->addStretch();
-
-    auto *rowsLabel = new QLabel(QStringLiteral("Rows:"), bottomBar);
-    rowsLabel->setStyleSheet(DataTableViewerStyle::rowsLabel()); // kept on theme switches
-    layout->addWidget(rowsLabel, 0, Qt::AlignVCenter);
-
-    pageSizeCombo = new QComboBox(bottomBar);
-    pageSizeCombo->setObjectName(QStringLiteral("pageSizeCombo"));
-    pageSizeCombo->setCursor(Qt::PointingHandCursor);
-    pageSizeCombo->addItems({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("250"),
-                             QStringLiteral("500"), QStringLiteral("1000"),
-                             QStringLiteral("5000")});
-    showPageSizeInCombo(paging.pageSize);
-    pageSizeCombo->setFixedWidth(55);
-    connect(pageSizeCombo, &QComboBox::currentTextChanged, this,
+    pagingBar = new TablePagingBar(paging.pageSize, this);
+    mainLayout->addWidget(pagingBar);
+    connect(pagingBar, &TablePagingBar::addRowClicked, this, &DataTableViewer::handleAddRow);
+    connect(pagingBar, &TablePagingBar::deleteClicked, this, &DataTableViewer::handleDeleteAction);
+    connect(pagingBar, &TablePagingBar::applyClicked, this, [this] { submitChanges(); });
+    connect(pagingBar, &TablePagingBar::discardClicked, this,
+            &DataTableViewer::handleDiscardChanges);
+    connect(pagingBar, &TablePagingBar::refreshClicked, this, &DataTableViewer::updateDataQuery);
+    connect(pagingBar, &TablePagingBar::pageSizeChosen, this,
             &DataTableViewer::handlePageSizeChanged);
-    layout->addWidget(pageSizeCombo, 0, Qt::AlignVCenter);
-    layout->addSpacing(15);
-
-    firstPageButton =
-        makeBottomButton(QStringLiteral(":/icons/first.svg"), QStringLiteral("First Page"));
-    prevPageButton =
-        makeBottomButton(QStringLiteral(":/icons/prev.svg"), QStringLiteral("Previous Page"));
-    pageEdit = new QLineEdit(QStringLiteral("1"), bottomBar);
-    pageEdit->setObjectName(QStringLiteral("pageEdit"));
-    pageEdit->setFixedWidth(40);
-    pageEdit->setAlignment(Qt::AlignCenter);
-    nextPageButton =
-        makeBottomButton(QStringLiteral(":/icons/next.svg"), QStringLiteral("Next Page"));
-    lastPageButton =
-        makeBottomButton(QStringLiteral(":/icons/last.svg"), QStringLiteral("Last Page"));
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             firstPageButton, prevPageButton, pageEdit, nextPageButton, lastPageButton})
-        layout->addWidget(control, 0, Qt::AlignVCenter);
-    mainLayout->addWidget(bottomBar);
-
-    connect(addButton, &QToolButton::clicked, this, &DataTableViewer::handleAddRow);
-    connect(deleteButton, &QToolButton::clicked, this, &DataTableViewer::handleDeleteAction);
-    connect(applyButton, &QToolButton::clicked, this, [this] { submitChanges(); });
-    connect(discardButton, &QToolButton::clicked, this, &DataTableViewer::handleDiscardChanges);
-    connect(refreshButton, &QToolButton::clicked, this, &DataTableViewer::updateDataQuery);
-    connect(firstPageButton, &QToolButton::clicked, this, [this] {
+    connect(pagingBar, &TablePagingBar::firstPageClicked, this, [this] {
         if (requested.hasPreviousPage())
             goToPage(1);
     });
-    connect(prevPageButton, &QToolButton::clicked, this, [this] {
+    connect(pagingBar, &TablePagingBar::previousPageClicked, this, [this] {
         if (requested.hasPreviousPage())
             goToPage(requested.currentPage - 1);
     });
-    connect(nextPageButton, &QToolButton::clicked, this, [this] {
+    connect(pagingBar, &TablePagingBar::nextPageClicked, this, [this] {
         if (requested.hasNextPage())
             goToPage(requested.currentPage + 1);
     });
-    connect(lastPageButton, &QToolButton::clicked, this, [this] {
+    connect(pagingBar, &TablePagingBar::lastPageClicked, this, [this] {
         if (requested.hasNextPage())
             goToPage(requested.pageCount());
     });
@@ -327,27 +247,13 @@ void DataTableViewer::setupShortcuts()
     connect(searchEdit, &QLineEdit::textChanged, this, &DataTableViewer::applySearchHighlight);
 }
 
-// The size as the combo's current item, added when it is not one of the offered sizes. Silent:
-// showing a size starts no load.
-void DataTableViewer::showPageSizeInCombo(int size)
-{
-    const QSignalBlocker blocker(pageSizeCombo);
-    const QString text = QString::number(size);
-    int item = pageSizeCombo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (item < 0) {
-        pageSizeCombo->addItem(text);
-        item = pageSizeCombo->count() - 1;
-    }
-    pageSizeCombo->setCurrentIndex(item);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Events and theme
 
 void DataTableViewer::resizeEvent(QResizeEvent *event)
 {
     if (loadingOverlay && loadingOverlay->isVisible())
-        positionLoadingOverlay();
+        loadingOverlay->reposition();
     QWidget::resizeEvent(event);
 }
 
@@ -355,7 +261,7 @@ void DataTableViewer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (loadingOverlay && loadingOverlay->isVisible())
-        positionLoadingOverlay();
+        loadingOverlay->reposition();
     if (initialLoadStarted)
         return;
     initialLoadStarted = true;
@@ -365,7 +271,7 @@ void DataTableViewer::showEvent(QShowEvent *event)
 void DataTableViewer::reloadTheme()
 {
     setStyleSheet(DataTableViewerStyle::viewer());
-    applyOverlayTheme();
+    loadingOverlay->applyTheme();
     toolbar->setStyleSheet(DataTableViewerStyle::toolbar());
     for (QToolButton *button : toolbar->findChildren<QToolButton *>()) {
         button->setStyleSheet(DataTableViewerStyle::toolbarButton());
@@ -383,15 +289,7 @@ void DataTableViewer::reloadTheme()
     if (auto *header = qobject_cast<TableColumnHeader *>(tableView->horizontalHeader()))
         header->viewport()->update();
     tableView->setStyleSheet(DataTableViewerStyle::grid());
-    bottomBar->setStyleSheet(DataTableViewerStyle::bottomBar());
-    for (QToolButton *button : bottomBar->findChildren<QToolButton *>()) {
-        button->setStyleSheet(DataTableViewerStyle::bottomButton());
-        const QString file = button->property(kIconFileProperty).toString();
-        if (!file.isEmpty())
-            button->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/") + file, 14));
-    }
-    pageSizeCombo->setStyleSheet(DataTableViewerStyle::pageSizeCombo());
-    pageEdit->setStyleSheet(DataTableViewerStyle::pageBox());
+    pagingBar->applyTheme();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,51 +407,6 @@ void DataTableViewer::handleDumpSqlFile()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Loading overlay
-
-void DataTableViewer::positionLoadingOverlay()
-{
-    loadingOverlay->setGeometry(tableView->geometry());
-}
-
-void DataTableViewer::showLoadingOverlay(const QString &text)
-{
-    overlayShowsError = false;
-    positionLoadingOverlay();
-    loaderLabel->setText(text.isEmpty() ? tr("Loading data...") : text);
-    spinner->show();
-    applyOverlayTheme();
-    loadingOverlay->show();
-    loadingOverlay->raise();
-}
-
-// A load that failed leaves the server's message over the grid, so that it is never taken for
-// an empty table; Refresh tries again.
-void DataTableViewer::showLoadError(const QString &error)
-{
-    overlayShowsError = true;
-    positionLoadingOverlay();
-    loaderLabel->setText(QStringLiteral("Failed to load data: ") + error);
-    spinner->hide();
-    applyOverlayTheme();
-    loadingOverlay->show();
-    loadingOverlay->raise();
-}
-
-void DataTableViewer::hideLoadingOverlay()
-{
-    overlayShowsError = false;
-    loadingOverlay->hide();
-}
-
-void DataTableViewer::applyOverlayTheme()
-{
-    loadingOverlay->setStyleSheet(DataTableViewerStyle::overlay());
-    loaderLabel->setStyleSheet(overlayShowsError ? DataTableViewerStyle::overlayErrorLabel()
-                                                 : DataTableViewerStyle::overlayLabel());
-}
-
-// ---------------------------------------------------------------------------------------------
 // Loads
 
 // The first load is a page load that does not know the table's columns yet; the row count
@@ -561,12 +414,12 @@ void DataTableViewer::applyOverlayTheme()
 void DataTableViewer::startInitialLoad()
 {
     if (!bridge) {
-        showLoadError(QStringLiteral("Not connected"));
+        loadingOverlay->showError(QStringLiteral("Not connected"));
         return;
     }
     requested.currentPage = 1;
     requested.totalRows = 0;
-    showLoadingOverlay(QString());
+    loadingOverlay->showLoading(QString());
     model->setReadOnly(true);
     loadRunner->startInitialLoad(pageRequest(requested, false));
 }
@@ -576,13 +429,13 @@ void DataTableViewer::handleInitialLoadFinished(const TablePageResult &result)
     model->setReadOnly(false);
     if (!result.rows.error.isEmpty()) {
         requested = paging;
-        showPageSizeInCombo(paging.pageSize);
-        showLoadError(result.rows.error);
+        pagingBar->showPageSize(paging.pageSize);
+        loadingOverlay->showError(result.rows.error);
         return;
     }
     applyInitialLoadBundle(result);
-    pageEdit->setText(QString::number(paging.currentPage));
-    hideLoadingOverlay();
+    pagingBar->showPage(paging.currentPage);
+    loadingOverlay->hideOverlay();
 }
 
 void DataTableViewer::applyInitialLoadBundle(const TablePageResult &result)
@@ -610,7 +463,7 @@ void DataTableViewer::applyTableMetadata(const TableMetadata &metadata)
 void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
 {
     if (!bridge) {
-        showLoadError(QStringLiteral("Not connected"));
+        loadingOverlay->showError(QStringLiteral("Not connected"));
         return;
     }
     requested = target;
@@ -619,7 +472,7 @@ void DataTableViewer::startPageLoad(const TablePaging &target, bool recount)
         startInitialLoad();
         return;
     }
-    showLoadingOverlay(QString());
+    loadingOverlay->showLoading(QString());
     model->setReadOnly(true);
     loadRunner->startPageLoad(pageRequest(target, recount));
 }
@@ -649,8 +502,8 @@ void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
     if (!result.rows.error.isEmpty()) {
         // The page shown stays, and so do the paging controls.
         requested = paging;
-        showPageSizeInCombo(paging.pageSize);
-        hideLoadingOverlay();
+        pagingBar->showPageSize(paging.pageSize);
+        loadingOverlay->hideOverlay();
         UserPrompts::instance().critical(this, QStringLiteral("Query Error"),
                                          QStringLiteral("Failed to load data: ") +
                                              result.rows.error);
@@ -664,10 +517,10 @@ void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
     if (!result.recounted)
         paging.totalRows = counted;
     requested = paging;
-    showPageSizeInCombo(paging.pageSize);
+    pagingBar->showPageSize(paging.pageSize);
     applyDataQueryResult(result.rows);
-    pageEdit->setText(QString::number(paging.currentPage));
-    hideLoadingOverlay();
+    pagingBar->showPage(paging.currentPage);
+    loadingOverlay->hideOverlay();
 }
 
 void DataTableViewer::handleRowCountFinished(const RowCountResult &count)
@@ -753,10 +606,7 @@ QList<QString> DataTableViewer::gridColumnNames() const
 void DataTableViewer::updatePaginationUI()
 {
     const bool counting = loadRunner->isCounting();
-    firstPageButton->setEnabled(paging.hasPreviousPage());
-    prevPageButton->setEnabled(paging.hasPreviousPage());
-    nextPageButton->setEnabled(!counting && paging.hasNextPage());
-    lastPageButton->setEnabled(!counting && paging.hasNextPage());
+    pagingBar->setPageButtonsEnabled(paging.hasPreviousPage(), !counting && paging.hasNextPage());
     gridEditor->setOnLastPage(!counting && !paging.hasNextPage());
 }
 
@@ -786,7 +636,7 @@ void DataTableViewer::handlePageSizeChanged(const QString &text)
     if (confirmDiscardChanges(load))
         load();
     else
-        showPageSizeInCombo(requested.pageSize); // until a save that goes first has ended
+        pagingBar->showPageSize(requested.pageSize); // until a save that goes first has ended
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,16 +16,14 @@ class DatabaseBridge;
 class EditableSqlModel;
 class GridEditController;
 class HighlightDelegate;
-class LoadingSpinner;
-class QComboBox;
-class QHBoxLayout;
-class QLabel;
 class QLineEdit;
 class QTableView;
 class QToolButton;
 class QVBoxLayout;
 class TableChangeWriter;
+class TableLoadOverlay;
 class TableLoadRunner;
+class TablePagingBar;
 struct QueryResult;
 struct RowCountResult;
 struct TableMetadata;
@@ -91,12 +89,9 @@ private:
     // Building the widgets
     void setupToolbar(QVBoxLayout *mainLayout);
     void setupGrid(QVBoxLayout *mainLayout);
-    void setupLoadingOverlay();
     void setupBottomBar(QVBoxLayout *mainLayout);
     void setupShortcuts();
     QToolButton *makeToolbarButton(const QString &text, const QString &iconFile);
-    QToolButton *makeBottomButton(const QString &iconPath, const QString &toolTip);
-    void showPageSizeInCombo(int size);
 
     // Loads
     void startInitialLoad();
@@ -129,13 +124,6 @@ private:
     void showRowHeaderMenu(const QPoint &pos);
     void handleDumpSqlFile();
 
-    // Loading overlay
-    void showLoadingOverlay(const QString &text);
-    void showLoadError(const QString &error);
-    void hideLoadingOverlay();
-    void positionLoadingOverlay();
-    void applyOverlayTheme();
-
     bool initialLoadStarted = false;
     bool initialLoadApplied = false;
     QList<ColumnMeta> columnMetas;
@@ -147,20 +135,11 @@ private:
     TableChangeWriter *changeWriter = nullptr;
     QLineEdit *searchEdit = nullptr;
     QWidget *toolbar = nullptr;
-    QWidget *bottomBar = nullptr;
-    QComboBox *pageSizeCombo = nullptr;
+    TablePagingBar *pagingBar = nullptr;
     QString dbName;
     QString tableName;
     QPointer<DatabaseBridge> bridge;
     TablePaging paging;    // the page the grid shows
     TablePaging requested; // the page of the newest load (equal to `paging` when none runs)
-    QLineEdit *pageEdit = nullptr;
-    QWidget *loadingOverlay = nullptr;
-    LoadingSpinner *spinner = nullptr;
-    QLabel *loaderLabel = nullptr;
-    bool overlayShowsError = false;
-    QToolButton *firstPageButton = nullptr;
-    QToolButton *prevPageButton = nullptr;
-    QToolButton *nextPageButton = nullptr;
-    QToolButton *lastPageButton = nullptr;
+    TableLoadOverlay *loadingOverlay = nullptr;
 };

@@ -60,30 +60,23 @@ RowCountResult countTableRows(BridgeSession &session, const TableLoadStatements 
     return {count.value.toString().toLongLong(), count.error};
 }
 
-TableLoadOptions optionsForTable(const QString &database, const QString &table)
-{
-    TableLoadOptions options;
-    options.database = database;
-    options.table = table;
-    return options;
-}
-
 } // namespace
 
-TableLoadStatements tableLoadStatements(const TableLoadOptions &options)
+TableLoadStatements tableLoadStatements(const QString &database, const QString &table,
+                                        const TablePaging &firstPage)
 {
     // Complete literals: a name may hold quotes and backslashes, and they must read the same
     // whether or not the session's sql_mode lets a backslash escape.
-    const QString schemaLiteral = toSqlLiteral(options.database);
-    const QString tableLiteral = toSqlLiteral(options.table);
-    const QString table = quoteTable(options.database, options.table);
+    const QString schemaLiteral = toSqlLiteral(database);
+    const QString tableLiteral = toSqlLiteral(table);
+    const QString quotedTable = quoteTable(database, table);
     TableLoadStatements statements;
     statements.columns =
         QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE FROM "
                        "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = "
                        "%2 ORDER BY ORDINAL_POSITION")
             .arg(schemaLiteral, tableLiteral);
-    statements.showColumns = QStringLiteral("SHOW COLUMNS FROM %1").arg(table);
+    statements.showColumns = QStringLiteral("SHOW COLUMNS FROM %1").arg(quotedTable);
     statements.extras = QStringLiteral("SELECT COLUMN_NAME, EXTRA FROM INFORMATION_SCHEMA.COLUMNS "
                                        "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
                             .arg(schemaLiteral, tableLiteral);
@@ -91,31 +84,20 @@ TableLoadStatements tableLoadStatements(const TableLoadOptions &options)
         QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE WHERE "
                        "TABLE_SCHEMA = %1 AND TABLE_NAME = %2 AND CONSTRAINT_NAME = 'PRIMARY'")
             .arg(schemaLiteral, tableLiteral);
-    statements.count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table);
-    statements.firstPage =
-        tablePageStatement(options.database, options.table, firstPageOf(options));
+    statements.count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedTable);
+    statements.firstPage = tablePageStatement(database, table, firstPage);
     return statements;
-}
-
-TablePaging firstPageOf(const TableLoadOptions &options)
-{
-    TablePaging firstPage;
-    firstPage.pageSize = options.pageSize;
-    firstPage.sortColumn = options.sortColumn;
-    firstPage.sortOrder = options.sortOrder;
-    firstPage.sortEnabled = options.sortEnabled;
-    return firstPage;
 }
 
 TableMetadata readTableMetadata(BridgeSession &session, const QString &database,
                                 const QString &table)
 {
-    return readTableMetadata(session, tableLoadStatements(optionsForTable(database, table)));
+    return readTableMetadata(session, tableLoadStatements(database, table, TablePaging()));
 }
 
 RowCountResult countTableRows(BridgeSession &session, const QString &database, const QString &table)
 {
-    return countTableRows(session, tableLoadStatements(optionsForTable(database, table)));
+    return countTableRows(session, tableLoadStatements(database, table, TablePaging()));
 }
 
 TableKeys tableKeysOnGrid(const TableMetadata &metadata, const QList<QString> &gridColumns)

@@ -8,17 +8,6 @@
 
 class BridgeSession;
 
-// What the first load of a table tab reads.
-struct TableLoadOptions
-{
-    QString database;
-    QString table;
-    int pageSize = 1000;
-    QString sortColumn;
-    int sortOrder = 0; // Qt::SortOrder: 0 ascending, anything else descending
-    bool sortEnabled = false;
-};
-
 // The columns of a table as the server describes them.
 struct TableMetadata
 {
@@ -54,10 +43,8 @@ struct TableLoadStatements
     QString count;
     QString firstPage;
 };
-TableLoadStatements tableLoadStatements(const TableLoadOptions &options);
-
-// The first page of the options' table, with their size and sort.
-TablePaging firstPageOf(const TableLoadOptions &options);
+TableLoadStatements tableLoadStatements(const QString &database, const QString &table,
+                                        const TablePaging &firstPage);
 
 // Column names, types, primary-key and auto-increment columns (no rows, no count), or the
 // error of the first statement that failed.

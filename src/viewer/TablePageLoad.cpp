@@ -1,7 +1,6 @@
 #include "TablePageLoad.h"
 
 #include "BridgeSession.h"
-#include "DatabaseBridge.h"
 
 #include <algorithm>
 
@@ -122,23 +121,4 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
         result.metadata = std::move(described);
     }
     return result;
-}
-
-TablePageRequest initialLoadRequest(const TableLoadOptions &options)
-{
-    TablePageRequest request;
-    request.database = options.database;
-    request.table = options.table;
-    request.paging = firstPageOf(options);
-    request.recount = true;
-    return request;
-}
-
-TableInitialLoadBundle loadTableInitialSync(DatabaseBridge *bridge, const TableLoadOptions &options)
-{
-    if (!bridge)
-        return {};
-    const TablePageRequest request = initialLoadRequest(options);
-    return bridge->runExclusiveSync(
-        [&request](BridgeSession &session) { return loadTablePageSync(session, request); });
 }

@@ -11,7 +11,6 @@
 #include <optional>
 
 class BridgeSession;
-class DatabaseBridge;
 
 // One page the grid asks for. A tab's first load is a page load whose columns are not known
 // yet: it reads the table's columns and keys before the page, so that the page's FLOAT columns
@@ -47,11 +46,3 @@ struct TablePageResult
 
 // Reads one page as one unit on the connection, blocking; meant for a pool thread.
 TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest &request);
-
-// The first load of a tab over the options' table: its first page, counted.
-TablePageRequest initialLoadRequest(const TableLoadOptions &options);
-using TableInitialLoadBundle = TablePageResult;
-// The first load as one unit on the bridge's connection, blocking. A null bridge gives an empty
-// result without running anything.
-TableInitialLoadBundle loadTableInitialSync(DatabaseBridge *bridge,
-                                            const TableLoadOptions &options);

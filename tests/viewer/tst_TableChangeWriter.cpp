@@ -2,6 +2,7 @@
 #include "TableChangeWriter.h"
 #include "TablePageLoad.h"
 
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
@@ -97,10 +98,12 @@ void tst_TableChangeWriter::open(const QString &table)
     m_metadata.reset();
     m_tester.reset();
     m_tab.reset();
-    TableLoadOptions options;
-    options.database = m_db->name();
-    options.table = table;
-    const TableInitialLoadBundle bundle = loadTableInitialSync(m_bridge.get(), options);
+    TablePageRequest request;
+    request.database = m_db->name();
+    request.table = table;
+    request.recount = true;
+    const TablePageResult bundle = m_bridge->runExclusiveSync(
+        [&request](BridgeSession &session) { return loadTablePageSync(session, request); });
     QCOMPARE(bundle.rows.error, QString());
     QVERIFY(bundle.metadata);
     m_tab = std::make_unique<QWidget>();

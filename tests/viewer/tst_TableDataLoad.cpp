@@ -18,14 +18,22 @@ QString quoted(const QString &name)
            QLatin1Char('`');
 }
 
-TableInitialLoadBundle loadTable(DatabaseBridge &bridge, const QString &db, const QString &table,
-                                 int pageSize = 1000)
+TablePageResult loadPage(DatabaseBridge &bridge, const TablePageRequest &request)
 {
-    TableLoadOptions options;
-    options.database = db;
-    options.table = table;
-    options.pageSize = pageSize;
-    return loadTableInitialSync(&bridge, options);
+    return bridge.runExclusiveSync(
+        [&request](BridgeSession &session) { return loadTablePageSync(session, request); });
+}
+
+// A tab's first load: the first page, counted, with columns not known yet.
+TablePageResult loadTable(DatabaseBridge &bridge, const QString &db, const QString &table,
+                          int pageSize = 1000)
+{
+    TablePageRequest request;
+    request.database = db;
+    request.table = table;
+    request.paging.pageSize = pageSize;
+    request.recount = true;
+    return loadPage(bridge, request);
 }
 
 } // namespace
@@ -132,8 +140,7 @@ void tst_TableDataLoad::defaultWidths()
 void tst_TableDataLoad::readsColumnsKeysCountAndFirstPage()
 {
     VADREL_REQUIRE_TEST_DATABASE();
-    const TableInitialLoadBundle bundle =
-        loadTable(m_bridge, m_db->name(), QStringLiteral("plain"));
+    const TablePageResult bundle = loadTable(m_bridge, m_db->name(), QStringLiteral("plain"));
     QCOMPARE(bundle.rows.error, QString());
     QVERIFY(bundle.metadata);
     QCOMPARE(bundle.metadata->columnNames, QList<QString>({"id", "name", "price", "data", "note"}));
@@ -173,7 +180,7 @@ void tst_TableDataLoad::keys()
     QFETCH(QList<QString>, primaryKey);
     QFETCH(QList<QString>, autoIncrement);
     QFETCH(qint64, count);
-    const TableInitialLoadBundle bundle = loadTable(m_bridge, m_db->name(), table);
+    const TablePageResult bundle = loadTable(m_bridge, m_db->name(), table);
     QCOMPARE(bundle.rows.error, QString());
     QVERIFY(bundle.metadata);
     QCOMPARE(bundle.metadata->primaryKeyColumns, primaryKey);
@@ -216,7 +223,7 @@ void tst_TableDataLoad::namesNeedingQuotes()
         QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"),
         false));
     for (DatabaseBridge *bridge : {&m_bridge, &plainBackslashes}) {
-        const TableInitialLoadBundle bundle = loadTable(*bridge, m_db->name(), table);
+        const TablePageResult bundle = loadTable(*bridge, m_db->name(), table);
         QCOMPARE(bundle.rows.error, QString());
         QVERIFY(bundle.metadata);
         QCOMPARE(bundle.metadata->columnNames, QList<QString>({column, "v"}));
@@ -231,14 +238,15 @@ void tst_TableDataLoad::namesNeedingQuotes()
 void tst_TableDataLoad::sortedSmallFirstPage()
 {
     VADREL_REQUIRE_TEST_DATABASE();
-    TableLoadOptions options;
-    options.database = m_db->name();
-    options.table = QStringLiteral("plain");
-    options.pageSize = 2;
-    options.sortColumn = QStringLiteral("id");
-    options.sortOrder = Qt::DescendingOrder;
-    options.sortEnabled = true;
-    const TableInitialLoadBundle bundle = loadTableInitialSync(&m_bridge, options);
+    TablePageRequest request;
+    request.database = m_db->name();
+    request.table = QStringLiteral("plain");
+    request.paging.pageSize = 2;
+    request.paging.sortColumn = QStringLiteral("id");
+    request.paging.sortOrder = Qt::DescendingOrder;
+    request.paging.sortEnabled = true;
+    request.recount = true;
+    const TablePageResult bundle = loadPage(m_bridge, request);
     QCOMPARE(bundle.paging.totalRows, 3);
     QCOMPARE(bundle.rows.rows.size(), 2);
     QCOMPARE(bundle.rows.rows[0][0].toInt(), 3);
@@ -252,7 +260,7 @@ void tst_TableDataLoad::valueTableKeepsEveryValue()
 {
     VADREL_REQUIRE_TEST_DATABASE();
     QVERIFY(ValueTable::create(*m_db));
-    const TableInitialLoadBundle bundle = loadTable(m_bridge, m_db->name(), ValueTable::name());
+    const TablePageResult bundle = loadTable(m_bridge, m_db->name(), ValueTable::name());
     QCOMPARE(bundle.rows.error, QString());
     QCOMPARE(bundle.paging.totalRows, ValueTable::rowCount());
     QCOMPARE(bundle.rows.rows.size(), ValueTable::rowCount());
@@ -319,7 +327,7 @@ void tst_TableDataLoad::valueTableKeepsEveryValue()
 void tst_TableDataLoad::failuresCarryTheServerMessage()
 {
     VADREL_REQUIRE_TEST_DATABASE();
-    const TableInitialLoadBundle missing =
+    const TablePageResult missing =
         loadTable(m_bridge, m_db->name(), QStringLiteral("no_such_table"));
     QVERIFY2(missing.rows.error.contains(QLatin1String("doesn't exist")),
              qPrintable(missing.rows.error));
@@ -332,15 +340,9 @@ void tst_TableDataLoad::failuresCarryTheServerMessage()
     QVERIFY2(unread.error.contains(QLatin1String("doesn't exist")), qPrintable(unread.error));
 
     DatabaseBridge unconnected;
-    const TableInitialLoadBundle offline =
-        loadTable(unconnected, m_db->name(), QStringLiteral("plain"));
+    const TablePageResult offline = loadTable(unconnected, m_db->name(), QStringLiteral("plain"));
     QCOMPARE(offline.rows.error, QStringLiteral("Not connected"));
     QCOMPARE(offline.paging.totalRows, 0);
-
-    const TableInitialLoadBundle noBridge = loadTableInitialSync(nullptr, TableLoadOptions());
-    QVERIFY(!noBridge.metadata);
-    QVERIFY(noBridge.statement.isEmpty());
-    QVERIFY(noBridge.rows.error.isEmpty());
 }
 
 void tst_TableDataLoad::pageLoadRecountsAndFollowsShapeChanges()
@@ -410,7 +412,7 @@ void tst_TableDataLoad::pageLoadReadsFloatsExactly()
     };
     QCOMPARE(page.rows.rows, expected);
 
-    const TableInitialLoadBundle first = loadTable(m_bridge, m_db->name(), request.table);
+    const TablePageResult first = loadTable(m_bridge, m_db->name(), request.table);
     QCOMPARE(first.rows.rows.value(0).value(1), QVariant(16777216.0f));
     QVERIFY(first.metadata);
     QCOMPARE(first.metadata->columnNames, request.knownColumns);

@@ -1,0 +1,75 @@
+#include "TableLoadOverlay.h"
+
+#include "DataTableViewerStyle.h"
+#include "LoadingSpinner.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+TableLoadOverlay::TableLoadOverlay(QWidget *covered, QWidget *parent)
+    : QWidget(parent)
+    , covered(covered)
+{
+    setObjectName(QStringLiteral("loadingOverlay"));
+    setAttribute(Qt::WA_StyledBackground); // as a plain QWidget, it paints its sheet's background
+    hide();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addStretch();
+    spinner = new LoadingSpinner(this);
+    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    label = new QLabel(tr("Loading data..."), this);
+    label->setObjectName(QStringLiteral("loaderLabel"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    applyTheme();
+}
+
+void TableLoadOverlay::reposition()
+{
+    if (covered)
+        setGeometry(covered->geometry());
+}
+
+void TableLoadOverlay::showLoading(const QString &text)
+{
+    showsError = false;
+    reposition();
+    label->setText(text.isEmpty() ? tr("Loading data...") : text);
+    spinner->show();
+    showOver();
+}
+
+// A load that failed leaves the server's message over the grid, so that it is never taken for
+// an empty table.
+void TableLoadOverlay::showError(const QString &error)
+{
+    showsError = true;
+    reposition();
+    label->setText(QStringLiteral("Failed to load data: ") + error);
+    spinner->hide();
+    showOver();
+}
+
+void TableLoadOverlay::hideOverlay()
+{
+    showsError = false;
+    hide();
+}
+
+void TableLoadOverlay::showOver()
+{
+    applyTheme();
+    show();
+    raise();
+}
+
+void TableLoadOverlay::applyTheme()
+{
+    setStyleSheet(DataTableViewerStyle::overlay());
+    label->setStyleSheet(showsError ? DataTableViewerStyle::overlayErrorLabel()
+                                    : DataTableViewerStyle::overlayLabel());
+}

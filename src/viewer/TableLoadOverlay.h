@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class LoadingSpinner;
+class QLabel;
+
+// The layer over a data tab's grid while a page is read or changes are written: a spinner and
+// a line of text. A load that failed leaves its message there instead, without the spinner.
+// It covers the widget given to it and follows that widget's geometry when repositioned.
+class TableLoadOverlay final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TableLoadOverlay(QWidget *covered, QWidget *parent);
+
+    // Shows the spinner with the text, or "Loading data..." when it is empty.
+    void showLoading(const QString &text);
+    void showError(const QString &error);
+    void hideOverlay();
+    // Lays the overlay over the covered widget again (after the tab was resized or shown).
+    void reposition();
+    void applyTheme();
+
+private:
+    void showOver();
+
+    QPointer<QWidget> covered;
+    LoadingSpinner *spinner = nullptr;
+    QLabel *label = nullptr;
+    bool showsError = false;
+};
