@@ -286,9 +286,19 @@ void tst_DataTableViewer::onlyTheNewestLoadIsShown()
     QVERIFY(tab.lastStatement().endsWith(QLatin1String("LIMIT 100 OFFSET 200")));
     QCOMPARE(tab.pageBox(), QStringLiteral("3"));
     QCOMPARE(tab.cell(0, 1), QStringLiteral("row 201"));
-    // Both statements ran on the server.
-    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 2, 20000);
-    QVERIFY(sent[0][0].toString().endsWith(QLatin1String("LIMIT 100 OFFSET 100")));
+    // Both page statements ran on the server, in their order; the count of the page size's
+    // reload may still come in between.
+    const auto pagesSent = [&sent] {
+        QStringList pages;
+        for (const QList<QVariant> &arguments : sent) {
+            if (arguments[0].toString().contains(QLatin1String("LIMIT 100 OFFSET")))
+                pages.append(arguments[0].toString().section(QLatin1String("LIMIT "), -1));
+        }
+        return pages;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pagesSent().size() >= 2, 20000);
+    QCOMPARE(pagesSent(),
+             (QStringList{QStringLiteral("100 OFFSET 100"), QStringLiteral("100 OFFSET 200")}));
 }
 
 void tst_DataTableViewer::firstPageIsShownBeforeTheRowCount()
