@@ -138,12 +138,12 @@ int writeStatements(DatabaseBridge &bridge, const QString &database, const QStri
     target.isCancelled = [] {
         return false;
     };
-    const QString error = importCsvStreaming(csv, u',', columns, target);
+    const StatusResult read = importCsvStreaming(csv, u',', columns, target);
     batcher.flush();
     out.write("COMMIT;\n");
-    if (!error.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-    return error.isEmpty() ? 0 : 1;
+    if (!read.ok())
+        std::fprintf(stderr, "%s\n", qPrintable(read.error));
+    return read.ok() ? 0 : 1;
 }
 
 int runImport(DatabaseBridge &bridge, const QStringList &args)

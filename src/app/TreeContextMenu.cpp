@@ -7,8 +7,8 @@
 #include "DatabaseMenuActions.h"
 #include "SessionTableClipboard.h"
 #include "TabArea.h"
+#include "TableContextTargets.h"
 #include "TableMenuActions.h"
-#include "TableOperations.h"
 #include "TreeItemPath.h"
 #include "UserPrompts.h"
 

@@ -2,7 +2,7 @@
 
 #include "AppTheme.h"
 #include "TableActions.h"
-#include "TableOperations.h"
+#include "TableContextTargets.h"
 #include "UserPrompts.h"
 
 #include <QAction>

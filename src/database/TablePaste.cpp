@@ -172,8 +172,8 @@ void TablePaste::onDocumentChecked(const JobOutcome &outcome)
         finish(false);
         return;
     }
-    if (const QString refused = checkPasteTables(content.tables); !refused.isEmpty()) {
-        prompts.critical(m_window, kPasteError, refused);
+    if (const StatusResult checked = checkPasteTables(content.tables); !checked.ok()) {
+        prompts.critical(m_window, kPasteError, checked.error);
         finish(false);
         return;
     }

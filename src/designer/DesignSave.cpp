@@ -56,9 +56,9 @@ private:
     };
     void runChanges(SaveOutcome &outcome);
     Result runChange(const TriggerChange &change);
-    QString enterDatabase();
-    QString leaveDatabase();
-    QString enterSqlMode(const std::optional<QString> &mode, bool &switched);
+    [[nodiscard]] StatusResult enterDatabase();
+    [[nodiscard]] StatusResult leaveDatabase();
+    [[nodiscard]] StatusResult enterSqlMode(const std::optional<QString> &mode, bool &switched);
     Created create(const QString &serverName, const TriggerDefinition &trigger,
                    const QString &placement, const QString &definer);
     QString putBack(const TriggerDefinition &loaded, bool &lost);
@@ -77,15 +77,15 @@ void TriggerChangeRunner::run(SaveOutcome &outcome)
 {
     if (m_plan.triggers.isEmpty())
         return;
-    if (const QString failure = enterDatabase(); !failure.isEmpty()) {
-        outcome.error = "The triggers could not be saved:\n%1"_L1.arg(failure);
+    if (const StatusResult entered = enterDatabase(); !entered.ok()) {
+        outcome.error = "The triggers could not be saved:\n%1"_L1.arg(entered.error);
         if (outcome.tableChanged)
             outcome.error += "\n\nThe changes before them were saved."_L1;
         return;
     }
     runChanges(outcome);
-    if (const QString left = leaveDatabase(); !left.isEmpty())
-        outcome.notes.append(left);
+    if (const StatusResult left = leaveDatabase(); !left.ok())
+        outcome.notes.append(left.error);
 }
 
 void TriggerChangeRunner::runChanges(SaveOutcome &outcome)
@@ -121,7 +121,7 @@ TriggerChangeRunner::Result TriggerChangeRunner::runChange(const TriggerChange &
     const std::optional<QString> mode =
         change.dropsLoaded() ? change.loaded.sqlMode : std::optional<QString>();
     bool switched = false;
-    result.error = enterSqlMode(mode, switched);
+    result.error = enterSqlMode(mode, switched).error;
     if (!result.error.isEmpty())
         return result;
     const QString serverName = change.loaded.serverName;
@@ -157,51 +157,51 @@ TriggerChangeRunner::Result TriggerChangeRunner::runChange(const TriggerChange &
     return result;
 }
 
-// Makes the table's database the session's current one; says why that failed.
-QString TriggerChangeRunner::enterDatabase()
+// Makes the table's database the session's current one.
+StatusResult TriggerChangeRunner::enterDatabase()
 {
     const QueryResult current = m_session.query(u"SELECT DATABASE()"_s);
     if (!current.error.isEmpty())
-        return current.error;
+        return {current.error};
     const QVariant name = current.rows.value(0).value(0);
     if (name.isValid() && name.toString() == m_plan.database)
         return {};
     if (const StatusResult used = m_session.update("USE "_L1 + quoteName(m_plan.database));
         !used.ok())
-        return used.error;
+        return used;
     m_previousDatabase = name.toString();
     return {};
 }
 
-// Selects the database the session had before the save; says why that failed. A session that
-// had none keeps the table's: there is no going back to none.
-QString TriggerChangeRunner::leaveDatabase()
+// Selects the database the session had before the save; the error is the note for the user. A
+// session that had none keeps the table's: there is no going back to none.
+StatusResult TriggerChangeRunner::leaveDatabase()
 {
     if (!m_previousDatabase || m_previousDatabase->isEmpty())
         return {};
     const StatusResult used = m_session.update("USE "_L1 + quoteName(*m_previousDatabase));
     if (used.ok())
         return {};
-    return "The connection's current database could not be set back to `%1`:\n%2"_L1.arg(
-        *m_previousDatabase, used.error);
+    return {"The connection's current database could not be set back to `%1`:\n%2"_L1.arg(
+        *m_previousDatabase, used.error)};
 }
 
-// Switches the session to `mode` unless it has that one already; says why that failed.
-QString TriggerChangeRunner::enterSqlMode(const std::optional<QString> &mode, bool &switched)
+// Switches the session to `mode` unless it has that one already.
+StatusResult TriggerChangeRunner::enterSqlMode(const std::optional<QString> &mode, bool &switched)
 {
     if (!mode)
         return {};
     if (!m_sessionMode) {
         const QueryResult current = m_session.query(u"SELECT @@SESSION.sql_mode"_s);
         if (!current.error.isEmpty())
-            return current.error;
+            return {current.error};
         m_sessionMode = current.rows.value(0).value(0).toString();
     }
     if (*mode == *m_sessionMode)
         return {};
     const StatusResult set = m_session.update(setSqlModeSql(*mode));
     switched = set.ok();
-    return set.error;
+    return set;
 }
 
 // Creates `trigger` as `definer` (none: as the user). When the server refuses that definer (to

@@ -11,8 +11,8 @@ if ! cmake -S "$src/tests/cmake/host" -B "$out" -G Ninja -DVADREL_SOURCE="$src" 
     cat "$out/configure.log" >&2
     exit 1
 fi
-for copy in src/app tests/transfer bench; do
-    cmp "$src/src/transfer/excel_to_json.py" "$out/vadrel/$copy/excel_to_json.py"
+for copy in src/app tests/transfer tests/transfer/engine bench; do
+    cmp "$src/src/transfer/engine/excel_to_json.py" "$out/vadrel/$copy/excel_to_json.py"
 done
 cmp "$src/src/qml/qmldir" "$out/vadrel/qml/Vadrel/qmldir"
 echo "Vadrel configures as a subproject"

@@ -37,6 +37,7 @@ private slots:
     void databaseRoundTrip();
     void layoutOfTheFile();
     void oneTableAndOneView();
+    void failedCountLeavesOnlyTheTotalOut();
     void killedConnectionLeavesTheOldFile();
     void fullDiskSaysSoAndStopsReading();
     void closingWhileRunningCancels();
@@ -235,6 +236,23 @@ void tst_DumpSqlDialog::oneTableAndOneView()
     QVERIFY(viewText.contains("DROP VIEW IF EXISTS `v`;"));
     QVERIFY(!viewText.contains("DROP TABLE"));
     QVERIFY(!viewText.contains("INSERT"));
+}
+
+// A view whose table is gone cannot be counted: the log says why, and the view is dumped all
+// the same.
+void tst_DumpSqlDialog::failedCountLeavesOnlyTheTotalOut()
+{
+    ScratchDatabase db(u"uncounted"_s);
+    QVERIFY(db.exec(u"CREATE TABLE base (id INT); CREATE VIEW broken AS SELECT id FROM base;"
+                    "DROP TABLE base;"_s));
+    const QString path = m_folder.filePath(u"broken.sql"_s);
+    DumpSqlDialog dialog(db.name(), u"broken"_s, &m_bridge, nullptr);
+    const QStringList log = dump(dialog, path);
+    const QStringList counted = log.filter(u"[DMP] Could not count the rows: "_s);
+    QCOMPARE(counted.size(), 1);
+    QVERIFY2(counted.first().contains(u"references invalid table"_s), qPrintable(counted.first()));
+    QCOMPARE(log.value(log.size() - 2), u"[DMP] Finished successfully."_s);
+    QVERIFY(readFile(path).contains("DROP VIEW IF EXISTS `broken`;"));
 }
 
 // The job's connection killed while it reads a table: the dump fails, says so, and the file of

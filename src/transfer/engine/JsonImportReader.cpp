@@ -8,12 +8,12 @@
 
 using namespace Qt::StringLiterals;
 
-QString importJsonNative(const QString &path, const ImportColumns &columns,
-                         const ImportRowTarget &target)
+StatusResult importJsonNative(const QString &path, const ImportColumns &columns,
+                              const ImportRowTarget &target)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return kImportCannotOpenInput;
+        return {kImportCannotOpenInput};
     const qint64 size = file.size();
     target.progress(0, 100);
     // The members read per row are the mapped source columns only, each once, even when it
@@ -32,7 +32,7 @@ QString importJsonNative(const QString &path, const ImportColumns &columns,
     }
     JsonSourceReader reader(&file);
     if (!reader.readArrayStart())
-        return reader.error();
+        return {reader.error()};
     QList<ImportCell> row(members.size());
     const ImportCell null;
     ImportTuple tuple(columns.kinds);
@@ -40,14 +40,14 @@ QString importJsonNative(const QString &path, const ImportColumns &columns,
     while (true) {
         const JsonSourceReader::Next next = reader.next();
         if (next == JsonSourceReader::Next::End)
-            return QString();
+            return {};
         if (next == JsonSourceReader::Next::Error || !reader.readRow(members, row))
-            return reader.error();
+            return {reader.error()};
         tuple.begin();
         for (const int cell : std::as_const(cellOfTarget))
             (cell >= 0 ? row[cell] : null).appendTo(tuple);
         if (!target.append(tuple.finish()))
-            return QString();
+            return {};
         if (size > 0 && reader.position() * 100 / size != percent) {
             percent = reader.position() * 100 / size;
             target.progress(percent, 100);

@@ -11,10 +11,10 @@
 // gives NULL, an element that is no object a row of NULLs; strings are text, numbers are
 // written as the file writes them, true and false 1 and 0, a nested array or object its
 // compact JSON text. Read a piece at a time (JsonSourceReader); progress is in percent of the
-// file. Returns an empty string when it read the whole file or the target stopped it, else
+// file. Succeeds when it read the whole file or the target stopped it; else the error says
 // what went wrong (a document that is no array, a parse error with its offset).
-QString importJsonNative(const QString &path, const ImportColumns &columns,
-                         const ImportRowTarget &target);
+[[nodiscard]] StatusResult importJsonNative(const QString &path, const ImportColumns &columns,
+                                            const ImportRowTarget &target);
 
 // The source column names: every member name of any element, in the order first met, so that
 // a member that only later rows hold (an export writes no member for NULL) is a column too.

@@ -35,6 +35,7 @@ private slots:
     void textKeepsItsCharacters();
     void dumpToolFileRestoresByteExact();
     void killedConnectionFailsTheRun();
+    void refusedRollbackIsLogged();
     void emptyScript();
 
 private:
@@ -304,6 +305,37 @@ void tst_ScriptRunJob::killedConnectionFailsTheRun()
     QCOMPARE(report.succeeded, 2);
     QCOMPARE(report.failed, 1);
     QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), u"2"_s);
+}
+
+// A script that left an XA transaction open makes the server refuse the run's rollback: the run
+// still fails with the statement's error, and the log says the rollback failed and why.
+void tst_ScriptRunJob::refusedRollbackIsLogged()
+{
+    ScratchDatabase db(u"script"_s);
+    QVERIFY(db.exec(u"CREATE TABLE rows_in (a INT) ENGINE=InnoDB"_s));
+    ScriptRunRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = db.name();
+    request.filePath = writeScript("COMMIT;\nXA START 'left_open';\n"
+                                   "INSERT INTO rows_in VALUES (1);\n"
+                                   "INSERT INTO no_such_table VALUES (1);\n");
+    JobHandle *job = JobRunner::instance()->start(
+        u"script"_s, [request](JobContext &context) { return runSqlScript(context, request); },
+        this);
+    QStringList log;
+    connect(job, &JobHandle::logged, this, [&log](const QStringList &lines) { log += lines; });
+    QSignalSpy finished(job, &JobHandle::finished);
+    QVERIFY(!job->isRunning() || finished.wait(kWaitMs));
+
+    const JobOutcome outcome = job->outcome();
+    QVERIFY(outcome.isFailed());
+    QVERIFY2(outcome.error.startsWith(u"Query failed: "_s), qPrintable(outcome.error));
+    const QStringList refused = log.filter(u"[SQL] Warning: The rollback failed: "_s);
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().contains(u"XAER_RMFAIL"_s), qPrintable(refused.first()));
+    delete job;
+    // The job's connection has closed: the server discarded the XA transaction with it.
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.rows_in"_s.arg(db.quotedName())), u"0"_s);
 }
 
 // A file that holds nothing to run (a byte-order mark and comments) still commits.

@@ -58,7 +58,8 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // Done when every statement ran and the transaction was committed. A failed statement stops
 // the run unless `continueAfterErrors` says to go on; with any failure the transaction is
 // rolled back and the outcome fails (statements that commit implicitly were not undone: see
-// the report, a ScriptRunReport in the outcome). A lost connection, or a file that cannot be read,
-// fails the run at once; a cancel rolls back. Progress goes by the bytes of the file; counts: items
-// the statements that ran, failures the ones that failed.
+// the report, a ScriptRunReport in the outcome); a rollback the server refuses is logged. A lost
+// connection, or a file that cannot be read, fails the run at once; a cancel rolls back. Progress
+// goes by the bytes of the file; counts: items the statements that ran, failures the ones that
+// failed.
 [[nodiscard]] JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request);

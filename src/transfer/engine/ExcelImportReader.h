@@ -20,8 +20,9 @@ struct ExcelConversion
 // as text, nested values as compact JSON). "TOTAL_ROWS:<n>" sets the progress's maximum
 // (rows); other lines are ignored, except a line of raw SQL values "(...)", which is refused:
 // the program builds every literal itself. What the script writes to standard error goes to
-// the log. A cancel stops the script. Returns an empty string when the script ran to a clean
-// end or the target stopped it; else what went wrong: the script could not be started, its
-// output could not be read, or it failed (a non-zero exit or a crash).
-QString importExcelStreaming(const ExcelConversion &conversion, const ImportColumns &columns,
-                             const ImportRowTarget &target);
+// the log. A cancel stops the script. Succeeds when the script ran to a clean end or the target
+// stopped it; else the error says what went wrong: the script could not be started, its output
+// could not be read, or it failed (a non-zero exit or a crash).
+[[nodiscard]] StatusResult importExcelStreaming(const ExcelConversion &conversion,
+                                                const ImportColumns &columns,
+                                                const ImportRowTarget &target);

@@ -48,9 +48,10 @@ Q_DECLARE_METATYPE(TablePasteReport)
 // The message for the user about the tables a failed or cancelled paste left behind.
 QString describePasteLeftovers(const QString &database, const TablePasteReport &report);
 
-// The first table of `tables` whose statement may not run, as the message for the user; empty
-// when all may. A paste checks every table before it sends anything.
-QString checkPasteTables(const QList<ClipboardTable> &tables);
+// Whether the statement of every table of `tables` may run; when one may not, the error is the
+// message for the user about the first such table. A paste checks every table before it sends
+// anything.
+[[nodiscard]] StatusResult checkPasteTables(const QList<ClipboardTable> &tables);
 
 // How many tables (or foreign keys) hold a name in a database: the count, or the reason the
 // look-up failed. More than none means the name is taken. Used to find free target names.

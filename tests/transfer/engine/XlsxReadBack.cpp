@@ -26,10 +26,10 @@ XlsxReadBack readXlsx(const QString &path)
 {
     XlsxReadBack read;
     QProcess python;
-    python.start(
-        QStringLiteral("/usr/bin/python3"),
-        {qEnvironmentVariable("VADREL_SOURCE_DIR") + QStringLiteral("/tests/transfer/read_xlsx.py"),
-         path});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {qEnvironmentVariable("VADREL_SOURCE_DIR") +
+                      QStringLiteral("/tests/transfer/engine/read_xlsx.py"),
+                  path});
     if (!python.waitForFinished(120000) || python.exitCode() != 0) {
         read.error = QStringLiteral("openpyxl could not read the workbook: ") +
                      QString::fromUtf8(python.readAllStandardError()) + python.errorString();

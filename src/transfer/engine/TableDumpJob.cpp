@@ -25,18 +25,22 @@ QString writeFailed(const DumpFile &file)
 }
 
 // The server's row estimate: counting the rows would read the whole table once more before the
-// dump reads it. The bar follows the rows past the estimate.
-qint64 estimatedRows(DatabaseBridge &server, const QString &database, const QString &table)
+// dump reads it. The bar follows the rows past the estimate. Without one the dump goes on, and
+// the log says why.
+qint64 estimatedRows(JobContext &job, DatabaseBridge &server, const QString &database,
+                     const QString &table)
 {
+    const ScalarResult estimate = server.executeScalarResult(
+        QStringLiteral("SELECT TABLE_ROWS FROM information_schema.TABLES WHERE "
+                       "TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
+            .arg(toSqlLiteral(database), toSqlLiteral(table)));
+    if (!estimate.ok()) {
+        job.log(QStringLiteral("Could not read the table's row estimate: ") + estimate.error);
+        return 0;
+    }
     bool estimated = false;
-    const qint64 estimate =
-        server
-            .executeScalar(QStringLiteral("SELECT TABLE_ROWS FROM information_schema.TABLES WHERE "
-                                          "TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
-                               .arg(toSqlLiteral(database), toSqlLiteral(table)))
-            .toString()
-            .toLongLong(&estimated);
-    return estimated ? estimate : 0;
+    const qint64 rows = estimate.value.toString().toLongLong(&estimated);
+    return estimated ? rows : 0;
 }
 
 } // namespace
@@ -44,7 +48,7 @@ qint64 estimatedRows(DatabaseBridge &server, const QString &database, const QStr
 JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString &database,
                           const QString &table, DumpFile &file)
 {
-    const qint64 expected = estimatedRows(server, database, table);
+    const qint64 expected = estimatedRows(job, server, database, table);
     job.setProgress(0, std::max<qint64>(1, expected));
     DumpWriter::Style style;
     style.progressRows = kProgressEveryRows;

@@ -156,8 +156,8 @@ private:
 
 } // namespace
 
-QString importExcelStreaming(const ExcelConversion &conversion, const ImportColumns &columns,
-                             const ImportRowTarget &target)
+StatusResult importExcelStreaming(const ExcelConversion &conversion, const ImportColumns &columns,
+                                  const ImportRowTarget &target)
 {
     QList<QString> names;
     for (const int position : columns.sourcePositions)
@@ -171,7 +171,7 @@ QString importExcelStreaming(const ExcelConversion &conversion, const ImportColu
                   QIODevice::ReadOnly);
     if (!process.waitForStarted(kStartLimitMs)) {
         target.log(u"Error: Could not start Python."_s);
-        return u"Could not start Python: "_s + conversion.interpreter;
+        return {u"Could not start Python: "_s + conversion.interpreter};
     }
     const auto stop = [&process] {
         process.kill();
@@ -183,14 +183,14 @@ QString importExcelStreaming(const ExcelConversion &conversion, const ImportColu
     while (true) {
         if (target.isCancelled()) {
             stop();
-            return QString();
+            return {};
         }
         const bool ended = process.state() == QProcess::NotRunning;
         buffer += process.readAllStandardOutput();
         diagnostics.add(process.readAllStandardError());
         if (!output.takeLines(buffer)) {
             stop();
-            return output.error();
+            return {output.error()};
         }
         if (ended)
             break;
@@ -199,12 +199,12 @@ QString importExcelStreaming(const ExcelConversion &conversion, const ImportColu
             process.waitForFinished(kPollMs);
     }
     if (!buffer.trimmed().isEmpty() && !output.handleLine(buffer))
-        return output.error();
+        return {output.error()};
     diagnostics.finish();
     const QString last = diagnostics.last().isEmpty() ? QString() : u": "_s + diagnostics.last();
     if (process.exitStatus() == QProcess::CrashExit)
-        return u"The converter stopped unexpectedly"_s + last;
+        return {u"The converter stopped unexpectedly"_s + last};
     if (process.exitCode() != 0)
-        return u"The converter failed with exit code %1"_s.arg(process.exitCode()) + last;
-    return QString();
+        return {u"The converter failed with exit code %1"_s.arg(process.exitCode()) + last};
+    return {};
 }

@@ -32,7 +32,7 @@ public:
     JobOutcome run();
 
 private:
-    QString read(const ImportRowTarget &target) const;
+    [[nodiscard]] StatusResult read(const ImportRowTarget &target) const;
     JobOutcome fail(const QString &logLine, const QString &error);
     void rollBack();
 
@@ -85,8 +85,8 @@ JobOutcome ImportRun::run()
         return m_job.isCancelled();
     };
 
-    const QString readError = read(target);
-    if (readError.isEmpty() && !m_job.isCancelled())
+    const StatusResult readResult = read(target);
+    if (readResult.ok() && !m_job.isCancelled())
         batcher.flush();
     const bool sent = sender.finish();
     if (m_job.isCancelled()) {
@@ -97,8 +97,8 @@ JobOutcome ImportRun::run()
         m_job.counts.failures = sender.failedRows();
         return fail(u"Batch Error: "_s + sender.error(), sender.error());
     }
-    if (!readError.isEmpty())
-        return fail(u"Error: "_s + readError, readError);
+    if (!readResult.ok())
+        return fail(u"Error: "_s + readResult.error, readResult.error);
     if (const StatusResult committed = m_server->commitResult(); !committed.ok()) {
         const QString error = u"Commit failed: "_s + committed.error;
         return fail(u"Error: "_s + error, error);
@@ -107,7 +107,7 @@ JobOutcome ImportRun::run()
     return m_job.done();
 }
 
-QString ImportRun::read(const ImportRowTarget &target) const
+StatusResult ImportRun::read(const ImportRowTarget &target) const
 {
     switch (m_request.format) {
     case ImportFormat::Csv:
@@ -121,7 +121,7 @@ QString ImportRun::read(const ImportRowTarget &target) const
         return importExcelStreaming(conversion, m_request.columns, target);
     }
     }
-    return QString();
+    return {};
 }
 
 JobOutcome ImportRun::fail(const QString &logLine, const QString &error)

@@ -101,14 +101,14 @@ CsvRecordReader::Status CsvRecordReader::next()
     return Status::End;
 }
 
-QString importCsvStreaming(const QString &path, QChar delimiter, const ImportColumns &columns,
-                           const ImportRowTarget &target)
+StatusResult importCsvStreaming(const QString &path, QChar delimiter, const ImportColumns &columns,
+                                const ImportRowTarget &target)
 {
     QFile file(path);
     // Binary: Qt's text mode would drop every CR, also those inside quoted fields.
     if (!file.open(QIODevice::ReadOnly)) {
         target.log(u"Error: Cannot open CSV file."_s);
-        return kImportCannotOpenInput;
+        return {kImportCannotOpenInput};
     }
     const qint64 size = file.size();
     target.progress(0, 100);
@@ -119,9 +119,9 @@ QString importCsvStreaming(const QString &path, QChar delimiter, const ImportCol
     while (true) {
         const CsvRecordReader::Status status = reader.next();
         if (status == CsvRecordReader::Status::End)
-            return QString();
+            return {};
         if (status == CsvRecordReader::Status::Error)
-            return reader.error();
+            return {reader.error()};
         if (std::exchange(header, false))
             continue;
         const QList<QString> &fields = reader.fields();
@@ -134,7 +134,7 @@ QString importCsvStreaming(const QString &path, QChar delimiter, const ImportCol
                 tuple.appendText(fields[position].toUtf8());
         }
         if (!target.append(tuple.finish()))
-            return QString();
+            return {};
         if (size > 0 && reader.position() * 100 / size != percent) {
             percent = reader.position() * 100 / size;
             target.progress(percent, 100);

@@ -293,15 +293,15 @@ QString describePasteLeftovers(const QString &database, const TablePasteReport &
         .arg(database, report.remaining.join(u", "_s), report.remainingError);
 }
 
-QString checkPasteTables(const QList<ClipboardTable> &tables)
+StatusResult checkPasteTables(const QList<ClipboardTable> &tables)
 {
     for (const ClipboardTable &table : tables) {
         const PastedTableDefinition definition =
             checkPastedCreateTable(table.createSql, table.name);
         if (!definition.ok())
-            return definition.error;
+            return {definition.error};
     }
-    return QString();
+    return {};
 }
 
 QString tableNameTakenQuery(const QString &database, const QString &name)

@@ -120,7 +120,8 @@ ReadResult readCsv(const QByteArray &bytes, QChar delimiter = u',',
 {
     SourceFile file(bytes);
     ReadResult result;
-    result.error = importCsvStreaming(file.path(), delimiter, columns, collectingTarget(result));
+    result.error =
+        importCsvStreaming(file.path(), delimiter, columns, collectingTarget(result)).error;
     return result;
 }
 
@@ -128,7 +129,7 @@ ReadResult readJson(const QByteArray &bytes, const ImportColumns &columns = twoT
 {
     SourceFile file(bytes);
     ReadResult result;
-    result.error = importJsonNative(file.path(), columns, collectingTarget(result));
+    result.error = importJsonNative(file.path(), columns, collectingTarget(result)).error;
     return result;
 }
 
@@ -237,7 +238,8 @@ void tst_ImportReaders::csvProgressFollowsTheFile()
 
     ReadResult missing;
     QCOMPARE(importCsvStreaming(u"/nonexistent/file.csv"_s, u',', twoTextColumns(),
-                                collectingTarget(missing)),
+                                collectingTarget(missing))
+                 .error,
              kImportCannotOpenInput);
 }
 

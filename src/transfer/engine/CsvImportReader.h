@@ -53,10 +53,11 @@ private:
 // row. A field gives NULL when no part of it was quoted and it is empty or reads NULL in any
 // letter case; a quoted field is always text ("" the empty text, "NULL" the word). A row
 // shorter than the header gives NULL for its missing columns; extra fields are ignored.
-// Progress is in percent of the file. Returns an empty string when it read the whole file or
-// the target stopped it, else what went wrong.
-QString importCsvStreaming(const QString &path, QChar delimiter, const ImportColumns &columns,
-                           const ImportRowTarget &target);
+// Progress is in percent of the file. Succeeds when it read the whole file or the target
+// stopped it; else the error says what went wrong.
+[[nodiscard]] StatusResult importCsvStreaming(const QString &path, QChar delimiter,
+                                              const ImportColumns &columns,
+                                              const ImportRowTarget &target);
 
 // The fields of the first record: the source column names. Fails with the reason when the file
 // cannot be read, is not UTF-8 text (UTF-16 is named as such), holds no record, or its first

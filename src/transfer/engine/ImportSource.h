@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BridgeResults.h"
 #include "ImportTuple.h"
 
 #include <QByteArray>

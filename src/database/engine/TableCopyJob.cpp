@@ -50,8 +50,9 @@ public:
     JobOutcome run();
 
 private:
-    // Why the table was left out; empty when it was copied (or the job was cancelled).
-    QString copyTable(const QString &table);
+    // Succeeds when the table was copied (or the job was cancelled); else the error says why the
+    // table was left out.
+    [[nodiscard]] StatusResult copyTable(const QString &table);
     StatusResult readDocumentBack();
     // The rows written; a failure of the read or of the writer in its error.
     RowCountResult copyRows(const QString &table, const QList<StoredColumn> &columns);
@@ -88,14 +89,14 @@ JobOutcome CopyRun::run()
         const QString &table = m_request.tables[i];
         m_job.setProgress(i, m_request.tables.size());
         m_job.log(table);
-        const QString leftOut = copyTable(table);
+        const StatusResult copied = copyTable(table);
         if (m_job.isCancelled())
             return m_job.cancelled();
         // A lost connection is not the table's fault: every table after it would fail alike.
-        if (!leftOut.isEmpty() && m_server->connectionLost())
-            return m_job.failed(leftOut);
-        if (!leftOut.isEmpty()) {
-            m_report.notCopied.append(leftOut);
+        if (!copied.ok() && m_server->connectionLost())
+            return m_job.failed(copied.error);
+        if (!copied.ok()) {
+            m_report.notCopied.append(copied.error);
             ++m_job.counts.failures;
         } else {
             ++m_report.tablesCopied;
@@ -128,28 +129,28 @@ StatusResult CopyRun::readDocumentBack()
     return {};
 }
 
-QString CopyRun::copyTable(const QString &table)
+StatusResult CopyRun::copyTable(const QString &table)
 {
     const QueryResult shown = m_server->executeNativeQuerySync(
         u"SHOW CREATE TABLE "_s + quoteTable(m_request.database, table));
     if (!shown.error.isEmpty())
-        return u"%1 could not be read: %2"_s.arg(table, shown.error);
+        return {u"%1 could not be read: %2"_s.arg(table, shown.error)};
     if (shown.rows.isEmpty())
-        return u"%1 could not be read: the server gave no CREATE TABLE statement."_s.arg(table);
+        return {u"%1 could not be read: the server gave no CREATE TABLE statement."_s.arg(table)};
     if (shown.columns.value(0).compare("View"_L1, Qt::CaseInsensitive) == 0)
-        return u"%1 is a view; views are not copied."_s.arg(table);
+        return {u"%1 is a view; views are not copied."_s.arg(table)};
     const QString createSql = shown.rows.first().value(1).toString();
     if (const PastedTableDefinition checked = checkPastedCreateTable(createSql, table);
         !checked.ok())
-        return checked.error;
+        return {checked.error};
 
     const QueryResult listed =
         m_server->executeNativeQuerySync(storedColumnsQuery(m_request.database, table));
     if (!listed.error.isEmpty())
-        return u"%1 could not be read: %2"_s.arg(table, listed.error);
+        return {u"%1 could not be read: %2"_s.arg(table, listed.error)};
     const QList<StoredColumn> columns = storedColumns(listed);
     if (columns.isEmpty())
-        return u"%1 could not be read: it has no columns that can be copied."_s.arg(table);
+        return {u"%1 could not be read: it has no columns that can be copied."_s.arg(table)};
 
     QList<QString> names;
     for (const StoredColumn &column : columns)
@@ -158,10 +159,11 @@ QString CopyRun::copyTable(const QString &table)
     const RowCountResult copied = copyRows(table, columns);
     if (!copied.ok() || m_job.isCancelled()) {
         m_writer->discardTable();
-        return copied.ok() ? QString() : u"%1 could not be read: %2"_s.arg(table, copied.error);
+        return copied.ok() ? StatusResult{}
+                           : StatusResult{u"%1 could not be read: %2"_s.arg(table, copied.error)};
     }
     m_writer->endTable(copied.rows);
-    return QString();
+    return {};
 }
 
 RowCountResult CopyRun::copyRows(const QString &table, const QList<StoredColumn> &columns)

@@ -8,14 +8,9 @@
 
 class BridgeSession;
 class DatabaseBridge;
-class QTableWidget;
-class QTableWidgetItem;
-class QTreeWidget;
-class QTreeWidgetItem;
 
-// The statements behind the table actions, and the choice of the tables a menu acts on. The
-// server work takes the connection held as one unit (DatabaseBridge::runExclusive); every name
-// is escaped, whatever it holds.
+// The statements behind the table actions. The server work takes the connection held as one
+// unit (DatabaseBridge::runExclusive); every name is escaped, whatever it holds.
 
 QString createTableStatement(const QString &db, const QString &table);
 
@@ -25,14 +20,6 @@ QStringList duplicateNameCandidates(const QString &source);
 
 // The first `max` names joined by ", ", with ", ..." when there are more; "" for none.
 QString formatTableNamesForConfirm(const QStringList &names, int max);
-
-// The tables a table-list menu opened on `item` acts on: the selected rows when the item's row
-// is among them, else that row alone; the names of column 0, in row order.
-QStringList resolveTableListContextTargets(QTableWidget *list, QTableWidgetItem *item);
-// The tables a tree menu opened on `item` acts on: the selected table items of the item's
-// database when the item is among them, else the item alone; sorted ignoring case. An item
-// that is not a table (kind 2 under Qt::UserRole) gives its own text.
-QStringList resolveTreeTableContextTargets(QTreeWidget *tree, QTreeWidgetItem *item);
 
 // One table an action could not act on, and why.
 struct TableFailure

@@ -1,11 +1,9 @@
 #include "TableDumpJob.h"
-#include "TableDumpProgress.h"
 
 #include "DatabaseBridge.h"
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
-#include "ScriptedPrompts.h"
 #include "SmallFilesystem.h"
 #include "SqlTextHelpers.h"
 #include "TestDatabase.h"
@@ -14,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +31,6 @@ private slots:
     void lostConnectionFailsTheDump();
     void fullDiskSaysSoAndStopsReading();
     void failureLeavesAnOlderFileAlone();
-    void progressAsksForTheFileAndReports();
 
 private:
     JobOutcome dump(const QString &database, const QString &table, const QString &path);
@@ -345,38 +341,6 @@ void tst_TableDumpJob::failureLeavesAnOlderFileAlone()
         dump(m_db->name(), ValueTable::name(), m_files.filePath(QStringLiteral("no/such/dir.sql")));
     QVERIFY(unwritable.isFailed());
     QVERIFY(unwritable.error.startsWith(QLatin1String("Cannot create dump file.")));
-}
-
-// The tab's dump as the user starts it: the file chooser, the folder it remembers, the status
-// message with the rows written; a cancelled chooser starts nothing.
-void tst_TableDumpJob::progressAsksForTheFileAndReports()
-{
-    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE asked (id INT PRIMARY KEY, name TEXT);"
-                                      "INSERT INTO asked VALUES (1, 'a'), (2, ''), (3, NULL)")));
-    ScriptedPrompts prompts;
-    QWidget tab;
-    const QString path = m_files.filePath(QStringLiteral("asked.sql"));
-    prompts.fileAnswers = {path};
-    QPointer<TableDumpProgress> progress = TableDumpProgress::start(
-        TestDatabase::connectionInfo(), m_db->name(), QStringLiteral("asked"), &tab);
-    QVERIFY(progress);
-    QCOMPARE(prompts.entries(QStringLiteral("getSaveFileName")),
-             QStringList({"Dump SQL File|SQL Files (*.sql)"}));
-    QSignalSpy messages(progress.data(), &TableDumpProgress::statusMessage);
-    QTRY_VERIFY_WITH_TIMEOUT(!progress, 20000);
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.first().at(0).toString(),
-             QStringLiteral("Table dumped successfully: 3 rows to asked.sql"));
-    QVERIFY(QFile::exists(path));
-    QCOMPARE(QSettings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel"))
-                 .value(QStringLiteral("lastDumpFolder"))
-                 .toString(),
-             QDir(m_files.path()).absolutePath());
-
-    prompts.fileAnswers = {QString()};
-    QVERIFY(!TableDumpProgress::start(TestDatabase::connectionInfo(), m_db->name(),
-                                      QStringLiteral("asked"), &tab));
-    QCOMPARE(prompts.log.size(), 2); // the two file choosers, no box
 }
 
 QTEST_MAIN(tst_TableDumpJob)

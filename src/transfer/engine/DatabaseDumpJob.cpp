@@ -13,21 +13,26 @@ namespace {
 
 constexpr qint64 kEstimateRowsPerTable = 100;
 
+// The rows the progress goes by. A failed count only leaves the bar without its total: the
+// dump goes on, and the log says why.
 qint64 expectedRows(JobContext &job, DatabaseBridge &server, const QString &database,
                     const QList<QString> &tables)
 {
     if (tables.size() == 1) {
-        return server
-            .executeScalar(u"SELECT COUNT(*) FROM "_s + quoteTable(database, tables.first()))
-            .toLongLong();
+        const ScalarResult counted = server.executeScalarResult(
+            u"SELECT COUNT(*) FROM "_s + quoteTable(database, tables.first()));
+        if (!counted.ok())
+            job.log(u"[DMP] Could not count the rows: "_s + counted.error);
+        return counted.value.toLongLong();
     }
     job.log(u"[DMP] Calculating total rows..."_s);
-    const qint64 estimate =
-        server
-            .executeScalar(u"SELECT SUM(TABLE_ROWS) FROM INFORMATION_SCHEMA.TABLES WHERE "
-                           "TABLE_SCHEMA = %1"_s.arg(toSqlLiteral(database)))
-            .toLongLong();
-    return estimate > 0 ? estimate : tables.size() * kEstimateRowsPerTable;
+    const ScalarResult estimate =
+        server.executeScalarResult(u"SELECT SUM(TABLE_ROWS) FROM INFORMATION_SCHEMA.TABLES WHERE "
+                                   "TABLE_SCHEMA = %1"_s.arg(toSqlLiteral(database)));
+    if (!estimate.ok())
+        job.log(u"[DMP] Could not read the row estimate: "_s + estimate.error);
+    const qint64 rows = estimate.value.toLongLong();
+    return rows > 0 ? rows : tables.size() * kEstimateRowsPerTable;
 }
 
 JobOutcome dumpDatabase(JobContext &job, const DatabaseDumpRequest &request,

@@ -6,12 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTableWidget>
 #include <QTest>
-#include <QTreeWidget>
 
-// The statements behind the table actions, against the test server, and the choice of the
-// tables a menu acts on.
+// The statements behind the table actions, against the test server.
 class tst_TableOperations : public QObject
 {
     Q_OBJECT
@@ -21,8 +18,6 @@ private slots:
     void namesForConfirm_data();
     void namesForConfirm();
     void duplicateCandidates();
-    void listTargetsFollowTheClickedRow();
-    void treeTargetsStayInTheClickedDatabase();
     void dumpFileNamesStayInTheFolder_data();
     void dumpFileNamesStayInTheFolder();
     void duplicateTakesTheNextFreeName();
@@ -84,54 +79,6 @@ void tst_TableOperations::duplicateCandidates()
     QCOMPARE(names.first(), QString("orders_copy"));
     QCOMPARE(names.at(1), QString("orders_copy2"));
     QCOMPARE(names.last(), QString("orders_copy99"));
-}
-
-void tst_TableOperations::listTargetsFollowTheClickedRow()
-{
-    QTableWidget list(4, 2);
-    list.setSelectionBehavior(QAbstractItemView::SelectRows);
-    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (int row = 0; row < 4; ++row) {
-        list.setItem(row, 0, new QTableWidgetItem(QString("t%1").arg(row)));
-        list.setItem(row, 1, new QTableWidgetItem("x"));
-    }
-    list.selectRow(3);
-    list.setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 1), true);
-
-    // One of the selected rows: all of them, in row order, whichever cell was clicked.
-    QCOMPARE(resolveTableListContextTargets(&list, list.item(3, 1)), (QStringList{"t1", "t3"}));
-    // Another row: that row alone, and the selection stays.
-    QCOMPARE(resolveTableListContextTargets(&list, list.item(2, 0)), QStringList{"t2"});
-    QCOMPARE(list.selectedItems().size(), 4);
-    QCOMPARE(resolveTableListContextTargets(&list, nullptr), QStringList());
-}
-
-void tst_TableOperations::treeTargetsStayInTheClickedDatabase()
-{
-    QTreeWidget tree;
-    tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto *connection = new QTreeWidgetItem(&tree, {"local"});
-    const auto child = [](QTreeWidgetItem *parent, const QString &text, int kind) {
-        auto *item = new QTreeWidgetItem(parent, {text});
-        item->setData(0, Qt::UserRole, kind);
-        return item;
-    };
-    QTreeWidgetItem *shop = child(connection, "shop", 1);
-    QTreeWidgetItem *other = child(connection, "other", 1);
-    QTreeWidgetItem *orders = child(shop, "orders", 2);
-    QTreeWidgetItem *beta = child(shop, "Beta", 2);
-    QTreeWidgetItem *alpha = child(shop, "alpha", 2);
-    QTreeWidgetItem *elsewhere = child(other, "accounts", 2);
-    tree.expandAll();
-    for (QTreeWidgetItem *item : {orders, beta, alpha, elsewhere})
-        item->setSelected(true);
-
-    QCOMPARE(resolveTreeTableContextTargets(&tree, orders),
-             (QStringList{"alpha", "Beta", "orders"}));
-    alpha->setSelected(false);
-    QCOMPARE(resolveTreeTableContextTargets(&tree, alpha), QStringList{"alpha"});
-    QCOMPARE(resolveTreeTableContextTargets(&tree, shop), QStringList{"shop"});
-    QCOMPARE(resolveTreeTableContextTargets(&tree, nullptr), QStringList());
 }
 
 void tst_TableOperations::dumpFileNamesStayInTheFolder_data()

@@ -201,7 +201,10 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
 
     if (!report.readToEnd || report.failed > 0 || job.isCancelled()) {
         // Ends the transaction on the server as well; a lost connection took it with it.
-        server->rollback();
+        if (const StatusResult rolledBack = server->rollbackResult();
+            !rolledBack.ok() && !server->connectionLost())
+            job.log(u"[SQL] Warning: The rollback failed: %1. The server discards the transaction "
+                    "as the connection closes."_s.arg(rolledBack.error));
         if (job.isCancelled())
             return job.cancelled();
         if (!reader.error().isEmpty())
