@@ -781,14 +781,16 @@ void MainWindow::newDatabase(QTreeWidgetItem *connectionItem)
     DatabaseBridge *bridge = sessions->bridge(connectionItem);
     if (!bridge)
         return;
-    if (NewDatabaseHelper::open(this, qmlEngine, bridge, connectionItem))
+    const NewDatabaseHelper::Parts parts{
+        .window = this, .statusBar = statusBar(), .sessions = sessions.get(), .browser = browser};
+    if (NewDatabaseHelper::open(parts, qmlEngine, bridge, connectionItem))
         return;
     NewDatabaseDialog dialog(this);
     if (UserPrompts::instance().execDialog(&dialog) != QDialog::Accepted ||
         dialog.getDatabaseName().isEmpty())
         return;
     // The dialog ran an event loop: the helper finds out whether the connection is still open.
-    auto *helper = new NewDatabaseHelper(this, nullptr, bridge, connectionItem);
+    auto *helper = new NewDatabaseHelper(parts, nullptr, bridge, connectionItem);
     helper->create(dialog.getDatabaseName(), dialog.getStartSql());
 }
 
