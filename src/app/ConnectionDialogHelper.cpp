@@ -1,35 +1,37 @@
 #include "ConnectionDialogHelper.h"
 
 #include "ConnectionEditorMap.h"
-#include "MainWindow.h"
+#include "ConnectionProfiles.h"
 #include "QmlEmbedding.h"
 
 #include <QQuickWindow>
 #include <QStatusBar>
 
-bool ConnectionDialogHelper::open(MainWindow *window, QQmlApplicationEngine *engine,
+#include <utility>
+
+bool ConnectionDialogHelper::open(const Parts &parts, QQmlApplicationEngine *engine,
                                   QTreeWidgetItem *editedItem, const QVariantMap &initialInfo)
 {
     QObject *qmlWindow = openQmlWindow(
-        engine, QUrl(QStringLiteral("qrc:/src/qml/dialogs/ConnectionDialog.qml")), window);
+        engine, QUrl(QStringLiteral("qrc:/src/qml/dialogs/ConnectionDialog.qml")), parts.window);
     if (!qmlWindow)
         return false;
     if (!initialInfo.isEmpty())
         qmlWindow->setProperty("initialInfo", initialInfo);
-    auto *helper = new ConnectionDialogHelper(window, qmlWindow, editedItem);
+    auto *helper = new ConnectionDialogHelper(parts, qmlWindow, editedItem);
     connect(qmlWindow, SIGNAL(accepted(QVariant)), helper, SLOT(onAccepted(QVariant)));
     connect(qmlWindow, SIGNAL(rejected()), helper, SLOT(onRejected()));
     return true;
 }
 
-ConnectionDialogHelper::ConnectionDialogHelper(MainWindow *window, QObject *qmlWindow,
+ConnectionDialogHelper::ConnectionDialogHelper(Parts parts, QObject *qmlWindow,
                                                QTreeWidgetItem *editedItem)
-    : QObject(window)
-    , mainWindow(window)
+    : QObject(parts.window)
+    , m_parts(std::move(parts))
     , qmlWindow(qmlWindow)
     , editedItem(editedItem)
 {
-    if (const std::optional<ConnectionInfo> stored = window->connectionProfile(editedItem))
+    if (const std::optional<ConnectionInfo> stored = m_parts.profiles->profile(editedItem))
         editedName = stored->displayName;
     // OK and Cancel close the window after their signal; then the answer has been handled.
     // (By name: the signal's argument type is private to Qt Quick.)
@@ -44,23 +46,22 @@ void ConnectionDialogHelper::onAccepted(const QVariant &infoVar)
     const QVariantMap map = infoVar.toMap();
     ProfileChange change;
     if (editedItem) {
-        const std::optional<ConnectionInfo> stored = mainWindow->connectionProfile(editedItem);
+        const std::optional<ConnectionInfo> stored = m_parts.profiles->profile(editedItem);
         if (stored && stored->displayName == editedName)
-            change =
-                mainWindow->updateConnectionProfile(editedItem, profileFromEditorMap(map, *stored));
+            change = m_parts.updateProfile(editedItem, profileFromEditorMap(map, *stored));
     } else {
-        change = mainWindow->addConnectionProfile(profileFromEditorMap(map));
+        change = m_parts.addProfile(profileFromEditorMap(map));
     }
 
     if (change.status == ProfileChange::Status::NotSaved) {
-        // The window stays open with what the user entered; the main window has told why.
+        // The window stays open with what the user entered; the command has told why.
         if (qmlWindow)
             qmlWindow->setProperty("errorText",
                                    QStringLiteral("The connection could not be saved."));
         return;
     }
     if (change.status == ProfileChange::Status::Saved) {
-        mainWindow->statusBar()->showMessage(
+        m_parts.statusBar->showMessage(
             QStringLiteral("Connection '") + change.displayName +
             (editedItem ? QStringLiteral("' updated.") : QStringLiteral("' added.")));
     }

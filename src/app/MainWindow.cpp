@@ -525,7 +525,7 @@ void MainWindow::handleNewConnectionWithGroup(const QString &group)
                        {QStringLiteral("port"), info.port},
                        {QStringLiteral("group"), group}};
     }
-    if (ConnectionDialogHelper::open(this, qmlEngine, nullptr, initialInfo))
+    if (openConnectionWindow(nullptr, initialInfo))
         return;
     prompts->editConnection(this, preset, [this](const ConnectionInfo &entered) {
         const ProfileChange change = addConnectionProfile(entered);
@@ -542,7 +542,7 @@ void MainWindow::editConnection(QTreeWidgetItem *item)
     const std::optional<ConnectionInfo> stored = connectionProfile(item);
     if (!stored)
         return;
-    if (ConnectionDialogHelper::open(this, qmlEngine, item, connectionEditorMap(*stored)))
+    if (openConnectionWindow(item, connectionEditorMap(*stored)))
         return;
     prompts->editConnection(this, *stored, [this, item, stored](const ConnectionInfo &entered) {
         ConnectionInfo edited = entered;
@@ -554,6 +554,21 @@ void MainWindow::editConnection(QTreeWidgetItem *item)
         }
         return change.status != ProfileChange::Status::NotSaved;
     });
+}
+
+bool MainWindow::openConnectionWindow(QTreeWidgetItem *editedItem, const QVariantMap &initialInfo)
+{
+    ConnectionDialogHelper::Parts parts;
+    parts.window = this;
+    parts.statusBar = statusBar();
+    parts.profiles = profileMap.get();
+    parts.addProfile = [this](const ConnectionInfo &info) {
+        return addConnectionProfile(info);
+    };
+    parts.updateProfile = [this](QTreeWidgetItem *item, const ConnectionInfo &info) {
+        return updateConnectionProfile(item, info);
+    };
+    return ConnectionDialogHelper::open(parts, qmlEngine, editedItem, initialInfo);
 }
 
 std::optional<ConnectionInfo> MainWindow::connectionProfile(QTreeWidgetItem *item) const
@@ -766,14 +781,16 @@ void MainWindow::newDatabase(QTreeWidgetItem *connectionItem)
     DatabaseBridge *bridge = sessions->bridge(connectionItem);
     if (!bridge)
         return;
-    if (NewDatabaseHelper::open(this, qmlEngine, bridge, connectionItem))
+    const NewDatabaseHelper::Parts parts{
+        .window = this, .statusBar = statusBar(), .sessions = sessions.get(), .browser = browser};
+    if (NewDatabaseHelper::open(parts, qmlEngine, bridge, connectionItem))
         return;
     NewDatabaseDialog dialog(this);
     if (UserPrompts::instance().execDialog(&dialog) != QDialog::Accepted ||
         dialog.getDatabaseName().isEmpty())
         return;
     // The dialog ran an event loop: the helper finds out whether the connection is still open.
-    auto *helper = new NewDatabaseHelper(this, nullptr, bridge, connectionItem);
+    auto *helper = new NewDatabaseHelper(parts, nullptr, bridge, connectionItem);
     helper->create(dialog.getDatabaseName(), dialog.getStartSql());
 }
 

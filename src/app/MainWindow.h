@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -161,6 +162,9 @@ private:
     void handleGroupItemChanged(QTreeWidgetItem *item, int column);
     void restoreGroupName(QTreeWidgetItem *groupItem);
     void handleItemClicked(QTreeWidgetItem *item);
+    // The QML connection window with its controller, on the profile of `editedItem` (null: a
+    // new profile); false when it cannot be shown.
+    bool openConnectionWindow(QTreeWidgetItem *editedItem, const QVariantMap &initialInfo);
 
     // Writes every profile of the profile map, in tree order; tells the user when that fails.
     bool storeAllProfiles();

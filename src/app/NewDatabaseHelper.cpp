@@ -1,43 +1,43 @@
 #include "NewDatabaseHelper.h"
 
-#include "MainWindow.h"
 #include "QmlEmbedding.h"
+#include "TreeBrowser.h"
 
 #include "NewDatabasePreview.h"
 #include "NewDatabaseSql.h"
 
 #include "DatabaseBridge.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
-#include <QFutureWatcher>
 #include <QQuickWindow>
 #include <QStatusBar>
 
-bool NewDatabaseHelper::open(MainWindow *window, QQmlApplicationEngine *engine,
+bool NewDatabaseHelper::open(const Parts &parts, QQmlApplicationEngine *engine,
                              DatabaseBridge *bridge, QTreeWidgetItem *connectionItem)
 {
     QObject *qmlWindow = openQmlWindow(
-        engine, QUrl(QStringLiteral("qrc:/src/qml/dialogs/NewDatabaseDialog.qml")), window);
+        engine, QUrl(QStringLiteral("qrc:/src/qml/dialogs/NewDatabaseDialog.qml")), parts.window);
     if (!qmlWindow)
         return false;
     qmlWindow->setProperty("statementSource",
                            QVariant::fromValue<QObject *>(new NewDatabasePreview(qmlWindow)));
-    auto *helper = new NewDatabaseHelper(window, qmlWindow, bridge, connectionItem);
+    auto *helper = new NewDatabaseHelper(parts, qmlWindow, bridge, connectionItem);
     connect(qmlWindow, SIGNAL(accepted(QString, QString, QString, QString)), helper,
             SLOT(onAccepted(QString, QString, QString, QString)));
     connect(qmlWindow, SIGNAL(rejected()), helper, SLOT(onRejected()));
     return true;
 }
 
-NewDatabaseHelper::NewDatabaseHelper(MainWindow *window, QObject *qmlWindow, DatabaseBridge *bridge,
+NewDatabaseHelper::NewDatabaseHelper(const Parts &parts, QObject *qmlWindow, DatabaseBridge *bridge,
                                      QTreeWidgetItem *connectionItem)
-    : QObject(window)
-    , mainWindow(window)
+    : QObject(parts.window)
+    , m_parts(parts)
     , qmlWindow(qmlWindow)
-    , session(window->connectionSession(connectionItem))
+    , session(parts.sessions->ticket(connectionItem))
 {
     // The session names the bridge; one that is not the connection's own is no session.
-    if (window->sessionBridge(session) != bridge)
+    if (m_parts.sessions->currentBridge(session) != bridge)
         session = {};
     // OK and Cancel close the window after their signal, when the answer is already in hand.
     // (By name: the signal's argument type is private to Qt Quick.)
@@ -71,25 +71,23 @@ void NewDatabaseHelper::create(const QString &name, const QString &sql)
 {
     answered = true;
     closeWindow();
-    DatabaseBridge *bridge = mainWindow->sessionBridge(session);
+    DatabaseBridge *bridge = m_parts.sessions->currentBridge(session);
     if (!bridge) {
         finishCreate(name, StatusResult{QStringLiteral("Not connected")});
         return;
     }
-    auto *watcher = new QFutureWatcher<StatusResult>(this);
-    connect(watcher, &QFutureWatcher<StatusResult>::finished, this,
-            [this, watcher, name] { finishCreate(name, watcher->result()); });
     // No parameters: the text goes to the server as it is.
-    watcher->setFuture(bridge->executeUpdateResult(sql, {}));
+    whenFinished(this, bridge->executeUpdateResult(sql, {}),
+                 [this, name](const StatusResult &result) { finishCreate(name, result); });
 }
 
 void NewDatabaseHelper::finishCreate(const QString &name, const StatusResult &result)
 {
     if (result.ok()) {
-        mainWindow->statusBar()->showMessage(QStringLiteral("Database created: ") + name);
-        mainWindow->refreshDatabaseItems(session, QStringLiteral("Databases refreshed."));
+        m_parts.statusBar->showMessage(QStringLiteral("Database created: ") + name);
+        m_parts.browser->refreshDatabases(session, QStringLiteral("Databases refreshed."));
     } else {
-        UserPrompts::instance().critical(mainWindow, QStringLiteral("Error"),
+        UserPrompts::instance().critical(m_parts.window, QStringLiteral("Error"),
                                          QStringLiteral("Failed to create database: ") +
                                              result.error);
     }

@@ -6,9 +6,11 @@
 #include <QPointer>
 
 class DatabaseBridge;
-class MainWindow;
 class QQmlApplicationEngine;
+class QStatusBar;
 class QTreeWidgetItem;
+class QWidget;
+class TreeBrowser;
 struct StatusResult;
 
 // Creates a database on an open connection for the New Database window (or, without a window,
@@ -21,13 +23,24 @@ class NewDatabaseHelper final : public QObject
     Q_OBJECT
 
 public:
+    // What the controller works with: the connections' sessions, the tree's listings and the
+    // status bar.
+    struct Parts
+    {
+        // Parents the QML window, the error box and the controller.
+        QWidget *window = nullptr;
+        QStatusBar *statusBar = nullptr;
+        const ConnectionSessions *sessions = nullptr;
+        TreeBrowser *browser = nullptr;
+    };
+
     // Opens the QML New Database window on `engine` for the open connection of `connectionItem`,
     // with a controller for it. False when the window cannot be created.
-    static bool open(MainWindow *window, QQmlApplicationEngine *engine, DatabaseBridge *bridge,
+    static bool open(const Parts &parts, QQmlApplicationEngine *engine, DatabaseBridge *bridge,
                      QTreeWidgetItem *connectionItem);
 
-    // The parent is `window`; `qmlWindow` may be null (the widget dialog's path).
-    NewDatabaseHelper(MainWindow *window, QObject *qmlWindow, DatabaseBridge *bridge,
+    // The parent is the parts' window; `qmlWindow` may be null (the widget dialog's path).
+    NewDatabaseHelper(const Parts &parts, QObject *qmlWindow, DatabaseBridge *bridge,
                       QTreeWidgetItem *connectionItem);
 
     // Runs `sql`, which creates the database `name`, and reports as the window's OK does.
@@ -44,7 +57,7 @@ private:
     void finishCreate(const QString &name, const StatusResult &result);
     void closeWindow();
 
-    MainWindow *mainWindow;
+    const Parts m_parts;
     QPointer<QObject> qmlWindow;
     // The connection's session when the dialog opened: the statement runs only while it lasts,
     // and the tree is touched only then.

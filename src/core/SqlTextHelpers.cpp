@@ -282,6 +282,15 @@ QString quoteName(const QString &name)
     return u'`' + sqlEscapeIdentifier(name) + u'`';
 }
 
+QString unquoteName(QStringView quoted)
+{
+    if (!quoted.startsWith(u'`'))
+        return quoted.toString();
+    const bool closed = quoted.size() >= 2 && quoted.endsWith(u'`');
+    QString name = (closed ? quoted.sliced(1, quoted.size() - 2) : quoted.sliced(1)).toString();
+    return name.replace(u"``"_s, u"`"_s);
+}
+
 QString quoteTable(const QString &database, const QString &table)
 {
     return quoteName(database) + u'.' + quoteName(table);

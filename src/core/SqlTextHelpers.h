@@ -15,6 +15,10 @@ class QVariant;
 QString sqlEscapeIdentifier(const QString &name);
 // `name`: the name between backticks, every backtick inside doubled; safe for any name.
 QString quoteName(const QString &name);
+// The name a quoted name stands for, read back from quoteName's form: `a``b` gives a`b. A quote
+// left open runs to the end of the text (as tokenizeSql reads it); text that does not start
+// with a backtick is a bare name, returned as written.
+QString unquoteName(QStringView quoted);
 // `database`.`table`, both quoted as quoteName does; an empty database gives ``.`table`.
 QString quoteTable(const QString &database, const QString &table);
 // The body of a single-quoted string literal with backslash escapes, without the quotes. Read

@@ -9,11 +9,6 @@
 
 namespace {
 
-QString unescapeQuotedName(QStringView inner)
-{
-    return inner.toString().replace(QLatin1String("``"), QLatin1String("`"));
-}
-
 struct FieldEntry
 {
     QString name;
@@ -26,7 +21,7 @@ FieldEntry readFieldEntry(QStringView entry)
     if (entry.startsWith(u'`')) {
         const qsizetype last = entry.lastIndexOf(u'`');
         if (last > 0)
-            return {unescapeQuotedName(entry.mid(1, last - 1)), entry.mid(last + 1).toString()};
+            return {unquoteName(entry.left(last + 1)), entry.mid(last + 1).toString()};
     }
     qsizetype blank = 0;
     while (blank < entry.size() && !entry.at(blank).isSpace())
@@ -74,8 +69,7 @@ void forEachQuotedName(QStringView expression,
         const qsizetype close = closingQuote(expression, i);
         if (close < 0)
             return;
-        if (c == u'`' &&
-            !visit(unescapeQuotedName(expression.mid(i + 1, close - i - 1)), i, close - i + 1)) {
+        if (c == u'`' && !visit(unquoteName(expression.mid(i, close - i + 1)), i, close - i + 1)) {
             return;
         }
         i = close;

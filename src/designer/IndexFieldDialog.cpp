@@ -44,12 +44,6 @@ QString dialogButtonStyleSheet(const QString &background, const QString &hover)
                              .hover = {.background = hover}});
 }
 
-QString unescapeName(const QString &quotedBody)
-{
-    QString name = quotedBody;
-    return name.replace("``"_L1, "`"_L1);
-}
-
 } // namespace
 
 IndexFieldDialog::IndexFieldDialog(const QString &fields, const QList<QString> &columns,
@@ -120,8 +114,8 @@ void IndexFieldDialog::parseFields(const QString &fields)
         if (first < 0)
             continue;
         const qsizetype last = entry.lastIndexOf(u'`');
-        const QString name = unescapeName(last > first ? entry.mid(first + 1, last - first - 1)
-                                                       : entry.mid(first + 1));
+        const QString name =
+            unquoteName(last > first ? entry.mid(first, last - first + 1) : entry.mid(first));
         QString rest = last > first ? entry.mid(last + 1).trimmed() : QString();
         QString sub;
         const qsizetype open = rest.indexOf(u'(');

@@ -384,13 +384,7 @@ QString QueryStatement::usedDatabase() const
     if (m_tokens.size() != 2 || !isWord(0, "USE"_L1))
         return QString();
     const SqlToken &name = m_tokens.at(1);
-    const QString text = m_text.mid(name.start, name.length);
-    switch (name.kind) {
-    case SqlToken::Kind::Word:
-        return text;
-    case SqlToken::Kind::QuotedName:
-        return text.mid(1, text.size() - 2).replace(u"``"_s, u"`"_s);
-    default:
+    if (name.kind != SqlToken::Kind::Word && name.kind != SqlToken::Kind::QuotedName)
         return QString();
-    }
+    return unquoteName(QStringView(m_text).mid(name.start, name.length));
 }

@@ -46,6 +46,15 @@ void processDeferredDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The controller of a connection window opened for a new profile; an earlier one is gone first.
+ConnectionDialogHelper *newProfileController(const App &app)
+{
+    processDeferredDeletes();
+    if (!QMetaObject::invokeMethod(app.window.get(), "handleNewConnection"))
+        return nullptr;
+    return app.window->findChild<ConnectionDialogHelper *>();
+}
+
 } // namespace
 
 class tst_ConnectionDialogHelper : public QObject
@@ -163,8 +172,8 @@ void tst_ConnectionDialogHelper::newProfileInGroup()
 void tst_ConnectionDialogHelper::mapFieldsAndTheirDefaults()
 {
     App app;
-    auto *fakeWindow = new QObject(app.window.get());
-    auto *helper = new ConnectionDialogHelper(app.window.get(), fakeWindow, nullptr);
+    ConnectionDialogHelper *helper = newProfileController(app);
+    QVERIFY(helper);
     helper->onAccepted(QVariantMap{});
     QList<ConnectionInfo> stored = TestProfiles::stored();
     QCOMPARE(stored.size(), 1);
@@ -174,7 +183,8 @@ void tst_ConnectionDialogHelper::mapFieldsAndTheirDefaults()
     QCOMPARE(stored[0].sshPort, 22);
     QVERIFY(!stored[0].useSsh && !stored[0].useHttp);
 
-    helper = new ConnectionDialogHelper(app.window.get(), new QObject(app.window.get()), nullptr);
+    helper = newProfileController(app);
+    QVERIFY(helper);
     helper->onAccepted(QVariantMap{{"displayName", "full"},
                                    {"group", "G"},
                                    {"host", "h"},

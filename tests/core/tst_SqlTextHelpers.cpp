@@ -22,6 +22,8 @@ private slots:
     void escapeIdentifier();
     void quotedNames_data();
     void quotedNames();
+    void unquotedNames_data();
+    void unquotedNames();
     void escapeStringContents_data();
     void escapeStringContents();
     void sqlLiteral_data();
@@ -99,6 +101,42 @@ void tst_SqlTextHelpers::quotedNames()
     QFETCH(QString, quotedTableName);
     QCOMPARE(quoteName(table), quotedTable);
     QCOMPARE(quoteTable(database, table), quotedTableName);
+}
+
+// What a name between backticks stands for. A quoted name reads back to the name quoteName
+// wrote it from.
+void tst_SqlTextHelpers::unquotedNames_data()
+{
+    QTest::addColumn<QString>("quoted");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("quotesBack");
+    QTest::newRow("plain") << u"`orders`"_s << u"orders"_s << true;
+    QTest::newRow("doubled_backtick") << u"`a``b`"_s << u"a`b"_s << true;
+    QTest::newRow("backticks_at_the_ends") << u"```t```"_s << u"`t`"_s << true;
+    QTest::newRow("only_backticks") << u"``````"_s << u"``"_s << true;
+    QTest::newRow("empty_name") << u"``"_s << QString() << true;
+    QTest::newRow("dot_and_blanks") << u"` my db.t `"_s << u" my db.t "_s << true;
+    QTest::newRow("injection") << u"`t``; DROP TABLE u; -- `"_s << u"t`; DROP TABLE u; -- "_s
+                               << true;
+    QTest::newRow("not_latin") << u"`заказы`"_s << u"заказы"_s << true;
+    // A quote left open runs to the end of the text, as the tokenizer reads it.
+    QTest::newRow("unclosed") << u"`abc"_s << u"abc"_s << false;
+    QTest::newRow("unclosed_after_doubled") << u"`a``"_s << u"a`"_s << false;
+    QTest::newRow("lone_backtick") << u"`"_s << QString() << false;
+    // A bare name is the name as written.
+    QTest::newRow("bare") << u"orders"_s << u"orders"_s << false;
+    QTest::newRow("bare_with_doubled") << u"a``b"_s << u"a``b"_s << false;
+    QTest::newRow("nothing") << QString() << QString() << false;
+}
+
+void tst_SqlTextHelpers::unquotedNames()
+{
+    QFETCH(QString, quoted);
+    QFETCH(QString, name);
+    QFETCH(bool, quotesBack);
+    QCOMPARE(unquoteName(quoted), name);
+    if (quotesBack)
+        QCOMPARE(quoteName(name), quoted);
 }
 
 void tst_SqlTextHelpers::escapeStringContents_data()

@@ -24,12 +24,12 @@ bool isSymbol(const QString &sql, const SqlToken &token, char16_t symbol)
 // The name a name token stands for: a `quoted` name unquoted, a bare word as written.
 QString nameOf(const QString &sql, const SqlToken &token)
 {
-    const QString text = sql.mid(token.start, token.length);
+    const QStringView text = QStringView(sql).mid(token.start, token.length);
     if (token.kind == Kind::Word)
-        return text;
+        return text.toString();
     if (token.kind != Kind::QuotedName || text.size() < 2 || !text.endsWith(u'`'))
         return QString();
-    return text.mid(1, text.size() - 2).replace(u"``"_s, u"`"_s);
+    return unquoteName(text);
 }
 
 bool isName(const SqlToken &token)
