@@ -17,11 +17,6 @@ namespace {
 
 constexpr int menuCornerRadius = 6;
 
-QString colour(const AppTheme::ThemeColor &themeColour)
-{
-    return themeColour;
-}
-
 // Cuts the visible menu to a rounded rectangle of its current size.
 void applyRoundedMenuMask(QMenu *menu)
 {
@@ -159,15 +154,16 @@ QString MainToolbar::mainToolbarStyleSheet()
 {
     return QStringLiteral("QToolBar { background-color: %1; border-bottom: 1px solid %2; "
                           "spacing: 10px; padding: 5px; } ")
-               .arg(colour(AppTheme::bgSurface), colour(AppTheme::border)) +
+               .arg(AppTheme::colorText(AppTheme::bgSurface),
+                    AppTheme::colorText(AppTheme::border)) +
            buttonStyleSheet(
                {.selector = QStringLiteral("QToolButton"),
-                .normal = {.color = colour(AppTheme::textPrimary),
+                .normal = {.color = AppTheme::colorText(AppTheme::textPrimary),
                            .padding = QStringLiteral("4px 8px"),
                            .radius = 4,
                            .fontSize = 12,
                            .more = QStringLiteral("padding-right: 15px;")},
-                .hover = {.background = colour(AppTheme::bgHover)},
+                .hover = {.background = AppTheme::colorText(AppTheme::bgHover)},
                 .menuIndicator =
                     QStringLiteral("image: url(%1); subcontrol-origin: padding; "
                                    "subcontrol-position: center right; right: 4px; width: 10px; "
@@ -183,10 +179,10 @@ QString MainToolbar::toolbarPopupMenuStyleSheet()
                           "QMenu::item:selected {   background-color: %4;   color: %2; } "
                           "QMenu::separator {   height: 1px;   background: %3;   margin: 2px "
                           "6px; } QMenu::icon {   padding-left: 2px; } ")
-        .arg(colour(AppTheme::bgSurface))
-        .arg(colour(AppTheme::textPrimary))
-        .arg(colour(AppTheme::border))
-        .arg(colour(AppTheme::bgHover))
+        .arg(AppTheme::colorText(AppTheme::bgSurface))
+        .arg(AppTheme::colorText(AppTheme::textPrimary))
+        .arg(AppTheme::colorText(AppTheme::border))
+        .arg(AppTheme::colorText(AppTheme::bgHover))
         .arg(menuCornerRadius);
 }
 

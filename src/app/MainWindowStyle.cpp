@@ -8,30 +8,18 @@
 
 namespace MainWindowStyle {
 
-namespace {
-
-QString color(const AppTheme::ThemeColor &themeColor)
-{
-    return themeColor;
-}
-
-QString color(const char *fixedColor)
-{
-    return QLatin1String(fixedColor);
-}
-
-} // namespace
+using AppTheme::colorText;
 
 QString centralWidget()
 {
-    return QStringLiteral("background-color: %1;").arg(color(AppTheme::bgBase));
+    return QStringLiteral("background-color: %1;").arg(colorText(AppTheme::bgBase));
 }
 
 QString leftPanel()
 {
     return QStringLiteral("background-color: %1; border-right: 1px solid %2; ")
-        .arg(color(AppTheme::bgDeep))
-        .arg(color(AppTheme::border));
+        .arg(colorText(AppTheme::bgDeep))
+        .arg(colorText(AppTheme::border));
 }
 
 QString searchEdit()
@@ -39,10 +27,10 @@ QString searchEdit()
     return QStringLiteral("QLineEdit {    height: 26px;    font-size: 13px;    background-color: "
                           "%1;    color: %2;    border: 1px solid %3;    border-radius: 4px;    "
                           "padding: 0 8px; } QLineEdit:focus { border: 1px solid %4; }")
-        .arg(color(AppTheme::bgBase))
-        .arg(color(AppTheme::textPrimary))
-        .arg(color(AppTheme::border))
-        .arg(color(AppTheme::borderFocus));
+        .arg(colorText(AppTheme::bgBase))
+        .arg(colorText(AppTheme::textPrimary))
+        .arg(colorText(AppTheme::border))
+        .arg(colorText(AppTheme::borderFocus));
 }
 
 QString connectionTree()
@@ -65,8 +53,8 @@ QString connectionTree()
                "image: url(:/icons/chevron_right_small.svg); } "
                "QTreeWidget::branch:has-children:open {     image: "
                "url(:/icons/chevron_down_small.svg); } ")
-        .arg(color(AppTheme::bgDeep))
-        .arg(color(AppTheme::selectionText));
+        .arg(colorText(AppTheme::bgDeep))
+        .arg(colorText(AppTheme::selectionText));
 }
 
 QString tabWidget()
@@ -79,22 +67,22 @@ QString tabWidget()
                "2px solid %6; } QTabBar::close-button { image: url(:/icons/close.svg); "
                "subcontrol-position: right; } QTabBar::close-button:hover { background-color: "
                "%7; border-radius: 2px; }")
-        .arg(color(AppTheme::border))
-        .arg(color(AppTheme::bgBase))
-        .arg(color(AppTheme::textMuted))
-        .arg(color(AppTheme::bgPanel))
-        .arg(color(AppTheme::textWhite))
-        .arg(color(AppTheme::accent))
-        .arg(color(AppTheme::borderLight));
+        .arg(colorText(AppTheme::border))
+        .arg(colorText(AppTheme::bgBase))
+        .arg(colorText(AppTheme::textMuted))
+        .arg(colorText(AppTheme::bgPanel))
+        .arg(colorText(AppTheme::textWhite))
+        .arg(colorText(AppTheme::accent))
+        .arg(colorText(AppTheme::borderLight));
 }
 
 QString statusBar()
 {
     return QStringLiteral("QStatusBar { background-color: %1; color: %2; border-top: 1px solid "
                           "%3; } QStatusBar::item { border: none; }")
-        .arg(color(AppTheme::bgBase))
-        .arg(color(AppTheme::textMuted))
-        .arg(color(AppTheme::border));
+        .arg(colorText(AppTheme::bgBase))
+        .arg(colorText(AppTheme::textMuted))
+        .arg(colorText(AppTheme::border));
 }
 
 QString treeContextMenu()
@@ -106,20 +94,20 @@ QString treeContextMenu()
                "}QMenu::separator { height: 1px; background: %5; margin: 2px 0px; "
                "}QMenu::right-arrow { image: url(:/icons/chevron_right.svg); width: 10px; "
                "height: 10px; right: 5px; }")
-        .arg(color(AppTheme::bgPanel))
-        .arg(color(AppTheme::border))
-        .arg(color(AppTheme::textPrimary))
-        .arg(color(AppTheme::accent))
-        .arg(color(AppTheme::bgControl));
+        .arg(colorText(AppTheme::bgPanel))
+        .arg(colorText(AppTheme::border))
+        .arg(colorText(AppTheme::textPrimary))
+        .arg(colorText(AppTheme::accent))
+        .arg(colorText(AppTheme::bgControl));
 }
 
 void applyTreePalette(QTreeWidget *tree)
 {
     QPalette palette = tree->palette();
-    palette.setColor(QPalette::Base, QColor(color(AppTheme::bgDeep)));
-    palette.setColor(QPalette::Text, QColor(color(AppTheme::textPrimary)));
-    palette.setColor(QPalette::Highlight, QColor(color(AppTheme::selectionBg)));
-    palette.setColor(QPalette::HighlightedText, QColor(color(AppTheme::selectionText)));
+    palette.setColor(QPalette::Base, QColor(colorText(AppTheme::bgDeep)));
+    palette.setColor(QPalette::Text, QColor(colorText(AppTheme::textPrimary)));
+    palette.setColor(QPalette::Highlight, QColor(colorText(AppTheme::selectionBg)));
+    palette.setColor(QPalette::HighlightedText, QColor(colorText(AppTheme::selectionText)));
     tree->setPalette(palette);
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "ButtonStyle.h"
+#include "StyleRules.h"
 #include "ThemeManager.h"
 
 #include <QFrame>
@@ -16,7 +17,7 @@ namespace {
 constexpr int cardWidth = 240;
 constexpr int cardHeight = 140;
 
-const char transparentSheet[] = "background: transparent; border: none;";
+const QString transparent = QStringLiteral("background: transparent; border: none;");
 
 QLabel *centredLabel(const QString &text, const QString &objectName)
 {
@@ -44,7 +45,7 @@ QFrame *createCard(WelcomeWidget *page, const QString &title, const QString &ico
     auto *iconLabel = new QLabel;
     iconLabel->setPixmap(QIcon(iconPath).pixmap(32, 32));
     iconLabel->setFixedSize(32, 32);
-    iconLabel->setStyleSheet(QLatin1String(transparentSheet));
+    iconLabel->setObjectName(QStringLiteral("welcomeCardIcon"));
     auto *titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("welcomeCardTitle"));
     // The card's width is fixed; with the wide default sans fonts of Linux desktops the longer
@@ -65,13 +66,59 @@ QFrame *createCard(WelcomeWidget *page, const QString &title, const QString &ico
 
     // An invisible button over the whole card, so that a click anywhere on it counts once.
     auto *clickArea = new QPushButton(card);
+    clickArea->setObjectName(QStringLiteral("welcomeCardButton"));
     clickArea->setGeometry(0, 0, cardWidth, cardHeight);
-    clickArea->setStyleSheet(
-        buttonStyleSheet({.normal = {.background = QStringLiteral("transparent"),
-                                     .border = QStringLiteral("none")}}));
     QObject::connect(clickArea, SIGNAL(clicked()), page, signal);
 
     return card;
+}
+
+// The page's one sheet: the page's colour, then the header and the card row, each transparent
+// with everything in it, then the labels and cards they hold.
+QString welcomeSheet()
+{
+    using namespace AppTheme;
+    const auto background = QLatin1StringView("background-color");
+    const auto color = QLatin1StringView("color");
+    StyleRules sheet;
+    sheet.rule(QStringLiteral("*")).set(background, bgDeep);
+    sheet.rule(QStringLiteral("#welcomeHeader, #welcomeHeader *")).setText(transparent);
+    sheet.rule(QStringLiteral("QLabel#welcomeLogo"))
+        .setText(transparent)
+        .setText(QStringLiteral("margin-bottom: 10px;"));
+    sheet.rule(QStringLiteral("QLabel#welcomeTitle"))
+        .setText(QStringLiteral("font-size: 32px; font-weight: 500;"))
+        .set(color, textPrimary)
+        .setText(
+            QStringLiteral("font-family: 'Segoe UI Light', sans-serif; background: transparent;"));
+    sheet.rule(QStringLiteral("QLabel#welcomeSubtitle"))
+        .setText(QStringLiteral("font-size: 15px;"))
+        .set(color, textDisabled)
+        .setText(QStringLiteral("background: transparent;"));
+    sheet.rule(QStringLiteral("QLabel#welcomeVersion, QLabel#welcomeFooter"))
+        .set(color, textDisabled)
+        .setText(QStringLiteral("font-size: 11px; background: transparent;"));
+    sheet.rule(QStringLiteral("#welcomeCards, #welcomeCards *")).setText(transparent);
+    sheet.rule(QStringLiteral("QFrame#welcomeCard"))
+        .set(background, bgBase)
+        .set(QLatin1StringView("border"), solidBorder(bgPanel))
+        .setText(QStringLiteral("border-radius: 8px;"));
+    sheet.rule(QStringLiteral("QFrame#welcomeCard:hover"))
+        .set(background, bgSurface)
+        .set(QLatin1StringView("border"), solidBorder(border));
+    sheet.rule(QStringLiteral("QLabel#welcomeCardIcon")).setText(transparent);
+    sheet.rule(QStringLiteral("QLabel#welcomeCardTitle"))
+        .setText(QStringLiteral("font-size: 15px; font-weight: 600;"))
+        .set(color, textPrimary)
+        .setText(transparent);
+    sheet.rule(QStringLiteral("QLabel#welcomeCardDesc"))
+        .setText(QStringLiteral("font-size: 12px;"))
+        .set(color, textDisabled)
+        .setText(transparent);
+    addButtonRules(sheet, {.selector = QStringLiteral("QPushButton#welcomeCardButton"),
+                           .normal = {.background = QStringLiteral("transparent"),
+                                      .border = QStringLiteral("none")}});
+    return sheet.text();
 }
 
 } // namespace
@@ -94,7 +141,7 @@ void WelcomeWidget::setupUi()
     pageLayout->addStretch(1);
 
     auto *header = new QWidget;
-    header->setStyleSheet(QLatin1String(transparentSheet));
+    header->setObjectName(QStringLiteral("welcomeHeader"));
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setSpacing(8);
     headerLayout->setAlignment(Qt::AlignCenter);
@@ -102,8 +149,7 @@ void WelcomeWidget::setupUi()
     auto *iconLabel = new QLabel;
     iconLabel->setPixmap(QIcon(QStringLiteral(":/icons/app_icon.svg")).pixmap(80, 80));
     iconLabel->setAlignment(Qt::AlignCenter);
-    iconLabel->setStyleSheet(
-        QStringLiteral("background: transparent; border: none; margin-bottom: 10px;"));
+    iconLabel->setObjectName(QStringLiteral("welcomeLogo"));
     headerLayout->addWidget(iconLabel);
     headerLayout->addWidget(centredLabel(QStringLiteral("Vadrel"), QStringLiteral("welcomeTitle")));
     headerLayout->addWidget(
@@ -116,7 +162,7 @@ void WelcomeWidget::setupUi()
     pageLayout->addSpacing(50);
 
     auto *cardRow = new QWidget;
-    cardRow->setStyleSheet(QLatin1String(transparentSheet));
+    cardRow->setObjectName(QStringLiteral("welcomeCards"));
     auto *cardLayout = new QHBoxLayout(cardRow);
     cardLayout->setSpacing(25);
     cardLayout->setAlignment(Qt::AlignCenter);
@@ -141,52 +187,5 @@ void WelcomeWidget::setupUi()
 
 void WelcomeWidget::reloadTheme()
 {
-    using namespace AppTheme;
-    setStyleSheet(QStringLiteral("background-color: %1;").arg(QString(bgDeep)));
-
-    const QString cardSheet =
-        QStringLiteral("QFrame#welcomeCard {   background-color: %1;   border: 1px solid %2;   "
-                       "border-radius: 8px; } QFrame#welcomeCard:hover {   background-color: %3;   "
-                       "border: 1px solid %4; }")
-            .arg(QString(bgBase))
-            .arg(QString(bgPanel))
-            .arg(QString(bgSurface))
-            .arg(QString(border));
-    const QList<QFrame *> frames = findChildren<QFrame *>();
-    for (QFrame *frame : frames) {
-        if (frame->objectName() == QLatin1String("welcomeCard"))
-            frame->setStyleSheet(cardSheet);
-    }
-
-    const QString titleSheet =
-        QStringLiteral("font-size: 32px; font-weight: 500; color: %1; font-family: 'Segoe UI "
-                       "Light', sans-serif; background: transparent;")
-            .arg(QString(textPrimary));
-    const QString subtitleSheet =
-        QStringLiteral("font-size: 15px; color: %1; background: transparent;")
-            .arg(QString(textDisabled));
-    const QString smallPrintSheet =
-        QStringLiteral("color: %1; font-size: 11px; background: transparent;")
-            .arg(QString(textDisabled));
-    const QString cardTitleSheet = QStringLiteral("font-size: 15px; font-weight: 600; color: %1; "
-                                                  "background: transparent; border: none;")
-                                       .arg(QString(textPrimary));
-    const QString cardDescriptionSheet =
-        QStringLiteral("font-size: 12px; color: %1; background: transparent; border: none;")
-            .arg(QString(textDisabled));
-
-    const QList<QLabel *> labels = findChildren<QLabel *>();
-    for (QLabel *label : labels) {
-        const QString name = label->objectName();
-        if (name == QLatin1String("welcomeTitle"))
-            label->setStyleSheet(titleSheet);
-        else if (name == QLatin1String("welcomeSubtitle"))
-            label->setStyleSheet(subtitleSheet);
-        else if (name == QLatin1String("welcomeVersion") || name == QLatin1String("welcomeFooter"))
-            label->setStyleSheet(smallPrintSheet);
-        else if (name == QLatin1String("welcomeCardTitle"))
-            label->setStyleSheet(cardTitleSheet);
-        else if (name == QLatin1String("welcomeCardDesc"))
-            label->setStyleSheet(cardDescriptionSheet);
-    }
+    setStyleSheet(welcomeSheet());
 }

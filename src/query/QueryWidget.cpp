@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -87,6 +88,7 @@ QToolButton *createTopButton(const QString &text)
 QToolButton *createPageButton()
 {
     auto *button = new QToolButton;
+    button->setObjectName(u"pageButton"_s);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -94,6 +96,7 @@ QToolButton *createPageButton()
 QComboBox *createPicker(QObject *filter)
 {
     auto *picker = new QComboBox;
+    picker->setObjectName(u"queryPicker"_s);
     picker->setFixedSize(160, 26);
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     picker->setEditable(true);
@@ -101,6 +104,16 @@ QComboBox *createPicker(QObject *filter)
     picker->lineEdit()->installEventFilter(filter);
     picker->setIconSize(QSize(12, 12));
     return picker;
+}
+
+// Restyles the stop button for a phase of a run; the tab's sheet styles each phase.
+void setRunPhase(QToolButton *button, QLatin1StringView phase)
+{
+    button->setProperty(QueryWidgetStyle::runPhaseProperty, phase);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+    button->updateGeometry();
+    button->update();
 }
 
 QString incremented(const QLabel *counter)
@@ -181,6 +194,7 @@ void QueryWidget::setupUi()
     layout->addWidget(splitter);
     layout->addWidget(createPagingBar());
 
+    setStyleSheet(QueryWidgetStyle::sheet(false));
     applyStyles();
     updatePaginationUI();
 }
@@ -188,20 +202,25 @@ void QueryWidget::setupUi()
 QWidget *QueryWidget::createTopBar()
 {
     topBar = new QWidget;
+    topBar->setObjectName(u"queryTopBar"_s);
     topBar->setFixedHeight(32);
     auto *layout = new QHBoxLayout(topBar);
     layout->setContentsMargins(10, 0, 10, 0);
     layout->setSpacing(8);
     connectionCombo = createPicker(this);
     databaseCombo = createPicker(this);
+    runButton = createTopButton(u" Run"_s);
+    runButton->setObjectName(u"runButton"_s);
     connect(connectionCombo, &QComboBox::activated, this, &QueryWidget::onConnectionChanged);
     connect(databaseCombo, &QComboBox::activated, this, &QueryWidget::onDatabaseChanged);
-    runButton = createTopButton(u" Run"_s);
     connect(runButton, &QToolButton::clicked, this, &QueryWidget::runQuery);
     stopButton = createTopButton(QString());
+    stopButton->setObjectName(u"stopButton"_s);
+    stopButton->setProperty(QueryWidgetStyle::runPhaseProperty, u"idle"_s);
     stopButton->setEnabled(false);
     connect(stopButton, &QToolButton::clicked, this, &QueryWidget::onStopClicked);
     explainButton = createTopButton(u" Explain"_s);
+    explainButton->setObjectName(u"explainButton"_s);
     connect(explainButton, &QToolButton::clicked, this, &QueryWidget::onExplainClicked);
     for (QWidget *widget : std::initializer_list<QWidget *>{connectionCombo, databaseCombo,
                                                             runButton, stopButton, explainButton})
@@ -213,14 +232,17 @@ QWidget *QueryWidget::createTopBar()
 QWidget *QueryWidget::createResultTabs()
 {
     resultTabs = new QTabWidget;
+    resultTabs->setObjectName(u"resultTabs"_s);
     resultTabs->setDocumentMode(true);
     resultTabs->tabBar()->setDrawBase(false); // the style's base line is white in the dark theme
     resultView = new QTableView;
+    resultView->setObjectName(u"resultView"_s);
     resultView->setAlternatingRowColors(false);
     resultView->setShowGrid(true);
     resultView->verticalHeader()->hide();
     resultTabs->addTab(resultView, u"Results"_s);
     messageTree = createMessageList();
+    messageTree->setObjectName(u"messageTree"_s);
     for (int column = 0; column < 4; ++column)
         messageTree->setColumnWidth(column, QList<int>{400, 300, 80, 80}.at(column));
     resultTabs->addTab(messageTree, u"Message"_s);
@@ -232,6 +254,7 @@ QWidget *QueryWidget::createResultTabs()
 QWidget *QueryWidget::createSummaryPage()
 {
     summaryPage = new QWidget;
+    summaryPage->setObjectName(u"summaryPage"_s);
     auto *layout = new QVBoxLayout(summaryPage);
     layout->setContentsMargins(15, 15, 15, 0);
     layout->setSpacing(15);
@@ -243,8 +266,9 @@ QWidget *QueryWidget::createSummaryPage()
     gridLayout->setColumnStretch(4, 1);
     const auto addPair = [&](int row, int column, const QString &key, const QString &value) {
         auto *keyLabel = new QLabel(key);
-        summaryKeyLabels.append(keyLabel);
+        keyLabel->setObjectName(u"summaryKey"_s);
         auto *valueLabel = new QLabel(value);
+        valueLabel->setObjectName(u"summaryValue"_s);
         gridLayout->addWidget(keyLabel, row, column);
         gridLayout->addWidget(valueLabel, row, column + 1);
         return valueLabel;
@@ -257,6 +281,7 @@ QWidget *QueryWidget::createSummaryPage()
     elapsedTimeValue = addPair(2, 2, u"Elapsed Time:"_s, u"-"_s);
     layout->addWidget(grid);
     summaryTree = createMessageList();
+    summaryTree->setObjectName(u"summaryTree"_s);
     summaryTree->setColumnWidth(0, 400);
     layout->addWidget(summaryTree);
     return summaryPage;
@@ -265,23 +290,27 @@ QWidget *QueryWidget::createSummaryPage()
 QWidget *QueryWidget::createPagingBar()
 {
     pagingBar = new QWidget;
+    pagingBar->setObjectName(u"pagingBar"_s);
     pagingBar->setFixedHeight(28);
     auto *layout = new QHBoxLayout(pagingBar);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(4);
     exportButton = new QToolButton;
+    exportButton->setObjectName(u"exportButton"_s);
     exportButton->setText(u" Export Wizard"_s);
     exportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exportButton->setCursor(Qt::PointingHandCursor);
     connect(exportButton, &QToolButton::clicked, this, &QueryWidget::onExportClicked);
     layout->addWidget(exportButton);
     timeLabel = new QLabel;
+    timeLabel->setObjectName(u"timeLabel"_s);
     layout->addWidget(timeLabel);
     layout->addStretch();
 
     firstPageButton = createPageButton();
     prevPageButton = createPageButton();
     pageLabel = new QLabel(u"Page 1"_s);
+    pageLabel->setObjectName(u"pageLabel"_s);
     nextPageButton = createPageButton();
     lastPageButton = createPageButton();
     lastPageButton->setEnabled(false);
@@ -298,8 +327,10 @@ QWidget *QueryWidget::createPagingBar()
         layout->addWidget(widget);
 
     limitLabel = new QLabel(u"Limit:"_s);
+    limitLabel->setObjectName(u"limitLabel"_s);
     layout->addWidget(limitLabel);
     limitCombo = new QComboBox;
+    limitCombo->setObjectName(u"limitCombo"_s);
     limitCombo->addItems({u"100"_s, u"500"_s, u"1000"_s, u"5000"_s});
     limitCombo->setCurrentText(QString::number(paging.pageSize));
     limitCombo->setFixedWidth(60);
@@ -311,31 +342,6 @@ QWidget *QueryWidget::createPagingBar()
 
 void QueryWidget::applyStyles()
 {
-    for (QLabel *key : std::as_const(summaryKeyLabels))
-        key->setStyleSheet(QueryWidgetStyle::summaryKey());
-    topBar->setStyleSheet(QueryWidgetStyle::topBar());
-    connectionCombo->setStyleSheet(QueryWidgetStyle::picker());
-    databaseCombo->setStyleSheet(QueryWidgetStyle::picker());
-    runButton->setStyleSheet(QueryWidgetStyle::runButton());
-    stopButton->setStyleSheet(QueryWidgetStyle::stopIdle());
-    explainButton->setStyleSheet(QueryWidgetStyle::explainButton());
-    resultTabs->setStyleSheet(QueryWidgetStyle::resultTabs());
-    resultView->setStyleSheet(QueryWidgetStyle::resultView());
-    messageTree->setStyleSheet(QueryWidgetStyle::messageTree());
-    summaryPage->setStyleSheet(QueryWidgetStyle::summaryPage());
-    summaryTree->setStyleSheet(QueryWidgetStyle::summaryTree());
-    for (QLabel *value : {processedQueryValue, successValue, errorValue, startTimeValue,
-                          endTimeValue, elapsedTimeValue})
-        value->setStyleSheet(QueryWidgetStyle::summaryValue());
-    pagingBar->setStyleSheet(QueryWidgetStyle::pagingBar());
-    exportButton->setStyleSheet(QueryWidgetStyle::exportButton());
-    timeLabel->setStyleSheet(QueryWidgetStyle::timeLabel());
-    for (QToolButton *button : {firstPageButton, prevPageButton, nextPageButton, lastPageButton})
-        button->setStyleSheet(QueryWidgetStyle::pageButton());
-    pageLabel->setStyleSheet(QueryWidgetStyle::pageLabel());
-    limitLabel->setStyleSheet(QueryWidgetStyle::limitLabel());
-    limitCombo->setStyleSheet(QueryWidgetStyle::limitCombo());
-
     // The glyphs of one colour follow the theme; the coloured ones keep their colours.
     using AppTheme::coloredIcon;
     using AppTheme::themedIcon;
@@ -351,7 +357,8 @@ void QueryWidget::applyStyles()
 
 void QueryWidget::reloadTheme()
 {
-    setStyleSheet(QueryWidgetStyle::tab());
+    // A tab paints its own background only from its first theme switch on.
+    setStyleSheet(QueryWidgetStyle::sheet(true));
     applyStyles();
     editor->setStyleSheet(SqlCodeEditor::themeStyleSheet());
 }
@@ -476,7 +483,7 @@ void QueryWidget::runQuery()
 void QueryWidget::executePagedQuery()
 {
     explainRunning = false;
-    stopButton->setStyleSheet(QueryWidgetStyle::stopRunning());
+    setRunPhase(stopButton, QLatin1StringView("running"));
     startStatementClock();
     execution->runStatement(applyPagination(currentQuery));
 }
@@ -516,7 +523,7 @@ void QueryWidget::onStatementFinished(const QString &sql, const QueryResult &res
 
 void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result, bool stopped)
 {
-    stopButton->setStyleSheet(QueryWidgetStyle::stopFinished());
+    setRunPhase(stopButton, QLatin1StringView("finished"));
     endTimeValue->setText(QDateTime::currentDateTime().toString(timeFormat));
     elapsedTimeValue->setText(u"%1s"_s.arg(elapsedTimer.elapsed() / 1000.0, 0, 'f', 3));
     processedQueryValue->setText(incremented(processedQueryValue));

@@ -125,7 +125,6 @@ private:
     QTreeWidget *messageTree = nullptr;
     QWidget *summaryPage = nullptr;
     QTreeWidget *summaryTree = nullptr;
-    QList<QLabel *> summaryKeyLabels;
     QLabel *processedQueryValue = nullptr;
     QLabel *successValue = nullptr;
     QLabel *errorValue = nullptr;

@@ -2,30 +2,20 @@
 
 #include <QString>
 
-// The query tab's style sheets in the current theme; each call reads the theme anew.
+// The query tab's one style sheet in the current theme; each call reads the theme anew. The
+// tab's parts are found by object name: the top bar "queryTopBar" with the two pickers
+// "queryPicker" and the buttons "runButton", "stopButton" and "explainButton"; the result tabs
+// "resultTabs" with "resultView", "messageTree" and the summary page "summaryPage" (its labels
+// "summaryKey" and "summaryValue", its list "summaryTree"); the bottom bar "pagingBar" with
+// "exportButton", "timeLabel", the four "pageButton"s, "pageLabel", "limitLabel" and
+// "limitCombo".
 namespace QueryWidgetStyle {
 
-QString tab();
-QString topBar();
-QString picker();
-QString runButton();
-QString explainButton();
-QString stopIdle();
-QString stopRunning();
-QString stopFinished();
-QString resultTabs();
-QString resultView();
-QString messageTree();
-QString summaryPage();
-QString summaryKey();
-QString summaryValue();
-QString summaryTree();
-QString pagingBar();
-QString exportButton();
-QString timeLabel();
-QString pageButton();
-QString pageLabel();
-QString limitLabel();
-QString limitCombo();
+// The stop button's look follows its property "runPhase": "idle" before the first run,
+// "running" while a statement runs, "finished" after it.
+inline constexpr char runPhaseProperty[] = "runPhase";
+
+// `withTabBackground`: also the tab's own background colour under all its parts.
+QString sheet(bool withTabBackground);
 
 } // namespace QueryWidgetStyle

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -94,6 +95,7 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent)
 QWidget *newPage(QWidget *dialog, int margins, int spacing, QVBoxLayout **layout)
 {
     auto *page = new QWidget(dialog);
+    page->setObjectName(u"importWizardPage"_s);
     *layout = new QVBoxLayout(page);
     (*layout)->setContentsMargins(margins, margins, margins, margins);
     (*layout)->setSpacing(spacing);
@@ -190,6 +192,7 @@ void ImportWizard::setupUI()
     m_backButton->setIcon(AppTheme::themedIcon(u":/icons/prev.svg"_s, 16));
     m_backButton->setEnabled(false);
     m_mainButton = new QPushButton(kNextText, footer);
+    m_mainButton->setObjectName(u"importWizardMainButton"_s);
     m_mainButton->setIcon(nextIcon());
     m_mainButton->setLayoutDirection(Qt::RightToLeft);
     m_cancelButton = new QPushButton(u"Cancel"_s, footer);
@@ -214,6 +217,7 @@ QWidget *ImportWizard::createSourcePage()
     QWidget *page = newPage(this, 30, 15, &layout);
     m_hintLabel = wrappedLabel(
         u"Select a source file from your local machine to begin the import process."_s, page);
+    m_hintLabel->setObjectName(u"importWizardHint"_s);
     layout->addWidget(m_hintLabel);
     auto *grid = new QGridLayout;
     grid->setSpacing(10);
@@ -240,8 +244,9 @@ QWidget *ImportWizard::createExplainedPage(int margins, int spacing, const QStri
                                            QVBoxLayout **layout)
 {
     QWidget *page = newPage(this, margins, spacing, layout);
-    m_mutedLabels.append(wrappedLabel(explanation, page));
-    (*layout)->addWidget(m_mutedLabels.last());
+    QLabel *note = wrappedLabel(explanation, page);
+    note->setObjectName(u"importWizardNote"_s);
+    (*layout)->addWidget(note);
     return page;
 }
 
@@ -270,6 +275,7 @@ QWidget *ImportWizard::createMappingPage()
     auto *tableBox = new QVBoxLayout;
     tableBox->setContentsMargins(0, 5, 0, 5);
     m_mappingTable = new ImportMappingTable(page);
+    m_mappingTable->setObjectName(u"importWizardMapping"_s);
     tableBox->addWidget(m_mappingTable);
     layout->addLayout(tableBox);
     return page;
@@ -281,10 +287,12 @@ QWidget *ImportWizard::createProgressPage()
     QWidget *page = newPage(this, 20, 15, &layout);
     layout->addWidget(new QLabel(u"Importing data, please wait..."_s, page));
     m_progressBar = new QProgressBar(page);
+    m_progressBar->setObjectName(u"importWizardProgress"_s);
     m_progressBar->setFixedHeight(12);
     m_progressBar->setTextVisible(false);
     layout->addWidget(m_progressBar);
     m_log = new QTextEdit(page);
+    m_log->setObjectName(u"importWizardLog"_s);
     m_log->setReadOnly(true);
     layout->addWidget(m_log);
     return page;
@@ -302,18 +310,7 @@ void ImportWizard::styleStepList()
 
 void ImportWizard::reloadTheme()
 {
-    setStyleSheet(ImportWizardStyle::dialog());
-    findChild<QWidget *>(u"importWizardHeader"_s)->setStyleSheet(ImportWizardStyle::header());
-    findChild<QWidget *>(u"importWizardTitle"_s)->setStyleSheet(ImportWizardStyle::title());
-    findChild<QWidget *>(u"importWizardFooter"_s)->setStyleSheet(ImportWizardStyle::footer());
-    for (int i = 0; i < m_pages->count(); ++i)
-        m_pages->widget(i)->setStyleSheet(ImportWizardStyle::page());
-    m_mappingTable->setStyleSheet(ImportWizardStyle::mappingTable());
-    m_progressBar->setStyleSheet(ImportWizardStyle::progressBar());
-    m_log->setStyleSheet(ImportWizardStyle::log());
-    m_hintLabel->setStyleSheet(ImportWizardStyle::hintLabel());
-    for (QLabel *label : std::as_const(m_mutedLabels))
-        label->setStyleSheet(ImportWizardStyle::mutedLabel());
+    setStyleSheet(ImportWizardStyle::sheet());
     for (QComboBox *combo : findChildren<QComboBox *>())
         applyWizardComboStyle(combo);
     m_backButton->setIcon(AppTheme::themedIcon(u":/icons/prev.svg"_s, 16));
@@ -702,7 +699,10 @@ void ImportWizard::onImportFinished(const JobOutcome &outcome)
     m_mainButton->setText(u"Done"_s);
     m_mainButton->setIcon(QIcon(u":/icons/apply.svg"_s));
     m_mainButton->setLayoutDirection(Qt::RightToLeft);
-    m_mainButton->setStyleSheet(ImportWizardStyle::doneButton());
+    m_mainButton->setProperty(ImportWizardStyle::doneProperty, true);
+    m_mainButton->style()->unpolish(m_mainButton);
+    m_mainButton->style()->polish(m_mainButton);
+    m_mainButton->updateGeometry();
     m_mainButton->setEnabled(true);
     m_cancelButton->hide();
     connectMainButton(&ImportWizard::accept);

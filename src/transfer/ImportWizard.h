@@ -144,7 +144,6 @@ private:
     ImportMappingTable *m_mappingTable = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QTextEdit *m_log = nullptr;
-    QList<QLabel *> m_mutedLabels;
     QLabel *m_hintLabel = nullptr;
     ButtonSpinner *m_spinner = nullptr;
     ExcelSourceInspector *m_inspector = nullptr;

@@ -1,5 +1,8 @@
 #include "AppTheme.h"
 
+#include "ButtonStyle.h"
+#include "StyleRules.h"
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -114,6 +117,16 @@ ThemeColor::operator QString() const
     return QString::fromLatin1(s_isDark ? dark : light);
 }
 
+QString colorText(const ThemeColor &color)
+{
+    return color;
+}
+
+QString colorText(const char *fixedColor)
+{
+    return QString::fromLatin1(fixedColor);
+}
+
 void setDark(bool dark)
 {
     s_isDark = dark;
@@ -156,36 +169,65 @@ QString menuChevronResource()
                     : QStringLiteral(":/icons/chevron_down_dark.svg");
 }
 
+void addComboRules(StyleRules &sheet, const QString &combo, bool bordered)
+{
+    const QString base = bgBase;
+    const QString text = textPrimary;
+    const QString frame = border;
+    const QString chosen = selectionBg;
+    const QString chosenText = selectionText;
+    const auto color = QLatin1StringView("color");
+    const auto backgroundColor = QLatin1StringView("background-color");
+    const auto selectionBackground = QLatin1StringView("selection-background-color");
+    if (bordered) {
+        sheet.rule(combo)
+            .set(QLatin1StringView("background"), base)
+            .set(QLatin1StringView("border"), solidBorder(frame))
+            .setText(QStringLiteral("padding: 1px 20px 1px 4px; border-radius: 2px;"))
+            .set(color, text);
+    } else {
+        sheet.rule(combo)
+            .set(backgroundColor, base)
+            .set(color, text)
+            .setText(QStringLiteral("border: none; padding: 2px 20px 2px 4px;"));
+    }
+    sheet.rule(combo + u"::drop-down")
+        .setText(QStringLiteral("subcontrol-origin: padding; subcontrol-position: top right; "
+                                "width: 18px; border: none;"));
+    sheet.rule(combo + u"::down-arrow")
+        .set(QLatin1StringView("image"), u"url(" + menuChevronResource() + u')')
+        .setText(QStringLiteral("width: 10px; height: 10px;"));
+    sheet.rule(combo + u" QLineEdit")
+        .setText(QStringLiteral("border: none; background: transparent; padding: 0 2px;"))
+        .set(color, text)
+        .set(selectionBackground, chosen)
+        .set(QLatin1StringView("selection-color"), chosenText);
+    // The list: the item view rules for every style, the list view ones for the styles that
+    // draw the popup as a plain list.
+    for (const QString &view :
+         {QStringLiteral(" QAbstractItemView"), QStringLiteral(" QListView")}) {
+        const QString list = combo + view;
+        sheet.rule(list)
+            .set(QLatin1StringView("border"), solidBorder(frame))
+            .set(backgroundColor, base)
+            .setText(QStringLiteral("outline: none;"));
+        if (view == u" QAbstractItemView")
+            sheet.set(selectionBackground, chosen);
+        sheet.set(color, text);
+        sheet.rule(list + u"::item")
+            .setText(QStringLiteral("min-height: 22px; padding: 2px 4px;"))
+            .set(color, text);
+        sheet.rule(list + u"::item:selected, " + list + u"::item:hover")
+            .set(backgroundColor, chosen)
+            .set(color, chosenText);
+    }
+}
+
 QString comboStyleSheet(bool bordered)
 {
-    const QString head =
-        bordered ? QStringLiteral("QComboBox { background: %1; border: 1px solid %3; padding: 1px "
-                                  "20px 1px 4px; border-radius: 2px; color: %2; } ")
-                 : QStringLiteral("QComboBox { background-color: %1; color: %2; border: none; "
-                                  "padding: 2px 20px 2px 4px; } ");
-    const QString dropDown = QStringLiteral(
-        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; "
-        "width: 18px; border: none; } QComboBox::down-arrow { image: url(%6); width: 10px; "
-        "height: 10px; } ");
-    const QString lineEdit = QStringLiteral(
-        "QComboBox QLineEdit { border: none; background: transparent; padding: 0 2px; color: %2; "
-        "selection-background-color: %4; selection-color: %5; } ");
-    const QString itemView = QStringLiteral(
-        "QComboBox QAbstractItemView { border: 1px solid %3; background-color: %1; outline: none; "
-        "selection-background-color: %4; color: %2; } "
-        "QComboBox QAbstractItemView::item { min-height: 22px; padding: 2px 4px; color: %2; } "
-        "QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover { "
-        "background-color: %4; color: %5; } ");
-    const QString listView = QStringLiteral(
-        "QComboBox QListView { border: 1px solid %3; background-color: %1; outline: none; "
-        "color: %2; } "
-        "QComboBox QListView::item { min-height: 22px; padding: 2px 4px; color: %2; } "
-        "QComboBox QListView::item:selected, QComboBox QListView::item:hover { "
-        "background-color: %4; color: %5; }");
-
-    const QString sheet = head + dropDown + lineEdit + itemView + listView;
-    return sheet.arg(QString(bgBase), QString(textPrimary), QString(border), QString(selectionBg),
-                     QString(selectionText), menuChevronResource());
+    StyleRules sheet;
+    addComboRules(sheet, QStringLiteral("QComboBox"), bordered);
+    return sheet.text();
 }
 
 } // namespace AppTheme

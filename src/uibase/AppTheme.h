@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QString>
 
+class StyleRules;
+
 // Colours, sizes, icons and shared style sheets of the widget side of the program. Widgets read
 // the colours when they build their style sheets and again when the theme changes.
 namespace AppTheme {
@@ -59,6 +61,11 @@ inline constexpr char syntaxString[] = "#ce9178";
 inline constexpr char syntaxVar[] = "#9cdcfe";
 inline constexpr char syntaxComment[] = "#6a9955";
 
+// The text of a colour as style sheets and QColor take it: a theme colour in the current theme,
+// a fixed colour as it is.
+QString colorText(const ThemeColor &color);
+QString colorText(const char *fixedColor);
+
 inline constexpr int toolbarHeight = 32;
 inline constexpr int toolbarIconSize = 16;
 
@@ -81,5 +88,8 @@ QPixmap rotatedPixmap(const QPixmap &picture, int degrees);
 QString menuChevronResource();
 
 QString comboStyleSheet(bool bordered);
+// The rules of comboStyleSheet for the combo boxes that `combo` selects ("QComboBox#name"), for a
+// window's or page's own sheet.
+void addComboRules(StyleRules &sheet, const QString &combo, bool bordered);
 
 } // namespace AppTheme

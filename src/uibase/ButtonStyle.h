@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class StyleRules;
+
 // The style sheet of a push or tool button, built from what a caller's buttons set: one rule for
 // the button and one for each state that changes something. Callers name only what differs.
 
@@ -40,7 +42,10 @@ struct ButtonStyle
 // "1px solid <colour>", the border most buttons draw.
 QString solidBorder(const QString &colour);
 
-// The rules in the order normal, :hover, :focus, :pressed, :checked, :disabled,
+// Adds the rules in the order normal, :hover, :focus, :pressed, :checked, :disabled,
 // ::menu-indicator, so a later state wins where two apply at once; a state that sets nothing gets
 // no rule.
+void addButtonRules(StyleRules &sheet, const ButtonStyle &style);
+
+// The rules of addButtonRules as a sheet of their own.
 QString buttonStyleSheet(const ButtonStyle &style);

@@ -24,6 +24,19 @@ QLabel *labelNamed(const QWidget &parent, const char *name)
     return parent.findChild<QLabel *>(QLatin1String(name));
 }
 
+// The colours the page's style sheet gives a widget, as it paints them.
+QString backgroundOf(QWidget *widget)
+{
+    widget->ensurePolished();
+    return widget->palette().color(widget->backgroundRole()).name();
+}
+
+QString textOf(QWidget *widget)
+{
+    widget->ensurePolished();
+    return widget->palette().color(widget->foregroundRole()).name();
+}
+
 } // namespace
 
 class tst_WelcomeWidget : public QObject
@@ -138,23 +151,20 @@ void tst_WelcomeWidget::themeSwitchRestylesInPlace()
     WelcomeWidget page;
     const QList<QObject *> childrenBefore = page.findChildren<QObject *>();
     const QList<QFrame *> cards = cardsOf(page);
-    QVERIFY(page.styleSheet().contains(QStringLiteral("#121212")));
-    QVERIFY(cards.first()->styleSheet().contains(QStringLiteral("background-color: #1e1e1e;")));
-    QVERIFY(labelNamed(page, "welcomeTitle")->styleSheet().contains(QStringLiteral("#e0e0e0")));
+    QCOMPARE(backgroundOf(&page), QStringLiteral("#121212"));
+    QCOMPARE(backgroundOf(cards.first()), QStringLiteral("#1e1e1e"));
+    QCOMPARE(textOf(labelNamed(page, "welcomeTitle")), QStringLiteral("#e0e0e0"));
 
     theme->setIsDark(false);
     QCOMPARE(page.findChildren<QObject *>(), childrenBefore);
-    QCOMPARE(page.styleSheet(), QStringLiteral("background-color: #f0f0f0;"));
-    for (const QFrame *card : cards) {
-        QVERIFY(card->styleSheet().contains(QStringLiteral("background-color: #ffffff;")));
-        QVERIFY(labelNamed(*card, "welcomeCardTitle")
-                    ->styleSheet()
-                    .contains(QStringLiteral("#1e1e1e")));
-        QVERIFY(
-            labelNamed(*card, "welcomeCardDesc")->styleSheet().contains(QStringLiteral("#999999")));
+    QCOMPARE(backgroundOf(&page), QStringLiteral("#f0f0f0"));
+    for (QFrame *card : cards) {
+        QCOMPARE(backgroundOf(card), QStringLiteral("#ffffff"));
+        QCOMPARE(textOf(labelNamed(*card, "welcomeCardTitle")), QStringLiteral("#1e1e1e"));
+        QCOMPARE(textOf(labelNamed(*card, "welcomeCardDesc")), QStringLiteral("#999999"));
     }
     for (const char *name : {"welcomeSubtitle", "welcomeVersion", "welcomeFooter"})
-        QVERIFY(labelNamed(page, name)->styleSheet().contains(QStringLiteral("#999999")));
+        QCOMPARE(textOf(labelNamed(page, name)), QStringLiteral("#999999"));
     theme->setIsDark(true);
 }
 
