@@ -89,16 +89,14 @@ quint64 ConnectionSessions::startListing(const QTreeWidgetItem *connectionItem, 
     const auto it = m_sessions.find(connectionItem);
     if (it == m_sessions.end())
         return 0;
-    Session &session = it->second;
-    session.latestListings.insert(db, ++session.lastListing);
-    return session.lastListing;
+    return it->second.listings[db].start();
 }
 
 bool ConnectionSessions::isLatestListing(const SessionTicket &ticket, const QString &db,
                                          quint64 listing) const
 {
     const Session *session = find(ticket.item);
-    return session && session->id == ticket.id && session->latestListings.value(db) == listing;
+    return session && session->id == ticket.id && session->listings.value(db).isLatest(listing);
 }
 
 void ConnectionSessions::tearDown(const QTreeWidgetItem *connectionItem)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeDisposal.h"
+#include "LatestRequest.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -72,8 +73,7 @@ private:
         std::unique_ptr<DatabaseBridge> bridge;
         quint64 id = 0;
         QPointer<QFutureWatcherBase> pendingConnect;
-        quint64 lastListing = 0;
-        QHash<QString, quint64> latestListings; // "" = the database list
+        QHash<QString, LatestRequest> listings; // "" = the database list
     };
 
     const Session *find(const QTreeWidgetItem *connectionItem) const;

@@ -7,8 +7,8 @@
 #include "DatabaseTableList.h"
 #include "SqlTextHelpers.h"
 #include "TabArea.h"
+#include "WhenFinished.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -33,34 +33,29 @@ void TableMetadataRefresh::refresh(const QTreeWidgetItem *connectionItem, const 
 
     const QString key = QString::number(m_sessions.ticket(connectionItem).id) + QLatin1Char('/') +
                         db + QLatin1Char('/') + table;
-    const quint64 request = ++m_lastRequest;
-    m_latestRequests.insert(key, request);
+    const quint64 request = m_latestRequests[key].start();
 
-    auto *watcher = new QFutureWatcher<QueryResult>(this);
-    connect(watcher, &QFutureWatcher<QueryResult>::finished, this,
-            [this, watcher, list, table, key, request] {
-                watcher->deleteLater();
-                if (m_latestRequests.value(key) != request)
-                    return;
-                m_latestRequests.remove(key);
-                const QueryResult result = watcher->result();
-                if (!list || result.rows.isEmpty() || result.rows.first().size() <= 5)
-                    return;
-                // Found again by name: the list may have been refilled or sorted meanwhile.
-                const int row = findTableListRow(list, table);
-                if (row < 0)
-                    return;
-                const bool sorting = list->isSortingEnabled();
-                list->setSortingEnabled(false);
-                updateTableListRowStatistics(list, row, result.rows.first());
-                list->resizeColumnToContents(1);
-                list->resizeColumnToContents(2);
-                list->setSortingEnabled(sorting);
-            });
-    watcher->setFuture(bridge->runExclusive([db, table](BridgeSession &session) {
-        // The statistics are refreshed even when ANALYZE fails (a view, say): its result is of
-        // no interest.
-        (void)session.query(QStringLiteral("ANALYZE TABLE ") + quoteTable(db, table));
-        return session.query(tableMetadataQuery(db, table));
-    }));
+    whenFinished(
+        this, bridge->runExclusive([db, table](BridgeSession &session) {
+            // The statistics are refreshed even when ANALYZE fails (a view, say): its result is
+            // of no interest.
+            (void)session.query(QStringLiteral("ANALYZE TABLE ") + quoteTable(db, table));
+            return session.query(tableMetadataQuery(db, table));
+        }),
+        [this, key, request] { return m_latestRequests.value(key).isLatest(request); },
+        [this, list, table, key](const QueryResult &result) {
+            m_latestRequests.remove(key);
+            if (!list || result.rows.isEmpty() || result.rows.first().size() <= 5)
+                return;
+            // Found again by name: the list may have been refilled or sorted meanwhile.
+            const int row = findTableListRow(list, table);
+            if (row < 0)
+                return;
+            const bool sorting = list->isSortingEnabled();
+            list->setSortingEnabled(false);
+            updateTableListRowStatistics(list, row, result.rows.first());
+            list->resizeColumnToContents(1);
+            list->resizeColumnToContents(2);
+            list->setSortingEnabled(sorting);
+        });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LatestRequest.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -26,6 +28,5 @@ public:
 private:
     const TabArea &m_tabs;
     const ConnectionSessions &m_sessions;
-    quint64 m_lastRequest = 0;
-    QHash<QString, quint64> m_latestRequests; // by session, database and table
+    QHash<QString, LatestRequest> m_latestRequests; // by session, database and table
 };

@@ -4,6 +4,7 @@
 #include "ConnectionProfiles.h"
 #include "DatabaseBridge.h"
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include <QFutureWatcher>
 #include <QIcon>
@@ -218,15 +219,14 @@ void TreeBrowser::finishConnect(const SessionTicket &ticket, QFutureWatcher<Conn
 void TreeBrowser::listDatabases(const SessionTicket &ticket, const QString &doneStatus)
 {
     const quint64 listing = m_sessions.startListing(ticket.item, QString());
-    auto *watcher = new QFutureWatcher<PreparedListing>(this);
-    connect(watcher, &QFutureWatcher<PreparedListing>::finished, this,
-            [this, ticket, watcher, listing, doneStatus] {
-                watcher->deleteLater();
-                if (m_sessions.isLatestListing(ticket, QString(), listing))
-                    showDatabases(ticket, watcher->result(), doneStatus);
-            });
-    watcher->setFuture(PreparedListing::prepare(
-        m_sessions.bridge(ticket.item)->getDatabasesResult(), TreeItemKind::Database));
+    whenFinished(
+        this,
+        PreparedListing::prepare(m_sessions.bridge(ticket.item)->getDatabasesResult(),
+                                 TreeItemKind::Database),
+        [this, ticket, listing] { return m_sessions.isLatestListing(ticket, QString(), listing); },
+        [this, ticket, doneStatus](const PreparedListing &prepared) {
+            showDatabases(ticket, prepared, doneStatus);
+        });
 }
 
 void TreeBrowser::showDatabases(const SessionTicket &ticket, const PreparedListing &prepared,
@@ -294,18 +294,15 @@ void TreeBrowser::listTables(const SessionTicket &ticket, const QString &db,
 {
     const quint64 listing = m_sessions.startListing(ticket.item, db);
     m_tableListings[{ticket.id, db}] = listing;
-    auto *watcher = new QFutureWatcher<PreparedListing>(this);
-    connect(watcher, &QFutureWatcher<PreparedListing>::finished, this,
-            [this, ticket, watcher, db, listing, refreshStatus] {
-                watcher->deleteLater();
-                if (const auto waiting = m_tableListings.find({ticket.id, db});
-                    waiting != m_tableListings.end() && waiting->second == listing)
-                    m_tableListings.erase(waiting);
-                if (m_sessions.isLatestListing(ticket, db, listing))
-                    showTables(ticket, db, watcher->result(), refreshStatus);
-            });
-    watcher->setFuture(PreparedListing::prepare(m_sessions.bridge(ticket.item)->getTablesResult(db),
-                                                TreeItemKind::Table));
+    whenFinished(
+        this,
+        PreparedListing::prepare(m_sessions.bridge(ticket.item)->getTablesResult(db),
+                                 TreeItemKind::Table),
+        [this, ticket, db, listing] { return m_sessions.isLatestListing(ticket, db, listing); },
+        [this, ticket, db, refreshStatus](const PreparedListing &prepared) {
+            m_tableListings.erase({ticket.id, db});
+            showTables(ticket, db, prepared, refreshStatus);
+        });
 }
 
 void TreeBrowser::showTables(const SessionTicket &ticket, const QString &db,
@@ -367,8 +364,10 @@ void TreeBrowser::resetDatabaseItem(QTreeWidgetItem *connectionItem, const QStri
     QTreeWidgetItem *databaseItem = findDatabaseItem(connectionItem, db);
     if (!databaseItem)
         return;
+    const quint64 session = m_sessions.ticket(connectionItem).id;
     m_sessions.startListing(connectionItem, db);
-    endWaiting(m_sessions.ticket(connectionItem).id, db);
+    m_tableListings.erase({session, db});
+    endWaiting(session, db);
     databaseItem->setIcon(0, QIcon(databaseIcon));
     databaseItem->setExpanded(false);
     replaceChildren(databaseItem, {});

@@ -9,8 +9,8 @@
 #include "AppTheme.h"
 #include "DatabaseBridge.h"
 #include "ThemeManager.h"
+#include "WhenFinished.h"
 
-#include <QFutureWatcher>
 #include <QGraphicsScene>
 #include <QVBoxLayout>
 
@@ -79,7 +79,7 @@ void TableDiagramView::setDatabase(const QString &db, DatabaseBridge *bridge)
     databaseName = db;
     this->bridge = bridge;
     // Neither a load still running for the old database nor its picture may show up now.
-    ++loadGeneration;
+    loads.dropAll();
     clearScene();
     markStale();
 }
@@ -117,26 +117,24 @@ void TableDiagramView::activateView()
 
 void TableDiagramView::reload()
 {
-    // Every call starts a new generation, also one that draws nothing: a fetch still running
-    // for an earlier table list must not be drawn when it ends.
-    const int generation = ++loadGeneration;
+    // Every call starts a new load, also one that draws nothing: a fetch still running for an
+    // earlier table list must not be drawn when it ends.
+    const quint64 load = loads.start();
     clearScene();
     if (tableNames.isEmpty() || !bridge || databaseName.isEmpty())
         return;
 
     const QList<QString> capped = TableDiagramLoad::cappedTableList(tableNames);
-    auto *watcher = new QFutureWatcher<TableDiagramLoad::MetadataResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        // The model was built on the pool as the rows came; here it is only drawn.
-        const TableDiagramLoad::LayoutModel model = watcher->result().model;
-        watcher->deleteLater();
-        if (generation != loadGeneration)
-            return;
-        buildDiagram(model.tables, model.columnsByTable, model.relations);
-        setFilterText(filterText);
-        emit diagramBuilt();
-    });
-    watcher->setFuture(TableDiagramLoad::fetchMetadata(bridge, databaseName, capped));
+    whenFinished(
+        this, TableDiagramLoad::fetchMetadata(bridge, databaseName, capped),
+        [this, load] { return loads.isLatest(load); },
+        [this](const TableDiagramLoad::MetadataResult &result) {
+            // The model was built on the pool as the rows came; here it is only drawn.
+            const TableDiagramLoad::LayoutModel &model = result.model;
+            buildDiagram(model.tables, model.columnsByTable, model.relations);
+            setFilterText(filterText);
+            emit diagramBuilt();
+        });
 }
 
 void TableDiagramView::clearScene()

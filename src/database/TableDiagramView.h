@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LatestRequest.h"
 #include "TableDiagramLoad.h"
 
 #include <QHash>
@@ -68,6 +69,6 @@ private:
     DiagramGraphicsView *view = nullptr;
     QGraphicsScene *scene = nullptr;
     double zoom = 1.0;
-    int loadGeneration = 0;
+    LatestRequest loads;
     bool stale = true;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "LatestRequest.h"
+#include "WhenFinished.h"
+
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 
@@ -17,11 +19,10 @@ class DesignerLoads final : public QObject
 public:
     explicit DesignerLoads(QObject *parent = nullptr);
 
-    int generation() const { return m_generation; }
     // No watched result is under way.
     bool idle() const { return m_underWay == 0; }
     // Starts a new generation: every result still under way is dropped.
-    int beginGeneration() { return ++m_generation; }
+    void beginGeneration() { m_generation.start(); }
 
     // Hands the future's result to `apply` on this thread, unless `receiver` is destroyed first
     // (the watcher dies with it) or a new generation begins meanwhile.
@@ -29,24 +30,22 @@ public:
     void watch(const QFuture<Result> &future, QObject *receiver,
                std::function<void(const Result &)> apply)
     {
-        auto *watcher = new QFutureWatcher<Result>(receiver);
-        const int started = m_generation;
+        const quint64 started = m_generation.latest();
         ++m_underWay;
-        connect(watcher, &QFutureWatcherBase::finished, watcher,
-                [self = QPointer<DesignerLoads>(this), watcher, started, apply = std::move(apply)] {
-                    watcher->deleteLater();
-                    if (self)
-                        --self->m_underWay;
-                    if (self && started == self->m_generation &&
-                        watcher->future().resultCount() > 0) {
-                        apply(watcher->result());
-                    }
-                });
-        watcher->setFuture(future);
+        whenFinished(
+            receiver, future,
+            [self = QPointer<DesignerLoads>(this), started] {
+                return self && self->arrived(started);
+            },
+            std::move(apply));
     }
 
 private:
-    int m_generation = 0;
+    // A result of `generation` is in: it is no longer under way, and it is wanted while its
+    // generation is the current one.
+    bool arrived(quint64 generation);
+
+    LatestRequest m_generation;
     // Results watched and not arrived; one whose receiver went first stays counted, which only
     // makes idle() answer no.
     int m_underWay = 0;

@@ -2,8 +2,8 @@
 
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
+#include "WhenFinished.h"
 
-#include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -76,7 +76,7 @@ bool QueryExecution::isBusy() const
 
 void QueryExecution::beginRun()
 {
-    ++m_runGeneration;
+    m_runs.start();
     if (m_count) {
         killRunning({m_count});
         m_count.reset();
@@ -85,12 +85,12 @@ void QueryExecution::beginRun()
 
 void QueryExecution::runStatement(const QString &sql)
 {
-    const quint64 generation = ++m_statementGeneration;
+    const quint64 statement = m_statementRequests.start();
     if (!m_bridge) {
         QMetaObject::invokeMethod(
             this,
-            [this, generation, sql] {
-                if (generation == m_statementGeneration)
+            [this, statement, sql] {
+                if (m_statementRequests.isLatest(statement))
                     emit statementFinished(sql, failed(u"Not connected"_s), false);
             },
             Qt::QueuedConnection);
@@ -99,11 +99,11 @@ void QueryExecution::runStatement(const QString &sql)
     auto ticket = std::make_shared<Ticket>();
     const bool wasBusy = isBusy();
     m_statements.append(ticket);
-    send(sql, ticket, [this, generation, sql, ticket](const QueryResult &result) {
+    send(sql, ticket, [this, statement, sql, ticket](const QueryResult &result) {
         m_statements.removeOne(ticket);
         if (!isBusy())
             emit busyChanged(false);
-        if (generation == m_statementGeneration)
+        if (m_statementRequests.isLatest(statement))
             emit statementFinished(sql, result, ticket->cancelled.load());
     });
     if (!wasBusy)
@@ -114,13 +114,13 @@ void QueryExecution::runCount(const QString &sql)
 {
     if (!m_bridge)
         return;
-    const quint64 generation = m_runGeneration;
+    const quint64 run = m_runs.latest();
     auto ticket = std::make_shared<Ticket>();
     m_count = ticket;
-    send(sql, ticket, [this, generation, ticket](const QueryResult &result) {
+    send(sql, ticket, [this, run, ticket](const QueryResult &result) {
         if (m_count == ticket)
             m_count.reset();
-        if (generation != m_runGeneration || !result.error.isEmpty() || result.rows.isEmpty() ||
+        if (!m_runs.isLatest(run) || !result.error.isEmpty() || result.rows.isEmpty() ||
             result.rows.first().isEmpty())
             return;
         bool ok = false;
@@ -141,15 +141,11 @@ void QueryExecution::stop()
 void QueryExecution::send(const QString &sql, const std::shared_ptr<Ticket> &ticket,
                           const std::function<void(const QueryResult &)> &done)
 {
-    auto *watcher = new QFutureWatcher<QueryResult>(this);
-    connect(watcher, &QFutureWatcher<QueryResult>::finished, this, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(
-        m_bridge->runExclusive([database = m_database, sql, ticket](BridgeSession &session) {
+    whenFinished(
+        this, m_bridge->runExclusive([database = m_database, sql, ticket](BridgeSession &session) {
             return runInDatabase(session, database, sql, *ticket);
-        }));
+        }),
+        done);
 }
 
 // Tickets not sent yet are dropped when their turn comes; the one the server is running is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatabaseBridge.h"
+#include "LatestRequest.h"
 #include "QueryResult.h"
 
 #include <QObject>
@@ -58,8 +59,8 @@ private:
 
     QPointer<DatabaseBridge> m_bridge;
     QString m_database;
-    quint64 m_statementGeneration = 0;
-    quint64 m_runGeneration = 0;
+    LatestRequest m_statementRequests;
+    LatestRequest m_runs;
     QList<std::shared_ptr<Ticket>> m_statements; // sent, not yet come back
     std::shared_ptr<Ticket> m_count;
 };

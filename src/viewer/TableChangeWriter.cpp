@@ -3,12 +3,12 @@
 #include "EditableSqlModel.h"
 
 #include "UserPrompts.h"
+#include "WhenFinished.h"
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include <algorithm>
@@ -69,18 +69,13 @@ void TableChangeWriter::startWrite(const QString &overlayText,
 {
     m_running = true;
     emit runningChanged(true, overlayText);
-    // A child of the writer: when the tab goes, the result is dropped unseen (the bridge waits
-    // for the task before it goes away).
-    auto *watcher = new QFutureWatcher<SaveChangesResult>(this);
-    connect(watcher, &QFutureWatcher<SaveChangesResult>::finished, this,
-            [this, watcher, done = std::move(done)] {
-                const SaveChangesResult result = watcher->result();
-                watcher->deleteLater();
-                m_running = false;
-                emit runningChanged(false, QString());
-                done(result);
-            });
-    watcher->setFuture(future);
+    // When the tab goes, the result is dropped unseen (the bridge waits for the task before it
+    // goes away).
+    whenFinished(this, future, [this, done = std::move(done)](const SaveChangesResult &result) {
+        m_running = false;
+        emit runningChanged(false, QString());
+        done(result);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

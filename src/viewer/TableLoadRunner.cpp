@@ -2,8 +2,7 @@
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
-
-#include <QFutureWatcher>
+#include "WhenFinished.h"
 
 TableLoadRunner::TableLoadRunner(DatabaseBridge *bridge, QObject *parent)
     : QObject(parent)
@@ -13,56 +12,48 @@ TableLoadRunner::TableLoadRunner(DatabaseBridge *bridge, QObject *parent)
 template <typename Result, typename Deliver>
 void TableLoadRunner::watch(const QFuture<Result> &future, Deliver deliver)
 {
-    const int generation = ++m_loadGeneration;
+    const quint64 load = m_loads.start();
     m_loading = true;
-    auto *watcher = new QFutureWatcher<Result>(this);
-    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, generation, deliver] {
-        const Result result = watcher->result();
-        watcher->deleteLater();
-        if (generation != m_loadGeneration)
-            return;
-        m_loading = false;
-        deliver(result);
-    });
-    watcher->setFuture(future);
+    whenFinished(
+        this, future, [this, load] { return m_loads.isLatest(load); },
+        [this, deliver](const Result &result) {
+            m_loading = false;
+            deliver(result);
+        });
 }
 
 bool TableLoadRunner::startInitialLoad(const TablePageRequest &request)
 {
     if (!m_bridge)
         return false;
-    const int countGeneration = ++m_countGeneration;
+    const quint64 count = m_counts.start();
     m_counting = false;
     // The bridge counts its running tasks and waits for them before it goes away.
     watch(m_bridge->runExclusive(
               [request](BridgeSession &session) { return loadTablePageSync(session, request); }),
-          [this, request, countGeneration](const TablePageResult &result) {
+          [this, request, count](const TablePageResult &result) {
               // Counting starts before the page is built and painted, so that the two overlap.
               if (result.rows.error.isEmpty())
-                  startCount(request.database, request.table, countGeneration);
+                  startCount(request.database, request.table, count);
               emit initialLoadFinished(result);
           });
     return true;
 }
 
-void TableLoadRunner::startCount(const QString &database, const QString &table, int countGeneration)
+void TableLoadRunner::startCount(const QString &database, const QString &table, quint64 count)
 {
     if (!m_bridge)
         return;
     m_counting = true;
-    auto *watcher = new QFutureWatcher<RowCountResult>(this);
-    connect(watcher, &QFutureWatcher<RowCountResult>::finished, this,
-            [this, watcher, countGeneration] {
-                const RowCountResult count = watcher->result();
-                watcher->deleteLater();
-                if (countGeneration != m_countGeneration)
-                    return;
-                m_counting = false;
-                emit rowCountFinished(count);
-            });
-    watcher->setFuture(m_bridge->runExclusive([database, table](BridgeSession &session) {
-        return countTableRows(session, database, table);
-    }));
+    whenFinished(
+        this, m_bridge->runExclusive([database, table](BridgeSession &session) {
+            return countTableRows(session, database, table);
+        }),
+        [this, count] { return m_counts.isLatest(count); },
+        [this](const RowCountResult &rows) {
+            m_counting = false;
+            emit rowCountFinished(rows);
+        });
 }
 
 bool TableLoadRunner::startPageLoad(const TablePageRequest &request)
@@ -70,7 +61,7 @@ bool TableLoadRunner::startPageLoad(const TablePageRequest &request)
     if (!m_bridge)
         return false;
     if (request.recount) {
-        ++m_countGeneration;
+        m_counts.dropAll();
         m_counting = false;
     }
     watch(m_bridge->runExclusive(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LatestRequest.h"
 #include "TablePageLoad.h"
 
 #include <QFuture>
@@ -30,8 +31,6 @@ public:
     bool startInitialLoad(const TablePageRequest &request);
     bool startPageLoad(const TablePageRequest &request);
 
-    // Counts every load started; a result is delivered only while it is still the newest.
-    int loadGeneration() const { return m_loadGeneration; }
     bool isLoading() const { return m_loading; }
     // A first load's row count is still to come.
     bool isCounting() const { return m_counting; }
@@ -45,11 +44,11 @@ signals:
 private:
     template <typename Result, typename Deliver>
     void watch(const QFuture<Result> &future, Deliver deliver);
-    void startCount(const QString &database, const QString &table, int countGeneration);
+    void startCount(const QString &database, const QString &table, quint64 count);
 
     QPointer<DatabaseBridge> m_bridge;
-    int m_loadGeneration = 0;
-    int m_countGeneration = 0;
+    LatestRequest m_loads;
+    LatestRequest m_counts;
     bool m_loading = false;
     bool m_counting = false;
 };
