@@ -44,8 +44,8 @@ QToolButton *TablePagingBar::makeButton(const QString &iconFile, const QString &
 
 void TablePagingBar::addEditButtons()
 {
-    connect(makeButton(QStringLiteral("add.svg"), QStringLiteral("Add Row")),
-            &QToolButton::clicked, this, &TablePagingBar::addRowClicked);
+    connect(makeButton(QStringLiteral("add.svg"), QStringLiteral("Add Row")), &QToolButton::clicked,
+            this, &TablePagingBar::addRowClicked);
     connect(makeButton(QStringLiteral("delete.svg"), QStringLiteral("Delete Selected Row")),
             &QToolButton::clicked, this, &TablePagingBar::deleteClicked);
     connect(makeButton(QStringLiteral("apply.svg"), QStringLiteral("Apply Changes")),
