@@ -4,6 +4,11 @@ target_compile_options(vadrel_options INTERFACE
     -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wsuggest-override -Werror=return-type)
 target_compile_definitions(vadrel_options INTERFACE
     QT_NO_CAST_FROM_BYTEARRAY QT_NO_FOREACH QT_USE_QSTRINGBUILDER)
+# The tree builds without a warning; the gate keeps it so. Off elsewhere, so that a newer
+# compiler's new warning does not stop a user's build.
+if(VADREL_WERROR)
+    target_compile_options(vadrel_options INTERFACE -Werror)
+endif()
 
 if(VADREL_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -20,16 +20,15 @@ StatusResult BridgeSession::update(const QString &sql, const QList<QVariant> &pa
     return m_bridge->updateLocked(sql, params);
 }
 
-RowCountResult BridgeSession::stream(const QString &sql,
-                                     const DatabaseBridge::StreamHeaderCallback &header,
-                                     const DatabaseBridge::StreamRowCallback &row)
+RowCountResult BridgeSession::stream(const QString &sql, const BridgeStream::HeaderCallback &header,
+                                     const BridgeStream::RowCallback &row)
 {
     return m_bridge->streamLocked(sql, header, row);
 }
 
 RowCountResult BridgeSession::rawStream(const QString &sql,
-                                        const DatabaseBridge::RawStreamHeaderCallback &header,
-                                        const DatabaseBridge::RawStreamRowCallback &row)
+                                        const BridgeStream::RawHeaderCallback &header,
+                                        const BridgeStream::RawRowCallback &row)
 {
     return m_bridge->rawStreamLocked(sql, header, row);
 }

@@ -18,30 +18,30 @@ public:
         : m_bridge(bridge)
     {}
 
-    [[nodiscard]] QueryResult query(const QString &sql);   // executeNativeQuerySync
-    [[nodiscard]] StatusResult script(const QString &sql); // executeScriptSync
-    [[nodiscard]] ScalarResult scalar(const QString &sql); // executeScalar
+    QueryResult query(const QString &sql);   // executeNativeQuerySync
+    StatusResult script(const QString &sql); // executeScriptSync
+    ScalarResult scalar(const QString &sql); // executeScalar
     // executeUpdateSync, with the rows the statement matched (the connection counts found rows).
-    [[nodiscard]] StatusResult update(const QString &sql, const QList<QVariant> &params = {});
-    [[nodiscard]] RowCountResult stream(const QString &sql,
-                                        const DatabaseBridge::StreamHeaderCallback &header,
-                                        const DatabaseBridge::StreamRowCallback &row);
-    [[nodiscard]] RowCountResult rawStream(const QString &sql,
-                                           const DatabaseBridge::RawStreamHeaderCallback &header,
-                                           const DatabaseBridge::RawStreamRowCallback &row);
+    StatusResult update(const QString &sql, const QList<QVariant> &params = {});
+    RowCountResult stream(const QString &sql, const BridgeStream::HeaderCallback &header,
+                          const BridgeStream::RowCallback &row);
+    RowCountResult rawStream(const QString &sql, const BridgeStream::RawHeaderCallback &header,
+                             const BridgeStream::RawRowCallback &row);
     // Posts queryExecuted for each statement, in order, as query() does, for statements read
     // through rawStream, which announces nothing itself. One post for all of them: each wakes
     // the bridge's thread.
     void announce(const QList<QString> &statements);
-    [[nodiscard]] StatusResult startTransaction();
-    [[nodiscard]] StatusResult commit();
-    [[nodiscard]] StatusResult rollback();
+    StatusResult startTransaction();
+    StatusResult commit();
+    StatusResult rollback();
     // The number of this unit, for DatabaseBridge::statementKiller.
     quint64 unit() const;
 
 private:
     DatabaseBridge *m_bridge;
 };
+
+// DatabaseBridge's runExclusive calls, which need the session complete.
 
 template <typename Work>
 auto DatabaseBridge::runExclusiveSync(Work &&work) -> std::invoke_result_t<Work, BridgeSession &>

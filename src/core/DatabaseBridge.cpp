@@ -34,12 +34,9 @@ bool isReadOnlyStatement(const QByteArray &sql)
 }
 
 // A statement with its parameters in place, or why they could not be put there.
-struct UpdateText
+struct [[nodiscard]] UpdateText : ResultError
 {
     QByteArray text;
-    QString error;
-
-    bool ok() const { return error.isEmpty(); }
 };
 
 // Puts the parameters in place of the `?` of `sql`, each as one literal.
@@ -94,6 +91,12 @@ UpdateText bindParameters(MYSQL *handle, const QString &sql, const QList<QVarian
     return bound;
 }
 
+// The count of a stream as the specified calls give it: -1 for a failure.
+qint64 rowsOrMinusOne(const RowCountResult &result)
+{
+    return result.ok() ? result.rows : -1;
+}
+
 } // namespace
 
 DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
@@ -128,12 +131,6 @@ DatabaseBridge::~DatabaseBridge()
 
 // ---------------------------------------------------------------------------------------------
 // Connection lifecycle
-
-QFuture<bool> DatabaseBridge::connectAsync(const ConnectionInfo &info)
-{
-    cancelRequested.store(false, std::memory_order_release);
-    return runOnPool([this, info] { return connectSync(info).connected; });
-}
 
 QFuture<ConnectResult> DatabaseBridge::connectAsyncResult(const ConnectionInfo &info)
 {
@@ -345,12 +342,11 @@ void DatabaseBridge::setErrorText(const QString &text)
     errorText = text;
 }
 
-bool DatabaseBridge::noteResultLocked(const QString &error)
+template <typename Result> Result DatabaseBridge::keepError(Result result)
 {
-    if (error.isEmpty())
-        return true;
-    setErrorText(error);
-    return false;
+    if (!result.ok())
+        setErrorText(result.error);
+    return result;
 }
 
 void DatabaseBridge::postQueryExecuted(const QString &sql)
@@ -501,12 +497,6 @@ QueryResult DatabaseBridge::nativeQueryLocked(const QString &sql)
     return result;
 }
 
-bool DatabaseBridge::executeScriptSync(const QString &sql, bool emitSignal)
-{
-    ExclusiveScope scope(this);
-    return noteResultLocked(scriptLocked(sql, emitSignal).error);
-}
-
 StatusResult DatabaseBridge::executeScriptResultSync(const QString &sql, bool emitSignal)
 {
     ExclusiveScope scope(this);
@@ -529,14 +519,6 @@ StatusResult DatabaseBridge::scriptLocked(const QString &sql, bool emitSignal)
         mysql_free_result(res);
     result.error = drainRemainingResultsLocked(&result.affectedRows);
     return result;
-}
-
-QVariant DatabaseBridge::executeScalar(const QString &sql)
-{
-    ExclusiveScope scope(this);
-    const ScalarResult result = scalarLocked(sql);
-    noteResultLocked(result.error);
-    return result.value;
 }
 
 ScalarResult DatabaseBridge::executeScalarResult(const QString &sql)
@@ -563,17 +545,6 @@ ScalarResult DatabaseBridge::scalarLocked(const QString &sql)
     }
     result.error = drainRemainingResultsLocked(nullptr);
     return result;
-}
-
-bool DatabaseBridge::executeUpdateSync(const QString &sql, const QList<QVariant> &params)
-{
-    ExclusiveScope scope(this);
-    return noteResultLocked(updateLocked(sql, params).error);
-}
-
-QFuture<bool> DatabaseBridge::executeUpdate(const QString &sql, const QList<QVariant> &params)
-{
-    return runOnPool([this, sql, params] { return executeUpdateSync(sql, params); });
 }
 
 StatusResult DatabaseBridge::executeUpdateResultSync(const QString &sql,
@@ -741,9 +712,7 @@ QFuture<ListResult> DatabaseBridge::listing(const QString &sql)
 {
     return runOnPool([this, sql] {
         ExclusiveScope scope(this);
-        ListResult result = firstColumnLocked(sql);
-        noteResultLocked(result.error);
-        return result;
+        return keepError(firstColumnLocked(sql));
     });
 }
 
@@ -762,27 +731,12 @@ QFuture<ListResult> DatabaseBridge::getColumnsResult(const QString &db, const QS
     return listing(QStringLiteral("SHOW COLUMNS FROM ") + quoteTable(db, table));
 }
 
-QFuture<QList<QString>> DatabaseBridge::getDatabases()
-{
-    return getDatabasesResult().then([](const ListResult &result) { return result.values; });
-}
-
-QFuture<QList<QString>> DatabaseBridge::getTables(const QString &db)
-{
-    return getTablesResult(db).then([](const ListResult &result) { return result.values; });
-}
-
-QFuture<QList<QString>> DatabaseBridge::getColumns(const QString &db, const QString &table)
-{
-    return getColumnsResult(db, table).then([](const ListResult &result) { return result.values; });
-}
-
 SchemaCharsetInfo DatabaseBridge::getSchemaCharsetSync(const QString &db)
 {
-    const QueryResult result = executeNativeQuerySync(
+    const QueryResult result = keepError(executeNativeQuerySync(
         QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
                        "information_schema.SCHEMATA WHERE SCHEMA_NAME = %1")
-            .arg(toSqlLiteral(db)));
+            .arg(toSqlLiteral(db))));
     SchemaCharsetInfo info;
     info.error = result.error;
     if (result.error.isEmpty() && !result.rows.isEmpty()) {
@@ -791,22 +745,18 @@ SchemaCharsetInfo DatabaseBridge::getSchemaCharsetSync(const QString &db)
         info.collation = row.value(1).toString();
         info.valid = !info.charset.isEmpty();
     }
-    if (!info.error.isEmpty())
-        setErrorText(info.error);
     return info;
 }
 
 QHash<QString, QString> DatabaseBridge::getTableCharsetsSync(const QString &db)
 {
-    const QueryResult result = executeNativeQuerySync(
+    const QueryResult result = keepError(executeNativeQuerySync(
         QStringLiteral(
             "SELECT t.TABLE_NAME, ccsa.CHARACTER_SET_NAME FROM information_schema.TABLES "
             "t INNER JOIN information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa  "
             " ON t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = %1 AND "
             "t.TABLE_TYPE = 'BASE TABLE'")
-            .arg(toSqlLiteral(db)));
-    if (!result.error.isEmpty())
-        setErrorText(result.error);
+            .arg(toSqlLiteral(db))));
     QHash<QString, QString> charsets;
     for (const QList<QVariant> &row : result.rows) {
         if (row.size() >= 2 && !row[1].toString().isEmpty())
@@ -817,14 +767,12 @@ QHash<QString, QString> DatabaseBridge::getTableCharsetsSync(const QString &db)
 
 QString DatabaseBridge::getTableCharsetSync(const QString &db, const QString &table)
 {
-    const QueryResult result = executeNativeQuerySync(
+    const QueryResult result = keepError(executeNativeQuerySync(
         QStringLiteral("SELECT ccsa.CHARACTER_SET_NAME FROM information_schema.TABLES t INNER JOIN "
                        "information_schema.COLLATION_CHARACTER_SET_APPLICABILITY ccsa   ON "
                        "t.TABLE_COLLATION = ccsa.COLLATION_NAME WHERE t.TABLE_SCHEMA = %1 AND "
                        "t.TABLE_NAME = %2")
-            .arg(toSqlLiteral(db), toSqlLiteral(table)));
-    if (!result.error.isEmpty())
-        setErrorText(result.error);
+            .arg(toSqlLiteral(db), toSqlLiteral(table))));
     if (!result.rows.isEmpty())
         return result.rows.first().value(0).toString();
     return QString();
@@ -832,24 +780,6 @@ QString DatabaseBridge::getTableCharsetSync(const QString &db, const QString &ta
 
 // ---------------------------------------------------------------------------------------------
 // Transactions
-
-bool DatabaseBridge::startTransaction()
-{
-    ExclusiveScope scope(this);
-    return noteResultLocked(startTransactionLocked().error);
-}
-
-bool DatabaseBridge::commit()
-{
-    ExclusiveScope scope(this);
-    return noteResultLocked(endTransactionLocked(true).error);
-}
-
-bool DatabaseBridge::rollback()
-{
-    ExclusiveScope scope(this);
-    return noteResultLocked(endTransactionLocked(false).error);
-}
 
 StatusResult DatabaseBridge::startTransactionResult()
 {
@@ -895,21 +825,6 @@ StatusResult DatabaseBridge::endTransactionLocked(bool commitWork)
 // ---------------------------------------------------------------------------------------------
 // Streamed results
 
-qint64 DatabaseBridge::executeStreamQuery(const QString &sql, const StreamHeaderCallback &header,
-                                          const StreamRowCallback &row)
-{
-    ExclusiveScope scope(this);
-    return noteStreamLocked(streamLocked(sql, header, row));
-}
-
-qint64 DatabaseBridge::executeRawStreamQuery(const QString &sql,
-                                             const RawStreamHeaderCallback &header,
-                                             const RawStreamRowCallback &row)
-{
-    ExclusiveScope scope(this);
-    return noteStreamLocked(rawStreamLocked(sql, header, row));
-}
-
 RowCountResult DatabaseBridge::executeStreamQueryResult(const QString &sql,
                                                         const StreamHeaderCallback &header,
                                                         const StreamRowCallback &row)
@@ -924,11 +839,6 @@ RowCountResult DatabaseBridge::executeRawStreamQueryResult(const QString &sql,
 {
     ExclusiveScope scope(this);
     return rawStreamLocked(sql, header, row);
-}
-
-qint64 DatabaseBridge::noteStreamLocked(const RowCountResult &result)
-{
-    return noteResultLocked(result.error) ? result.rows : -1;
 }
 
 RowCountResult DatabaseBridge::streamLocked(const QString &sql, const StreamHeaderCallback &header,
@@ -964,4 +874,79 @@ DatabaseBridge::readStreamLocked(const QByteArray &sql,
     if (stream.sessionSchema())
         m_sessionSchema = *stream.sessionSchema();
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The specified forms: the result forms with a failure's text kept in lastError() (keepError),
+// which no success clears.
+
+QFuture<bool> DatabaseBridge::connectAsync(const ConnectionInfo &info)
+{
+    // A failed connect keeps its text itself: the reconnects of the statements need it too.
+    cancelRequested.store(false, std::memory_order_release);
+    return runOnPool([this, info] { return connectSync(info).ok(); });
+}
+
+bool DatabaseBridge::executeScriptSync(const QString &sql, bool emitSignal)
+{
+    return keepError(executeScriptResultSync(sql, emitSignal)).ok();
+}
+
+QVariant DatabaseBridge::executeScalar(const QString &sql)
+{
+    return keepError(executeScalarResult(sql)).value;
+}
+
+bool DatabaseBridge::executeUpdateSync(const QString &sql, const QList<QVariant> &params)
+{
+    return keepError(executeUpdateResultSync(sql, params)).ok();
+}
+
+QFuture<bool> DatabaseBridge::executeUpdate(const QString &sql, const QList<QVariant> &params)
+{
+    return runOnPool([this, sql, params] { return executeUpdateSync(sql, params); });
+}
+
+qint64 DatabaseBridge::executeStreamQuery(const QString &sql, const StreamHeaderCallback &header,
+                                          const StreamRowCallback &row)
+{
+    return rowsOrMinusOne(keepError(executeStreamQueryResult(sql, header, row)));
+}
+
+qint64 DatabaseBridge::executeRawStreamQuery(const QString &sql,
+                                             const RawStreamHeaderCallback &header,
+                                             const RawStreamRowCallback &row)
+{
+    return rowsOrMinusOne(keepError(executeRawStreamQueryResult(sql, header, row)));
+}
+
+// The listings keep their failure in their pool task (listing), for the result forms as well.
+QFuture<QList<QString>> DatabaseBridge::getDatabases()
+{
+    return getDatabasesResult().then([](const ListResult &result) { return result.values; });
+}
+
+QFuture<QList<QString>> DatabaseBridge::getTables(const QString &db)
+{
+    return getTablesResult(db).then([](const ListResult &result) { return result.values; });
+}
+
+QFuture<QList<QString>> DatabaseBridge::getColumns(const QString &db, const QString &table)
+{
+    return getColumnsResult(db, table).then([](const ListResult &result) { return result.values; });
+}
+
+bool DatabaseBridge::startTransaction()
+{
+    return keepError(startTransactionResult()).ok();
+}
+
+bool DatabaseBridge::commit()
+{
+    return keepError(commitResult()).ok();
+}
+
+bool DatabaseBridge::rollback()
+{
+    return keepError(rollbackResult()).ok();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeResults.h"
+#include "BridgeStream.h"
 #include "ConnectionInfo.h"
 #include "QueryResult.h"
 #include "SchemaCharsetInfo.h"
@@ -37,19 +38,12 @@ class DatabaseBridge final : public QObject
     Q_OBJECT
 
 public:
-    enum class RawFieldKind { Integer = 0, Decimal = 1, DateTime = 2, Binary = 3, Other = 4 };
-
-    // Callbacks of the streamed queries. A row callback returns false to stop the stream. They
-    // run while the connection is held, so they must not call this bridge.
-    using StreamHeaderCallback = std::function<void(const QList<QString> &columnNames)>;
-    using StreamRowCallback = std::function<bool(const QList<QVariant> &values)>;
-    using RawStreamHeaderCallback =
-        std::function<void(const QList<QString> &columnNames, const QList<RawFieldKind> &kinds)>;
-    // `values` holds the client library's cell buffers (null for SQL NULL; binary cells may
-    // hold zero bytes, so use `lengths`). The arrays are valid only until the callback returns.
-    using RawStreamRowCallback =
-        std::function<bool(int columnCount, const char *const *values, const unsigned long *lengths,
-                           const RawFieldKind *kinds)>;
+    // The stream types under the names the callers know them by (BridgeStream.h).
+    using RawFieldKind = BridgeStream::RawFieldKind;
+    using StreamHeaderCallback = BridgeStream::HeaderCallback;
+    using StreamRowCallback = BridgeStream::RowCallback;
+    using RawStreamHeaderCallback = BridgeStream::RawHeaderCallback;
+    using RawStreamRowCallback = BridgeStream::RawRowCallback;
 
     explicit DatabaseBridge(QObject *parent = nullptr);
     ~DatabaseBridge() override;
@@ -59,7 +53,7 @@ public:
     QFuture<ConnectResult> connectAsyncResult(const ConnectionInfo &info);
     // Connects on the calling thread. Unlike connectAsync it keeps a cancel that came before
     // it, so that a job can be cancelled while it is about to connect.
-    [[nodiscard]] ConnectResult connectSync(const ConnectionInfo &info);
+    ConnectResult connectSync(const ConnectionInfo &info);
     // Ends a running connect at once, also one waiting for a server that never answers, and
     // closes its tunnel; the connect returns false without an error text. Any thread.
     void cancelConnect();
@@ -75,14 +69,14 @@ public:
     // its session settings with the user's tabs: `bridge` is null on failure, and `error` says
     // why. Jobs run through JobRunner open theirs with JobContext::openConnection instead, so
     // that cancelling the job also stops their statements.
-    struct JobBridgeResult
+    struct [[nodiscard]] JobBridgeResult
     {
         std::unique_ptr<DatabaseBridge> bridge;
         QString error;
 
         bool ok() const { return bridge != nullptr; }
     };
-    [[nodiscard]] JobBridgeResult openJobBridgeSync() const;
+    JobBridgeResult openJobBridgeSync() const;
 
     // Makes this the connection of a job: once lost, it is never opened again behind the job's
     // back. A new session would lack what the job set on the old one (time zone, sql_mode,
@@ -102,7 +96,7 @@ public:
     // script runs send several at once. Off, the server refuses a text that holds a second
     // statement, which is how SQL that came from outside is run. Holds for later connects too.
     // Fails when the server refused the change.
-    [[nodiscard]] StatusResult setMultiStatementsEnabled(bool enabled);
+    StatusResult setMultiStatementsEnabled(bool enabled);
 
     // For a connection whose work is being cancelled; all may be called from any thread, and
     // none waits for the connection. After refuseFurtherStatements every statement sent fails
@@ -150,12 +144,11 @@ public:
     qint64 executeRawStreamQuery(const QString &sql, const RawStreamHeaderCallback &header,
                                  const RawStreamRowCallback &row);
     // The same streams with their failure in their result, for code that reads no lastError().
-    [[nodiscard]] RowCountResult executeStreamQueryResult(const QString &sql,
-                                                          const StreamHeaderCallback &header,
-                                                          const StreamRowCallback &row);
-    [[nodiscard]] RowCountResult executeRawStreamQueryResult(const QString &sql,
-                                                             const RawStreamHeaderCallback &header,
-                                                             const RawStreamRowCallback &row);
+    RowCountResult executeStreamQueryResult(const QString &sql, const StreamHeaderCallback &header,
+                                            const StreamRowCallback &row);
+    RowCountResult executeRawStreamQueryResult(const QString &sql,
+                                               const RawStreamHeaderCallback &header,
+                                               const RawStreamRowCallback &row);
     // The columns of the result of `sql`, as the server describes them; the statement runs and
     // its rows are read and dropped, so callers make it return none (LIMIT 0). Posts nothing.
     ColumnsResult describeResultSync(const QString &sql);
@@ -176,13 +169,14 @@ public:
     bool commit();
     bool rollback();
     // The same transaction calls with their failure in their result.
-    [[nodiscard]] StatusResult startTransactionResult();
-    [[nodiscard]] StatusResult commitResult();
-    [[nodiscard]] StatusResult rollbackResult();
+    StatusResult startTransactionResult();
+    StatusResult commitResult();
+    StatusResult rollbackResult();
 
     // Runs `work` while holding the connection: no other caller's statement can come between
     // the statements it sends through the session, so a transaction or a sequence that relies
     // on session state (USE, SET ...) runs as one unit. `work` must not call the bridge itself.
+    // Defined in BridgeSession.h, which a caller includes to use the session anyway.
     template <typename Work>
     auto runExclusiveSync(Work &&work) -> std::invoke_result_t<Work, BridgeSession &>;
     template <typename Work>
@@ -214,8 +208,6 @@ private:
                                 const StreamRowCallback &row);
     RowCountResult rawStreamLocked(const QString &sql, const RawStreamHeaderCallback &header,
                                    const RawStreamRowCallback &row);
-    // The count of a stream for the specified calls, its failure kept in lastError().
-    qint64 noteStreamLocked(const RowCountResult &result);
     // Sends `sql` and hands its results to `read`.
     RowCountResult readStreamLocked(const QByteArray &sql,
                                     const std::function<RowCountResult(ResultStream &)> &read);
@@ -227,7 +219,7 @@ private:
     StatusResult startTransactionLocked();
     StatusResult endTransactionLocked(bool commitWork);
     // Keeps a failure's text in lastError() for the callers of the specified calls.
-    bool noteResultLocked(const QString &error);
+    template <typename Result> Result keepError(Result result);
 
     bool sendLocked(const QByteArray &sql, QString &error, Retry retry = Retry::IfSafe);
     bool restoreSessionSchemaLocked(const QString &schema);
@@ -296,6 +288,3 @@ auto DatabaseBridge::runOnPool(Task task) -> QFuture<std::invoke_result_t<Task>>
                                  return task();
                              });
 }
-
-// The session type, and the runExclusive templates that need it complete.
-#include "BridgeSession.h"

@@ -5,7 +5,7 @@
 class DatabaseBridge;
 
 // The statement that recreates one table in a dump.
-struct CreateTableDdl
+struct [[nodiscard]] CreateTableDdl
 {
     QString statement; // CREATE TABLE ... without a terminating semicolon; empty on failure
     QString error;     // why there is no statement; empty on success

@@ -46,16 +46,16 @@ void DumpWriter::writeBackupHeader(const QString &date)
           << "-- Date: " << date << end << end;
 }
 
-QString DumpWriter::begin()
+StatusResult DumpWriter::begin()
 {
-    if (const StatusResult set = m_server.executeUpdateResultSync(rowReadingSessionStatement(), {});
+    if (StatusResult set = m_server.executeUpdateResultSync(rowReadingSessionStatement(), {});
         !set.ok())
-        return set.error;
+        return set;
     // The file is UTF-8 whatever the database's character set: the tables' own statements name
     // theirs, and the text of every value is read and written as UTF-8.
     writeDumpPreamble(m_out, u"utf8mb4"_s);
     writeDumpTimeZoneUtc(m_out);
-    return QString();
+    return {};
 }
 
 void DumpWriter::end()
@@ -73,35 +73,34 @@ void DumpWriter::writeSectionHeading(const QString &kind, const QString &name)
           << kRule << end;
 }
 
-QString DumpWriter::writeTable(const QString &table)
+StatusResult DumpWriter::writeTable(const QString &table)
 {
     const CreateTableDdl ddl = resolveCreateTableDdl(&m_server, m_database, table);
     if (ddl.isView)
         return writeView(table);
     if (!ddl.isValid())
-        return ddl.error;
+        return {ddl.error};
     if (!ddl.warning.isEmpty())
         m_job.log(ddl.warning);
     const QString &end = m_style.lineEnd;
     writeSectionHeading(u"Table"_s, table);
     m_out << "DROP TABLE IF EXISTS " << quoteName(table) << ';' << end << ddl.statement << ';'
           << end << end;
-    const QString error = writeRows(table);
-    if (!error.isEmpty() || m_job.isCancelled())
-        return error;
+    if (StatusResult rows = writeRows(table); !rows.ok() || m_job.isCancelled())
+        return rows;
     // After the rows, so that replaying them fires no trigger.
     return writeTableTriggers(m_server, m_database, table, m_out, end);
 }
 
-QString DumpWriter::writeRows(const QString &table)
+StatusResult DumpWriter::writeRows(const QString &table)
 {
     const QueryResult columnRows =
         m_server.executeNativeQuerySync(storedColumnsQuery(m_database, table));
-    if (!columnRows.error.isEmpty())
-        return columnRows.error;
+    if (!columnRows.ok())
+        return {columnRows.error};
     const QList<StoredColumn> columns = storedColumns(columnRows);
     if (columns.isEmpty())
-        return u"The server lists no column of %1."_s.arg(quoteName(table));
+        return {u"The server lists no column of %1."_s.arg(quoteName(table))};
 
     RowCountResult read;
     {
@@ -124,25 +123,25 @@ QString DumpWriter::writeRows(const QString &table)
         m_progress(m_rows);
     // A failed write stopped the rows: the disk's reason is the one to tell.
     if (m_file.hasFailed())
-        return m_file.errorString();
-    return read.error;
+        return {m_file.errorString()};
+    return {read.error};
 }
 
-QString DumpWriter::writeView(const QString &view)
+StatusResult DumpWriter::writeView(const QString &view)
 {
     const QueryResult created =
         m_server.executeNativeQuerySync(u"SHOW CREATE VIEW "_s + quoteName(view));
-    if (!created.error.isEmpty())
-        return created.error;
+    if (!created.ok())
+        return {created.error};
     const QString statement = created.rows.value(0).value(1).toString();
     if (statement.isEmpty())
-        return u"The server gave no statement for the view %1."_s.arg(quoteName(view));
+        return {u"The server gave no statement for the view %1."_s.arg(quoteName(view))};
     const QString &end = m_style.lineEnd;
     writeSectionHeading(u"View"_s, view);
     // The server's text as it is: its line ends may sit inside string literals.
     m_out << "DROP VIEW IF EXISTS " << quoteName(view) << ';' << end << statement << ';' << end
           << end;
-    return QString();
+    return {};
 }
 
 DumpObjects listDumpObjects(DatabaseBridge &server, const QString &database)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BridgeResults.h"
+#include "ResultError.h"
+
 #include <QList>
 #include <QString>
 
@@ -53,22 +56,21 @@ public:
     // "-- Vadrel Backup", the database, the date, and an empty line.
     void writeBackupHeader(const QString &date);
     // Sets the connection's session to read rows as they are stored (TIMESTAMPs in UTC), then
-    // writes the preamble and the lines that make the file's session take them in UTC. Returns
-    // the reason of a failure, empty on success.
-    [[nodiscard]] QString begin();
+    // writes the preamble and the lines that make the file's session take them in UTC.
+    StatusResult begin();
     // The lines that give the file's session its time zone back, and the epilogue.
     void end();
 
-    // Each returns the reason of a failure, empty on success; a cancel stops the rows early
-    // with an empty result (the caller asks the job). A failed write to the file stops the rows
-    // with what the system said (a full disk). A table's structure that the server
-    // could only rebuild from information_schema is written with a warning in the job's log.
-    [[nodiscard]] QString writeTable(const QString &table);
-    [[nodiscard]] QString writeView(const QString &view);
+    // A cancel stops the rows early with a result that is ok() (the caller asks the job). A
+    // failed write to the file stops the rows with what the system said (a full disk). A
+    // table's structure that the server could only rebuild from information_schema is written
+    // with a warning in the job's log.
+    StatusResult writeTable(const QString &table);
+    StatusResult writeView(const QString &view);
 
 private:
     void writeSectionHeading(const QString &kind, const QString &name);
-    QString writeRows(const QString &table);
+    StatusResult writeRows(const QString &table);
 
     JobContext &m_job;
     DatabaseBridge &m_server;
@@ -81,10 +83,9 @@ private:
 };
 
 // The tables and views of a database as the server lists them, each in the server's order.
-struct DumpObjects
+struct [[nodiscard]] DumpObjects : ResultError
 {
     QList<QString> tables;
     QList<QString> views; // ordered so that a view comes after the views it reads
-    QString error;
 };
-[[nodiscard]] DumpObjects listDumpObjects(DatabaseBridge &server, const QString &database);
+DumpObjects listDumpObjects(DatabaseBridge &server, const QString &database);

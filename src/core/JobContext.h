@@ -13,7 +13,7 @@ struct JobState;
 
 // A connection of a job (JobContext::openConnection), or why there is none: `error` is
 // "Cancelled" when the job was cancelled before the connection was up.
-struct JobConnectionResult
+struct [[nodiscard]] JobConnectionResult
 {
     DatabaseBridge *bridge = nullptr; // belongs to the job's context
     QString error;

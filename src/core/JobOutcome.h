@@ -14,7 +14,7 @@ struct JobCounts
 
 // How a long job ended: it did all its work, it failed (with the reason), or it was cancelled.
 // The counts say how far it got in every case.
-struct JobOutcome
+struct [[nodiscard]] JobOutcome
 {
     enum class Status { Done, Failed, Cancelled };
 

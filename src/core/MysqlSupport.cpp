@@ -176,9 +176,9 @@ QVariant mysqlFieldToVariant(const char *data, unsigned long length, const MYSQL
     }
 }
 
-DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field)
+BridgeStream::RawFieldKind rawFieldKind(const MYSQL_FIELD &field)
 {
-    using Kind = DatabaseBridge::RawFieldKind;
+    using Kind = BridgeStream::RawFieldKind;
     if (mysqlFieldIsBinary(field))
         return Kind::Binary;
     switch (field.type) {

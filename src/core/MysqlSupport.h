@@ -1,7 +1,7 @@
 #pragma once
 
+#include "BridgeStream.h"
 #include "ConnectionInfo.h"
-#include "DatabaseBridge.h"
 #include "QueryResult.h"
 #include "StatementUnits.h"
 
@@ -57,7 +57,7 @@ ConnectStatus connectCancellable(MYSQL *handle, const char *host, const char *us
 
 bool mysqlFieldIsBinary(const MYSQL_FIELD &field);
 QVariant mysqlFieldToVariant(const char *data, unsigned long length, const MYSQL_FIELD &field);
-DatabaseBridge::RawFieldKind rawFieldKind(const MYSQL_FIELD &field);
+BridgeStream::RawFieldKind rawFieldKind(const MYSQL_FIELD &field);
 // The column's type as information_schema.COLUMNS.DATA_TYPE names it ("int", "float",
 // "varbinary", ...); a result column of a type no table column has is "text".
 QString mysqlFieldDataType(const MYSQL_FIELD &field);

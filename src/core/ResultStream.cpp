@@ -14,13 +14,13 @@ ResultStream::ResultStream(MYSQL *handle, const QByteArray &sql,
     , m_stopStatement(std::move(stopStatement))
 {}
 
-RowCountResult ResultStream::read(const DatabaseBridge::StreamHeaderCallback &header,
-                                  const DatabaseBridge::StreamRowCallback &row)
+RowCountResult ResultStream::read(const BridgeStream::HeaderCallback &header,
+                                  const BridgeStream::RowCallback &row)
 {
-    RowCountResult opened;
-    MYSQL_RES *res = open(opened);
-    if (!res)
-        return opened;
+    const Opened opened = open();
+    if (!opened.res)
+        return opened.noRows;
+    MYSQL_RES *res = opened.res;
     const unsigned int columnCount = mysql_num_fields(res);
     const MYSQL_FIELD *fields = mysql_fetch_fields(res);
     if (header)
@@ -44,16 +44,16 @@ RowCountResult ResultStream::read(const DatabaseBridge::StreamHeaderCallback &he
     return finish(res, count, stopped);
 }
 
-RowCountResult ResultStream::readRaw(const DatabaseBridge::RawStreamHeaderCallback &header,
-                                     const DatabaseBridge::RawStreamRowCallback &row)
+RowCountResult ResultStream::readRaw(const BridgeStream::RawHeaderCallback &header,
+                                     const BridgeStream::RawRowCallback &row)
 {
-    RowCountResult opened;
-    MYSQL_RES *res = open(opened);
-    if (!res)
-        return opened;
+    const Opened opened = open();
+    if (!opened.res)
+        return opened.noRows;
+    MYSQL_RES *res = opened.res;
     const unsigned int columnCount = mysql_num_fields(res);
     const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-    QList<DatabaseBridge::RawFieldKind> kinds;
+    QList<BridgeStream::RawFieldKind> kinds;
     kinds.reserve(columnCount);
     for (unsigned int i = 0; i < columnCount; ++i)
         kinds.append(rawFieldKind(fields[i]));
@@ -75,18 +75,15 @@ RowCountResult ResultStream::readRaw(const DatabaseBridge::RawStreamHeaderCallba
     return finish(res, count, stopped);
 }
 
-// Opens the first result for reading row by row. Null when there is none to read: `result` then
-// holds no rows (a statement without a result set) or the failure.
-MYSQL_RES *ResultStream::open(RowCountResult &result)
+ResultStream::Opened ResultStream::open()
 {
-    if (MYSQL_RES *res = mysql_use_result(m_handle))
-        return res;
-    if (mysql_field_count(m_handle) != 0) {
-        result.error = clientError(m_handle);
-        return nullptr;
-    }
-    result.error = drainFurtherResults();
-    return nullptr;
+    Opened opened;
+    opened.res = mysql_use_result(m_handle);
+    if (opened.res)
+        return opened;
+    opened.noRows.error =
+        mysql_field_count(m_handle) != 0 ? clientError(m_handle) : drainFurtherResults();
+    return opened;
 }
 
 RowCountResult ResultStream::finish(MYSQL_RES *res, qint64 rowCount, bool stoppedEarly)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BridgeResults.h"
-#include "DatabaseBridge.h"
+#include "BridgeStream.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,10 +25,10 @@ public:
 
     // The number of rows read (the one for which the row callback returned false included), 0
     // when the statement gave no result set, or the failure.
-    [[nodiscard]] RowCountResult read(const DatabaseBridge::StreamHeaderCallback &header,
-                                      const DatabaseBridge::StreamRowCallback &row);
-    [[nodiscard]] RowCountResult readRaw(const DatabaseBridge::RawStreamHeaderCallback &header,
-                                         const DatabaseBridge::RawStreamRowCallback &row);
+    RowCountResult read(const BridgeStream::HeaderCallback &header,
+                        const BridgeStream::RowCallback &row);
+    RowCountResult readRaw(const BridgeStream::RawHeaderCallback &header,
+                           const BridgeStream::RawRowCallback &row);
 
     // Whether a read found the connection lost (the server gone, the session killed).
     bool connectionLost() const { return m_connectionLost; }
@@ -36,7 +36,14 @@ public:
     const std::optional<QString> &sessionSchema() const { return m_sessionSchema; }
 
 private:
-    st_mysql_res *open(RowCountResult &result);
+    // The first result, opened for reading row by row, or why there are no rows to read.
+    struct [[nodiscard]] Opened
+    {
+        st_mysql_res *res = nullptr; // null when there is none to read
+        // Without a result to read: no rows (a statement without a result set) or the failure.
+        RowCountResult noRows;
+    };
+    Opened open();
     RowCountResult finish(st_mysql_res *res, qint64 rowCount, bool stoppedEarly);
     void abandon(st_mysql_res *res);
     QString drainFurtherResults();

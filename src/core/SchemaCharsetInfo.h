@@ -3,7 +3,7 @@
 #include <QString>
 
 // A database's default character set and collation.
-struct SchemaCharsetInfo
+struct [[nodiscard]] SchemaCharsetInfo
 {
     QString charset;
     QString collation;

@@ -18,7 +18,7 @@ class SshTunnel final
 {
 public:
     enum class Outcome { Up, Failed, Cancelled };
-    struct OpenResult
+    struct [[nodiscard]] OpenResult
     {
         Outcome outcome = Outcome::Failed;
         QString error; // why a Failed open failed

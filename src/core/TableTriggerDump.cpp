@@ -58,25 +58,25 @@ QString triggerStatementInCurrentDatabase(const QString &statement)
     return inCurrent;
 }
 
-QString writeTableTriggers(DatabaseBridge &server, const QString &database, const QString &table,
-                           QTextStream &out, const QString &lineEnd)
+StatusResult writeTableTriggers(DatabaseBridge &server, const QString &database,
+                                const QString &table, QTextStream &out, const QString &lineEnd)
 {
     const QueryResult names = server.executeNativeQuerySync(
         u"SELECT TRIGGER_NAME FROM INFORMATION_SCHEMA.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = %1 "
         "AND EVENT_OBJECT_TABLE = %2 ORDER BY EVENT_MANIPULATION, ACTION_TIMING, "
         "ACTION_ORDER"_s.arg(toSqlLiteral(database), toSqlLiteral(table)));
-    if (!names.error.isEmpty())
-        return names.error;
+    if (!names.ok())
+        return {names.error};
     for (const QList<QVariant> &row : names.rows) {
         const QString trigger = row.value(0).toString();
         const QueryResult created = server.executeNativeQuerySync(u"SHOW CREATE TRIGGER "_s +
                                                                   quoteTable(database, trigger));
-        if (!created.error.isEmpty())
-            return created.error;
+        if (!created.ok())
+            return {created.error};
         const QList<QVariant> shown = created.rows.value(0);
         const QString statement = shown.value(2).toString();
         if (statement.isEmpty())
-            return u"The server gave no statement for the trigger %1."_s.arg(quoteName(trigger));
+            return {u"The server gave no statement for the trigger %1."_s.arg(quoteName(trigger))};
         // The trigger is made again under the sql_mode it was made with, which it keeps: it
         // decides how its body reads and how it runs.
         out << "SET @saved_sql_mode = @@SESSION.sql_mode;" << lineEnd
@@ -87,5 +87,5 @@ QString writeTableTriggers(DatabaseBridge &server, const QString &database, cons
             << lineEnd << "DELIMITER ;" << lineEnd;
         out << "SET SESSION sql_mode = @saved_sql_mode;" << lineEnd;
     }
-    return QString();
+    return {};
 }

@@ -36,7 +36,7 @@ TableListCells makeTableListCells(const QList<QVariant> &metadata);
 // each, the cells of its row (no cells when information_schema does not list it). The cells
 // are made where the listing is read, off the GUI thread; they go to the first list that
 // takes them.
-struct TableListing
+struct [[nodiscard]] TableListing
 {
     QStringList names;
     std::shared_ptr<std::vector<TableListCells>> rows; // one per name

@@ -28,7 +28,7 @@ QString foreignKeyStatementBefore(DropTableDialog::ForeignKeyChecks mode);
 QString foreignKeyStatementAfter(DropTableDialog::ForeignKeyChecks mode);
 
 // What a run of drops did.
-struct Result
+struct [[nodiscard]] Result
 {
     int attempted = 0;
     QList<QString> failed;

@@ -34,7 +34,7 @@ bool checksEqual(const CheckDefinition &a, const CheckDefinition &b);
 
 // The checks of a table in the order the server sorts their names, or why they could not be
 // read.
-struct ChecksLoad
+struct [[nodiscard]] ChecksLoad
 {
     QList<CheckDefinition> checks;
     QString error;

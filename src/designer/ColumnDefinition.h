@@ -70,7 +70,7 @@ QString defaultSqlFromText(const QString &text);
 QString columnDefinitionSql(const ColumnDefinition &column);
 
 // The columns of a table in server order, or why they could not be read.
-struct ColumnsLoad
+struct [[nodiscard]] ColumnsLoad
 {
     QList<ColumnDefinition> columns;
     QString error;

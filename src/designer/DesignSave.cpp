@@ -37,7 +37,7 @@ public:
     void run(SaveOutcome &outcome);
 
 private:
-    struct Result
+    struct [[nodiscard]] Result
     {
         bool done = false; // the change took effect
         bool lost = false; // its loaded trigger is gone for good
@@ -47,7 +47,7 @@ private:
     };
     // A create: why the trigger is not on the server now or, when it is, why it could not be
     // created as its definer.
-    struct Created
+    struct [[nodiscard]] Created
     {
         QString error;
         QString definerRefused;

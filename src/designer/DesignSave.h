@@ -57,7 +57,7 @@ QString alterTableSql(const QString &database, const QString &table, const QList
 
 // What a save did. A save stops at the first statement that fails; `error` then says what failed
 // and what was done and undone around it.
-struct SaveOutcome
+struct [[nodiscard]] SaveOutcome
 {
     QString error;             // empty when everything was saved
     bool tableChanged = false; // the ALTER TABLE statements took effect

@@ -46,7 +46,7 @@ private:
 QString tableOptionsQuery(const QString &database, const QString &table);
 
 // The options of a table and the server's collations, or why the options could not be read.
-struct OptionsLoad
+struct [[nodiscard]] OptionsLoad
 {
     TableOptions options;
     CollationCatalog collations;

@@ -38,7 +38,7 @@ QString triggersQuery(const QString &database, const QString &table);
 
 // The triggers of a table in ascending order of name, each with its place, sql_mode and definer,
 // or why they could not be read.
-struct TriggersLoad
+struct [[nodiscard]] TriggersLoad
 {
     QList<TriggerDefinition> triggers;
     QString error;

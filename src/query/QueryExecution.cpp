@@ -1,5 +1,6 @@
 #include "QueryExecution.h"
 
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 #include "WhenFinished.h"

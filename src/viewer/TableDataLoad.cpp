@@ -57,7 +57,7 @@ TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatement
 RowCountResult countTableRows(BridgeSession &session, const TableLoadStatements &statements)
 {
     const ScalarResult count = session.scalar(statements.count);
-    return {count.value.toString().toLongLong(), count.error};
+    return {{count.error}, count.value.toString().toLongLong()};
 }
 
 } // namespace

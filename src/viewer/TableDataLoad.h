@@ -9,7 +9,7 @@
 class BridgeSession;
 
 // The columns of a table as the server describes them.
-struct TableMetadata
+struct [[nodiscard]] TableMetadata
 {
     QList<QString> columnNames; // in table order
     QList<QString> columnTypes; // SQL type text per column; empty when unknown

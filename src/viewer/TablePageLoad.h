@@ -32,7 +32,7 @@ struct TablePageRequest
     QList<QString> floatColumns;
 };
 
-struct TablePageResult
+struct [[nodiscard]] TablePageResult
 {
     TablePaging paging;     // as loaded: the page may be clamped and the count renewed
     bool recounted = false; // paging.totalRows is a count read with this page

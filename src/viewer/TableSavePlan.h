@@ -28,12 +28,14 @@ struct TableSavePlan
     bool hasInserts = false;
 };
 
-struct SaveChangesResult
+struct [[nodiscard]] SaveChangesResult
 {
     bool success = false; // the whole transaction was committed
     bool hadInserts = false;
     // Why nothing (or, after a failed COMMIT, maybe nothing) was saved; empty on success.
     QString error;
+
+    bool ok() const { return success; }
 };
 
 // Pending edits of loaded rows as model row -> (column -> new value), and inserted rows as

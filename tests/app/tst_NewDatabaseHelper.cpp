@@ -1,4 +1,5 @@
 #include "AppController.h"
+#include "BridgeSession.h"
 #include "ConnectionTreeItems.h"
 #include "DatabaseBridge.h"
 #include "MainWindow.h"

@@ -1,3 +1,4 @@
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "TestDatabase.h"
 

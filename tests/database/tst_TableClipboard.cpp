@@ -713,13 +713,16 @@ void tst_TableClipboard::failureInTheLastTableLeavesNothing()
     DatabaseBridge killer;
     QVERIFY(TestDatabase::connect(killer));
     QSemaphore cancelled;
+    QString killError; // checked here: the hook runs on the job's thread
     QWidget *window = m_window.get();
     const auto hook = [&](int tableIndex, qint64 rowsSent, DatabaseBridge *connection) {
         if (tableIndex != 1 || rowsSent != 100)
             return;
         if (kill) {
-            killer.executeNativeQuerySync(
-                u"KILL CONNECTION %1"_s.arg(connection->serverConnectionId()));
+            killError = killer
+                            .executeNativeQuerySync(
+                                u"KILL CONNECTION %1"_s.arg(connection->serverConnectionId()))
+                            .error;
             return;
         }
         // The user presses Cancel while the job waits here.
@@ -734,6 +737,7 @@ void tst_TableClipboard::failureInTheLastTableLeavesNothing()
     };
     m_prompts->questionAnswers = {QMessageBox::Yes};
     QVERIFY(!paste(target.name(), m_bridge.get(), hook));
+    QVERIFY2(killError.isEmpty(), qPrintable(killError));
 
     const QStringList critical = m_prompts->entries(u"critical"_s);
     QCOMPARE(critical.size(), 1);

@@ -141,8 +141,12 @@ QString runClauses(DatabaseBridge &bridge, const QString &database, const Tab &t
     const StatusResult done = bridge.executeUpdateResultSync(alter + clauses.join(", "_L1), {});
     if (!done.ok()) {
         const QList<QString> restores = fk.restores + index.restores + check.restores;
-        if (!restores.isEmpty())
+        if (restores.isEmpty())
+            return done.error;
+        const StatusResult restored =
             bridge.executeUpdateResultSync(alter + restores.join(", "_L1), {});
+        if (!restored.ok())
+            return done.error + u" (restoring failed: "_s + restored.error + u')';
     }
     return done.error;
 }

@@ -1,3 +1,4 @@
+#include "BridgeSession.h"
 #include "ColumnDefinitionToString.h"
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"

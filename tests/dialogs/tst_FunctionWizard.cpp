@@ -1,6 +1,7 @@
 #include "FunctionWizard.h"
 #include "RoutineSql.h"
 
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"

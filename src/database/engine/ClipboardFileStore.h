@@ -17,7 +17,7 @@ namespace ClipboardFileStore {
 QString folder();
 
 // A new empty file of the store, opened for writing, or the reason there is none.
-struct NewFile
+struct [[nodiscard]] NewFile
 {
     std::unique_ptr<QFile> file;
     QString error;

@@ -10,7 +10,7 @@
 // list and no query (CREATE ... SELECT, LIKE, TABLE, VALUES), no second statement and no
 // MariaDB-only executable comment. It runs under the target name the paste chooses, with
 // multi-statements off.
-struct PastedTableDefinition
+struct [[nodiscard]] PastedTableDefinition
 {
     // The statement from the "(" of its column list on: columns, keys and table options,
     // without the source name and any database before it.

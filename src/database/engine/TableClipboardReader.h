@@ -24,7 +24,7 @@ struct ClipboardTable
 };
 
 // The tables of a clipboard text, or why it holds none.
-struct TableClipboardContent
+struct [[nodiscard]] TableClipboardContent
 {
     QList<ClipboardTable> tables;
     QString error; // for the user, when the text is not a table document; empty otherwise

@@ -45,7 +45,7 @@ public:
     // Closes the document and writes out what is buffered; false on any write error.
     [[nodiscard]] bool finish();
 
-    QString errorString() const { return m_error; }
+    QString error() const { return m_error; }
     // The document's length so far, buffered bytes included.
     qint64 size() const;
 

@@ -104,7 +104,7 @@ JobOutcome CopyRun::run()
         }
     }
     if (!writer.finish())
-        return m_job.failed(writer.errorString());
+        return m_job.failed(writer.error());
     // Taken while the file is open: a closed file's position is 0.
     m_report.bytes = writer.size();
     m_file->close();
@@ -179,10 +179,10 @@ RowCountResult CopyRun::copyRows(const QString &table, const QList<StoredColumn>
             const DatabaseBridge::RawFieldKind *) {
             m_writer->appendRawRow(columnCount, values, lengths, kinds.constData());
             ++m_job.counts.rows;
-            return !m_job.isCancelled() && m_writer->errorString().isEmpty();
+            return !m_job.isCancelled() && m_writer->error().isEmpty();
         });
     if (read.ok())
-        read.error = m_writer->errorString();
+        read.error = m_writer->error();
     return read;
 }
 

@@ -1,5 +1,6 @@
 #include "TableDiagramLoad.h"
 
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "DiagramModelBuilder.h"
 #include "SqlTextHelpers.h"

@@ -60,7 +60,7 @@ QString foreignKeysSql(const QString &schema, const QString &inListBody);
 
 // What one fetch gives: the model, and each statement's error text (empty on success). A
 // statement that failed adds nothing: the boxes then show no columns, or no arrows are drawn.
-struct MetadataResult
+struct [[nodiscard]] MetadataResult
 {
     LayoutModel model;
     QString columnsError;

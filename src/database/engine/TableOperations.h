@@ -38,7 +38,7 @@ QList<TableFailure> truncateTables(BridgeSession &session, const QString &db,
 
 // Copying one table within its database: the structure (CREATE TABLE ... LIKE), then with
 // `withData` its rows, through an explicit list of the columns that are not generated.
-struct TableCopyResult
+struct [[nodiscard]] TableCopyResult
 {
     QString copyName;    // the name the copy got; "" when no copy was made
     QString error;       // why no copy was made
@@ -55,7 +55,7 @@ TableCopyResult duplicateTableUnderFreeName(BridgeSession &session, const QStrin
                                             const QString &source, bool withData);
 
 // The tables a cleanup left behind, and why the first of them could not be dropped.
-struct TableCleanupResult
+struct [[nodiscard]] TableCleanupResult
 {
     QList<QString> remaining;
     QString error;

@@ -159,7 +159,7 @@ QString PasteRun::freeForeignKeyNames(PastedTableDefinition &definition)
     for (const QString &name : names) {
         const auto taken = [&](const QString &candidate) {
             if (candidate != name && inTable.contains(candidate.toLower()))
-                return ScalarResult{1, QString()};
+                return ScalarResult{{}, 1};
             return m_server->executeScalarResult(
                 foreignKeyNameTakenQuery(m_request.database, candidate));
         };

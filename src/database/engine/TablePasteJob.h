@@ -62,7 +62,7 @@ QString tableNameTakenQuery(const QString &database, const QString &name);
 QString foreignKeyNameTakenQuery(const QString &database, const QString &name);
 
 // A name found free, or the reason the search failed.
-struct FreeNameResult
+struct [[nodiscard]] FreeNameResult
 {
     QString name;
     QString error;

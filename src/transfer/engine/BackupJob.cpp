@@ -20,7 +20,6 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
     if (!connection.ok())
         return job.failed(u"Backup failed: "_s + connection.error);
     DatabaseBridge *server = connection.bridge;
-    QString error;
     const DumpObjects objects = listDumpObjects(*server, request.database);
     if (!objects.error.isEmpty())
         return job.failed(u"Backup failed: "_s + objects.error);
@@ -32,21 +31,20 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
     DumpWriter writer(job, *server, file, request.database, style);
     writer.setRowProgress([&job](qint64 rows) { job.counts.rows = rows; });
     writer.writeBackupHeader(QDateTime::currentDateTime().toString(Qt::TextDate));
-    error = writer.begin();
-    if (!error.isEmpty())
-        return job.failed(u"Backup failed: "_s + error);
+    if (const StatusResult begun = writer.begin(); !begun.ok())
+        return job.failed(u"Backup failed: "_s + begun.error);
     const QList<QString> names = objects.tables + objects.views;
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (job.isCancelled())
             return job.cancelled();
         job.log(u"Backing up table %1/%2: %3"_s.arg(i + 1).arg(names.size()).arg(names[i]));
         job.setProgress(i, names.size());
-        error =
+        const StatusResult written =
             i < objects.tables.size() ? writer.writeTable(names[i]) : writer.writeView(names[i]);
         if (job.isCancelled())
             return job.cancelled();
-        if (!error.isEmpty())
-            return job.failed(u"Backup failed at %1: %2"_s.arg(names[i], error));
+        if (!written.ok())
+            return job.failed(u"Backup failed at %1: %2"_s.arg(names[i], written.error));
         if (file.hasFailed())
             break;
         ++job.counts.items;

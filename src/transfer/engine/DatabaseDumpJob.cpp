@@ -47,7 +47,6 @@ JobOutcome dumpDatabase(JobContext &job, const DatabaseDumpRequest &request,
     if (!connection.ok())
         return job.failed(connection.error);
     DatabaseBridge *server = connection.bridge;
-    QString error;
 
     DumpObjects objects;
     if (request.table.isEmpty()) {
@@ -68,21 +67,20 @@ JobOutcome dumpDatabase(JobContext &job, const DatabaseDumpRequest &request,
         job.setProgress(rows, total);
     });
     writer.writeDumpHeader(request.profile.host, request.date);
-    error = writer.begin();
-    if (!error.isEmpty())
-        return job.failed(error);
+    if (const StatusResult begun = writer.begin(); !begun.ok())
+        return job.failed(begun.error);
     for (const QString &name : objects.tables + objects.views) {
         if (job.isCancelled())
             return job.cancelled();
         job.log(u"[DMP] Dumping table: "_s + name);
         const bool isView = objects.views.contains(name);
-        error = isView ? writer.writeView(name) : writer.writeTable(name);
+        const StatusResult written = isView ? writer.writeView(name) : writer.writeTable(name);
         if (job.isCancelled())
             return job.cancelled();
-        if (!error.isEmpty()) {
+        if (!written.ok()) {
             report.failedObject = name;
             ++job.counts.failures;
-            return job.failed(error);
+            return job.failed(written.error);
         }
         if (file.hasFailed())
             break;

@@ -9,7 +9,7 @@
 
 // What the sheet listing found: the sheets and the interpreter that listed them, or the text
 // of the "Excel Error" box.
-struct ExcelSheetListing
+struct [[nodiscard]] ExcelSheetListing
 {
     QList<QString> sheets;
     QString interpreter;
@@ -19,7 +19,7 @@ struct ExcelSheetListing
 };
 
 // What the header call found: the first row's names, or a box to show (title and text).
-struct ExcelHeaderListing
+struct [[nodiscard]] ExcelHeaderListing
 {
     QList<QString> names;
     QString errorTitle;

@@ -32,7 +32,7 @@ struct ExportPlan
     ExportColumns columns; // titles and raw kinds come with the result
 };
 
-struct ExportPlanResult
+struct [[nodiscard]] ExportPlanResult
 {
     ExportPlan plan;
     QString error;

@@ -39,7 +39,7 @@ struct ImportRowTarget
 inline const QString kImportCannotOpenInput = QStringLiteral("Cannot open input file.");
 
 // The source column names a file yields, or why it yields none (a sentence to show the user).
-struct SourceColumnsResult
+struct [[nodiscard]] SourceColumnsResult
 {
     QList<QString> names;
     QString error;

@@ -57,13 +57,13 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
         job.counts.rows = rows;
         job.setProgress(rows, std::max(expected, rows));
     });
-    QString error = writer.begin();
-    if (error.isEmpty())
-        error = writer.writeTable(table); // a view is written as a view
+    StatusResult written = writer.begin();
+    if (written.ok())
+        written = writer.writeTable(table); // a view is written as a view
     if (file.hasFailed())
         return job.failed(writeFailed(file));
-    if (!error.isEmpty())
-        return job.failed(queryFailed(error));
+    if (!written.ok())
+        return job.failed(queryFailed(written.error));
     if (job.isCancelled())
         return job.cancelled();
     writer.end();

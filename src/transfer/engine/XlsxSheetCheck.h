@@ -7,7 +7,7 @@
 // through a temporary file while it puts the workbook together and does not look at how those
 // writes went: a full disk or a limit on file sizes leaves a sheet cut short inside a package
 // that is otherwise sound. The sheet is unpacked and must end as a worksheet's XML does.
-struct XlsxSheetCheck
+struct [[nodiscard]] XlsxSheetCheck
 {
     QString error; // why the sheet is not whole; empty when it is
 
