@@ -99,6 +99,7 @@ QToolButton *DataTableViewer::makeToolbarButton(const QString &text, const QStri
 void DataTableViewer::setupToolbar(QVBoxLayout *mainLayout)
 {
     toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("dataTableToolbar"));
     toolbar->setFixedHeight(32);
     auto *layout = new QHBoxLayout(toolbar);
     layout->setContentsMargins(8, 0, 8, 0);
@@ -153,6 +154,7 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
     connect(searchEdit, &QLineEdit::textChanged, this, &DataTableViewer::applySearchFilter);
 
     QHeaderView *rows = tableView->verticalHeader();
+    rows->setObjectName(QStringLiteral("dataTableRowHeader"));
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(22);
     rows->setDefaultSectionSize(22);
@@ -270,11 +272,8 @@ void DataTableViewer::showEvent(QShowEvent *event)
 
 void DataTableViewer::reloadTheme()
 {
-    setStyleSheet(DataTableViewerStyle::viewer());
-    loadingOverlay->applyTheme();
-    toolbar->setStyleSheet(DataTableViewerStyle::toolbar());
+    setStyleSheet(DataTableViewerStyle::sheet());
     for (QToolButton *button : toolbar->findChildren<QToolButton *>()) {
-        button->setStyleSheet(DataTableViewerStyle::toolbarButton());
         const QString file = button->property(kIconFileProperty).toString();
         if (file.isEmpty())
             continue;
@@ -282,13 +281,10 @@ void DataTableViewer::reloadTheme()
         const bool colored = button->property(kColoredIconProperty).toBool();
         button->setIcon(colored ? AppTheme::coloredIcon(path, 16) : AppTheme::themedIcon(path, 16));
     }
-    searchEdit->setStyleSheet(DataTableViewerStyle::searchBox());
     if (auto *icon = searchEdit->findChild<QAction *>(QStringLiteral("dataTableSearchIcon")))
         icon->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/search.svg"), 16));
-    tableView->verticalHeader()->setStyleSheet(DataTableViewerStyle::verticalHeader());
     if (auto *header = qobject_cast<TableColumnHeader *>(tableView->horizontalHeader()))
         header->viewport()->update();
-    tableView->setStyleSheet(DataTableViewerStyle::grid());
     pagingBar->applyTheme();
 }
 

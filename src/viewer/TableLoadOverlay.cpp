@@ -4,6 +4,7 @@
 #include "LoadingSpinner.h"
 
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 TableLoadOverlay::TableLoadOverlay(QWidget *covered, QWidget *parent)
@@ -25,7 +26,6 @@ TableLoadOverlay::TableLoadOverlay(QWidget *covered, QWidget *parent)
     label->setWordWrap(true);
     layout->addWidget(label, 0, Qt::AlignHCenter);
     layout->addStretch();
-    applyTheme();
 }
 
 void TableLoadOverlay::reposition()
@@ -36,40 +36,34 @@ void TableLoadOverlay::reposition()
 
 void TableLoadOverlay::showLoading(const QString &text)
 {
-    showsError = false;
     reposition();
     label->setText(text.isEmpty() ? tr("Loading data...") : text);
     spinner->show();
-    showOver();
+    showOver(false);
 }
 
 // A load that failed leaves the server's message over the grid, so that it is never taken for
 // an empty table.
 void TableLoadOverlay::showError(const QString &error)
 {
-    showsError = true;
     reposition();
     label->setText(QStringLiteral("Failed to load data: ") + error);
     spinner->hide();
-    showOver();
+    showOver(true);
 }
 
 void TableLoadOverlay::hideOverlay()
 {
-    showsError = false;
     hide();
 }
 
-void TableLoadOverlay::showOver()
+void TableLoadOverlay::showOver(bool error)
 {
-    applyTheme();
+    if (label->property(DataTableViewerStyle::loadFailedProperty).toBool() != error) {
+        label->setProperty(DataTableViewerStyle::loadFailedProperty, error);
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
     show();
     raise();
-}
-
-void TableLoadOverlay::applyTheme()
-{
-    setStyleSheet(DataTableViewerStyle::overlay());
-    label->setStyleSheet(showsError ? DataTableViewerStyle::overlayErrorLabel()
-                                    : DataTableViewerStyle::overlayLabel());
 }

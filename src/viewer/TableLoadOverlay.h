@@ -8,7 +8,8 @@ class QLabel;
 
 // The layer over a data tab's grid while a page is read or changes are written: a spinner and
 // a line of text. A load that failed leaves its message there instead, without the spinner.
-// It covers the widget given to it and follows that widget's geometry when repositioned.
+// It covers the widget given to it and follows that widget's geometry when repositioned. The
+// tab's sheet styles it; the label's look follows whether it shows an error.
 class TableLoadOverlay final : public QWidget
 {
     Q_OBJECT
@@ -22,13 +23,11 @@ public:
     void hideOverlay();
     // Lays the overlay over the covered widget again (after the tab was resized or shown).
     void reposition();
-    void applyTheme();
 
 private:
-    void showOver();
+    void showOver(bool error);
 
     QPointer<QWidget> covered;
     LoadingSpinner *spinner = nullptr;
     QLabel *label = nullptr;
-    bool showsError = false;
 };

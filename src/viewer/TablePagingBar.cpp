@@ -19,6 +19,7 @@ constexpr char kIconFileProperty[] = "toolbarIconFile";
 TablePagingBar::TablePagingBar(int pageSize, QWidget *parent)
     : QWidget(parent)
 {
+    setObjectName(QStringLiteral("dataTablePagingBar"));
     setAttribute(Qt::WA_StyledBackground); // as a plain QWidget, it paints its sheet's background
     setFixedHeight(32);
     row = new QHBoxLayout(this);
@@ -118,13 +119,9 @@ void TablePagingBar::setPageButtonsEnabled(bool backward, bool forward)
 
 void TablePagingBar::applyTheme()
 {
-    setStyleSheet(DataTableViewerStyle::bottomBar());
     for (QToolButton *button : findChildren<QToolButton *>()) {
-        button->setStyleSheet(DataTableViewerStyle::bottomButton());
         const QString file = button->property(kIconFileProperty).toString();
         if (!file.isEmpty())
             button->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/") + file, 14));
     }
-    pageSizeCombo->setStyleSheet(DataTableViewerStyle::pageSizeCombo());
-    pageEdit->setStyleSheet(DataTableViewerStyle::pageBox());
 }

@@ -22,6 +22,7 @@ public:
     void showPageSize(int size);
     void showPage(qint64 page);
     void setPageButtonsEnabled(bool backward, bool forward);
+    // Gives the buttons the current theme's icons; the tab's sheet styles everything else.
     void applyTheme();
 
 signals:

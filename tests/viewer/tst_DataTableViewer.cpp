@@ -4,6 +4,7 @@
 #include "TableColumnHeader.h"
 #include "TableLoadRunner.h"
 
+#include "AppTheme.h"
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
@@ -745,18 +746,25 @@ void tst_DataTableViewer::themeSwitches()
         return nullptr;
     }();
     QVERIFY(rowsLabel);
+    // The tab styles its parts from its one sheet; only the "Rows:" label has a sheet of its own.
+    for (QWidget *part : tab.viewer->findChildren<QWidget *>()) {
+        if (part != rowsLabel)
+            QVERIFY2(part->styleSheet().isEmpty(), part->metaObject()->className());
+    }
     const QString rowsStyle = rowsLabel->styleSheet();
-    const QString gridStyle = tab.grid()->styleSheet();
-    const QString searchStyle = tab.search()->styleSheet();
+    const QColor rowsColour = rowsLabel->palette().color(QPalette::WindowText);
+    const QString tabStyle = tab.viewer->styleSheet();
 
     theme->setIsDark(!dark);
-    QVERIFY(tab.grid()->styleSheet() != gridStyle);
-    QVERIFY(tab.search()->styleSheet() != searchStyle);
+    QVERIFY(tab.viewer->styleSheet() != tabStyle);
+    QCOMPARE(tab.grid()->palette().color(QPalette::Base), QColor(QString(AppTheme::bgBase)));
+    QCOMPARE(tab.search()->palette().color(QPalette::Text), QColor(QString(AppTheme::textPrimary)));
     QCOMPARE(rowsLabel->styleSheet(), rowsStyle); // set once when the tab is built
+    QCOMPARE(rowsLabel->palette().color(QPalette::WindowText), rowsColour);
     theme->setIsDark(dark);
     tab.viewer->reloadTheme(); // the main window restyles its tabs a second time
-    QCOMPARE(tab.grid()->styleSheet(), gridStyle);
-    QCOMPARE(tab.search()->styleSheet(), searchStyle);
+    QCOMPARE(tab.viewer->styleSheet(), tabStyle);
+    QCOMPARE(tab.grid()->palette().color(QPalette::Base), QColor(QString(AppTheme::bgBase)));
 }
 
 void tst_DataTableViewer::entriesOfLaterDialogs()
