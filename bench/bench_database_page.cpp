@@ -61,7 +61,9 @@ public:
     void runImportWizard(const QString &, const QString &, std::function<void(bool)>) override {}
     void runExportWizard(const QString &, const QString &, std::function<void(bool)>) override {}
     void dumpTables(const QString &, const QList<TableDumpTarget> &) override {}
-    void executeSqlFile(const QString &, const QString &, std::function<void()>) override {}
+    void executeSqlFile(const QString &, const QString &,
+                        std::function<void(const QString &)>) override
+    {}
 
 private:
     DatabaseBridge *m_bridge;
