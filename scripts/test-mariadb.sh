@@ -42,8 +42,9 @@ FLUSH PRIVILEGES;
 CREATE USER '$DBU'@'%' IDENTIFIED BY '$PW';
 GRANT ALL PRIVILEGES ON *.* TO '$DBU'@'%' WITH GRANT OPTION;
 SQL
-    mariadb-install-db --no-defaults "${as_user[@]}" --datadir="$DIR/data" --skip-test-db \
-        --skip-name-resolve --force --auth-root-authentication-method=socket \
+    # Its own temporary folder too: two instances may be set up at the same moment.
+    mariadb-install-db --no-defaults "${as_user[@]}" --datadir="$DIR/data" --tmpdir="$DIR/tmp" \
+        --skip-test-db --skip-name-resolve --force --auth-root-authentication-method=socket \
         --auth-root-socket-user="$(id -un)" --extra-file="$DIR/init.sql" >"$DIR/install.log" 2>&1 \
         || { cat "$DIR/install.log" >&2; exit 1; }
     # setsid and no inherited output: the test runner must not wait on the server's pipes.
