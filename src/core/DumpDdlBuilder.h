@@ -22,12 +22,12 @@ struct [[nodiscard]] CreateTableDdl
 // The server's own SHOW CREATE TABLE text. Only when the server gives no text is the statement
 // rebuilt with buildCreateTableFromSchema, and the result then carries a warning. A view gives
 // no statement: an error, and isView. Runs its queries blocking on the caller's thread.
-[[nodiscard]] CreateTableDdl resolveCreateTableDdl(DatabaseBridge *bridge, const QString &database,
-                                                   const QString &table);
+CreateTableDdl resolveCreateTableDdl(DatabaseBridge *bridge, const QString &database,
+                                     const QString &table);
 
 // A CREATE TABLE statement for `table` (without its database) built from information_schema:
 // columns with their types, character sets, defaults, generation expressions and comments,
 // the indexes, and the engine, auto-increment, charset and row format options. Foreign keys,
 // CHECK constraints, the table comment and partitioning are left out, as the warning says.
-[[nodiscard]] CreateTableDdl
-buildCreateTableFromSchema(DatabaseBridge *bridge, const QString &database, const QString &table);
+CreateTableDdl buildCreateTableFromSchema(DatabaseBridge *bridge, const QString &database,
+                                          const QString &table);

@@ -67,7 +67,7 @@ public:
     // every statement that succeeds. Cancelling the job stops a connect still running (also one
     // waiting for a server that never answers) and the statement the connection runs. The
     // bridge belongs to the job's thread; use its blocking calls.
-    [[nodiscard]] JobConnectionResult openConnection(const ConnectionInfo &profile);
+    JobConnectionResult openConnection(const ConnectionInfo &profile);
 
     // Check once per batch or statement, and in the row callbacks of streams.
     bool isCancelled() const;
@@ -81,9 +81,9 @@ public:
     // How far the job got; copied into the outcome by done(), failed() and cancelled().
     JobCounts counts;
 
-    [[nodiscard]] JobOutcome done() const;
-    [[nodiscard]] JobOutcome failed(const QString &error) const;
-    [[nodiscard]] JobOutcome cancelled() const;
+    JobOutcome done() const;
+    JobOutcome failed(const QString &error) const;
+    JobOutcome cancelled() const;
 
 private:
     void forget(DatabaseBridge *bridge);

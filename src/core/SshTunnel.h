@@ -34,8 +34,7 @@ public:
     // Ends any earlier tunnel, starts ssh for `info` and waits until the forward accepts
     // connections on localPort(). Cancelled means that `cancelRequested` was set or close() ran
     // meanwhile.
-    [[nodiscard]] OpenResult open(const ConnectionInfo &info,
-                                  const std::atomic<bool> &cancelRequested);
+    OpenResult open(const ConnectionInfo &info, const std::atomic<bool> &cancelRequested);
     // Kills the ssh process, if any, and removes its files.
     void close();
 

@@ -56,9 +56,9 @@ private:
     };
     void runChanges(SaveOutcome &outcome);
     Result runChange(const TriggerChange &change);
-    [[nodiscard]] StatusResult enterDatabase();
-    [[nodiscard]] StatusResult leaveDatabase();
-    [[nodiscard]] StatusResult enterSqlMode(const std::optional<QString> &mode, bool &switched);
+    StatusResult enterDatabase();
+    StatusResult leaveDatabase();
+    StatusResult enterSqlMode(const std::optional<QString> &mode, bool &switched);
     Created create(const QString &serverName, const TriggerDefinition &trigger,
                    const QString &placement, const QString &definer);
     QString putBack(const TriggerDefinition &loaded, bool &lost);

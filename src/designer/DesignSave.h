@@ -74,4 +74,4 @@ struct [[nodiscard]] SaveOutcome
 
 // Runs the plan on a held connection (see DatabaseBridge::runExclusive), so that no other
 // statement comes between its statements.
-[[nodiscard]] SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan);
+SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan);

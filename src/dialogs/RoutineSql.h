@@ -35,5 +35,5 @@ QString routineStatement(const QString &database, const QString &name, bool isPr
 // is made there and nowhere else, and the session's current database is put back afterwards
 // (a session that had none keeps `database`). When `database` cannot be used, the text is not
 // sent and the result carries the server's reason.
-[[nodiscard]] StatusResult runRoutineStatement(BridgeSession &session, const QString &database,
-                                               const QString &sql);
+StatusResult runRoutineStatement(BridgeSession &session, const QString &database,
+                                 const QString &sql);

@@ -26,7 +26,7 @@ struct [[nodiscard]] NewFile
 };
 
 // A new empty file in the folder.
-[[nodiscard]] NewFile createFile();
+NewFile createFile();
 
 // Whether `path` names a file this store could have written: a plain file (no link) in the
 // folder, named as the store names its files, owned by the user. It need not exist.

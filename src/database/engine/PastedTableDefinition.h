@@ -20,8 +20,7 @@ struct [[nodiscard]] PastedTableDefinition
     bool ok() const { return error.isEmpty(); }
 };
 
-[[nodiscard]] PastedTableDefinition checkPastedCreateTable(const QString &createSql,
-                                                           const QString &tableName);
+PastedTableDefinition checkPastedCreateTable(const QString &createSql, const QString &tableName);
 
 // CREATE TABLE `database`.`targetName` followed by the checked definition.
 QString pastedCreateTableStatement(const QString &database, const QString &targetName,

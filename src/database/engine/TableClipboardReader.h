@@ -39,10 +39,10 @@ namespace TableClipboardReader {
 // Reads a document: checks that the whole text is JSON and finds its tables, in document order.
 // An entry that is not an object reads as a table with no name and no statement, which the
 // paste then refuses.
-[[nodiscard]] TableClipboardContent read(const QByteArray &json);
+TableClipboardContent read(const QByteArray &json);
 // The same for a document in a file, read from the device's current position in pieces: the
 // whole text is checked, but never held.
-[[nodiscard]] TableClipboardContent read(QIODevice &device);
+TableClipboardContent read(QIODevice &device);
 
 // Whether the text is a JSON object of one of the two document types (its tables unexamined).
 bool isDocument(const QByteArray &json);

@@ -52,7 +52,7 @@ public:
 private:
     // Succeeds when the table was copied (or the job was cancelled); else the error says why the
     // table was left out.
-    [[nodiscard]] StatusResult copyTable(const QString &table);
+    StatusResult copyTable(const QString &table);
     StatusResult readDocumentBack();
     // The rows written; a failure of the read or of the writer in its error.
     RowCountResult copyRows(const QString &table, const QList<StoredColumn> &columns);

@@ -41,4 +41,4 @@ Q_DECLARE_METATYPE(TableCopyReport)
 // rest go on, unless the connection was lost, which fails the job with the server's text (it is
 // never reopened). Progress: the table's index, and its name as a log line. Counts: items are
 // tables copied, rows the rows read, failures the tables left out.
-[[nodiscard]] JobOutcome copyTablesJob(JobContext &job, const TableCopyRequest &request);
+JobOutcome copyTablesJob(JobContext &job, const TableCopyRequest &request);

@@ -42,4 +42,4 @@ Q_DECLARE_METATYPE(TableDuplicateReport)
 // A cancel drops the copy being made when it came (its rows may be missing), and so does a
 // lost connection, which also ends the job; copies finished before stay. Progress (of several
 // tables): the tables done; each logs "Duplicating <name>...". Counts: items are copies made.
-[[nodiscard]] JobOutcome duplicateTablesJob(JobContext &job, const TableDuplicateRequest &request);
+JobOutcome duplicateTablesJob(JobContext &job, const TableDuplicateRequest &request);

@@ -65,11 +65,10 @@ struct [[nodiscard]] TableCleanupResult
 
 // Drops tables a job made before it failed or was cancelled, so that nothing half done looks
 // complete: each in turn on `server`.
-[[nodiscard]] TableCleanupResult dropTables(DatabaseBridge &server, const QString &db,
-                                            const QList<QString> &tables);
+TableCleanupResult dropTables(DatabaseBridge &server, const QString &db,
+                              const QList<QString> &tables);
 // The same over a connection of its own: a cancelled job's connection refuses statements and a
 // lost one stays lost. Foreign-key checks are off, and the wait for a table another session
 // holds is bounded, so that the cleanup never hangs.
-[[nodiscard]] TableCleanupResult dropTablesOnOwnConnection(const ConnectionInfo &profile,
-                                                           const QString &db,
-                                                           const QList<QString> &tables);
+TableCleanupResult dropTablesOnOwnConnection(const ConnectionInfo &profile, const QString &db,
+                                             const QList<QString> &tables);

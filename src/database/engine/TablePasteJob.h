@@ -51,7 +51,7 @@ QString describePasteLeftovers(const QString &database, const TablePasteReport &
 // Whether the statement of every table of `tables` may run; when one may not, the error is the
 // message for the user about the first such table. A paste checks every table before it sends
 // anything.
-[[nodiscard]] StatusResult checkPasteTables(const QList<ClipboardTable> &tables);
+StatusResult checkPasteTables(const QList<ClipboardTable> &tables);
 
 // How many tables (or foreign keys) hold a name in a database: the count, or the reason the
 // look-up failed. More than none means the name is taken. Used to find free target names.
@@ -72,8 +72,7 @@ struct [[nodiscard]] FreeNameResult
 
 // source if free, else source_copy, else source_copy_1, 2, ...; fails with the first check
 // that fails.
-[[nodiscard]] FreeNameResult findFreeTableName(const QString &source,
-                                               const TableNameCheck &isTaken);
+FreeNameResult findFreeTableName(const QString &source, const TableNameCheck &isTaken);
 
 // The paste, as a job of JobRunner. It runs on a connection of its own, so that neither its
 // session settings (foreign-key checks off, sql_mode, time zone) nor its current database reach
@@ -84,4 +83,4 @@ struct [[nodiscard]] FreeNameResult
 // seen after every statement. On a failure or a cancel the tables it created are dropped again
 // (over a fresh connection when its own was cancelled or lost), and the report names any that
 // remain. Counts: items are tables pasted, rows the rows sent.
-[[nodiscard]] JobOutcome pasteTablesJob(JobContext &job, const TablePasteRequest &request);
+JobOutcome pasteTablesJob(JobContext &job, const TablePasteRequest &request);

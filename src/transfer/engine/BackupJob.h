@@ -20,4 +20,4 @@ struct BackupRequest
 // then the views. Logs "Backing up table %1/%2: %3" before each table or view, with progress in
 // tables. The file appears only once complete: a backup that fails or is cancelled leaves no
 // file. Counts: items the tables and views written, rows the rows written.
-[[nodiscard]] JobOutcome backupDatabase(JobContext &job, const BackupRequest &request);
+JobOutcome backupDatabase(JobContext &job, const BackupRequest &request);

@@ -55,11 +55,10 @@ private:
 // shorter than the header gives NULL for its missing columns; extra fields are ignored.
 // Progress is in percent of the file. Succeeds when it read the whole file or the target
 // stopped it; else the error says what went wrong.
-[[nodiscard]] StatusResult importCsvStreaming(const QString &path, QChar delimiter,
-                                              const ImportColumns &columns,
-                                              const ImportRowTarget &target);
+StatusResult importCsvStreaming(const QString &path, QChar delimiter, const ImportColumns &columns,
+                                const ImportRowTarget &target);
 
 // The fields of the first record: the source column names. Fails with the reason when the file
 // cannot be read, is not UTF-8 text (UTF-16 is named as such), holds no record, or its first
 // record does not end within its first megabyte.
-[[nodiscard]] SourceColumnsResult readCsvHeader(const QString &path, QChar delimiter);
+SourceColumnsResult readCsvHeader(const QString &path, QChar delimiter);

@@ -37,4 +37,4 @@ Q_DECLARE_METATYPE(DatabaseDumpReport)
 //
 // The first failure ends the dump; the file is put in place only when the dump is complete, so a
 // failed or cancelled dump leaves an older file of that name as it was.
-[[nodiscard]] JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &request);
+JobOutcome dumpDatabaseToFile(JobContext &job, const DatabaseDumpRequest &request);

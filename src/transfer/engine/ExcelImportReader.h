@@ -23,6 +23,5 @@ struct ExcelConversion
 // the log. A cancel stops the script. Succeeds when the script ran to a clean end or the target
 // stopped it; else the error says what went wrong: the script could not be started, its output
 // could not be read, or it failed (a non-zero exit or a crash).
-[[nodiscard]] StatusResult importExcelStreaming(const ExcelConversion &conversion,
-                                                const ImportColumns &columns,
-                                                const ImportRowTarget &target);
+StatusResult importExcelStreaming(const ExcelConversion &conversion, const ImportColumns &columns,
+                                  const ImportRowTarget &target);

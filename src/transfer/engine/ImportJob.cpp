@@ -32,7 +32,7 @@ public:
     JobOutcome run();
 
 private:
-    [[nodiscard]] StatusResult read(const ImportRowTarget &target) const;
+    StatusResult read(const ImportRowTarget &target) const;
     JobOutcome fail(const QString &logLine, const QString &error);
     void rollBack();
 

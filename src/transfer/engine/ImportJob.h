@@ -48,7 +48,7 @@ QByteArray importStatementPrefix(const QString &database, const QString &table,
 // server's message, "Error: " + any other failure. Counts: items are the rows read from the
 // source, rows those committed (0 unless it is done), failures the rows of the statement the
 // server refused.
-[[nodiscard]] JobOutcome importJob(JobContext &job, const ImportRequest &request);
+JobOutcome importJob(JobContext &job, const ImportRequest &request);
 
 // The lines that end the wizard's log for an import's outcome, `seconds` after it started:
 // what happened and the counts of rows processed, imported (0 unless committed) and refused.

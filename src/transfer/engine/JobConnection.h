@@ -7,5 +7,5 @@
 struct ConnectionInfo;
 
 // The job's own connection to the server of `profile`, its current database `database`.
-[[nodiscard]] JobConnectionResult
-openDatabaseConnection(JobContext &job, const ConnectionInfo &profile, const QString &database);
+JobConnectionResult openDatabaseConnection(JobContext &job, const ConnectionInfo &profile,
+                                           const QString &database);

@@ -62,4 +62,4 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // connection, or a file that cannot be read, fails the run at once; a cancel rolls back. Progress
 // goes by the bytes of the file; counts: items the statements that ran, failures the ones that
 // failed.
-[[nodiscard]] JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request);
+JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request);

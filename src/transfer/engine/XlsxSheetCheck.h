@@ -15,4 +15,4 @@ struct [[nodiscard]] XlsxSheetCheck
 };
 
 // Checks the member `member` ("xl/worksheets/sheet1.xml") of the workbook at `path`.
-[[nodiscard]] XlsxSheetCheck checkXlsxSheetIsWhole(const QString &path, const QByteArray &member);
+XlsxSheetCheck checkXlsxSheetIsWhole(const QString &path, const QByteArray &member);
