@@ -10,6 +10,14 @@ if(VADREL_WERROR)
     target_compile_options(vadrel_options INTERFACE -Werror)
 endif()
 
+# Every test program carries the debug information of all the libraries it links; lld links them
+# several times faster than the default linker (about 4 s instead of 20 s for a window test).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VADREL_HAVE_LLD)
+if(VADREL_HAVE_LLD)
+    target_link_options(vadrel_options INTERFACE -fuse-ld=lld)
+endif()
+
 if(VADREL_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     # vptr checks need RTTI of every base class, and Qt's own headers trip them falsely.

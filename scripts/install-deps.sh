@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config ccache clang-format
+    cmake ninja-build g++ lld pkg-config ccache clang-format
     qt6-base-dev qt6-declarative-dev qt6-svg-dev
     qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
