@@ -6,6 +6,7 @@
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
 #include "DesignerStyle.h"
+#include "StyleRules.h"
 
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,13 +39,21 @@ void markColumnCheckItem(QTableWidgetItem *item, const QString &column)
     item->setToolTip(u"The check of column `%1`: it is saved with the column."_s.arg(column));
 }
 
+QString pageSheet()
+{
+    StyleRules sheet;
+    addDesignerPageRules(sheet);
+    addDesignerGridRules(sheet, u"checksGrid"_s);
+    return sheet.text();
+}
+
 } // namespace
 
 ChecksPage::ChecksPage(const QString &database, const QString &table, DatabaseBridge *bridge,
                        DesignerLoads *loads, QWidget *parent)
     : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    QVBoxLayout *layout = createPageLayout();
+    QVBoxLayout *layout = createPageLayout(pageSheet());
 
     m_grid = createGrid(u"checksGrid"_s, {u"Name"_s, u"Expression"_s});
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -158,8 +167,7 @@ void ChecksPage::removeRowsReferencingColumns(const QSet<QString> &columns)
 
 void ChecksPage::reloadTheme()
 {
-    DesignerPage::reloadTheme();
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
+    setStyleSheet(pageSheet());
     m_filling = true;
     for (int row = 0; row < m_grid->rowCount(); ++row) {
         if (!isColumnCheckRow(m_grid, row))

@@ -1,10 +1,13 @@
 #include "CommentPage.h"
 
+#include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
 #include "DesignerSqlText.h"
 #include "DesignerStyle.h"
 #include "SqlTextHelpers.h"
+#include "StyleRules.h"
 #include "UserPrompts.h"
 #include "WhenFinished.h"
 
@@ -17,6 +20,38 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The page's one sheet: the label over the editor, the editor, the Update button.
+QString pageSheet()
+{
+    StyleRules sheet;
+    addDesignerPageRules(sheet);
+    addDesignerFormLabelRules(sheet, u"QLabel#tableCommentLabel"_s);
+    sheet.rule(u"QPlainTextEdit#tableCommentEditor"_s)
+        .set(QLatin1StringView("background"), AppTheme::bgBase)
+        .set(QLatin1StringView("border"), solidBorder(AppTheme::border))
+        .setText(u"border-radius: 4px; padding: 8px;"_s)
+        .set(QLatin1StringView("color"), AppTheme::textPrimary)
+        .setText(u"font-size: 12px;"_s)
+        .set(QLatin1StringView("selection-background-color"), AppTheme::selectionBg)
+        .set(QLatin1StringView("selection-color"), AppTheme::selectionText);
+    addButtonRules(
+        sheet, {.selector = u"QPushButton#tableCommentUpdate"_s,
+                .normal = {.background = AppTheme::accent,
+                           .color = AppTheme::textWhite,
+                           .border = u"none"_s,
+                           .padding = u"4px 16px"_s,
+                           .radius = 4,
+                           .fontSize = 12},
+                .hover = {.background = AppTheme::accentHover},
+                .pressed = {.background = AppTheme::accentPress},
+                .disabled = {.background = AppTheme::bgControl, .color = AppTheme::textDisabled}});
+    return sheet.text();
+}
+
+} // namespace
+
 CommentPage::CommentPage(const QString &database, const QString &table, DatabaseBridge *bridge,
                          DesignerLoads *loads, QWidget *parent)
     : DesignerPage(parent)
@@ -25,34 +60,33 @@ CommentPage::CommentPage(const QString &database, const QString &table, Database
     , m_bridge(bridge)
     , m_loads(loads)
 {
-    setStyleSheet(designerTabPageStyleSheet());
+    setStyleSheet(pageSheet());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
 
-    m_label = new QLabel(u"Table comment for `%1`:"_s.arg(table), this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setStyleSheet(designerOptionsFormLabelStyle());
-    layout->addWidget(m_label);
+    auto *label = new QLabel(u"Table comment for `%1`:"_s.arg(table), this);
+    label->setObjectName(u"tableCommentLabel"_s);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
 
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(u"tableCommentEditor"_s);
     m_editor->setPlaceholderText(u"Enter table comment…"_s);
     m_editor->setMinimumHeight(120);
-    m_editor->setStyleSheet(designerCommentTextAreaStyle());
     layout->addWidget(m_editor, 1);
 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();
-    m_update = new QPushButton(u"Update"_s, this);
-    m_update->setFixedHeight(28);
-    m_update->setMinimumWidth(96);
-    m_update->setCursor(Qt::PointingHandCursor);
-    m_update->setStyleSheet(designerPrimaryButtonStyle());
-    buttons->addWidget(m_update);
+    auto *update = new QPushButton(u"Update"_s, this);
+    update->setObjectName(u"tableCommentUpdate"_s);
+    update->setFixedHeight(28);
+    update->setMinimumWidth(96);
+    update->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(update);
     layout->addLayout(buttons);
 
-    connect(m_update, &QPushButton::clicked, this, &CommentPage::updateTableComment);
+    connect(update, &QPushButton::clicked, this, &CommentPage::updateTableComment);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &DesignerPage::pendingEditsChanged);
 }
 
@@ -135,8 +169,5 @@ void CommentPage::updateTableComment()
 
 void CommentPage::reloadTheme()
 {
-    DesignerPage::reloadTheme();
-    m_label->setStyleSheet(designerOptionsFormLabelStyle());
-    m_editor->setStyleSheet(designerCommentTextAreaStyle());
-    m_update->setStyleSheet(designerPrimaryButtonStyle());
+    setStyleSheet(pageSheet());
 }

@@ -6,9 +6,7 @@
 
 class DatabaseBridge;
 class DesignerLoads;
-class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 
 // The Comment page: the table comment, written at once by its own "Update" button rather than
 // by the design's save. Text typed but not written counts as a pending edit.
@@ -46,8 +44,6 @@ private:
     QString m_table;
     QPointer<DatabaseBridge> m_bridge;
     DesignerLoads *m_loads;
-    QLabel *m_label = nullptr;
     QPlainTextEdit *m_editor = nullptr;
-    QPushButton *m_update = nullptr;
     QString m_loadedComment;
 };

@@ -15,7 +15,7 @@ void DesignerPage::removeRowsReferencingColumns(const QSet<QString> &) {}
 
 void DesignerPage::reloadTheme()
 {
-    setStyleSheet(designerTabPageStyleSheet());
+    setStyleSheet(designerPageSheet());
 }
 
 DesignClauses DesignerPage::saveClauses(const QSet<QString> &, const QMap<QString, QString> &) const

@@ -2,122 +2,119 @@
 
 #include "AppTheme.h"
 #include "ButtonStyle.h"
+#include "StyleRules.h"
 
 using namespace Qt::StringLiterals;
 
-QString designerTabWidgetStyleSheet()
+namespace {
+
+const auto background = QLatin1StringView("background");
+const auto backgroundColor = QLatin1StringView("background-color");
+const auto color = QLatin1StringView("color");
+
+// The bar paints every widget in it in its colour, with a line below; the buttons and the
+// separators, selected under its name, outweigh that.
+void addToolbar(StyleRules &sheet)
 {
-    using namespace AppTheme;
-    return u"QTabWidget::pane { border: none; border-top: 1px solid %1; background: %2; }"
-           "QTabBar::tab {   background: %3;   color: %4;   padding: 4px 12px;   border: none;   "
-           "font-size: 11px;   min-width: 60px;   height: 20px; } "
-           "QTabBar::tab:selected { background: %2; color: %5; border-top: 2px solid %6; "
-           "font-weight: bold; }"
-           "QTabBar::tab:hover { background: %7; }"_s.arg(
-               QString(border), QString(bgBase), QString(bgSurface), QString(textMuted),
-               QString(textWhite), QString(accent), QString(bgControl));
+    sheet.rule(u"#designerToolbar, #designerToolbar QWidget"_s)
+        .set(backgroundColor, AppTheme::bgSurface)
+        .set(QLatin1StringView("border-bottom"), solidBorder(AppTheme::border));
+    addButtonRules(sheet,
+                   {.selector = u"#designerToolbar QToolButton"_s,
+                    .normal = {.color = AppTheme::textPrimary,
+                               .border = u"none"_s,
+                               .padding = u"4px 8px"_s,
+                               .radius = 4,
+                               .fontSize = 12},
+                    .hover = {.background = AppTheme::bgHover, .color = AppTheme::textWhite},
+                    .pressed = {.background = AppTheme::accent, .color = AppTheme::textWhite}});
+    // The background between its margins is the line.
+    sheet.rule(u"QFrame#designerSeparator"_s)
+        .set(backgroundColor, AppTheme::borderLight)
+        .setText(u"margin-top: 8px; margin-bottom: 8px;"_s);
 }
 
-QString designerTabPageStyleSheet()
+void addPageTabs(StyleRules &sheet)
 {
-    return u"background-color: %1;"_s.arg(QString(AppTheme::bgBase));
+    sheet.rule(u"QTabWidget#designerTabs::pane"_s)
+        .setText(u"border: none;"_s)
+        .set(QLatin1StringView("border-top"), solidBorder(AppTheme::border))
+        .set(background, AppTheme::bgBase);
+    const QString tab = u"#designerTabs QTabBar::tab"_s;
+    sheet.rule(tab)
+        .set(background, AppTheme::bgSurface)
+        .set(color, AppTheme::textMuted)
+        .setText(u"padding: 4px 12px; border: none; font-size: 11px; min-width: 60px; "
+                 "height: 20px;"_s);
+    sheet.rule(tab + u":selected")
+        .set(background, AppTheme::bgBase)
+        .set(color, AppTheme::textWhite)
+        .set(QLatin1StringView("border-top"), u"2px solid "_s + QString(AppTheme::accent))
+        .setText(u"font-weight: bold;"_s);
+    sheet.rule(tab + u":hover").set(background, AppTheme::bgControl);
 }
 
-QString designerDataTableStyleSheet()
+} // namespace
+
+QString designerSheet()
 {
-    using namespace AppTheme;
-    return u"QTableWidget { background-color: %1; color: %2; gridline-color: %3; border: none; "
-           "outline: none; }"
-           "QHeaderView::section { background-color: %4; color: %5; padding: 4px; border: none; "
-           "border-right: 1px solid %3; border-bottom: 1px solid %3; }"
-           "QTableWidget::item { padding: 4px; border: none; outline: none; }"
-           "QTableWidget::item:focus { border: none; outline: none; }"
-           "QTableWidget::item:selected { background-color: %6; color: %7; }"
-           "QLineEdit { background: %1; color: %2; border: none; margin: 0; padding: 0; }"
-           "QComboBox { background: %1; color: %2; border: none; margin: 0; padding: 0; }"_s.arg(
-               QString(bgBase), QString(textPrimary), QString(border), QString(bgPanel),
-               QString(textSecondary), QString(selectionBg), QString(selectionText));
+    StyleRules sheet;
+    addDesignerPageRules(sheet);
+    addToolbar(sheet);
+    addPageTabs(sheet);
+    return sheet.text();
 }
 
-QString designerTopBarStyleSheet()
+void addDesignerPageRules(StyleRules &sheet)
 {
-    return u"QWidget { background-color: %1; border-bottom: 1px solid %2; }"_s.arg(
-        QString(AppTheme::bgSurface), QString(AppTheme::border));
+    sheet.rule(u"*"_s).set(backgroundColor, AppTheme::bgBase);
 }
 
-QString designerToolButtonStyleSheet()
+void addDesignerGridRules(StyleRules &sheet, const QString &grid)
 {
-    using namespace AppTheme;
-    return buttonStyleSheet({.selector = u"QToolButton"_s,
-                             .normal = {.color = textPrimary,
-                                        .border = u"none"_s,
-                                        .padding = u"4px 8px"_s,
-                                        .radius = 4,
-                                        .fontSize = 12},
-                             .hover = {.background = bgHover, .color = textWhite},
-                             .pressed = {.background = accent, .color = textWhite}});
+    const QString table = u"QTableWidget#"_s + grid;
+    const QString inside = u'#' + grid + u' ';
+    sheet.rule(table)
+        .set(backgroundColor, AppTheme::bgBase)
+        .set(color, AppTheme::textPrimary)
+        .set(QLatin1StringView("gridline-color"), AppTheme::border)
+        .setText(u"border: none; outline: none;"_s);
+    sheet.rule(inside + u"QHeaderView::section")
+        .set(backgroundColor, AppTheme::bgPanel)
+        .set(color, AppTheme::textSecondary)
+        .setText(u"padding: 4px; border: none;"_s)
+        .set(QLatin1StringView("border-right"), solidBorder(AppTheme::border))
+        .set(QLatin1StringView("border-bottom"), solidBorder(AppTheme::border));
+    sheet.rule(table + u"::item").setText(u"padding: 4px; border: none; outline: none;"_s);
+    sheet.rule(table + u"::item:focus").setText(u"border: none; outline: none;"_s);
+    sheet.rule(table + u"::item:selected")
+        .set(backgroundColor, AppTheme::selectionBg)
+        .set(color, AppTheme::selectionText);
+    for (const QString &editor : {u"QLineEdit"_s, u"QComboBox"_s}) {
+        sheet.rule(inside + editor)
+            .set(background, AppTheme::bgBase)
+            .set(color, AppTheme::textPrimary)
+            .setText(u"border: none; margin: 0; padding: 0;"_s);
+    }
+    // The combo boxes in the cells: after the plain rule above, so that they outweigh it.
+    AppTheme::addComboRules(sheet, inside + u"QComboBox"_s, false);
 }
 
-QString designerSeparatorStyleSheet()
+void addDesignerSplitterRules(StyleRules &sheet, const QString &splitter)
 {
-    return u"background-color: %1; margin-top: 8px; margin-bottom: 8px;"_s.arg(
-        QString(AppTheme::borderLight));
+    sheet.rule(u"QSplitter#"_s + splitter + u"::handle").set(background, AppTheme::border);
 }
 
-QString designerSplitterStyleSheet()
+void addDesignerFormLabelRules(StyleRules &sheet, const QString &labels)
 {
-    return u"QSplitter::handle { background: %1; }"_s.arg(QString(AppTheme::border));
+    sheet.rule(labels).set(color, AppTheme::textPrimary).setText(u"min-width: 140px;"_s);
 }
 
-QString designerCommentTextAreaStyle()
+QString designerPageSheet()
 {
-    using namespace AppTheme;
-    return u"QPlainTextEdit { background: %1; border: 1px solid %3; border-radius: 4px; "
-           "padding: 8px; color: %2; font-size: 12px; selection-background-color: %4; "
-           "selection-color: %5; }"_s.arg(QString(bgBase), QString(textPrimary), QString(border),
-                                          QString(selectionBg), QString(selectionText));
-}
-
-QString designerPrimaryButtonStyle()
-{
-    using namespace AppTheme;
-    return buttonStyleSheet({.normal = {.background = accent,
-                                        .color = textWhite,
-                                        .border = u"none"_s,
-                                        .padding = u"4px 16px"_s,
-                                        .radius = 4,
-                                        .fontSize = 12},
-                             .hover = {.background = accentHover},
-                             .pressed = {.background = accentPress},
-                             .disabled = {.background = bgControl, .color = textDisabled}});
-}
-
-QString designerOptionsFormLabelStyle()
-{
-    return u"QLabel { color: %1; min-width: 140px; }"_s.arg(QString(AppTheme::textPrimary));
-}
-
-QString designerOptionComboStyle()
-{
-    return AppTheme::comboStyleSheet(true) +
-           "QComboBox { border-radius: 4px; } QComboBox QListView { border-radius: 4px; } "
-           "QComboBox QAbstractItemView { border-radius: 4px; } "_L1;
-}
-
-QString designerOptionLineEditStyle()
-{
-    using namespace AppTheme;
-    return u"QLineEdit { background: %1; border: 1px solid %3; border-radius: 4px; "
-           "padding: 2px 6px; color: %2; selection-background-color: %4; "
-           "selection-color: %5; }"_s.arg(QString(bgBase), QString(textPrimary), QString(border),
-                                          QString(selectionBg), QString(selectionText));
-}
-
-QString designerSqlEditorStyleSheet()
-{
-    return u"QPlainTextEdit { background-color: %1; color: %2; font-family: 'Consolas', "
-           "'Courier New', monospace; font-size: 13px; border: none; }"_s.arg(
-               QString(AppTheme::bgBase), QString(AppTheme::textPrimary));
+    StyleRules sheet;
+    addDesignerPageRules(sheet);
+    return sheet.text();
 }
 
 QIcon designerToolbarIcon(const QString &iconFile, int size)

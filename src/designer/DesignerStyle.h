@@ -3,21 +3,29 @@
 #include <QIcon>
 #include <QString>
 
-// Style sheets and icons of the table designer, built from the colours of the current theme
-// at the moment of the call; the designer applies them again after every theme switch.
+class StyleRules;
 
-QString designerTabWidgetStyleSheet();
-QString designerTabPageStyleSheet();   // the designer itself and every page
-QString designerDataTableStyleSheet(); // every grid of the designer
-QString designerTopBarStyleSheet();
-QString designerToolButtonStyleSheet();
-QString designerSeparatorStyleSheet();
-QString designerSplitterStyleSheet();
-QString designerCommentTextAreaStyle();
-QString designerPrimaryButtonStyle();
-QString designerOptionsFormLabelStyle();
-QString designerOptionComboStyle();    // the Options page's combo boxes
-QString designerOptionLineEditStyle(); // the Options page's auto-increment field
-QString designerSqlEditorStyleSheet(); // the trigger statement editor and the SQL preview
+// The style sheets and icons of the table designer, built from the colours of the current theme
+// at the moment of the call; the designer applies them again after every theme switch. The
+// designer and each of its pages set one sheet of their own, which styles the widgets in them by
+// object name.
+
+// The designer's own sheet: its background, the toolbar "designerToolbar" with its buttons and
+// separators "designerSeparator", and the page tabs "designerTabs".
+QString designerSheet();
+
+// The rules the pages' sheets are made of. A page's sheet starts with its background; the rules
+// of a part that sits inside another follow that other's.
+void addDesignerPageRules(StyleRules &sheet);
+// The grid named `grid`: its header, its cells, the editors and combo boxes in them.
+void addDesignerGridRules(StyleRules &sheet, const QString &grid);
+// The handle of the splitter named `splitter`.
+void addDesignerSplitterRules(StyleRules &sheet, const QString &splitter);
+// The labels that `labels` selects ("#form QLabel").
+void addDesignerFormLabelRules(StyleRules &sheet, const QString &labels);
+
+// The sheet of a page that styles nothing but its background.
+QString designerPageSheet();
+
 // save.svg and key.svg keep their own colours; every other icon follows the theme.
 QIcon designerToolbarIcon(const QString &iconFile, int size);

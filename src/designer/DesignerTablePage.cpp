@@ -2,7 +2,6 @@
 
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
-#include "DesignerStyle.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -17,9 +16,9 @@ DesignerTablePage::DesignerTablePage(const QString &database, const QString &tab
     , m_loads(loads)
 {}
 
-QVBoxLayout *DesignerTablePage::createPageLayout()
+QVBoxLayout *DesignerTablePage::createPageLayout(const QString &pageSheet)
 {
-    setStyleSheet(designerTabPageStyleSheet());
+    setStyleSheet(pageSheet);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -29,14 +28,16 @@ QVBoxLayout *DesignerTablePage::createPageLayout()
 QTableWidget *DesignerTablePage::createGrid(const QString &objectName,
                                             const QList<QString> &headers)
 {
-    auto *grid = new QTableWidget(0, int(headers.size()), this);
+    // Named before it joins the page: the page's sheet matches its header by that name, and a
+    // rule once matched against the header without it would stay so.
+    auto *grid = new QTableWidget(0, int(headers.size()));
     grid->setObjectName(objectName);
+    grid->setParent(this);
     grid->setHorizontalHeaderLabels(headers);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->setDefaultSectionSize(28);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setStyleSheet(designerDataTableStyleSheet());
     return grid;
 }
 

@@ -23,10 +23,11 @@ protected:
     DesignerTablePage(const QString &database, const QString &table, DatabaseBridge *bridge,
                       DesignerLoads *loads, QWidget *parent);
 
-    // Styles the page and gives it a column layout without margins or spacing.
-    QVBoxLayout *createPageLayout();
-    // A grid of whole-row selection in the designer's style, with `headers` as its columns and
-    // its last column stretched.
+    // Styles the page with its one sheet and gives it a column layout without margins or
+    // spacing.
+    QVBoxLayout *createPageLayout(const QString &pageSheet);
+    // A grid of whole-row selection, with `headers` as its columns and its last column
+    // stretched; the page's sheet styles it by `objectName` (see addDesignerGridRules).
     QTableWidget *createGrid(const QString &objectName, const QList<QString> &headers);
     // Runs `sql` in the background and hands its result to `apply`, unless the page goes or a
     // newer load begins first. Nothing happens without a connection.

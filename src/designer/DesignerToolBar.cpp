@@ -28,7 +28,6 @@ QToolButton *createToolButton(const DesignerTool &tool, QWidget *parent)
     button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
     button->setToolTip(tool.toolTip);
-    button->setStyleSheet(designerToolButtonStyleSheet());
     return button;
 }
 
@@ -36,11 +35,10 @@ QFrame *createSeparator(QWidget *parent)
 {
     auto *separator = new QFrame(parent);
     separator->setObjectName(u"designerSeparator"_s);
-    // The style sheet's background between its margins is the line: a drawn VLine would take
-    // the text colour instead.
+    // The designer's style sheet paints its background between its margins as the line: a
+    // drawn VLine would take the text colour instead.
     separator->setFrameShape(QFrame::NoFrame);
     separator->setFixedWidth(1);
-    separator->setStyleSheet(designerSeparatorStyleSheet());
     return separator;
 }
 
@@ -52,7 +50,6 @@ DesignerToolBar::DesignerToolBar(QWidget *parent)
     setObjectName(u"designerToolbar"_s);
     setFixedHeight(32);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(designerTopBarStyleSheet());
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(6);
@@ -99,13 +96,9 @@ int DesignerToolBar::currentRow() const
 
 void DesignerToolBar::reloadTheme()
 {
-    setStyleSheet(designerTopBarStyleSheet());
     for (QToolButton *button : findChildren<QToolButton *>()) {
-        button->setStyleSheet(designerToolButtonStyleSheet());
         const QString iconFile = button->property(iconFileProperty).toString();
         if (!iconFile.isEmpty())
             button->setIcon(designerToolbarIcon(iconFile, 16));
     }
-    for (QFrame *separator : findChildren<QFrame *>(u"designerSeparator"_s))
-        separator->setStyleSheet(designerSeparatorStyleSheet());
 }

@@ -18,7 +18,8 @@ struct DesignerTool
     std::function<void()> trigger;
 };
 
-// The designer's top bar: the Save button, then the tool row of the page on show.
+// The designer's top bar: the Save button, then the tool row of the page on show. The
+// designer's style sheet styles it by its object name, "designerToolbar".
 class DesignerToolBar final : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     int addRow(const QList<DesignerTool> &tools);
     void showRow(int index);
     int currentRow() const;
+    // Draws the buttons' icons in the colours of the current theme.
     void reloadTheme();
 
 private:

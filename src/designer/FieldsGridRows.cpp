@@ -1,7 +1,5 @@
 #include "FieldsGridRows.h"
 
-#include "AppTheme.h"
-
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +36,6 @@ QWidget *newCheckBoxCell()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignCenter);
     auto *box = new QCheckBox(cell);
-    box->setStyleSheet(checkBoxCellStyleSheet());
     layout->addWidget(box);
     return cell;
 }
@@ -70,23 +67,12 @@ QStringList typeChoices()
             u"boolean"_s, u"blob"_s,      u"json"_s};
 }
 
-QString checkBoxCellStyleSheet()
-{
-    using namespace AppTheme;
-    return u"QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1; "
-           "background: %2; border-radius: 2px; } "
-           "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; "
-           "image: url(:/icons/apply.svg); }"_s.arg(QString(borderLight), QString(bgControl),
-                                                    QString(successLight));
-}
-
 void setupRowItems(QTableWidget *grid, int row)
 {
     ensureItem(grid, row, Name);
     auto *combo = new QComboBox();
     combo->setEditable(true);
     combo->addItems(typeChoices());
-    combo->setStyleSheet(AppTheme::comboStyleSheet(false));
     grid->setCellWidget(row, Type, combo);
     ensureItem(grid, row, Length);
     ensureItem(grid, row, Decimals);

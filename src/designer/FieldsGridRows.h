@@ -31,7 +31,6 @@ enum Column : int {
 
 QStringList headers();
 QStringList typeChoices();
-QString checkBoxCellStyleSheet();
 
 // Makes the cells of a row just inserted: items where none exist, a new type combo, new
 // check-box cells and an empty key cell.

@@ -1,9 +1,11 @@
 #include "FieldsPage.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
 #include "DesignerGridWidths.h"
 #include "DesignerStyle.h"
 #include "FieldsGridRows.h"
+#include "StyleRules.h"
 #include "UserPrompts.h"
 
 #include <QCheckBox>
@@ -24,26 +26,61 @@ using namespace FieldsGrid;
 
 namespace {
 
-QString detailsPanelStyleSheet()
+const auto background = QLatin1StringView("background");
+const auto border = QLatin1StringView("border");
+const auto color = QLatin1StringView("color");
+
+// The check boxes of the Not null and Virtual cells.
+void addGridCheckBoxes(StyleRules &sheet)
 {
-    return u"background-color: %1; color: %2; font-size: 11px;"_s.arg(
-        QString(AppTheme::bgPanel), QString(AppTheme::textPrimary));
+    const QString indicator = u"#columnsGrid QCheckBox::indicator"_s;
+    sheet.rule(indicator)
+        .setText(u"width: 14px; height: 14px;"_s)
+        .set(border, solidBorder(AppTheme::borderLight))
+        .set(background, AppTheme::bgControl)
+        .setText(u"border-radius: 2px;"_s);
+    sheet.rule(indicator + u":checked")
+        .set(background, AppTheme::successLight)
+        .set(border, solidBorder(AppTheme::successLight))
+        .setText(u"image: url(:/icons/apply.svg);"_s);
 }
 
-QString detailsLabelStyleSheet()
+// The panel below the grid paints everything in it in its colours; its label, combo box and
+// check boxes, selected under its name, outweigh that.
+void addDetailsPanel(StyleRules &sheet)
 {
-    return u"color: %1;"_s.arg(QString(AppTheme::textMuted));
+    const QString panel = u"#designerDetailsPanel"_s;
+    sheet.rule(panel + u", " + panel + u" *")
+        .set(QLatin1StringView("background-color"), AppTheme::bgPanel)
+        .set(color, AppTheme::textPrimary)
+        .setText(u"font-size: 11px;"_s);
+    sheet.rule(panel + u" QLabel").set(color, AppTheme::textMuted);
+    AppTheme::addComboRules(sheet, panel + u" QComboBox", true);
+    const QString box = panel + u" QCheckBox";
+    sheet.rule(box)
+        .setText(u"border: none; padding: 2px; spacing: 4px;"_s)
+        .set(color, AppTheme::textSecondary);
+    sheet.rule(box + u"::indicator")
+        .setText(u"width: 12px; height: 12px;"_s)
+        .set(border, solidBorder(AppTheme::borderLight))
+        .set(background, AppTheme::bgControl)
+        .setText(u"border-radius: 2px;"_s);
+    sheet.rule(box + u"::indicator:checked")
+        .set(background, AppTheme::accent)
+        .set(border, solidBorder(AppTheme::accent))
+        .setText(u"image: url(:/icons/check_small.svg);"_s);
 }
 
-QString detailsCheckBoxStyleSheet()
+// The page's one sheet: the splitter, the grid and its cells, then the details panel.
+QString pageSheet()
 {
-    using namespace AppTheme;
-    return u"QCheckBox { border: none; padding: 2px; spacing: 4px; color: %1; } "
-           "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %2; "
-           "background: %3; border-radius: 2px; } "
-           "QCheckBox::indicator:checked { background: %4; border: 1px solid %4; "
-           "image: url(:/icons/check_small.svg); }"_s.arg(
-               QString(textSecondary), QString(borderLight), QString(bgControl), QString(accent));
+    StyleRules sheet;
+    addDesignerPageRules(sheet);
+    addDesignerSplitterRules(sheet, u"fieldsSplitter"_s);
+    addDesignerGridRules(sheet, u"columnsGrid"_s);
+    addGridCheckBoxes(sheet);
+    addDetailsPanel(sheet);
+    return sheet.text();
 }
 
 QString flagText(const QCheckBox *box)
@@ -56,12 +93,12 @@ QString flagText(const QCheckBox *box)
 FieldsPage::FieldsPage(QWidget *parent)
     : DesignerPage(parent)
 {
-    setStyleSheet(designerTabPageStyleSheet());
+    setStyleSheet(pageSheet());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(u"fieldsSplitter"_s);
     m_splitter->setHandleWidth(1);
-    m_splitter->setStyleSheet(designerSplitterStyleSheet());
     layout->addWidget(m_splitter);
 
     setupGrid();
@@ -83,8 +120,11 @@ FieldsPage::~FieldsPage()
 
 void FieldsPage::setupGrid()
 {
-    m_grid = new QTableWidget(0, ColumnCount, this);
+    // Named before it joins the page: the page's sheet matches its header by that name, and a
+    // rule once matched against the header without it would stay so.
+    m_grid = new QTableWidget(0, ColumnCount);
     m_grid->setObjectName(u"columnsGrid"_s);
+    m_grid->setParent(this);
     m_grid->setHorizontalHeaderLabels(headers());
     for (int column = Default; column < ColumnCount; ++column)
         m_grid->setColumnHidden(column, true);
@@ -96,7 +136,6 @@ void FieldsPage::setupGrid()
     m_grid->setShowGrid(true);
     m_grid->setGridStyle(Qt::SolidLine);
     m_grid->setAlternatingRowColors(false);
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
     m_grid->installEventFilter(this);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     setDesignerColumnWidths(m_grid, {200, 120, 80, 80, 60, 60, 40});
@@ -109,37 +148,33 @@ void FieldsPage::setupGrid()
 
 QWidget *FieldsPage::createDetailsPanel()
 {
-    m_details = new QWidget(this);
-    m_details->setObjectName(u"designerDetailsPanel"_s);
-    m_details->setMaximumHeight(100);
-    m_details->setStyleSheet(detailsPanelStyleSheet());
-    auto *layout = new QGridLayout(m_details);
+    auto *details = new QWidget(this);
+    details->setObjectName(u"designerDetailsPanel"_s);
+    details->setMaximumHeight(100);
+    auto *layout = new QGridLayout(details);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(10);
 
-    m_defaultLabel = new QLabel(u"Default Value:"_s, m_details);
-    m_defaultLabel->setStyleSheet(detailsLabelStyleSheet());
-    m_defaultCombo = new QComboBox(m_details);
+    auto *defaultLabel = new QLabel(u"Default Value:"_s, details);
+    m_defaultCombo = new QComboBox(details);
     m_defaultCombo->setEditable(true);
     m_defaultCombo->addItems({QString(), u"NULL"_s, u"CURRENT_TIMESTAMP"_s});
     m_defaultCombo->setFixedWidth(180);
-    m_defaultCombo->setStyleSheet(AppTheme::comboStyleSheet(true));
-    m_autoIncrementCheck = new QCheckBox(u"Auto Increment"_s, m_details);
-    m_unsignedCheck = new QCheckBox(u"Unsigned"_s, m_details);
-    m_zerofillCheck = new QCheckBox(u"Zerofill"_s, m_details);
+    m_autoIncrementCheck = new QCheckBox(u"Auto Increment"_s, details);
+    m_unsignedCheck = new QCheckBox(u"Unsigned"_s, details);
+    m_zerofillCheck = new QCheckBox(u"Zerofill"_s, details);
 
-    layout->addWidget(m_defaultLabel, 0, 0);
+    layout->addWidget(defaultLabel, 0, 0);
     layout->addWidget(m_defaultCombo, 0, 1);
     int column = 2;
     for (QCheckBox *box : {m_autoIncrementCheck, m_unsignedCheck, m_zerofillCheck}) {
-        box->setStyleSheet(detailsCheckBoxStyleSheet());
         layout->addWidget(box, 0, column++);
         connect(box, &QCheckBox::toggled, this, &FieldsPage::updateSelectedColumnProperty);
     }
     layout->setColumnStretch(5, 1);
     connect(m_defaultCombo, &QComboBox::currentTextChanged, this,
             &FieldsPage::updateSelectedColumnProperty);
-    return m_details;
+    return details;
 }
 
 void FieldsPage::setupRow(int row)
@@ -384,20 +419,5 @@ void FieldsPage::updateSelectedColumnProperty()
 
 void FieldsPage::reloadTheme()
 {
-    DesignerPage::reloadTheme();
-    m_splitter->setStyleSheet(designerSplitterStyleSheet());
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
-    m_details->setStyleSheet(detailsPanelStyleSheet());
-    m_defaultLabel->setStyleSheet(detailsLabelStyleSheet());
-    m_defaultCombo->setStyleSheet(AppTheme::comboStyleSheet(true));
-    for (QCheckBox *box : {m_autoIncrementCheck, m_unsignedCheck, m_zerofillCheck})
-        box->setStyleSheet(detailsCheckBoxStyleSheet());
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        if (QComboBox *combo = typeCombo(m_grid, row))
-            combo->setStyleSheet(AppTheme::comboStyleSheet(false));
-        for (const int column : {NotNull, Virtual}) {
-            if (QAbstractButton *box = checkBox(m_grid, row, column))
-                box->setStyleSheet(checkBoxCellStyleSheet());
-        }
-    }
+    setStyleSheet(pageSheet());
 }

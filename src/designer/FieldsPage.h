@@ -5,7 +5,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QSplitter;
 class QTableWidget;
 
@@ -65,8 +64,6 @@ private:
 
     QSplitter *m_splitter = nullptr;
     QTableWidget *m_grid = nullptr;
-    QWidget *m_details = nullptr;
-    QLabel *m_defaultLabel = nullptr;
     QComboBox *m_defaultCombo = nullptr;
     QCheckBox *m_autoIncrementCheck = nullptr;
     QCheckBox *m_unsignedCheck = nullptr;

@@ -1,10 +1,10 @@
 #include "ForeignKeysPage.h"
 
-#include "AppTheme.h"
 #include "ColumnReferences.h"
 #include "DatabaseBridge.h"
 #include "DesignerGridWidths.h"
 #include "DesignerStyle.h"
+#include "StyleRules.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -23,13 +23,21 @@ QString cellText(const QTableWidget *grid, int row, int column)
     return item ? item->text() : QString();
 }
 
+QString pageSheet()
+{
+    StyleRules sheet;
+    addDesignerPageRules(sheet);
+    addDesignerGridRules(sheet, u"foreignKeysGrid"_s);
+    return sheet.text();
+}
+
 } // namespace
 
 ForeignKeysPage::ForeignKeysPage(const QString &database, const QString &table,
                                  DatabaseBridge *bridge, DesignerLoads *loads, QWidget *parent)
     : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    QVBoxLayout *layout = createPageLayout();
+    QVBoxLayout *layout = createPageLayout(pageSheet());
 
     m_grid =
         createGrid(u"foreignKeysGrid"_s, {u"Name"_s, u"Fields"_s, u"Ref Schema"_s, u"Ref Table"_s,
@@ -55,7 +63,6 @@ QComboBox *ForeignKeysPage::createRuleCombo(const QString &rule)
     combo->addItems(foreignKeyRules());
     const int index = combo->findText(rule);
     combo->setCurrentIndex(index < 0 ? 0 : index);
-    combo->setStyleSheet(AppTheme::comboStyleSheet(false));
     connect(combo, &QComboBox::currentTextChanged, this, &ForeignKeysPage::markEdited);
     return combo;
 }
@@ -162,12 +169,5 @@ void ForeignKeysPage::removeRowsReferencingColumns(const QSet<QString> &columns)
 
 void ForeignKeysPage::reloadTheme()
 {
-    DesignerPage::reloadTheme();
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        for (const int column : {OnDelete, OnUpdate}) {
-            if (QComboBox *combo = ruleCombo(row, column))
-                combo->setStyleSheet(AppTheme::comboStyleSheet(false));
-        }
-    }
+    setStyleSheet(pageSheet());
 }

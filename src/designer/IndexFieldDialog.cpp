@@ -5,6 +5,7 @@
 #include "ColumnReferences.h"
 #include "DesignerStyle.h"
 #include "SqlTextHelpers.h"
+#include "StyleRules.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,25 +24,53 @@ namespace {
 
 enum Column { Name, SubPart, SortOrder };
 
-QString gridStyleSheet()
+const auto backgroundColor = QLatin1StringView("background-color");
+const auto color = QLatin1StringView("color");
+
+void addGrid(StyleRules &sheet)
 {
-    using namespace AppTheme;
-    return u"QTableWidget { background-color: %1; color: %2; gridline-color: %3; border: none; } "
-           "QHeaderView::section { background-color: %4; color: %5; padding: 4px; border: none; "
-           "border-right: 1px solid %3; border-bottom: 1px solid %3; } "
-           "QTableWidget::item { padding: 4px; }"_s.arg(QString(bgBase), QString(textPrimary),
-                                                        QString(border), QString(bgPanel),
-                                                        QString(textSecondary));
+    const QString grid = u"QTableWidget#indexFieldGrid"_s;
+    sheet.rule(grid)
+        .set(backgroundColor, AppTheme::bgBase)
+        .set(color, AppTheme::textPrimary)
+        .set(QLatin1StringView("gridline-color"), AppTheme::border)
+        .setText(u"border: none;"_s);
+    sheet.rule(u"#indexFieldGrid QHeaderView::section"_s)
+        .set(backgroundColor, AppTheme::bgPanel)
+        .set(color, AppTheme::textSecondary)
+        .setText(u"padding: 4px; border: none;"_s)
+        .set(QLatin1StringView("border-right"), solidBorder(AppTheme::border))
+        .set(QLatin1StringView("border-bottom"), solidBorder(AppTheme::border));
+    sheet.rule(grid + u"::item").setText(u"padding: 4px;"_s);
+    AppTheme::addComboRules(sheet, u"#indexFieldGrid QComboBox"_s, false);
 }
 
-QString dialogButtonStyleSheet(const QString &background, const QString &hover)
+void addDialogButton(StyleRules &sheet, const QString &button, const QString &background,
+                     const QString &hover)
 {
-    return buttonStyleSheet({.normal = {.background = background,
-                                        .color = u"white"_s,
-                                        .border = u"none"_s,
-                                        .padding = u"6px 12px"_s,
-                                        .radius = 3},
-                             .hover = {.background = hover}});
+    addButtonRules(sheet, {.selector = button,
+                           .normal = {.background = background,
+                                      .color = u"white"_s,
+                                      .border = u"none"_s,
+                                      .padding = u"6px 12px"_s,
+                                      .radius = 3},
+                           .hover = {.background = hover}});
+}
+
+// The dialog's one sheet: its colours under everything, the grid with the combo boxes in its
+// cells, the row tools, OK and Cancel.
+QString dialogSheet()
+{
+    StyleRules sheet;
+    sheet.rule(u"*"_s).set(backgroundColor, AppTheme::bgSurface).set(color, AppTheme::textPrimary);
+    addGrid(sheet);
+    addButtonRules(sheet, {.selector = u"QToolButton#indexFieldTool"_s,
+                           .normal = {.padding = u"4px"_s, .radius = 3},
+                           .hover = {.background = AppTheme::bgHover}});
+    addDialogButton(sheet, u"QPushButton#indexFieldOk"_s, AppTheme::accent, AppTheme::accentHover);
+    addDialogButton(sheet, u"QPushButton#indexFieldCancel"_s, AppTheme::bgControl,
+                    AppTheme::bgHover);
+    return sheet.text();
 }
 
 } // namespace
@@ -53,8 +82,6 @@ IndexFieldDialog::IndexFieldDialog(const QString &fields, const QList<QString> &
 {
     setWindowTitle(u"Fields"_s);
     resize(500, 300);
-    setStyleSheet(u"background-color: %1; color: %2;"_s.arg(QString(AppTheme::bgSurface),
-                                                            QString(AppTheme::textPrimary)));
     auto *layout = new QVBoxLayout(this);
 
     m_grid = new QTableWidget(0, 3, this);
@@ -65,7 +92,6 @@ IndexFieldDialog::IndexFieldDialog(const QString &fields, const QList<QString> &
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setColumnWidth(Name, 200);
     m_grid->setColumnWidth(SubPart, 80);
-    m_grid->setStyleSheet(gridStyleSheet());
     layout->addWidget(m_grid);
 
     auto *tools = new QHBoxLayout();
@@ -77,12 +103,10 @@ IndexFieldDialog::IndexFieldDialog(const QString &fields, const QList<QString> &
     };
     for (const auto &[icon, slot] : buttons) {
         auto *button = new QToolButton(this);
+        button->setObjectName(u"indexFieldTool"_s);
         button->setIcon(designerToolbarIcon(QString::fromLatin1(icon), 14));
         button->setIconSize(QSize(14, 14));
         button->setAutoRaise(true);
-        button->setStyleSheet(buttonStyleSheet({.selector = u"QToolButton"_s,
-                                                .normal = {.padding = u"4px"_s, .radius = 3},
-                                                .hover = {.background = AppTheme::bgHover}}));
         connect(button, &QToolButton::clicked, this, slot);
         tools->addWidget(button);
     }
@@ -90,15 +114,14 @@ IndexFieldDialog::IndexFieldDialog(const QString &fields, const QList<QString> &
     layout->addLayout(tools);
 
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)
-        ->setStyleSheet(
-            dialogButtonStyleSheet(QString(AppTheme::accent), QString(AppTheme::accentHover)));
-    box->button(QDialogButtonBox::Cancel)
-        ->setStyleSheet(
-            dialogButtonStyleSheet(QString(AppTheme::bgControl), QString(AppTheme::bgHover)));
+    box->button(QDialogButtonBox::Ok)->setObjectName(u"indexFieldOk"_s);
+    box->button(QDialogButtonBox::Cancel)->setObjectName(u"indexFieldCancel"_s);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
+    // Set once every part has its name: a part that was matched against the sheet before it
+    // was named would keep the rules it matched then.
+    setStyleSheet(dialogSheet());
 
     parseFields(fields);
 }
@@ -137,12 +160,10 @@ void IndexFieldDialog::setupRow(int row)
 {
     auto *column = new QComboBox(m_grid);
     column->addItems(m_columns);
-    column->setStyleSheet(comboStyle());
     m_grid->setCellWidget(row, Name, column);
     m_grid->setItem(row, SubPart, new QTableWidgetItem());
     auto *order = new QComboBox(m_grid);
     order->addItems({u"ASC"_s, u"DESC"_s});
-    order->setStyleSheet(comboStyle());
     m_grid->setCellWidget(row, SortOrder, order);
 }
 
@@ -204,11 +225,6 @@ QString IndexFieldDialog::getResult() const
         entries.append(entry);
     }
     return entries.join(", "_L1);
-}
-
-QString IndexFieldDialog::comboStyle() const
-{
-    return AppTheme::comboStyleSheet(false);
 }
 
 QComboBox *IndexFieldDialog::columnCombo(int row) const

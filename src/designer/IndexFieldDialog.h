@@ -31,7 +31,6 @@ private:
     void parseFields(const QString &fields);
     void setupRow(int row);
     void swap(int a, int b);
-    QString comboStyle() const;
     QComboBox *columnCombo(int row) const;
     QComboBox *orderCombo(int row) const;
     QString subPart(int row) const;

@@ -7,6 +7,7 @@
 #include "DesignerGridWidths.h"
 #include "DesignerStyle.h"
 #include "IndexFieldDialog.h"
+#include "StyleRules.h"
 #include "UserPrompts.h"
 
 #include <QComboBox>
@@ -22,20 +23,22 @@ namespace {
 
 enum Column { Name, Fields, Kind, Method, Comment };
 
-QString fieldsEditStyleSheet()
+// The page's one sheet: the grid, then the field list cells in it.
+QString pageSheet()
 {
-    return u"QLineEdit { background: transparent; border: none; color: %1; }"_s.arg(
-        QString(AppTheme::textPrimary));
-}
-
-QString fieldsButtonStyleSheet()
-{
-    return buttonStyleSheet({.selector = u"QToolButton"_s,
-                             .normal = {.background = AppTheme::bgControl,
-                                        .color = u"white"_s,
-                                        .border = u"none"_s,
-                                        .padding = u"0px 4px"_s},
-                             .hover = {.background = AppTheme::border}});
+    StyleRules sheet;
+    addDesignerPageRules(sheet);
+    addDesignerGridRules(sheet, u"indexesGrid"_s);
+    sheet.rule(u"QLineEdit#indexFieldsEdit"_s)
+        .setText(u"background: transparent; border: none;"_s)
+        .set(QLatin1StringView("color"), AppTheme::textPrimary);
+    addButtonRules(sheet, {.selector = u"QToolButton#indexFieldsButton"_s,
+                           .normal = {.background = AppTheme::bgControl,
+                                      .color = u"white"_s,
+                                      .border = u"none"_s,
+                                      .padding = u"0px 4px"_s},
+                           .hover = {.background = AppTheme::border}});
+    return sheet.text();
 }
 
 QString cellText(const QTableWidget *grid, int row, int column)
@@ -50,7 +53,7 @@ IndexesPage::IndexesPage(const QString &database, const QString &table, Database
                          DesignerLoads *loads, QWidget *parent)
     : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    QVBoxLayout *layout = createPageLayout();
+    QVBoxLayout *layout = createPageLayout(pageSheet());
 
     m_grid = createGrid(u"indexesGrid"_s,
                         {u"Name"_s, u"Fields"_s, u"Index Type"_s, u"Index Method"_s, u"Comment"_s});
@@ -79,11 +82,11 @@ QWidget *IndexesPage::createFieldsCell()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *edit = new QLineEdit(cell);
-    edit->setStyleSheet(fieldsEditStyleSheet());
+    edit->setObjectName(u"indexFieldsEdit"_s);
     auto *button = new QToolButton(cell);
     button->setText(u"..."_s);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(fieldsButtonStyleSheet());
+    button->setObjectName(u"indexFieldsButton"_s);
     layout->addWidget(edit, 1);
     layout->addWidget(button);
     connect(edit, &QLineEdit::textChanged, this, &IndexesPage::markEdited);
@@ -110,11 +113,9 @@ void IndexesPage::addIndex()
 
     auto *kind = new QComboBox(m_grid);
     kind->addItems(indexKinds());
-    kind->setStyleSheet(AppTheme::comboStyleSheet(false));
     m_grid->setCellWidget(row, Kind, kind);
     auto *method = new QComboBox(m_grid);
     method->addItems(indexMethods());
-    method->setStyleSheet(AppTheme::comboStyleSheet(false));
     m_grid->setCellWidget(row, Method, method);
     connect(kind, &QComboBox::currentTextChanged, this, [this, kind] { kindChanged(kind); });
     connect(method, &QComboBox::currentTextChanged, this, &IndexesPage::markEdited);
@@ -243,16 +244,5 @@ void IndexesPage::removeRowsReferencingColumns(const QSet<QString> &columns)
 
 void IndexesPage::reloadTheme()
 {
-    DesignerPage::reloadTheme();
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        if (QWidget *cell = m_grid->cellWidget(row, Fields)) {
-            cell->findChild<QLineEdit *>()->setStyleSheet(fieldsEditStyleSheet());
-            cell->findChild<QToolButton *>()->setStyleSheet(fieldsButtonStyleSheet());
-        }
-        for (QComboBox *combo : {kindCombo(row), methodCombo(row)}) {
-            if (combo)
-                combo->setStyleSheet(AppTheme::comboStyleSheet(false));
-        }
-    }
+    setStyleSheet(pageSheet());
 }

@@ -1,9 +1,12 @@
 #include "OptionsPage.h"
 
+#include "AppTheme.h"
 #include "BridgeSession.h"
+#include "ButtonStyle.h"
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
 #include "DesignerStyle.h"
+#include "StyleRules.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -32,13 +35,39 @@ void putOptionText(QComboBox *combo, const QString &text)
         combo->setEditText(text);
 }
 
+// The form's combo boxes: the common bordered ones, rounder.
+void addOptionCombo(StyleRules &sheet, const QString &combo)
+{
+    AppTheme::addComboRules(sheet, combo, true);
+    for (const QString &part : {QString(), u" QListView"_s, u" QAbstractItemView"_s})
+        sheet.rule(combo + part).setText(u"border-radius: 4px;"_s);
+}
+
+// The page's one sheet: the form's labels, its combo boxes and its field.
+QString pageSheet()
+{
+    StyleRules sheet;
+    addDesignerPageRules(sheet);
+    addDesignerFormLabelRules(sheet, u"#designerOptionsForm QLabel"_s);
+    for (const QString &combo : {u"engineCombo"_s, u"charsetCombo"_s, u"collationCombo"_s})
+        addOptionCombo(sheet, u"QComboBox#"_s + combo);
+    sheet.rule(u"QLineEdit#autoIncrementEdit"_s)
+        .set(QLatin1StringView("background"), AppTheme::bgBase)
+        .set(QLatin1StringView("border"), solidBorder(AppTheme::border))
+        .setText(u"border-radius: 4px; padding: 2px 6px;"_s)
+        .set(QLatin1StringView("color"), AppTheme::textPrimary)
+        .set(QLatin1StringView("selection-background-color"), AppTheme::selectionBg)
+        .set(QLatin1StringView("selection-color"), AppTheme::selectionText);
+    return sheet.text();
+}
+
 } // namespace
 
 OptionsPage::OptionsPage(const QString &database, const QString &table, DatabaseBridge *bridge,
                          DesignerLoads *loads, QWidget *parent)
     : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    QVBoxLayout *layout = createPageLayout();
+    QVBoxLayout *layout = createPageLayout(pageSheet());
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -47,7 +76,6 @@ OptionsPage::OptionsPage(const QString &database, const QString &table, Database
 
     m_form = new QWidget(scroll);
     m_form->setObjectName(u"designerOptionsForm"_s);
-    m_form->setStyleSheet(designerOptionsFormLabelStyle());
     auto *form = new QFormLayout(m_form);
     form->setContentsMargins(24, 20, 24, 12);
     form->setVerticalSpacing(10);
@@ -69,7 +97,6 @@ OptionsPage::OptionsPage(const QString &database, const QString &table, Database
     m_autoIncrement = new QLineEdit(m_form);
     m_autoIncrement->setObjectName(u"autoIncrementEdit"_s);
     m_autoIncrement->setMinimumHeight(26);
-    m_autoIncrement->setStyleSheet(designerOptionLineEditStyle());
     m_autoIncrement->setFixedWidth(280);
     // The value goes into the ALTER statement: digits only.
     m_autoIncrement->setValidator(
@@ -97,7 +124,6 @@ QComboBox *OptionsPage::createOptionCombo()
     combo->lineEdit()->setFrame(false);
     combo->lineEdit()->setCursor(Qt::ArrowCursor);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setStyleSheet(designerOptionComboStyle());
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(12);
     combo->setFixedWidth(280);
@@ -223,9 +249,5 @@ DesignClauses OptionsPage::saveClauses(const QSet<QString> &, const QMap<QString
 
 void OptionsPage::reloadTheme()
 {
-    DesignerPage::reloadTheme();
-    m_form->setStyleSheet(designerOptionsFormLabelStyle());
-    for (QComboBox *combo : {m_engine, m_charset, m_collation})
-        combo->setStyleSheet(designerOptionComboStyle());
-    m_autoIncrement->setStyleSheet(designerOptionLineEditStyle());
+    setStyleSheet(pageSheet());
 }

@@ -18,7 +18,7 @@ SqlPreviewPage::SqlPreviewPage(const QString &database, const QString &table,
     , m_bridge(bridge)
     , m_loads(loads)
 {
-    setStyleSheet(designerTabPageStyleSheet());
+    setStyleSheet(designerPageSheet());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -26,7 +26,6 @@ SqlPreviewPage::SqlPreviewPage(const QString &database, const QString &table,
     m_editor->setObjectName(u"sqlPreviewEditor"_s);
     m_editor->setReadOnly(true);
     m_editor->setPlaceholderText(u"Loading…"_s);
-    m_editor->setStyleSheet(designerSqlEditorStyleSheet());
     layout->addWidget(m_editor);
 }
 
@@ -54,5 +53,5 @@ void SqlPreviewPage::applyPreview(const QueryResult &result)
 void SqlPreviewPage::reloadTheme()
 {
     DesignerPage::reloadTheme();
-    m_editor->setStyleSheet(designerSqlEditorStyleSheet());
+    m_editor->setStyleSheet(SqlCodeEditor::themeStyleSheet());
 }

@@ -57,7 +57,7 @@ TableDesigner::~TableDesigner()
 
 void TableDesigner::setupUI()
 {
-    setStyleSheet(designerTabPageStyleSheet());
+    setStyleSheet(designerSheet());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -117,7 +117,6 @@ void TableDesigner::setupUI()
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(u"designerTabs"_s);
-    m_tabs->setStyleSheet(designerTabWidgetStyleSheet());
     layout->addWidget(m_tabs, 1);
 
     m_fields = new FieldsPage(m_tabs);
@@ -347,8 +346,7 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
 
 void TableDesigner::reloadTheme()
 {
-    setStyleSheet(designerTabPageStyleSheet());
-    m_tabs->setStyleSheet(designerTabWidgetStyleSheet());
+    setStyleSheet(designerSheet());
     for (DesignerPage *page : std::as_const(m_pages))
         page->reloadTheme();
     toolbar->reloadTheme();

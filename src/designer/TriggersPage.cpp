@@ -5,6 +5,7 @@
 #include "DesignerGridWidths.h"
 #include "DesignerStyle.h"
 #include "SqlCodeEditor.h"
+#include "StyleRules.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,9 +22,18 @@ namespace {
 
 enum Column { Name, Time, Event };
 
-QString statementLabelStyleSheet()
+// The page's one sheet: the grid and its cells, the splitter, the statement's label. The
+// statement editor keeps the sheet it comes with.
+QString pageSheet()
 {
-    return u"color: %1; font-size: 11px;"_s.arg(QString(AppTheme::textMuted));
+    StyleRules sheet;
+    addDesignerPageRules(sheet);
+    addDesignerSplitterRules(sheet, u"triggersSplitter"_s);
+    addDesignerGridRules(sheet, u"triggersGrid"_s);
+    sheet.rule(u"QLabel#triggerStatementLabel"_s)
+        .set(QLatin1StringView("color"), AppTheme::textMuted)
+        .setText(u"font-size: 11px;"_s);
+    return sheet.text();
 }
 
 QString comboText(const QTableWidget *grid, int row, int column)
@@ -38,20 +48,20 @@ TriggersPage::TriggersPage(const QString &database, const QString &table, Databa
                            DesignerLoads *loads, QWidget *parent)
     : DesignerTablePage(database, table, bridge, loads, parent)
 {
-    QVBoxLayout *layout = createPageLayout();
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setHandleWidth(1);
-    m_splitter->setStyleSheet(designerSplitterStyleSheet());
-    layout->addWidget(m_splitter);
+    QVBoxLayout *layout = createPageLayout(pageSheet());
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(u"triggersSplitter"_s);
+    splitter->setHandleWidth(1);
+    layout->addWidget(splitter);
 
     m_grid = createGrid(u"triggersGrid"_s, {u"Name"_s, u"Time"_s, u"Event"_s});
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     setDesignerColumnWidths(m_grid, {220, 100, 100},
                             {{Time, triggerTimings()}, {Event, triggerEvents()}});
-    m_splitter->addWidget(m_grid);
-    m_splitter->addWidget(createStatementPanel());
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 1);
+    splitter->addWidget(m_grid);
+    splitter->addWidget(createStatementPanel());
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
 
     connect(m_grid, &QTableWidget::itemChanged, this, &TriggersPage::markEdited);
     connect(m_grid, &QTableWidget::currentCellChanged, this,
@@ -71,20 +81,18 @@ TriggersPage::~TriggersPage()
 
 QWidget *TriggersPage::createStatementPanel()
 {
-    m_statementPanel = new QWidget(this);
-    m_statementPanel->setStyleSheet(designerTabPageStyleSheet());
-    auto *layout = new QVBoxLayout(m_statementPanel);
+    auto *panel = new QWidget(this);
+    auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(8, 6, 8, 8);
     layout->setSpacing(6);
-    m_statementLabel = new QLabel(u"Trigger statement:"_s, m_statementPanel);
-    m_statementLabel->setStyleSheet(statementLabelStyleSheet());
-    layout->addWidget(m_statementLabel);
-    m_editor = new SqlCodeEditor(m_statementPanel);
+    auto *label = new QLabel(u"Trigger statement:"_s, panel);
+    label->setObjectName(u"triggerStatementLabel"_s);
+    layout->addWidget(label);
+    m_editor = new SqlCodeEditor(panel);
     m_editor->setObjectName(u"triggerBodyEditor"_s);
     m_editor->setPlaceholderText(u"BEGIN\n  -- trigger body\nEND"_s);
-    m_editor->setStyleSheet(designerSqlEditorStyleSheet());
     layout->addWidget(m_editor, 1);
-    return m_statementPanel;
+    return panel;
 }
 
 int TriggersPage::appendRow(const TriggerDefinition &trigger)
@@ -101,7 +109,6 @@ int TriggersPage::appendRow(const TriggerDefinition &trigger)
         auto *combo = new QComboBox(m_grid);
         combo->addItems(items);
         combo->setCurrentText(current);
-        combo->setStyleSheet(AppTheme::comboStyleSheet(false));
         connect(combo, &QComboBox::currentTextChanged, this, &TriggersPage::markEdited);
         m_grid->setCellWidget(row, column, combo);
     };
@@ -269,16 +276,6 @@ void TriggersPage::applySavedChanges(const QList<TriggerChange> &changes, int ap
 
 void TriggersPage::reloadTheme()
 {
-    DesignerPage::reloadTheme();
-    m_splitter->setStyleSheet(designerSplitterStyleSheet());
-    m_grid->setStyleSheet(designerDataTableStyleSheet());
-    m_statementPanel->setStyleSheet(designerTabPageStyleSheet());
-    m_statementLabel->setStyleSheet(statementLabelStyleSheet());
-    m_editor->setStyleSheet(designerSqlEditorStyleSheet());
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        for (const int column : {Time, Event}) {
-            if (QWidget *combo = m_grid->cellWidget(row, column))
-                combo->setStyleSheet(AppTheme::comboStyleSheet(false));
-        }
-    }
+    setStyleSheet(pageSheet());
+    m_editor->setStyleSheet(SqlCodeEditor::themeStyleSheet());
 }

@@ -3,8 +3,6 @@
 #include "DesignerTablePage.h"
 #include "TriggerDefinition.h"
 
-class QLabel;
-class QSplitter;
 class QTableWidget;
 class SqlCodeEditor;
 
@@ -62,10 +60,7 @@ private:
     void onEditorTextChanged();
     void onCurrentCellChanged(int currentRow, int previousRow);
 
-    QSplitter *m_splitter = nullptr;
     QTableWidget *m_grid = nullptr;
-    QWidget *m_statementPanel = nullptr;
-    QLabel *m_statementLabel = nullptr;
     SqlCodeEditor *m_editor = nullptr;
     QList<TriggerDefinition> m_loaded;
     bool m_syncingBody = false; // the editor is being filled from a row

@@ -1,5 +1,6 @@
 // The Indexes, Foreign Keys and Checks pages inside the designer, driven through their tools and
 // cells, without a server: what each edit does to the rows, the dirty mark and the clauses.
+#include "AppTheme.h"
 #include "ChecksPage.h"
 #include "DesignClausesToString.h"
 #include "FieldsPage.h"
@@ -7,10 +8,13 @@
 #include "IndexFieldDialog.h"
 #include "IndexesPage.h"
 #include "ScriptedPrompts.h"
+#include "SqlCodeEditor.h"
 #include "TableDesigner.h"
+#include "ThemeManager.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -29,6 +33,9 @@ private slots:
     void foreignKeys();
     void checks();
     void removedColumnsTakeTheirConstraints();
+    void gridsMeasureTheirHeadersAsTheyAreDrawn_data();
+    void gridsMeasureTheirHeadersAsTheyAreDrawn();
+    void partsTakeTheirLookFromTheirPage();
 };
 
 namespace {
@@ -291,6 +298,91 @@ void tst_ConstraintPages::removedColumnsTakeTheirConstraints()
     QCOMPARE(d.foreignKeys()->grid()->rowCount(), 0);
     QCOMPARE(d.foreignKeys()->saveClauses({u"a"_s}, {}).drops,
              QList<QString>{u"DROP FOREIGN KEY `fk`"_s});
+}
+
+void tst_ConstraintPages::gridsMeasureTheirHeadersAsTheyAreDrawn_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("fields") << u"columnsGrid"_s;
+    QTest::newRow("indexes") << u"indexesGrid"_s;
+    QTest::newRow("foreign_keys") << u"foreignKeysGrid"_s;
+    QTest::newRow("triggers") << u"triggersGrid"_s;
+}
+
+// A grid's columns are widened to its header's texts while its page is being built. The header
+// must be measured with the padding and borders the page's sheet draws it with, in both themes.
+void tst_ConstraintPages::gridsMeasureTheirHeadersAsTheyAreDrawn()
+{
+    QFETCH(QString, grid);
+    ThemeManager *theme = ThemeManager::instance();
+    for (const bool dark : {true, false}) {
+        theme->setIsDark(dark);
+        Designer d;
+        auto *table = d.designer->findChild<QTableWidget *>(grid);
+        QVERIFY(table);
+        const DesignerPage *page = nullptr;
+        for (QWidget *up = table; !page; up = up->parentWidget())
+            page = qobject_cast<DesignerPage *>(up);
+        // The same header under a fresh copy of the page's sheet, named before it is matched.
+        QWidget reference;
+        reference.setStyleSheet(page->styleSheet());
+        auto *expected = new QTableWidget(0, table->columnCount());
+        expected->setObjectName(grid);
+        expected->setParent(&reference);
+        for (int column = 0; column < table->columnCount(); ++column) {
+            expected->setHorizontalHeaderItem(
+                column, new QTableWidgetItem(table->horizontalHeaderItem(column)->text()));
+        }
+        QHeaderView *header = table->horizontalHeader();
+        QHeaderView *expectedHeader = expected->horizontalHeader();
+        expectedHeader->ensurePolished();
+        // A grid's smallest section may be raised for the combo boxes of its last column; the
+        // texts alone are compared.
+        header->setMinimumSectionSize(expectedHeader->minimumSectionSize());
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (table->isColumnHidden(column))
+                continue;
+            const int hint = expectedHeader->sectionSizeHint(column);
+            QCOMPARE(header->sectionSizeHint(column), hint);
+            QVERIFY2(table->columnWidth(column) >= hint,
+                     qPrintable(table->horizontalHeaderItem(column)->text()));
+        }
+    }
+    theme->setIsDark(true);
+}
+
+// The designer and each page style their parts from one sheet of their own: no part has a sheet
+// but the SQL editors, which come with theirs. A theme switch restyles those same few.
+void tst_ConstraintPages::partsTakeTheirLookFromTheirPage()
+{
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(true);
+    Designer d;
+    d.clickTool(u"Add"_s); // a row made after the sheet was set
+    const auto withSheets = [&d] {
+        QList<QWidget *> styled;
+        for (QWidget *part : d.designer->findChildren<QWidget *>()) {
+            if (!part->styleSheet().isEmpty())
+                styled.append(part);
+        }
+        return styled;
+    };
+    const QList<QWidget *> styled = withSheets();
+    for (QWidget *part : styled) {
+        QVERIFY2(qobject_cast<DesignerPage *>(part) || qobject_cast<SqlCodeEditor *>(part),
+                 part->metaObject()->className());
+    }
+    const QString designerSheet = d.designer->styleSheet();
+    QTableWidget *fields = d.designer->findChild<FieldsPage *>()->grid();
+    const int typeWidth = fields->columnWidth(1);
+
+    theme->setIsDark(false);
+    QCOMPARE(withSheets(), styled);
+    QVERIFY(d.designer->styleSheet() != designerSheet);
+    QCOMPARE(fields->palette().color(QPalette::Base), QColor(QString(AppTheme::bgBase)));
+    QCOMPARE(fields->columnWidth(1), typeWidth);
+    theme->setIsDark(true);
+    QCOMPARE(fields->palette().color(QPalette::Base), QColor(QString(AppTheme::bgBase)));
 }
 
 QTEST_MAIN(tst_ConstraintPages)
