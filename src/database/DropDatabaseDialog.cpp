@@ -1,6 +1,7 @@
 #include "DropDatabaseDialog.h"
 
 #include "AppTheme.h"
+#include "StyleRules.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -22,6 +23,21 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
+}
+
+// The warning in red and the Delete button in red once it can be pressed.
+QString dialogStyle()
+{
+    const auto backgroundColor = QLatin1StringView("background-color");
+    StyleRules sheet;
+    sheet.rule(u"QLabel#dropDatabaseWarning"_s)
+        .set(QLatin1StringView("color"), AppTheme::colorText(AppTheme::dangerLight));
+    sheet.rule(u"QPushButton#dropDatabaseDelete:enabled"_s)
+        .set(backgroundColor, AppTheme::colorText(AppTheme::danger))
+        .setText(u"color: white;"_s);
+    sheet.rule(u"QPushButton#dropDatabaseDelete:disabled"_s)
+        .set(backgroundColor, AppTheme::textDisabled);
+    return sheet.text();
 }
 
 } // namespace
@@ -54,7 +70,7 @@ DropDatabaseDialog::DropDatabaseDialog(const QString &database, QWidget *parent)
         plainLabel(u"⚠️ WARNING: This will permanently delete the database and ALL "
                    "its tables!\nThis action CANNOT be undone!"_s,
                    this);
-    warning->setStyleSheet(u"color: %1;"_s.arg(QLatin1StringView(AppTheme::dangerLight)));
+    warning->setObjectName(u"dropDatabaseWarning"_s);
     texts->addWidget(warning);
     top->addLayout(texts);
     top->addStretch();
@@ -71,12 +87,11 @@ DropDatabaseDialog::DropDatabaseDialog(const QString &database, QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     m_delete = buttons->addButton(u"Delete"_s, QDialogButtonBox::DestructiveRole);
     m_cancel = buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
+    m_delete->setObjectName(u"dropDatabaseDelete"_s);
     m_delete->setEnabled(false);
-    m_delete->setStyleSheet(
-        u"QPushButton:enabled { background-color: %1; color: white; } QPushButton:disabled { "
-        "background-color: %2; }"_s.arg(QLatin1StringView(AppTheme::danger),
-                                        QString(AppTheme::textDisabled)));
     layout->addWidget(buttons);
+    // Set once the parts carry their names: the button box has already polished its buttons.
+    setStyleSheet(dialogStyle());
 
     connect(m_name, &QLineEdit::textChanged, this, [this] { m_delete->setEnabled(isConfirmed()); });
     connect(m_delete, &QPushButton::clicked, this, &DropDatabaseDialog::accept);

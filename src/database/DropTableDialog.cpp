@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "ButtonStyle.h"
+#include "StyleRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,47 +19,92 @@ namespace {
 
 constexpr int kShownNames = 5;
 
-QString dialogStyle()
+const auto backgroundColor = QLatin1StringView("background-color");
+const auto color = QLatin1StringView("color");
+
+void addPanelRules(StyleRules &sheet)
 {
-    return uR"(QDialog { background-color: %1; color: %2; } QLabel { color: %2; } QCheckBox { color: %2; spacing: 5px; } QComboBox { background-color: %3; color: %2; border: 1px solid %4; border-radius: 4px; padding: 2px 4px; font-size: 12px; } QComboBox::drop-down { border: none; } QComboBox::down-arrow { image: url(%5); width: 10px; height: 10px; } )"_s
-        .arg(QString(AppTheme::bgSurface), QString(AppTheme::textPrimary),
-             QString(AppTheme::bgControl), QString(AppTheme::borderLight),
-             AppTheme::menuChevronResource());
+    using namespace AppTheme;
+    sheet.rule(u"QDialog"_s).set(backgroundColor, bgSurface).set(color, textPrimary);
+    sheet.rule(u"QLabel"_s).set(color, textPrimary);
+    sheet.rule(u"QCheckBox"_s).set(color, textPrimary).setText(u"spacing: 5px;"_s);
+    sheet.rule(u"QComboBox"_s)
+        .set(backgroundColor, bgControl)
+        .set(color, textPrimary)
+        .set(QLatin1StringView("border"), solidBorder(borderLight))
+        .setText(u"border-radius: 4px; padding: 2px 4px; font-size: 12px;"_s);
+    sheet.rule(u"QComboBox::drop-down"_s).setText(u"border: none;"_s);
+    sheet.rule(u"QComboBox::down-arrow"_s)
+        .set(QLatin1StringView("image"), u"url(" + menuChevronResource() + u')')
+        .setText(u"width: 10px; height: 10px;"_s);
+}
+
+void addTextRules(StyleRules &sheet)
+{
+    using namespace AppTheme;
+    sheet.rule(u"QLabel#dropTableMessage"_s)
+        .setText(u"font-size: 14px; font-weight: bold; margin-bottom: 2px;"_s)
+        .set(color, textWhite);
+    sheet.rule(u"QLabel#dropTableNames"_s)
+        .set(color, textMuted)
+        .setText(u"font-style: italic; margin-bottom: 5px; font-size: 12px;"_s);
+    sheet.rule(u"QLabel#dropTableForeignKeys"_s)
+        .set(color, textSecondary)
+        .setText(u"font-size: 12px;"_s);
 }
 
 // No left margin to line the box up with the text beside the icon: at the dialog's fixed
 // width the sentence would be cut off.
-QString confirmStyle()
+void addConfirmRules(StyleRules &sheet)
 {
-    return uR"(QCheckBox { font-size: 12px; color: %4; } QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid %1; border-radius: 3px; background: %2; } QCheckBox::indicator:checked { background: %3; image: url(:/icons/check_small.svg); })"_s
-        .arg(QString(AppTheme::borderLight), QString(AppTheme::bgControl),
-             QLatin1StringView(AppTheme::accent), QString(AppTheme::textPrimary));
+    using namespace AppTheme;
+    sheet.rule(u"QCheckBox#dropTableConfirm"_s)
+        .setText(u"font-size: 12px;"_s)
+        .set(color, textPrimary);
+    sheet.rule(u"QCheckBox#dropTableConfirm::indicator"_s)
+        .setText(u"width: 16px; height: 16px;"_s)
+        .set(QLatin1StringView("border"), solidBorder(borderLight))
+        .setText(u"border-radius: 3px;"_s)
+        .set(QLatin1StringView("background"), bgControl);
+    sheet.rule(u"QCheckBox#dropTableConfirm::indicator:checked"_s)
+        .set(QLatin1StringView("background"), colorText(accent))
+        .setText(u"image: url(:/icons/check_small.svg);"_s);
 }
 
-QString deleteStyle()
+void addButtons(StyleRules &sheet)
 {
-    return buttonStyleSheet({.normal = {.background = AppTheme::danger,
-                                        .color = u"white"_s,
-                                        .border = u"none"_s,
-                                        .padding = u"6px 20px"_s,
-                                        .radius = 4,
-                                        .fontSize = 12,
-                                        .bold = true},
-                             .hover = {.background = AppTheme::dangerLight},
-                             .disabled = {.background = AppTheme::border,
-                                          .color = AppTheme::textMuted,
-                                          .border = solidBorder(AppTheme::borderLight)}});
+    using namespace AppTheme;
+    addButtonRules(sheet, {.selector = u"QPushButton#dropTableDelete"_s,
+                           .normal = {.background = danger,
+                                      .color = u"white"_s,
+                                      .border = u"none"_s,
+                                      .padding = u"6px 20px"_s,
+                                      .radius = 4,
+                                      .fontSize = 12,
+                                      .bold = true},
+                           .hover = {.background = dangerLight},
+                           .disabled = {.background = border,
+                                        .color = textMuted,
+                                        .border = solidBorder(borderLight)}});
+    addButtonRules(sheet, {.selector = u"QPushButton#dropTableCancel"_s,
+                           .normal = {.background = bgControl,
+                                      .color = textPrimary,
+                                      .border = solidBorder(borderLight),
+                                      .padding = u"6px 14px"_s,
+                                      .radius = 4,
+                                      .fontSize = 12},
+                           .hover = {.background = bgHover}});
 }
 
-QString cancelStyle()
+// The dialog's one sheet: the rules of the whole, then its parts by object name.
+QString dialogStyle()
 {
-    return buttonStyleSheet({.normal = {.background = AppTheme::bgControl,
-                                        .color = AppTheme::textPrimary,
-                                        .border = solidBorder(AppTheme::borderLight),
-                                        .padding = u"6px 14px"_s,
-                                        .radius = 4,
-                                        .fontSize = 12},
-                             .hover = {.background = AppTheme::bgHover}});
+    StyleRules sheet;
+    addPanelRules(sheet);
+    addTextRules(sheet);
+    addConfirmRules(sheet);
+    addButtons(sheet);
+    return sheet.text();
 }
 
 } // namespace
@@ -90,22 +136,17 @@ DropTableDialog::DropTableDialog(const QList<QString> &tables, QWidget *parent)
         new QLabel(single ? u"Are you sure you want to delete \"%1\"?"_s.arg(tables.first())
                           : u"Are you sure you want to delete %1 tables?"_s.arg(tables.size()),
                    this);
+    m_message->setObjectName(u"dropTableMessage"_s);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(
-        u"font-size: 14px; font-weight: bold; margin-bottom: 2px; color: %1;"_s.arg(
-            QString(AppTheme::textWhite)));
     text->addWidget(m_message);
     if (!single) {
         m_names = new QLabel(namesText(tables), this);
-        m_names->setStyleSheet(
-            u"color: %1; font-style: italic; margin-bottom: 5px; font-size: 12px;"_s.arg(
-                QString(AppTheme::textMuted)));
+        m_names->setObjectName(u"dropTableNames"_s);
         text->addWidget(m_names);
     }
     auto *foreignKeyRow = new QHBoxLayout;
     auto *foreignKeyLabel = new QLabel(u"Foreign Key Checks:"_s, this);
-    foreignKeyLabel->setStyleSheet(
-        u"color: %1; font-size: 12px;"_s.arg(QString(AppTheme::textSecondary)));
+    foreignKeyLabel->setObjectName(u"dropTableForeignKeys"_s);
     foreignKeyRow->addWidget(foreignKeyLabel);
     m_foreignKeys = new QComboBox(this);
     m_foreignKeys->addItems({u"Default"_s, u"On"_s, u"Off"_s});
@@ -119,7 +160,7 @@ DropTableDialog::DropTableDialog(const QList<QString> &tables, QWidget *parent)
 
     m_confirm =
         new QCheckBox(u"I understand that this action is permanent and cannot be undone"_s, this);
-    m_confirm->setStyleSheet(confirmStyle());
+    m_confirm->setObjectName(u"dropTableConfirm"_s);
     layout->addWidget(m_confirm);
 
     auto *buttons = new QHBoxLayout;
@@ -128,10 +169,10 @@ DropTableDialog::DropTableDialog(const QList<QString> &tables, QWidget *parent)
     m_delete = new QPushButton(u"Delete"_s, this);
     m_delete->setCursor(Qt::PointingHandCursor);
     m_delete->setEnabled(false);
-    m_delete->setStyleSheet(deleteStyle());
+    m_delete->setObjectName(u"dropTableDelete"_s);
     m_cancel = new QPushButton(u"Cancel"_s, this);
     m_cancel->setCursor(Qt::PointingHandCursor);
-    m_cancel->setStyleSheet(cancelStyle());
+    m_cancel->setObjectName(u"dropTableCancel"_s);
     buttons->addWidget(m_delete);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);

@@ -1,6 +1,8 @@
 #include "TableListMenu.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
+#include "StyleRules.h"
 #include "TableActions.h"
 #include "TableContextTargets.h"
 #include "UserPrompts.h"
@@ -70,8 +72,8 @@ void runSelectionMenu(QTableWidget *list, const QPoint &pos, const TableActions 
     menu.addSeparator();
     QAction *drop = menu.addAction(text(u"Drop Table"_s, u"Drop Tables"_s));
     QAction *truncate = menu.addAction(text(u"Truncate Table"_s, u"Truncate Tables"_s));
+    // A child of the menu: the menu's sheet styles it too.
     QMenu *duplicateMenu = menu.addMenu(text(u"Duplicate Table"_s, u"Duplicate Tables"_s));
-    duplicateMenu->setStyleSheet(menu.styleSheet());
     QAction *duplicateWithData = duplicateMenu->addAction(u"Structure and Data"_s);
     QAction *duplicateStructure = duplicateMenu->addAction(u"Structure Only"_s);
     menu.addSeparator();
@@ -126,20 +128,32 @@ void runSelectionMenu(QTableWidget *list, const QPoint &pos, const TableActions 
 
 QString tableMenuStyleSheet(bool withSubmenus)
 {
-    QString sheet =
-        u"QMenu { background-color: %1; border: 1px solid %2; padding: 2px; border-radius: 6px; "
-        "}QMenu::item { padding: 4px 20px 4px 10px; color: %3; border-radius: 4px; margin: 0px "
-        "2px; }QMenu::item:selected { background-color: %4; color: white; }QMenu::separator { "
-        "height: 1px; background: %5; margin: 2px 0px; }"_s.arg(
-            QString(AppTheme::bgPanel), QString(AppTheme::border), QString(AppTheme::textPrimary),
-            QString::fromLatin1(AppTheme::accent), QString(AppTheme::bgControl));
+    using namespace AppTheme;
+    const auto color = QLatin1StringView("color");
+    StyleRules sheet;
+    sheet.rule(u"QMenu"_s)
+        .set(QLatin1StringView("background-color"), bgPanel)
+        .set(QLatin1StringView("border"), solidBorder(border))
+        .setText(u"padding: 2px; border-radius: 6px;"_s);
+    sheet.rule(u"QMenu::item"_s)
+        .setText(u"padding: 4px 20px 4px 10px;"_s)
+        .set(color, textPrimary)
+        .setText(u"border-radius: 4px; margin: 0px 2px;"_s);
+    sheet.rule(u"QMenu::item:selected"_s)
+        .set(QLatin1StringView("background-color"), colorText(accent))
+        .setText(u"color: white;"_s);
+    sheet.rule(u"QMenu::separator"_s)
+        .setText(u"height: 1px;"_s)
+        .set(QLatin1StringView("background"), bgControl)
+        .setText(u"margin: 2px 0px;"_s);
     // Without it a disabled entry would look like any other.
-    sheet += u"QMenu::item:disabled { color: %1; }"_s.arg(QString(AppTheme::textDisabled));
+    sheet.rule(u"QMenu::item:disabled"_s).set(color, textDisabled);
     if (withSubmenus) {
-        sheet += u"QMenu::right-arrow { image: url(:/icons/chevron_right.svg); width: 10px; "
-                 "height: 10px; right: 5px; }"_s;
+        sheet.rule(u"QMenu::right-arrow"_s)
+            .setText(u"image: url(:/icons/chevron_right.svg); width: 10px; height: 10px; "
+                     "right: 5px;"_s);
     }
-    return sheet;
+    return sheet.text();
 }
 
 void execTableListMenu(QTableWidget *list, const QPoint &pos, const TableActions &actions,

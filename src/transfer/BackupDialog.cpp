@@ -8,6 +8,7 @@
 #include "JobHandle.h"
 #include "JobRunner.h"
 #include "ScriptRunJob.h"
+#include "StyleRules.h"
 #include "ThemeManager.h"
 #include "TransferLog.h"
 #include "UserPrompts.h"
@@ -30,40 +31,84 @@ namespace {
 
 constexpr int kTimerIntervalMs = 100;
 
+const auto backgroundColor = QLatin1StringView("background-color");
+const auto color = QLatin1StringView("color");
+
+void addPanelRules(StyleRules &sheet)
+{
+    using namespace AppTheme;
+    sheet.rule(u"QDialog"_s)
+        .set(backgroundColor, bgSurface)
+        .set(color, textPrimary)
+        .setText(u"font-family: 'Segoe UI', sans-serif;"_s);
+    sheet.rule(u"QListWidget"_s)
+        .set(backgroundColor, bgBase)
+        .set(color, textPrimary)
+        .setText(u"border: none; font-size: 13px; outline: none;"_s);
+    sheet.rule(u"QListWidget::item"_s).setText(u"padding: 4px 8px; border: none;"_s);
+    sheet.rule(u"QListWidget::item:selected"_s)
+        .set(backgroundColor, selectionBg)
+        .set(color, selectionText);
+    sheet.rule(u"QListWidget::item:hover:!selected"_s).set(backgroundColor, bgControl);
+    sheet.rule(u"QTextEdit"_s)
+        .set(backgroundColor, bgBase)
+        .set(color, textPrimary)
+        .set(QLatin1StringView("border"), solidBorder(bgControl))
+        .setText(u"font-family: Consolas, monospace; font-size: 11px;"_s);
+    sheet.rule(u"QProgressBar"_s)
+        .set(QLatin1StringView("border"), solidBorder(bgControl))
+        .set(QLatin1StringView("background"), bgBase)
+        .setText(u"height: 18px;"_s)
+        .set(color, textPrimary)
+        .setText(u"text-align: center;"_s);
+    sheet.rule(u"QProgressBar::chunk"_s).set(backgroundColor, colorText(success));
+    addButtonRules(sheet, {.normal = {.background = bgControl,
+                                      .color = textPrimary,
+                                      .border = solidBorder(borderLight),
+                                      .padding = u"6px 12px"_s,
+                                      .radius = 3,
+                                      .minWidth = 80},
+                           .hover = {.background = bgHover},
+                           .disabled = {.background = bgSurface, .color = textDisabled}});
+}
+
+// The header over the list with the server and the database, and the labels around the list.
+void addLabelRules(StyleRules &sheet)
+{
+    using namespace AppTheme;
+    sheet.rule(u"#backupDialogHeader"_s)
+        .set(backgroundColor, bgControl)
+        .setText(u"border-radius: 4px;"_s);
+    sheet.rule(u"QLabel#backupDialogCaption"_s)
+        .set(color, textMuted)
+        .setText(u"font-size: 11px; font-weight: bold;"_s);
+    sheet.rule(u"QLabel#backupDialogServer"_s)
+        .setText(u"font-weight: bold;"_s)
+        .set(color, textPrimary)
+        .setText(u"font-size: 13px;"_s);
+    sheet.rule(u"QLabel#backupDialogDatabase"_s)
+        .setText(u"font-weight: bold;"_s)
+        .set(color, colorText(accentHover))
+        .setText(u"font-size: 13px;"_s);
+    sheet.rule(u"QLabel#backupDialogVersions"_s)
+        .setText(u"font-weight: bold; font-size: 12px; margin-top: 10px;"_s)
+        .set(color, textSecondary);
+    sheet.rule(u"QLabel#backupDialogTime"_s).set(color, textMuted);
+}
+
+// The dialog's one sheet: its parts are found by object name, after the rules of the whole.
 QString dialogStyle()
 {
-    return uR"(QDialog { background-color: %1; color: %2; font-family: 'Segoe UI', sans-serif; })"
-           uR"(QListWidget { background-color: %3; color: %4; border: none; font-size: 13px; outline: none; })"
-           uR"(QListWidget::item { padding: 4px 8px; border: none; })"
-           uR"(QListWidget::item:selected { background-color: %5; color: %6; })"
-           uR"(QListWidget::item:hover:!selected { background-color: %7; })"
-           uR"(QTextEdit { background-color: %3; color: %4; border: 1px solid %8; font-family: Consolas, monospace; font-size: 11px; })"
-           uR"(QProgressBar { border: 1px solid %8; background: %3; height: 18px; color: %4; text-align: center; })"
-           uR"(QProgressBar::chunk { background-color: %9; })"_s.arg(
-               QString(AppTheme::bgSurface), QString(AppTheme::textPrimary),
-               QString(AppTheme::bgBase), QString(AppTheme::textPrimary),
-               QString(AppTheme::selectionBg), QString(AppTheme::selectionText),
-               QString(AppTheme::bgControl), QString(AppTheme::bgControl),
-               QLatin1StringView(AppTheme::success)) +
-           buttonStyleSheet(
-               {.normal = {.background = AppTheme::bgControl,
-                           .color = AppTheme::textPrimary,
-                           .border = solidBorder(AppTheme::borderLight),
-                           .padding = u"6px 12px"_s,
-                           .radius = 3,
-                           .minWidth = 80},
-                .hover = {.background = AppTheme::bgHover},
-                .disabled = {.background = AppTheme::bgSurface, .color = AppTheme::textDisabled}});
+    StyleRules sheet;
+    addPanelRules(sheet);
+    addLabelRules(sheet);
+    return sheet.text();
 }
 
-QString captionStyle()
+QLabel *namedLabel(QLabel *label, const QString &objectName)
 {
-    return u"color: %1; font-size: 11px; font-weight: bold;"_s.arg(QString(AppTheme::textMuted));
-}
-
-QString nameStyle(const QString &colour)
-{
-    return u"font-weight: bold; color: %1; font-size: 13px;"_s.arg(colour);
+    label->setObjectName(objectName);
+    return label;
 }
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
@@ -146,28 +191,27 @@ void BackupDialog::setupUI()
     layout->setContentsMargins(15, 15, 15, 15);
     layout->setSpacing(10);
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(u"backupDialogHeader"_s);
-    auto *header = new QHBoxLayout(m_header);
+    auto *headerBox = new QWidget(this);
+    headerBox->setObjectName(u"backupDialogHeader"_s);
+    auto *header = new QHBoxLayout(headerBox);
     header->setContentsMargins(12, 8, 12, 8);
     header->setSpacing(10);
-    m_headerLabels = {new QLabel(u"SERVER:"_s, m_header), plainLabel(m_connectionName, m_header),
-                      new QLabel(u"DATABASE:"_s, m_header), plainLabel(m_database, m_header)};
-    header->addWidget(m_headerLabels[0]);
-    header->addWidget(m_headerLabels[1]);
+    const QString caption = u"backupDialogCaption"_s;
+    header->addWidget(namedLabel(new QLabel(u"SERVER:"_s, headerBox), caption));
+    header->addWidget(namedLabel(plainLabel(m_connectionName, headerBox), u"backupDialogServer"_s));
     header->addSpacing(20);
-    header->addWidget(m_headerLabels[2]);
-    header->addWidget(m_headerLabels[3]);
+    header->addWidget(namedLabel(new QLabel(u"DATABASE:"_s, headerBox), caption));
+    header->addWidget(namedLabel(plainLabel(m_database, headerBox), u"backupDialogDatabase"_s));
     header->addStretch();
-    layout->addWidget(m_header);
+    layout->addWidget(headerBox);
 
-    m_versionsCaption = new QLabel(u"Backup Versions:"_s, this);
-    layout->addWidget(m_versionsCaption);
+    layout->addWidget(
+        namedLabel(new QLabel(u"Backup Versions:"_s, this), u"backupDialogVersions"_s));
     m_list = new QListWidget(this);
     layout->addWidget(m_list);
     m_status = plainLabel(u"Ready"_s, this);
     layout->addWidget(m_status);
-    m_time = new QLabel(u"00:00"_s, this);
+    m_time = namedLabel(new QLabel(u"00:00"_s, this), u"backupDialogTime"_s);
     layout->addWidget(m_time);
     m_progress = new QProgressBar(this);
     m_progress->hide();
@@ -197,17 +241,6 @@ void BackupDialog::setupUI()
 void BackupDialog::applyTheme()
 {
     setStyleSheet(dialogStyle());
-    m_header->setStyleSheet(
-        u"#backupDialogHeader { background-color: %1; border-radius: 4px; }"_s.arg(
-            QString(AppTheme::bgControl)));
-    m_headerLabels[0]->setStyleSheet(captionStyle());
-    m_headerLabels[1]->setStyleSheet(nameStyle(AppTheme::textPrimary));
-    m_headerLabels[2]->setStyleSheet(captionStyle());
-    m_headerLabels[3]->setStyleSheet(nameStyle(QLatin1StringView(AppTheme::accentHover)));
-    m_versionsCaption->setStyleSheet(
-        u"font-weight: bold; font-size: 12px; margin-top: 10px; color: %1;"_s.arg(
-            QString(AppTheme::textSecondary)));
-    m_time->setStyleSheet(u"color: %1;"_s.arg(QString(AppTheme::textMuted)));
 }
 
 void BackupDialog::updateBackupList()

@@ -70,9 +70,6 @@ private:
     QProgressBar *m_progress = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_time = nullptr;
-    QWidget *m_header = nullptr;
-    QList<QLabel *> m_headerLabels;
-    QLabel *m_versionsCaption = nullptr;
     QTimer *m_timer = nullptr;
     QElapsedTimer m_clock;
     QPointer<JobHandle> m_job;

@@ -82,9 +82,13 @@ QString fileFilter(ExportFormat format)
 
 QLabel *headingLabel(const QString &text, int marginBottom, QWidget *parent)
 {
+    Q_ASSERT(std::find(std::begin(ExportDialogStyle::headingMargins),
+                       std::end(ExportDialogStyle::headingMargins),
+                       marginBottom) != std::end(ExportDialogStyle::headingMargins));
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(ExportDialogStyle::heading(marginBottom));
+    label->setObjectName(QStringLiteral("exportWizardHeading"));
+    label->setProperty(ExportDialogStyle::headingMarginProperty, marginBottom);
     return label;
 }
 
@@ -323,7 +327,7 @@ QWidget *ExportDialog::createProgressPage()
     m_progressBar->setValue(0);
     layout->addWidget(m_progressBar);
     m_timeLabel = new QLabel(QStringLiteral("Time: 00:00.0"), page);
-    m_timeLabel->setStyleSheet(ExportDialogStyle::timeLabel());
+    m_timeLabel->setObjectName(QStringLiteral("exportWizardTime"));
     m_timeLabel->hide();
     layout->addWidget(m_timeLabel);
     return page;
@@ -389,14 +393,7 @@ void ExportDialog::showColumns(const QList<QString> &names)
 
 void ExportDialog::applyTheme()
 {
-    setStyleSheet(dialogStyleSheet());
-    if (auto *footer = findChild<QFrame *>(QStringLiteral("exportWizardFooter")))
-        footer->setStyleSheet(ExportDialogStyle::footer());
-}
-
-QString ExportDialog::dialogStyleSheet() const
-{
-    return ExportDialogStyle::dialog();
+    setStyleSheet(ExportDialogStyle::sheet());
 }
 
 // ---------------------------------------------------------------------------------------------

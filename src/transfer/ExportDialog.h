@@ -75,7 +75,6 @@ private:
     void showColumnsOrError(const QueryResult &result);
     void showColumns(const QList<QString> &names);
     void applyTheme();
-    QString dialogStyleSheet() const;
     void showPageAfterDelay(int index);
 
     // The run (the export's own work is ExportJob.h)

@@ -2,101 +2,169 @@
 
 #include "AppTheme.h"
 #include "ButtonStyle.h"
+#include "StyleRules.h"
 
-namespace ExportDialogStyle {
+using namespace Qt::StringLiterals;
+using namespace AppTheme;
 
 namespace {
 
-QString panels()
+const auto backgroundColor = QLatin1StringView("background-color");
+const auto color = QLatin1StringView("color");
+const auto borderProperty = QLatin1StringView("border");
+
+// A check box's or radio button's box.
+void addIndicatorRules(StyleRules &sheet, const QString &indicator, int size, int radius)
 {
-    using namespace AppTheme;
-    return QStringLiteral(
-               "QDialog { background-color: %1; color: %2; font-family: 'Segoe UI', sans-serif; } "
-               "QLabel { color: %2; } "
-               "QGroupBox { border: 1px solid %3; margin-top: 12px; font-weight: bold; } "
-               "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; "
-               "padding: 0 3px; } "
-               "QLineEdit { background-color: %4; color: %2; border: 1px solid %5; padding: 5px; "
-               "border-radius: 2px; } QLineEdit:focus { border: 1px solid %6; } "
-               "QListWidget { background-color: %7; border: 1px solid %3; color: %2; "
-               "alternate-background-color: %1; outline: none; } "
-               "QListWidget::item { border: none; padding: 0px; height: 24px; outline: none; } "
-               "QListWidget::indicator { width: 14px; height: 14px; border-radius: 2px; "
-               "border: 1px solid %8; background-color: %4; margin-left: 5px; } "
-               "QListWidget::indicator:checked { background-color: %6; border: 1px solid %6; "
-               "image: url(:/icons/apply.svg); } "
-               "QListWidget::item:selected { background-color: %6; } "
-               "QProgressBar { border: 1px solid %3; text-align: center; background-color: %7; } "
-               "QProgressBar::chunk { background-color: %6; } "
-               "QTextEdit { background-color: %9; color: %10; border: 1px solid %3; "
-               "font-family: Consolas, monospace; } "
-               "QHeaderView::section { background-color: %7; color: %2; padding: 4px; "
-               "border: 1px solid %3; } "
-               "QTableWidget { background-color: %7; color: %2; gridline-color: %3; "
-               "border: 1px solid %3; } "
-               "QRadioButton { color: %2; spacing: 8px; padding: 5px 0; } "
-               "QRadioButton::indicator { width: 14px; height: 14px; border-radius: 7px; "
-               "border: 1px solid %8; background-color: %4; } "
-               "QRadioButton::indicator:checked { background-color: %6; border: 1px solid %6; "
-               "image: url(:/icons/radio_checked.svg); } "
-               "QCheckBox { color: %2; spacing: 8px; } "
-               "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 2px; "
-               "border: 1px solid %8; background-color: %4; } "
-               "QCheckBox::indicator:checked { background-color: %6; border: 1px solid %6; "
-               "image: url(:/icons/apply.svg); } ")
-        .arg(QString(bgSurface))
-        .arg(QString(textPrimary))
-        .arg(QString(bgControl))
-        .arg(QString(bgControl))
-        .arg(QString(border))
-        .arg(QLatin1String(accent))
-        .arg(QString(bgPanel))
-        .arg(QString(borderLight))
-        .arg(QString(bgBase))
-        .arg(QString(textSecondary));
+    sheet.rule(indicator)
+        .setPixels(QLatin1StringView("width"), size)
+        .setPixels(QLatin1StringView("height"), size)
+        .setPixels(QLatin1StringView("border-radius"), radius)
+        .set(borderProperty, solidBorder(borderLight))
+        .set(backgroundColor, bgControl);
 }
 
-QString buttons()
+// The box when ticked.
+void addCheckedRule(StyleRules &sheet, const QString &indicator, const QString &image)
 {
-    using namespace AppTheme;
-    return buttonStyleSheet(
-        {.normal = {.background = bgControl,
-                    .color = textPrimary,
-                    .border = solidBorder(borderLight),
-                    .padding = QStringLiteral("4px 12px"),
-                    .radius = 2,
-                    .minWidth = 60},
-         .hover = {.background = bgHover, .border = solidBorder(borderLight)},
-         .focus = {.border = solidBorder(borderLight), .more = QStringLiteral("outline: none;")},
-         .pressed = {.background = accent, .border = solidBorder(accent)},
-         .disabled = {
-             .background = bgSurface, .color = textDisabled, .border = solidBorder(bgControl)}});
+    sheet.rule(indicator + u":checked")
+        .set(backgroundColor, colorText(accent))
+        .set(borderProperty, solidBorder(colorText(accent)))
+        .set(QLatin1StringView("image"), u"url(" + image + u')');
+}
+
+void addPanelRules(StyleRules &sheet)
+{
+    sheet.rule(u"QDialog"_s)
+        .set(backgroundColor, bgSurface)
+        .set(color, textPrimary)
+        .setText(u"font-family: 'Segoe UI', sans-serif;"_s);
+    sheet.rule(u"QLabel"_s).set(color, textPrimary);
+    sheet.rule(u"QGroupBox"_s)
+        .set(borderProperty, solidBorder(bgControl))
+        .setText(u"margin-top: 12px; font-weight: bold;"_s);
+    sheet.rule(u"QGroupBox::title"_s)
+        .setText(u"subcontrol-origin: margin; subcontrol-position: top left; padding: 0 3px;"_s);
+    sheet.rule(u"QLineEdit"_s)
+        .set(backgroundColor, bgControl)
+        .set(color, textPrimary)
+        .set(borderProperty, solidBorder(border))
+        .setText(u"padding: 5px; border-radius: 2px;"_s);
+    sheet.rule(u"QLineEdit:focus"_s).set(borderProperty, solidBorder(colorText(accent)));
+}
+
+void addListRules(StyleRules &sheet)
+{
+    sheet.rule(u"QListWidget"_s)
+        .set(backgroundColor, bgPanel)
+        .set(borderProperty, solidBorder(bgControl))
+        .set(color, textPrimary)
+        .set(QLatin1StringView("alternate-background-color"), bgSurface)
+        .setText(u"outline: none;"_s);
+    sheet.rule(u"QListWidget::item"_s)
+        .setText(u"border: none; padding: 0px; height: 24px; outline: none;"_s);
+    sheet.rule(u"QListWidget::indicator"_s)
+        .setText(u"width: 14px; height: 14px; border-radius: 2px;"_s)
+        .set(borderProperty, solidBorder(borderLight))
+        .set(backgroundColor, bgControl)
+        .setText(u"margin-left: 5px;"_s);
+    addCheckedRule(sheet, u"QListWidget::indicator"_s, u":/icons/apply.svg"_s);
+    sheet.rule(u"QListWidget::item:selected"_s).set(backgroundColor, colorText(accent));
+}
+
+void addProgressRules(StyleRules &sheet)
+{
+    sheet.rule(u"QProgressBar"_s)
+        .set(borderProperty, solidBorder(bgControl))
+        .setText(u"text-align: center;"_s)
+        .set(backgroundColor, bgPanel);
+    sheet.rule(u"QProgressBar::chunk"_s).set(backgroundColor, colorText(accent));
+    sheet.rule(u"QTextEdit"_s)
+        .set(backgroundColor, bgBase)
+        .set(color, textSecondary)
+        .set(borderProperty, solidBorder(bgControl))
+        .setText(u"font-family: Consolas, monospace;"_s);
+}
+
+void addTableRules(StyleRules &sheet)
+{
+    sheet.rule(u"QHeaderView::section"_s)
+        .set(backgroundColor, bgPanel)
+        .set(color, textPrimary)
+        .setText(u"padding: 4px;"_s)
+        .set(borderProperty, solidBorder(bgControl));
+    sheet.rule(u"QTableWidget"_s)
+        .set(backgroundColor, bgPanel)
+        .set(color, textPrimary)
+        .set(QLatin1StringView("gridline-color"), bgControl)
+        .set(borderProperty, solidBorder(bgControl));
+}
+
+void addChoiceRules(StyleRules &sheet)
+{
+    sheet.rule(u"QRadioButton"_s)
+        .set(color, textPrimary)
+        .setText(u"spacing: 8px; padding: 5px 0;"_s);
+    addIndicatorRules(sheet, u"QRadioButton::indicator"_s, 14, 7);
+    addCheckedRule(sheet, u"QRadioButton::indicator"_s, u":/icons/radio_checked.svg"_s);
+    sheet.rule(u"QCheckBox"_s).set(color, textPrimary).setText(u"spacing: 8px;"_s);
+    addIndicatorRules(sheet, u"QCheckBox::indicator"_s, 16, 2);
+    addCheckedRule(sheet, u"QCheckBox::indicator"_s, u":/icons/apply.svg"_s);
+}
+
+void addButtons(StyleRules &sheet)
+{
+    addButtonRules(sheet,
+                   {.normal = {.background = bgControl,
+                               .color = textPrimary,
+                               .border = solidBorder(borderLight),
+                               .padding = u"4px 12px"_s,
+                               .radius = 2,
+                               .minWidth = 60},
+                    .hover = {.background = bgHover, .border = solidBorder(borderLight)},
+                    .focus = {.border = solidBorder(borderLight), .more = u"outline: none;"_s},
+                    .pressed = {.background = accent, .border = solidBorder(accent)},
+                    .disabled = {.background = bgSurface,
+                                 .color = textDisabled,
+                                 .border = solidBorder(bgControl)}});
+}
+
+// The footer, the pages' headings and the elapsed time, after the rules of the whole dialog.
+void addPartRules(StyleRules &sheet)
+{
+    sheet.rule(u"QFrame#exportWizardFooter"_s)
+        .set(backgroundColor, bgSurface)
+        .set(QLatin1StringView("border-top"), solidBorder(bgControl));
+    sheet.rule(u"QLabel#exportWizardHeading"_s)
+        .set(color, colorText(accent))
+        .setText(u"font-size: 14px;"_s);
+    for (const int margin : ExportDialogStyle::headingMargins) {
+        sheet
+            .rule(u"QLabel#exportWizardHeading[%1=\"%2\"]"_s
+                      .arg(QLatin1StringView(ExportDialogStyle::headingMarginProperty))
+                      .arg(margin))
+            .setPixels(QLatin1StringView("margin-bottom"), margin);
+    }
+    sheet.rule(u"QLabel#exportWizardTime"_s)
+        .set(color, textMuted)
+        .setText(u"font-size: 11px; font-family: Consolas, monospace;"_s);
 }
 
 } // namespace
 
-QString dialog()
-{
-    return panels() + u' ' + buttons();
-}
+namespace ExportDialogStyle {
 
-QString footer()
+QString sheet()
 {
-    return QStringLiteral("QFrame { background-color: %1; border-top: 1px solid %2; }")
-        .arg(QString(AppTheme::bgSurface), QString(AppTheme::bgControl));
-}
-
-QString heading(int marginBottom)
-{
-    return QStringLiteral("color: %1; font-size: 14px; margin-bottom: %2px;")
-        .arg(QLatin1String(AppTheme::accent))
-        .arg(marginBottom);
-}
-
-QString timeLabel()
-{
-    return QStringLiteral("color: %1; font-size: 11px; font-family: Consolas, monospace;")
-        .arg(QString(AppTheme::textMuted));
+    StyleRules sheet;
+    addPanelRules(sheet);
+    addListRules(sheet);
+    addProgressRules(sheet);
+    addTableRules(sheet);
+    addChoiceRules(sheet);
+    addButtons(sheet);
+    addPartRules(sheet);
+    return sheet.text();
 }
 
 } // namespace ExportDialogStyle

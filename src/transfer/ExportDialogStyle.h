@@ -2,13 +2,16 @@
 
 #include <QString>
 
-// The export wizard's style sheets, in the colours of the current theme.
+// The export wizard's one style sheet for the current theme; the wizard applies it when it is
+// built and again on every theme switch. The wizard's parts are found by object name: the footer
+// "exportWizardFooter", each page's heading "exportWizardHeading" and the progress page's elapsed
+// time "exportWizardTime".
 namespace ExportDialogStyle {
 
-QString dialog();
-QString footer();
-// A page's heading, with its bottom margin in pixels.
-QString heading(int marginBottom);
-QString timeLabel();
+// Set on a heading to the space below it in pixels; the sheet knows the spaces listed here.
+inline constexpr char headingMarginProperty[] = "headingMargin";
+inline constexpr int headingMargins[] = {5, 8, 10};
+
+QString sheet();
 
 } // namespace ExportDialogStyle

@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "ButtonStyle.h"
 #include "JobHandle.h"
+#include "StyleRules.h"
 #include "ThemeManager.h"
 #include "TransferLog.h"
 
@@ -28,49 +29,71 @@ namespace {
 
 constexpr int kTimerIntervalMs = 50;
 
+const auto backgroundColor = QLatin1StringView("background-color");
+const auto color = QLatin1StringView("color");
+
+void addPanelRules(StyleRules &sheet)
+{
+    using namespace AppTheme;
+    sheet.rule(u"QDialog"_s)
+        .set(backgroundColor, bgSurface)
+        .set(color, textPrimary)
+        .setText(u"font-family: 'Segoe UI', sans-serif;"_s);
+    sheet.rule(u"QLabel"_s).setText(u"font-size: 12px;"_s).set(color, textSecondary);
+    sheet.rule(u"QCheckBox"_s).setText(u"font-size: 12px;"_s).set(color, textPrimary);
+    sheet.rule(u"QTextEdit"_s)
+        .set(backgroundColor, bgBase)
+        .set(color, textPrimary)
+        .set(QLatin1StringView("border"), solidBorder(bgControl))
+        .setText(u"font-family: Consolas, monospace; font-size: 11px;"_s);
+    addButtonRules(
+        sheet, {.normal = {.background = bgControl,
+                           .color = textPrimary,
+                           .border = solidBorder(borderLight),
+                           .padding = u"5px 15px"_s,
+                           .radius = 3,
+                           .minWidth = 70},
+                .hover = {.background = bgHover, .border = solidBorder(borderLight)},
+                .focus = {.border = solidBorder(borderLight), .more = u"outline: none;"_s},
+                .disabled = {.background = bgSurface, .color = textDisabled},
+                .menuIndicator =
+                    u"image: url(%1); width: 8px; height: 8px; subcontrol-origin: padding; "
+                    "subcontrol-position: center right; right: 8px;"_s.arg(menuChevronResource())});
+}
+
+// The progress bar as the dialog draws it, then, for a window that draws its own, the bar's own
+// rules over it.
+void addBarRules(StyleRules &sheet, bool dialogDrawsBar)
+{
+    using namespace AppTheme;
+    sheet.rule(u"QProgressBar"_s)
+        .set(QLatin1StringView("border"), solidBorder(bgControl))
+        .set(backgroundColor, bgBase)
+        .setPixels(QLatin1StringView("height"), dialogDrawsBar ? 18 : 16)
+        .set(color, textPrimary)
+        .setText(u"text-align: center;"_s);
+    sheet.rule(u"QProgressBar::chunk"_s)
+        .set(backgroundColor, colorText(dialogDrawsBar ? success : accent));
+    if (dialogDrawsBar)
+        return;
+    sheet.rule(u"QProgressBar#transferProgress"_s)
+        .set(QLatin1StringView("border"), solidBorder(borderLight))
+        .set(QLatin1StringView("background"), bgPanel)
+        .setText(u"height: 18px;"_s)
+        .set(color, textPrimary);
+    sheet.rule(u"QProgressBar#transferProgress::chunk"_s).set(backgroundColor, colorText(success));
+}
+
+// The window's one sheet; the value beside each caption is a "transferValue" label.
 QString windowStyle(bool dialogDrawsBar)
 {
-    QString sheet =
-        uR"(QDialog { background-color: %1; color: %2; font-family: 'Segoe UI', sans-serif; })"
-        uR"(QLabel { font-size: 12px; color: %3; })"
-        uR"(QCheckBox { font-size: 12px; color: %2; })"
-        uR"(QTextEdit { background-color: %4; color: %2; border: 1px solid %5; font-family: Consolas, monospace; font-size: 11px; })"_s
-            .arg(QString(AppTheme::bgSurface), QString(AppTheme::textPrimary),
-                 QString(AppTheme::textSecondary), QString(AppTheme::bgBase),
-                 QString(AppTheme::bgControl));
-    sheet += buttonStyleSheet(
-        {.normal = {.background = AppTheme::bgControl,
-                    .color = AppTheme::textPrimary,
-                    .border = solidBorder(AppTheme::borderLight),
-                    .padding = u"5px 15px"_s,
-                    .radius = 3,
-                    .minWidth = 70},
-         .hover = {.background = AppTheme::bgHover, .border = solidBorder(AppTheme::borderLight)},
-         .focus = {.border = solidBorder(AppTheme::borderLight), .more = u"outline: none;"_s},
-         .disabled = {.background = AppTheme::bgSurface, .color = AppTheme::textDisabled},
-         .menuIndicator = u"image: url(%1); width: 8px; height: 8px; subcontrol-origin: padding; "
-                          "subcontrol-position: center right; right: 8px;"_s.arg(
-                              AppTheme::menuChevronResource())});
-    sheet +=
-        uR"(QProgressBar { border: 1px solid %1; background-color: %2; height: %3px; color: %4; text-align: center; })"
-        uR"(QProgressBar::chunk { background-color: %5; })"_s.arg(
-            QString(AppTheme::bgControl), QString(AppTheme::bgBase),
-            dialogDrawsBar ? u"18"_s : u"16"_s, QString(AppTheme::textPrimary),
-            QLatin1StringView(dialogDrawsBar ? AppTheme::success : AppTheme::accent));
-    return sheet;
-}
-
-QString ownBarStyle()
-{
-    return u"QProgressBar { border: 1px solid %1; background: %2; height: 18px; color: %3; }"
-           "QProgressBar::chunk { background-color: %4; }"_s.arg(
-               QString(AppTheme::borderLight), QString(AppTheme::bgPanel),
-               QString(AppTheme::textPrimary), QLatin1StringView(AppTheme::success));
-}
-
-QString valueStyle()
-{
-    return u"color: %1; font-weight: bold;"_s.arg(QString(AppTheme::textPrimary));
+    StyleRules sheet;
+    addPanelRules(sheet);
+    addBarRules(sheet, dialogDrawsBar);
+    sheet.rule(u"QLabel#transferValue"_s)
+        .set(color, AppTheme::textPrimary)
+        .setText(u"font-weight: bold;"_s);
+    return sheet.text();
 }
 
 QString twoDigits(qint64 value)
@@ -113,7 +136,7 @@ void TransferProgressWindow::setupUI(const QList<QString> &captions, const QList
         auto *value = new QLabel(values.value(row), this);
         // Names and paths from outside are shown as they are, never as markup.
         value->setTextFormat(Qt::PlainText);
-        value->setStyleSheet(valueStyle());
+        value->setObjectName(u"transferValue"_s);
         grid->addWidget(value, int(row), 1);
         m_values.append(value);
     }
@@ -123,6 +146,7 @@ void TransferProgressWindow::setupUI(const QList<QString> &captions, const QList
     m_layout->addWidget(m_log);
 
     m_progress = new QProgressBar(this);
+    m_progress->setObjectName(u"transferProgress"_s);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_layout->addWidget(m_progress);
@@ -150,10 +174,6 @@ void TransferProgressWindow::setupUI(const QList<QString> &captions, const QList
 void TransferProgressWindow::applyTheme()
 {
     setStyleSheet(windowStyle(m_barStyle == BarStyle::Dialog));
-    for (QLabel *value : std::as_const(m_values))
-        value->setStyleSheet(valueStyle());
-    if (m_barStyle == BarStyle::Own)
-        m_progress->setStyleSheet(ownBarStyle());
 }
 
 void TransferProgressWindow::appendLog(const QString &line)

@@ -306,13 +306,19 @@ void tst_ExportDialog::themeSwitchRestyles()
     ThemeManager *theme = ThemeManager::instance();
     theme->setIsDark(true);
     ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *footer = dialog.findChild<QFrame *>(u"exportWizardFooter"_s);
+    // The line along the footer's top, which the dialog around it does not draw.
+    const auto footerLine = [footer] {
+        return footer->grab().toImage().pixelColor(5, 0);
+    };
+    QCOMPARE(footerLine(), QColor(QString(AppTheme::bgControl)));
     const QString darkSheet = dialog.styleSheet();
-    const QString darkFooter = footer->styleSheet();
     theme->setIsDark(false);
     QVERIFY(dialog.styleSheet() != darkSheet);
     QVERIFY(dialog.styleSheet().contains(QString(AppTheme::bgSurface)));
-    QVERIFY(footer->styleSheet() != darkFooter);
+    QCOMPARE(footerLine(), QColor(QString(AppTheme::bgControl)));
     theme->setIsDark(true);
 }
 
