@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "ButtonStyle.h"
+#include "MainToolbar.h"
 #include "StyleRules.h"
 
 #include <QPalette>
@@ -124,6 +125,7 @@ QString window()
     addConnectionTreeRules(sheet);
     addTabRules(sheet);
     addStatusBarRules(sheet);
+    MainToolbar::addStyleRules(sheet);
     return sheet.text();
 }
 

@@ -9,7 +9,8 @@ namespace MainWindowStyle {
 
 // The window's one sheet. It styles the parts by their object names: the central widget
 // "centralWidget" and everything in it, the "leftPanel" with everything in it, the "searchEdit",
-// the "connectionTree", the "tabWidget" with the tab widgets of its pages, and the status bar.
+// the "connectionTree", the "tabWidget" with the tab widgets of its pages, the status bar, and the
+// toolbar with its menus.
 QString window();
 QString treeContextMenu();
 

@@ -16,12 +16,10 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -213,9 +211,8 @@ void tst_WindowRestyle::themeSwitchRestylesWindowAndEveryTab()
     QVERIFY(ruleOf(frame, "QTreeWidget#connectionTree").contains(lightDeep));
     QCOMPARE(tree->palette().color(QPalette::Base), QColor(lightDeep));
     QVERIFY(ruleOf(frame, "#tabWidget QTabBar::tab").contains(lightPanel));
-    QVERIFY(window.findChild<QToolBar *>("mainToolbar")->styleSheet().contains(lightSurface));
-    for (const char *menu : {"connectionMenu", "settingsMenu"})
-        QVERIFY(window.findChild<QMenu *>(menu)->styleSheet().contains(lightSurface));
+    QVERIFY(ruleOf(frame, "QToolBar#mainToolbar").contains(lightSurface));
+    QVERIFY(ruleOf(frame, "QMenu#connectionMenu, QMenu#settingsMenu").contains(lightSurface));
     QVERIFY(ruleOf(frame, "QMainWindow > QStatusBar").contains(lightMuted));
 
     for (auto it = darkSheets.cbegin(); it != darkSheets.cend(); ++it)
