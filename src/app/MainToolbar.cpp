@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "ButtonStyle.h"
+#include "StyleRules.h"
 #include "ThemeManager.h"
 
 #include <QAction>
@@ -83,10 +84,9 @@ MainToolbar::MainToolbar(QMainWindow *window)
     m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
     m_toolBar->addWidget(m_settingsButton);
     // The toolbar takes its item spacing and padding from the style sheet only when it is
-    // restyled after being polished; under the application's style sheet a sheet set earlier
-    // would leave the first layout without them.
+    // restyled after being polished; under the application's style sheet the window's sheet,
+    // set after this, would otherwise leave the first layout without them.
     m_toolBar->ensurePolished();
-    m_toolBar->setStyleSheet(mainToolbarStyleSheet());
 }
 
 QMenu *MainToolbar::createConnectionMenu(QMainWindow *window)
@@ -94,7 +94,6 @@ QMenu *MainToolbar::createConnectionMenu(QMainWindow *window)
     auto *menu = new QMenu(window);
     menu->setObjectName(QStringLiteral("connectionMenu"));
     configureRoundedPopupMenu(menu);
-    menu->setStyleSheet(toolbarPopupMenuStyleSheet());
     QAction *import = menu->addAction(QIcon(QStringLiteral(":/icons/import.svg")),
                                       QStringLiteral("Import Connection..."));
     connect(import, &QAction::triggered, this, &MainToolbar::importProfilesRequested);
@@ -109,7 +108,6 @@ QMenu *MainToolbar::createSettingsMenu(QMainWindow *window)
     auto *menu = new QMenu(window);
     menu->setObjectName(QStringLiteral("settingsMenu"));
     configureRoundedPopupMenu(menu);
-    menu->setStyleSheet(toolbarPopupMenuStyleSheet());
 
     m_themeAction = new QAction(window);
     m_themeAction->setObjectName(QStringLiteral("themeAction"));
@@ -141,49 +139,53 @@ void MainToolbar::refreshThemeAction()
 
 void MainToolbar::reloadTheme()
 {
-    const QString menuSheet = toolbarPopupMenuStyleSheet();
-    m_connectionMenu->setStyleSheet(menuSheet);
-    m_settingsMenu->setStyleSheet(menuSheet);
     m_settingsButton->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/settings.svg"), 18));
     m_themeAction->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/theme_toggle.svg"), 16));
     m_aboutAction->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/info.svg"), 18));
-    m_toolBar->setStyleSheet(mainToolbarStyleSheet());
 }
 
-QString MainToolbar::mainToolbarStyleSheet()
+void MainToolbar::addStyleRules(StyleRules &sheet)
 {
-    return QStringLiteral("QToolBar { background-color: %1; border-bottom: 1px solid %2; "
-                          "spacing: 10px; padding: 5px; } ")
-               .arg(AppTheme::colorText(AppTheme::bgSurface),
-                    AppTheme::colorText(AppTheme::border)) +
-           buttonStyleSheet(
-               {.selector = QStringLiteral("QToolButton"),
-                .normal = {.color = AppTheme::colorText(AppTheme::textPrimary),
+    using namespace AppTheme;
+    const auto background = QLatin1StringView("background-color");
+    const auto color = QLatin1StringView("color");
+    sheet.rule(QStringLiteral("QToolBar#mainToolbar"))
+        .set(background, colorText(bgSurface))
+        .set(QLatin1StringView("border-bottom"), solidBorder(colorText(border)))
+        .setText(QStringLiteral("spacing: 10px; padding: 5px;"));
+    addButtonRules(
+        sheet, {.selector = QStringLiteral("QToolBar#mainToolbar QToolButton"),
+                .normal = {.color = colorText(textPrimary),
                            .padding = QStringLiteral("4px 8px"),
                            .radius = 4,
                            .fontSize = 12,
                            .more = QStringLiteral("padding-right: 15px;")},
-                .hover = {.background = AppTheme::colorText(AppTheme::bgHover)},
-                .menuIndicator =
-                    QStringLiteral("image: url(%1); subcontrol-origin: padding; "
-                                   "subcontrol-position: center right; right: 4px; width: 10px; "
-                                   "height: 10px;")
-                        .arg(AppTheme::menuChevronResource())});
-}
+                .hover = {.background = colorText(bgHover)},
+                .menuIndicator = QStringLiteral("image: url(%1); subcontrol-origin: padding; "
+                                                "subcontrol-position: center right; right: 4px; "
+                                                "width: 10px; height: 10px;")
+                                     .arg(menuChevronResource())});
 
-QString MainToolbar::toolbarPopupMenuStyleSheet()
-{
-    return QStringLiteral("QMenu {   background-color: %1;   color: %2;   border: 1px solid %3;  "
-                          " border-radius: %5px;   padding: 2px; } QMenu::item {   padding: 4px "
-                          "14px 4px 8px;   border-radius: 3px;   margin: 1px; } "
-                          "QMenu::item:selected {   background-color: %4;   color: %2; } "
-                          "QMenu::separator {   height: 1px;   background: %3;   margin: 2px "
-                          "6px; } QMenu::icon {   padding-left: 2px; } ")
-        .arg(AppTheme::colorText(AppTheme::bgSurface))
-        .arg(AppTheme::colorText(AppTheme::textPrimary))
-        .arg(AppTheme::colorText(AppTheme::border))
-        .arg(AppTheme::colorText(AppTheme::bgHover))
-        .arg(menuCornerRadius);
+    const auto menus = [](const QString &part) -> QString {
+        return QStringLiteral("QMenu#connectionMenu") + part +
+               QStringLiteral(", QMenu#settingsMenu") + part;
+    };
+    sheet.rule(menus(QString()))
+        .set(background, colorText(bgSurface))
+        .set(color, colorText(textPrimary))
+        .set(QLatin1StringView("border"), solidBorder(colorText(border)))
+        .setPixels(QLatin1StringView("border-radius"), menuCornerRadius)
+        .setText(QStringLiteral("padding: 2px;"));
+    sheet.rule(menus(QStringLiteral("::item")))
+        .setText(QStringLiteral("padding: 4px 14px 4px 8px; border-radius: 3px; margin: 1px;"));
+    sheet.rule(menus(QStringLiteral("::item:selected")))
+        .set(background, colorText(bgHover))
+        .set(color, colorText(textPrimary));
+    sheet.rule(menus(QStringLiteral("::separator")))
+        .setText(QStringLiteral("height: 1px;"))
+        .set(QLatin1StringView("background"), colorText(border))
+        .setText(QStringLiteral("margin: 2px 6px;"));
+    sheet.rule(menus(QStringLiteral("::icon"))).setText(QStringLiteral("padding-left: 2px;"));
 }
 
 void MainToolbar::configureRoundedPopupMenu(QMenu *menu)

@@ -7,6 +7,7 @@ class QMainWindow;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class StyleRules;
 
 // The main window's one toolbar: New Connection, the Connection menu (import and export of
 // profile files), New Query, Backup, Function and the Settings menu (theme switch and About).
@@ -26,15 +27,16 @@ public:
     QAction *themeAction() const { return m_themeAction; }
     QAction *aboutAction() const { return m_aboutAction; }
 
-    // The style sheets for the theme in force when called.
-    static QString mainToolbarStyleSheet();
-    static QString toolbarPopupMenuStyleSheet();
+    // The rules for the bar and its two menus in the theme in force when called, each naming its
+    // part by object name, for the window's one sheet. The window sets that sheet after the
+    // toolbar is built, and again on every theme switch.
+    static void addStyleRules(StyleRules &sheet);
     // A drop-down menu with rounded corners and no shadow: each time it shows, its outline is
     // cut to a rounded rectangle of its size at that moment. Nothing for a null menu.
     static void configureRoundedPopupMenu(QMenu *menu);
 
-    // The style sheets and the icons that follow the theme. The theme switch's text and check
-    // follow the theme by themselves.
+    // The icons that follow the theme. The theme switch's text and check follow the theme by
+    // themselves.
     void reloadTheme();
 
 signals:

@@ -167,6 +167,7 @@ void MainWindow::setQmlEngine(QQmlApplicationEngine *engine)
 void MainWindow::setupUi()
 {
     auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
     setCentralWidget(central);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -289,13 +290,8 @@ void MainWindow::setupToolbar()
 
 void MainWindow::applyFrameStyle()
 {
-    centralWidget()->setStyleSheet(MainWindowStyle::centralWidget());
-    leftPanel->setStyleSheet(MainWindowStyle::leftPanel());
-    searchEdit->setStyleSheet(MainWindowStyle::searchEdit());
     MainWindowStyle::applyTreePalette(connectionTree);
-    connectionTree->setStyleSheet(MainWindowStyle::connectionTree());
-    tabWidget->setStyleSheet(MainWindowStyle::tabWidget());
-    statusBar()->setStyleSheet(MainWindowStyle::statusBar());
+    setStyleSheet(MainWindowStyle::window());
 }
 
 // The QML welcome page follows the theme by itself, and so does the widget one.

@@ -1,88 +1,132 @@
 #include "MainWindowStyle.h"
 
 #include "AppTheme.h"
+#include "ButtonStyle.h"
+#include "MainToolbar.h"
+#include "StyleRules.h"
 
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 #include <QTreeWidget>
 
 namespace MainWindowStyle {
 
 using AppTheme::colorText;
 
-QString centralWidget()
+namespace {
+
+const auto background = QLatin1StringView("background-color");
+const auto color = QLatin1StringView("color");
+const auto frame = QLatin1StringView("border");
+const QString transparent = QStringLiteral("background: transparent;");
+
+// The central widget's ground reaches everything in it; the left panel's, which comes later,
+// everything in the panel. The rules of the parts below name them, so they outweigh both.
+void addGroundRules(StyleRules &sheet)
 {
-    return QStringLiteral("background-color: %1;").arg(colorText(AppTheme::bgBase));
+    sheet.rule(QStringLiteral("#centralWidget, #centralWidget *"))
+        .set(background, colorText(AppTheme::bgBase));
+    sheet.rule(QStringLiteral("#leftPanel, #leftPanel *"))
+        .set(background, colorText(AppTheme::bgDeep))
+        .set(QLatin1StringView("border-right"), solidBorder(colorText(AppTheme::border)));
 }
 
-QString leftPanel()
+void addSearchEditRules(StyleRules &sheet)
 {
-    return QStringLiteral("background-color: %1; border-right: 1px solid %2; ")
-        .arg(colorText(AppTheme::bgDeep))
-        .arg(colorText(AppTheme::border));
+    sheet.rule(QStringLiteral("QLineEdit#searchEdit"))
+        .setText(QStringLiteral("height: 26px; font-size: 13px;"))
+        .set(background, colorText(AppTheme::bgBase))
+        .set(color, colorText(AppTheme::textPrimary))
+        .set(frame, solidBorder(colorText(AppTheme::border)))
+        .setText(QStringLiteral("border-radius: 4px; padding: 0 8px;"));
+    sheet.rule(QStringLiteral("QLineEdit#searchEdit:focus"))
+        .set(frame, solidBorder(colorText(AppTheme::borderFocus)));
 }
 
-QString searchEdit()
+// Hover and selection backgrounds are painted by the tree's item delegate.
+void addConnectionTreeRules(StyleRules &sheet)
 {
-    return QStringLiteral("QLineEdit {    height: 26px;    font-size: 13px;    background-color: "
-                          "%1;    color: %2;    border: 1px solid %3;    border-radius: 4px;    "
-                          "padding: 0 8px; } QLineEdit:focus { border: 1px solid %4; }")
-        .arg(colorText(AppTheme::bgBase))
-        .arg(colorText(AppTheme::textPrimary))
-        .arg(colorText(AppTheme::border))
-        .arg(colorText(AppTheme::borderFocus));
+    const auto tree = [](const QString &part) -> QString {
+        return QStringLiteral("QTreeWidget#connectionTree") + part;
+    };
+    const QString selected = colorText(AppTheme::selectionText);
+    sheet.rule(tree(QString()))
+        .set(background, colorText(AppTheme::bgDeep))
+        .setText(QStringLiteral("border: none; outline: none; font-size: 13px; "
+                                "show-decoration-selected: 0; "
+                                "selection-background-color: transparent;"))
+        .set(QLatin1StringView("selection-color"), selected)
+        .setText(QStringLiteral("padding: 0 8px 0 10px;"));
+    sheet.rule(tree(QStringLiteral("::item")))
+        .setText(QStringLiteral("padding: 3px 5px; border: none;"))
+        .setText(transparent);
+    sheet.rule(tree(QStringLiteral("::item:selected"))).setText(transparent).set(color, selected);
+    sheet.rule(tree(QStringLiteral("::item:hover:!selected"))).setText(transparent);
+    sheet.rule(tree(QStringLiteral("::branch")))
+        .setText(transparent)
+        .setText(QStringLiteral("border: none;"));
+    QStringList plainBranches;
+    for (const char *state :
+         {":hover", ":selected", ":selected:active", ":selected:!active", ":has-siblings",
+          ":has-siblings:selected", ":adjoins-item", ":adjoins-item:selected", ":!has-children",
+          ":!has-children:selected"})
+        plainBranches.append(tree(QStringLiteral("::branch") + QLatin1StringView(state)));
+    sheet.rule(plainBranches.join(QStringLiteral(", "))).setText(transparent);
+    sheet.rule(tree(QStringLiteral("::branch:has-children:closed")))
+        .setText(QStringLiteral("image: url(:/icons/chevron_right_small.svg);"));
+    sheet.rule(tree(QStringLiteral("::branch:has-children:open")))
+        .setText(QStringLiteral("image: url(:/icons/chevron_down_small.svg);"));
 }
 
-QString connectionTree()
+// The page tabs. The rules reach the tab widgets inside the pages too.
+void addTabRules(StyleRules &sheet)
 {
-    // Hover and selection backgrounds are painted by the tree's item delegate.
-    return QStringLiteral(
-               "QTreeWidget {     background-color: %1;     border: none;     outline: none;     "
-               "font-size: 13px;     show-decoration-selected: 0;     "
-               "selection-background-color: transparent;     selection-color: %4;     "
-               "padding: 0 8px 0 10px; } QTreeWidget::item {     padding: 3px 5px;     border: "
-               "none;     background: transparent; } QTreeWidget::item:selected {     "
-               "background: transparent;     color: %4; } QTreeWidget::item:hover:!selected {   "
-               "  background: transparent; } QTreeWidget::branch {     background: transparent;  "
-               "   border: none; } QTreeWidget::branch:hover, QTreeWidget::branch:selected, "
-               "QTreeWidget::branch:selected:active, QTreeWidget::branch:selected:!active, "
-               "QTreeWidget::branch:has-siblings, QTreeWidget::branch:has-siblings:selected, "
-               "QTreeWidget::branch:adjoins-item, QTreeWidget::branch:adjoins-item:selected, "
-               "QTreeWidget::branch:!has-children, QTreeWidget::branch:!has-children:selected {  "
-               "   background: transparent; } QTreeWidget::branch:has-children:closed {     "
-               "image: url(:/icons/chevron_right_small.svg); } "
-               "QTreeWidget::branch:has-children:open {     image: "
-               "url(:/icons/chevron_down_small.svg); } ")
-        .arg(colorText(AppTheme::bgDeep))
-        .arg(colorText(AppTheme::selectionText));
+    const QString tab = QStringLiteral("#tabWidget QTabBar::tab");
+    const QString closeButton = QStringLiteral("#tabWidget QTabBar::close-button");
+    sheet.rule(QStringLiteral("QTabWidget#tabWidget::pane, #tabWidget QTabWidget::pane"))
+        .set(QLatin1StringView("border-top"), solidBorder(colorText(AppTheme::border)))
+        .set(background, colorText(AppTheme::bgBase));
+    sheet.rule(tab)
+        .setText(QStringLiteral("height: 28px; padding-left: 10px; padding-right: 10px; "
+                                "font-size: 11px;"))
+        .set(color, colorText(AppTheme::textMuted))
+        .set(background, colorText(AppTheme::bgPanel))
+        .setText(QStringLiteral("border: none; margin-right: 1px;"));
+    sheet.rule(tab + u":selected")
+        .set(background, colorText(AppTheme::bgBase))
+        .set(color, colorText(AppTheme::textWhite))
+        .set(QLatin1StringView("border-bottom"),
+             QStringLiteral("2px solid ") + colorText(AppTheme::accent));
+    sheet.rule(closeButton)
+        .setText(QStringLiteral("image: url(:/icons/close.svg); subcontrol-position: right;"));
+    sheet.rule(closeButton + u":hover")
+        .set(background, colorText(AppTheme::borderLight))
+        .setText(QStringLiteral("border-radius: 2px;"));
 }
 
-QString tabWidget()
+void addStatusBarRules(StyleRules &sheet)
 {
-    return QStringLiteral(
-               "QTabWidget::pane { border-top: 1px solid %1; background-color: %2; } "
-               "QTabBar::tab { height: 28px; padding-left: 10px; padding-right: 10px; "
-               "font-size: 11px; color: %3; background-color: %4; border: none; margin-right: "
-               "1px; } QTabBar::tab:selected { background-color: %2; color: %5; border-bottom: "
-               "2px solid %6; } QTabBar::close-button { image: url(:/icons/close.svg); "
-               "subcontrol-position: right; } QTabBar::close-button:hover { background-color: "
-               "%7; border-radius: 2px; }")
-        .arg(colorText(AppTheme::border))
-        .arg(colorText(AppTheme::bgBase))
-        .arg(colorText(AppTheme::textMuted))
-        .arg(colorText(AppTheme::bgPanel))
-        .arg(colorText(AppTheme::textWhite))
-        .arg(colorText(AppTheme::accent))
-        .arg(colorText(AppTheme::borderLight));
+    sheet.rule(QStringLiteral("QMainWindow > QStatusBar"))
+        .set(background, colorText(AppTheme::bgBase))
+        .set(color, colorText(AppTheme::textMuted))
+        .set(QLatin1StringView("border-top"), solidBorder(colorText(AppTheme::border)));
+    sheet.rule(QStringLiteral("QMainWindow > QStatusBar::item"))
+        .setText(QStringLiteral("border: none;"));
 }
 
-QString statusBar()
+} // namespace
+
+QString window()
 {
-    return QStringLiteral("QStatusBar { background-color: %1; color: %2; border-top: 1px solid "
-                          "%3; } QStatusBar::item { border: none; }")
-        .arg(colorText(AppTheme::bgBase))
-        .arg(colorText(AppTheme::textMuted))
-        .arg(colorText(AppTheme::border));
+    StyleRules sheet;
+    addGroundRules(sheet);
+    addSearchEditRules(sheet);
+    addConnectionTreeRules(sheet);
+    addTabRules(sheet);
+    addStatusBarRules(sheet);
+    MainToolbar::addStyleRules(sheet);
+    return sheet.text();
 }
 
 QString treeContextMenu()

@@ -7,12 +7,11 @@ class QTreeWidget;
 // it is built and again on every theme switch.
 namespace MainWindowStyle {
 
-QString centralWidget();
-QString leftPanel();
-QString searchEdit();
-QString connectionTree();
-QString tabWidget();
-QString statusBar();
+// The window's one sheet. It styles the parts by their object names: the central widget
+// "centralWidget" and everything in it, the "leftPanel" with everything in it, the "searchEdit",
+// the "connectionTree", the "tabWidget" with the tab widgets of its pages, the status bar, and the
+// toolbar with its menus.
+QString window();
 QString treeContextMenu();
 
 // The tree's palette roles that the style sheet leaves to the palette.

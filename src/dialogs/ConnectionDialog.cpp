@@ -4,6 +4,7 @@
 
 #include "AppTheme.h"
 #include "ButtonStyle.h"
+#include "StyleRules.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
 
@@ -97,8 +98,8 @@ QWidget *iconTile(const QString &resourcePath)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("headerIcon"));
     label->setFixedSize(48, 48);
-    label->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     label->setAlignment(Qt::AlignCenter);
     const QPixmap image(resourcePath);
     if (!image.isNull())
@@ -122,6 +123,117 @@ QWidget *makeSwitchedPage(QCheckBox *check, QWidget *panel)
     return page;
 }
 
+// The dialog's colours, its fields and its buttons.
+StyleRules fieldRules()
+{
+    using namespace AppTheme;
+    const auto background = QLatin1StringView("background-color");
+    const auto color = QLatin1StringView("color");
+    const auto frame = QLatin1StringView("border");
+    const QString transparentButton =
+        QStringLiteral("width: 18px; border: none; background: transparent;");
+    StyleRules sheet;
+    sheet.rule(QStringLiteral("QDialog"))
+        .set(background, bgSurface)
+        .set(color, textSecondary)
+        .setText(QStringLiteral("font-family: 'Segoe UI', sans-serif;"));
+    sheet.rule(QStringLiteral("QLabel"))
+        .set(color, textSecondary)
+        .setText(QStringLiteral("font-size: 12px;"));
+    sheet.rule(QStringLiteral("QLineEdit, QSpinBox"))
+        .set(background, bgControl)
+        .set(color, textPrimary)
+        .set(frame, solidBorder(borderLight))
+        .setText(
+            QStringLiteral("border-radius: 3px; padding: 2px 4px; font-size: 12px; height: 18px;"));
+    sheet.rule(QStringLiteral("QLineEdit:focus, QSpinBox:focus"))
+        .set(frame, solidBorder(borderFocus));
+    sheet.rule(QStringLiteral("QGroupBox"))
+        .set(frame, solidBorder(border))
+        .setText(QStringLiteral("margin-top: 10px; padding-top: 10px; border-radius: 4px;"));
+    sheet.rule(QStringLiteral("QGroupBox::title"))
+        .setText(QStringLiteral(
+            "subcontrol-origin: margin; subcontrol-position: top left; padding: 0 5px;"))
+        .set(color, textMuted);
+    sheet.rule(QStringLiteral("QSpinBox::up-button"))
+        .setText(QStringLiteral("subcontrol-origin: border; subcontrol-position: top right;"))
+        .setText(transparentButton);
+    sheet.rule(QStringLiteral("QSpinBox::down-button"))
+        .setText(QStringLiteral("subcontrol-origin: border; subcontrol-position: bottom right;"))
+        .setText(transparentButton);
+    sheet.rule(QStringLiteral("QSpinBox::up-button:hover, QSpinBox::down-button:hover"))
+        .set(QLatin1StringView("background"), border)
+        .setText(QStringLiteral("border-radius: 2px;"));
+    sheet.rule(QStringLiteral("QSpinBox::up-arrow"))
+        .setText(QStringLiteral("image: url(:/icons/chevron_up.svg); width: 10px; height: 10px;"));
+    sheet.rule(QStringLiteral("QSpinBox::down-arrow"))
+        .set(QLatin1StringView("image"), u"url(" + menuChevronResource() + u')')
+        .setText(QStringLiteral("width: 10px; height: 10px;"));
+    addButtonRules(sheet, {.normal = {.background = bgControl,
+                                      .color = textPrimary,
+                                      .border = solidBorder(borderLight),
+                                      .padding = QStringLiteral("4px 10px"),
+                                      .radius = 3,
+                                      .fontSize = 12,
+                                      .minWidth = 60},
+                           .hover = {.background = bgHover, .border = solidBorder(borderLight)},
+                           .pressed = {.background = bgSurface}});
+    return sheet;
+}
+
+// The tabs draw one line under the bar, the current tab's underlined in the accent colour.
+StyleRules tabRules()
+{
+    using namespace AppTheme;
+    const auto background = QLatin1StringView("background-color");
+    const auto color = QLatin1StringView("color");
+    const QString tab = QStringLiteral("#connectionDialogTabs QTabBar::tab");
+    StyleRules sheet;
+    sheet.rule(QStringLiteral("#connectionDialogTabs")).set(background, bgSurface);
+    sheet.rule(QStringLiteral("#connectionDialogTabs::pane"))
+        .set(QLatin1StringView("border"), solidBorder(border))
+        .set(QLatin1StringView("background"), bgSurface)
+        .setText(QStringLiteral("top: -1px;"));
+    sheet.rule(QStringLiteral("#connectionDialogTabs QTabBar"))
+        .set(background, bgSurface)
+        .setText(QStringLiteral("border: 0;"))
+        .set(QLatin1StringView("border-bottom"), solidBorder(border));
+    sheet.rule(tab)
+        .set(background, bgSurface)
+        .set(color, textMuted)
+        .setText(QStringLiteral("padding: 6px 14px; margin: 0; min-width: 72px; border: 0;"))
+        .set(QLatin1StringView("border-bottom"), solidBorder(border))
+        .setText(QStringLiteral("outline: none;"));
+    sheet.rule(tab + u":selected")
+        .set(background, bgSurface)
+        .set(color, textPrimary)
+        .setText(QStringLiteral("border: 0;"))
+        .set(QLatin1StringView("border-bottom"),
+             QStringLiteral("2px solid ") + QLatin1String(accent))
+        .setText(QStringLiteral("padding-bottom: 5px;"));
+    sheet.rule(tab + u":hover, " + tab + u":selected:hover").set(background, bgSurface);
+    sheet.rule(QStringLiteral("QWidget#connectionDialogCorner"))
+        .set(background, bgSurface)
+        .setText(QStringLiteral("border: 0;"));
+    return sheet;
+}
+
+// The dialog's one sheet: the rules for every field and button, then the parts named one by
+// one, which outweigh them. The header's hyphens keep a sheet of their own: they stay in the
+// colour of the theme the dialog was built in.
+QString connectionDialogSheet()
+{
+    StyleRules sheet = fieldRules();
+    sheet.rule(QStringLiteral("QPushButton#okButton"))
+        .set(QLatin1StringView("background-color"), QLatin1String(AppTheme::accent))
+        .setText(QStringLiteral("border: none;"));
+    sheet.rule(QStringLiteral("QLabel#headerIcon"))
+        .setText(QStringLiteral("border: none; background: transparent;"));
+    sheet.rule(QStringLiteral("QCheckBox#savePasswordCheck"))
+        .setText(QStringLiteral("margin-left: 0px;"));
+    return sheet.add(tabRules()).text();
+}
+
 } // namespace
 
 ConnectionDialog::ConnectionDialog(QWidget *parent)
@@ -142,7 +254,13 @@ void ConnectionDialog::setupUi()
 
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("connectionDialogTabs"));
+    tabs->setDocumentMode(false);
+    QTabBar *bar = tabs->tabBar();
+    bar->setDrawBase(false);
+    bar->setUsesScrollButtons(false);
+    bar->setExpanding(true);
     auto *corner = new QWidget(tabs);
+    corner->setObjectName(QStringLiteral("connectionDialogCorner"));
     corner->setAutoFillBackground(true);
     tabs->setCornerWidget(corner, Qt::TopRightCorner);
     tabs->addTab(buildGeneralPage(), QStringLiteral("General"));
@@ -155,8 +273,7 @@ void ConnectionDialog::setupUi()
     testButton->setObjectName(QStringLiteral("testButton"));
     testButton->setFixedWidth(140);
     auto *okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setStyleSheet(
-        QStringLiteral("background-color: %1; border: none;").arg(QLatin1String(AppTheme::accent)));
+    okButton->setObjectName(QStringLiteral("okButton"));
     auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     buttons->addWidget(testButton);
     buttons->addStretch();
@@ -202,7 +319,6 @@ QWidget *ConnectionDialog::buildGeneralPage()
     passwordEdit = makeSecretEdit();
     passwordEdit->setPlaceholderText(QStringLiteral("Password"));
     savePasswordCheck = makeSaveCheck(QStringLiteral("Save password"));
-    savePasswordCheck->setStyleSheet(QStringLiteral("margin-left: 0px;"));
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
@@ -286,70 +402,7 @@ QWidget *ConnectionDialog::buildHttpPage()
 
 void ConnectionDialog::applyTheme()
 {
-    setStyleSheet(
-        QStringLiteral(
-            "QDialog { background-color: %1; color: %2; font-family: 'Segoe UI', sans-serif; } "
-            "QLabel { color: %2; font-size: 12px; } "
-            "QLineEdit, QSpinBox {   background-color: %3; color: %4; border: 1px solid %5;   "
-            "border-radius: 3px; padding: 2px 4px; font-size: 12px; height: 18px; } "
-            "QLineEdit:focus, QSpinBox:focus { border: 1px solid %6; } "
-            "QGroupBox { border: 1px solid %7; margin-top: 10px; padding-top: 10px; "
-            "border-radius: 4px; } "
-            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; "
-            "padding: 0 5px; color: %8; } "
-            "QSpinBox::up-button {   subcontrol-origin: border; subcontrol-position: top right; "
-            "width: 18px;   border: none; background: transparent; } "
-            "QSpinBox::down-button {   subcontrol-origin: border; subcontrol-position: bottom "
-            "right; width: 18px;   border: none; background: transparent; } "
-            "QSpinBox::up-button:hover, QSpinBox::down-button:hover { background: %7; "
-            "border-radius: 2px; } "
-            "QSpinBox::up-arrow { image: url(:/icons/chevron_up.svg); width: 10px; height: 10px; "
-            "} "
-            "QSpinBox::down-arrow { image: url(%11); width: 10px; height: 10px; } ")
-            .arg(QString(AppTheme::bgSurface), QString(AppTheme::textSecondary),
-                 QString(AppTheme::bgControl), QString(AppTheme::textPrimary),
-                 QString(AppTheme::borderLight), QLatin1String(AppTheme::borderFocus),
-                 QString(AppTheme::border), QString(AppTheme::textMuted))
-            .arg(AppTheme::menuChevronResource()) +
-        buttonStyleSheet({.normal = {.background = AppTheme::bgControl,
-                                     .color = AppTheme::textPrimary,
-                                     .border = solidBorder(AppTheme::borderLight),
-                                     .padding = QStringLiteral("4px 10px"),
-                                     .radius = 3,
-                                     .fontSize = 12,
-                                     .minWidth = 60},
-                          .hover = {.background = AppTheme::bgHover,
-                                    .border = solidBorder(AppTheme::borderLight)},
-                          .pressed = {.background = AppTheme::bgSurface}}));
-
-    if (!tabs)
-        return;
-    tabs->setDocumentMode(false);
-    QTabBar *bar = tabs->tabBar();
-    bar->setDrawBase(false);
-    bar->setUsesScrollButtons(false);
-    bar->setExpanding(true);
-    bar->setStyleSheet(QString());
-    tabs->setStyleSheet(
-        QStringLiteral(
-            "#connectionDialogTabs { background-color: %1; } "
-            "#connectionDialogTabs::pane { border: 1px solid %3; background: %1; top: -1px; } "
-            "#connectionDialogTabs QTabBar { background-color: %1; border: 0; border-bottom: "
-            "1px solid %3; } "
-            "#connectionDialogTabs QTabBar::tab {   background-color: %1; color: %2; padding: "
-            "6px 14px; margin: 0; min-width: 72px;   border: 0; border-bottom: 1px solid %3; "
-            "outline: none; } "
-            "#connectionDialogTabs QTabBar::tab:selected {   background-color: %1; color: %4;   "
-            "border: 0; border-bottom: 2px solid %5; padding-bottom: 5px; } "
-            "#connectionDialogTabs QTabBar::tab:hover, #connectionDialogTabs "
-            "QTabBar::tab:selected:hover {   background-color: %1; }")
-            .arg(QString(AppTheme::bgSurface), QString(AppTheme::textMuted),
-                 QString(AppTheme::border), QString(AppTheme::textPrimary),
-                 QLatin1String(AppTheme::accent)));
-    if (QWidget *corner = tabs->cornerWidget(Qt::TopRightCorner)) {
-        corner->setStyleSheet(
-            QStringLiteral("background-color: %1; border: 0;").arg(QString(AppTheme::bgSurface)));
-    }
+    setStyleSheet(connectionDialogSheet());
 }
 
 void ConnectionDialog::showAuthenticationRows()

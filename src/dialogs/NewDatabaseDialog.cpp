@@ -4,6 +4,7 @@
 
 #include "AppTheme.h"
 #include "ButtonStyle.h"
+#include "StyleRules.h"
 #include "ThemeManager.h"
 
 #include <QComboBox>
@@ -13,6 +14,54 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+namespace {
+
+// The dialog's one sheet: its tabs, labels, fields and buttons, then the SQL preview in a
+// fixed-width font on a darker ground, together with the parts of it (its viewport, its scroll
+// bars).
+QString newDatabaseSheet()
+{
+    using namespace AppTheme;
+    const auto background = QLatin1StringView("background-color");
+    const auto color = QLatin1StringView("color");
+    const auto frame = QLatin1StringView("border");
+    StyleRules sheet;
+    sheet.rule(QStringLiteral("QDialog")).set(background, bgBase).set(color, textPrimary);
+    sheet.rule(QStringLiteral("QTabWidget::pane"))
+        .set(frame, solidBorder(border))
+        .set(QLatin1StringView("background"), bgBase);
+    sheet.rule(QStringLiteral("QTabBar::tab"))
+        .set(QLatin1StringView("background"), bgPanel)
+        .set(color, textMuted)
+        .setText(QStringLiteral("padding: 6px 12px;"));
+    sheet.rule(QStringLiteral("QTabBar::tab:selected"))
+        .set(QLatin1StringView("background"), bgBase)
+        .set(color, textPrimary)
+        .set(QLatin1StringView("border-bottom"),
+             QStringLiteral("2px solid ") + QLatin1String(accent));
+    sheet.rule(QStringLiteral("QLabel")).set(color, textPrimary);
+    sheet.rule(QStringLiteral("QLineEdit, QComboBox, QTextEdit"))
+        .set(background, bgControl)
+        .set(color, textPrimary)
+        .set(frame, solidBorder(border))
+        .setText(QStringLiteral("border-radius: 3px; padding: 4px;"));
+    addButtonRules(sheet, {.normal = {.background = bgControl,
+                                      .color = textPrimary,
+                                      .border = solidBorder(border),
+                                      .padding = QStringLiteral("6px 14px"),
+                                      .radius = 3,
+                                      .minWidth = 70},
+                           .hover = {.background = bgHover}});
+    sheet.rule(QStringLiteral("#previewEdit, #previewEdit *"))
+        .setText(QStringLiteral("font-family: Consolas, monospace;"))
+        .set(background, bgDeep)
+        .set(color, textPrimary)
+        .set(frame, solidBorder(border));
+    return sheet.text();
+}
+
+} // namespace
 
 NewDatabaseDialog::NewDatabaseDialog(QWidget *parent)
     : QDialog(parent)
@@ -54,7 +103,6 @@ void NewDatabaseDialog::setupUi()
     previewEdit = new QTextEdit;
     previewEdit->setObjectName(QStringLiteral("previewEdit"));
     previewEdit->setReadOnly(true);
-    previewEdit->setStyleSheet(QStringLiteral("font-family: Consolas, monospace;"));
     previewLayout->addWidget(previewEdit);
     tabs->addTab(previewPage, QStringLiteral("SQL Preview"));
 
@@ -73,36 +121,7 @@ void NewDatabaseDialog::setupUi()
 
 void NewDatabaseDialog::applyTheme()
 {
-    setStyleSheet(
-        QStringLiteral(
-            "QDialog { background-color: %1; color: %2; } "
-            "QTabWidget::pane { border: 1px solid %3; background: %1; } "
-            "QTabBar::tab { background: %4; color: %5; padding: 6px 12px; } "
-            "QTabBar::tab:selected { background: %1; color: %2; border-bottom: 2px solid %6; } "
-            "QLabel { color: %2; } "
-            "QLineEdit, QComboBox, QTextEdit { background-color: %7; color: %2; border: 1px solid "
-            "%3; border-radius: 3px; padding: 4px; } ")
-            .arg(QString(AppTheme::bgBase))
-            .arg(QString(AppTheme::textPrimary))
-            .arg(QString(AppTheme::border))
-            .arg(QString(AppTheme::bgPanel))
-            .arg(QString(AppTheme::textMuted))
-            .arg(QLatin1String(AppTheme::accent))
-            .arg(QString(AppTheme::bgControl)) +
-        buttonStyleSheet({.normal = {.background = AppTheme::bgControl,
-                                     .color = AppTheme::textPrimary,
-                                     .border = solidBorder(AppTheme::border),
-                                     .padding = QStringLiteral("6px 14px"),
-                                     .radius = 3,
-                                     .minWidth = 70},
-                          .hover = {.background = AppTheme::bgHover}}));
-    if (previewEdit) {
-        previewEdit->setStyleSheet(
-            QStringLiteral("font-family: Consolas, monospace; background-color: %1; color: %2; "
-                           "border: 1px solid %3;")
-                .arg(QString(AppTheme::bgDeep), QString(AppTheme::textPrimary),
-                     QString(AppTheme::border)));
-    }
+    setStyleSheet(newDatabaseSheet());
 }
 
 void NewDatabaseDialog::populateCharsets()

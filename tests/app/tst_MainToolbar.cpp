@@ -1,4 +1,5 @@
 #include "MainToolbar.h"
+#include "StyleRules.h"
 #include "ThemeManager.h"
 
 #include <QApplication>
@@ -26,6 +27,25 @@ QStringList entryTexts(const QList<QAction *> &actions, const QToolBar *bar = nu
             texts.append(action->isSeparator() ? QString() : action->text());
     }
     return texts;
+}
+
+// The toolbar's rules as the window's sheet holds them.
+QString toolbarSheet()
+{
+    StyleRules sheet;
+    MainToolbar::addStyleRules(sheet);
+    return sheet.text();
+}
+
+// The declarations of the sheet's rule for `selector`; empty if it has none.
+QString ruleOf(const QString &sheet, const QString &selector)
+{
+    const QString opening = selector + QStringLiteral(" {");
+    const qsizetype start = sheet.indexOf(opening);
+    if (start < 0 || (start > 0 && sheet.at(start - 1) != u' '))
+        return {};
+    const qsizetype from = start + opening.size();
+    return sheet.mid(from, sheet.indexOf(u'}', from) - from);
 }
 
 QAction *entry(const QList<QAction *> &actions, const QString &text)
@@ -56,14 +76,16 @@ private slots:
     void layoutStaysAcrossThemeSwitch();
 };
 
-// Under the program's application style sheet, the toolbar is laid out by its own sheet from
-// the start, so a theme switch does not move its items.
+// Under the program's application style sheet, the toolbar is laid out by the window's sheet,
+// set after the toolbar is built as the main window does, from the start, so a theme switch
+// does not move its items.
 void tst_MainToolbar::layoutStaysAcrossThemeSwitch()
 {
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     ThemeManager::instance()->applyToApp(qApp);
     QMainWindow window;
     MainToolbar toolbar(&window);
+    window.setStyleSheet(toolbarSheet());
     window.resize(1000, 400);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -80,6 +102,7 @@ void tst_MainToolbar::layoutStaysAcrossThemeSwitch()
     ThemeManager::instance()->setIsDark(false);
     ThemeManager::instance()->applyToApp(qApp);
     toolbar.reloadTheme();
+    window.setStyleSheet(toolbarSheet());
     QTRY_COMPARE(layout(), before);
     qApp->setStyleSheet(QString());
 }
@@ -216,18 +239,19 @@ void tst_MainToolbar::menusFollowTheTheme()
 {
     QMainWindow window;
     MainToolbar toolbar(&window);
-    QVERIFY(toolbar.toolBar()->styleSheet().contains("#2d2d30"));
-    QVERIFY(toolbar.toolBar()->styleSheet().contains(":/icons/chevron_down.svg"));
+    const QString dark = toolbarSheet();
+    QVERIFY(ruleOf(dark, "QToolBar#mainToolbar").contains("#2d2d30"));
+    QVERIFY(dark.contains(":/icons/chevron_down.svg"));
 
     ThemeManager::instance()->setIsDark(false);
     toolbar.reloadTheme();
-    const QString bar = toolbar.toolBar()->styleSheet();
-    QVERIFY(bar.contains("background-color: #e8e8e8") && !bar.contains("#2d2d30"));
-    QVERIFY(bar.contains(":/icons/chevron_down_dark.svg"));
-    for (QMenu *menu : {toolbar.connectionMenu(), toolbar.settingsMenu()}) {
-        QVERIFY(menu->styleSheet().contains("background-color: #e8e8e8"));
-        QVERIFY(menu->styleSheet().contains("border-radius: 6px"));
-    }
+    const QString light = toolbarSheet();
+    QVERIFY(ruleOf(light, "QToolBar#mainToolbar").contains("background-color: #e8e8e8"));
+    QVERIFY(!light.contains("#2d2d30"));
+    QVERIFY(light.contains(":/icons/chevron_down_dark.svg"));
+    const QString menus = ruleOf(light, "QMenu#connectionMenu, QMenu#settingsMenu");
+    QVERIFY(menus.contains("background-color: #e8e8e8"));
+    QVERIFY(menus.contains("border-radius: 6px"));
     // The Settings entries are redrawn for the light theme: the icon is no longer the file's.
     const QImage drawn = QIcon(":/icons/settings.svg").pixmap(18).toImage();
     QVERIFY(toolbar.settingsButton()->icon().pixmap(18).toImage() != drawn);

@@ -16,12 +16,10 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -89,6 +87,17 @@ struct IconRecorder
         return QIcon(pixmap);
     }
 };
+
+// The declarations of the sheet's rule for `selector`; empty if it has none.
+QString ruleOf(const QString &sheet, const QString &selector)
+{
+    const QString opening = selector + QStringLiteral(" {");
+    const qsizetype start = sheet.indexOf(opening);
+    if (start < 0 || (start > 0 && sheet.at(start - 1) != u' '))
+        return {};
+    const qsizetype from = start + opening.size();
+    return sheet.mid(from, sheet.indexOf(u'}', from) - from);
+}
 
 QList<QSize> iconSizes(const QIcon &icon)
 {
@@ -193,17 +202,18 @@ void tst_WindowRestyle::themeSwitchRestylesWindowAndEveryTab()
 
     ThemeManager::instance()->setIsDark(false);
 
-    QVERIFY(window.centralWidget()->styleSheet().contains(lightBase));
-    QVERIFY(window.findChild<QWidget *>("leftPanel")->styleSheet().contains(lightDeep));
-    QVERIFY(window.findChild<QLineEdit *>("searchEdit")->styleSheet().contains(lightBase));
+    // The window styles its frame from one sheet, a rule for each part.
+    const QString frame = window.styleSheet();
+    QVERIFY(ruleOf(frame, "#centralWidget, #centralWidget *").contains(lightBase));
+    QVERIFY(ruleOf(frame, "#leftPanel, #leftPanel *").contains(lightDeep));
+    QVERIFY(ruleOf(frame, "QLineEdit#searchEdit").contains(lightBase));
     auto *tree = window.findChild<QTreeWidget *>("connectionTree");
-    QVERIFY(tree->styleSheet().contains(lightDeep));
+    QVERIFY(ruleOf(frame, "QTreeWidget#connectionTree").contains(lightDeep));
     QCOMPARE(tree->palette().color(QPalette::Base), QColor(lightDeep));
-    QVERIFY(window.findChild<QTabWidget *>("tabWidget")->styleSheet().contains(lightPanel));
-    QVERIFY(window.findChild<QToolBar *>("mainToolbar")->styleSheet().contains(lightSurface));
-    for (const char *menu : {"connectionMenu", "settingsMenu"})
-        QVERIFY(window.findChild<QMenu *>(menu)->styleSheet().contains(lightSurface));
-    QVERIFY(window.statusBar()->styleSheet().contains(lightMuted));
+    QVERIFY(ruleOf(frame, "#tabWidget QTabBar::tab").contains(lightPanel));
+    QVERIFY(ruleOf(frame, "QToolBar#mainToolbar").contains(lightSurface));
+    QVERIFY(ruleOf(frame, "QMenu#connectionMenu, QMenu#settingsMenu").contains(lightSurface));
+    QVERIFY(ruleOf(frame, "QMainWindow > QStatusBar").contains(lightMuted));
 
     for (auto it = darkSheets.cbegin(); it != darkSheets.cend(); ++it)
         QVERIFY2(!it.key()->styleSheet().isEmpty() && it.key()->styleSheet() != it.value(),

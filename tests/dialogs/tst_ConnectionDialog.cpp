@@ -281,9 +281,7 @@ void tst_ConnectionDialog::themeSwitchRestyles()
     ThemeManager::instance()->setIsDark(false);
     QVERIFY(dialog.styleSheet().contains("url(:/icons/chevron_down_dark.svg)"));
     QVERIFY(dialog.styleSheet().contains("background-color: #e8e8e8"));
-    QVERIFY(dialog.findChild<QTabWidget *>("connectionDialogTabs")
-                ->styleSheet()
-                .contains("#connectionDialogTabs { background-color: #e8e8e8; }"));
+    QVERIFY(dialog.styleSheet().contains("#connectionDialogTabs { background-color: #e8e8e8; }"));
     // The header keeps the colours of the theme it was built in.
     QCOMPARE(dialog.findChild<QLabel *>("headerHyphens")->styleSheet(), hyphenStyle);
     ThemeManager::instance()->setIsDark(true);

@@ -167,14 +167,16 @@ void tst_NewDatabaseDialog::themeSwitchRestyles()
 {
     NewDatabaseDialog dialog;
     const Form form(dialog);
+    // The preview and everything in it: a fixed-width font on the theme's deepest ground.
+    const QString preview = QStringLiteral(
+        "#previewEdit, #previewEdit * { font-family: Consolas, monospace; background-color: ");
     const QString darkSheet = dialog.styleSheet();
-    const QString darkPreview = form.preview->styleSheet();
     QVERIFY(darkSheet.contains("#1e1e1e")); // the dark base
+    QVERIFY(darkSheet.contains(preview + "#121212;"));
     ThemeManager::instance()->setIsDark(false);
     QVERIFY(dialog.styleSheet() != darkSheet);
     QVERIFY(dialog.styleSheet().contains("#ffffff")); // the light base
-    QVERIFY(form.preview->styleSheet() != darkPreview);
-    QVERIFY(form.preview->styleSheet().startsWith("font-family: Consolas, monospace;"));
+    QVERIFY(dialog.styleSheet().contains(preview + "#f0f0f0;"));
     ThemeManager::instance()->setIsDark(true);
     QCOMPARE(dialog.styleSheet(), darkSheet);
 }
