@@ -332,10 +332,12 @@ bool ImportWizard::isCsv() const
     return m_formatCombo->currentIndex() == int(ImportFormat::Csv);
 }
 
+// Only the click's own connection is replaced: Qt keeps connections of its own to the button
+// (its style sheet caches learn of its destruction through one), which must stay.
 void ImportWizard::connectMainButton(void (ImportWizard::*slot)())
 {
-    m_mainButton->disconnect();
-    connect(m_mainButton, &QPushButton::clicked, this, slot);
+    disconnect(m_mainButtonClick);
+    m_mainButtonClick = connect(m_mainButton, &QPushButton::clicked, this, slot);
 }
 
 void ImportWizard::setMainButtonNext()

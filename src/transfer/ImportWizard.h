@@ -134,6 +134,7 @@ private:
     QStackedWidget *m_pages = nullptr;
     QPushButton *m_backButton = nullptr;
     QPushButton *m_mainButton = nullptr;
+    QMetaObject::Connection m_mainButtonClick; // what the main button does now
     QPushButton *m_cancelButton = nullptr;
     QLineEdit *m_pathEdit = nullptr;
     QComboBox *m_formatCombo = nullptr;

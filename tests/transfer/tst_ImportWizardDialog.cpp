@@ -9,10 +9,13 @@
 #include "JobHandle.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
+#include "ThemeManager.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -60,6 +63,8 @@ private slots:
     void cancelDuringAnImportRollsBack();
     void excelImportToDone();
     void unreadableTableIsSaid();
+    void closedWizardLeavesThemeSwitchSound_data();
+    void closedWizardLeavesThemeSwitchSound();
 
 private:
     std::unique_ptr<ImportWizard> wizard(const QString &table = u"orders"_s);
@@ -215,6 +220,9 @@ void tst_ImportWizardDialog::unreadableSourceIsSaid_data()
     QTest::newRow("csv_in_utf16") << int(ImportFormat::Csv)
                                   << QByteArray("\xFF\xFEi\0d\0\n\0001\0\n\0", 12)
                                   << u"The file is UTF-16 text, not UTF-8."_s;
+    QTest::newRow("json_in_utf16")
+        << int(ImportFormat::Json) << QByteArray("\xFF\xFE[\0{\0\"\0i\0d\0\"\0:\0001\0}\0]\0", 22)
+        << u"The file is UTF-16 text, not UTF-8."_s;
     QTest::newRow("json_nested_deeply")
         << int(ImportFormat::Json) << "[" + QByteArray(100000, '[') + QByteArray(100000, ']') + "]"
         << u"values nested too deeply"_s;
@@ -422,6 +430,59 @@ void tst_ImportWizardDialog::unreadableTableIsSaid()
     QVERIFY2(warnings.first().startsWith(u"Error|Failed to read the table's columns: "_s) &&
                  warnings.first().contains(u"doesn't exist"_s),
              qPrintable(warnings.first()));
+}
+
+// A wizard closed on any step, or with Done, leaves nothing behind that a theme switch would
+// touch: the switch restyles every widget of the program. (Freed memory is overwritten in the
+// sanitizer runs, so a stale pointer kept inside Qt fails here.)
+void tst_ImportWizardDialog::closedWizardLeavesThemeSwitchSound_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("reached"); // the step Next was last pressed on; 3: imported
+    const QByteArray rows = R"([{"id": 7, "note": "x"}])";
+    QTest::newRow("first_page") << rows << -1;
+    QTest::newRow("column_mapping") << rows << 1;
+    QTest::newRow("error_box") << QByteArray(R"({"id": 1})") << 1;
+    QTest::newRow("progress_page_and_back") << rows << 2;
+    QTest::newRow("done") << rows << 3;
+}
+
+void tst_ImportWizardDialog::closedWizardLeavesThemeSwitchSound()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, reached);
+    ThemeManager &theme = *ThemeManager::instance();
+    theme.applyToApp(qApp);
+    QWidget window;
+    auto *wizard = new ImportWizard(m_db->name(), u"orders"_s, &m_bridge, &window);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ImportWizard> alive = wizard;
+    window.show();
+    wizard->open();
+    wizard->formatCombo()->setCurrentIndex(int(ImportFormat::Json));
+    wizard->pathField()->setText(file(u"rows.json"_s, json));
+    if (reached >= 0)
+        goTo(*wizard, reached);
+    if (reached == 1) {
+        wizard->mainButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(wizard->mainButton()->isEnabled(), kWait);
+    } else if (reached == 2) {
+        goTo(*wizard, 3);
+        wizard->backButton()->click();
+    } else if (reached == 3) {
+        goTo(*wizard, 3);
+        wizard->mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->mainButton()->text(), u"Done"_s, kWait);
+    }
+    if (reached == 3)
+        wizard->mainButton()->click();
+    else
+        wizard->cancelButton()->click();
+    QTRY_VERIFY(!alive);
+    for (int i = 0; i < 2; ++i) {
+        theme.toggle();
+        theme.applyToApp(qApp);
+    }
 }
 
 QTEST_MAIN(tst_ImportWizardDialog)

@@ -1,6 +1,7 @@
 #include "CsvImportReader.h"
 
 #include "CsvTextHelpers.h"
+#include "ImportTextEncoding.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,16 +18,6 @@ constexpr qint64 kHeaderBytes = 1 << 20; // more than any header needs
 bool isNullField(const QString &field, bool quoted)
 {
     return !quoted && (field.isEmpty() || field.compare("NULL"_L1, Qt::CaseInsensitive) == 0);
-}
-
-// A UTF-16 byte-order mark, or the zero bytes that UTF-16 puts beside every ASCII character of
-// the first line.
-bool looksLikeUtf16(QByteArrayView start)
-{
-    if (start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF"))
-        return true;
-    const qsizetype lineEnd = start.indexOf('\n');
-    return (lineEnd < 0 ? start : start.first(lineEnd)).contains('\0');
 }
 
 } // namespace
@@ -151,7 +142,7 @@ SourceColumnsResult readCsvHeader(const QString &path, QChar delimiter)
     QBuffer start;
     start.setData(file.read(kHeaderBytes));
     if (looksLikeUtf16(start.data()))
-        return {{}, u"The file is UTF-16 text, not UTF-8. Save it as UTF-8 to import it."_s};
+        return {{}, utf16SourceMessage()};
     start.open(QIODevice::ReadOnly);
     CsvRecordReader reader(&start, delimiter.isNull() ? QChar(u',') : delimiter);
     switch (reader.next()) {

@@ -1,5 +1,7 @@
 #include "JsonSourceReader.h"
 
+#include "ImportTextEncoding.h"
+
 #include <QIODevice>
 
 using namespace Qt::StringLiterals;
@@ -133,13 +135,15 @@ bool JsonSourceReader::readArrayStart()
     if (peek() == 0xEF && QByteArrayView(m_buffer).sliced(m_pos).startsWith("\xEF\xBB\xBF"))
         m_pos += 3;
     skipBlanks();
-    if (peek() == '[') {
+    const bool utf16 = looksLikeUtf16(QByteArrayView(m_buffer).sliced(m_pos));
+    if (peek() == '[' && !utf16) {
         ++m_pos;
         return true;
     }
     if (m_error.isEmpty())
-        m_error = peek() < 0 ? u"The JSON file is empty."_s
-                             : u"The JSON document is not an array of row objects."_s;
+        m_error = utf16        ? utf16SourceMessage()
+                  : peek() < 0 ? u"The JSON file is empty."_s
+                               : u"The JSON document is not an array of row objects."_s;
     return false;
 }
 

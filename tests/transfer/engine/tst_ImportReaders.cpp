@@ -351,6 +351,13 @@ void tst_ImportReaders::headers_data()
         << Names{u"b"_s, u"a"_s, u"c"_s, u"d"_s} << QString();
     QTest::newRow("json_object") << json << QByteArray(R"({"a":1})") << Names{}
                                  << u"The JSON document is not an array of row objects."_s;
+    const QString utf16 = u"The file is UTF-16 text, not UTF-8. Save it as UTF-8 to import it."_s;
+    QTest::newRow("json_utf16_with_mark")
+        << json << QByteArray("\xFF\xFE[\0{\0\"\0a\0\"\0:\0001\0}\0]\0", 20) << Names{} << utf16;
+    QTest::newRow("json_utf16_without_mark")
+        << json << QByteArray("[\0{\0\"\0a\0\"\0:\0001\0}\0]\0", 18) << Names{} << utf16;
+    QTest::newRow("json_utf16_big_endian")
+        << json << QByteArray("\0 \0[\0]", 6) << Names{} << utf16;
     QTest::newRow("json_no_object")
         << json << QByteArray("[5, {}]") << Names{} << u"holds no column to import"_s;
     QTest::newRow("json_broken_late") << json << QByteArray(R"([{"a":1},{"b":}])") << Names{}
