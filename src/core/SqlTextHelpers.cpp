@@ -118,41 +118,43 @@ template <typename Char> void writeHexLiteral(Char *dst, QByteArrayView bytes)
     *dst = Char(u'\'');
 }
 
-// The tokens of one text for the classifiers; the rules for quotes and comments are the
-// splitter's.
-class Tokenizer
+// The tokens of one text for the classifiers, of characters or of UTF-8 bytes; the rules for
+// quotes and comments are the splitter's.
+template <typename Char> class BasicTokenizer
 {
+    using Lexer = BasicSqlLexer<Char>;
+    using View = std::conditional_t<std::is_same_v<Char, char>, QByteArrayView, QStringView>;
+
 public:
-    explicit Tokenizer(QStringView text)
-        : m_text(text)
-        , m_lexer(text)
+    explicit BasicTokenizer(View text)
+        : m_lexer(text)
     {}
 
     // The tokens up to the end of the text, or the first `limit` of them.
     QList<SqlToken> run(qsizetype limit = -1)
     {
-        while (m_pos < m_text.size() && (limit < 0 || m_tokens.size() < limit))
+        while (m_pos < m_lexer.size() && (limit < 0 || m_tokens.size() < limit))
             step();
         return std::move(m_tokens);
     }
 
 private:
-    char16_t at(qsizetype pos) const { return m_lexer.at(pos); }
+    unsigned at(qsizetype pos) const { return Lexer::code(m_lexer.at(pos)); }
 
-    static bool isWordChar(char16_t c)
+    static bool isWordChar(unsigned c)
     {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-               c == u'_' || c == u'$' || c >= 0x80;
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '$' || c >= 0x80;
     }
-    static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+    static bool isDigit(unsigned c) { return c >= '0' && c <= '9'; }
 
     void step()
     {
-        const char16_t c = m_text[m_pos].unicode();
-        if (SqlLexer::isBlank(c)) {
+        const unsigned c = at(m_pos);
+        if (Lexer::isBlank(m_lexer.at(m_pos))) {
             ++m_pos;
-        } else if (c == u'\'' || c == u'"' || c == u'`') {
-            add(c == u'`' ? SqlToken::Kind::QuotedName : SqlToken::Kind::String,
+        } else if (c == '\'' || c == '"' || c == '`') {
+            add(c == '`' ? SqlToken::Kind::QuotedName : SqlToken::Kind::String,
                 m_lexer.endOfQuoted(m_pos));
         } else if (m_lexer.startsLineComment(m_pos)) {
             m_pos = m_lexer.endOfLine(m_pos);
@@ -164,12 +166,12 @@ private:
             ++m_executableDepth;
         } else if (m_lexer.startsPlainBlockComment(m_pos)) {
             m_pos = m_lexer.endOfBlockComment(m_pos + 2);
-        } else if (c == u'*' && at(m_pos + 1) == u'/' && m_executableDepth > 0) {
+        } else if (c == '*' && at(m_pos + 1) == '/' && m_executableDepth > 0) {
             m_pos += 2;
             --m_executableDepth;
-        } else if (c == u'@') {
+        } else if (c == '@') {
             qsizetype end = m_pos + 1;
-            while (isWordChar(at(end)) || at(end) == u'@' || at(end) == u'.')
+            while (isWordChar(at(end)) || at(end) == '@' || at(end) == '.')
                 ++end;
             add(SqlToken::Kind::Variable, end);
         } else if (isDigit(c)) {
@@ -190,14 +192,14 @@ private:
         qsizetype end = m_pos;
         while (isDigit(at(end)))
             ++end;
-        if (at(end) == u'.') {
+        if (at(end) == '.') {
             ++end;
             while (isDigit(at(end)))
                 ++end;
         }
-        if ((at(end) == u'e' || at(end) == u'E') &&
+        if ((at(end) == 'e' || at(end) == 'E') &&
             (isDigit(at(end + 1)) ||
-             ((at(end + 1) == u'+' || at(end + 1) == u'-') && isDigit(at(end + 2))))) {
+             ((at(end + 1) == '+' || at(end + 1) == '-') && isDigit(at(end + 2))))) {
             end += 2;
             while (isDigit(at(end)))
                 ++end;
@@ -217,12 +219,13 @@ private:
         m_pos = end;
     }
 
-    QStringView m_text;
-    SqlLexer m_lexer;
+    Lexer m_lexer;
     qsizetype m_pos = 0;
     int m_executableDepth = 0;
     QList<SqlToken> m_tokens;
 };
+
+using Tokenizer = BasicTokenizer<char16_t>;
 
 bool containsWords(const QList<QString> &words, std::initializer_list<QStringView> sequence)
 {
@@ -246,6 +249,9 @@ QList<QString> leadingWords(QStringView statement, qsizetype count)
     }
     return words;
 }
+
+// The number of leading words that tell a statement acting on a whole database.
+constexpr qsizetype kDatabaseWords = 4;
 
 bool namesDatabase(const QString &word)
 {
@@ -554,7 +560,32 @@ bool isSkippableDumpTuningStatement(const QString &statement)
 
 bool isSkippableDumpDatabaseSwitchStatement(const QString &statement)
 {
-    const QList<QString> words = leadingWords(statement, 4);
+    return leadingWordsActOnDatabase(leadingWords(statement, kDatabaseWords));
+}
+
+bool isDatabaseDropStatement(const QString &statement)
+{
+    return leadingWordsDropDatabase(leadingWords(statement, kDatabaseWords));
+}
+
+QList<QString> leadingSqlWords(QByteArrayView statement, qsizetype count)
+{
+    QList<QString> words;
+    for (const SqlToken &token : BasicTokenizer<char>(statement).run(count)) {
+        if (token.kind != SqlToken::Kind::Word)
+            break;
+        words.append(QString::fromUtf8(statement.sliced(token.start, token.length)).toUpper());
+    }
+    return words;
+}
+
+QList<QString> databaseSwitchWords(QByteArrayView statement)
+{
+    return leadingSqlWords(statement, kDatabaseWords);
+}
+
+bool leadingWordsActOnDatabase(const QList<QString> &words)
+{
     const QString first = words.value(0);
     if (first == "USE"_L1)
         return true;
@@ -562,12 +593,11 @@ bool isSkippableDumpDatabaseSwitchStatement(const QString &statement)
         const bool orReplace = words.value(1) == "OR"_L1 && words.value(2) == "REPLACE"_L1;
         return namesDatabase(words.value(orReplace ? 3 : 1));
     }
-    return first == "DROP"_L1 && namesDatabase(words.value(1));
+    return leadingWordsDropDatabase(words);
 }
 
-bool isDatabaseDropStatement(const QString &statement)
+bool leadingWordsDropDatabase(const QList<QString> &words)
 {
-    const QList<QString> words = leadingWords(statement, 2);
     return words.value(0) == "DROP"_L1 && namesDatabase(words.value(1));
 }
 

@@ -497,6 +497,17 @@ void tst_SqlTextHelpers::databaseSwitchStatement_data()
     QTest::newRow("drop_in_string") << u"SELECT 'DROP DATABASE x'"_s << false << false;
     QTest::newRow("alter_database")
         << u"ALTER DATABASE x CHARACTER SET utf8mb4"_s << false << false;
+    // However far into the statement the words stand.
+    const QString blanks(300, u' ');
+    QTest::newRow("drop_far_from_database") << u"DROP"_s + blanks + u"DATABASE x"_s << true << true;
+    QTest::newRow("drop_around_long_executable_comment")
+        << u"DROP /*!40000"_s + blanks + u"*/ DATABASE x"_s << true << true;
+    QTest::newRow("use_behind_long_comment")
+        << u"/* "_s + QString(300, u'x') + u" */ USE x"_s << true << false;
+    QTest::newRow("create_far_from_schema")
+        << u"CREATE"_s + blanks + u"SCHEMA x"_s << true << false;
+    QTest::newRow("select_far_from_database")
+        << u"SELECT"_s + blanks + u"DATABASE()"_s << false << false;
 }
 
 void tst_SqlTextHelpers::databaseSwitchStatement()
@@ -506,6 +517,10 @@ void tst_SqlTextHelpers::databaseSwitchStatement()
     QFETCH(bool, drop);
     QCOMPARE(isSkippableDumpDatabaseSwitchStatement(statement), skip);
     QCOMPARE(isDatabaseDropStatement(statement), drop);
+    // The same read from the UTF-8 bytes of a script, as a script run reads them.
+    const QList<QString> words = databaseSwitchWords(statement.toUtf8());
+    QCOMPARE(leadingWordsActOnDatabase(words), skip);
+    QCOMPARE(leadingWordsDropDatabase(words), drop);
 }
 
 void tst_SqlTextHelpers::readOnlyStatement_data()

@@ -3,6 +3,7 @@
 #include "CsvImportReader.h"
 #include "ImportBatchSender.h"
 #include "ImportBatcher.h"
+#include "JobConnection.h"
 #include "JsonImportReader.h"
 
 #include "DatabaseBridge.h"
@@ -12,14 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A 0 in an AUTO_INCREMENT column stays 0; the server's strict checks stay, so a value the
-// column cannot hold fails the import instead of being cut. The time zone is left as the server
-// gives it to every connection of the user, the data grid's included: a file carries no zone,
-// so a TIMESTAMP text means what the grid would show for it.
-const QString kSessionSettings =
-    u"SET SESSION "
-    "sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO')"_s;
 
 class ImportRun
 {
@@ -49,7 +42,11 @@ JobOutcome ImportRun::run()
     if (!connection.ok())
         return fail(u"Error: Could not connect: "_s + connection.error, connection.error);
     m_server = connection.bridge;
-    if (const StatusResult set = m_server->executeUpdateResultSync(kSessionSettings, {}); !set.ok())
+    // The time zone is left as the server gives it to every connection of the user, the data
+    // grid's included: a file carries no zone, so a TIMESTAMP text means what the grid shows.
+    if (const StatusResult set =
+            m_server->executeUpdateResultSync(keepZeroAutoValuesStatement(), {});
+        !set.ok())
         return fail(u"Error: "_s + set.error, set.error);
     if (const StatusResult started = m_server->startTransactionResult(); !started.ok()) {
         const QString error = u"Could not start the transaction: "_s + started.error;

@@ -2,10 +2,18 @@
 
 #include "ConnectionInfo.h"
 
+using namespace Qt::StringLiterals;
+
 JobConnectionResult openDatabaseConnection(JobContext &job, const ConnectionInfo &profile,
                                            const QString &database)
 {
     ConnectionInfo inDatabase = profile;
     inDatabase.database = database;
     return job.openConnection(inDatabase);
+}
+
+QString keepZeroAutoValuesStatement()
+{
+    return u"SET SESSION "
+           "sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO')"_s;
 }

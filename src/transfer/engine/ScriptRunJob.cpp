@@ -148,7 +148,7 @@ StatusResult runSetUp(DatabaseBridge &server, const QString &database)
 {
     const QString statements[] = {
         u"USE "_s + quoteName(database),
-        u"SET SESSION SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO'"_s,
+        keepZeroAutoValuesStatement(),
         u"SET FOREIGN_KEY_CHECKS = 0"_s,
     };
     for (const QString &statement : statements) {

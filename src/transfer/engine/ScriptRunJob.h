@@ -48,12 +48,13 @@ struct ScriptRunReport
 Q_DECLARE_METATYPE(ScriptRunReport)
 
 // Runs the statements of a script file, read and sent as the file goes, on a connection of the
-// job's own in `request.database`, inside one transaction, with foreign-key checks off and the
-// sql_mode NO_AUTO_VALUE_ON_ZERO. USE, CREATE DATABASE and DROP DATABASE statements are left
-// out, so the script stays in the chosen database and drops no database. Statements travel in
-// batches of up to 150 statements and 4 MiB; none is ever sent twice: the server stops a batch at
-// its failing statement, and the run goes on after that statement (when continuing) with the
-// statements that did not run.
+// job's own in `request.database`, inside one transaction, with foreign-key checks off and
+// NO_AUTO_VALUE_ON_ZERO added to the server's sql_mode, whose strict checks stay (a file's own
+// SET sql_mode still applies). USE, CREATE DATABASE and DROP DATABASE statements are left out,
+// wherever their first words stand, so the script stays in the chosen database and drops no
+// database. Statements travel in batches of up to 150 statements and 4 MiB; none is ever sent
+// twice: the server stops a batch at its failing statement, and the run goes on after that
+// statement (when continuing) with the statements that did not run.
 //
 // Done when every statement ran and the transaction was committed. A failed statement stops
 // the run unless `continueAfterErrors` says to go on; with any failure the transaction is

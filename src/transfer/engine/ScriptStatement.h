@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 
 // What a script run needs to know of a statement before it sends it, read from its first words
-// (after an executable comment's opening).
+// however far into it they stand (after blanks, comments and an executable comment's opening).
 struct ScriptStatement
 {
     enum class Skip {

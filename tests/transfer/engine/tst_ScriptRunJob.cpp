@@ -32,6 +32,8 @@ private slots:
     void staysInTheChosenDatabase_data();
     void staysInTheChosenDatabase();
     void dumpToolDatabaseFileRunsInTheChosenOne();
+    void serverStrictnessStays_data();
+    void serverStrictnessStays();
     void textKeepsItsCharacters();
     void dumpToolFileRestoresByteExact();
     void killedConnectionFailsTheRun();
@@ -169,6 +171,16 @@ void tst_ScriptRunJob::staysInTheChosenDatabase_data()
            "%2;\nUSE %2;\n"_s +
                landed
         << 2 << 1;
+    // The first words count however far into the statement they stand.
+    const QString blanks(300, u' ');
+    QTest::newRow("DROP far from DATABASE")
+        << u"DROP"_s + blanks + u"DATABASE %2;\n"_s + landed << 0 << 1;
+    QTest::newRow("DROP and DATABASE around a long executable comment")
+        << u"DROP /*!40000"_s + blanks + u"*/ DATABASE %2;\n"_s + landed << 0 << 1;
+    QTest::newRow("USE behind a long executable comment opening")
+        << u"/*!40000"_s + blanks + u"USE %2*/;\n"_s + landed << 1 << 0;
+    QTest::newRow("CREATE far from DATABASE")
+        << u"CREATE\n"_s + blanks + u"\nDATABASE IF NOT EXISTS %2;\n"_s + landed << 1 << 0;
 }
 
 void tst_ScriptRunJob::staysInTheChosenDatabase()
@@ -230,6 +242,57 @@ void tst_ScriptRunJob::dumpToolDatabaseFileRunsInTheChosenOne()
     QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
     QCOMPARE(report.skippedDrops, 1);
     QCOMPARE(report.skippedSwitches, 2);
+}
+
+// A script keeps the server's strict sql_mode, with NO_AUTO_VALUE_ON_ZERO added: a value that
+// does not fit fails the run, which rolls back, instead of being cut or changed. A file's own
+// SET sql_mode still applies, as dumps set theirs.
+void tst_ScriptRunJob::serverStrictnessStays_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error"); // empty: the run is done
+    QTest::addColumn<QString>("rows");  // id:length of s:f, as the table holds them after the run
+    const QString tooLong = u"INSERT INTO t VALUES (1, REPEAT('x', 300), 1);\n"_s;
+    QTest::newRow("too long for the column")
+        << tooLong << u"Data too long for column 's'"_s << QString();
+    QTest::newRow("text into a FLOAT")
+        << u"INSERT INTO t VALUES (1, 'a', 'abc');\n"_s << u"Incorrect double value"_s << QString();
+    QTest::newRow("zero stays zero")
+        << u"INSERT INTO t VALUES (0, 'a', 1);\n"_s << QString() << u"0:1:1"_s;
+    QTest::newRow("file sets its own mode")
+        << u"SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n"_s + tooLong << QString()
+        << u"1:200:1"_s;
+    QTest::newRow("dump tool sets its own mode")
+        << u"/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\n"_s +
+               tooLong
+        << QString() << u"1:200:1"_s;
+}
+
+void tst_ScriptRunJob::serverStrictnessStays()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    QFETCH(QString, rows);
+    ScratchDatabase db(u"strict"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, s VARCHAR(200), f FLOAT)"
+                    " ENGINE=InnoDB"_s));
+    QVERIFY(scalar(u"SELECT @@GLOBAL.sql_mode"_s).contains(u"STRICT_TRANS_TABLES"_s));
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.filePath = writeScript(script.toUtf8());
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(CONCAT_WS(':', id, LENGTH(s), f)) FROM %1.t"_s.arg(
+                 db.quotedName())),
+             rows);
+    if (error.isEmpty()) {
+        QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    } else {
+        QVERIFY(outcome.isFailed());
+        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+        QCOMPARE(report.failed, 1);
+    }
 }
 
 // The file's UTF-8 text lands as the same characters in a database of another character set.
