@@ -432,6 +432,7 @@ void DataTableViewer::handleInitialLoadFinished(const TablePageResult &result)
     applyInitialLoadBundle(result);
     pagingBar->showPage(paging.currentPage);
     loadingOverlay->hideOverlay();
+    reportDroppedSort(result);
 }
 
 void DataTableViewer::applyInitialLoadBundle(const TablePageResult &result)
@@ -517,6 +518,17 @@ void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
     applyDataQueryResult(result.rows);
     pagingBar->showPage(paging.currentPage);
     loadingOverlay->hideOverlay();
+    reportDroppedSort(result);
+}
+
+// The page came without the sort the grid asked for, whose column is gone: the header shows the
+// columns as they are now, and the status bar says why the sort went.
+void DataTableViewer::reportDroppedSort(const TablePageResult &result)
+{
+    if (!result.droppedSortColumn.isEmpty())
+        emit statusMessage(QStringLiteral("Sort on '%1' removed: the column no longer exists.")
+                               .arg(result.droppedSortColumn),
+                           0);
 }
 
 void DataTableViewer::handleRowCountFinished(const RowCountResult &count)

@@ -3,6 +3,7 @@
 #include "BridgeSession.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,34 @@ TableMetadata followChangedFloats(BridgeSession &session, const TablePageRequest
     return renewed;
 }
 
+// Drops the page's sort when the table, as `metadata` describes it, no longer has its column;
+// true when it did.
+bool dropLostSort(const TableMetadata &metadata, TablePageResult &result)
+{
+    TablePaging &paging = result.paging;
+    if (!paging.sortEnabled || paging.sortColumn.isEmpty() ||
+        metadata.columnNames.contains(paging.sortColumn))
+        return false;
+    result.droppedSortColumn = std::exchange(paging.sortColumn, QString());
+    paging.sortEnabled = false;
+    return true;
+}
+
+// For a page that failed while sorted: reads the table's columns, and when the sort's column is
+// gone, sends the page again without the sort. The columns as read now (when they were read).
+std::optional<TableMetadata> followLostSort(BridgeSession &session, const TablePageRequest &request,
+                                            QList<QString> &floatColumns, TablePageResult &result)
+{
+    if (result.rows.ok() || !result.paging.sortEnabled)
+        return std::nullopt;
+    TableMetadata renewed = readTableMetadata(session, request.database, request.table);
+    if (!renewed.ok() || !dropLostSort(renewed, result))
+        return std::nullopt;
+    floatColumns = floatColumnsOf(renewed.columnNames, renewed.columnTypes);
+    readPage(session, request, floatColumns, result);
+    return renewed;
+}
+
 } // namespace
 
 TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest &request)
@@ -84,6 +113,7 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
             return result;
         }
         floatColumns = floatColumnsOf(described->columnNames, described->columnTypes);
+        dropLostSort(*described, result);
     }
     if (request.recount) {
         result.recounted = true;
@@ -97,6 +127,8 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
             std::clamp<qint64>(result.paging.currentPage, 1, result.paging.pageCount());
     }
     readPage(session, request, floatColumns, result);
+    if (!described)
+        described = followLostSort(session, request, floatColumns, result);
     const bool floatsChanged = readWithOtherFloats(result.rows, floatColumns);
     if (floatsChanged) {
         described = followChangedFloats(session, request, floatColumns, result);

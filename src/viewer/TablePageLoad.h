@@ -42,7 +42,13 @@ struct [[nodiscard]] TablePageResult
     // load) or when its FLOAT columns changed: the table's columns as they came with the rows,
     // with the types and keys the server describes for them.
     std::optional<TableMetadata> metadata;
+    // The column the page was to be sorted by when the table no longer has it (another client
+    // dropped or renamed it): the page was read without that sort, which `paging` no longer
+    // holds.
+    QString droppedSortColumn;
 };
 
-// Reads one page as one unit on the connection, blocking; meant for a pool thread.
+// Reads one page as one unit on the connection, blocking; meant for a pool thread. A sort on a
+// column the table no longer has is dropped (droppedSortColumn), so that the grid does not stay
+// locked on a statement that can only fail.
 TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest &request);

@@ -117,6 +117,8 @@ private slots:
     void refreshFollowsColumnTypeChanges_data();
     void refreshFollowsColumnTypeChanges();
     void refreshDuringTheFirstLoadKeepsTheKeys();
+    void sortOnAColumnThatIsGoneIsDropped_data();
+    void sortOnAColumnThatIsGoneIsDropped();
     void tabClosedDuringALoadIsLeftAlone();
     void themeSwitches();
     void entriesOfLaterDialogs();
@@ -625,6 +627,64 @@ void tst_DataTableViewer::refreshFollowsNewColumnsAndRowCount()
     QVERIFY(tab.waitLoaded());
     QCOMPARE(tab.pageBox(), QStringLiteral("2"));
     QCOMPARE(tab.model()->rowCount(), 20);
+}
+
+void tst_DataTableViewer::sortOnAColumnThatIsGoneIsDropped_data()
+{
+    QTest::addColumn<QString>("alter");
+    QTest::addColumn<QString>("shown"); // the column that takes the sorted one's place
+    QTest::newRow("renamed") << "ALTER TABLE orders CHANGE amount total_amount DOUBLE"
+                             << "total_amount";
+    QTest::newRow("float_renamed") << "ALTER TABLE orders CHANGE amount total FLOAT"
+                                   << "total";
+    QTest::newRow("dropped") << "ALTER TABLE orders DROP COLUMN amount"
+                             << "note";
+}
+
+// Another session renames or drops the column the tab is sorted by: Refresh drops the sort, shows
+// the columns as they are now and says so, instead of failing on every Refresh.
+void tst_DataTableViewer::sortOnAColumnThatIsGoneIsDropped()
+{
+    QFETCH(QString, alter);
+    QFETCH(QString, shown);
+    QVERIFY(m_db->exec(QStringLiteral("DROP TABLE IF EXISTS orders;"
+                                      "CREATE TABLE orders (id INT PRIMARY KEY, amount DOUBLE, "
+                                      "note VARCHAR(5));"
+                                      "INSERT INTO orders VALUES (1, 30, 'a'), (2, 10, 'b'), "
+                                      "(3, 20, 'c')")));
+    Tab tab = open(QStringLiteral("orders"));
+    QVERIFY(tab.waitLoaded());
+    m_prompts->menuChoices = {QStringLiteral("Sort Descending")};
+    tab.openColumnMenu(1);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(tab.header()->sortMarkerSection(), 1);
+
+    QVERIFY(m_db->exec(alter));
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        tab.button("Refresh Data")->click();
+        QVERIFY(tab.waitLoaded());
+        QCOMPARE(m_prompts->entries(QStringLiteral("critical")), QStringList());
+        QVERIFY2(!tab.lastStatement().contains(QLatin1String("ORDER BY")),
+                 qPrintable(tab.lastStatement()));
+        QCOMPARE(tab.header()->sortMarkerSection(), -1);
+        QCOMPARE(tab.model()->headerData(1, Qt::Horizontal).toString(), shown);
+        QCOMPARE(tab.cell(0, 0), QStringLiteral("1"));
+        QCOMPARE(tab.model()->rowCount(), 3);
+    }
+    // Said once, when the sort was dropped.
+    QStringList said;
+    for (const QList<QVariant> &message : std::as_const(*tab.messages))
+        said.append(message.at(0).toString());
+    QCOMPARE(said.filter(QStringLiteral("Sort on")),
+             QStringList{QStringLiteral("Sort on 'amount' removed: the column no longer exists.")});
+
+    // A new sort works on the column as it is now.
+    m_prompts->menuChoices = {QStringLiteral("Sort Descending")};
+    tab.openColumnMenu(0);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(tab.cell(0, 0), QStringLiteral("3"));
+    QCOMPARE(tab.header()->sortMarkerSection(), 0);
 }
 
 void tst_DataTableViewer::refreshFollowsColumnTypeChanges_data()

@@ -419,8 +419,7 @@ void tst_TableDataLoad::pageLoadReadsFloatsExactly()
 }
 
 // A page whose statement fails on a FLOAT column that was renamed meanwhile is sent once more
-// with the columns the table has now; when that fails too (here on the sort column) the load
-// ends with its error.
+// with the columns the table has now; when the renamed column is the sort's, the sort is dropped.
 void tst_TableDataLoad::pageFailingAfterARenameIsSentAgainOnce()
 {
     VADREL_REQUIRE_TEST_DATABASE();
@@ -444,11 +443,22 @@ void tst_TableDataLoad::pageFailingAfterARenameIsSentAgainOnce()
     request.paging.sortEnabled = true;
     const TablePageResult sorted = m_bridge.runExclusiveSync(
         [&](BridgeSession &session) { return loadTablePageSync(session, request); });
-    QVERIFY2(sorted.rows.error.contains(QLatin1String("Unknown column 'f'")),
-             qPrintable(sorted.rows.error));
-    QCOMPARE(sorted.statement, QStringLiteral("SELECT *, `g` + 0e0 FROM `%1`.`renamed` ORDER BY "
-                                              "`f` ASC LIMIT 1000 OFFSET 0")
-                                   .arg(m_db->name()));
+    QCOMPARE(sorted.rows.error, QString());
+    QCOMPARE(sorted.rows.rows, page.rows.rows);
+    QCOMPARE(sorted.droppedSortColumn, QStringLiteral("f"));
+    QVERIFY(!sorted.paging.sortEnabled);
+    QCOMPARE(sorted.statement,
+             QStringLiteral("SELECT *, `g` + 0e0 FROM `%1`.`renamed` LIMIT 1000 OFFSET 0")
+                 .arg(m_db->name()));
+
+    // A first load asked with a sort on a column that is gone reads the page without it.
+    request.knownColumns.clear();
+    request.floatColumns.clear();
+    const TablePageResult first = m_bridge.runExclusiveSync(
+        [&](BridgeSession &session) { return loadTablePageSync(session, request); });
+    QCOMPARE(first.rows.error, QString());
+    QCOMPARE(first.droppedSortColumn, QStringLiteral("f"));
+    QVERIFY2(!first.statement.contains(QLatin1String("ORDER BY")), qPrintable(first.statement));
 }
 
 QTEST_GUILESS_MAIN(tst_TableDataLoad)
