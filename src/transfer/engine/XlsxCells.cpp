@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -163,36 +162,23 @@ bool fitsASpreadsheet(double value)
     return value == 0 || (magnitude <= kLargest && magnitude >= DBL_MIN);
 }
 
-// Whether the shortest text that reads back as `value` has at most the 15 significant digits a
-// spreadsheet keeps of a number.
-bool valueKeepsItsDigits(double value)
-{
-    constexpr std::ptrdiff_t kKeptDigits = 15;
-    std::array<char, 32> text{};
-    const auto written =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
-    const char *start = text.data();
-    const char *mantissaEnd = std::find(start, static_cast<const char *>(written.ptr), 'e');
-    return std::count_if(start, mantissaEnd, isDigit) <= kKeptDigits;
-}
-
 // Which numbers of a column a spreadsheet would change, and so are written as text.
 enum class Digits {
-    AlwaysKept, // INT and smaller: a spreadsheet holds every one of them
-    OfTheText,  // BIGINT and DECIMAL: more than 15 significant digits in the server's text
-    OfTheValue, // FLOAT and DOUBLE: more than 15 in the shortest text of the value
+    AnyKept,   // INT and smaller, FLOAT and DOUBLE: every number is a number cell
+    OfTheText, // BIGINT and DECIMAL: more than 15 significant digits in the server's text
 };
 
-// A number cell, or a text cell when the text is no number a spreadsheet holds or has more
-// digits than a spreadsheet keeps.
+// A number cell, or a text cell when the text is no number a spreadsheet holds or, for BIGINT
+// and DECIMAL, has more digits than a spreadsheet keeps. A FLOAT or DOUBLE stays a number, so
+// that a column of them adds up; the library writes 16 significant digits of it, and a value
+// that needs 17 may differ in its last one.
 lxw_error writeNumberOrText(lxw_worksheet *sheet, int row, int column, const char *data,
                             unsigned long length, Digits digits, std::atomic<int> *truncatedCells)
 {
     double value = 0;
     const QByteArrayView text(data, static_cast<qsizetype>(length));
     const bool number = (digits != Digits::OfTheText || excelNumberTextIsExact(text)) &&
-                        parseNumber(data, length, value) && fitsASpreadsheet(value) &&
-                        (digits != Digits::OfTheValue || valueKeepsItsDigits(value));
+                        parseNumber(data, length, value) && fitsASpreadsheet(value);
     if (number)
         return worksheet_write_number(sheet, row, column, value, nullptr);
     return writeText(sheet, row, column, data, length, truncatedCells);
@@ -336,11 +322,8 @@ lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char
         break;
     case ExcelExportColumnKind::Integer:
     case ExcelExportColumnKind::Bit:
-        return writeNumberOrText(sheet, row, column, data, length, Digits::AlwaysKept,
-                                 truncatedCells);
     case ExcelExportColumnKind::Real:
-        return writeNumberOrText(sheet, row, column, data, length, Digits::OfTheValue,
-                                 truncatedCells);
+        return writeNumberOrText(sheet, row, column, data, length, Digits::AnyKept, truncatedCells);
     case ExcelExportColumnKind::BigInteger:
     case ExcelExportColumnKind::Decimal:
         return writeNumberOrText(sheet, row, column, data, length, Digits::OfTheText,

@@ -52,13 +52,13 @@ QByteArray sanitizeXmlUtf8(const char *data, quint64 length);
 quint64 utf8TruncateAtChars(const char *data, quint64 length, quint64 maxChars);
 
 // Writes one data cell from the server's bytes (null: SQL NULL), which must be followed by a NUL
-// byte as the client library's cell buffers are. NULL and empty text give no
-// cell. Binary values are written as upper-case hex, BIT values as their number; numbers are
-// read without regard to the locale, and written as text when a spreadsheet would lose digits
-// of them or cannot hold them; dates and times that a spreadsheet cannot hold are written as
-// text. A text longer
-// than kXlsxMaxCellChars is cut there and counted in `truncatedCells` (which may be null).
-// Returns the worksheet's answer.
+// byte as the client library's cell buffers are. NULL and empty text give no cell. Binary values
+// are written as upper-case hex, BIT values as their number; numbers are read without regard to
+// the locale and written as number cells (FLOAT and DOUBLE with the library's 16 significant
+// digits), but as text when a spreadsheet cannot hold them, or when a BIGINT or DECIMAL has more
+// digits than a spreadsheet keeps; dates and times that a spreadsheet cannot hold are written as
+// text. A text longer than kXlsxMaxCellChars is cut there and counted in `truncatedCells` (which
+// may be null). Returns the worksheet's answer.
 lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char *data,
                            unsigned long length, DatabaseBridge::RawFieldKind rawKind,
                            ExcelExportColumnKind kind, const XlsxCellFormats &formats,

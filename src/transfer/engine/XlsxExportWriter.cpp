@@ -137,14 +137,18 @@ bool XlsxExportWriter::writeRow(const ExportCell *cells)
         const ExportCell &cell = cells[i];
         if (!cell.data)
             continue;
+        // The first cell of a row makes the library write the row before it into the sheet's
+        // file; a failed write is caught right after the call, while errno holds its reason.
+        errno = 0;
         const int result = writeRawXlsxCell(workbook.sheet, m_row, int(i), cell.data, cell.length,
                                             workbook.rawKinds[i], workbook.kinds.value(i),
                                             workbook.formats, &m_truncated);
-        if (!checkWrite(result))
+        const int writeError = errno;
+        if (!checkWrite(result) || !checkSheetFile(writeError))
             return false;
     }
     ++m_row;
-    return checkSheetFile();
+    return true;
 }
 
 bool XlsxExportWriter::finish()
@@ -161,20 +165,24 @@ bool XlsxExportWriter::finish()
     return copyWorkbook();
 }
 
-bool XlsxExportWriter::checkSheetFile()
+bool XlsxExportWriter::checkSheetFile(int writeError)
 {
-    // The library writes the rows into this file and does not look at how that went.
+    // The library writes the rows into this file and does not look at how that went. The file
+    // is this thread's alone: its error flag is read without taking its lock, once per cell.
     FILE *rows = m_workbook->sheet->optimize_tmpfile;
-    return !rows || !std::ferror(rows) || fail(cannotWriteText(systemMessage(errno)));
+    return !rows || !ferror_unlocked(rows) ||
+           fail(cannotWriteText(systemMessage(writeError != 0 ? writeError : EIO)));
 }
 
 bool XlsxExportWriter::flushSheetFile()
 {
     // The last row waits in memory until the workbook is closed, and the file's buffer with it.
+    errno = 0;
     lxw_worksheet_write_single_row(m_workbook->sheet);
-    if (FILE *rows = m_workbook->sheet->optimize_tmpfile)
-        std::fflush(rows);
-    return checkSheetFile();
+    if (const int writeError = errno; !checkSheetFile(writeError))
+        return false;
+    FILE *rows = m_workbook->sheet->optimize_tmpfile;
+    return !rows || std::fflush(rows) == 0 || fail(cannotWriteText(systemMessage(errno)));
 }
 
 bool XlsxExportWriter::checkWrite(int result)

@@ -35,8 +35,9 @@ public:
 
 private:
     [[nodiscard]] bool checkWrite(int result);
-    // Whether the rows reached the sheet's temporary file; the system's reason if not.
-    [[nodiscard]] bool checkSheetFile();
+    // Whether the rows reached the sheet's temporary file; if not, fails with the reason of the
+    // write that failed (its errno, read right after the call that wrote).
+    [[nodiscard]] bool checkSheetFile(int writeError);
     // Writes the rows still held in memory into that file, and checks it.
     [[nodiscard]] bool flushSheetFile();
     [[nodiscard]] bool copyWorkbook();

@@ -170,7 +170,7 @@ INSERT INTO digits VALUES (16777216, 0.1e0 + 0.2e0, 18446744073709551615,
   (123456.789, -1e308, 0, -0.000000000000000000000000000001, 0, b'0', 1901,
   '1000-01-01 00:00:00', '12:34:56.789', X'');
 )"_s));
-    // Values a spreadsheet could not hold as they are: doubles of more than 15 digits, and
+    // Doubles that need 16 or 17 digits (a FLOAT retyped to DOUBLE holds such values), and
     // fractions of a second that rounded up would reach the next second or day.
     QVERIFY(m_db->exec(uR"(
 CREATE TABLE precise (id INT, d DOUBLE, dt DATETIME(6), t TIME(2));
@@ -181,7 +181,8 @@ INSERT INTO precise VALUES
   (4, 1.234567890123456e15, NULL, NULL),
   (5, 123456789012345, NULL, NULL),
   (6, 0.1, NULL, NULL),
-  (7, -1e-300, NULL, NULL);
+  (7, -1e-300, NULL, NULL),
+  (8, 1.350000023841858, NULL, NULL);
 )"_s));
     // Stored at 07:00 UTC, written in a session five hours ahead of it.
     QVERIFY(m_db->exec(uR"(SET SESSION time_zone = '+05:00';
@@ -472,8 +473,9 @@ void tst_ExportJob::xlsxOfAQueryIsText()
              (QStringList{u"s:id"_s, u"s:note"_s, u"s:2"_s, u"s:b"_s}));
 }
 
-// A spreadsheet keeps 15 digits of a number: a double that needs more is written as its text.
-// Fractions of a second are left out, so that no date or time rounds up past its second.
+// Every double is a number cell, so that a column of them adds up in a spreadsheet: the library
+// writes 16 significant digits, and a value that needs 17 may differ in its last one. Fractions
+// of a second are left out, so that no date or time rounds up past its second.
 void tst_ExportJob::xlsxKeepsEveryValue()
 {
     const ExportRequest request =
@@ -483,17 +485,18 @@ void tst_ExportJob::xlsxKeepsEveryValue()
     const XlsxReadBack book = readXlsx(request.filePath);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     const QList<std::pair<QString, QString>> cells = {
-        {u"B2"_s, u"s:1.2345678901234567e19"_s},
+        {u"B2"_s, u"n:12345678901234570000"_s},
         {u"C2"_s, u"d:9999-12-31T23:59:59"_s},
         {u"D2"_s, u"t:23:59:59"_s},
-        {u"B3"_s, u"s:-2.2250738585072014e-308"_s},
+        {u"B3"_s, u"n:-2.225073858507201e-308"_s},
         {u"C3"_s, u"d:2024-03-05T14:07:09"_s},
         {u"D3"_s, u"t:14:07:09"_s},
-        {u"B4"_s, u"s:0.30000000000000004"_s},
-        {u"B5"_s, u"s:1.234567890123456e15"_s},
+        {u"B4"_s, u"n:0.3"_s},
+        {u"B5"_s, u"n:1234567890123456"_s},
         {u"B6"_s, u"n:123456789012345"_s},
         {u"B7"_s, u"n:0.1"_s},
         {u"B8"_s, u"n:-1e-300"_s},
+        {u"B9"_s, u"n:1.350000023841858"_s},
     };
     for (const auto &[coordinate, expected] : cells)
         QVERIFY2(book.cell(coordinate) == expected,
