@@ -329,10 +329,9 @@ void BackupDialog::handleRestore()
     const QString question =
         u"Warning: You are about to restore backup to database: **%1**.\n\nThis will overwrite all "
         "current data in **%1**. This action cannot be undone.\n\nAre you sure you want to "
-        "proceed?"_s.arg(UserPrompts::markdownLiteral(m_database));
-    if (UserPrompts::instance().markdownQuestion(this, u"Restore Backup"_s, question,
-                                                 QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+        "proceed?"_s.arg(m_database);
+    if (UserPrompts::instance().question(this, u"Restore Backup"_s, question,
+                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     startOperation(
         u"Restoring to database: %1..."_s.arg(m_database),

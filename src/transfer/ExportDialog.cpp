@@ -421,8 +421,7 @@ void ExportDialog::onBrowseClicked()
 {
     const QString path = UserPrompts::instance().getSaveFileName(
         this, QStringLiteral("Save Export File"),
-        rememberedExportFolder() + QLatin1Char('/') + safeFileBaseName(m_table) + QLatin1Char('.') +
-            exportFileExtension(exportFormatFromChoice(m_formatText)),
+        rememberedExportFolder() + QLatin1Char('/') + safeFileBaseName(m_table),
         fileFilter(exportFormatFromChoice(m_formatText)));
     if (path.isEmpty())
         return;

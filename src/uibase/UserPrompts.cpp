@@ -5,8 +5,6 @@
 #include <QInputDialog>
 #include <QMenu>
 
-#include <memory>
-
 namespace {
 
 UserPrompts *installedPrompts = nullptr;
@@ -49,41 +47,6 @@ QMessageBox::StandardButton UserPrompts::question(QWidget *parent, const QString
                                                   QMessageBox::StandardButton defaultButton)
 {
     return QMessageBox::question(parent, title, text, buttons, defaultButton);
-}
-
-QMessageBox::StandardButton UserPrompts::markdownQuestion(QWidget *parent, const QString &title,
-                                                          const QString &markdown,
-                                                          QMessageBox::StandardButtons buttons,
-                                                          QMessageBox::StandardButton defaultButton)
-{
-    const std::unique_ptr<QMessageBox> box(
-        newMarkdownQuestionBox(parent, title, markdown, buttons, defaultButton));
-    return QMessageBox::StandardButton(box->exec());
-}
-
-QMessageBox *UserPrompts::newMarkdownQuestionBox(QWidget *parent, const QString &title,
-                                                 const QString &markdown,
-                                                 QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton defaultButton)
-{
-    auto *box = new QMessageBox(QMessageBox::Question, title, QString(), buttons, parent);
-    box->setTextFormat(Qt::MarkdownText);
-    box->setText(markdown);
-    box->setDefaultButton(defaultButton);
-    return box;
-}
-
-QString UserPrompts::markdownLiteral(const QString &text)
-{
-    // Every ASCII punctuation character may be escaped in Markdown, and then stands for itself.
-    QString escaped;
-    escaped.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        if (c.unicode() < 128 && (c.isPunct() || c.isSymbol()))
-            escaped.append(QLatin1Char('\\'));
-        escaped.append(c);
-    }
-    return escaped;
 }
 
 QMessageBox::StandardButton UserPrompts::warningQuestion(QWidget *parent, const QString &title,

@@ -35,18 +35,6 @@ public:
     question(QWidget *parent, const QString &title, const QString &text,
              QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    // The same with `markdown` shown as Markdown; names inside it go through markdownLiteral.
-    virtual QMessageBox::StandardButton
-    markdownQuestion(QWidget *parent, const QString &title, const QString &markdown,
-                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
-                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    // The box markdownQuestion shows, built but not shown; the caller owns it.
-    static QMessageBox *newMarkdownQuestionBox(QWidget *parent, const QString &title,
-                                               const QString &markdown,
-                                               QMessageBox::StandardButtons buttons,
-                                               QMessageBox::StandardButton defaultButton);
-    // `text` escaped so that Markdown shows every character of it as it is.
-    static QString markdownLiteral(const QString &text);
     // The same with a warning icon, for a question about something that cannot be undone.
     virtual QMessageBox::StandardButton
     warningQuestion(QWidget *parent, const QString &title, const QString &text,

@@ -49,15 +49,6 @@ QMessageBox::StandardButton ScriptedPrompts::question(QWidget *, const QString &
     return questionAnswers.isEmpty() ? fallbackQuestionAnswer : questionAnswers.takeFirst();
 }
 
-QMessageBox::StandardButton ScriptedPrompts::markdownQuestion(QWidget *, const QString &title,
-                                                              const QString &markdown,
-                                                              QMessageBox::StandardButtons,
-                                                              QMessageBox::StandardButton)
-{
-    log.append(QStringLiteral("markdownQuestion|%1|%2").arg(title, markdown));
-    return questionAnswers.isEmpty() ? fallbackQuestionAnswer : questionAnswers.takeFirst();
-}
-
 QMessageBox::StandardButton ScriptedPrompts::warningQuestion(QWidget *, const QString &title,
                                                              const QString &text,
                                                              QMessageBox::StandardButtons,

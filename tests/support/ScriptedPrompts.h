@@ -12,9 +12,9 @@
 // exists it is the installed UserPrompts::instance(); the destructor restores the previous ones.
 //
 // Every call is logged as "kind|title|text" (kind: warning, critical, information, question,
-// markdownQuestion and warningQuestion (answered from questionAnswers), getText, getSaveFileName,
-// getOpenFileName, getExistingDirectory, execDialog, execMenu). Answers are taken from the front of
-// their queue; an empty queue gives the fallback.
+// warningQuestion (answered from questionAnswers), getText, getSaveFileName, getOpenFileName,
+// getExistingDirectory, execDialog, execMenu). Answers are taken from the front of their queue; an
+// empty queue gives the fallback.
 class ScriptedPrompts : public UserPrompts
 {
 public:
@@ -50,10 +50,6 @@ public:
     QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;
-    QMessageBox::StandardButton
-    markdownQuestion(QWidget *parent, const QString &title, const QString &markdown,
-                     QMessageBox::StandardButtons buttons,
-                     QMessageBox::StandardButton defaultButton) override;
     QMessageBox::StandardButton warningQuestion(QWidget *parent, const QString &title,
                                                 const QString &text,
                                                 QMessageBox::StandardButtons buttons,

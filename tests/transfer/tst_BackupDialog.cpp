@@ -15,8 +15,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -170,20 +168,11 @@ void tst_BackupDialog::backupChangeRestore()
     QVERIFY(live.exec(u"DELETE FROM `%1` WHERE id > 100; DROP VIEW v; DROP TRIGGER t_b;"
                       "DROP TABLE t;"_s.arg(ValueTable::name().replace(u'`', u"``"_s))));
     restoreFile(dialog, prompts, backup);
-    // The question shows the database's name in bold, every character of it as it is.
-    const QString asked = prompts.entries(u"markdownQuestion"_s).value(0);
-    QCOMPARE(asked.section(u'|', 0, 0), u"Restore Backup"_s);
-    QTextDocument shown;
-    shown.setMarkdown(asked.section(u'|', 1));
-    const QString intro = u"Warning: You are about to restore backup to database: "_s;
-    QVERIFY2(shown.toPlainText().startsWith(intro + live.name() +
-                                            u".\nThis will overwrite all "
-                                            "current data in "_s +
-                                            live.name() + u"."_s),
-             qPrintable(shown.toPlainText()));
-    QTextCursor cursor(&shown);
-    cursor.setPosition(int(intro.size()) + 1);
-    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+    // The question shows its text as it is, the asterisks around the name included.
+    QCOMPARE(prompts.entries(u"question"_s).value(0),
+             u"Restore Backup|Warning: You are about to restore backup to database: **%1**.\n\n"
+             "This will overwrite all current data in **%1**. This action cannot be undone.\n\n"
+             "Are you sure you want to proceed?"_s.arg(live.name()));
     const QString outcome = waitForOutcome(prompts);
     QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
     QVERIFY(outcome.endsWith(u" statements OK) in database '%1'."_s.arg(live.name())));

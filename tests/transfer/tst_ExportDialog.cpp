@@ -218,7 +218,7 @@ void tst_ExportDialog::browseRemembersTheFolder()
         // No format chosen yet: the file is a workbook.
         QCOMPARE(m_prompts->entries(u"getSaveFileName"_s),
                  QStringList{u"Save Export File|Excel Files (*.xlsx)"_s});
-        QCOMPARE(m_prompts->fileDirectories, QStringList{m_folder.filePath(u"orders.xlsx"_s)});
+        QCOMPARE(m_prompts->fileDirectories, QStringList{m_folder.filePath(u"orders"_s)});
         QCOMPARE(pathField(dialog)->text(),
                  QDir::toNativeSeparators(chosen.filePath(u"mine.xlsx"_s)));
     }
@@ -229,7 +229,7 @@ void tst_ExportDialog::browseRemembersTheFolder()
     button(next, u"Browse..."_s)->click();
     QCOMPARE(m_prompts->entries(u"getSaveFileName"_s).last(),
              u"Save Export File|CSV Files (*.csv)"_s);
-    QCOMPARE(m_prompts->fileDirectories.last(), chosen.filePath(u"orders.csv"_s));
+    QCOMPARE(m_prompts->fileDirectories.last(), chosen.filePath(u"orders"_s));
     QCOMPARE(pathField(next)->text(), QDir::toNativeSeparators(chosen.filePath(u"orders.csv"_s)));
 }
 
