@@ -91,7 +91,7 @@ UpdateText bindParameters(MYSQL *handle, const QString &sql, const QList<QVarian
     return bound;
 }
 
-// The count of a stream as the specified calls give it: -1 for a failure.
+// The count of a stream as the bool/-1 calls of the bridge give it: -1 for a failure.
 qint64 rowsOrMinusOne(const RowCountResult &result)
 {
     return result.ok() ? result.rows : -1;
@@ -877,8 +877,8 @@ DatabaseBridge::readStreamLocked(const QByteArray &sql,
 }
 
 // ---------------------------------------------------------------------------------------------
-// The specified forms: the result forms with a failure's text kept in lastError() (keepError),
-// which no success clears.
+// The bool, -1 and QVariant forms: the result forms with a failure's text kept in lastError()
+// (keepError), which no success clears.
 
 QFuture<bool> DatabaseBridge::connectAsync(const ConnectionInfo &info)
 {

@@ -29,7 +29,7 @@ struct st_mysql;
 // All work on the connection is serialised by connectionMutex: each call, and each work function
 // of runExclusive, is one unit of work, numbered so that a stop can be aimed at one of them.
 //
-// Errors: the specified calls report through bool, count or variant results plus lastError(),
+// Errors: the older calls report through bool, count or variant results plus lastError(),
 // one text shared by every caller of the bridge. New code uses the calls named ...Result, whose
 // result values carry their own error (BridgeResults.h), or QueryResult::error, or, inside
 // runExclusive, the results of the BridgeSession calls.
@@ -218,7 +218,7 @@ private:
     QFuture<ListResult> listing(const QString &sql);
     StatusResult startTransactionLocked();
     StatusResult endTransactionLocked(bool commitWork);
-    // Keeps a failure's text in lastError() for the callers of the specified calls.
+    // Keeps a failure's text in lastError() for the callers of the bool, count and variant calls.
     template <typename Result> Result keepError(Result result);
 
     bool sendLocked(const QByteArray &sql, QString &error, Retry retry = Retry::IfSafe);

@@ -486,7 +486,7 @@ void tst_DatabaseBridge::scalarAndLists()
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 42; SELECT 43")).toString(),
              QStringLiteral("42"));
 
-    // A failure is never an empty answer: the text is in lastError() for the specified calls
+    // A failure is never an empty answer: the text is in lastError() for the bool and variant calls
     // and in the result of the others.
     QVERIFY(!bridge.executeScalar(QStringLiteral("SELECT * FROM mysql.nowhere")).isValid());
     QVERIFY2(bridge.lastError().contains(QStringLiteral("nowhere")),

@@ -238,7 +238,7 @@ void tst_TableClipboardWriter::cells()
 }
 
 // The streamed document is byte for byte the indented text of QJsonDocument, so the size that
-// decides between clipboard and file is that of the specified layout.
+// decides between clipboard and file is that of the document's own layout.
 void tst_TableClipboardWriter::documentIsLaidOutAsQtWritesIt()
 {
     QTemporaryFile file;
