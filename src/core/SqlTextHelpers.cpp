@@ -237,17 +237,33 @@ bool containsWords(const QList<QString> &words, std::initializer_list<QStringVie
     return false;
 }
 
-// The words a statement starts with, upper-cased: at most `count`, and none after the first
-// token that is not a word. Only the tokens needed are read, however long the statement.
-QList<QString> leadingWords(QStringView statement, qsizetype count)
+QString wordText(QStringView word)
+{
+    return word.toString();
+}
+
+QString wordText(QByteArrayView utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The words a statement (characters, or UTF-8 bytes) starts with, upper-cased: at most `count`,
+// and none after the first token that is not a word. Only the tokens needed are read, however
+// long the statement.
+template <typename Char, typename View> QList<QString> leadingWords(View statement, qsizetype count)
 {
     QList<QString> words;
-    for (const SqlToken &token : Tokenizer(statement).run(count)) {
+    for (const SqlToken &token : BasicTokenizer<Char>(statement).run(count)) {
         if (token.kind != SqlToken::Kind::Word)
             break;
-        words.append(statement.mid(token.start, token.length).toString().toUpper());
+        words.append(wordText(statement.sliced(token.start, token.length)).toUpper());
     }
     return words;
+}
+
+QList<QString> leadingWords(QStringView statement, qsizetype count)
+{
+    return leadingWords<char16_t>(statement, count);
 }
 
 // The number of leading words that tell a statement acting on a whole database.
@@ -568,20 +584,9 @@ bool isDatabaseDropStatement(const QString &statement)
     return leadingWordsDropDatabase(leadingWords(statement, kDatabaseWords));
 }
 
-QList<QString> leadingSqlWords(QByteArrayView statement, qsizetype count)
-{
-    QList<QString> words;
-    for (const SqlToken &token : BasicTokenizer<char>(statement).run(count)) {
-        if (token.kind != SqlToken::Kind::Word)
-            break;
-        words.append(QString::fromUtf8(statement.sliced(token.start, token.length)).toUpper());
-    }
-    return words;
-}
-
 QList<QString> databaseSwitchWords(QByteArrayView statement)
 {
-    return leadingSqlWords(statement, kDatabaseWords);
+    return leadingWords<char>(statement, kDatabaseWords);
 }
 
 bool leadingWordsActOnDatabase(const QList<QString> &words)

@@ -94,12 +94,11 @@ bool isSkippableDumpTuningStatement(const QString &statement);
 bool isSkippableDumpDatabaseSwitchStatement(const QString &statement);
 // DROP DATABASE or DROP SCHEMA, read as isSkippableDumpDatabaseSwitchStatement reads.
 bool isDatabaseDropStatement(const QString &statement);
-// The first `count` words of a statement's UTF-8 text, upper-cased, read as tokenizeSql reads
-// them however far into the text they stand: blanks, comments and the markers of executable
-// comments are passed over, and the list ends at the first token that is not a word. Only the
-// text up to the last of them is read, so a long statement costs no more than a short one.
-QList<QString> leadingSqlWords(QByteArrayView statement, qsizetype count);
-// The leading words of a statement's UTF-8 text that the two tests below need.
+// The leading words of a statement's UTF-8 text that the two tests below need, upper-cased, read
+// as tokenizeSql reads them however far into the text they stand: blanks, comments and the
+// markers of executable comments are passed over, and the list ends at the first token that is
+// not a word. Only the text up to the last of them is read, so a long statement costs no more
+// than a short one.
 QList<QString> databaseSwitchWords(QByteArrayView statement);
 // isSkippableDumpDatabaseSwitchStatement and isDatabaseDropStatement on a statement's leading
 // words (databaseSwitchWords).

@@ -52,22 +52,18 @@ bool containsAll(const QList<QString> &list, const QList<QString> &items)
                        [&list](const QString &item) { return list.contains(item); });
 }
 
-// For a page read with FLOAT columns other than the table's: reads the table's columns again and
-// sends the page once more with its FLOAT columns as they are now, when the page failed on the
-// ones it named or lacks the exact values of one. A page that fails again fails the load. The
-// columns as read now, or the error of reading them.
-TableMetadata followChangedFloats(BridgeSession &session, const TablePageRequest &request,
-                                  const QList<QString> &floatColumns, TablePageResult &result)
+// For a page read with FLOAT columns other than the table's: sends the page once more with its
+// FLOAT columns as `renewed` (the table's columns read again) has them, when the page failed on
+// the ones it named or lacks the exact values of one. A page that fails again fails the load.
+void followChangedFloats(BridgeSession &session, const TablePageRequest &request,
+                         const TableMetadata &renewed, const QList<QString> &floatColumns,
+                         TablePageResult &result)
 {
-    TableMetadata renewed = readTableMetadata(session, request.database, request.table);
-    if (!renewed.ok())
-        return renewed;
     const QList<QString> renewedFloats = floatColumnsOf(renewed.columnNames, renewed.columnTypes);
     const bool sendAgain = result.rows.ok() ? !containsAll(floatColumns, renewedFloats)
                                             : renewedFloats != floatColumns;
     if (sendAgain)
         readPage(session, request, renewedFloats, result);
-    return renewed;
 }
 
 // Drops the page's sort when the table, as `metadata` describes it, no longer has its column;
@@ -81,21 +77,6 @@ bool dropLostSort(const TableMetadata &metadata, TablePageResult &result)
     result.droppedSortColumn = std::exchange(paging.sortColumn, QString());
     paging.sortEnabled = false;
     return true;
-}
-
-// For a page that failed while sorted: reads the table's columns, and when the sort's column is
-// gone, sends the page again without the sort. The columns as read now (when they were read).
-std::optional<TableMetadata> followLostSort(BridgeSession &session, const TablePageRequest &request,
-                                            QList<QString> &floatColumns, TablePageResult &result)
-{
-    if (result.rows.ok() || !result.paging.sortEnabled)
-        return std::nullopt;
-    TableMetadata renewed = readTableMetadata(session, request.database, request.table);
-    if (!renewed.ok() || !dropLostSort(renewed, result))
-        return std::nullopt;
-    floatColumns = floatColumnsOf(renewed.columnNames, renewed.columnTypes);
-    readPage(session, request, floatColumns, result);
-    return renewed;
 }
 
 } // namespace
@@ -127,16 +108,30 @@ TablePageResult loadTablePageSync(BridgeSession &session, const TablePageRequest
             std::clamp<qint64>(result.paging.currentPage, 1, result.paging.pageCount());
     }
     readPage(session, request, floatColumns, result);
-    if (!described)
-        described = followLostSort(session, request, floatColumns, result);
+    // The table's columns read again after the page, at most once: a failed sorted page and
+    // changed FLOAT columns both want them.
+    std::optional<TableMetadata> reread;
+    const auto readAgain = [&]() -> const TableMetadata & {
+        if (!reread)
+            reread = readTableMetadata(session, request.database, request.table);
+        return *reread;
+    };
+    // A sorted page that failed may have failed on a sort column another client removed.
+    if (!described && !result.rows.ok() && result.paging.sortEnabled && readAgain().ok() &&
+        dropLostSort(*reread, result)) {
+        floatColumns = floatColumnsOf(reread->columnNames, reread->columnTypes);
+        readPage(session, request, floatColumns, result);
+        described = reread;
+    }
     const bool floatsChanged = readWithOtherFloats(result.rows, floatColumns);
     if (floatsChanged) {
-        described = followChangedFloats(session, request, floatColumns, result);
+        described = readAgain();
         if (!described->ok()) {
             if (result.rows.ok()) // a failed page keeps its own error
                 result.rows.error = described->error;
             return result;
         }
+        followChangedFloats(session, request, *described, floatColumns, result);
     }
     if (!result.rows.error.isEmpty())
         return result;
