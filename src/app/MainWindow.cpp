@@ -19,6 +19,7 @@
 #include "ProfileTransfer.h"
 #include "QmlEmbedding.h"
 #include "QueryTabs.h"
+#include "QuitConfirmation.h"
 #include "SessionTableClipboard.h"
 #include "SessionTableDrop.h"
 #include "StoredGroupList.h"
@@ -39,6 +40,7 @@
 #include "FunctionWizard.h"
 #include "NewDatabaseDialog.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QQuickWidget>
@@ -98,6 +100,7 @@ void MainWindow::setupTabArea()
                            *tableDrop);
     queryTabs = new QueryTabs(this, connectionTree, tabWidget, *tabs, *sessions);
     tabMenu = new TabMenu(this, tabWidget, *tabs);
+    quitting = new QuitConfirmation(this, *tabs, this);
     connect(tabWidget, &QTabWidget::tabCloseRequested, tabs, &TabArea::requestClose);
     connect(tabs, &TabArea::tabsChanged, this, &MainWindow::updateCentralView);
     connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);
@@ -355,6 +358,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (shortcuts && shortcuts->handle(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->setAccepted(quitting->confirm());
 }
 
 void MainWindow::showStatus(const QString &message)

@@ -20,6 +20,7 @@ class ConnectingSpinner;
 class MainToolbar;
 class PageOpener;
 class QueryTabs;
+class QuitConfirmation;
 class SessionTableClipboard;
 class SessionTableDrop;
 class TabMenu;
@@ -130,6 +131,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // However the window is closed, the running jobs and each tab's unsaved work are asked
+    // about first; an answer that keeps them keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void reloadTheme();
@@ -204,6 +208,7 @@ private:
     PageOpener *pages = nullptr;
     QueryTabs *queryTabs = nullptr;
     TabMenu *tabMenu = nullptr;
+    QuitConfirmation *quitting = nullptr;
     std::unique_ptr<WindowShortcuts> shortcuts;
     std::unique_ptr<TreeContextMenu> treeMenu;
 };

@@ -57,6 +57,17 @@ QString distinctTitle(const TabTarget &target, bool withConnection)
     return QString();
 }
 
+// The pages that still exist, in their order.
+QList<QWidget *> livePages(const QList<QPointer<QWidget>> &pages)
+{
+    QList<QWidget *> alive;
+    for (const QPointer<QWidget> &page : pages) {
+        if (page)
+            alive.append(page.data());
+    }
+    return alive;
+}
+
 } // namespace
 
 TabArea::TabArea(QTabWidget *tabs, UnsavedWorkOf workOf, QObject *parent)
@@ -219,26 +230,44 @@ bool TabArea::requestClose(int index)
     return closePages({page.data()});
 }
 
-bool TabArea::confirmClosing(const QList<QWidget *> &pages)
+bool TabArea::confirmClosing(const QList<QWidget *> &pages, const AfterSave &afterSave)
 {
-    QList<QPointer<QWidget>> guarded(pages.cbegin(), pages.cend());
-    for (const QPointer<QWidget> &page : guarded) {
+    const QList<QPointer<QWidget>> guarded(pages.cbegin(), pages.cend());
+    const QPointer<QWidget> shown = m_tabs->currentWidget();
+    for (qsizetype i = 0; i < guarded.size(); ++i) {
+        const QPointer<QWidget> page = guarded.at(i);
         // A question runs an event loop: tabs may have moved or closed meanwhile.
         const int index = page ? m_tabs->indexOf(page) : -1;
         if (index < 0)
             continue;
         const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
-        // A save the user chose that runs on in the background keeps the tab for now; it closes
-        // once that save has succeeded.
-        const auto closeWhenSaved = [this, page] {
-            if (page)
-                closeWithoutAsking({page.data()});
-        };
-        if (work &&
-            askBeforeClosing(*work, m_tabs->window(), this, closeWhenSaved) == CloseDecision::Keep)
+        if (!work || !work->isUnsaved())
+            continue;
+        // The question is about the tab on show; a tab the user keeps stays on show.
+        m_tabs->setCurrentIndex(index);
+        if (askBeforeClosing(*work, m_tabs->window(), this,
+                             whenSavedInBackground(guarded.mid(0, i + 1), afterSave)) ==
+            CloseDecision::Keep)
             return false;
     }
+    if (shown)
+        m_tabs->setCurrentWidget(shown);
     return true;
+}
+
+std::function<void()> TabArea::whenSavedInBackground(const QList<QPointer<QWidget>> &settled,
+                                                     const AfterSave &afterSave)
+{
+    if (afterSave) {
+        return [afterSave, settled] {
+            afterSave(livePages(settled));
+        };
+    }
+    // The saved page is the last one answered for: its tab closes.
+    return [this, page = settled.last()] {
+        if (page)
+            closeWithoutAsking({page.data()});
+    };
 }
 
 void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -76,11 +77,16 @@ public:
     // The tab-close handler: asks about the tab's unsaved work, then closes it. False when the
     // user kept the tab.
     bool requestClose(int index);
-    // Asks about the unsaved work of every page in turn (each may be saved or discarded); false
-    // as soon as the user keeps one, and then nothing is closed. A design saved on the user's
-    // word is saved in the background: its page counts as kept, and its tab closes by itself
-    // once the save has succeeded.
-    bool confirmClosing(const QList<QWidget *> &pages);
+    // What follows a design saved in the background on the user's word, once that save has
+    // succeeded: `settled` are the pages answered for up to that design, the design included.
+    using AfterSave = std::function<void(const QList<QWidget *> &settled)>;
+
+    // Asks about the unsaved work of every page in turn (each may be saved or discarded), with
+    // its tab on show. False as soon as the user keeps one: nothing is closed, and the kept tab
+    // stays on show; otherwise the tab on show before is on show again. A design saved on the
+    // user's word is saved in the background: its page counts as kept, and once the save has
+    // succeeded `afterSave` runs; without one, the design's tab closes by itself.
+    bool confirmClosing(const QList<QWidget *> &pages, const AfterSave &afterSave = {});
     // Closes the pages' tabs without a question.
     void closeWithoutAsking(const QList<QWidget *> &pages);
     // confirmClosing, then closeWithoutAsking. False when the user kept a tab.
@@ -99,6 +105,10 @@ private:
         TreeItemPath treeItem; // invalid when the tab was opened without an item
     };
 
+    // What follows a save the user chose that runs on in the background: `settled` are the pages
+    // answered for, the saved one last.
+    std::function<void()> whenSavedInBackground(const QList<QPointer<QWidget>> &settled,
+                                                const AfterSave &afterSave);
     const Record *recordAt(int index) const;
     void setTreeItem(QWidget *page, Record &record, QTreeWidgetItem *item);
     QString resolveTitleClashes(const QString &title, const TabTarget &target);

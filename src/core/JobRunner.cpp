@@ -30,6 +30,13 @@ JobOutcome runJob(const std::shared_ptr<JobState> &state, const JobRunner::JobFu
     return outcome;
 }
 
+// The job's state while it has not ended; null after.
+std::shared_ptr<JobState> runningState(const std::weak_ptr<JobState> &job)
+{
+    auto alive = job.lock();
+    return alive && !alive->finished.load() ? alive : nullptr;
+}
+
 } // namespace
 
 JobRunner::JobRunner(QObject *parent)
@@ -55,7 +62,7 @@ JobRunner *JobRunner::instance()
     return programRunner;
 }
 
-JobHandle *JobRunner::start(const QString &title, JobFunction job, QObject *owner)
+JobHandle *JobRunner::start(const QString &title, JobFunction job, QObject *owner, Kind kind)
 {
     auto state = std::make_shared<JobState>(title, &m_killPool);
     state->promise.start();
@@ -69,27 +76,36 @@ JobHandle *JobRunner::start(const QString &title, JobFunction job, QObject *owne
             if (state->claim())
                 state->report(runJob(state, job));
         });
-        m_jobs.removeIf([](const std::weak_ptr<JobState> &s) {
-            const auto alive = s.lock();
-            return !alive || alive->finished.load();
-        });
-        m_jobs.append(state);
+        m_jobs.removeIf([](const Entry &entry) { return !runningState(entry.state); });
+        m_jobs.append({state, kind});
     }
     return new JobHandle(state, future, owner ? owner : this);
 }
 
 int JobRunner::runningJobCount() const
 {
-    return static_cast<int>(std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const auto &s) {
-        const auto alive = s.lock();
-        return alive && !alive->finished.load();
+    return static_cast<int>(std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const Entry &entry) {
+        return runningState(entry.state) != nullptr;
     }));
+}
+
+QStringList JobRunner::runningWorkTitles() const
+{
+    QStringList titles;
+    for (const Entry &entry : m_jobs) {
+        if (entry.kind != Kind::Work)
+            continue;
+        // A job cancelled already is on its way out whatever the user answers.
+        if (const auto alive = runningState(entry.state); alive && !alive->cancelRequested.load())
+            titles.append(alive->title);
+    }
+    return titles;
 }
 
 void JobRunner::cancelAll()
 {
-    for (const std::weak_ptr<JobState> &job : std::as_const(m_jobs)) {
-        if (const auto alive = job.lock(); alive && !alive->finished.load())
+    for (const Entry &entry : std::as_const(m_jobs)) {
+        if (const auto alive = runningState(entry.state))
             alive->cancel();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <functional>
@@ -53,12 +54,20 @@ public:
     // one owned by the application object.
     static JobRunner *instance();
 
+    // What a job is to the user who quits while it runs: work they started (a dump, a script
+    // run) is named before quitting stops it; a lookup a window makes for itself (the columns of
+    // a file) is stopped without a word.
+    enum class Kind { Work, Lookup };
+
     // Starts `job` on the runner's pool. The handle is a child of `owner` (of the runner when
     // null); destroying it cancels the job. After shutdown nothing runs any more, and the handle
     // finishes at once as cancelled.
-    JobHandle *start(const QString &title, JobFunction job, QObject *owner);
+    JobHandle *start(const QString &title, JobFunction job, QObject *owner, Kind kind = Kind::Work);
 
     int runningJobCount() const;
+    // The titles of the jobs of kind Work that have not ended and were not cancelled, in the
+    // order they started.
+    QStringList runningWorkTitles() const;
     void cancelAll();
     // Cancels every running job and waits until all of them have ended and closed their
     // connections. Later jobs do not start.
@@ -67,6 +76,12 @@ public:
 private:
     QThreadPool m_pool;
     QThreadPool m_killPool; // the KILL QUERY side connections of cancels
-    QList<std::weak_ptr<JobState>> m_jobs;
+    struct Entry
+    {
+        std::weak_ptr<JobState> state;
+        Kind kind = Kind::Work;
+    };
+
+    QList<Entry> m_jobs;
     bool m_shutDown = false;
 };

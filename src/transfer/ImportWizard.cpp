@@ -519,7 +519,7 @@ void ImportWizard::readSourceColumns(int generation)
                 csv ? readCsvHeader(path, delimiter)
                     : readJsonHeader(path, [&context] { return context.isCancelled(); }));
         },
-        this);
+        this, JobRunner::Kind::Lookup);
     m_columnsJob = job;
     connect(job, &JobHandle::finished, this, [this, job, generation](const JobOutcome &outcome) {
         job->deleteLater();

@@ -312,11 +312,13 @@ void tst_TabArea::closingASetStopsAtTheFirstKeptTab()
     QWidget *other = f.open(data, f.second, "shop", "orders", nullptr);
     other->setProperty("unsaved", true);
 
-    // The first answer discards, the second keeps: the whole action is called off.
+    // The first answer discards, the second keeps: the whole action is called off, and the kept
+    // tab is on show.
     prompts.questionAnswers = {QMessageBox::Yes, QMessageBox::No};
     QVERIFY(!f.tabs.closePages(f.tabs.pagesOf(f.first)));
     QCOMPARE(f.tabWidget.count(), 4);
     QCOMPARE(prompts.entries("question").size(), 2);
+    QCOMPARE(f.tabWidget.currentWidget(), c);
 
     prompts.questionAnswers = {QMessageBox::Yes, QMessageBox::Yes};
     QVERIFY(f.tabs.closePages(f.tabs.pagesOf(f.first)));

@@ -73,6 +73,7 @@ private slots:
     void destroyingTheHandleCancels();
     void cancelWhileWaitingForAThread();
     void shutdownCancelsAndWaits();
+    void runningWorkIsNamedUntilItEnds();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -463,6 +464,39 @@ void tst_JobRunner::shutdownCancelsAndWaits()
         nullptr);
     QVERIFY(waitForOutcome(late).isCancelled());
     QVERIFY(!ran);
+}
+
+// What quitting names: the work that runs, in the order it started, but neither a lookup nor a
+// job that was cancelled or has ended.
+void tst_JobRunner::runningWorkIsNamedUntilItEnds()
+{
+    JobRunner runner;
+    auto probe = std::make_shared<Probe>();
+    const auto idle = [probe](JobContext &context) {
+        return waitForCancel(context, probe);
+    };
+    JobHandle *done = runner.start(
+        u"Backup"_s, [](JobContext &context) { return context.done(); }, nullptr);
+    QVERIFY(waitForOutcome(done).isDone());
+    // Four jobs: the runner has at least as many threads.
+    JobHandle *dump = runner.start(u"Dump SQL File"_s, idle, nullptr);
+    runner.start(u"Read Columns"_s, idle, nullptr, JobRunner::Kind::Lookup);
+    JobHandle *firstExport = runner.start(u"Export"_s, idle, nullptr);
+    runner.start(u"Export"_s, idle, nullptr);
+    QVERIFY(probe->reached.tryAcquire(4, kWaitMs));
+    QCOMPARE(runner.runningWorkTitles(),
+             (QStringList{u"Dump SQL File"_s, u"Export"_s, u"Export"_s}));
+
+    firstExport->cancel();
+    QCOMPARE(runner.runningWorkTitles(), (QStringList{u"Dump SQL File"_s, u"Export"_s}));
+    QVERIFY(waitForOutcome(firstExport).isCancelled());
+    dump->cancel();
+    QVERIFY(waitForOutcome(dump).isCancelled());
+    QCOMPARE(runner.runningWorkTitles(), QStringList{u"Export"_s});
+    QCOMPARE(runner.runningJobCount(), 2);
+
+    runner.shutdown();
+    QCOMPARE(runner.runningWorkTitles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_JobRunner)

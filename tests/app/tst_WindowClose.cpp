@@ -1,0 +1,368 @@
+#include "BridgeSession.h"
+#include "ChecksPage.h"
+#include "ConnectionTreeItems.h"
+#include "DataTableViewer.h"
+#include "DatabaseBridge.h"
+#include "FieldsPage.h"
+#include "JobRunner.h"
+#include "MainWindow.h"
+#include "QueryWidget.h"
+#include "ScriptedAppPrompts.h"
+#include "ScriptedPrompts.h"
+#include "TableDesigner.h"
+#include "TestDatabase.h"
+#include "TestProfiles.h"
+#include "TestWindow.h"
+#include "TreeItemPath.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// Closing the main window against the test server, as the window manager closes it: the
+// running jobs and each tab's unsaved work are asked about first, and an answer that keeps
+// them keeps the window, the tabs, their work and the jobs as they were.
+namespace {
+
+enum class Work { Design, Query, GridEdits, Job };
+
+// The design is named by its tab's title, as when its tab is closed.
+const QString designQuestion = u"Unsaved Changes|Table 'Design: orders' has unsaved changes.\nDo "
+                               "you want to save them before closing?"_s;
+const QString queryQuestion =
+    u"Unsaved Query|You have unsaved changes in your query.\nDo you want to save them?"_s;
+const QString gridQuestion = u"Discard Changes|Discard all unsaved changes?"_s;
+const QString jobQuestion = u"Running Jobs|A job is still running; quitting stops it:\n\nExecute "
+                            "SQL File\n\nQuit anyway?"_s;
+
+// The title bar's close button, Alt+F4 and the window manager all reach the window this way.
+bool closeAsTheWindowManagerDoes(QWidget *window)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+    return event.isAccepted();
+}
+
+QString serverValue(const QString &sql)
+{
+    DatabaseBridge bridge;
+    if (!TestDatabase::connect(bridge))
+        return u"no connection"_s;
+    return bridge.executeScalar(sql).toString();
+}
+
+struct Window : TestWindow
+{
+    Window()
+        : TestWindow({TestProfiles::server("A")}, {}, Shown::Yes,
+                     std::make_unique<ScriptedAppPrompts>())
+    {}
+
+    QTreeWidgetItem *connection = nullptr;
+    QTreeWidgetItem *database = nullptr;
+    QPointer<TableDesigner> designer;
+    QPointer<QueryWidget> query;
+    QPointer<DataTableViewer> viewer;
+    QTemporaryDir folder;
+
+    bool open(const QString &db)
+    {
+        connection = connect(u"A"_s, db);
+        database = connection ? openDatabase(connection, db) : nullptr;
+        return database != nullptr;
+    }
+
+    QTreeWidgetItem *orders() const { return findTableItem(database, u"orders"_s); }
+
+    // Its check is one the rows break, so that a save fails.
+    void addDesign(bool dirty)
+    {
+        QVERIFY(menu(orders(), u"Design Table"_s));
+        designer = qobject_cast<TableDesigner *>(tabs()->currentWidget());
+        QVERIFY(designer);
+        QTableWidget *checks = designer->findChild<ChecksPage *>()->grid();
+        QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<FieldsPage *>()->grid()->rowCount(), 2,
+                                  serverWait);
+        QTRY_COMPARE_WITH_TIMEOUT(checks->rowCount(), 1, serverWait);
+        settle();
+        if (!dirty)
+            return;
+        designer->addCheck();
+        checks->item(checks->rowCount() - 1, 1)->setText(u"id > 100"_s);
+        QVERIFY(designer->isDirty());
+    }
+
+    void addQuery(bool dirty)
+    {
+        tree()->setCurrentItem(database);
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "handleNewQuery"));
+        query = qobject_cast<QueryWidget *>(tabs()->currentWidget());
+        QVERIFY(query);
+        if (dirty)
+            QTest::keyClicks(query->findChild<QPlainTextEdit *>(), u"SELECT 1"_s);
+    }
+
+    void addGridEdits(bool dirty)
+    {
+        activate(orders());
+        viewer = qobject_cast<DataTableViewer *>(tabs()->currentWidget());
+        QVERIFY(viewer);
+        QTRY_COMPARE_WITH_TIMEOUT(gridModel()->rowCount(), 2, serverWait);
+        settle();
+        if (dirty)
+            QVERIFY(gridModel()->setData(gridModel()->index(0, 1), u"edited"_s));
+    }
+
+    QAbstractItemModel *gridModel() const { return viewer->findChild<QTableView *>()->model(); }
+
+    // Execute SQL File on the database, with a script that runs until it is stopped.
+    void startJob()
+    {
+        const QString script = folder.filePath(u"sleep.sql"_s);
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("DO SLEEP(600);\n");
+        file.close();
+        prompts->fileAnswers = {script};
+        QVERIFY(menu(database, u"Execute SQL File..."_s));
+        QCOMPARE(JobRunner::instance()->runningWorkTitles(), QStringList{u"Execute SQL File"_s});
+    }
+
+    QWidget *pageOf(Work work) const
+    {
+        switch (work) {
+        case Work::Design:
+            return designer;
+        case Work::Query:
+            return query;
+        case Work::GridEdits:
+            return viewer;
+        case Work::Job:
+            break;
+        }
+        return nullptr;
+    }
+
+    void add(Work work, bool dirty)
+    {
+        switch (work) {
+        case Work::Design:
+            return addDesign(dirty);
+        case Work::Query:
+            return addQuery(dirty);
+        case Work::GridEdits:
+            return addGridEdits(dirty);
+        case Work::Job:
+            return startJob();
+        }
+    }
+};
+
+QString questionOf(Work work)
+{
+    switch (work) {
+    case Work::Design:
+        return designQuestion;
+    case Work::Query:
+        return queryQuestion;
+    case Work::GridEdits:
+        return gridQuestion;
+    case Work::Job:
+        return jobQuestion;
+    }
+    return {};
+}
+
+} // namespace
+
+class tst_WindowClose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void closeAsksFirst_data();
+    void closeAsksFirst();
+    void quitGoesOnOnceTheDesignIsSaved();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+};
+
+void tst_WindowClose::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("VadrelTeam");
+    QCoreApplication::setApplicationName("Vadrel");
+    m_db = std::make_unique<ScratchDatabase>("quit");
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec("CREATE TABLE orders (id INT PRIMARY KEY, note VARCHAR(20), CONSTRAINT "
+                       "positive CHECK (id > 0)); INSERT INTO orders VALUES (1, 'a'), (2, 'b');"));
+}
+
+void tst_WindowClose::cleanup()
+{
+    // A job a row left running ends with its window.
+    QTRY_COMPARE_WITH_TIMEOUT(JobRunner::instance()->runningJobCount(), 0, serverWait);
+}
+
+void tst_WindowClose::closeAsksFirst_data()
+{
+    QTest::addColumn<QList<Work>>("work"); // the job first, then the tabs in tab order
+    QTest::addColumn<bool>("dirty");
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+    QTest::addColumn<bool>("closes");
+
+    using B = QMessageBox::StandardButton;
+    const auto row = [](const char *name, QList<Work> work, QList<B> answers, bool closes) {
+        QTest::newRow(name) << work << true << answers << closes;
+    };
+    row("design_cancel", {Work::Design}, {B::Cancel}, false);
+    row("design_save_fails", {Work::Design}, {B::Save}, false);
+    row("design_discard", {Work::Design}, {B::Discard}, true);
+    row("query_cancel", {Work::Query}, {B::Cancel}, false);
+    row("query_save_cancelled_in_file_chooser", {Work::Query}, {B::Save}, false);
+    row("query_discard", {Work::Query}, {B::Discard}, true);
+    row("grid_keep", {Work::GridEdits}, {B::No}, false);
+    row("grid_discard", {Work::GridEdits}, {B::Yes}, true);
+    row("job_keep_running", {Work::Job}, {B::No}, false);
+    row("job_stop", {Work::Job}, {B::Yes}, true);
+    const QList<Work> all{Work::Job, Work::Design, Work::Query, Work::GridEdits};
+    row("all_kept_at_the_first_tab", all, {B::Yes, B::Cancel}, false);
+    row("all_kept_at_the_last", all, {B::Yes, B::Discard, B::Discard, B::No}, false);
+    row("all_discarded", all, {B::Yes, B::Discard, B::Discard, B::Yes}, true);
+    QTest::newRow("clean_tabs_ask_nothing")
+        << QList<Work>{Work::Design, Work::Query, Work::GridEdits} << false << QList<B>{} << true;
+}
+
+void tst_WindowClose::closeAsksFirst()
+{
+    QFETCH(QList<Work>, work);
+    QFETCH(bool, dirty);
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(bool, closes);
+
+    Window w;
+    QVERIFY(w.open(m_db->name()));
+    for (const Work kind : work) {
+        w.add(kind, dirty);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QStringList titles = w.tabTitles();
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = answers;
+    w.prompts->fileAnswers = {QString()}; // a Save of the query is cancelled in its chooser
+
+    QCOMPARE(closeAsTheWindowManagerDoes(w.window.get()), closes);
+    if (w.designer && w.designer->isSaving())
+        QTRY_VERIFY_WITH_TIMEOUT(!w.designer->isSaving(), serverWait);
+    settle();
+
+    QStringList asked;
+    for (const Work kind : work)
+        asked.append(questionOf(kind));
+    asked = asked.mid(0, answers.size());
+    QStringList logged = w.prompts->entries(u"warningQuestion"_s);
+    logged += w.prompts->entries(u"question"_s);
+    QCOMPARE(logged, asked);
+    QCOMPARE(w.window->isVisible(), !closes);
+    if (answers.contains(QMessageBox::Save)) {
+        const QString failure = w.designer ? u"critical|Save Failed|"_s : u"getSaveFileName|"_s;
+        QVERIFY2(w.prompts->log.last().startsWith(failure), qPrintable(w.prompts->log.last()));
+    }
+    // Nothing was saved or sent to the server.
+    QCOMPARE(serverValue(u"SELECT note FROM %1.orders WHERE id = 1"_s.arg(m_db->quotedName())),
+             u"a"_s);
+    QCOMPARE(serverValue(u"SELECT COUNT(*) FROM information_schema.CHECK_CONSTRAINTS WHERE "
+                         "CONSTRAINT_SCHEMA = '%1'"_s.arg(m_db->name())),
+             u"1"_s);
+
+    if (closes) {
+        // The jobs were stopped as their Cancel stops them, long before their script ends.
+        QTRY_COMPARE_WITH_TIMEOUT(JobRunner::instance()->runningJobCount(), 0, serverWait);
+        return;
+    }
+    // Kept: every tab with its work as it was, the one asked about last on show, and the job
+    // still running.
+    QCOMPARE(w.tabTitles(), titles);
+    if (QWidget *kept = w.pageOf(work.at(answers.size() - 1)))
+        QCOMPARE(w.tabs()->currentWidget(), kept);
+    if (w.designer)
+        QVERIFY(w.designer->isDirty());
+    if (w.query) {
+        QVERIFY(w.query->hasUnsavedChanges());
+        QCOMPARE(w.query->getQueryText(), u"SELECT 1"_s);
+    }
+    if (w.viewer) {
+        QVERIFY(w.viewer->hasUnsavedChanges());
+        QCOMPARE(w.gridModel()->index(0, 1).data().toString(), u"edited"_s);
+    }
+    if (work.contains(Work::Job)) {
+        QCOMPARE(JobRunner::instance()->runningWorkTitles(), QStringList{u"Execute SQL File"_s});
+    }
+}
+
+// A design saved on the way is saved before the program goes on: the next question, for a tab
+// opened while the save ran too, comes once the save has succeeded, and then the window closes.
+void tst_WindowClose::quitGoesOnOnceTheDesignIsSaved()
+{
+    Window w;
+    QVERIFY(w.open(m_db->name()));
+    w.addDesign(false);
+    auto *comment = w.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
+    QVERIFY(comment);
+    comment->setPlainText(u"saved on the way out"_s);
+    QVERIFY(w.designer->isDirty());
+
+    // The save waits for the connection until the test lets it go.
+    QSemaphore hold;
+    QSemaphore held;
+    DatabaseBridge *bridge = w.window->getBridgeForItem(w.connection);
+    QFuture<void> busy = bridge->runExclusive([&](BridgeSession &) {
+        held.release();
+        hold.acquire();
+    });
+    bool letGo = false;
+    const auto release = qScopeGuard([&] {
+        if (!letGo)
+            hold.release();
+        busy.waitForFinished();
+    });
+    held.acquire();
+    w.prompts->questionAnswers = {QMessageBox::Save, QMessageBox::Discard};
+    QVERIFY(!closeAsTheWindowManagerDoes(w.window.get()));
+    QVERIFY(w.designer->isSaving());
+    QCOMPARE(w.prompts->entries(u"question"_s), QStringList{designQuestion});
+    w.addQuery(true);
+
+    letGo = true;
+    hold.release();
+    busy.waitForFinished();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->isVisible(), serverWait);
+    QCOMPARE(w.prompts->entries(u"question"_s), (QStringList{designQuestion, queryQuestion}));
+    QCOMPARE(serverValue(u"SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE "
+                         "TABLE_SCHEMA = '%1' AND TABLE_NAME = 'orders'"_s.arg(m_db->name())),
+             u"saved on the way out"_s);
+}
+
+QTEST_MAIN(tst_WindowClose)
+#include "tst_WindowClose.moc"
