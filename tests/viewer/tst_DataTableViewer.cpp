@@ -289,14 +289,16 @@ void tst_DataTableViewer::onlyTheNewestLoadIsShown()
     QVERIFY(tab.lastStatement().endsWith(QLatin1String("LIMIT 100 OFFSET 200")));
     QCOMPARE(tab.pageBox(), QStringLiteral("3"));
     QCOMPARE(tab.cell(0, 1), QStringLiteral("row 201"));
-    // Both page statements ran on the server, in their order; the count of the page size's
-    // reload may still come in between.
+    // Both page statements ran on the server; the count of the page size's reload may still
+    // come in between. The two reads wait for the one connection side by side, so either may
+    // get it first.
     const auto pagesSent = [&sent] {
         QStringList pages;
         for (const QList<QVariant> &arguments : sent) {
             if (arguments[0].toString().contains(QLatin1String("LIMIT 100 OFFSET")))
                 pages.append(arguments[0].toString().section(QLatin1String("LIMIT "), -1));
         }
+        pages.sort();
         return pages;
     };
     QTRY_VERIFY_WITH_TIMEOUT(pagesSent().size() >= 2, 20000);
