@@ -13,13 +13,15 @@ public:
     using String = typename Splitter::String;
     using View = typename Splitter::View;
 
-    Scan(View text, bool atEnd, String &delimiter, QList<String> &statements)
+    Scan(View text, bool atEnd, String &delimiter, QList<String> &statements,
+         QList<qsizetype> *ends)
         : m_lexer(text)
         , m_text(m_lexer.data())
         , m_size(text.size())
         , m_atEnd(atEnd)
         , m_delimiter(delimiter)
         , m_statements(statements)
+        , m_ends(ends)
     {}
 
     // Where the unfinished rest starts: the end once the text ends the script.
@@ -28,7 +30,7 @@ public:
         while (m_pos < m_size && !m_stopped)
             step();
         if (m_atEnd) {
-            finishStatement(m_size);
+            finishStatement(m_size, m_size);
             return m_size;
         }
         return m_consumed;
@@ -58,7 +60,7 @@ private:
         if (m_blank && (c == Char('D') || c == Char('d')) && takeDelimiterCommand())
             return;
         if (c == m_delimiter.front() && startsWithDelimiter()) {
-            finishStatement(m_pos);
+            finishStatement(m_pos, m_pos + m_delimiter.size());
             m_pos += m_delimiter.size();
             m_runStart = m_pos;
             m_consumed = m_pos;
@@ -115,7 +117,8 @@ private:
         m_runStart = end;
     }
 
-    void finishStatement(qsizetype end)
+    // The statement's text ends at `end`, its delimiter at `after`.
+    void finishStatement(qsizetype end, qsizetype after)
     {
         View statement;
         if (m_buffer.isEmpty()) {
@@ -125,8 +128,11 @@ private:
             statement = m_buffer;
         }
         statement = statement.trimmed();
-        if (!statement.isEmpty())
+        if (!statement.isEmpty()) {
             m_statements.append(copyOf(statement));
+            if (m_ends)
+                m_ends->append(after);
+        }
         m_buffer.clear();
         m_blank = true;
     }
@@ -180,6 +186,7 @@ private:
     bool m_atEnd;
     String &m_delimiter;
     QList<String> &m_statements;
+    QList<qsizetype> *m_ends;
     qsizetype m_pos = 0;
     qsizetype m_runStart = 0; // start of the text not yet copied into m_buffer
     qsizetype m_consumed = 0; // end of the last statement or DELIMITER line taken
@@ -200,9 +207,10 @@ BasicStatementSplitter<Char>::splitAll(View script)
 }
 
 template <typename Char>
-qsizetype BasicStatementSplitter<Char>::split(View text, bool atEnd, QList<String> &statements)
+qsizetype BasicStatementSplitter<Char>::split(View text, bool atEnd, QList<String> &statements,
+                                              QList<qsizetype> *ends)
 {
-    return Scan<Char>(text, atEnd, m_delimiter, statements).run();
+    return Scan<Char>(text, atEnd, m_delimiter, statements, ends).run();
 }
 
 template <typename Char> BasicStatementSplitter<Char>::BasicStatementSplitter()

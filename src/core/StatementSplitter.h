@@ -32,8 +32,10 @@ public:
     // within `text` and returns where the unfinished rest of `text` starts. Hand that rest
     // again, followed by the next part, to the next call. With `atEnd`, `text` ends the script:
     // its rest is the last statement, and all of it is consumed. A DELIMITER line holds for the
-    // later calls.
-    qsizetype split(View text, bool atEnd, QList<String> &statements);
+    // later calls. With `ends`, each statement appended also appends where it ends in `text`:
+    // just past its delimiter, or the end of `text` for a last statement that has none.
+    qsizetype split(View text, bool atEnd, QList<String> &statements,
+                    QList<qsizetype> *ends = nullptr);
 
 private:
     String m_delimiter;

@@ -287,6 +287,9 @@ void BackupDialog::follow(JobHandle *job)
         if (!lines.isEmpty())
             m_status->setText(lines.last());
     });
+    connect(job, &JobHandle::progressChanged, this, [this](qint64 value, qint64 maximum) {
+        m_progress->setValue(maximum > 0 ? int(double(value) / double(maximum) * 100.0) : 0);
+    });
 }
 
 void BackupDialog::handleNewBackup()
@@ -302,9 +305,6 @@ void BackupDialog::handleNewBackup()
         u"Backup"_s, [request](JobContext &context) { return backupDatabase(context, request); },
         this);
     follow(job);
-    connect(job, &JobHandle::progressChanged, this, [this](qint64 value, qint64 maximum) {
-        m_progress->setValue(maximum > 0 ? int(double(value) / double(maximum) * 100.0) : 0);
-    });
     connect(job, &JobHandle::finished, this, &BackupDialog::onBackupFinished);
 }
 
@@ -397,7 +397,7 @@ void BackupDialog::endOperation(const QString &status, const QString &logLine)
 
 void BackupDialog::onOperationFinished(bool success, const QString &message)
 {
-    // The bar follows estimated row counts; a finished run has done all of its work.
+    // A backup's bar follows estimated row counts; a finished run has done all of its work.
     if (success)
         m_progress->setValue(100);
     endOperation(success ? u"Completed"_s : u"Error"_s,

@@ -33,6 +33,8 @@ private slots:
     void splitStatements();
     void splitBytesInParts_data();
     void splitBytesInParts();
+    void statementEnds_data();
+    void statementEnds();
     void tokens_data();
     void tokens();
     void parameterPositions_data();
@@ -357,6 +359,60 @@ void tst_SqlTextHelpers::splitBytesInParts()
         QVERIFY2(pending.isEmpty(), qPrintable(u"parts of %1"_s.arg(part)));
         QCOMPARE(statements, expectedBytes);
     }
+}
+
+void tst_SqlTextHelpers::statementEnds_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QList<qsizetype>>("ends");
+    using E = QList<qsizetype>;
+    QTest::newRow("statements_and_line_ends") << QByteArray("SELECT 1;\nSELECT 2;\n") << E{9, 19};
+    QTest::newRow("last_without_delimiter") << QByteArray("SELECT 1;\nSELECT 2") << E{9, 18};
+    QTest::newRow("blanks_and_comment_after_the_last")
+        << QByteArray("SELECT 1;  -- done\n\n") << E{9};
+    QTest::newRow("comments_around_and_inside")
+        << QByteArray("-- head\nSELECT /* ; */ 1; # tail ;\nSELECT 2;") << E{25, 44};
+    QTest::newRow("delimiter_lines")
+        << QByteArray("DELIMITER $$\nSELECT 1$$\nSELECT 2; SELECT 3$$\nDELIMITER ;\nSELECT 4;")
+        << E{23, 44, 66};
+    QTest::newRow("empty_statements") << QByteArray(";;SELECT 1;;") << E{11};
+    QTest::newRow("delimiter_in_string") << QByteArray("SELECT ';';SELECT 2;") << E{11, 20};
+    QTest::newRow("executable_comment")
+        << QByteArray("/*!40101 SET a=1 */;\nSELECT 1;") << E{20, 30};
+}
+
+// Where each statement ends in the script, just past its delimiter: the same whatever the
+// parts the script arrives in, and the same for the text in memory.
+void tst_SqlTextHelpers::statementEnds()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QList<qsizetype>, ends);
+    for (const qsizetype part : {1, 2, 3, 7, 4096}) {
+        ScriptBytesSplitter splitter;
+        QList<QByteArray> statements;
+        QList<qsizetype> found;
+        QByteArray pending;
+        qsizetype consumed = 0; // where `pending` starts in the script
+        for (bool atEnd = false; !atEnd;) {
+            pending += script.mid(consumed + pending.size(), part);
+            atEnd = consumed + pending.size() == script.size();
+            QList<qsizetype> partEnds;
+            const qsizetype taken = splitter.split(pending, atEnd, statements, &partEnds);
+            for (const qsizetype end : std::as_const(partEnds))
+                found.append(consumed + end);
+            pending.remove(0, taken);
+            consumed += taken;
+        }
+        if (found != ends)
+            qInfo("in parts of %lld bytes", qlonglong(part));
+        QCOMPARE(found, ends);
+        QCOMPARE(statements.size(), ends.size());
+    }
+    StatementSplitter text;
+    QList<QString> statements;
+    QList<qsizetype> found;
+    text.split(QString::fromLatin1(script), true, statements, &found);
+    QCOMPARE(found, ends);
 }
 
 void tst_SqlTextHelpers::tokens_data()

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -47,6 +48,7 @@ private slots:
     void killedDuringRestore();
     void restoreCancelledWhileWaitingForAThread();
     void closingDuringBackupCancels();
+    void restoreBarFollowsTheStatementsRun();
 
 private:
     QPushButton *button(const BackupDialog &dialog, const QString &text) const;
@@ -300,6 +302,43 @@ void tst_BackupDialog::closingDuringBackupCancels()
     QCOMPARE(dialog.findChild<QListWidget *>()->count(), 0);
     QCOMPARE(QDir(dialog.getBackupDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(prompts.entries(u"critical"_s).isEmpty());
+}
+
+// A restore's bar follows the statements the server has run: held by a lock at the first
+// statement of its second batch, it stands near the middle of a file whose first 150
+// statements fill about half of it; once the restore is committed it is full.
+void tst_BackupDialog::restoreBarFollowsTheStatementsRun()
+{
+    ScratchDatabase db(u"progress"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT);"_s));
+    const QString lock = u"restore_progress_"_s + db.name();
+    QByteArray script;
+    for (int i = 1; i <= 300; ++i) {
+        if (i == 151)
+            script += "SELECT GET_LOCK('" + lock.toUtf8() + "', 300) AS restore_marker;\n";
+        else
+            script += "INSERT INTO t VALUES (1);\n";
+    }
+    const QString path = BackupFolder(db.name()).path() + u"/backup_2024-01-01_000000.sql"_s;
+    QVERIFY(writeFile(path, script, QDateTime::currentDateTime()));
+    QCOMPARE(scalar(u"SELECT GET_LOCK('%1', 0)"_s.arg(lock)), u"1"_s);
+    auto release = qScopeGuard([&] { scalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(lock)); });
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
+    restoreFile(dialog, prompts, path);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(m_bridge, u"restore_marker"_s) != 0,
+                             kWaitMs);
+    auto *bar = dialog.findChild<QProgressBar *>();
+    QSignalSpy moved(bar, &QProgressBar::valueChanged);
+    QVERIFY(bar->value() > 0 || moved.wait(kWaitMs));
+    QVERIFY2(bar->value() >= 40 && bar->value() <= 60, qPrintable(QString::number(bar->value())));
+
+    release.dismiss();
+    QCOMPARE(scalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(lock)), u"1"_s);
+    const QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
+    QCOMPARE(bar->value(), 100);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"299"_s);
 }
 
 QTEST_MAIN(tst_BackupDialog)

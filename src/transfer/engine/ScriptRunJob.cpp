@@ -16,34 +16,30 @@ namespace {
 constexpr qsizetype kExecuteBatchSize = 150;
 constexpr qint64 kExecuteBatchMaxBytes = 4194304;
 
-// The statements of one run: batched, sent, and counted into the report.
+// The statements of one run: batched, sent, and counted into the report. Progress is where
+// the last statement the server has run ends in the file, out of `progressMaximum`.
 class ScriptRun
 {
 public:
     ScriptRun(JobContext &job, DatabaseBridge &server, const ScriptRunRequest &request,
-              ScriptRunReport &report, qint64 fileSize)
+              ScriptRunReport &report, qint64 progressMaximum)
         : m_job(job)
         , m_server(server)
         , m_request(request)
         , m_report(report)
-        , m_fileSize(fileSize)
+        , m_progressMaximum(progressMaximum)
     {}
 
-    // False once the run must stop: a statement failed (and the run does not go on), the
-    // connection was lost, or the job was cancelled.
-    bool add(QByteArray statement, const ScriptStatement &traits);
+    // `end`: where the statement ends in the file. False once the run must stop: a statement
+    // failed (and the run does not go on), the connection was lost, or the job was cancelled.
+    bool add(QByteArray statement, const ScriptStatement &traits, qint64 end);
     bool flush();
-    void setPosition(qint64 position)
-    {
-        m_position = position;
-        reportProgress();
-    }
 
     QString stopReason() const { return m_stopReason; }
 
 private:
     bool sendBatch();
-    void reportProgress() { m_job.setProgress(m_position, m_fileSize); }
+    void reportProgress() { m_job.setProgress(m_position, m_progressMaximum); }
     bool goesOnAfterErrors() const
     {
         return m_request.continueAfterErrors && m_request.continueAfterErrors->load();
@@ -53,17 +49,18 @@ private:
     DatabaseBridge &m_server;
     const ScriptRunRequest &m_request;
     ScriptRunReport &m_report;
-    qint64 m_fileSize;
+    qint64 m_progressMaximum;
     qint64 m_position = 0;
     QList<QByteArray> m_batch;
     QList<bool> m_batchCommits; // per statement of the batch: whether it commits implicitly
+    QList<qint64> m_batchEnds;  // per statement of the batch: where it ends in the file
     qint64 m_batchBytes = 0;
     qint64 m_batchFirst = 0; // the place of the batch's first statement among the statements
     qint64 m_queued = 0;
     QString m_stopReason;
 };
 
-bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits)
+bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 end)
 {
     const qint64 measure = statement.size() + 2;
     if (!m_batch.isEmpty() &&
@@ -75,6 +72,7 @@ bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits)
         m_batchFirst = m_queued;
     m_batch.append(std::move(statement));
     m_batchCommits.append(traits.commitsImplicitly);
+    m_batchEnds.append(end);
     m_batchBytes += measure;
     ++m_queued;
     return !traits.travelsAlone || flush();
@@ -85,6 +83,7 @@ bool ScriptRun::flush()
     const bool goOn = sendBatch();
     m_batch.clear();
     m_batchCommits.clear();
+    m_batchEnds.clear();
     m_batchBytes = 0;
     return goOn;
 }
@@ -109,6 +108,8 @@ bool ScriptRun::sendBatch()
         m_report.implicitCommits +=
             std::count(m_batchCommits.cbegin(), m_batchCommits.cbegin() + ran, true);
         m_job.counts.items = m_report.succeeded;
+        // Done with: the statements that ran, and the one that failed or had nothing to run.
+        m_position = m_batchEnds.at(result.ok() ? size - 1 : ran);
         reportProgress();
         if (result.ok())
             return true;
@@ -118,6 +119,7 @@ bool ScriptRun::sendBatch()
         const bool failedCommits = m_batchCommits.at(ran);
         m_batch.remove(0, ran + 1);
         m_batchCommits.remove(0, ran + 1);
+        m_batchEnds.remove(0, ran + 1);
         m_batchFirst = place;
         m_batchBytes = 0;
         for (const QByteArray &statement : std::as_const(m_batch))
@@ -176,7 +178,10 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
         return job.failed(u"Failed to start transaction: "_s + started.error);
     report.transactionStarted = true;
 
-    ScriptRun run(job, *server, request, report, file.size());
+    // One step more than the file's bytes, for the commit: the last statement ends at most at
+    // the file's end, so the bar and the title reach their end only once the run is committed.
+    const qint64 progressMaximum = file.size() + 1;
+    ScriptRun run(job, *server, request, report, progressMaximum);
     SqlScriptReader reader(&file);
     QByteArray statement;
     bool goOn = true;
@@ -190,13 +195,11 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
                    request.skipTuningStatements) {
             ++report.skippedTuning;
         } else {
-            goOn = run.add(std::move(statement), traits);
+            goOn = run.add(std::move(statement), traits, reader.statementEnd());
         }
-        run.setPosition(reader.position());
     }
     if (goOn)
         goOn = run.flush();
-    run.setPosition(reader.position());
     report.readToEnd = goOn && reader.error().isEmpty();
 
     if (!report.readToEnd || report.failed > 0 || job.isCancelled()) {
@@ -216,6 +219,7 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
         return job.failed(u"Commit failed: "_s + committed.error);
     }
     report.committed = true;
+    job.setProgress(progressMaximum, progressMaximum);
     return job.done();
 }
 

@@ -61,6 +61,7 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // rolled back and the outcome fails (statements that commit implicitly were not undone: see
 // the report, a ScriptRunReport in the outcome); a rollback the server refuses is logged. A lost
 // connection, or a file that cannot be read, fails the run at once; a cancel rolls back. Progress
-// goes by the bytes of the file; counts: items the statements that ran, failures the ones that
-// failed.
+// goes by the bytes of the file, reported as each batch has run: where its last statement ends,
+// out of the file's size plus one for the commit, so it reaches its maximum only once the run is
+// committed. Counts: items the statements that ran, failures the ones that failed.
 JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request);

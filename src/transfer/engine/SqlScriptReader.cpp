@@ -19,6 +19,7 @@ bool SqlScriptReader::next(QByteArray &statement)
         if (m_finished || !splitMore())
             return false;
     }
+    m_statementEnd = m_ends.at(m_next);
     statement = std::move(m_statements[m_next++]);
     return true;
 }
@@ -26,10 +27,13 @@ bool SqlScriptReader::next(QByteArray &statement)
 bool SqlScriptReader::splitMore()
 {
     m_statements.clear();
+    m_ends.clear();
     m_next = 0;
     if (!readPart())
         return false;
-    const qsizetype consumed = m_splitter.split(m_unsplit, m_atEnd, m_statements);
+    const qsizetype consumed = m_splitter.split(m_unsplit, m_atEnd, m_statements, &m_ends);
+    for (qsizetype &end : m_ends)
+        end += m_position;
     m_unsplit.remove(0, consumed);
     m_position += consumed;
     m_finished = m_atEnd;

@@ -23,8 +23,10 @@ public:
     [[nodiscard]] bool next(QByteArray &statement);
     // Why reading failed; empty while it has not.
     QString error() const { return m_error; }
-    // How many bytes of the file lie behind the statements split so far, for progress.
-    qint64 position() const { return m_position; }
+    // Where the statement last given by next() ends in the file: just past its delimiter (the
+    // file's end for a last statement without one); 0 before the first. The file may go on
+    // with blanks, comments or DELIMITER lines that no statement follows.
+    qint64 statementEnd() const { return m_statementEnd; }
 
 private:
     bool splitMore();
@@ -34,8 +36,10 @@ private:
     ScriptBytesSplitter m_splitter;
     QByteArray m_unsplit; // the unfinished end of the parts read so far
     QList<QByteArray> m_statements;
+    QList<qsizetype> m_ends; // of m_statements, in the file
     qsizetype m_next = 0;
-    qint64 m_position = 0;
+    qint64 m_position = 0; // in the file, of the start of m_unsplit
+    qint64 m_statementEnd = 0;
     qint64 m_partSize;
     bool m_atEnd = false;
     bool m_finished = false;

@@ -7,6 +7,7 @@
 #include "ValueTable.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,7 @@ private slots:
     void killedConnectionFailsTheRun();
     void refusedRollbackIsLogged();
     void emptyScript();
+    void progressFollowsTheBatchesRun();
 
 private:
     QString writeScript(const QByteArray &script);
@@ -417,6 +419,58 @@ void tst_ScriptRunJob::emptyScript()
     const JobOutcome missing = run(request, report = {});
     QVERIFY(missing.isFailed());
     QVERIFY(!report.fileOpened);
+}
+
+// Many small statements, far less than what the reader takes at a time, the second batch held
+// by a lock the test owns: the progress meanwhile lies where the first batch's last statement
+// ends, not at the file's end. The reports rise, and only the one after the commit reaches the
+// maximum.
+void tst_ScriptRunJob::progressFollowsTheBatchesRun()
+{
+    ScratchDatabase db(u"progress"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT)"_s));
+    const QString lock = u"progress_"_s + db.name();
+    QByteArray script;
+    QList<qint64> ends;
+    for (int i = 1; i <= 2000; ++i) {
+        if (i == 151)
+            script += "SELECT GET_LOCK('" + lock.toUtf8() + "', 300) AS progress_marker;";
+        else
+            script += "INSERT INTO t VALUES (" + QByteArray::number(i) + ");";
+        ends.append(script.size());
+        script += '\n';
+    }
+    QCOMPARE(scalar(u"SELECT GET_LOCK('%1', 0)"_s.arg(lock)), u"1"_s);
+    auto release = qScopeGuard([&] { scalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(lock)); });
+    ScriptRunRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = db.name();
+    request.filePath = writeScript(script);
+    QList<std::pair<qint64, qint64>> reports;
+    QObject scope; // the job and its reports end with the test
+    JobHandle *job = JobRunner::instance()->start(
+        u"script"_s, [request](JobContext &context) { return runSqlScript(context, request); },
+        &scope);
+    connect(job, &JobHandle::progressChanged, &scope, [&reports](qint64 value, qint64 maximum) {
+        reports.append({value, maximum});
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(m_bridge, u"progress_marker"_s) != 0,
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), kWaitMs);
+    QCOMPARE(reports.first().first, ends.at(149));
+    QVERIFY(reports.first().first < reports.first().second);
+
+    release.dismiss();
+    QCOMPARE(scalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(lock)), u"1"_s);
+    QSignalSpy finished(job, &JobHandle::finished);
+    QVERIFY(!job->isRunning() || finished.wait(kWaitMs));
+    QVERIFY2(job->outcome().isDone(), qPrintable(job->outcome().error));
+    QVERIFY(reports.size() > 1);
+    for (qsizetype i = 1; i < reports.size(); ++i)
+        QVERIFY2(reports.at(i).first >= reports.at(i - 1).first, qPrintable(QString::number(i)));
+    for (qsizetype i = 0; i + 1 < reports.size(); ++i)
+        QVERIFY2(reports.at(i).first < reports.at(i).second, qPrintable(QString::number(i)));
+    QCOMPARE(reports.last().first, reports.last().second);
 }
 
 QTEST_MAIN(tst_ScriptRunJob)

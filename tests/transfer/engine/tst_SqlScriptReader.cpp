@@ -13,6 +13,8 @@ class tst_SqlScriptReader : public QObject
 private slots:
     void bytesComeAsTheyAre();
     void statementLargerThanAPart();
+    void statementEnds_data();
+    void statementEnds();
     void readFailure();
 
 private:
@@ -49,7 +51,7 @@ void tst_SqlScriptReader::bytesComeAsTheyAre()
 }
 
 // A statement of several megabytes (far past what is read at a time) comes whole, between the
-// statements around it, and the position ends at the file's size.
+// statements around it.
 void tst_SqlScriptReader::statementLargerThanAPart()
 {
     const QByteArray large = "INSERT INTO t VALUES ('" + QByteArray(5 << 20, 'x') + "')";
@@ -66,7 +68,52 @@ void tst_SqlScriptReader::statementLargerThanAPart()
     QCOMPARE(statements[0], "SELECT 1");
     QVERIFY(statements[1] == large);
     QCOMPARE(statements[2], "SELECT 2");
-    QCOMPARE(reader.position(), script.size());
+    QCOMPARE(reader.statementEnd(), script.size() - 1); // before the last line end
+}
+
+void tst_SqlScriptReader::statementEnds_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QList<qint64>>("ends");
+    using E = QList<qint64>;
+    QTest::newRow("byte_order_mark")
+        << QByteArray("\xEF\xBB\xBFSELECT 1;\nSELECT 2;\n") << E{12, 22};
+    QTest::newRow("byte_order_mark_and_last_without_delimiter")
+        << QByteArray("\xEF\xBB\xBFSELECT 1") << E{11};
+    QTest::newRow("comments_and_delimiter_lines")
+        << QByteArray("-- x\nDELIMITER $$\nSELECT 1$$\n/* c */\nDELIMITER ;\nSELECT 2;\n# end\n")
+        << E{28, 58};
+
+    // Statements on both sides of the first part's end, one of them across it.
+    QByteArray manyParts;
+    E manyEnds;
+    for (int i = 0; manyParts.size() < (3 << 19); ++i) {
+        manyParts += "INSERT INTO t VALUES (" + QByteArray::number(i) + ");";
+        manyEnds.append(manyParts.size());
+        manyParts += '\n';
+    }
+    QTest::newRow("bigger_than_a_part") << manyParts << manyEnds;
+
+    const QByteArray large = "INSERT INTO t VALUES ('" + QByteArray(3 << 20, 'x') + "');";
+    QTest::newRow("statement_longer_than_a_part")
+        << "SELECT 1;\n" + large + "\nSELECT 2" << E{9, 10 + large.size(), 10 + large.size() + 9};
+}
+
+// Where each statement ends in the file, just past its delimiter, whatever the parts read.
+void tst_SqlScriptReader::statementEnds()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QList<qint64>, ends);
+    QBuffer buffer(&script);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SqlScriptReader reader(&buffer);
+    QCOMPARE(reader.statementEnd(), 0);
+    QList<qint64> found;
+    QByteArray statement;
+    while (reader.next(statement))
+        found.append(reader.statementEnd());
+    QCOMPARE(reader.error(), QString());
+    QCOMPARE(found, ends);
 }
 
 void tst_SqlScriptReader::readFailure()
