@@ -20,6 +20,19 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QString scriptEndStatus(bool success, bool cancelled)
+{
+    if (success)
+        return u"SQL file executed; table list refreshed."_s;
+    if (cancelled)
+        return u"SQL file execution cancelled — check the log."_s;
+    return u"SQL file finished with errors — check the log."_s;
+}
+
+} // namespace
+
 WindowTableActionHost::WindowTableActionHost(QMainWindow *window,
                                              const ConnectionSessions &sessions, TabArea &tabs,
                                              PageOpener &pages, TableMetadataRefresh &metadata,
@@ -230,11 +243,10 @@ void WindowTableActionHost::executeSqlFile(const QString &db, const QString &pat
     dialog->show();
     dialog->startExecution(path);
     // The window outlives its run; the refresh copes with a page or tree item that is gone.
+    // The dialog is alive while it emits: the handler may ask it how the run ended.
     QObject::connect(dialog, &ExecuteSqlDialog::executionFinished, m_window,
-                     [window = m_window, onFinished](bool success) {
-                         const QString status =
-                             success ? u"SQL file executed; table list refreshed."_s
-                                     : u"SQL file finished with errors — check the log."_s;
+                     [window = m_window, dialog, onFinished](bool success) {
+                         const QString status = scriptEndStatus(success, dialog->wasCancelled());
                          onFinished(status);
                          if (window)
                              window->statusBar()->showMessage(status);

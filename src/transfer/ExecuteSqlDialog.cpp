@@ -116,6 +116,7 @@ void ExecuteSqlDialog::onFinished(const JobOutcome &outcome)
 {
     const auto report = outcome.reportAs<ScriptRunReport>();
     const bool success = outcome.isDone();
+    m_cancelled = outcome.isCancelled();
     // A run cancelled before it ran has no report, and did not read its file.
     if (!report.fileOpened && !outcome.isCancelled()) {
         appendLog(u"Error: Cannot open file for reading."_s);

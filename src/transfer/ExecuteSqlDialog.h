@@ -25,6 +25,9 @@ public:
 
     // Starts the run and returns at once; once per window.
     void startExecution(const QString &filePath);
+    // Whether the run ended because it was cancelled; read it while executionFinished is
+    // delivered, which says only whether the run succeeded.
+    bool wasCancelled() const { return m_cancelled; }
 
 signals:
     // Once the run has ended, however: true only when every statement ran and was committed.
@@ -39,4 +42,5 @@ private:
     ConnectionInfo m_profile;
     QCheckBox *m_continue = nullptr;
     const std::shared_ptr<std::atomic<bool>> m_continueAfterErrors;
+    bool m_cancelled = false;
 };

@@ -723,24 +723,31 @@ void tst_TreeMenuActions::scriptEndRefreshesInPlace_data()
     QTest::addColumn<bool>("pageOpen");
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("endStatus");
+    QTest::addColumn<bool>("cancel"); // once the script's last statement runs
     const QByteArray creates = "CREATE TABLE three (id INT);\n";
     const QString executed = u"SQL file executed; table list refreshed."_s;
-    QTest::newRow("page_closed") << false << creates << executed;
-    QTest::newRow("page_open_lists_first") << true << creates << executed;
+    QTest::newRow("page_closed") << false << creates << executed << false;
+    QTest::newRow("page_open_lists_first") << true << creates << executed << false;
     // CREATE TABLE commits by itself: the table stays after the rollback.
-    QTest::newRow("errors_page_open") << true << creates + "INSERT INTO nowhere VALUES (1);\n"
-                                      << u"SQL file finished with errors \u2014 check the log."_s;
+    QTest::newRow("errors_page_open")
+        << true << creates + "INSERT INTO nowhere VALUES (1);\n"
+        << u"SQL file finished with errors \u2014 check the log."_s << false;
+    QTest::newRow("cancelled_page_closed")
+        << false << creates + "SELECT SLEEP(300) AS script_end_marker;\n"
+        << u"SQL file execution cancelled \u2014 check the log."_s << true;
 }
 
 // The end of a script run from the tree reads the database's tables again into its item, and
 // into its page when that is open, and leaves the user where they were: no page is opened or
 // brought forward; the item ends expanded with the new table, even when the page's listing
-// lands before the tree's own; the status bar ends on how the script went.
+// lands before the tree's own; the status bar ends on how the script went: run, failed or
+// cancelled.
 void tst_TreeMenuActions::scriptEndRefreshesInPlace()
 {
     QFETCH(bool, pageOpen);
     QFETCH(QByteArray, script);
     QFETCH(QString, endStatus);
+    QFETCH(bool, cancel);
     ScratchDatabase db("menus_script");
     QVERIFY(db.isValid());
     QVERIFY(db.exec("CREATE TABLE one (id INT); CREATE TABLE two (id INT);"));
@@ -781,6 +788,13 @@ void tst_TreeMenuActions::scriptEndRefreshesInPlace()
         connect(dialog, &ExecuteSqlDialog::executionFinished, page, [page] {
             emit page->tablesRead({u"one"_s, u"three"_s, u"two"_s});
         });
+    }
+    if (cancel) {
+        DatabaseBridge observer;
+        QVERIFY(TestDatabase::connect(observer));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestDatabase::sessionRunning(observer, u"script_end_marker"_s) != 0, serverWait);
+        QVERIFY(!dialog->close());
     }
     QVERIFY(ended.wait(serverWait));
 
