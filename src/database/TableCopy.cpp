@@ -4,12 +4,11 @@
 #include "ClipboardText.h"
 #include "TableClipboardFormat.h"
 
+#include "ConfirmingProgressDialog.h"
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
 #include "UserPrompts.h"
-
-#include <QProgressDialog>
 
 #include <memory>
 
@@ -38,6 +37,7 @@ TableCopy *TableCopy::start(QWidget *window, const QString &database, const QLis
     });
     connect(job, &JobHandle::finished, copy, &TableCopy::onFinished);
     connect(copy->m_dialog, &QProgressDialog::canceled, job, &JobHandle::cancel);
+    copy->m_dialog->setJob(job);
     return copy;
 }
 
@@ -47,8 +47,8 @@ TableCopy::TableCopy(QWidget *window, int tableCount, StatusSink status)
     , m_status(std::move(status))
     , m_tableCount(tableCount)
 {
-    m_dialog =
-        new QProgressDialog(u"Preparing to copy tables..."_s, u"Cancel"_s, 0, tableCount, window);
+    m_dialog = new ConfirmingProgressDialog(u"Preparing to copy tables..."_s, u"Cancel"_s, 0,
+                                            tableCount, window);
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(0);
     m_dialog->setValue(0);

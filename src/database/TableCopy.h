@@ -9,16 +9,16 @@
 
 #include <functional>
 
+class ConfirmingProgressDialog;
 class DatabaseBridge;
 class JobHandle;
-class QProgressDialog;
 struct JobOutcome;
 
 // One copy of tables to the clipboard, from its start to the message about its outcome: a
 // window-modal progress dialog shows the table being read ("Copying table 2/5: orders...") and
-// offers Cancel while the copy job (copyTablesJob) runs; then the document goes onto the
-// clipboard, or, from 50 MiB on, stays in its private file, which the clipboard names. Deletes
-// itself when done.
+// offers Cancel (Escape and the close control ask first) while the copy job (copyTablesJob) runs;
+// then the document goes onto the clipboard, or, from 50 MiB on, stays in its private file, which
+// the clipboard names. Deletes itself when done.
 class TableCopy final : public QObject
 {
     Q_OBJECT
@@ -46,7 +46,7 @@ private:
     void reportLeftOut();
 
     QPointer<QWidget> m_window;
-    QPointer<QProgressDialog> m_dialog;
+    QPointer<ConfirmingProgressDialog> m_dialog;
     StatusSink m_status;
     int m_tableCount;
     qint64 m_index = 0;

@@ -5,6 +5,7 @@
 #include "TableClipboardFormat.h"
 
 #include "BridgeSession.h"
+#include "ConfirmingProgressDialog.h"
 #include "DatabaseBridge.h"
 #include "JobContext.h"
 #include "JobHandle.h"
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
 
 using namespace Qt::StringLiterals;
 
@@ -98,21 +98,23 @@ TablePaste::TablePaste(QWidget *window, const QString &database, BridgeLookup br
     m_request.file = std::move(source.file);
     // A check that takes a while (a large file) shows this window, a busy bar with Cancel,
     // after a moment; a quick one never shows it. It goes before anything is asked.
-    m_checkWindow = new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, 0, window);
+    m_checkWindow = new ConfirmingProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, 0, window);
     m_checkWindow->setWindowModality(Qt::WindowModal);
     m_checkWindow->setMinimumDuration(kCheckWindowDelayMs);
 }
 
 TablePaste::~TablePaste()
 {
+    // Deleted, not closed: while the paste job runs the window refuses a close (it asks whether
+    // to stop the job), and the job ends with this object anyway.
     delete m_checkWindow;
-    if (m_dialog)
-        m_dialog->close();
+    delete m_dialog;
 }
 
 void TablePaste::showProgressWindow()
 {
-    m_dialog = new QProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, m_tableCount, m_window);
+    m_dialog = new ConfirmingProgressDialog(u"Pasting tables..."_s, u"Cancel"_s, 0, m_tableCount,
+                                            m_window);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(0);
@@ -148,6 +150,7 @@ void TablePaste::checkDocument()
         },
         this);
     connect(m_checkWindow, &QProgressDialog::canceled, job, &JobHandle::cancel);
+    m_checkWindow->setJob(job);
     connect(job, &JobHandle::finished, this, &TablePaste::onDocumentChecked);
 }
 
@@ -250,8 +253,10 @@ void TablePaste::startJob()
     });
     connect(job, &JobHandle::logged, this,
             [this](const QStringList &lines) { showTable(m_index, lines.last()); });
-    if (m_dialog)
+    if (m_dialog) {
         connect(m_dialog, &QProgressDialog::canceled, job, &JobHandle::cancel);
+        m_dialog->setJob(job);
+    }
     connect(job, &JobHandle::finished, this, &TablePaste::onJobFinished);
 }
 

@@ -11,9 +11,9 @@
 
 #include <functional>
 
+class ConfirmingProgressDialog;
 class DatabaseBridge;
 class QFile;
-class QProgressDialog;
 class QWidget;
 struct JobOutcome;
 
@@ -89,7 +89,7 @@ private:
     int m_tableCount = 0;
     std::function<void()> m_onDone;
     StatusSink m_status;
-    QPointer<QProgressDialog> m_checkWindow; // while the document is checked
-    QPointer<QProgressDialog> m_dialog;      // from the answers to the end
+    QPointer<ConfirmingProgressDialog> m_checkWindow; // while the document is checked
+    QPointer<ConfirmingProgressDialog> m_dialog;      // from the answers to the end
     qint64 m_index = 0;
 };

@@ -7,6 +7,7 @@
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "JobStopQuestion.h"
 #include "ScriptRunJob.h"
 #include "StyleRules.h"
 #include "ThemeManager.h"
@@ -166,6 +167,7 @@ BackupDialog::BackupDialog(const QString &database, const QString &connectionNam
     , m_database(database)
     , m_connectionName(connectionName)
     , m_profile(bridge ? bridge->connectionInfo() : ConnectionInfo())
+    , m_stopQuestion(new JobStopQuestion(this, this, [this] { cancelJob(); }))
 {
     setWindowTitle(u"Database Backup - "_s + database);
     resize(550, 500);
@@ -235,7 +237,7 @@ void BackupDialog::setupUI()
     connect(m_newButton, &QPushButton::clicked, this, &BackupDialog::handleNewBackup);
     connect(m_restoreButton, &QPushButton::clicked, this, &BackupDialog::handleRestore);
     connect(m_deleteButton, &QPushButton::clicked, this, &BackupDialog::handleDelete);
-    connect(m_closeButton, &QPushButton::clicked, this, &BackupDialog::close);
+    connect(m_closeButton, &QPushButton::clicked, this, &BackupDialog::onCloseClicked);
 }
 
 void BackupDialog::applyTheme()
@@ -413,11 +415,35 @@ void BackupDialog::onCancelled(const QString &message)
     endOperation(u"Cancelled"_s, u"[INFO] "_s + message);
 }
 
+void BackupDialog::onCloseClicked()
+{
+    if (m_busy)
+        cancelJob();
+    else
+        close();
+}
+
+void BackupDialog::askToStop()
+{
+    // The button is off while the job is being cancelled: nothing left to ask then.
+    if (m_closeButton->isEnabled())
+        m_stopQuestion->ask(m_job);
+}
+
+void BackupDialog::cancelJob()
+{
+    if (!m_job || !m_job->isRunning())
+        return;
+    m_closeButton->setEnabled(false);
+    m_status->setText(u"Cancelling..."_s);
+    m_job->cancel();
+}
+
 void BackupDialog::closeEvent(QCloseEvent *event)
 {
     if (m_busy) {
         event->ignore();
-        reject();
+        askToStop();
         return;
     }
     QDialog::closeEvent(event);
@@ -425,13 +451,8 @@ void BackupDialog::closeEvent(QCloseEvent *event)
 
 void BackupDialog::reject()
 {
-    if (!m_busy) {
+    if (m_busy)
+        askToStop();
+    else
         QDialog::reject();
-        return;
-    }
-    if (m_job && m_job->isRunning()) {
-        m_closeButton->setEnabled(false);
-        m_status->setText(u"Cancelling..."_s);
-        m_job->cancel();
-    }
 }

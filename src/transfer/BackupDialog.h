@@ -9,6 +9,7 @@
 
 class DatabaseBridge;
 class JobHandle;
+class JobStopQuestion;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -20,9 +21,9 @@ struct JobOutcome;
 // The backups of one database: lists the versions kept in its backup folder (BackupFolder),
 // newest first; makes a new one (backupDatabase) and restores a chosen one into the database
 // (runSqlScript, stopping at the first failing statement), each as a job on a connection of its
-// own; deletes a chosen one. One job at a time; while it runs "Close" reads "Cancel", and it,
-// Escape and the window's close control stop the job instead of closing, so the window outlives
-// its job.
+// own; deletes a chosen one. One job at a time; while it runs "Close" reads "Cancel" and stops
+// the job instead of closing, and Escape and the window's close control ask first
+// (JobStopQuestion), so the window outlives its job.
 class BackupDialog final : public QDialog
 {
     Q_OBJECT
@@ -52,6 +53,9 @@ private:
     void applyTheme();
     void startOperation(const QString &status, const QString &logLine);
     void follow(JobHandle *job);
+    void onCloseClicked();
+    void askToStop();
+    void cancelJob();
     void onBackupFinished(const JobOutcome &outcome);
     void onRestoreFinished(const JobOutcome &outcome);
     void onCancelled(const QString &message);
@@ -72,6 +76,7 @@ private:
     QLabel *m_time = nullptr;
     QTimer *m_timer = nullptr;
     QElapsedTimer m_clock;
+    JobStopQuestion *m_stopQuestion = nullptr;
     QPointer<JobHandle> m_job;
     bool m_busy = false;
 };

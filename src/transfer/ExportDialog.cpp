@@ -3,6 +3,7 @@
 #include "ExportDialogStyle.h"
 
 #include "AppTheme.h"
+#include "JobStopQuestion.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
 
@@ -121,6 +122,7 @@ void ExportDialog::setUp(const QString &title)
     if (m_bridge)
         m_profile = m_bridge->connectionInfo();
     setWindowTitle(title);
+    m_stopQuestion = new JobStopQuestion(this, this, [this] { cancelExport(); });
     resize(600, 420);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setupUI();
@@ -478,7 +480,10 @@ void ExportDialog::onBackClicked()
 
 void ExportDialog::onCancelClicked()
 {
-    reject();
+    if (isExporting())
+        cancelExport();
+    else
+        reject();
 }
 
 void ExportDialog::reject()
@@ -490,8 +495,9 @@ void ExportDialog::reject()
         return;
     }
     if (isExporting()) {
-        m_job->cancel();
-        m_cancelButton->setEnabled(false);
+        // The button is off while the export is being cancelled: nothing left to ask then.
+        if (m_cancelButton->isEnabled())
+            m_stopQuestion->ask(m_job);
         return;
     }
     if (m_exported)
@@ -678,6 +684,12 @@ void ExportDialog::showOutcome(const JobOutcome &outcome)
 bool ExportDialog::isExporting() const
 {
     return m_job && m_job->isRunning();
+}
+
+void ExportDialog::cancelExport()
+{
+    m_job->cancel();
+    m_cancelButton->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 class DatabaseBridge;
 class JobHandle;
+class JobStopQuestion;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -30,8 +31,9 @@ struct QueryResult;
 // The export wizard: the format, the file, the columns and the options of an export of one table
 // or of a query's result, then the export itself on its last page with a log, a progress bar
 // and the elapsed time. The export runs as a job on a connection of its own (ExportJob.h);
-// Cancel stops it, and while it runs the dialog cannot be closed other than by that. The dialog
-// ends Accepted when it is closed after a successful export, Rejected otherwise.
+// Cancel stops it, Escape and the window's close control ask first (JobStopQuestion), and while
+// it runs the dialog does not close. The dialog ends Accepted when it is closed after a
+// successful export, Rejected otherwise.
 //
 // Show it with open() (or show() for the query form): it never waits for the server itself.
 class ExportDialog final : public QDialog
@@ -47,7 +49,8 @@ public:
                  QWidget *parent);
     ~ExportDialog() override;
 
-    // Closing while an export runs cancels it instead; after a successful export it accepts.
+    // Escape and the close control: while an export runs they ask whether to stop it instead of
+    // closing; after a successful export they accept.
     void reject() override;
 
     // The elapsed-time display for `ms` milliseconds: "Time: mm:ss.t", the minutes not wrapped.
@@ -84,6 +87,7 @@ private:
     void finishExport(const JobOutcome &outcome);
     void showOutcome(const JobOutcome &outcome);
     bool isExporting() const;
+    void cancelExport();
 
     void startSpinner();
     void stopSpinner();
@@ -129,6 +133,7 @@ private:
     QElapsedTimer m_runClock;
     ExportFormat m_runFormat = ExportFormat::Xlsx;
     std::shared_ptr<ExportStatus> m_status;
+    JobStopQuestion *m_stopQuestion = nullptr;
     QPointer<JobHandle> m_job;
     bool m_exported = false;
 };

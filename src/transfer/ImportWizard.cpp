@@ -15,6 +15,7 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "JobStopQuestion.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
 #include "WhenFinished.h"
@@ -110,6 +111,7 @@ ImportWizard::ImportWizard(const QString &db, const QString &table, DatabaseBrid
     , m_db(db)
     , m_table(table)
     , m_bridge(bridge)
+    , m_stopQuestion(new JobStopQuestion(this, this, [this] { cancelImport(); }))
 {
     setWindowTitle(u"Import Wizard - "_s + table);
     resize(700, 500);
@@ -207,7 +209,7 @@ void ImportWizard::setupUI()
     m_inspector = new ExcelSourceInspector(ExcelConverter::installed(), this);
     connect(m_backButton, &QPushButton::clicked, this, &ImportWizard::onBackClicked);
     connectMainButton(&ImportWizard::onNextClicked);
-    connect(m_cancelButton, &QPushButton::clicked, this, &ImportWizard::reject);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ImportWizard::onCancelClicked);
     styleStepList();
 }
 
@@ -710,15 +712,33 @@ void ImportWizard::onImportFinished(const JobOutcome &outcome)
     connectMainButton(&ImportWizard::accept);
 }
 
+bool ImportWizard::isImporting() const
+{
+    return m_job && m_job->isRunning();
+}
+
+// A running import is cancelled, not abandoned: the dialog stays until it has ended.
+void ImportWizard::cancelImport()
+{
+    m_cancelButton->setEnabled(false);
+    m_log->append(u"Cancelling..."_s);
+    m_job->cancel();
+}
+
+void ImportWizard::onCancelClicked()
+{
+    if (isImporting())
+        cancelImport();
+    else
+        reject();
+}
+
 void ImportWizard::reject()
 {
-    if (m_job && m_job->isRunning()) {
-        // A running import is cancelled, not abandoned: the dialog stays until it has ended.
-        if (m_cancelButton->isEnabled()) {
-            m_cancelButton->setEnabled(false);
-            m_log->append(u"Cancelling..."_s);
-            m_job->cancel();
-        }
+    if (isImporting()) {
+        // The button is off while the import is being cancelled: nothing left to ask then.
+        if (m_cancelButton->isEnabled())
+            m_stopQuestion->ask(m_job);
         return;
     }
     // Once an import has run, closing the dialog means what Done means: the caller reads the

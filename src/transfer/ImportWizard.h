@@ -17,6 +17,7 @@ class ButtonSpinner;
 class DatabaseBridge;
 class ExcelSourceInspector;
 class ImportMappingTable;
+class JobStopQuestion;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,9 +36,9 @@ struct SourceColumnsResult;
 // The dialog that imports a CSV, JSON or Excel file into one existing table, in four steps:
 // "Select Source", "Configuration" (the CSV delimiter or the Excel sheet), "Column Mapping"
 // and "Import Progress". The import runs as a job on a connection of its own (importJob);
-// while it runs, Cancel, Escape and the window's close button cancel it, and the dialog stays
-// until the job has ended. It ends Accepted through "Done" once an import has run, Rejected
-// when it is closed before.
+// while it runs, Cancel cancels it, Escape and the window's close button ask first
+// (JobStopQuestion), and the dialog stays until the job has ended. It ends Accepted through "Done"
+// once an import has run, Rejected when it is closed before.
 //
 // The table's columns are read in the background when the dialog opens; the source file's
 // column names and the Excel converter's answers come in the background too, with the spinner
@@ -81,6 +82,7 @@ private slots:
     void onBrowseClicked();
     void onFormatChanged();
     void onStartImport();
+    void onCancelClicked();
     void reloadTheme();
 
 private:
@@ -122,6 +124,8 @@ private:
     // The import
     void startImport();
     void onImportFinished(const JobOutcome &outcome);
+    bool isImporting() const;
+    void cancelImport();
 
     void startSpinner();
     void stopSpinner();
@@ -156,6 +160,7 @@ private:
     QList<QString> m_sourceColumns;
     QString m_interpreter;
     int m_stepGeneration = 0;
+    JobStopQuestion *m_stopQuestion = nullptr;
     QPointer<JobHandle> m_job;
     QPointer<JobHandle> m_columnsJob; // reading the source's column names
     QElapsedTimer m_importClock;

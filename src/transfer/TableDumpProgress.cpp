@@ -29,7 +29,8 @@ TableDumpProgress *TableDumpProgress::start(const ConnectionInfo &profile, const
 }
 
 TableDumpProgress::TableDumpProgress(const TableDumpRequest &request, QWidget *parent)
-    : QProgressDialog(QStringLiteral("Dumping data..."), QStringLiteral("Cancel"), 0, 1, parent)
+    : ConfirmingProgressDialog(QStringLiteral("Dumping data..."), QStringLiteral("Cancel"), 0, 1,
+                               parent)
     , m_fileName(QFileInfo(request.filePath).fileName())
 {
     setWindowTitle(QStringLiteral("Dump SQL File"));
@@ -57,6 +58,7 @@ TableDumpProgress::TableDumpProgress(const TableDumpRequest &request, QWidget *p
         deleteLater();
     });
     connect(this, &QProgressDialog::canceled, m_job, &JobHandle::cancel);
+    setJob(m_job);
 }
 
 void TableDumpProgress::report(const JobOutcome &outcome)

@@ -2,18 +2,19 @@
 
 #include "TableDumpJob.h"
 
+#include "ConfirmingProgressDialog.h"
+
 #include <QPointer>
-#include <QProgressDialog>
 #include <QStringList>
 
 class JobHandle;
 struct JobOutcome;
 
 // The single-table dump of a table tab: asks for the file, then shows the window-modal progress
-// of the dump, which runs as a job on a connection of its own and stops on Cancel, and reports
-// how it ended. The dialog deletes itself when the job has ended; destroying it earlier cancels
-// the job.
-class TableDumpProgress final : public QProgressDialog
+// of the dump, which runs as a job on a connection of its own and stops on Cancel (Escape and the
+// close control ask first), and reports how it ended. The dialog deletes itself when the job has
+// ended; destroying it earlier cancels the job.
+class TableDumpProgress final : public ConfirmingProgressDialog
 {
     Q_OBJECT
 

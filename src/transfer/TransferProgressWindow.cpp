@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "ButtonStyle.h"
 #include "JobHandle.h"
+#include "JobStopQuestion.h"
 #include "StyleRules.h"
 #include "ThemeManager.h"
 #include "TransferLog.h"
@@ -110,6 +111,7 @@ TransferProgressWindow::TransferProgressWindow(const QString &jobName,
     : QDialog(parent)
     , m_jobName(jobName)
     , m_barStyle(barStyle)
+    , m_stopQuestion(new JobStopQuestion(this, this, [this] { cancelJob(); }))
 {
     setWindowTitle(u"0% - "_s + jobName);
     resize(650, 500);
@@ -166,7 +168,7 @@ void TransferProgressWindow::setupUI(const QList<QString> &captions, const QList
     buttons->addStretch();
     m_closeButton = new QPushButton(u"Close"_s, this);
     m_closeButton->setObjectName(u"closeButton"_s);
-    connect(m_closeButton, &QPushButton::clicked, this, &TransferProgressWindow::close);
+    connect(m_closeButton, &QPushButton::clicked, this, &TransferProgressWindow::onCloseClicked);
     buttons->addWidget(m_closeButton);
     m_layout->addLayout(buttons);
 }
@@ -243,6 +245,21 @@ void TransferProgressWindow::stopClock(bool openable)
     m_openButton->setEnabled(openable);
 }
 
+void TransferProgressWindow::onCloseClicked()
+{
+    if (m_running)
+        cancelJob();
+    else
+        close();
+}
+
+void TransferProgressWindow::askToStop()
+{
+    // The button is off while the job is being cancelled: nothing left to ask then.
+    if (m_closeButton->isEnabled())
+        m_stopQuestion->ask(m_job);
+}
+
 void TransferProgressWindow::cancelJob()
 {
     if (!m_job || !m_job->isRunning())
@@ -256,7 +273,7 @@ void TransferProgressWindow::closeEvent(QCloseEvent *event)
 {
     if (m_running) {
         event->ignore();
-        cancelJob();
+        askToStop();
         return;
     }
     QDialog::closeEvent(event);
@@ -265,7 +282,7 @@ void TransferProgressWindow::closeEvent(QCloseEvent *event)
 void TransferProgressWindow::reject()
 {
     if (m_running) {
-        cancelJob();
+        askToStop();
         return;
     }
     QDialog::reject();

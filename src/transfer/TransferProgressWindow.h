@@ -7,6 +7,7 @@
 #include <QString>
 
 class JobHandle;
+class JobStopQuestion;
 class QGridLayout;
 class QLabel;
 class QMenu;
@@ -20,10 +21,10 @@ class TransferLog;
 // captions and bold values (the last one the elapsed time), a read-only log, a progress bar,
 // and a row with "Open..." (the written or run file, or its folder) and "Close".
 //
-// While its job runs the window stays: "Close" reads "Cancel", and it, the window's close
-// control and Escape all ask the job to stop instead of closing. So nothing the job reports
-// ever reaches a window that is gone, and destroying the window (with its parent) cancels the
-// job, which the job runner then waits for.
+// While its job runs the window stays: "Close" reads "Cancel" and stops the job instead of
+// closing; the window's close control and Escape ask first (JobStopQuestion). So nothing the job
+// reports ever reaches a window that is gone, and destroying the window (with its parent)
+// cancels the job, which the job runner then waits for.
 class TransferProgressWindow : public QDialog
 {
     Q_OBJECT
@@ -69,6 +70,8 @@ protected:
 
 private:
     void setupUI(const QList<QString> &captions, const QList<QString> &values);
+    void onCloseClicked();
+    void askToStop();
     void cancelJob();
 
     QString m_jobName;
@@ -82,6 +85,7 @@ private:
     QPushButton *m_openButton = nullptr;
     QElapsedTimer m_clock;
     QTimer *m_timer = nullptr;
+    JobStopQuestion *m_stopQuestion = nullptr;
     QPointer<JobHandle> m_job;
     bool m_running = false;
 };

@@ -7,7 +7,7 @@
 using namespace Qt::StringLiterals;
 
 JobProgressDialog::JobProgressDialog(QWidget *parent, const QString &title)
-    : QProgressDialog(parent)
+    : ConfirmingProgressDialog(u"Connecting..."_s, u"Cancel"_s, 0, 0, parent)
 {
     setWindowTitle(title);
     setWindowModality(Qt::NonModal);
@@ -15,15 +15,13 @@ JobProgressDialog::JobProgressDialog(QWidget *parent, const QString &title)
     setAutoReset(false);
     setMinimumDuration(0);
     setMinimumWidth(420);
-    setCancelButtonText(u"Cancel"_s);
-    setLabelText(u"Connecting..."_s);
-    setRange(0, 0);
 }
 
 void JobProgressDialog::start(JobRunner::JobFunction function, Report report)
 {
     m_job = JobRunner::instance()->start(windowTitle(), std::move(function), this);
     JobHandle *job = m_job;
+    setJob(job);
     connect(job, &JobHandle::progressChanged, this, [this](qint64 value, qint64 maximum) {
         // The bar counts in int; rows beyond that are shown in thousands.
         const int scale = maximum > std::numeric_limits<int>::max() ? 1000 : 1;

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "ConfirmingProgressDialog.h"
+
 #include "JobHandle.h"
 #include "JobOutcome.h"
 #include "JobRunner.h"
 
 #include <QPointer>
-#include <QProgressDialog>
 
 #include <functional>
 
 // A window that follows a job of JobRunner: its progress, its latest log line as the label, and
-// Cancel (closing the window cancels too). Not modal: the job runs on a connection of its own,
-// and the window keeps taking input. Once the job has ended the window hides, hands the outcome
-// to its report function and deletes itself.
-class JobProgressDialog : public QProgressDialog
+// Cancel (Escape and closing the window ask first). Not modal: the job runs on a connection of
+// its own, and the window keeps taking input. Once the job has ended the window hides, hands the
+// outcome to its report function and deletes itself.
+class JobProgressDialog : public ConfirmingProgressDialog
 {
     Q_OBJECT
 

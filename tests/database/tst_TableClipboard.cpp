@@ -4,7 +4,10 @@
 #include "TablePaste.h"
 
 #include "DatabaseBridge.h"
+#include "JobHandle.h"
+#include "JobRunnerBlockade.h"
 #include "ScriptedPrompts.h"
+#include "StopGestures.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -111,11 +114,17 @@ private slots:
     void failureInTheLastTableLeavesNothing();
     void connectionClosedDuringAQuestion_data();
     void connectionClosedDuringAQuestion();
+    void copyAsksBeforeStopping_data();
+    void copyAsksBeforeStopping();
+    void pasteAsksBeforeStopping_data();
+    void pasteAsksBeforeStopping();
     void lostConnectionFailsTheCopy();
     void foreignKeysPasteIntoTheirOwnDatabase();
 
 private:
     bool copy(const QString &database, const QList<QString> &tables);
+    // The visible progress window of a copy or a paste.
+    QProgressDialog *shownProgress() const;
     bool paste(const QString &database, DatabaseBridge *bridge,
                const TablePaste::BatchHook &hook = {});
 
@@ -177,6 +186,15 @@ bool tst_TableClipboard::copy(const QString &database, const QList<QString> &tab
                                        [this](const QString &message) { m_status << message; });
     QSignalSpy finished(copy, &TableCopy::finished);
     return finished.wait(kWaitMs);
+}
+
+QProgressDialog *tst_TableClipboard::shownProgress() const
+{
+    for (QProgressDialog *dialog : m_window->findChildren<QProgressDialog *>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 bool tst_TableClipboard::paste(const QString &database, DatabaseBridge *bridge,
@@ -819,6 +837,87 @@ void tst_TableClipboard::connectionClosedDuringAQuestion()
 // The copy's connection killed while its SELECT waits for the table: the copy fails with the
 // server's text and leaves the clipboard alone. It does not read the rows again on a new session,
 // which would lack the copy's settings (TIMESTAMPs read in UTC).
+void tst_TableClipboard::copyAsksBeforeStopping_data()
+{
+    addStopGestureRows();
+}
+
+// The copy's window asks before Escape or its close control stop the copy, its Cancel does not;
+// the copy waits for a thread of the held job runner meanwhile.
+void tst_TableClipboard::copyAsksBeforeStopping()
+{
+    QFETCH(StopGesture, gesture);
+    QFETCH(bool, stops);
+    JobRunnerBlockade blockade;
+    TableCopy *copy = TableCopy::start(m_window.get(), m_source->name(), {u"t"_s}, m_bridge.get(),
+                                       [this](const QString &message) { m_status << message; });
+    QProgressDialog *window = shownProgress();
+    QVERIFY(window);
+    QSignalSpy finished(copy, &TableCopy::finished);
+    checkStopGesture(gesture, stops, window, copy->findChild<JobHandle *>(),
+                     window->findChild<QPushButton *>());
+    if (QTest::currentTestFailed())
+        return;
+    if (stops) {
+        QVERIFY(finished.size() == 1 || finished.wait(kWaitMs));
+        QCOMPARE(m_status, QStringList{u"Copy cancelled."_s});
+    } else {
+        QVERIFY(m_status.isEmpty());
+    }
+    QCOMPARE(clipboardText(), QString());
+    m_window.reset(); // the copy ends with it, before the held runner is let go
+}
+
+void tst_TableClipboard::pasteAsksBeforeStopping_data()
+{
+    // The window of the document's check, or of the paste itself.
+    addStopGestureRows({u"check"_s, u"paste"_s});
+}
+
+// Both windows of a paste ask before Escape or their close control stop it, their Cancel does
+// not: the one of the document's check, and the one of the paste itself. Its job waits for a
+// thread of the held job runner meanwhile.
+void tst_TableClipboard::pasteAsksBeforeStopping()
+{
+    QFETCH(QString, window);
+    QFETCH(StopGesture, gesture);
+    QFETCH(bool, stops);
+    ScratchDatabase target(u"cliptgt"_s);
+    QVERIFY(copy(m_source->name(), {u"t"_s, u"o'hare"_s}));
+    std::optional<JobRunnerBlockade> blockade;
+    if (window == u"check"_s)
+        blockade.emplace();
+    else
+        m_prompts->whileAsking = [&blockade] {
+            blockade.emplace();
+        }; // "paste 2 tables?"
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    TablePaste *paste = TablePaste::start(
+        m_window.get(), target.name(), [this] { return m_bridge.get(); }, [this] { ++m_done; },
+        [this](const QString &message) { m_status << message; });
+    QVERIFY(paste);
+    QSignalSpy finished(paste, &TablePaste::finished);
+    // The check's window comes after a moment; the paste's once the question is answered.
+    QTRY_VERIFY_WITH_TIMEOUT(blockade && shownProgress(), kWaitMs);
+    JobHandle *job = nullptr;
+    for (JobHandle *each : paste->findChildren<JobHandle *>()) {
+        if (each->isRunning())
+            job = each;
+    }
+    checkStopGesture(gesture, stops, shownProgress(), job,
+                     shownProgress()->findChild<QPushButton *>());
+    if (QTest::currentTestFailed())
+        return;
+    if (stops) {
+        QVERIFY(finished.size() == 1 || finished.wait(kWaitMs));
+        QCOMPARE(finished.first().first().toBool(), false);
+    } else {
+        QVERIFY(finished.isEmpty());
+    }
+    QCOMPARE(tablesOf(*m_bridge, target.name()), QStringList());
+    m_window.reset(); // the paste ends with it, before the held runner is let go
+}
+
 void tst_TableClipboard::lostConnectionFailsTheCopy()
 {
     setClipboard(u"kept"_s);

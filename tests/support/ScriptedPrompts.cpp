@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QMenu>
 
+#include <utility>
+
 ScriptedPrompts::ScriptedPrompts()
     : m_replaced(UserPrompts::install(this))
 {}
@@ -46,6 +48,7 @@ QMessageBox::StandardButton ScriptedPrompts::question(QWidget *, const QString &
                                                       QMessageBox::StandardButton)
 {
     log.append(QStringLiteral("question|%1|%2").arg(title, text));
+    runWhileAsking();
     return questionAnswers.isEmpty() ? fallbackQuestionAnswer : questionAnswers.takeFirst();
 }
 
@@ -55,6 +58,7 @@ QMessageBox::StandardButton ScriptedPrompts::warningQuestion(QWidget *, const QS
                                                              QMessageBox::StandardButton)
 {
     log.append(QStringLiteral("warningQuestion|%1|%2").arg(title, text));
+    runWhileAsking();
     return questionAnswers.isEmpty() ? fallbackQuestionAnswer : questionAnswers.takeFirst();
 }
 
@@ -66,6 +70,12 @@ std::optional<QString> ScriptedPrompts::getText(QWidget *, const QString &title,
     textDefaults.append(text);
     textEchoModes.append(echo);
     return textAnswers.isEmpty() ? std::nullopt : textAnswers.takeFirst();
+}
+
+void ScriptedPrompts::runWhileAsking()
+{
+    if (const std::function<void()> hook = std::exchange(whileAsking, {}))
+        hook();
 }
 
 QString ScriptedPrompts::nextFileAnswer()

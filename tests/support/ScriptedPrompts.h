@@ -27,6 +27,9 @@ public:
 
     QList<QMessageBox::StandardButton> questionAnswers;
     QMessageBox::StandardButton fallbackQuestionAnswer = QMessageBox::Cancel;
+    // Runs once, inside the next question or warningQuestion before its answer: what happens
+    // while the box is open (another Escape, a job that ends meanwhile).
+    std::function<void()> whileAsking;
     QList<std::optional<QString>> textAnswers; // nothing: the user cancelled
     QStringList textDefaults;                  // the text every getText offered, in order
     QList<QLineEdit::EchoMode> textEchoModes;  // of every getText, in order
@@ -66,6 +69,7 @@ public:
     QAction *execMenu(QMenu *menu, const QPoint &globalPos) override;
 
 private:
+    void runWhileAsking();
     QString nextFileAnswer();
     UserPrompts *m_replaced = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "BackupDialog.h"
 #include "BackupFolder.h"
 #include "DatabaseBridge.h"
+#include "JobHandle.h"
 #include "JobRunnerBlockade.h"
 #include "ScriptedPrompts.h"
+#include "StopGestures.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -49,6 +51,8 @@ private slots:
     void restoreCancelledWhileWaitingForAThread();
     void closingDuringBackupCancels();
     void restoreBarFollowsTheStatementsRun();
+    void escapeAndCloseAskBeforeStopping_data();
+    void escapeAndCloseAskBeforeStopping();
 
 private:
     QPushButton *button(const BackupDialog &dialog, const QString &text) const;
@@ -339,6 +343,31 @@ void tst_BackupDialog::restoreBarFollowsTheStatementsRun()
     QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
     QCOMPARE(bar->value(), 100);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"299"_s);
+}
+
+void tst_BackupDialog::escapeAndCloseAskBeforeStopping_data()
+{
+    addStopGestureRows();
+}
+
+// The window's Escape and close control ask before they stop its backup, its Cancel does not;
+// the backup waits for a thread of the held job runner meanwhile.
+void tst_BackupDialog::escapeAndCloseAskBeforeStopping()
+{
+    QFETCH(StopGesture, gesture);
+    QFETCH(bool, stops);
+    JobRunnerBlockade blockade;
+    BackupDialog dialog(u"asked"_s, u"local"_s, &m_bridge, nullptr);
+    dialog.show();
+    button(dialog, u"New Backup"_s)->click();
+    QPushButton *cancel = button(dialog, u"Cancel"_s);
+    QVERIFY(cancel);
+    checkStopGesture(gesture, stops, &dialog, dialog.findChild<JobHandle *>(), cancel);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(status(dialog), stops ? u"Cancelled"_s : u"Backing up database: asked..."_s);
+    QCOMPARE(cancel->text(), stops ? u"Close"_s : u"Cancel"_s);
+    QCOMPARE(dialog.findChild<QListWidget *>()->count(), 0);
 }
 
 QTEST_MAIN(tst_BackupDialog)

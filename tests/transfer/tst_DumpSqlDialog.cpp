@@ -2,8 +2,12 @@
 #include "DatabaseDumpJob.h"
 #include "DumpSqlDialog.h"
 #include "JobContext.h"
+#include "JobHandle.h"
+#include "JobRunnerBlockade.h"
 #include "ScriptRunJob.h"
+#include "ScriptedPrompts.h"
 #include "SmallFilesystem.h"
+#include "StopGestures.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -41,6 +45,8 @@ private slots:
     void killedConnectionLeavesTheOldFile();
     void fullDiskSaysSoAndStopsReading();
     void closingWhileRunningCancels();
+    void escapeAndCloseAskBeforeStopping_data();
+    void escapeAndCloseAskBeforeStopping();
     void folderThatDoesNotExist();
     void manyDumpsWaitTheirTurn();
 
@@ -317,9 +323,12 @@ void tst_DumpSqlDialog::fullDiskSaysSoAndStopsReading()
     QCOMPARE(disk.files(), QStringList());
 }
 
-// Closing the window while it dumps stops the dump instead; no file is written.
+// Closing the window while it dumps asks whether to stop the dump; Yes stops it instead of
+// closing, and no file is written.
 void tst_DumpSqlDialog::closingWhileRunningCancels()
 {
+    ScriptedPrompts prompts;
+    prompts.questionAnswers = {QMessageBox::Yes};
     ScratchDatabase db(u"closed"_s);
     QVERIFY(db.exec(u"CREATE TABLE closing_marker (id INT);"_s));
     DatabaseBridge locker;
@@ -335,11 +344,40 @@ void tst_DumpSqlDialog::closingWhileRunningCancels()
     QVERIFY(!dialog->close());
     const auto *close = dialog->findChild<QPushButton *>(u"closeButton"_s);
     QTRY_COMPARE_WITH_TIMEOUT(close->text(), u"Close"_s, kWaitMs);
+    QCOMPARE(prompts.entries(u"warningQuestion"_s),
+             QStringList{stopQuestionEntry(u"Dump SQL File"_s)});
     QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
     QVERIFY(logLines(*dialog).contains(u"[DMP] Cancelled: the file was not written."_s));
     QVERIFY(!QFile::exists(path));
     QVERIFY(dialog->close());
     QTRY_VERIFY(dialog.isNull());
+}
+
+void tst_DumpSqlDialog::escapeAndCloseAskBeforeStopping_data()
+{
+    addStopGestureRows();
+}
+
+// The window's Escape and close control ask before they stop its job, its Cancel does not; the
+// dump waits for a thread of the held job runner meanwhile.
+void tst_DumpSqlDialog::escapeAndCloseAskBeforeStopping()
+{
+    QFETCH(StopGesture, gesture);
+    QFETCH(bool, stops);
+    JobRunnerBlockade blockade;
+    DumpSqlDialog dialog(u"any"_s, QString(), &m_bridge, nullptr);
+    dialog.show();
+    const QString path = m_folder.filePath(u"asked.sql"_s);
+    dialog.startDump(path);
+    auto *cancel = dialog.findChild<QPushButton *>(u"closeButton"_s);
+    checkStopGesture(gesture, stops, &dialog, dialog.findChild<JobHandle *>(), cancel);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList log = logLines(dialog);
+    QCOMPARE(log.contains(u"Cancelling..."_s), stops);
+    QCOMPARE(log.contains(u"[DMP] Cancelled: the file was not written."_s), stops);
+    QCOMPARE(cancel->text(), stops ? u"Close"_s : u"Cancel"_s);
+    QVERIFY(!QFile::exists(path));
 }
 
 void tst_DumpSqlDialog::folderThatDoesNotExist()

@@ -2,6 +2,8 @@
 #include "ExecuteSqlDialog.h"
 #include "JobRunner.h"
 #include "JobRunnerBlockade.h"
+#include "ScriptedPrompts.h"
+#include "StopGestures.h"
 #include "TestDatabase.h"
 
 #include <QCheckBox>
@@ -174,10 +176,12 @@ void tst_ExecuteSqlDialog::unreadableFile()
     QCOMPARE(dialog.windowTitle(), u"0% - Execute SQL File"_s);
 }
 
-// Closing the window while the script runs stops the run instead; the window stays until the
-// run has ended, then closes.
+// Closing the window while the script runs asks whether to stop the run; Yes stops it instead;
+// the window stays until the run has ended, then closes.
 void tst_ExecuteSqlDialog::closingWhileRunningCancels()
 {
+    ScriptedPrompts prompts;
+    prompts.questionAnswers = {QMessageBox::Yes};
     ScratchDatabase db(u"execute"_s);
     QVERIFY(db.exec(u"CREATE TABLE t (a INT)"_s));
     QPointer<ExecuteSqlDialog> dialog = new ExecuteSqlDialog(db.name(), &m_bridge, nullptr);
@@ -191,6 +195,8 @@ void tst_ExecuteSqlDialog::closingWhileRunningCancels()
     QVERIFY(!dialog->close());
     QVERIFY(dialog->isVisible());
     QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(prompts.entries(u"warningQuestion"_s),
+             QStringList{stopQuestionEntry(u"Execute SQL File"_s)});
     QCOMPARE(finished.first().first().toBool(), false);
     QVERIFY(logLines(*dialog).contains(u"[SQL] Execution cancelled."_s));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"0"_s);

@@ -4,10 +4,13 @@
 
 #include "AppTheme.h"
 #include "ScriptedPrompts.h"
+#include "StopGestures.h"
 #include "ThemeManager.h"
 
 #include "CsvTextHelpers.h"
 #include "DatabaseBridge.h"
+#include "JobHandle.h"
+#include "JobRunnerBlockade.h"
 #include "TestDatabase.h"
 
 #include <QCheckBox>
@@ -117,6 +120,8 @@ private slots:
     void failedColumnListingIsShown_data();
     void failedColumnListingIsShown();
     void cancelStopsTheExportNotTheDialog();
+    void escapeAndCloseAskBeforeStopping_data();
+    void escapeAndCloseAskBeforeStopping();
     void startWaitsForTheColumnList();
     void unwritableFileLeavesTheWizardUsable_data();
     void unwritableFileLeavesTheWizardUsable();
@@ -417,7 +422,8 @@ void tst_ExportDialog::failedColumnListingIsShown()
     QVERIFY(!QFile::exists(m_folder.filePath(u"doomed.xlsx"_s)));
 }
 
-// Cancel stops the export and the dialog stays, with no file written; closing it then rejects.
+// Stopping the export (Escape answered Yes) leaves the dialog, with no file written; closing it
+// then rejects.
 void tst_ExportDialog::cancelStopsTheExportNotTheDialog()
 {
     ExportDialog dialog(&m_bridge,
@@ -428,15 +434,44 @@ void tst_ExportDialog::cancelStopsTheExportNotTheDialog()
     QVERIFY(goToLastPage(dialog));
     button(dialog, u"Start  "_s)->click();
     QTRY_VERIFY(button(dialog, u"Exporting..."_s) || button(dialog, u"Counting..."_s));
-    dialog.reject(); // Escape or the window's close control
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    dialog.reject(); // Escape or the window's close control, answered Yes
     QVERIFY(dialog.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export cancelled: no file was written."_s),
                              30000);
+    QCOMPARE(m_prompts->entries(u"warningQuestion"_s), QStringList{stopQuestionEntry(u"Export"_s)});
     QVERIFY(!QFile::exists(m_folder.filePath(u"Custom Query.xlsx"_s)));
     QVERIFY(button(dialog, u"Start  "_s)->isEnabled());
     button(dialog, u"Cancel"_s)->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void tst_ExportDialog::escapeAndCloseAskBeforeStopping_data()
+{
+    addStopGestureRows();
+}
+
+// The dialog's Escape and close control ask before they stop its export, its Cancel does not;
+// the export waits for a thread of the held job runner meanwhile.
+void tst_ExportDialog::escapeAndCloseAskBeforeStopping()
+{
+    QFETCH(StopGesture, gesture);
+    QFETCH(bool, stops);
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.show();
+    QTRY_COMPARE(columnList(dialog)->count(), 3);
+    QVERIFY(goToLastPage(dialog));
+    JobRunnerBlockade blockade;
+    QPushButton *start = button(dialog, u"Start  "_s);
+    start->click();
+    checkStopGesture(gesture, stops, &dialog, dialog.findChild<JobHandle *>(),
+                     button(dialog, u"Cancel"_s));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(logText(dialog).contains(u"Export cancelled: no file was written."_s), stops);
+    QCOMPARE(start->isEnabled(), stops);
+    QVERIFY(!QFile::exists(m_folder.filePath(u"orders.xlsx"_s)));
 }
 
 // Start pressed while the column list is still on its way waits for it and then exports them.

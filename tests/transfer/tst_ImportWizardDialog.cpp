@@ -7,7 +7,9 @@
 
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
+#include "JobRunnerBlockade.h"
 #include "ScriptedPrompts.h"
+#include "StopGestures.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
 
@@ -61,6 +63,8 @@ private slots:
     void nothingMappedGoesBack();
     void closingBeforeAnImportRejects();
     void cancelDuringAnImportRollsBack();
+    void escapeAndCloseAskBeforeStopping_data();
+    void escapeAndCloseAskBeforeStopping();
     void excelImportToDone();
     void unreadableTableIsSaid();
     void closedWizardLeavesThemeSwitchSound_data();
@@ -365,17 +369,44 @@ void tst_ImportWizardDialog::cancelDuringAnImportRollsBack()
     QSignalSpy finished(w.get(), &QDialog::finished);
     w->mainButton()->click();
     QTRY_VERIFY(w->importJob() && w->importJob()->isRunning());
-    // Escape and Cancel ask the import to stop; the dialog stays until it has.
+    // Escape answered Yes asks the import to stop; the dialog stays until it has.
+    m_prompts->questionAnswers = {QMessageBox::Yes};
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
     QVERIFY(finished.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(w->mainButton()->text(), u"Done"_s, kWait);
+    QCOMPARE(m_prompts->entries(u"warningQuestion"_s), QStringList{stopQuestionEntry(u"Import"_s)});
     QVERIFY2(w->log()->toPlainText().contains(u"Import cancelled and rolled back."_s),
              qPrintable(w->log()->toPlainText()));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.orders"_s.arg(m_db->quotedName())), u"0"_s);
     // Once it has run, closing the dialog tells the caller the table may have changed.
     w->reject();
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+}
+
+void tst_ImportWizardDialog::escapeAndCloseAskBeforeStopping_data()
+{
+    addStopGestureRows();
+}
+
+// The wizard's Escape and close control ask before they stop its import, its Cancel does not;
+// the import waits for a thread of the held job runner meanwhile.
+void tst_ImportWizardDialog::escapeAndCloseAskBeforeStopping()
+{
+    QFETCH(StopGesture, gesture);
+    QFETCH(bool, stops);
+    auto w = wizard();
+    w->formatCombo()->setCurrentIndex(int(ImportFormat::Json));
+    w->pathField()->setText(file(u"rows.json"_s, R"([{"id": 7, "note": "x"}])"));
+    goTo(*w, 3);
+    JobRunnerBlockade blockade;
+    w->mainButton()->click();
+    checkStopGesture(gesture, stops, w.get(), w->importJob(), w->cancelButton());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(w->log()->toPlainText().contains(u"Cancelling..."_s), stops);
+    QCOMPARE(w->mainButton()->text(), stops ? u"Done"_s : u" Importing...  "_s);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.orders"_s.arg(m_db->quotedName())), u"0"_s);
 }
 
 void tst_ImportWizardDialog::excelImportToDone()

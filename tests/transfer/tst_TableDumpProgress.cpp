@@ -1,11 +1,15 @@
 #include "TableDumpProgress.h"
 
+#include "JobHandle.h"
+#include "JobRunnerBlockade.h"
 #include "ScriptedPrompts.h"
+#include "StopGestures.h"
 #include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,6 +24,8 @@ class tst_TableDumpProgress : public QObject
 private slots:
     void initTestCase();
     void progressAsksForTheFileAndReports();
+    void escapeAndCloseAskBeforeStopping_data();
+    void escapeAndCloseAskBeforeStopping();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -64,6 +70,39 @@ void tst_TableDumpProgress::progressAsksForTheFileAndReports()
     QVERIFY(!TableDumpProgress::start(TestDatabase::connectionInfo(), m_db->name(),
                                       QStringLiteral("asked"), &tab));
     QCOMPARE(prompts.log.size(), 2); // the two file choosers, no box
+}
+
+void tst_TableDumpProgress::escapeAndCloseAskBeforeStopping_data()
+{
+    addStopGestureRows();
+}
+
+// The window's Escape and close control ask before they stop the dump, its Cancel does not; the
+// dump waits for a thread of the held job runner meanwhile.
+void tst_TableDumpProgress::escapeAndCloseAskBeforeStopping()
+{
+    QFETCH(StopGesture, gesture);
+    QFETCH(bool, stops);
+    JobRunnerBlockade blockade;
+    ScriptedPrompts prompts;
+    QWidget tab;
+    const QString path = m_files.filePath(QStringLiteral("stopped.sql"));
+    prompts.fileAnswers = {path};
+    QPointer<TableDumpProgress> progress = TableDumpProgress::start(
+        TestDatabase::connectionInfo(), m_db->name(), QStringLiteral("stopped"), &tab);
+    QVERIFY(progress);
+    QSignalSpy messages(progress.data(), &TableDumpProgress::statusMessage);
+    checkStopGesture(gesture, stops, progress, progress->findChild<JobHandle *>(),
+                     progress->findChild<QPushButton *>());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(messages.size(), stops ? 1 : 0);
+    if (stops) {
+        QCOMPARE(messages.first().at(0).toString(),
+                 QStringLiteral("Dump cancelled: stopped.sql was not written."));
+        QTRY_VERIFY(!progress);
+    }
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(tst_TableDumpProgress)

@@ -1,0 +1,58 @@
+#include "ConfirmingProgressDialog.h"
+
+#include "JobStopQuestion.h"
+
+#include "JobHandle.h"
+
+#include <QCloseEvent>
+#include <QShortcut>
+
+// The question's box shows over the parent: the owner deletes this dialog once its job has ended,
+// which may be while the box is open.
+ConfirmingProgressDialog::ConfirmingProgressDialog(const QString &labelText,
+                                                   const QString &cancelButtonText, int minimum,
+                                                   int maximum, QWidget *parent)
+    : QProgressDialog(labelText, cancelButtonText, minimum, maximum, parent)
+    , m_question(new JobStopQuestion(this, parent, [this] { emit canceled(); }))
+{
+    // Along with its cancel button QProgressDialog makes an Escape shortcut that emits canceled()
+    // at once, before the key reaches the dialog. Switched off, Escape goes the way of any
+    // dialog's: QDialog::keyPressEvent calls reject(). (Taking the cancel button away and giving
+    // it back would make a new shortcut; nothing here does.)
+    for (QShortcut *shortcut : findChildren<QShortcut *>(Qt::FindDirectChildrenOnly)) {
+        if (shortcut->key() == QKeySequence(QKeySequence::Cancel))
+            shortcut->setEnabled(false);
+    }
+}
+
+void ConfirmingProgressDialog::setJob(JobHandle *job)
+{
+    m_job = job;
+}
+
+bool ConfirmingProgressDialog::asksBeforeStopping() const
+{
+    return m_job && m_job->isRunning() && !wasCanceled();
+}
+
+void ConfirmingProgressDialog::reject()
+{
+    if (asksBeforeStopping()) {
+        m_question->ask(m_job);
+        return;
+    }
+    // What the Escape shortcut did: canceled() also runs cancel(), which hides the dialog.
+    emit canceled();
+}
+
+void ConfirmingProgressDialog::closeEvent(QCloseEvent *event)
+{
+    if (!asksBeforeStopping()) {
+        // Emits canceled(), whose cancel() hides the dialog before QDialog's handling, which
+        // then accepts the close without a reject().
+        QProgressDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    m_question->ask(m_job);
+}

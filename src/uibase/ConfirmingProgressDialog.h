@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QProgressDialog>
+
+class JobHandle;
+class JobStopQuestion;
+
+// A progress dialog over a long job of JobRunner whose Cancel button stops the job at once while
+// Escape and the close control ask first (JobStopQuestion); Yes then does what Cancel does:
+// canceled(), which the owner connects to the job's cancel as with any QProgressDialog. Before a
+// job is set, and once it has ended or is being cancelled, Escape and the close control cancel at
+// once, as they do in a QProgressDialog.
+class ConfirmingProgressDialog : public QProgressDialog
+{
+    Q_OBJECT
+
+public:
+    ConfirmingProgressDialog(const QString &labelText, const QString &cancelButtonText, int minimum,
+                             int maximum, QWidget *parent);
+
+    // The job Escape and the close control ask about.
+    void setJob(JobHandle *job);
+
+    // Escape.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool asksBeforeStopping() const;
+
+    JobStopQuestion *m_question = nullptr;
+    QPointer<JobHandle> m_job;
+};
