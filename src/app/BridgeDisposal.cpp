@@ -35,6 +35,18 @@ public:
         m_wake.wakeAll();
     }
 
+    // Any thread.
+    QList<std::function<bool()>> stopReads()
+    {
+        QMutexLocker locker(&m_mutex);
+        QList<std::function<bool()>> kills;
+        for (DatabaseBridge *bridge : m_queue)
+            kills.append(bridge->stopReads());
+        if (m_waitingFor)
+            kills.append(m_waitingFor->stopReads());
+        return kills;
+    }
+
 protected:
     void run() override
     {
@@ -48,6 +60,14 @@ protected:
                     return;
                 bridge = m_queue.front();
                 m_queue.pop_front();
+                m_waitingFor = bridge;
+            }
+            // The bridge stays whole while its work ends, so that stopReads can still reach it;
+            // once nothing can, it goes.
+            bridge->waitUntilUnused();
+            {
+                QMutexLocker locker(&m_mutex);
+                m_waitingFor = nullptr;
             }
             delete bridge;
         }
@@ -56,8 +76,9 @@ protected:
 private:
     QMutex m_mutex;
     QWaitCondition m_wake;
-    std::deque<DatabaseBridge *> m_queue; // guarded by m_mutex
-    bool m_stopping = false;              // guarded by m_mutex
+    std::deque<DatabaseBridge *> m_queue;   // guarded by m_mutex
+    DatabaseBridge *m_waitingFor = nullptr; // guarded by m_mutex: taken from the queue, not deleted
+    bool m_stopping = false;                // guarded by m_mutex
 };
 
 // Carries a bridge until the event loop deletes it (deleteLater), then gives it to the reaper.
@@ -69,6 +90,8 @@ public:
         , m_bridge(std::move(bridge))
     {}
     ~Handover() override { m_reaper->take(m_bridge.release()); }
+
+    DatabaseBridge *bridge() const { return m_bridge.get(); }
 
 private:
     Reaper *m_reaper;
@@ -97,4 +120,14 @@ void BridgeDisposal::dispose(std::unique_ptr<DatabaseBridge> bridge)
     auto *handover = new Handover(m_reaper.get(), std::move(bridge));
     m_handovers.append(handover);
     handover->deleteLater();
+}
+
+QList<std::function<bool()>> BridgeDisposal::stopReads()
+{
+    QList<std::function<bool()>> kills = m_reaper->stopReads();
+    for (const QPointer<QObject> &handover : std::as_const(m_handovers)) {
+        if (handover)
+            kills.append(static_cast<Handover *>(handover.data())->bridge()->stopReads());
+    }
+    return kills;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class DatabaseBridge;
@@ -23,6 +24,9 @@ public:
 
     // GUI thread. The bridge stops reporting its statements at once.
     void dispose(std::unique_ptr<DatabaseBridge> bridge);
+    // GUI thread. DatabaseBridge::stopReads of every bridge not deleted yet: the kills of their
+    // running reads, to be run off the GUI thread.
+    QList<std::function<bool()>> stopReads();
 
 private:
     class Reaper;

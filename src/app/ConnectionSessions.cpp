@@ -120,3 +120,18 @@ void ConnectionSessions::onTearDown(QObject *context,
 {
     m_tearDownHandlers.append({context, std::move(handler)});
 }
+
+void ConnectionSessions::stopReadsAndConnects()
+{
+    QList<std::function<bool()>> kills = m_disposal.stopReads();
+    for (auto &[item, session] : m_sessions) {
+        if (session.pendingConnect)
+            session.bridge->cancelConnect();
+        kills.append(session.bridge->stopReads());
+    }
+    for (const std::function<bool()> &kill : std::as_const(kills)) {
+        // Whether a kill worked shows in the outcome of the statement it stops.
+        if (kill)
+            m_kills.start([kill] { kill(); });
+    }
+}

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -67,6 +68,12 @@ public:
     // bridge leaves, while `context` lives: holders of the bridge let go of it there.
     void onTearDown(QObject *context, std::function<void(const DatabaseBridge *bridge)> handler);
 
+    // The program is quitting: the running connects are cancelled, and every bridge, those torn
+    // down and not yet deleted too, stops its reads (DatabaseBridge::stopReads). Their writes go
+    // on. The kills of the running reads are sent off the GUI thread and have ended when this
+    // object is gone.
+    void stopReadsAndConnects();
+
 private:
     struct Session
     {
@@ -89,4 +96,7 @@ private:
     QTreeWidgetItem *m_current = nullptr;
     quint64 m_lastSessionId = 0;
     BridgeDisposal m_disposal;
+    // The kills of stopReadsAndConnects. They connect to the server, so they must not wait
+    // behind pool tasks that wait for the very connections they free.
+    QThreadPool m_kills;
 };

@@ -100,7 +100,7 @@ void MainWindow::setupTabArea()
                            *tableDrop);
     queryTabs = new QueryTabs(this, connectionTree, tabWidget, *tabs, *sessions);
     tabMenu = new TabMenu(this, tabWidget, *tabs);
-    quitting = new QuitConfirmation(this, *tabs, this);
+    quitting = new QuitConfirmation(this, *tabs, *sessions, this);
     connect(tabWidget, &QTabWidget::tabCloseRequested, tabs, &TabArea::requestClose);
     connect(tabs, &TabArea::tabsChanged, this, &MainWindow::updateCentralView);
     connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);

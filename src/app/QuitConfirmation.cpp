@@ -1,21 +1,26 @@
 #include "QuitConfirmation.h"
 
+#include "ConnectionSessions.h"
 #include "TabArea.h"
+#include "UnsavedWork.h"
 
 #include "JobRunner.h"
+#include "QueryWidget.h"
 #include "UserPrompts.h"
 
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QWidget>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The jobs one per line in the order they started, a title that runs several times once with
-// its count: "Export (2)".
-QString jobList(const QStringList &titles)
+// The work one per line, the jobs in the order they started and then the query tabs in tab
+// order; a title that runs several times once with its count: "Export (2)".
+QString workList(const QStringList &titles)
 {
     QStringList distinct;
     for (const QString &title : titles) {
@@ -30,13 +35,13 @@ QString jobList(const QStringList &titles)
     return lines.join(u'\n');
 }
 
-QString stopJobsQuestion(const QStringList &titles)
+QString stopWorkQuestion(const QStringList &titles)
 {
     const QString lead =
         titles.size() == 1
             ? u"A job is still running; quitting stops it:"_s
             : u"%1 jobs are still running; quitting stops them:"_s.arg(titles.size());
-    return lead + u"\n\n"_s + jobList(titles) + u"\n\nQuit anyway?"_s;
+    return lead + u"\n\n"_s + workList(titles) + u"\n\nQuit anyway?"_s;
 }
 
 // True when every title of `running` is one of `agreed`, as many times as it runs.
@@ -51,10 +56,12 @@ bool agreedToAll(const QStringList &running, QStringList agreed)
 
 } // namespace
 
-QuitConfirmation::QuitConfirmation(QWidget *window, TabArea &tabs, QObject *parent)
+QuitConfirmation::QuitConfirmation(QWidget *window, TabArea &tabs, ConnectionSessions &sessions,
+                                   QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_tabs(tabs)
+    , m_sessions(sessions)
 {}
 
 bool QuitConfirmation::confirm()
@@ -66,26 +73,58 @@ bool QuitConfirmation::confirm()
         const QScopedValueRollback asking(m_asking, true);
         ++m_attempt;
         m_jobsToStop.clear();
+        m_queriesToStop.clear();
         m_settled.clear();
-        if (!confirmStoppingJobs() || !confirmClosingTabs(m_tabs.pages()))
+        if (!confirmStoppingWork() || !confirmClosingTabs(m_tabs.pages()))
             return false;
     }
-    JobRunner::instance()->cancelAll();
+    stopWork();
     return true;
 }
 
-bool QuitConfirmation::confirmStoppingJobs()
+bool QuitConfirmation::confirmStoppingWork()
 {
-    const QStringList running = JobRunner::instance()->runningWorkTitles();
-    if (agreedToAll(running, m_jobsToStop))
+    const QStringList jobs = JobRunner::instance()->runningWorkTitles();
+    const QList<QueryWidget *> queries = runningQueries();
+    const bool queriesAgreed = std::all_of(queries.cbegin(), queries.cend(), [this](auto *query) {
+        return m_queriesToStop.contains(query);
+    });
+    if (agreedToAll(jobs, m_jobsToStop) && queriesAgreed)
         return true;
+    QStringList titles = jobs;
+    for (QueryWidget *query : queries)
+        titles.append(withoutUnsavedMark(m_tabs.title(query)));
     const QMessageBox::StandardButton answer = UserPrompts::instance().warningQuestion(
-        m_window, u"Running Jobs"_s, stopJobsQuestion(running), QMessageBox::Yes | QMessageBox::No,
+        m_window, u"Running Jobs"_s, stopWorkQuestion(titles), QMessageBox::Yes | QMessageBox::No,
         QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;
-    m_jobsToStop = running;
+    m_jobsToStop = jobs;
+    m_queriesToStop = QList<QPointer<QueryWidget>>(queries.cbegin(), queries.cend());
     return true;
+}
+
+// The query tabs whose statement runs, in tab order.
+QList<QueryWidget *> QuitConfirmation::runningQueries() const
+{
+    QList<QueryWidget *> running;
+    for (QWidget *page : m_tabs.pages()) {
+        auto *query = qobject_cast<QueryWidget *>(page);
+        if (query && query->isStatementRunning())
+            running.append(query);
+    }
+    return running;
+}
+
+// What the user agreed to stop, each as its own Cancel or Stop does, and then the reads.
+void QuitConfirmation::stopWork()
+{
+    JobRunner::instance()->cancelAll();
+    for (const QPointer<QueryWidget> &query : std::as_const(m_queriesToStop)) {
+        if (query)
+            query->stopStatement();
+    }
+    m_sessions.stopReadsAndConnects();
 }
 
 bool QuitConfirmation::confirmClosingTabs(const QList<QWidget *> &pages)
@@ -106,7 +145,7 @@ void QuitConfirmation::resumeAfterSave()
 {
     if (m_asking)
         return;
-    // Tabs opened while the design was saved are asked about too, and so are jobs started then.
+    // Tabs opened while the design was saved are asked about too, and so is work started then.
     QList<QWidget *> open;
     for (QWidget *page : m_tabs.pages()) {
         if (!m_settled.contains(page))
@@ -114,7 +153,7 @@ void QuitConfirmation::resumeAfterSave()
     }
     {
         const QScopedValueRollback asking(m_asking, true);
-        if (!confirmStoppingJobs() || !confirmClosingTabs(open))
+        if (!confirmStoppingWork() || !confirmClosingTabs(open))
             return;
     }
     const QScopedValueRollback confirmed(m_confirmed, true);

@@ -5,36 +5,46 @@
 #include <QPointer>
 #include <QStringList>
 
+class ConnectionSessions;
+class QueryWidget;
 class QWidget;
 class TabArea;
 
 // Whether the program may quit now. Closing the main window, however it is closed, first asks
-// once about the running jobs, which quitting stops, and then about each tab's unsaved work, in
-// tab order, with the questions closing that tab asks. Cancel in any of them keeps the window,
-// its tabs and its jobs as they were. A design the user saves on the way is saved in the
+// once about the running work, which quitting stops: the jobs, and the query tabs whose
+// statement still runs. Then it asks about each tab's unsaved work, in tab order, with the
+// questions closing that tab asks. Cancel in any of them keeps the window, its tabs, their
+// statements and the jobs as they were. A design the user saves on the way is saved in the
 // background: the questions go on, and the window closes, once that save has succeeded.
 class QuitConfirmation final : public QObject
 {
     Q_OBJECT
 
 public:
-    QuitConfirmation(QWidget *window, TabArea &tabs, QObject *parent = nullptr);
+    QuitConfirmation(QWidget *window, TabArea &tabs, ConnectionSessions &sessions,
+                     QObject *parent = nullptr);
 
-    // For the window's close event: true when the window may close. The running jobs are then
-    // cancelled; the program waits for them once its event loop has ended.
+    // For the window's close event: true when the window may close. The running work is then
+    // stopped, and so is every read the connections still run, which loses nothing; writes go
+    // on. The program waits for all of it once its event loop has ended.
     bool confirm();
 
 private:
-    bool confirmStoppingJobs();
+    bool confirmStoppingWork();
     bool confirmClosingTabs(const QList<QWidget *> &pages);
     void resumeAfterSave();
+    QList<QueryWidget *> runningQueries() const;
+    void stopWork();
 
     QWidget *m_window;
     TabArea &m_tabs;
+    ConnectionSessions &m_sessions;
     bool m_asking = false;    // a question is open
     bool m_confirmed = false; // set while a close resumed after a save closes the window
     int m_attempt = 0;        // the close that a save's resumption belongs to
-    // What the user answered in this attempt: the jobs agreed to stop, the pages answered for.
+    // What the user answered in this attempt: the jobs and query tabs agreed to stop, the pages
+    // answered for.
     QStringList m_jobsToStop;
+    QList<QPointer<QueryWidget>> m_queriesToStop;
     QList<QPointer<QWidget>> m_settled;
 };

@@ -210,6 +210,12 @@ QList<QWidget *> TabArea::pages() const
     return pages;
 }
 
+QString TabArea::title(const QWidget *page) const
+{
+    const int index = indexOfPage(page);
+    return index < 0 ? QString() : m_tabs->tabText(index);
+}
+
 QList<QWidget *> TabArea::pagesOf(const QTreeWidgetItem *connection, const QString &db) const
 {
     QList<QWidget *> pages;

@@ -71,6 +71,8 @@ public:
     int indexForTreeItem(QTreeWidgetItem *item) const;
     // The pages of every tab, in tab order.
     QList<QWidget *> pages() const;
+    // The title of the page's tab as shown; empty when the page has no tab.
+    QString title(const QWidget *page) const;
     // The pages of a connection's tabs, in tab order; with `db`, only those of that database.
     QList<QWidget *> pagesOf(const QTreeWidgetItem *connection, const QString &db = {}) const;
 

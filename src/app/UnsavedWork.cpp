@@ -7,16 +7,16 @@
 
 #include <QPointer>
 
-namespace {
-
-QString withoutDirtyMark(const QString &title)
+QString withoutUnsavedMark(const QString &tabTitle)
 {
-    if (title.startsWith(QLatin1String("* ")))
-        return title.mid(2);
-    if (title.startsWith(QLatin1Char('*')))
-        return title.mid(1);
-    return title;
+    if (tabTitle.startsWith(QLatin1String("* ")))
+        return tabTitle.mid(2);
+    if (tabTitle.startsWith(QLatin1Char('*')))
+        return tabTitle.mid(1);
+    return tabTitle;
 }
+
+namespace {
 
 CloseDecision askSaveDiscardCancel(const UnsavedWork &work, QWidget *parent, const QString &title,
                                    const QString &text, QObject *context,
@@ -48,7 +48,7 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
     if (auto *designer = qobject_cast<TableDesigner *>(page)) {
         const QPointer<TableDesigner> guard(designer);
         work.kind = UnsavedWork::Kind::Design;
-        work.tableName = withoutDirtyMark(tabTitle);
+        work.tableName = withoutUnsavedMark(tabTitle);
         work.isUnsaved = [guard] {
             return guard && guard->isDirty();
         };

@@ -22,6 +22,9 @@ struct UnsavedWork
     std::function<void(QObject *context, std::function<void()> then)> whenSaved;
 };
 
+// A tab's title without the mark ("* " or "*" in front) that says its page has unsaved work.
+QString withoutUnsavedMark(const QString &tabTitle);
+
 // What a tab's page could lose: a table design, a query text or grid edits; nothing for other
 // pages. `tabTitle` names the design's table ("* " or "*" in front is left out).
 std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle);

@@ -33,6 +33,23 @@ bool isReadOnlyStatement(const QByteArray &sql)
     return isReadOnlySqlStatement(QString::fromUtf8(sql));
 }
 
+// What a statement is to stopReads. A choice of database leaves the session's data alone, so
+// the read a unit sends after its USE may still be stopped.
+enum class StatementRole { Read, DatabaseChoice, Write };
+
+StatementRole statementRole(const QByteArray &sql)
+{
+    // The leading words decide for most statements without a reading of the whole text, which
+    // for a batch of rows is long.
+    const QList<QString> words = databaseSwitchWords(sql);
+    if (words.value(0) == QLatin1String("USE"))
+        return splitSqlStatements(QString::fromUtf8(sql)).size() == 1
+                   ? StatementRole::DatabaseChoice
+                   : StatementRole::Write;
+    return leadingWordsMayOnlyRead(words) && isReadOnlyStatement(sql) ? StatementRole::Read
+                                                                      : StatementRole::Write;
+}
+
 // A statement with its parameters in place, or why they could not be put there.
 struct [[nodiscard]] UpdateText : ResultError
 {
@@ -105,6 +122,7 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
     mysql_thread_init();
     m_bridge->connectionMutex.lock();
     m_bridge->m_units->begin();
+    m_bridge->m_unitWrites = false;
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
@@ -122,11 +140,15 @@ DatabaseBridge::DatabaseBridge(QObject *parent)
 
 DatabaseBridge::~DatabaseBridge()
 {
-    cancelRequested.store(true, std::memory_order_release);
-    closeSshTunnel();
-    waitForTasks();
+    waitUntilUnused();
     QMutexLocker locker(&connectionMutex);
     closeHandleLocked();
+}
+
+void DatabaseBridge::waitUntilUnused()
+{
+    cancelConnect();
+    waitForTasks();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,6 +316,7 @@ StatusResult DatabaseBridge::setMultiStatementsEnabled(bool enabled)
     m_multiStatements = enabled;
     if (!mysqlHandle)
         return {};
+    beginLibraryStatementLocked();
     if (mysql_set_server_option(mysqlHandle, enabled ? MYSQL_OPTION_MULTI_STATEMENTS_ON
                                                      : MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
         return {};
@@ -312,12 +335,23 @@ std::function<bool()> DatabaseBridge::runningStatementKiller() const
 
 std::function<bool()> DatabaseBridge::statementKiller(quint64 unit) const
 {
+    return makeKiller(unit, 0);
+}
+
+std::function<bool()> DatabaseBridge::stopReads()
+{
+    return makeKiller(0, m_units->stopReads());
+}
+
+std::function<bool()> DatabaseBridge::makeKiller(quint64 unit, quint64 read) const
+{
     StatementKiller killer;
     killer.sessionId = m_serverConnectionId.load();
-    if (killer.sessionId == 0 || unit == 0)
+    if (killer.sessionId == 0 || (unit == 0 && read == 0))
         return {};
     killer.units = m_units;
     killer.unit = unit;
+    killer.read = read;
     killer.info = connectionInfo();
     // Through the bridge's own tunnel when it has one: the server may be reachable only there.
     killer.host = killer.info.useSsh ? QByteArrayLiteral("127.0.0.1") : killer.info.host.toUtf8();
@@ -398,7 +432,7 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
         error = kNotConnected;
         return false;
     }
-    if (m_refuseStatements.load()) {
+    if (m_refuseStatements.load() || !beginStatementLocked(sql)) {
         error = kCancelled;
         return false;
     }
@@ -431,6 +465,23 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
     error = mysqlHandle ? clientError(mysqlHandle) : kReconnectFailed;
     return false;
 }
+
+bool DatabaseBridge::beginStatementLocked(const QByteArray &sql)
+{
+    const StatementRole role = statementRole(sql);
+    const bool stoppable =
+        role == StatementRole::Read && !m_unitWrites && !sessionInTransaction(mysqlHandle);
+    if (role == StatementRole::Write)
+        m_unitWrites = true;
+    return m_units->beginStatement(stoppable);
+}
+
+void DatabaseBridge::beginLibraryStatementLocked()
+{
+    m_unitWrites = true;
+    static_cast<void>(m_units->beginStatement(false));
+}
+
 bool DatabaseBridge::restoreSessionSchemaLocked(const QString &schema)
 {
     if (schema.isEmpty() || schema == m_sessionSchema)
@@ -803,6 +854,7 @@ StatusResult DatabaseBridge::startTransactionLocked()
 {
     if (!mysqlHandle)
         return {kNotConnected};
+    beginLibraryStatementLocked();
     if (mysql_autocommit(mysqlHandle, false) != 0)
         return {clientError(mysqlHandle)};
     m_transactionOpen = true;
@@ -814,6 +866,7 @@ StatusResult DatabaseBridge::endTransactionLocked(bool commitWork)
     m_transactionOpen = false;
     if (!mysqlHandle)
         return {kNotConnected};
+    beginLibraryStatementLocked();
     StatusResult result;
     if ((commitWork ? mysql_commit(mysqlHandle) : mysql_rollback(mysqlHandle)) != 0)
         result.error = clientError(mysqlHandle);

@@ -27,7 +27,8 @@ struct st_mysql;
 // The one gateway to a MySQL or MariaDB server: owns one client connection and runs every
 // statement sent to it, blocking on the caller's thread or as a task on the global thread pool.
 // All work on the connection is serialised by connectionMutex: each call, and each work function
-// of runExclusive, is one unit of work, numbered so that a stop can be aimed at one of them.
+// of runExclusive, is one unit of work, numbered so that a stop can be aimed at one of them, and
+// so is each statement a unit sends, for the stop of one read (stopReads).
 //
 // Errors: the older calls report through bool, count or variant results plus lastError(),
 // one text shared by every caller of the bridge. New code uses the calls named ...Result, whose
@@ -110,6 +111,17 @@ public:
     void refuseFurtherStatements();
     std::function<bool()> statementKiller(quint64 unit) const;
     std::function<bool()> runningStatementKiller() const;
+    // For a program going away, from any thread: every statement sent from now on that only
+    // reads (isReadOnlySqlStatement) fails at once with the error "Cancelled", unless the
+    // session is inside a transaction or the statement's unit has sent anything but a USE
+    // before: work that has begun to write goes on to its end, and writes are never refused.
+    // Returns a call that stops the read of that kind the server runs now, and no later
+    // statement, as the calls of statementKiller do; empty when none runs.
+    std::function<bool()> stopReads();
+    // Cancels a running connect and waits until no pool task uses the bridge any more, as the
+    // destructor does first: an owner can wait for the work in one place while another still
+    // reaches the bridge (stopReads), and delete it once nothing can.
+    void waitUntilUnused();
 
     // Statements
     QueryResult executeNativeQuerySync(const QString &sql);
@@ -222,6 +234,11 @@ private:
     template <typename Result> Result keepError(Result result);
 
     bool sendLocked(const QByteArray &sql, QString &error, Retry retry = Retry::IfSafe);
+    // Notes a statement about to be sent, for stopReads: false for a read that must not be sent.
+    bool beginStatementLocked(const QByteArray &sql);
+    // The same for a round trip of the client library's own (transactions, options).
+    void beginLibraryStatementLocked();
+    std::function<bool()> makeKiller(quint64 unit, quint64 read) const;
     bool restoreSessionSchemaLocked(const QString &schema);
     void noteSessionSchemaLocked();
     QString drainRemainingResultsLocked(qint64 *affected);
@@ -248,7 +265,10 @@ private:
     bool m_multiStatements = true; // guarded by connectionMutex
 
     bool m_transactionOpen = false; // guarded by connectionMutex
-    QString m_sessionSchema;        // guarded by connectionMutex: the session's current database
+    // guarded by connectionMutex: the running unit has sent a statement that is neither a read
+    // nor a USE, so stopReads leaves the rest of it alone.
+    bool m_unitWrites = false;
+    QString m_sessionSchema; // guarded by connectionMutex: the session's current database
     std::atomic<qulonglong> m_serverConnectionId{0};
     unsigned int m_lastErrorNumber = 0; // guarded by connectionMutex: of the last failed send
 

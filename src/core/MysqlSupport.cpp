@@ -107,6 +107,14 @@ std::optional<QString> reportedSessionSchema(MYSQL *handle)
     return QString::fromUtf8(data, static_cast<qsizetype>(length));
 }
 
+bool sessionInTransaction(MYSQL *handle)
+{
+    unsigned int status = 0;
+    if (mariadb_get_infov(handle, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
+        return true; // unknown: taken for the case that leaves the session's work alone
+    return (status & SERVER_STATUS_IN_TRANS) != 0 || (status & SERVER_STATUS_AUTOCOMMIT) == 0;
+}
+
 ConnectStatus connectCancellable(MYSQL *handle, const char *host, const char *user,
                                  const char *password, const char *schema, unsigned int port,
                                  unsigned long flags, const std::atomic<bool> &cancelRequested)
@@ -289,7 +297,9 @@ void readResultSet(MYSQL_RES *res, QueryResult &result)
 
 bool StatementKiller::operator()() const
 {
-    if (sessionId == 0 || !units || unit == 0 || units->running() != unit)
+    const bool aimed =
+        units && (read != 0 ? units->isReadRunning(read) : unit != 0 && units->running() == unit);
+    if (sessionId == 0 || !aimed)
         return false;
     initLibraryOnce();
     ThreadGuard guard;
@@ -297,20 +307,22 @@ bool StatementKiller::operator()() const
     if (!side)
         return false;
     setClientOptions(side);
-    // The session's next unit waits while the kill is sent: a server that stops answering must
-    // not hold it longer than a connect may take.
+    // The session's next unit, or for a read its next statement, waits while the kill is sent:
+    // a server that stops answering must not hold it longer than a connect may take.
     const unsigned int timeout = connectTimeoutSeconds();
     mysql_options(side, MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_options(side, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     const QByteArray user = info.username.toUtf8();
     const QByteArray password = info.password.toUtf8();
     const QByteArray kill = "KILL QUERY " + QByteArray::number(sessionId);
-    const bool ok = mysql_real_connect(side, host.constData(), user.constData(),
-                                       password.constData(), nullptr, port, nullptr, 0) &&
-                    units->sendWhileRunning(unit, [side, &kill] {
-                        return mysql_real_query(side, kill.constData(),
-                                                static_cast<unsigned long>(kill.size())) == 0;
-                    });
+    const auto send = [side, &kill] {
+        return mysql_real_query(side, kill.constData(), static_cast<unsigned long>(kill.size())) ==
+               0;
+    };
+    const bool ok =
+        mysql_real_connect(side, host.constData(), user.constData(), password.constData(), nullptr,
+                           port, nullptr, 0) &&
+        (read != 0 ? units->sendWhileReadRuns(read, send) : units->sendWhileRunning(unit, send));
     mysql_close(side);
     return ok;
 }

@@ -43,6 +43,9 @@ QString clientError(MYSQL *handle);
 bool isConnectionLostError(unsigned int error);
 // The current database the latest result reported as changed, if it did.
 std::optional<QString> reportedSessionSchema(MYSQL *handle);
+// Whether the session is inside a transaction, as its latest statement left it: one started,
+// or autocommit off (the next statement starts one).
+bool sessionInTransaction(MYSQL *handle);
 
 // How a connect that can be cancelled ended.
 enum class ConnectStatus { Connected, Failed, Cancelled };
@@ -67,9 +70,10 @@ void readResultSet(MYSQL_RES *res, QueryResult &result);
 
 // Stops the statement of one unit of work of a server session, with KILL QUERY over a
 // short-lived connection of its own, sent only while that unit still runs (a unit that ended
-// meanwhile is left alone, and so is the one after it). Holds copies and shared state only, so
-// it may run on any thread at any time; the server drops a KILL QUERY that reaches a session
-// with no statement running.
+// meanwhile is left alone, and so is the one after it). With `read` set it stops that one read
+// of the session instead (StatementUnits::stopReads), and only while it is the latest statement.
+// Holds copies and shared state only, so it may run on any thread at any time; the server drops
+// a KILL QUERY that reaches a session with no statement running.
 struct StatementKiller
 {
     ConnectionInfo info;
@@ -78,6 +82,7 @@ struct StatementKiller
     qulonglong sessionId = 0;
     std::shared_ptr<StatementUnits> units;
     quint64 unit = 0;
+    quint64 read = 0;
 
     bool operator()() const;
 };

@@ -266,6 +266,14 @@ QList<QString> leadingWords(QStringView statement, qsizetype count)
     return leadingWords<char16_t>(statement, count);
 }
 
+// The first words of the statements that only read.
+const QList<QString> &readingVerbs()
+{
+    static const QList<QString> verbs = {u"SELECT"_s, u"SHOW"_s, u"DESCRIBE"_s, u"DESC"_s,
+                                         u"EXPLAIN"_s};
+    return verbs;
+}
+
 // The number of leading words that tell a statement acting on a whole database.
 constexpr qsizetype kDatabaseWords = 4;
 
@@ -536,9 +544,7 @@ bool isReadOnlySqlStatement(const QString &statement)
             return false;
         }
     }
-    static const QList<QString> readingVerbs = {u"SELECT"_s, u"SHOW"_s, u"DESCRIBE"_s, u"DESC"_s,
-                                                u"EXPLAIN"_s};
-    if (words.isEmpty() || !readingVerbs.contains(words.first()))
+    if (words.isEmpty() || !readingVerbs().contains(words.first()))
         return false;
     // EXPLAIN ANALYZE runs the statement it explains.
     if (words.size() > 1 && words[1] == "ANALYZE"_L1)
@@ -604,6 +610,11 @@ bool leadingWordsActOnDatabase(const QList<QString> &words)
 bool leadingWordsDropDatabase(const QList<QString> &words)
 {
     return words.value(0) == "DROP"_L1 && namesDatabase(words.value(1));
+}
+
+bool leadingWordsMayOnlyRead(const QList<QString> &words)
+{
+    return words.isEmpty() || readingVerbs().contains(words.first());
 }
 
 void writeDumpPreamble(QTextStream &out, const QString &charset)

@@ -94,7 +94,7 @@ bool isSkippableDumpTuningStatement(const QString &statement);
 bool isSkippableDumpDatabaseSwitchStatement(const QString &statement);
 // DROP DATABASE or DROP SCHEMA, read as isSkippableDumpDatabaseSwitchStatement reads.
 bool isDatabaseDropStatement(const QString &statement);
-// The leading words of a statement's UTF-8 text that the two tests below need, upper-cased, read
+// The leading words of a statement's UTF-8 text that the tests below need, upper-cased, read
 // as tokenizeSql reads them however far into the text they stand: blanks, comments and the
 // markers of executable comments are passed over, and the list ends at the first token that is
 // not a word. Only the text up to the last of them is read, so a long statement costs no more
@@ -104,6 +104,10 @@ QList<QString> databaseSwitchWords(QByteArrayView statement);
 // words (databaseSwitchWords).
 bool leadingWordsActOnDatabase(const QList<QString> &words);
 bool leadingWordsDropDatabase(const QList<QString> &words);
+// Whether a statement with these leading words may be one that isReadOnlySqlStatement accepts:
+// it starts with a reading verb or with no word at all, as "(SELECT ...)" does. False tells a
+// statement that does not only read without a reading of the rest of its text.
+bool leadingWordsMayOnlyRead(const QList<QString> &words);
 
 // Text for a comment of a dump or script: line breaks and other control characters become blanks
 // and "*/" is broken up, so that a name or other outside text written into a "--" line or a

@@ -23,6 +23,8 @@ void StatementUnits::end()
 {
     QMutexLocker locker(&m_mutex);
     m_running = 0;
+    m_statement = 0;
+    m_statementStoppable = false;
 }
 
 quint64 StatementUnits::running() const
@@ -33,22 +35,66 @@ quint64 StatementUnits::running() const
 
 bool StatementUnits::sendWhileRunning(quint64 unit, const std::function<bool()> &send)
 {
+    return sendCounted(
+        m_sending, [this, unit] { return unit != 0 && m_running == unit; }, send);
+}
+
+bool StatementUnits::beginStatement(bool stoppableRead)
+{
+    QMutexLocker locker(&m_mutex);
+    while (m_readStopsSending > 0)
+        m_sendsDone.wait(&m_mutex);
+    if (stoppableRead && m_readsStopped)
+        return false;
+    m_statement = ++m_lastStatement;
+    m_statementStoppable = stoppableRead;
+    return true;
+}
+
+quint64 StatementUnits::stopReads()
+{
+    QMutexLocker locker(&m_mutex);
+    m_readsStopped = true;
+    return m_statementStoppable ? m_statement : 0;
+}
+
+bool StatementUnits::isReadRunning(quint64 read) const
+{
+    QMutexLocker locker(&m_mutex);
+    return readRunsLocked(read);
+}
+
+bool StatementUnits::sendWhileReadRuns(quint64 read, const std::function<bool()> &send)
+{
+    return sendCounted(
+        m_readStopsSending, [this, read] { return readRunsLocked(read); }, send);
+}
+
+bool StatementUnits::readRunsLocked(quint64 read) const
+{
+    return read != 0 && m_statement == read && m_statementStoppable;
+}
+
+bool StatementUnits::sendCounted(int &sending, const std::function<bool()> &aimed,
+                                 const std::function<bool()> &send)
+{
     {
         QMutexLocker locker(&m_mutex);
-        if (unit == 0 || m_running != unit)
+        if (!aimed())
             return false;
-        ++m_sending;
+        ++sending;
     }
     // Released whatever way `send` ends.
     struct Release
     {
         StatementUnits *units;
+        int &sending;
         ~Release()
         {
             QMutexLocker locker(&units->m_mutex);
-            if (--units->m_sending == 0)
+            if (--sending == 0)
                 units->m_sendsDone.wakeAll();
         }
-    } release{this};
+    } release{this, sending};
     return send();
 }

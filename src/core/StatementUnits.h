@@ -7,9 +7,10 @@
 #include <functional>
 
 // The units of work one connection runs, one after the other, each under a number of its own
-// (unique in the program, never 0). A stop from another connection (KILL QUERY) reaches
-// whatever the session runs when it arrives; sendWhileRunning lets it reach only the unit it
-// was meant for. Shared by a bridge and the stops aimed at it, from any thread.
+// (unique in the program, never 0), and the statements each unit sends. A stop from another
+// connection (KILL QUERY) reaches whatever the session runs when it arrives; sendWhileRunning
+// lets it reach only the unit it was meant for, and sendWhileReadRuns only the one statement.
+// Shared by a bridge and the stops aimed at it, from any thread.
 class StatementUnits final
 {
 public:
@@ -25,9 +26,34 @@ public:
     // drops it). False without calling it when the unit is over.
     bool sendWhileRunning(quint64 unit, const std::function<bool()> &send);
 
+    // Notes the statement the running unit sends now: `stoppableRead` when stopReads may end it.
+    // Waits first while a stop aimed at a read is being sent, so that such a stop reaches that
+    // read or an idle session, never the statement after it. False when the statement is a
+    // stoppable read and the reads were stopped: it must not be sent.
+    [[nodiscard]] bool beginStatement(bool stoppableRead);
+    // Refuses every stoppable read from now on; the number of the one the session runs now, 0
+    // when it runs none.
+    quint64 stopReads();
+    // Whether `read` (a number stopReads gave) is still the session's latest statement.
+    bool isReadRunning(quint64 read) const;
+    // sendWhileRunning for one read: `send` is called while `read` is the session's latest
+    // statement, and no statement is sent on the session until it has returned.
+    bool sendWhileReadRuns(quint64 read, const std::function<bool()> &send);
+
 private:
+    // Counts a send in `sending` while it runs; false without calling it when `aimed` is not
+    // true under the lock.
+    bool sendCounted(int &sending, const std::function<bool()> &aimed,
+                     const std::function<bool()> &send);
+    bool readRunsLocked(quint64 read) const;
+
     mutable QMutex m_mutex;
     QWaitCondition m_sendsDone;
-    quint64 m_running = 0; // guarded by m_mutex
-    int m_sending = 0;     // guarded by m_mutex: stops being sent now
+    quint64 m_running = 0;       // guarded by m_mutex
+    int m_sending = 0;           // guarded by m_mutex: unit stops being sent now
+    quint64 m_statement = 0;     // guarded by m_mutex: the unit's latest statement, 0 for none
+    quint64 m_lastStatement = 0; // guarded by m_mutex
+    bool m_statementStoppable = false; // guarded by m_mutex
+    bool m_readsStopped = false;       // guarded by m_mutex
+    int m_readStopsSending = 0;        // guarded by m_mutex
 };

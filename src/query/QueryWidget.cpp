@@ -218,7 +218,7 @@ QWidget *QueryWidget::createTopBar()
     stopButton->setObjectName(u"stopButton"_s);
     stopButton->setProperty(QueryWidgetStyle::runPhaseProperty, u"idle"_s);
     stopButton->setEnabled(false);
-    connect(stopButton, &QToolButton::clicked, this, &QueryWidget::onStopClicked);
+    connect(stopButton, &QToolButton::clicked, this, &QueryWidget::stopStatement);
     explainButton = createTopButton(u" Explain"_s);
     explainButton->setObjectName(u"explainButton"_s);
     connect(explainButton, &QToolButton::clicked, this, &QueryWidget::onExplainClicked);
@@ -647,7 +647,12 @@ void QueryWidget::onPageSizeChanged(const QString &text)
         updatePaginationUI();
 }
 
-void QueryWidget::onStopClicked()
+bool QueryWidget::isStatementRunning() const
+{
+    return execution->isBusy();
+}
+
+void QueryWidget::stopStatement()
 {
     execution->stop();
 }

@@ -47,6 +47,11 @@ public:
     // tab's own, the tab has none until the user chooses another. A statement already sent on
     // it runs to its end.
     void dropConnection(const DatabaseBridge *bridge);
+    // A statement of the tab (its row count aside) has been sent and has not come back.
+    bool isStatementRunning() const;
+    // What the Stop button does: the statement the server runs for the tab is killed there, and
+    // those not sent yet are dropped.
+    void stopStatement();
 
 signals:
     void modificationChanged(bool modified);
@@ -91,7 +96,6 @@ private:
     void showResult(const QueryResult &result);
     void goToPage(bool (QueryPaging::*move)());
     void onPageSizeChanged(const QString &text);
-    void onStopClicked();
     void onExportClicked();
     void showStatusMessage(const QString &message);
 

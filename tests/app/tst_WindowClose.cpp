@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -48,8 +50,17 @@ const QString designQuestion = u"Unsaved Changes|Table 'Design: orders' has unsa
 const QString queryQuestion =
     u"Unsaved Query|You have unsaved changes in your query.\nDo you want to save them?"_s;
 const QString gridQuestion = u"Discard Changes|Discard all unsaved changes?"_s;
-const QString jobQuestion = u"Running Jobs|A job is still running; quitting stops it:\n\nExecute "
-                            "SQL File\n\nQuit anyway?"_s;
+
+// The question about the running work, named in its order: the jobs, then the query tabs.
+QString runningQuestion(const QStringList &names)
+{
+    const QString lead =
+        names.size() == 1 ? u"A job is still running; quitting stops it:"_s
+                          : u"%1 jobs are still running; quitting stops them:"_s.arg(names.size());
+    return u"Running Jobs|"_s + lead + u"\n\n"_s + names.join(u'\n') + u"\n\nQuit anyway?"_s;
+}
+
+const QString jobQuestion = runningQuestion({u"Execute SQL File"_s});
 
 // The title bar's close button, Alt+F4 and the window manager all reach the window this way.
 bool closeAsTheWindowManagerDoes(QWidget *window)
@@ -67,11 +78,23 @@ QString serverValue(const QString &sql)
     return bridge.executeScalar(sql).toString();
 }
 
+// Whether the server runs a statement for the session that matches `condition` (on the columns
+// of the process list), seen from a connection of the test's own.
+bool serverRuns(qulonglong session, const QString &condition)
+{
+    return serverValue(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND "
+                       "%2"_s.arg(session)
+                           .arg(condition)) == u"1"_s;
+}
+
+// A statement of a query tab, and of no job: the tab's alone can be told apart on the server.
+const QString tabStatement = u"DO SLEEP(599)"_s;
+const QString tabStatementRuns = u"INFO = 'DO SLEEP(599)'"_s;
+
 struct Window : TestWindow
 {
-    Window()
-        : TestWindow({TestProfiles::server("A")}, {}, Shown::Yes,
-                     std::make_unique<ScriptedAppPrompts>())
+    explicit Window(const QList<ConnectionInfo> &profiles = {TestProfiles::server("A")})
+        : TestWindow(profiles, {}, Shown::Yes, std::make_unique<ScriptedAppPrompts>())
     {}
 
     QTreeWidgetItem *connection = nullptr;
@@ -130,6 +153,28 @@ struct Window : TestWindow
     }
 
     QAbstractItemModel *gridModel() const { return viewer->findChild<QTableView *>()->model(); }
+
+    // A query tab whose saved text runs until it is stopped; with `dirty` its text is then
+    // edited, which marks its tab's title.
+    void startQuery(bool dirty)
+    {
+        addQuery(false);
+        if (QTest::currentTestFailed())
+            return;
+        query->setQueryText(tabStatement);
+        QVERIFY(QMetaObject::invokeMethod(query, "runQuery"));
+        QVERIFY(query->isStatementRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            serverRuns(bridgeOf(connection)->serverConnectionId(), tabStatementRuns), serverWait);
+        if (dirty)
+            QTest::keyClicks(query->findChild<QPlainTextEdit *>(), u" "_s);
+        QCOMPARE(query->hasUnsavedChanges(), dirty);
+    }
+
+    DatabaseBridge *bridgeOf(QTreeWidgetItem *connectionItem) const
+    {
+        return window->getBridgeForItem(connectionItem);
+    }
 
     // Execute SQL File on the database, with a script that runs until it is stopped.
     void startJob()
@@ -201,6 +246,11 @@ private slots:
     void closeAsksFirst_data();
     void closeAsksFirst();
     void quitGoesOnOnceTheDesignIsSaved();
+    void closeAsksBeforeAStatementIsStopped_data();
+    void closeAsksBeforeAStatementIsStopped();
+    void closeStopsReadsButNotWrites_data();
+    void closeStopsReadsButNotWrites();
+    void closeCancelsARunningConnect();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -216,6 +266,8 @@ void tst_WindowClose::initTestCase()
     QVERIFY(m_db->isValid());
     QVERIFY(m_db->exec("CREATE TABLE orders (id INT PRIMARY KEY, note VARCHAR(20), CONSTRAINT "
                        "positive CHECK (id > 0)); INSERT INTO orders VALUES (1, 'a'), (2, 'b');"));
+    QVERIFY(m_db->exec("CREATE TABLE held (id INT PRIMARY KEY, note VARCHAR(20)); INSERT INTO "
+                       "held VALUES (1, 'a');"));
 }
 
 void tst_WindowClose::cleanup()
@@ -362,6 +414,154 @@ void tst_WindowClose::quitGoesOnOnceTheDesignIsSaved()
     QCOMPARE(serverValue(u"SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE "
                          "TABLE_SCHEMA = '%1' AND TABLE_NAME = 'orders'"_s.arg(m_db->name())),
              u"saved on the way out"_s);
+}
+
+// A query tab's statement still running is work the close asks about, named by its tab: No
+// keeps it running on the server, Yes stops it there as the tab's Stop does, and only once the
+// questions after it have passed.
+void tst_WindowClose::closeAsksBeforeAStatementIsStopped_data()
+{
+    QTest::addColumn<bool>("job");
+    QTest::addColumn<bool>("dirty"); // the tab's text
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+    QTest::addColumn<bool>("closes");
+
+    using B = QMessageBox::StandardButton;
+    QTest::newRow("keep_running") << false << false << QList<B>{B::No} << false;
+    QTest::newRow("stop") << false << false << QList<B>{B::Yes} << true;
+    QTest::newRow("stop_with_the_job") << true << false << QList<B>{B::Yes} << true;
+    QTest::newRow("kept_at_the_unsaved_text")
+        << true << true << QList<B>{B::Yes, B::Cancel} << false;
+}
+
+void tst_WindowClose::closeAsksBeforeAStatementIsStopped()
+{
+    QFETCH(bool, job);
+    QFETCH(bool, dirty);
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(bool, closes);
+
+    Window w;
+    QVERIFY(w.open(m_db->name()));
+    if (job)
+        w.startJob();
+    w.startQuery(dirty);
+    if (QTest::currentTestFailed())
+        return;
+    const qulonglong session = w.bridgeOf(w.connection)->serverConnectionId();
+    const auto stopLeftovers = qScopeGuard([&w] {
+        if (w.query)
+            w.query->stopStatement();
+    });
+    QStringList running;
+    if (job)
+        running.append(u"Execute SQL File"_s);
+    running.append(w.tabs()->tabText(w.tabs()->indexOf(w.query)));
+    QCOMPARE(running.last(), dirty ? u"* Query 1"_s : u"Query 1"_s);
+    running.last().remove(u"* "_s);
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = answers;
+
+    QCOMPARE(closeAsTheWindowManagerDoes(w.window.get()), closes);
+    QStringList asked{runningQuestion(running)};
+    if (dirty)
+        asked.append(queryQuestion);
+    QStringList logged = w.prompts->entries(u"warningQuestion"_s);
+    logged += w.prompts->entries(u"question"_s);
+    QCOMPARE(logged, asked);
+    QCOMPARE(w.window->isVisible(), !closes);
+    if (closes) {
+        QTRY_VERIFY_WITH_TIMEOUT(!serverRuns(session, tabStatementRuns), serverWait);
+        QTRY_COMPARE_WITH_TIMEOUT(JobRunner::instance()->runningJobCount(), 0, serverWait);
+        return;
+    }
+    QVERIFY(w.query->isStatementRunning());
+    QVERIFY(serverRuns(session, tabStatementRuns));
+    QCOMPARE(JobRunner::instance()->runningWorkTitles(),
+             job ? QStringList{u"Execute SQL File"_s} : QStringList());
+}
+
+// Closing asks nothing about the reads the tabs and the tree still run, and stops them on the
+// server: a data tab's page read waiting for a table lock is gone long before the lock is
+// released, also once its connection was closed. A grid save waiting for the same lock is left
+// to finish, and its row reaches the server after the lock.
+void tst_WindowClose::closeStopsReadsButNotWrites_data()
+{
+    QTest::addColumn<bool>("connectionClosed"); // that of the read, before the window is
+
+    QTest::newRow("tab_open") << false;
+    QTest::newRow("connection_closed") << true;
+}
+
+void tst_WindowClose::closeStopsReadsButNotWrites()
+{
+    QFETCH(bool, connectionClosed);
+
+    Window w({TestProfiles::server("A"), TestProfiles::server("B")});
+    QVERIFY(w.open(m_db->name()));
+    w.activate(findTableItem(w.database, u"held"_s));
+    w.viewer = qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
+    QVERIFY(w.viewer);
+    QTRY_COMPARE_WITH_TIMEOUT(w.gridModel()->rowCount(), 1, serverWait);
+    QTreeWidgetItem *readConnection = w.connect(u"B"_s, m_db->name());
+    QVERIFY(readConnection);
+    QTreeWidgetItem *readDatabase = w.openDatabase(readConnection, m_db->name());
+    QVERIFY(readDatabase);
+
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    QVERIFY(locker.executeScriptSync(u"LOCK TABLES held WRITE"_s, false));
+    const auto unlock =
+        qScopeGuard([&locker] { (void)locker.executeScriptSync(u"UNLOCK TABLES"_s, false); });
+    const auto waitsForTheLock = [](qulonglong session) {
+        return serverRuns(session, u"STATE = 'Waiting for table metadata lock'"_s);
+    };
+    const qulonglong writer = w.bridgeOf(w.connection)->serverConnectionId();
+    QVERIFY(w.gridModel()->setData(w.gridModel()->index(0, 1), u"saved late"_s));
+    w.viewer->submitChanges();
+    QTRY_VERIFY_WITH_TIMEOUT(waitsForTheLock(writer), serverWait);
+    const qulonglong reader = w.bridgeOf(readConnection)->serverConnectionId();
+    w.activate(findTableItem(readDatabase, u"held"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(waitsForTheLock(reader), serverWait);
+    if (connectionClosed) {
+        QVERIFY(w.window->closeConnectionTabs(readConnection));
+        w.window->tearDownConnectionBridge(readConnection);
+        // The closed connection's bridge goes on to wait for its read to end.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = {QMessageBox::Yes};
+
+    QVERIFY(closeAsTheWindowManagerDoes(w.window.get()));
+    // The grid's edits are the one question: the reads are not asked about.
+    QStringList logged = w.prompts->entries(u"warningQuestion"_s);
+    logged += w.prompts->entries(u"question"_s);
+    QCOMPARE(logged, QStringList{gridQuestion});
+    QTRY_VERIFY_WITH_TIMEOUT(!serverRuns(reader, u"INFO IS NOT NULL"_s), serverWait);
+    QVERIFY(waitsForTheLock(writer));
+    QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
+    QTRY_COMPARE_WITH_TIMEOUT(serverValue(u"SELECT note FROM %1.held"_s.arg(m_db->quotedName())),
+                              u"saved late"_s, serverWait);
+}
+
+// A connect that waits for a server that never answers ends when the window closes, instead of
+// keeping the program for the connect timeout.
+void tst_WindowClose::closeCancelsARunningConnect()
+{
+    DatabaseBridge::setConnectTimeout(600);
+    const auto restore = qScopeGuard([] { DatabaseBridge::setConnectTimeout(10); });
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ConnectionInfo info = TestProfiles::server("silent");
+    info.port = silent.serverPort();
+    Window w({info});
+    w.activate(w.item(u"silent"_s));
+    QVERIFY(silent.waitForNewConnection(serverWait));
+    QTcpSocket *accepted = silent.nextPendingConnection();
+
+    QVERIFY(closeAsTheWindowManagerDoes(w.window.get()));
+    QVERIFY(accepted->state() == QAbstractSocket::UnconnectedState ||
+            accepted->waitForDisconnected(serverWait));
 }
 
 QTEST_MAIN(tst_WindowClose)

@@ -62,6 +62,9 @@ private slots:
     void commitRestoresAutocommit();
     void exclusiveUnitsDoNotInterleave();
     void killReachesOnlyTheUnitItNames();
+    void stoppedReadsAreRefused_data();
+    void stoppedReadsAreRefused();
+    void stopOfReadsEndsTheRunningReadOnly();
     void jobBridgeIsASeparateSession();
 };
 
@@ -749,6 +752,131 @@ void tst_DatabaseBridge::killReachesOnlyTheUnitItNames()
     QVERIFY2(stopped.error.contains(QLatin1String("Query execution was interrupted")),
              qPrintable(stopped.error));
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 2")).toInt(), 2);
+}
+
+// After stopReads, what a unit of statements gets from each: "Cancelled" for a read the bridge
+// refused, nothing for one it sent. Work that has begun to write, or runs in a transaction, goes
+// on; so does a write. `before` runs in a unit of its own before the stop; "%db" is the test's
+// database.
+void tst_DatabaseBridge::stoppedReadsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("errors");
+
+    const QString cancelled = QStringLiteral("Cancelled");
+    QTest::newRow("reads") << QStringList() << QStringList{"SELECT v FROM r", "SHOW TABLES"}
+                           << QStringList{cancelled, cancelled};
+    QTest::newRow("write") << QStringList() << QStringList{"INSERT INTO r VALUES (2)"}
+                           << QStringList{QString()};
+    QTest::newRow("locking_read") << QStringList() << QStringList{"SELECT v FROM r FOR UPDATE"}
+                                  << QStringList{QString()};
+    QTest::newRow("read_after_a_use") << QStringList() << QStringList{"USE %db", "SELECT v FROM r"}
+                                      << QStringList{QString(), cancelled};
+    QTest::newRow("read_after_a_write")
+        << QStringList() << QStringList{"INSERT INTO r VALUES (2)", "SELECT COUNT(*) FROM r"}
+        << QStringList{QString(), QString()};
+    QTest::newRow("read_after_a_use_with_a_write")
+        << QStringList() << QStringList{"USE %db; INSERT INTO r VALUES (2)", "SELECT v FROM r"}
+        << QStringList{QString(), QString()};
+    QTest::newRow("read_in_a_transaction")
+        << QStringList{"START TRANSACTION"} << QStringList{"SELECT v FROM r"}
+        << QStringList{QString()};
+    QTest::newRow("read_with_autocommit_off")
+        << QStringList{"SET autocommit = 0"} << QStringList{"SELECT v FROM r"}
+        << QStringList{QString()};
+}
+
+void tst_DatabaseBridge::stoppedReadsAreRefused()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, errors);
+
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE r (v INT); INSERT INTO r VALUES (1)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    const auto run = [&db](BridgeSession &session, const QStringList &statements) {
+        QStringList got;
+        for (QString sql : statements)
+            got.append(session.query(sql.replace(QStringLiteral("%db"), db.quotedName())).error);
+        return got;
+    };
+    QCOMPARE(bridge.runExclusiveSync([&](BridgeSession &session) { return run(session, before); }),
+             QStringList(before.size(), QString()));
+    QVERIFY(!bridge.stopReads()); // nothing runs to be stopped
+    QCOMPARE(bridge.runExclusiveSync([&](BridgeSession &session) { return run(session, after); }),
+             errors);
+}
+
+// The read the server runs when the reads are stopped is killed there; a stop on its way when
+// that read has ended reaches neither the write its unit sends next nor anything after it.
+void tst_DatabaseBridge::stopOfReadsEndsTheRunningReadOnly()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE w (v INT)")));
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const auto runs = [&observer](const DatabaseBridge &bridge, const QString &pattern) {
+        return observer
+                   .executeScalar(
+                       QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                      "WHERE ID = %1 AND INFO LIKE '%2'")
+                           .arg(bridge.serverConnectionId())
+                           .arg(pattern))
+                   .toInt() == 1;
+    };
+    const auto readThenWrite = [](const QString &read, const QString &write) {
+        return [read, write](BridgeSession &session) {
+            return QStringList{session.query(read).error, session.update(write).error};
+        };
+    };
+
+    DatabaseBridge sleeper;
+    QVERIFY(TestDatabase::connect(sleeper, db.name()));
+    QFuture<QStringList> slept = sleeper.runExclusive(readThenWrite(
+        QStringLiteral("SELECT SLEEP(30)"), QStringLiteral("INSERT INTO w VALUES (1)")));
+    QTRY_VERIFY_WITH_TIMEOUT(runs(sleeper, QStringLiteral("SELECT SLEEP%")), 10000);
+    const std::function<bool()> kill = sleeper.stopReads();
+    QVERIFY(kill);
+    QVERIFY(kill());
+    const QStringList sleptErrors = slept.result();
+    QVERIFY2(sleptErrors.value(0).contains(QLatin1String("Query execution was interrupted")),
+             qPrintable(sleptErrors.value(0)));
+    QCOMPARE(sleptErrors.value(1), QString());
+
+    // Each lock holds one statement of the unit until the observer lets it go.
+    const QString first = QStringLiteral("vadrel_read_%1").arg(QCoreApplication::applicationPid());
+    const QString second =
+        QStringLiteral("vadrel_write_%1").arg(QCoreApplication::applicationPid());
+    for (const QString &lock : {first, second}) {
+        QCOMPARE(
+            observer.executeScalar(QStringLiteral("SELECT GET_LOCK('%1', 0)").arg(lock)).toInt(),
+            1);
+    }
+    DatabaseBridge waiter;
+    QVERIFY(TestDatabase::connect(waiter, db.name()));
+    QFuture<QStringList> waited = waiter.runExclusive(
+        readThenWrite(QStringLiteral("SELECT GET_LOCK('%1', 60)").arg(first),
+                      QStringLiteral("INSERT INTO w SELECT GET_LOCK('%1', 60) + 1").arg(second)));
+    QTRY_VERIFY_WITH_TIMEOUT(runs(waiter, QStringLiteral("SELECT GET_LOCK%")), 10000);
+    const std::function<bool()> lateKill = waiter.stopReads();
+    QVERIFY(lateKill);
+    QCOMPARE(observer.executeScalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(first)).toInt(),
+             1);
+    QTRY_VERIFY_WITH_TIMEOUT(runs(waiter, QStringLiteral("INSERT%")), 10000);
+    QVERIFY(!waiter.stopReads()); // a write runs: there is nothing to stop
+    QVERIFY(!lateKill());
+    QCOMPARE(
+        observer.executeScalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(second)).toInt(), 1);
+    QCOMPARE(waited.result(), QStringList({QString(), QString()}));
+    QCOMPARE(
+        observer
+            .executeScalar(
+                QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY v) FROM %1.w").arg(db.quotedName()))
+            .toString(),
+        QStringLiteral("1,2"));
 }
 
 void tst_DatabaseBridge::jobBridgeIsASeparateSession()

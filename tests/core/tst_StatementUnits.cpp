@@ -15,6 +15,7 @@ class tst_StatementUnits : public QObject
 private slots:
     void sendsOnlyWhileTheNamedUnitRuns();
     void nextUnitWaitsForTheSend();
+    void nextStatementWaitsForTheReadStop();
 };
 
 void tst_StatementUnits::sendsOnlyWhileTheNamedUnitRuns()
@@ -83,6 +84,48 @@ void tst_StatementUnits::nextUnitWaitsForTheSend()
     QVERIFY(stopper->wait());
     QVERIFY(next->wait());
     QCOMPARE(log, QStringList({u"sent"_s, u"next unit began"_s}));
+}
+
+// A stop aimed at a read is on its way when the read ends and the unit goes on with a write:
+// the write is sent only once the stop has been sent, so that it can never reach the write.
+void tst_StatementUnits::nextStatementWaitsForTheReadStop()
+{
+    StatementUnits units;
+    QMutex logMutex;
+    QStringList log;
+    const auto note = [&](const QString &line) {
+        QMutexLocker locker(&logMutex);
+        log.append(line);
+    };
+    QSemaphore sending, release, beginning;
+    units.begin();
+    QVERIFY(units.beginStatement(true));
+    const quint64 read = units.stopReads();
+    QVERIFY(read != 0);
+    std::unique_ptr<QThread> stopper(QThread::create([&] {
+        units.sendWhileReadRuns(read, [&] {
+            sending.release();
+            release.acquire();
+            note(u"sent"_s);
+            return true;
+        });
+    }));
+    stopper->start();
+    sending.acquire();
+    std::unique_ptr<QThread> next(QThread::create([&] {
+        beginning.release();
+        if (units.beginStatement(false))
+            note(u"write sent"_s);
+    }));
+    next->start();
+    beginning.acquire();
+    release.release();
+    QVERIFY(stopper->wait());
+    QVERIFY(next->wait());
+    QCOMPARE(log, QStringList({u"sent"_s, u"write sent"_s}));
+    // The stop is over for good: the read is no longer the session's statement.
+    QVERIFY(!units.isReadRunning(read));
+    units.end();
 }
 
 QTEST_GUILESS_MAIN(tst_StatementUnits)
