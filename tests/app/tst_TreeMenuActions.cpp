@@ -794,7 +794,9 @@ void tst_TreeMenuActions::scriptEndRefreshesInPlace()
         QVERIFY(TestDatabase::connect(observer));
         QTRY_VERIFY_WITH_TIMEOUT(
             TestDatabase::sessionRunning(observer, u"script_end_marker"_s) != 0, serverWait);
-        QVERIFY(!dialog->close());
+        auto *cancelButton = dialog->findChild<QPushButton *>(u"closeButton"_s);
+        QVERIFY(cancelButton);
+        cancelButton->click();
     }
     QVERIFY(ended.wait(serverWait));
 
