@@ -50,62 +50,17 @@ StatementRole statementRole(const QByteArray &sql)
                                                                       : StatementRole::Write;
 }
 
-// A statement with its parameters in place, or why they could not be put there.
-struct [[nodiscard]] UpdateText : ResultError
+// A pool task of a connection waits, holding its thread, while another unit of work has the
+// connection. The pool is no larger than the machine has cores, so on a small machine a few
+// tasks queued on one busy connection could take every thread, and the work of every other
+// connection and tab would wait behind that connection's longest statement. Waiting threads
+// cost no processor time: the pool keeps enough of them.
+void keepPoolThreadsForWaitingTasks()
 {
-    QByteArray text;
-};
-
-// Puts the parameters in place of the `?` of `sql`, each as one literal.
-UpdateText bindParameters(MYSQL *handle, const QString &sql, const QList<QVariant> &params)
-{
-    UpdateText bound;
-    QByteArray &text = bound.text;
-    if (params.isEmpty()) {
-        text = sql.toUtf8();
-        return bound;
-    }
-    // Only a `?` token is a parameter: names and strings next to them may hold a `?` too.
-    const QList<qsizetype> positions = sqlParameterPositions(sql);
-    if (positions.size() != params.size()) {
-        bound.error = QStringLiteral("Parameter count mismatch: Expected %1, got %2")
-                          .arg(positions.size())
-                          .arg(params.size());
-        return bound;
-    }
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        text += QStringView(sql).sliced(copied, positions[i] - copied).toUtf8();
-        copied = positions[i] + 1;
-        const QVariant &param = params[i];
-        if (param.isNull()) {
-            text += "NULL";
-            continue;
-        }
-        if (param.typeId() == QMetaType::QByteArray) {
-            // Bytes as they are: read as text they would be decoded and lose what is not UTF-8.
-            appendSqlHexLiteral(text, *static_cast<const QByteArray *>(param.constData()));
-            continue;
-        }
-        if (param.typeId() == QMetaType::Bool) {
-            text += param.toBool() ? '1' : '0';
-            continue;
-        }
-        const QByteArray raw = param.toString().toUtf8();
-        QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
-        // The library escapes for the session's mode: with NO_BACKSLASH_ESCAPES it only
-        // doubles quotes.
-        const unsigned long length = mysql_real_escape_string(
-            handle, escaped.data(), raw.constData(), static_cast<unsigned long>(raw.size()));
-        if (length == static_cast<unsigned long>(-1)) {
-            bound.error = QStringLiteral("Query failed: %1").arg(clientError(handle));
-            return bound;
-        }
-        escaped.truncate(static_cast<qsizetype>(length));
-        text += '\'' + escaped + '\'';
-    }
-    text += QStringView(sql).sliced(copied).toUtf8();
-    return bound;
+    constexpr int kPoolThreads = 16;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->maxThreadCount() < kPoolThreads)
+        pool->setMaxThreadCount(kPoolThreads);
 }
 
 // The count of a stream as the bool/-1 calls of the bridge give it: -1 for a failure.
@@ -136,6 +91,7 @@ DatabaseBridge::DatabaseBridge(QObject *parent)
     : QObject(parent)
 {
     initLibraryOnce();
+    keepPoolThreadsForWaitingTasks();
 }
 
 DatabaseBridge::~DatabaseBridge()

@@ -1,5 +1,7 @@
 #include "MysqlSupport.h"
 
+#include "SqlTextHelpers.h"
+
 #include <errmsg.h>
 #include <mysqld_error.h>
 #include <poll.h>
@@ -325,6 +327,57 @@ bool StatementKiller::operator()() const
         (read != 0 ? units->sendWhileReadRuns(read, send) : units->sendWhileRunning(unit, send));
     mysql_close(side);
     return ok;
+}
+
+UpdateText bindParameters(MYSQL *handle, const QString &sql, const QList<QVariant> &params)
+{
+    UpdateText bound;
+    QByteArray &text = bound.text;
+    if (params.isEmpty()) {
+        text = sql.toUtf8();
+        return bound;
+    }
+    // Only a `?` token is a parameter: names and strings next to them may hold a `?` too.
+    const QList<qsizetype> positions = sqlParameterPositions(sql);
+    if (positions.size() != params.size()) {
+        bound.error = QStringLiteral("Parameter count mismatch: Expected %1, got %2")
+                          .arg(positions.size())
+                          .arg(params.size());
+        return bound;
+    }
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        text += QStringView(sql).sliced(copied, positions[i] - copied).toUtf8();
+        copied = positions[i] + 1;
+        const QVariant &param = params[i];
+        if (param.isNull()) {
+            text += "NULL";
+            continue;
+        }
+        if (param.typeId() == QMetaType::QByteArray) {
+            // Bytes as they are: read as text they would be decoded and lose what is not UTF-8.
+            appendSqlHexLiteral(text, *static_cast<const QByteArray *>(param.constData()));
+            continue;
+        }
+        if (param.typeId() == QMetaType::Bool) {
+            text += param.toBool() ? '1' : '0';
+            continue;
+        }
+        const QByteArray raw = param.toString().toUtf8();
+        QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
+        // The library escapes for the session's mode: with NO_BACKSLASH_ESCAPES it only
+        // doubles quotes.
+        const unsigned long length = mysql_real_escape_string(
+            handle, escaped.data(), raw.constData(), static_cast<unsigned long>(raw.size()));
+        if (length == static_cast<unsigned long>(-1)) {
+            bound.error = QStringLiteral("Query failed: %1").arg(clientError(handle));
+            return bound;
+        }
+        escaped.truncate(static_cast<qsizetype>(length));
+        text += '\'' + escaped + '\'';
+    }
+    text += QStringView(sql).sliced(copied).toUtf8();
+    return bound;
 }
 
 } // namespace MysqlSupport

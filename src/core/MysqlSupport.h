@@ -3,6 +3,7 @@
 #include "BridgeStream.h"
 #include "ConnectionInfo.h"
 #include "QueryResult.h"
+#include "ResultError.h"
 #include "StatementUnits.h"
 
 #include <QByteArray>
@@ -39,6 +40,17 @@ unsigned int connectTimeoutSeconds();
 void setConnectTimeoutSeconds(unsigned int seconds);
 
 QString clientError(MYSQL *handle);
+
+// A statement with its parameters in place, or why they could not be put there.
+struct [[nodiscard]] UpdateText : ResultError
+{
+    QByteArray text;
+};
+
+// Puts the parameters in place of the `?` of `sql`, each as one literal escaped for the
+// session of `handle`: an invalid QVariant is NULL, a QByteArray goes as X'hex' (X'' when
+// empty), a bool as 1 or 0, anything else as its text, quoted.
+UpdateText bindParameters(MYSQL *handle, const QString &sql, const QList<QVariant> &params);
 // Whether a client error number says the session is gone (the server gone, the session killed).
 bool isConnectionLostError(unsigned int error);
 // The current database the latest result reported as changed, if it did.

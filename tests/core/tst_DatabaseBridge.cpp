@@ -5,9 +5,11 @@
 #include <QFutureSynchronizer>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -61,6 +63,7 @@ private slots:
     void writeIsNotRepeatedAfterLostConnection();
     void commitRestoresAutocommit();
     void exclusiveUnitsDoNotInterleave();
+    void busyConnectionLeavesThePoolToTheOthers();
     void killReachesOnlyTheUnitItNames();
     void stoppedReadsAreRefused_data();
     void stoppedReadsAreRefused();
@@ -699,6 +702,46 @@ void tst_DatabaseBridge::exclusiveUnitsDoNotInterleave()
                      QStringLiteral("SELECT GROUP_CONCAT(who ORDER BY who SEPARATOR '') FROM u"))
                  .toString(),
              QStringLiteral("BBBB"));
+}
+
+// On a machine of two cores the global pool starts with two threads. Tasks queued on one
+// connection that a long unit holds wait there, each holding a thread; another connection's
+// statement still runs at once instead of after the unit.
+void tst_DatabaseBridge::busyConnectionLeavesThePoolToTheOthers()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+    pool->setMaxThreadCount(2);
+    // Declared before the bridges, whose end waits for the unit that uses them.
+    QSemaphore held;
+    QSemaphore release;
+    DatabaseBridge busy;
+    DatabaseBridge other;
+    QVERIFY(TestDatabase::connect(busy));
+    QVERIFY(TestDatabase::connect(other));
+
+    auto letGo = qScopeGuard([&] { release.release(); });
+    QFuture<bool> unit = busy.runExclusive([&](BridgeSession &) {
+        held.release();
+        release.acquire();
+        return true;
+    });
+    held.acquire();
+    QList<QFuture<QueryResult>> waiting;
+    for (int i = 0; i < 3; ++i)
+        waiting.append(busy.executeNativeQuery(QStringLiteral("SELECT 1")));
+
+    QFuture<QueryResult> answer = other.executeNativeQuery(QStringLiteral("SELECT 42"));
+    QTRY_VERIFY_WITH_TIMEOUT(answer.isFinished(), 20000);
+    QCOMPARE(answer.result().rows.value(0).value(0).toInt(), 42);
+    QVERIFY(!unit.isFinished());
+
+    letGo.dismiss();
+    release.release();
+    QVERIFY(unit.result());
+    for (const QFuture<QueryResult> &statement : std::as_const(waiting))
+        QVERIFY(statement.result().error.isEmpty());
 }
 
 // A stop names the unit of work it is meant for: it ends that unit's statement, and never
