@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString tableData = u"table_data"_s;
-const QString tableDesign = u"table_design"_s;
+const QString kTableDataType = u"table_data"_s;
+const QString kTableDesignType = u"table_design"_s;
 
 } // namespace
 
@@ -44,7 +44,8 @@ QList<QWidget *> TableMenuActions::tabsOf(const QString &table) const
     QList<QWidget *> pages;
     for (QWidget *page : m_parts.tabs->pagesOf(m_connection, m_database)) {
         const TabTarget target = m_parts.tabs->target(page);
-        if (target.table == table && (target.type == tableData || target.type == tableDesign))
+        if (target.table == table &&
+            (target.type == kTableDataType || target.type == kTableDesignType))
             pages.append(page);
     }
     return pages;
@@ -91,7 +92,7 @@ void TableMenuActions::openDesign(const QString &table)
                      });
     QTreeWidgetItem *item = findTreeItem({m_connection, TreeItemKind::Table, m_database, table});
     m_parts.tabs->focusOrAdd(designer, u"Design: "_s + table,
-                             {tableDesign, m_database, table, m_connection}, item);
+                             {kTableDesignType, m_database, table, m_connection}, item);
 }
 
 void TableMenuActions::design()

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr qsizetype kChunkBytes = 1 << 20;
+constexpr qsizetype kWriteChunkBytes = 1 << 20;
 constexpr qint64 kWriteBackBytes = 8 << 20;
 
 } // namespace
@@ -27,7 +27,7 @@ bool BackgroundWriteDevice::open(OpenMode mode)
 {
     if (isOpen() || (mode & ReadOnly) || !(mode & WriteOnly) || !m_target->isWritable())
         return false;
-    m_worker.emplace(kChunkBytes, [this](const QByteArray &chunk) { writeChunk(chunk); });
+    m_worker.emplace(kWriteChunkBytes, [this](const QByteArray &chunk) { writeChunk(chunk); });
     return QIODevice::open(mode | Unbuffered);
 }
 

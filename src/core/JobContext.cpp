@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kCancelled = QStringLiteral("Cancelled");
+const QString kJobCancelled = QStringLiteral("Cancelled");
 
 } // namespace
 
@@ -33,7 +33,7 @@ JobConnectionResult JobContext::openConnection(const ConnectionInfo &profile)
     {
         QMutexLocker locker(&m_state->mutex);
         if (isCancelled())
-            return {nullptr, kCancelled};
+            return {nullptr, kJobCancelled};
         // Known while it connects, so that a cancel can stop the connect as well.
         m_state->connections.push_back({bridge.get(), true});
     }
@@ -50,7 +50,7 @@ JobConnectionResult JobContext::openConnection(const ConnectionInfo &profile)
     }
     if (!connect.ok() || cancelled) {
         forget(bridge.get());
-        return {nullptr, cancelled || connect.cancelled ? kCancelled : connect.error};
+        return {nullptr, cancelled || connect.cancelled ? kJobCancelled : connect.error};
     }
     m_connections.push_back(std::move(bridge));
     return {m_connections.back().get(), {}};

@@ -97,7 +97,7 @@ void addButtons(StyleRules &sheet)
 }
 
 // The dialog's one sheet: the rules of the whole, then its parts by object name.
-QString dialogStyle()
+QString dropDialogStyle()
 {
     StyleRules sheet;
     addPanelRules(sheet);
@@ -115,7 +115,7 @@ DropTableDialog::DropTableDialog(const QList<QString> &tables, QWidget *parent)
     const bool single = tables.size() == 1;
     setWindowTitle(single ? u"Confirm Delete"_s : u"Confirm Delete Multiple"_s);
     setFixedWidth(480);
-    setStyleSheet(dialogStyle());
+    setStyleSheet(dropDialogStyle());
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);

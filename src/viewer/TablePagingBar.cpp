@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kIconFileProperty[] = "toolbarIconFile";
+constexpr char kPagingIconFileProperty[] = "toolbarIconFile";
 
 } // namespace
 
@@ -35,7 +35,7 @@ TablePagingBar::TablePagingBar(int pageSize, QWidget *parent)
 QToolButton *TablePagingBar::makeButton(const QString &iconFile, const QString &toolTip)
 {
     auto *button = new QToolButton(this);
-    button->setProperty(kIconFileProperty, iconFile);
+    button->setProperty(kPagingIconFileProperty, iconFile);
     button->setIconSize(QSize(14, 14));
     button->setToolTip(toolTip);
     button->setAutoRaise(true);
@@ -120,7 +120,7 @@ void TablePagingBar::setPageButtonsEnabled(bool backward, bool forward)
 void TablePagingBar::applyTheme()
 {
     for (QToolButton *button : findChildren<QToolButton *>()) {
-        const QString file = button->property(kIconFileProperty).toString();
+        const QString file = button->property(kPagingIconFileProperty).toString();
         if (!file.isEmpty())
             button->setIcon(AppTheme::themedIcon(QStringLiteral(":/icons/") + file, 14));
     }

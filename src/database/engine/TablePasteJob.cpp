@@ -26,7 +26,7 @@ constexpr qsizetype kInsertBytes = 1 << 20;
 // The paste's own session: rows go in as a dump would load them (no strict conversions that
 // reject stored zero dates, 0 kept in AUTO_INCREMENT columns, backslash escapes on, TIMESTAMPs
 // in UTC as the copy read them), and tables may be created before the ones they reference.
-const QString kSessionSettings =
+const QString kPasteSessionSettings =
     u"SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO', time_zone = '+00:00', "
     "foreign_key_checks = 0"_s;
 
@@ -121,7 +121,8 @@ JobOutcome PasteRun::run()
     m_server = connection.bridge;
     if (const StatusResult single = m_server->setMultiStatementsEnabled(false); !single.ok())
         return m_job.failed(single.error);
-    if (const StatusResult set = m_server->executeUpdateResultSync(kSessionSettings, {}); !set.ok())
+    if (const StatusResult set = m_server->executeUpdateResultSync(kPasteSessionSettings, {});
+        !set.ok())
         return m_job.failed(set.error);
 
     for (int i = 0; i < m_request.tables.size(); ++i) {

@@ -8,8 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kStartLimitMs = 3000;
-constexpr int kFinishLimitMs = 15000;
+constexpr int kInspectStartLimitMs = 3000;
+constexpr int kInspectFinishLimitMs = 15000;
 
 } // namespace
 
@@ -64,7 +64,7 @@ void ExcelSourceInspector::tryNextInterpreter()
     m_lastTried = m_interpreter;
     m_call = Call::Listing;
     m_process->start(m_interpreter, {m_converter.scriptPath, u"--list-sheets"_s, m_path},
-                     kStartLimitMs, kFinishLimitMs);
+                     kInspectStartLimitMs, kInspectFinishLimitMs);
 }
 
 void ExcelSourceInspector::onListingRun(const ConverterRun &run)
@@ -110,7 +110,7 @@ void ExcelSourceInspector::fetchHeaders(const QString &interpreter, const QStrin
     m_call = Call::Headers;
     m_process->start(interpreter,
                      {m_converter.scriptPath, u"--headers"_s, path, excelSheetArgument(sheet)},
-                     kStartLimitMs, kFinishLimitMs);
+                     kInspectStartLimitMs, kInspectFinishLimitMs);
 }
 
 void ExcelSourceInspector::onHeaderRun(const ConverterRun &run)

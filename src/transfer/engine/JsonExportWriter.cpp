@@ -4,7 +4,7 @@
 
 namespace {
 
-const char kHexDigits[] = "0123456789abcdef";
+const char kLowerHexDigits[] = "0123456789abcdef";
 
 bool isDigit(char c)
 {
@@ -150,7 +150,8 @@ void JsonExportWriter::appendString(QByteArrayView utf8)
             m_buffer.append("\\t");
             break;
         default: {
-            const char escape[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0x0F]};
+            const char escape[] = {
+                '\\', 'u', '0', '0', kLowerHexDigits[c >> 4], kLowerHexDigits[c & 0x0F]};
             m_buffer.append(escape, sizeof(escape));
         }
         }

@@ -8,12 +8,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kChunkBytes = 1 << 20;
+constexpr qint64 kReadChunkBytes = 1 << 20;
 // Deeper nesting is refused rather than followed, so that a hostile file cannot exhaust the
 // stack.
 constexpr int kMaxDepth = 256;
 
-bool isDigit(int c)
+bool isJsonDigit(int c)
 {
     return c >= '0' && c <= '9';
 }
@@ -87,7 +87,7 @@ bool JsonSourceReader::refill()
     if (!m_device)
         return false;
     m_consumed += m_buffer.size();
-    m_buffer = m_device->read(kChunkBytes);
+    m_buffer = m_device->read(kReadChunkBytes);
     m_pos = 0;
     return !m_buffer.isEmpty();
 }
@@ -260,7 +260,7 @@ bool JsonSourceReader::readValue(ImportCell &cell, int depth)
         cell.kind = ImportCell::Kind::Text;
         return readString(cell.text);
     }
-    if (c == '-' || isDigit(c)) {
+    if (c == '-' || isJsonDigit(c)) {
         cell.kind = ImportCell::Kind::Number;
         return readNumber(cell.text);
     }
@@ -371,7 +371,7 @@ bool JsonSourceReader::readHex4(uint &value)
     for (int i = 0; i < 4; ++i) {
         const int c = get();
         int digit = -1;
-        if (isDigit(c))
+        if (isJsonDigit(c))
             digit = c - '0';
         else if (c >= 'a' && c <= 'f')
             digit = c - 'a' + 10;
@@ -387,9 +387,9 @@ bool JsonSourceReader::readHex4(uint &value)
 bool JsonSourceReader::readNumber(QByteArray &text)
 {
     const auto digits = [&] {
-        if (!isDigit(peek()))
+        if (!isJsonDigit(peek()))
             return false;
-        while (isDigit(peek()))
+        while (isJsonDigit(peek()))
             text.append(char(get()));
         return true;
     };
@@ -411,7 +411,7 @@ bool JsonSourceReader::readNumber(QByteArray &text)
         if (!digits())
             return fail(u"an invalid number"_s);
     }
-    if (isDigit(peek()))
+    if (isJsonDigit(peek()))
         return fail(u"an invalid number"_s);
     return true;
 }

@@ -12,7 +12,7 @@ namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
-bool isDigit(char c)
+bool isCellDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -22,7 +22,7 @@ int digitsAt(const char *text, int count)
 {
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        if (!isDigit(text[i]))
+        if (!isCellDigit(text[i]))
             return -1;
         value = value * 10 + (text[i] - '0');
     }
@@ -36,7 +36,7 @@ bool isFractionOrNothing(const char *text, quint64 length)
         return true;
     if (text[0] != '.' || length == 1)
         return false;
-    return std::all_of(text + 1, text + length, isDigit);
+    return std::all_of(text + 1, text + length, isCellDigit);
 }
 
 // "hh:mm:ss" at `text` (exactly eight characters), seconds without their fraction.
