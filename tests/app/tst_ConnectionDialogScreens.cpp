@@ -4,6 +4,7 @@
 #include "ConnectionDialog.h"
 #include "ConnectionEditorMap.h"
 #include "QmlTestHost.h"
+#include "ScreenshotFolder.h"
 #include "ThemeManager.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ namespace {
 
 QString screenshotPath(const QString &name, bool dark)
 {
-    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString folder = screenshotFolder();
     QDir().mkpath(folder);
     return QStringLiteral("%1/%2-%3.png")
         .arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));

@@ -7,6 +7,7 @@
 #include "ConnectionTreeItems.h"
 #include "DatabasePage.h"
 #include "MainWindow.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
@@ -81,7 +82,7 @@ void tst_ConnectionRoadScreens::connectedTreeAndSpinner()
     QVERIFY(manager.saveAllConnections({local, staging, reporting}));
     QSettings("Vadrel", "Vadrel").setValue("groups", QStringList{"Development", "Analytics"});
 
-    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString folder = screenshotFolder();
     QVERIFY(QDir().mkpath(folder));
     for (const bool dark : {true, false}) {
         ThemeManager::instance()->setIsDark(dark);

@@ -4,6 +4,7 @@
 #include "ConnectionTree.h"
 #include "ConnectionTreeItems.h"
 #include "MainWindow.h"
+#include "ScreenshotFolder.h"
 #include "TestProfiles.h"
 #include "ThemeManager.h"
 #include "TreeOutline.h"
@@ -544,7 +545,7 @@ void tst_MainWindow::screenshots()
                                  TestProfiles::offline("analytics", "Reporting"),
                                  TestProfiles::offline("local-dev")},
                                 {"Production", "Reporting", "Archive"}));
-    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString folder = screenshotFolder();
     QVERIFY(QDir().mkpath(folder));
 
     for (const bool dark : {true, false}) {

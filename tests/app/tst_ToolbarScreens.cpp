@@ -1,5 +1,6 @@
 #include "AppPrompts.h"
 #include "MainWindow.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "TestProfiles.h"
 #include "ThemeManager.h"
@@ -56,7 +57,7 @@ void tst_ToolbarScreens::initTestCase()
 
 void tst_ToolbarScreens::toolbarMenusAndAboutBox()
 {
-    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString folder = screenshotFolder();
     QVERIFY(QDir().mkpath(folder));
 
     for (const bool dark : {true, false}) {

@@ -2,6 +2,7 @@
 // both themes into $VADREL_SCREENSHOT_DIR, so their look can be reviewed by eye.
 
 #include "DropDatabaseDialog.h"
+#include "ScreenshotFolder.h"
 #include "ThemeManager.h"
 #include "TreeMenu.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 QString screenshotPath(const QString &name)
 {
-    const QString dir = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString dir = screenshotFolder();
     QDir().mkpath(dir);
     return dir + u'/' + name + u".png"_s;
 }

@@ -4,6 +4,7 @@
 #include "DatabaseBridge.h"
 #include "DatabasePage.h"
 #include "RecordingTableHost.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "ShopSchema.h"
 #include "TableDiagramView.h"
@@ -61,7 +62,7 @@ void tst_DatabasePageScreens::shopPage()
         "ANALYZE TABLE customers;")));
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge));
-    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString folder = screenshotFolder();
     QVERIFY(QDir().mkpath(folder));
     MenuGrabbingPrompts prompts;
 

@@ -2,6 +2,7 @@
 // both themes, for review by eye. Writes PNGs to VADREL_SCREENSHOT_DIR.
 #include "DropTableDialog.h"
 #include "JobProgressDialog.h"
+#include "ScreenshotFolder.h"
 #include "TableActions.h"
 #include "TableCopy.h"
 #include "TablePaste.h"
@@ -37,7 +38,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QString m_folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    QString m_folder = screenshotFolder();
 };
 
 void tst_TableClipboardScreens::initTestCase()

@@ -1,5 +1,6 @@
 // Screenshots of the ER diagram of a small shop schema, in both themes and with a filter, for
 // review by eye. Writes PNGs to VADREL_SCREENSHOT_DIR.
+#include "ScreenshotFolder.h"
 #include "ShopSchema.h"
 #include "TableDiagramView.h"
 #include "TableNodeItem.h"
@@ -30,7 +31,7 @@ void tst_TableDiagramScreens::shopSchema()
     QVERIFY(ShopSchema::create(db));
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge));
-    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString folder = screenshotFolder();
     QVERIFY(QDir().mkpath(folder));
 
     for (const bool dark : {true, false}) {

@@ -7,6 +7,7 @@
 #include "ForeignKeysPage.h"
 #include "IndexesPage.h"
 #include "OptionsPage.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "SqlCodeEditor.h"
 #include "SqlPreviewPage.h"
@@ -47,7 +48,7 @@ void tst_DesignerScreens::initTestCase()
     VADREL_REQUIRE_TEST_DATABASE();
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    QVERIFY(QDir().mkpath(QStringLiteral(VADREL_SCREENSHOT_DIR)));
+    QVERIFY(QDir().mkpath(screenshotFolder()));
     m_db = std::make_unique<ScratchDatabase>(u"screens"_s);
     QVERIFY(m_db->isValid());
     QVERIFY(m_db->exec(uR"(CREATE TABLE customers (id int PRIMARY KEY, shop int,
@@ -99,7 +100,7 @@ void tst_DesignerScreens::screens()
     ThemeManager *theme = ThemeManager::instance();
     theme->setIsDark(dark);
     theme->applyToApp(qApp);
-    const QString folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString folder = screenshotFolder();
     const QString suffix = dark ? u"dark"_s : u"light"_s;
 
     QTabWidget tabs;

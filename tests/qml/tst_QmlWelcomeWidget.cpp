@@ -1,5 +1,6 @@
 #include "AppControllerDouble.h"
 #include "QmlTestHost.h"
+#include "ScreenshotFolder.h"
 #include "ThemeManagerDouble.h"
 
 #include <QDir>
@@ -65,13 +66,6 @@ qreal liftOf(QQuickItem *card)
 {
     QQmlListReference transforms(card, "transform");
     return transforms.count() == 1 ? transforms.at(0)->property("y").toReal() : qQNaN();
-}
-
-QString screenshotDir()
-{
-    const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/screens");
-    QDir().mkpath(dir);
-    return dir;
 }
 
 } // namespace
@@ -316,8 +310,8 @@ void tst_QmlWelcomeWidget::screenshots()
                      QColor(dark ? "#1e1e1e" : "#ffffff"));
         const QImage image = host.view.grabFramebuffer();
         QVERIFY(!image.isNull());
-        const QString path = screenshotDir() + (dark ? QStringLiteral("/welcome_dark.png")
-                                                     : QStringLiteral("/welcome_light.png"));
+        const QString path = screenshotFolder() + (dark ? QStringLiteral("/welcome_dark.png")
+                                                        : QStringLiteral("/welcome_light.png"));
         QVERIFY(image.save(path));
     }
 }

@@ -1,4 +1,5 @@
 #include "QmlTestHost.h"
+#include "ScreenshotFolder.h"
 #include "ShellContext.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ void fill(TreeModel &model)
 
 QString screenshotPath(const QString &name)
 {
-    const QString dir = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString dir = screenshotFolder();
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
 }

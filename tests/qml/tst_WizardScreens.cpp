@@ -1,5 +1,6 @@
 #include "FunctionWizardDriver.h"
 #include "QmlTestHost.h"
+#include "ScreenshotFolder.h"
 #include "WizardTestSupport.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@ namespace {
 
 QString screenshotPath(const QString &name)
 {
-    const QString dir = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    const QString dir = screenshotFolder();
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
 }

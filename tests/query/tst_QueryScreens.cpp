@@ -3,6 +3,7 @@
 
 #include "QueryExecution.h"
 #include "QueryWidget.h"
+#include "ScreenshotFolder.h"
 #include "SqlCodeEditor.h"
 
 #include "AppTheme.h"
@@ -52,7 +53,7 @@ void tst_QueryScreens::initTestCase()
 {
     VADREL_REQUIRE_TEST_DATABASE();
     QStandardPaths::setTestModeEnabled(true);
-    m_folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    m_folder = screenshotFolder();
     QVERIFY(QDir().mkpath(m_folder));
     m_db = std::make_unique<ScratchDatabase>(u"qscreen"_s);
     QVERIFY(m_db->exec(u"CREATE TABLE orders (id INT PRIMARY KEY, customer VARCHAR(40), "

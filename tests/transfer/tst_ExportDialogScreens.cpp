@@ -1,6 +1,7 @@
 // Screenshots of every page of the export wizard in both themes, a finished export and a
 // cancelled one among them, written to $VADREL_SCREENSHOT_DIR for review by eye.
 #include "ExportDialog.h"
+#include "ScreenshotFolder.h"
 
 #include "ScriptedPrompts.h"
 #include "ThemeManager.h"
@@ -48,7 +49,7 @@ void tst_ExportDialogScreens::initTestCase()
     VADREL_REQUIRE_TEST_DATABASE();
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    QVERIFY(QDir().mkpath(QStringLiteral(VADREL_SCREENSHOT_DIR)));
+    QVERIFY(QDir().mkpath(screenshotFolder()));
     QVERIFY(TestDatabase::connect(m_bridge));
     m_db = std::make_unique<ScratchDatabase>(u"exportscreens"_s);
     QVERIFY(m_db->isValid());
@@ -62,7 +63,7 @@ void tst_ExportDialogScreens::initTestCase()
 
 bool tst_ExportDialogScreens::save(QWidget &widget, const QString &name)
 {
-    return widget.grab().save(QStringLiteral(VADREL_SCREENSHOT_DIR) +
+    return widget.grab().save(screenshotFolder() +
                               u"/export_wizard_%1_%2.png"_s.arg(name, m_suffix));
 }
 

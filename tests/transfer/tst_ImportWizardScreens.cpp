@@ -1,6 +1,7 @@
 // Screenshots of every step of the import wizard in both themes, for review by eye. Writes
 // PNGs to VADREL_SCREENSHOT_DIR.
 #include "ImportFixtures.h"
+#include "ScreenshotFolder.h"
 
 #include "ImportMappingTable.h"
 #include "ImportWizard.h"
@@ -39,7 +40,7 @@ private:
     void shoot(ImportWizard &wizard, const QString &name);
     void next(ImportWizard &wizard);
 
-    QString m_folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    QString m_folder = screenshotFolder();
     QString m_theme;
 };
 

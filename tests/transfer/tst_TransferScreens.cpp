@@ -5,6 +5,7 @@
 #include "DatabaseBridge.h"
 #include "DumpSqlDialog.h"
 #include "ExecuteSqlDialog.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "TableDumpProgress.h"
 #include "TestDatabase.h"
@@ -55,7 +56,7 @@ void tst_TransferScreens::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     VADREL_REQUIRE_TEST_DATABASE();
     QVERIFY(TestDatabase::connect(m_bridge));
-    m_folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    m_folder = screenshotFolder();
     QVERIFY(QDir().mkpath(m_folder));
 }
 

@@ -3,6 +3,7 @@
 // review by eye.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
+#include "ScreenshotFolder.h"
 #include "TableColumnHeader.h"
 
 #include "DatabaseBridge.h"
@@ -42,7 +43,7 @@ void tst_DataTableViewerScreens::initTestCase()
     m_db = std::make_unique<ScratchDatabase>(QStringLiteral("screens"));
     QVERIFY(m_db->isValid());
     QVERIFY(TestDatabase::connect(m_bridge));
-    m_folder = QStringLiteral(VADREL_SCREENSHOT_DIR);
+    m_folder = screenshotFolder();
     QVERIFY(QDir().mkpath(m_folder));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
