@@ -98,13 +98,22 @@ void ConnectionMenuActions::deleteGroup(QTreeWidgetItem *groupItem)
 
 void ConnectionMenuActions::disconnect(QTreeWidgetItem *connectionItem)
 {
-    // The questions run event loops: the connection may have closed, or its item gone.
-    if (!confirmClosingTabsOf({connectionItem}) || !m_parts.profiles->contains(connectionItem))
-        return;
     const SessionTicket ticket = m_parts.sessions->ticket(connectionItem);
     if (!m_parts.sessions->isCurrent(ticket))
         return;
-    m_parts.spinner->start(connectionItem);
+    // The tabs' questions run event loops, and a save under way in a tab is waited for: the
+    // connection may have closed, or its item gone, by the time the disconnect goes on.
+    const TreeMenuParts parts = m_parts;
+    parts.tabs->closeWhenConfirmed([parts, ticket] { return parts.tabs->pagesOf(ticket.item); },
+                                   [parts, ticket] {
+                                       if (parts.sessions->isCurrent(ticket))
+                                           ConnectionMenuActions(parts).startDisconnect(ticket);
+                                   });
+}
+
+void ConnectionMenuActions::startDisconnect(const SessionTicket &ticket)
+{
+    m_parts.spinner->start(ticket.item);
     QTimer::singleShot(disconnectDelayMs, m_parts.dialogParent, [parts = m_parts, ticket] {
         // The connection may have closed, or its item gone, meanwhile.
         if (parts.sessions->isCurrent(ticket))

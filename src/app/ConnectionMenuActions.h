@@ -3,10 +3,12 @@
 #include "TreeMenuParts.h"
 
 class QTreeWidgetItem;
+struct SessionTicket;
 
 // The actions of the tree menus of the empty area, of group items and of connection items.
 // Whatever would close tabs asks the tabs' unsaved-changes questions first; keeping one tab
-// cancels the whole action.
+// cancels the whole action. A disconnect waits for a save under way in one of its tabs; the
+// other actions do not go on while one runs.
 class ConnectionMenuActions final
 {
 public:
@@ -26,6 +28,7 @@ public:
 
 private:
     bool confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems);
+    void startDisconnect(const SessionTicket &ticket);
     void finishDisconnect(QTreeWidgetItem *connectionItem);
 
     TreeMenuParts m_parts;

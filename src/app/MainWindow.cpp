@@ -104,6 +104,11 @@ void MainWindow::setupTabArea()
     connect(tabWidget, &QTabWidget::tabCloseRequested, tabs, &TabArea::requestClose);
     connect(tabs, &TabArea::tabsChanged, this, &MainWindow::updateCentralView);
     connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);
+    connect(tabs, &TabArea::statusMessage, this, &MainWindow::showStatus);
+    connect(tabs, &TabArea::statusMessageEnded, this, [this](const QString &message) {
+        if (statusBar()->currentMessage() == message)
+            statusBar()->clearMessage();
+    });
 
     TreeMenuParts parts;
     parts.dialogParent = this;

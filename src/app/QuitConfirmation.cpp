@@ -70,6 +70,11 @@ bool QuitConfirmation::confirm()
         // A second close while a question is open waits for that question's answer.
         if (m_asking)
             return false;
+        // A close that waits for a save goes on by itself once the save has succeeded.
+        if (m_waiting) {
+            m_tabs.remindOfWaits();
+            return false;
+        }
         const QScopedValueRollback asking(m_asking, true);
         ++m_attempt;
         m_jobsToStop.clear();
@@ -131,14 +136,21 @@ bool QuitConfirmation::confirmClosingTabs(const QList<QWidget *> &pages)
 {
     const QPointer<QuitConfirmation> self(this);
     const int attempt = m_attempt;
-    return m_tabs.confirmClosing(pages, [self, attempt](const QList<QWidget *> &settled) {
-        // A close started since then asks for itself.
-        if (!self || attempt != self->m_attempt)
-            return;
-        for (QWidget *page : settled)
-            self->m_settled.append(page);
-        self->resumeAfterSave();
-    });
+    const TabArea::CloseAnswer answer =
+        m_tabs.askClosing(pages, [self, attempt](const QList<QWidget *> &settled, bool saved) {
+            // A close started since then asks for itself.
+            if (!self || attempt != self->m_attempt)
+                return;
+            self->m_waiting = false;
+            // A failed save has shown its error: the window stays, with the edits.
+            if (!saved)
+                return;
+            for (QWidget *page : settled)
+                self->m_settled.append(page);
+            self->resumeAfterSave();
+        });
+    m_waiting = answer == TabArea::CloseAnswer::Wait;
+    return answer == TabArea::CloseAnswer::Close;
 }
 
 void QuitConfirmation::resumeAfterSave()

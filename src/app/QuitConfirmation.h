@@ -14,8 +14,9 @@ class TabArea;
 // once about the running work, which quitting stops: the jobs, and the query tabs whose
 // statement still runs. Then it asks about each tab's unsaved work, in tab order, with the
 // questions closing that tab asks. Cancel in any of them keeps the window, its tabs, their
-// statements and the jobs as they were. A design the user saves on the way is saved in the
-// background: the questions go on, and the window closes, once that save has succeeded.
+// statements and the jobs as they were. A tab whose save runs (or a design the user saves on the
+// way) is not asked about: the close waits for the save with the window shown, and the questions
+// go on, and the window closes, once that save has succeeded; a failed save keeps the window.
 class QuitConfirmation final : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ private:
     ConnectionSessions &m_sessions;
     bool m_asking = false;    // a question is open
     bool m_confirmed = false; // set while a close resumed after a save closes the window
+    bool m_waiting = false;   // the close waits for a save
     int m_attempt = 0;        // the close that a save's resumption belongs to
     // What the user answered in this attempt: the jobs and query tabs agreed to stop, the pages
     // answered for.

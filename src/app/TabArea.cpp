@@ -9,6 +9,11 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 
+#include <memory>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString tableData = QStringLiteral("table_data");
@@ -66,6 +71,11 @@ QList<QWidget *> livePages(const QList<QPointer<QWidget>> &pages)
             alive.append(page.data());
     }
     return alive;
+}
+
+QList<QPointer<QWidget>> guardedPages(const QList<QWidget *> &pages)
+{
+    return {pages.cbegin(), pages.cend()};
 }
 
 } // namespace
@@ -236,9 +246,9 @@ bool TabArea::requestClose(int index)
     return closePages({page.data()});
 }
 
-bool TabArea::confirmClosing(const QList<QWidget *> &pages, const AfterSave &afterSave)
+TabArea::CloseAnswer TabArea::askClosing(const QList<QWidget *> &pages, const AfterSave &afterSave)
 {
-    const QList<QPointer<QWidget>> guarded(pages.cbegin(), pages.cend());
+    const QList<QPointer<QWidget>> guarded = guardedPages(pages);
     const QPointer<QWidget> shown = m_tabs->currentWidget();
     for (qsizetype i = 0; i < guarded.size(); ++i) {
         const QPointer<QWidget> page = guarded.at(i);
@@ -247,33 +257,122 @@ bool TabArea::confirmClosing(const QList<QWidget *> &pages, const AfterSave &aft
         if (index < 0)
             continue;
         const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
-        if (!work || !work->isUnsaved())
+        if (!work)
             continue;
-        // The question is about the tab on show; a tab the user keeps stays on show.
+        // The question (or the wait) is about the tab on show; a tab kept stays on show.
+        if (work->saving()) {
+            // Its work is on its way to the server already: neither Discard nor Save could
+            // change what the server does with it.
+            m_tabs->setCurrentIndex(index);
+            if (!afterSave) {
+                emit statusMessage(
+                    u"The save of '%1' is still running; try again when it is done."_s.arg(
+                        savedName(page)));
+                return CloseAnswer::Keep;
+            }
+            waitForSave(page, *work, guarded.mid(0, i), afterSave);
+            return CloseAnswer::Wait;
+        }
+        if (!work->isUnsaved())
+            continue;
         m_tabs->setCurrentIndex(index);
-        if (askBeforeClosing(*work, m_tabs->window(), this,
-                             whenSavedInBackground(guarded.mid(0, i + 1), afterSave)) ==
-            CloseDecision::Keep)
-            return false;
+        if (askBeforeClosing(*work, m_tabs->window()) == CloseDecision::Close)
+            continue;
+        if (!work->saving())
+            return CloseAnswer::Keep;
+        // Saved on the user's word, in the background.
+        waitForSave(
+            page, *work, guarded.mid(0, i + 1),
+            afterSave ? afterSave : [this, page](const QList<QWidget *> &, bool saved) {
+                if (saved && page)
+                    closeWithoutAsking({page.data()});
+            });
+        return CloseAnswer::Wait;
     }
     if (shown)
         m_tabs->setCurrentWidget(shown);
-    return true;
+    return CloseAnswer::Close;
 }
 
-std::function<void()> TabArea::whenSavedInBackground(const QList<QPointer<QWidget>> &settled,
-                                                     const AfterSave &afterSave)
+bool TabArea::confirmClosing(const QList<QWidget *> &pages)
 {
-    if (afterSave) {
-        return [afterSave, settled] {
-            afterSave(livePages(settled));
-        };
-    }
-    // The saved page is the last one answered for: its tab closes.
-    return [this, page = settled.last()] {
-        if (page)
-            closeWithoutAsking({page.data()});
+    return askClosing(pages, {}) == CloseAnswer::Close;
+}
+
+void TabArea::waitForSave(QWidget *page, const UnsavedWork &work,
+                          const QList<QPointer<QWidget>> &settled, const AfterSave &afterSave)
+{
+    const int id = ++m_lastWaitId;
+    const QString message = u"Waiting for the save of '%1' to finish\u2026"_s.arg(savedName(page));
+    // The save's end and the page's removal may both report it: the first one counts.
+    auto ended = std::make_shared<bool>(false);
+    const auto end = [this, id, message, settled, afterSave, ended](bool saved) {
+        if (std::exchange(*ended, true))
+            return;
+        m_waits.removeIf([id](const SaveWait &wait) { return wait.id == id; });
+        emit statusMessageEnded(message);
+        afterSave(livePages(settled), saved);
     };
+    m_waits.append({id, page, message, end});
+    emit statusMessage(message);
+    work.whenSaved(this, end);
+}
+
+// A page leaves while a close waits for its save: a closed page says nothing more, so the wait
+// ends here, as a success when its save is over (the close it let go on may be what closes it).
+void TabArea::endWaitsOn(QWidget *page)
+{
+    const QList<SaveWait> waits = m_waits; // ending one changes the list
+    for (const SaveWait &wait : waits) {
+        if (wait.page != page)
+            continue;
+        const std::optional<UnsavedWork> work = m_workOf(page, title(page));
+        wait.end(!work || !work->saving());
+    }
+}
+
+void TabArea::remindOfWaits()
+{
+    if (!m_waits.isEmpty())
+        emit statusMessage(m_waits.last().message);
+}
+
+QString TabArea::savedName(const QWidget *page) const
+{
+    const QString table = target(page).table;
+    return table.isEmpty() ? withoutUnsavedMark(title(page)) : table;
+}
+
+bool TabArea::closeWhenConfirmed(const PagesOf &pages, const std::function<void()> &proceed)
+{
+    const QList<QPointer<QWidget>> key = guardedPages(pages());
+    if (m_waitingCloses.contains(key)) {
+        remindOfWaits();
+        return false;
+    }
+    return goOnClosing(key, {}, pages, proceed);
+}
+
+bool TabArea::goOnClosing(const QList<QPointer<QWidget>> &key,
+                          const QList<QPointer<QWidget>> &settled, const PagesOf &pages,
+                          const std::function<void()> &proceed)
+{
+    QList<QWidget *> open;
+    for (QWidget *page : pages()) {
+        if (!settled.contains(page))
+            open.append(page);
+    }
+    const CloseAnswer answer = askClosing(
+        open, [this, key, settled, pages, proceed](const QList<QWidget *> &more, bool saved) {
+            m_waitingCloses.removeOne(key);
+            if (saved)
+                goOnClosing(key, settled + guardedPages(more), pages, proceed);
+        });
+    if (answer == CloseAnswer::Wait)
+        m_waitingCloses.append(key);
+    if (answer == CloseAnswer::Close)
+        proceed();
+    return answer == CloseAnswer::Close;
 }
 
 void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)
@@ -288,15 +387,15 @@ void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)
 
 bool TabArea::closePages(const QList<QWidget *> &pages)
 {
-    if (!confirmClosing(pages))
-        return false;
-    closeWithoutAsking(pages);
-    return true;
+    const QList<QPointer<QWidget>> guarded = guardedPages(pages);
+    return closeWhenConfirmed([guarded] { return livePages(guarded); },
+                              [this, guarded] { closeWithoutAsking(livePages(guarded)); });
 }
 
 void TabArea::removeTab(int index)
 {
     QWidget *page = m_tabs->widget(index);
+    endWaitsOn(page);
     const Record record = m_records.take(page);
     m_tabs->removeTab(index);
     // A closed page says nothing more to the window, though its running work may still end

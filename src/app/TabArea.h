@@ -77,28 +77,49 @@ public:
     QList<QWidget *> pagesOf(const QTreeWidgetItem *connection, const QString &db = {}) const;
 
     // The tab-close handler: asks about the tab's unsaved work, then closes it. False when the
-    // user kept the tab.
+    // tab stays open for now: the user kept it, or it closes once its save has succeeded.
     bool requestClose(int index);
-    // What follows a design saved in the background on the user's word, once that save has
-    // succeeded: `settled` are the pages answered for up to that design, the design included.
-    using AfterSave = std::function<void(const QList<QWidget *> &settled)>;
+
+    enum class CloseAnswer { Close, Keep, Wait };
+    // What follows when a close waits for a save, once the save has ended: `saved` when it
+    // succeeded; `settled` are the pages answered for before it (the saved page too when the
+    // user chose the save in the close's question).
+    using AfterSave = std::function<void(const QList<QWidget *> &settled, bool saved)>;
 
     // Asks about the unsaved work of every page in turn (each may be saved or discarded), with
-    // its tab on show. False as soon as the user keeps one: nothing is closed, and the kept tab
-    // stays on show; otherwise the tab on show before is on show again. A design saved on the
-    // user's word is saved in the background: its page counts as kept, and once the save has
-    // succeeded `afterSave` runs; without one, the design's tab closes by itself.
-    bool confirmClosing(const QList<QWidget *> &pages, const AfterSave &afterSave = {});
+    // its tab on show. Keep as soon as the user keeps one: nothing is closed, and the kept tab
+    // stays on show; Close when every page may close, with the tab on show before on show again.
+    // A page whose save runs already has nothing left to ask about: the close waits for that
+    // save (Wait), says so on the status bar and runs `afterSave` when it has ended. So does a
+    // design the user chooses to save on the way.
+    CloseAnswer askClosing(const QList<QWidget *> &pages, const AfterSave &afterSave);
+    // The same for an action that cannot wait: true when every page may close. A page whose
+    // save runs keeps the action from going on, and the status bar says why; a design the user
+    // chooses to save on the way closes its tab by itself once saved.
+    bool confirmClosing(const QList<QWidget *> &pages);
+
+    // The pages an action closes, read again when it goes on after a save.
+    using PagesOf = std::function<QList<QWidget *>()>;
+    // Asks about the pages' unsaved work, then runs `proceed`, which closes them: at once (true),
+    // or, when the close waits for a save, once it has succeeded and the pages not answered for
+    // yet have been asked about. A kept page or a failed save ends the close. The same close
+    // again while it waits asks nothing: it waits on.
+    bool closeWhenConfirmed(const PagesOf &pages, const std::function<void()> &proceed);
     // Closes the pages' tabs without a question.
     void closeWithoutAsking(const QList<QWidget *> &pages);
-    // confirmClosing, then closeWithoutAsking. False when the user kept a tab.
+    // closeWhenConfirmed, then closeWithoutAsking.
     bool closePages(const QList<QWidget *> &pages);
+    // Says again on the status bar which save a close waits for, if any.
+    void remindOfWaits();
 
 signals:
     // A tab was added or removed.
     void tabsChanged();
     // The last tab of a database on a connection closed.
     void databaseUnused(QTreeWidgetItem *connection, const QString &db);
+    // A close waits for a save: `message` says so until statusMessageEnded(message).
+    void statusMessage(const QString &message);
+    void statusMessageEnded(const QString &message);
 
 private:
     struct Record
@@ -107,10 +128,22 @@ private:
         TreeItemPath treeItem; // invalid when the tab was opened without an item
     };
 
-    // What follows a save the user chose that runs on in the background: `settled` are the pages
-    // answered for, the saved one last.
-    std::function<void()> whenSavedInBackground(const QList<QPointer<QWidget>> &settled,
-                                                const AfterSave &afterSave);
+    // A close waiting for the save of a page.
+    struct SaveWait
+    {
+        int id = 0;
+        QPointer<QWidget> page;
+        QString message;
+        std::function<void(bool saved)> end;
+    };
+
+    void waitForSave(QWidget *page, const UnsavedWork &work,
+                     const QList<QPointer<QWidget>> &settled, const AfterSave &afterSave);
+    void endWaitsOn(QWidget *page);
+    // The table whose save a close waits for, or the tab's title.
+    QString savedName(const QWidget *page) const;
+    bool goOnClosing(const QList<QPointer<QWidget>> &key, const QList<QPointer<QWidget>> &settled,
+                     const PagesOf &pages, const std::function<void()> &proceed);
     const Record *recordAt(int index) const;
     void setTreeItem(QWidget *page, Record &record, QTreeWidgetItem *item);
     QString resolveTitleClashes(const QString &title, const TabTarget &target);
@@ -119,4 +152,8 @@ private:
     QTabWidget *m_tabs;
     UnsavedWorkOf m_workOf;
     QHash<const QObject *, Record> m_records;
+    QList<SaveWait> m_waits;
+    int m_lastWaitId = 0;
+    // The closes (by the pages they were asked for) that wait for a save.
+    QList<QList<QPointer<QWidget>>> m_waitingCloses;
 };

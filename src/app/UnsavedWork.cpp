@@ -19,8 +19,7 @@ QString withoutUnsavedMark(const QString &tabTitle)
 namespace {
 
 CloseDecision askSaveDiscardCancel(const UnsavedWork &work, QWidget *parent, const QString &title,
-                                   const QString &text, QObject *context,
-                                   const std::function<void()> &closeWhenSaved)
+                                   const QString &text)
 {
     const QMessageBox::StandardButton answer = UserPrompts::instance().question(
         parent, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
@@ -30,14 +29,23 @@ CloseDecision askSaveDiscardCancel(const UnsavedWork &work, QWidget *parent, con
         return CloseDecision::Close;
     case QMessageBox::Save:
         work.save();
-        if (!work.isUnsaved())
-            return CloseDecision::Close;
-        if (work.whenSaved && closeWhenSaved)
-            work.whenSaved(context, closeWhenSaved);
-        return CloseDecision::Keep;
+        return work.isUnsaved() ? CloseDecision::Keep : CloseDecision::Close;
     default:
         return CloseDecision::Keep;
     }
+}
+
+// A design and a data tab both save in the background and say when the save has ended.
+template <typename Page> void watchBackgroundSave(UnsavedWork &work, const QPointer<Page> &guard)
+{
+    work.isSaving = [guard] {
+        return guard && guard->isSaving();
+    };
+    work.whenSaved = [guard](QObject *context, std::function<void(bool)> then) {
+        if (guard)
+            QObject::connect(guard, &Page::saveFinished, context, std::move(then),
+                             Qt::SingleShotConnection);
+    };
 }
 
 } // namespace
@@ -56,17 +64,7 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
             if (guard)
                 guard->saveChanges();
         };
-        work.whenSaved = [guard](QObject *context, std::function<void()> then) {
-            if (!guard || !guard->isSaving())
-                return;
-            QObject::connect(
-                guard, &TableDesigner::saveFinished, context ? context : guard.data(),
-                [then = std::move(then)](bool saved) {
-                    if (saved)
-                        then();
-                },
-                Qt::SingleShotConnection);
-        };
+        watchBackgroundSave(work, guard);
         return work;
     }
     if (auto *query = qobject_cast<QueryWidget *>(page)) {
@@ -87,13 +85,13 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
         work.isUnsaved = [guard] {
             return guard && guard->hasUnsavedChanges();
         };
+        watchBackgroundSave(work, guard);
         return work;
     }
     return std::nullopt;
 }
 
-CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent, QObject *context,
-                               const std::function<void()> &closeWhenSaved)
+CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent)
 {
     if (!work.isUnsaved())
         return CloseDecision::Close;
@@ -103,13 +101,11 @@ CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent, QObject
             work, parent, QStringLiteral("Unsaved Changes"),
             QStringLiteral("Table '%1' has unsaved changes.\nDo you want to save them before "
                            "closing?")
-                .arg(work.tableName),
-            context, closeWhenSaved);
+                .arg(work.tableName));
     case UnsavedWork::Kind::Query:
         return askSaveDiscardCancel(
             work, parent, QStringLiteral("Unsaved Query"),
-            QStringLiteral("You have unsaved changes in your query.\nDo you want to save them?"),
-            context, closeWhenSaved);
+            QStringLiteral("You have unsaved changes in your query.\nDo you want to save them?"));
     case UnsavedWork::Kind::GridEdits:
         break;
     }

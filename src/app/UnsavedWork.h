@@ -17,9 +17,14 @@ struct UnsavedWork
     QString tableName; // of a design
     std::function<bool()> isUnsaved;
     std::function<void()> save; // designs and queries; it reports its own failures
-    // A design's save goes on in the background after save() returned: this runs `then` once
-    // the save running now has succeeded, while `context` lives; nothing when none runs.
-    std::function<void(QObject *context, std::function<void()> then)> whenSaved;
+    // Designs and grid edits are saved in the background: true while such a save runs (the
+    // work it sends counts as unsaved until it has succeeded). Empty for queries.
+    std::function<bool()> isSaving;
+    // Runs `then` once the save running now has ended, once its outcome was shown, while
+    // `context` lives: `saved` when it succeeded.
+    std::function<void(QObject *context, std::function<void(bool saved)> then)> whenSaved;
+
+    bool saving() const { return isSaving && isSaving(); }
 };
 
 // A tab's title without the mark ("* " or "*" in front) that says its page has unsaved work.
@@ -32,9 +37,7 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
 enum class CloseDecision { Close, Keep };
 
 // Asks the user about unsaved work before its tab closes. A design or a query offers Save,
-// Discard and Cancel; a save that leaves the work unsaved (failed, or cancelled in its file
-// chooser) keeps the tab. A save that goes on in the background keeps the tab too, and then
-// calls `closeWhenSaved` (while `context` lives) once it has succeeded. Grid edits are discarded
-// only when the user says so. Work that is saved closes without a question.
-CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent, QObject *context = nullptr,
-                               const std::function<void()> &closeWhenSaved = {});
+// Discard and Cancel; a save that leaves the work unsaved (failed, cancelled in its file chooser,
+// or going on in the background) keeps the tab. Grid edits are discarded only when the user says
+// so. Work that is saved closes without a question.
+CloseDecision askBeforeClosing(const UnsavedWork &work, QWidget *parent);

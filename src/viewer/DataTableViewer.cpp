@@ -79,6 +79,11 @@ bool DataTableViewer::hasUnsavedChanges() const
     return model && model->hasUnsavedValues();
 }
 
+bool DataTableViewer::isSaving() const
+{
+    return changeWriter && changeWriter->isSaving();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Building the widgets
 
@@ -181,6 +186,7 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
                     loadingOverlay->hideOverlay();
             });
     connect(changeWriter, &TableChangeWriter::statusMessage, this, &DataTableViewer::statusMessage);
+    connect(changeWriter, &TableChangeWriter::saveFinished, this, &DataTableViewer::saveFinished);
     connect(changeWriter, &TableChangeWriter::tableMetadataChanged, this,
             [this] { emit tableMetadataChanged(dbName, tableName); });
     connect(changeWriter, &TableChangeWriter::reloadRequested, this,

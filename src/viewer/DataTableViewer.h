@@ -51,6 +51,9 @@ public:
 
     // True while the grid holds edits or typed-in rows that a reload would throw away.
     bool hasUnsavedChanges() const;
+    // True while Apply Changes writes the edits to the server; it ends with saveFinished. The
+    // edits it sends count as unsaved until it has succeeded.
+    bool isSaving() const;
 
     // Reads the current page and the row count again; with unsaved edits it asks first.
     void updateDataQuery();
@@ -75,6 +78,8 @@ signals:
     // The toolbar's Dump SQL File: the window runs the single-table dump of the tab's table,
     // parented to the tab, and passes its status message on through statusMessage.
     void dumpRequested(const ConnectionInfo &profile, const QString &db, const QString &table);
+    // A save of the edits ended, once its outcome was shown: `saved` when it was committed.
+    void saveFinished(bool saved);
 
 public slots:
     void reloadTheme();

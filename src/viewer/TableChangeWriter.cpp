@@ -125,6 +125,7 @@ void TableChangeWriter::submitChanges(const std::function<void()> &afterSave)
 
     m_model->lockInsertedRows();
     const int generation = m_pageGeneration;
+    m_saving = true;
     startWrite(QStringLiteral("Saving changes..."),
                m_bridge->runExclusive(
                    [plan](BridgeSession &session) { return executeTableSavePlan(session, plan); }),
@@ -137,11 +138,13 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
                                    const QMap<QModelIndex, QVariant> &sent, int pageGeneration,
                                    const std::function<void()> &afterSave)
 {
+    m_saving = false;
     const bool samePage = pageGeneration == m_pageGeneration;
     if (!result.success) {
         m_model->unlockInsertedRows();
         UserPrompts::instance().critical(m_dialogParent, QStringLiteral("Save Error"),
                                          result.error);
+        emit saveFinished(false);
         return;
     }
     emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);
@@ -155,6 +158,7 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
         afterSave();
     else if (result.hadInserts && !m_model->hasUnsavedValues())
         emit reloadRequested();
+    emit saveFinished(true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@ public:
     const TableKeys &keys() const { return m_keys; }
 
     bool isRunning() const { return m_running; }
+    // True while a save of the pending changes runs; it ends with saveFinished.
+    bool isSaving() const { return m_saving; }
     // Why a reload, deletion or truncation waits while a write runs.
     static QString busyText();
 
@@ -61,6 +63,8 @@ signals:
     // The page should be read again: rows were added, deleted or truncated on the server and the
     // grid holds nothing unsaved. After a truncation the pending edits are already dropped.
     void reloadRequested();
+    // A save ended, once its outcome was shown: `saved` when it was committed.
+    void saveFinished(bool saved);
 
 private:
     using Completion = std::function<void(const SaveChangesResult &)>;
@@ -82,5 +86,6 @@ private:
     QWidget *m_dialogParent;
     TableKeys m_keys;
     bool m_running = false;
+    bool m_saving = false;
     int m_pageGeneration = 0; // counts model resets: a new page makes a finished write's rows stale
 };

@@ -27,23 +27,59 @@ bool hasIcon(const QTreeWidgetItem *item, const QString &path)
     return item->icon(0).pixmap(16).toImage() == QIcon(path).pixmap(16).toImage();
 }
 
+// A page whose grid edits are on their way to the server until the test ends the save.
+class SavingPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SavingPage() { setProperty("unsaved", true); }
+
+    bool saving = true;
+
+    void endSave(bool saved)
+    {
+        saving = false;
+        setProperty("unsaved", !saved);
+        emit saveFinished(saved);
+    }
+
+signals:
+    void saveFinished(bool saved);
+};
+
+std::optional<UnsavedWork> gridEditsOf(QWidget *page)
+{
+    if (!page->property("unsaved").isValid())
+        return std::nullopt;
+    UnsavedWork work;
+    work.kind = UnsavedWork::Kind::GridEdits;
+    const QPointer<QWidget> guard(page);
+    work.isUnsaved = [guard] {
+        return guard && guard->property("unsaved").toBool();
+    };
+    if (auto *saving = qobject_cast<SavingPage *>(page)) {
+        const QPointer<SavingPage> savingGuard(saving);
+        work.isSaving = [savingGuard] {
+            return savingGuard && savingGuard->saving;
+        };
+        work.whenSaved = [savingGuard](QObject *context, std::function<void(bool)> then) {
+            QObject::connect(savingGuard, &SavingPage::saveFinished, context, std::move(then),
+                             Qt::SingleShotConnection);
+        };
+    }
+    return work;
+}
+
 // Two connections to one server, each listing database shop with table orders, and crm on the
 // first.
 struct Fixture
 {
     QTabWidget tabWidget;
     QTreeWidget tree;
-    // Pages whose "unsaved" property is true hold grid edits.
-    TabArea tabs{&tabWidget, [](QWidget *page, const QString &) -> std::optional<UnsavedWork> {
-                     if (!page->property("unsaved").isValid())
-                         return std::nullopt;
-                     UnsavedWork work;
-                     work.kind = UnsavedWork::Kind::GridEdits;
-                     const QPointer<QWidget> guard(page);
-                     work.isUnsaved = [guard] {
-                         return guard && guard->property("unsaved").toBool();
-                     };
-                     return work;
+    // Pages whose "unsaved" property is true hold grid edits; a SavingPage's are being saved.
+    TabArea tabs{&tabWidget, [](QWidget *page, const QString &) {
+                     return gridEditsOf(page);
                  }};
     QTreeWidgetItem *first = nullptr;
     QTreeWidgetItem *second = nullptr;
@@ -104,6 +140,10 @@ private slots:
     void lookups();
     void closingAskedTabs();
     void closingASetStopsAtTheFirstKeptTab();
+    void closingWaitsForASaveUnderWay_data();
+    void closingWaitsForASaveUnderWay();
+    void twoClosesWaitForOneSave();
+    void actionsThatCannotWaitDoNotGoOn();
 };
 
 void tst_TabArea::reuseMatchesTypeDatabaseTableAndConnection()
@@ -324,6 +364,127 @@ void tst_TabArea::closingASetStopsAtTheFirstKeptTab()
     QVERIFY(f.tabs.closePages(f.tabs.pagesOf(f.first)));
     QCOMPARE(f.tabWidget.count(), 1);
     QCOMPARE(f.tabWidget.widget(0), other);
+}
+
+const QString discardQuestion = QStringLiteral("Discard Changes|Discard all unsaved changes?");
+const QString waitingForOrders = QStringLiteral("Waiting for the save of 'orders' to finish\u2026");
+
+// A tab whose edits are being saved has nothing left to discard: its close asks nothing about
+// it, waits for the save and says so. A success lets the close go on (the tabs after it are
+// asked then); a failure ends it with every tab kept. The same close again while it waits
+// starts no second round.
+void tst_TabArea::closingWaitsForASaveUnderWay_data()
+{
+    QTest::addColumn<bool>("closeAll"); // a tab before and one after the saving one
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("tab_saved") << false << true;
+    QTest::newRow("tab_save_failed") << false << false;
+    QTest::newRow("close_all_saved") << true << true;
+    QTest::newRow("close_all_save_failed") << true << false;
+}
+
+void tst_TabArea::closingWaitsForASaveUnderWay()
+{
+    QFETCH(bool, closeAll);
+    QFETCH(bool, saved);
+
+    Fixture f;
+    ScriptedPrompts prompts;
+    QSignalSpy said(&f.tabs, &TabArea::statusMessage);
+    QSignalSpy unsaid(&f.tabs, &TabArea::statusMessageEnded);
+    QPointer<QWidget> before;
+    QPointer<QWidget> after;
+    if (closeAll) {
+        before = f.open(data, f.first, "shop", "items", nullptr);
+        before->setProperty("unsaved", true);
+    }
+    auto *saving = new SavingPage;
+    f.tabs.focusOrAdd(saving, "* orders", {data, "shop", "orders", f.first}, nullptr);
+    if (closeAll) {
+        after = f.open(data, f.first, "crm", "orders", nullptr);
+        after->setProperty("unsaved", true);
+    }
+    const int tabCount = f.tabWidget.count();
+    const auto close = [&] {
+        return closeAll ? f.tabs.closePages(f.tabs.pages())
+                        : f.tabs.requestClose(f.tabWidget.indexOf(saving));
+    };
+    const QStringList askedBefore = closeAll ? QStringList{discardQuestion} : QStringList();
+    prompts.questionAnswers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+
+    QVERIFY(!close());
+    QCOMPARE(prompts.entries("question"), askedBefore);
+    QCOMPARE(f.tabWidget.count(), tabCount);
+    QCOMPARE(f.tabWidget.currentWidget(), saving);
+    QCOMPARE(said.count(), 1);
+    QCOMPARE(said.last().first().toString(), waitingForOrders);
+
+    QVERIFY(!close());
+    QCOMPARE(prompts.entries("question"), askedBefore);
+    QCOMPARE(said.count(), 2);
+    QCOMPARE(said.last().first().toString(), waitingForOrders);
+    QCOMPARE(unsaid.count(), 0);
+
+    saving->endSave(saved);
+    QCOMPARE(unsaid.count(), 1);
+    QCOMPARE(unsaid.first().first().toString(), waitingForOrders);
+    if (saved) {
+        QCOMPARE(prompts.entries("question"),
+                 closeAll ? QStringList(2, discardQuestion) : QStringList());
+        QCOMPARE(f.tabWidget.count(), 0);
+        return;
+    }
+    QCOMPARE(prompts.entries("question"), askedBefore);
+    QCOMPARE(f.tabWidget.count(), tabCount);
+    QCOMPARE(f.tabWidget.currentWidget(), saving);
+    // Nothing waits any more: the next close asks about the edits the save left.
+    prompts.questionAnswers = {QMessageBox::No};
+    QVERIFY(!close());
+    QCOMPARE(prompts.entries("question"), askedBefore + QStringList{discardQuestion});
+    QCOMPARE(said.count(), 2);
+}
+
+// A save ends two closes' waits: the tab's own close and a larger one. The first closes the
+// saved tab; the other goes on all the same.
+void tst_TabArea::twoClosesWaitForOneSave()
+{
+    Fixture f;
+    ScriptedPrompts prompts;
+    auto *saving = new SavingPage;
+    f.tabs.focusOrAdd(saving, "* orders", {data, "shop", "orders", f.first}, nullptr);
+    QWidget *after = f.open(data, f.first, "crm", "orders", nullptr);
+    after->setProperty("unsaved", true);
+    prompts.questionAnswers = {QMessageBox::Yes};
+
+    QVERIFY(!f.tabs.requestClose(f.tabWidget.indexOf(saving)));
+    QVERIFY(!f.tabs.closePages(f.tabs.pages()));
+    QCOMPARE(prompts.log, QStringList());
+
+    saving->endSave(true);
+    QCOMPARE(prompts.entries("question"), QStringList{discardQuestion});
+    QCOMPARE(f.tabWidget.count(), 0);
+}
+
+// An action that cannot wait (such as a drop) does not go on while a save of its tabs runs,
+// and says why instead of asking.
+void tst_TabArea::actionsThatCannotWaitDoNotGoOn()
+{
+    Fixture f;
+    ScriptedPrompts prompts;
+    QSignalSpy said(&f.tabs, &TabArea::statusMessage);
+    auto *saving = new SavingPage;
+    f.tabs.focusOrAdd(saving, "* orders", {data, "shop", "orders", f.first}, nullptr);
+
+    QVERIFY(!f.tabs.confirmClosing(f.tabs.pages()));
+    QCOMPARE(prompts.log, QStringList());
+    QCOMPARE(said.count(), 1);
+    QCOMPARE(said.first().first().toString(),
+             QStringLiteral("The save of 'orders' is still running; try again when it is done."));
+    QCOMPARE(f.tabWidget.count(), 1);
+
+    saving->endSave(true);
+    QVERIFY(f.tabs.confirmClosing(f.tabs.pages()));
 }
 
 QTEST_MAIN(tst_TabArea)

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -560,7 +562,8 @@ void tst_TreeMenuActions::disconnectWhileAnActionWaits_data()
 // The connection is busy elsewhere when an action sends its statement, and the user
 // disconnects before it has run. The statement runs to its end on the closing connection,
 // nothing uses what the disconnect took away (the sanitizer build checks), and the window goes
-// on: the connection opens again.
+// on: the connection opens again. A design's save is no such statement: the disconnect waits
+// for it, and goes on once it has run.
 void tst_TreeMenuActions::disconnectWhileAnActionWaits()
 {
     QFETCH(QString, action);
@@ -589,6 +592,12 @@ void tst_TreeMenuActions::disconnectWhileAnActionWaits()
         release.acquire();
     });
     held.acquire();
+    bool released = false;
+    const auto letGo = qScopeGuard([&] {
+        if (!std::exchange(released, true))
+            release.release();
+        busy.waitForFinished();
+    });
     w.prompts->textAnswers = {u"renamed"_s};
     w.prompts->questionAnswers = {QMessageBox::Yes};
     w.prompts->dialogHandler = [&db](QDialog *dialog) {
@@ -613,10 +622,20 @@ void tst_TreeMenuActions::disconnectWhileAnActionWaits()
 
     // The designer's unsaved work is let go.
     w.prompts->questionAnswers = {QMessageBox::Discard};
+    const bool saving = designer && designer->isSaving();
     QVERIFY(w.menu(a, u"Disconnect"_s));
+    if (saving) {
+        QCOMPARE(w.status(), u"Waiting for the save of 't' to finish\u2026"_s);
+        QVERIFY(w.window->getBridgeForItem(a));
+        released = true;
+        release.release();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Disconnected."_s, serverWait);
     QCOMPARE(w.tabs()->count(), 0);
-    release.release();
+    if (saving)
+        QCOMPARE(w.prompts->entries(u"question"_s), QStringList());
+    if (!std::exchange(released, true))
+        release.release();
     busy.waitForFinished();
     settle();
     QVERIFY(!designer);

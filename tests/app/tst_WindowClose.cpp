@@ -1,3 +1,4 @@
+#include "BridgeResults.h"
 #include "BridgeSession.h"
 #include "ChecksPage.h"
 #include "ConnectionTreeItems.h"
@@ -251,6 +252,8 @@ private slots:
     void closeStopsReadsButNotWrites_data();
     void closeStopsReadsButNotWrites();
     void closeCancelsARunningConnect();
+    void closeWaitsForASaveUnderWay_data();
+    void closeWaitsForASaveUnderWay();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -483,8 +486,8 @@ void tst_WindowClose::closeAsksBeforeAStatementIsStopped()
 
 // Closing asks nothing about the reads the tabs and the tree still run, and stops them on the
 // server: a data tab's page read waiting for a table lock is gone long before the lock is
-// released, also once its connection was closed. A grid save waiting for the same lock is left
-// to finish, and its row reaches the server after the lock.
+// released, also once its connection was closed. A grid's deletion waiting for the same lock is
+// left to finish, and the row is gone from the server after the lock.
 void tst_WindowClose::closeStopsReadsButNotWrites_data()
 {
     QTest::addColumn<bool>("connectionClosed"); // that of the read, before the window is
@@ -497,6 +500,7 @@ void tst_WindowClose::closeStopsReadsButNotWrites()
 {
     QFETCH(bool, connectionClosed);
 
+    QVERIFY(m_db->exec("REPLACE INTO held VALUES (1, 'a')"));
     Window w({TestProfiles::server("A"), TestProfiles::server("B")});
     QVERIFY(w.open(m_db->name()));
     w.activate(findTableItem(w.database, u"held"_s));
@@ -517,8 +521,8 @@ void tst_WindowClose::closeStopsReadsButNotWrites()
         return serverRuns(session, u"STATE = 'Waiting for table metadata lock'"_s);
     };
     const qulonglong writer = w.bridgeOf(w.connection)->serverConnectionId();
-    QVERIFY(w.gridModel()->setData(w.gridModel()->index(0, 1), u"saved late"_s));
-    w.viewer->submitChanges();
+    w.prompts->questionAnswers = {QMessageBox::Yes};
+    w.viewer->deleteRows({0});
     QTRY_VERIFY_WITH_TIMEOUT(waitsForTheLock(writer), serverWait);
     const qulonglong reader = w.bridgeOf(readConnection)->serverConnectionId();
     w.activate(findTableItem(readDatabase, u"held"_s));
@@ -530,18 +534,17 @@ void tst_WindowClose::closeStopsReadsButNotWrites()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     w.prompts->log.clear();
-    w.prompts->questionAnswers = {QMessageBox::Yes};
 
     QVERIFY(closeAsTheWindowManagerDoes(w.window.get()));
-    // The grid's edits are the one question: the reads are not asked about.
+    // Neither the reads nor the deletion are asked about.
     QStringList logged = w.prompts->entries(u"warningQuestion"_s);
     logged += w.prompts->entries(u"question"_s);
-    QCOMPARE(logged, QStringList{gridQuestion});
+    QCOMPARE(logged, QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(!serverRuns(reader, u"INFO IS NOT NULL"_s), serverWait);
     QVERIFY(waitsForTheLock(writer));
     QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
-    QTRY_COMPARE_WITH_TIMEOUT(serverValue(u"SELECT note FROM %1.held"_s.arg(m_db->quotedName())),
-                              u"saved late"_s, serverWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        serverValue(u"SELECT COUNT(*) FROM %1.held"_s.arg(m_db->quotedName())), u"0"_s, serverWait);
 }
 
 // A connect that waits for a server that never answers ends when the window closes, instead of
@@ -562,6 +565,171 @@ void tst_WindowClose::closeCancelsARunningConnect()
     QVERIFY(closeAsTheWindowManagerDoes(w.window.get()));
     QVERIFY(accepted->state() == QAbstractSocket::UnconnectedState ||
             accepted->waitForDisconnected(serverWait));
+}
+
+enum class SavedPage { Grid, Design };
+enum class Close { Window, Tab, Disconnect };
+
+// A grid's Apply Changes or a design's save held by another session's row lock is no unsaved
+// work any more: closing the window, the tab or the connection asks nothing about it, but waits
+// with the window shown and says so; a second close meanwhile starts nothing new. Once the lock
+// goes, the save is written once and the close goes on; when the save times out, the close
+// stops there with the save's error shown and the edits kept.
+void tst_WindowClose::closeWaitsForASaveUnderWay_data()
+{
+    QTest::addColumn<SavedPage>("page");
+    QTest::addColumn<Close>("close");
+    QTest::addColumn<bool>("released"); // the lock, else the save times out
+
+    for (const auto &[pageName, page] :
+         {std::pair{"grid", SavedPage::Grid}, std::pair{"design", SavedPage::Design}}) {
+        for (const auto &[closeName, close] :
+             {std::pair{"window", Close::Window}, std::pair{"tab", Close::Tab},
+              std::pair{"disconnect", Close::Disconnect}}) {
+            QTest::addRow("%s_%s_saved", pageName, closeName) << page << close << true;
+            QTest::addRow("%s_%s_timed_out", pageName, closeName) << page << close << false;
+        }
+    }
+}
+
+void tst_WindowClose::closeWaitsForASaveUnderWay()
+{
+    QFETCH(SavedPage, page);
+    QFETCH(Close, close);
+    QFETCH(bool, released);
+
+    // Each update of a customer counts in `saves`.
+    QVERIFY(m_db->exec("CREATE OR REPLACE TABLE customers (id INT PRIMARY KEY, note "
+                       "VARCHAR(20)) COMMENT 'before'; INSERT INTO customers VALUES (1, 'a'), "
+                       "(2, 'b'); CREATE OR REPLACE TABLE saves (n INT); INSERT INTO saves "
+                       "VALUES (0); CREATE TRIGGER counted AFTER UPDATE ON customers FOR EACH ROW "
+                       "UPDATE saves SET n = n + 1;"));
+    const QString customers = u"%1.customers"_s.arg(m_db->quotedName());
+    const QString tableComment =
+        u"SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE "
+        "TABLE_SCHEMA = '%1' AND TABLE_NAME = 'customers'"_s.arg(m_db->name());
+    Window w;
+    QVERIFY(w.open(m_db->name()));
+    QTreeWidgetItem *table = findTableItem(w.database, u"customers"_s);
+    QPointer<QWidget> saved;
+    QPlainTextEdit *comment = nullptr;
+    if (page == SavedPage::Grid) {
+        w.activate(table);
+        w.viewer = qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
+        QVERIFY(w.viewer);
+        QTRY_COMPARE_WITH_TIMEOUT(w.gridModel()->rowCount(), 2, serverWait);
+        settle();
+        QVERIFY(w.gridModel()->setData(w.gridModel()->index(0, 1), u"saved once"_s));
+        saved = w.viewer;
+    } else {
+        QVERIFY(w.menu(table, u"Design Table"_s));
+        w.designer = qobject_cast<TableDesigner *>(w.tabs()->currentWidget());
+        QVERIFY(w.designer);
+        QTRY_COMPARE_WITH_TIMEOUT(w.designer->findChild<FieldsPage *>()->grid()->rowCount(), 2,
+                                  serverWait);
+        settle();
+        comment = w.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
+        QVERIFY(comment);
+        comment->setPlainText(u"after"_s);
+        QVERIFY(w.designer->isDirty());
+        saved = w.designer;
+    }
+
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    QVERIFY(locker.startTransaction());
+    QVERIFY(locker.executeScriptSync(u"SELECT * FROM customers WHERE id = 1 FOR UPDATE"_s, false));
+    const auto unlock = qScopeGuard([&locker] { (void)locker.rollback(); });
+    if (!released) {
+        const StatusResult shortWaits =
+            w.bridgeOf(w.connection)->runExclusiveSync([](BridgeSession &session) {
+                return session.update(u"SET SESSION innodb_lock_wait_timeout = 2, "
+                                      "lock_wait_timeout = 2"_s);
+            });
+        QVERIFY2(shortWaits.ok(), qPrintable(shortWaits.error));
+    }
+    const auto closeIt = [&] {
+        switch (close) {
+        case Close::Window:
+            QVERIFY(!closeAsTheWindowManagerDoes(w.window.get()));
+            break;
+        case Close::Tab:
+            emit w.tabs()->tabCloseRequested(w.tabs()->indexOf(saved));
+            break;
+        case Close::Disconnect:
+            QVERIFY(w.menu(w.connection, u"Disconnect"_s));
+            break;
+        }
+    };
+    const auto asked = [&w] {
+        return w.prompts->entries(u"warningQuestion"_s) + w.prompts->entries(u"question"_s);
+    };
+    const QString waiting = u"Waiting for the save of 'customers' to finish\u2026"_s;
+
+    // The save runs from here until the lock goes, the close is done at once.
+    if (page == SavedPage::Grid)
+        w.viewer->submitChanges();
+    else
+        w.designer->saveChanges();
+    QVERIFY(page == SavedPage::Grid ? w.viewer->isSaving() : w.designer->isSaving());
+    w.prompts->log.clear();
+    closeIt();
+    closeIt();
+    QCOMPARE(asked(), QStringList());
+    QVERIFY(w.window->isVisible());
+    QVERIFY(w.tabs()->indexOf(saved) >= 0);
+    QCOMPARE(w.status(), waiting);
+    QVERIFY(w.bridgeOf(w.connection));
+
+    if (released) {
+        QTRY_VERIFY_WITH_TIMEOUT(serverRuns(w.bridgeOf(w.connection)->serverConnectionId(),
+                                            u"(INFO LIKE 'UPDATE%' OR INFO LIKE 'ALTER%')"_s),
+                                 serverWait);
+        QVERIFY(locker.commit());
+        switch (close) {
+        case Close::Window:
+            QTRY_VERIFY_WITH_TIMEOUT(!w.window->isVisible(), serverWait);
+            break;
+        case Close::Tab:
+            QTRY_VERIFY_WITH_TIMEOUT(!saved, serverWait);
+            break;
+        case Close::Disconnect:
+            QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Disconnected."_s, serverWait);
+            QVERIFY(!w.window->getBridgeForItem(w.connection));
+            break;
+        }
+        QCOMPARE(asked(), QStringList());
+        if (page == SavedPage::Grid) {
+            QCOMPARE(serverValue(u"SELECT note FROM %1 WHERE id = 1"_s.arg(customers)),
+                     u"saved once"_s);
+            QCOMPARE(serverValue(u"SELECT n FROM %1.saves"_s.arg(m_db->quotedName())), u"1"_s);
+        } else {
+            QCOMPARE(serverValue(tableComment), u"after"_s);
+        }
+        return;
+    }
+
+    const QString failure = page == SavedPage::Grid ? u"Save Error|"_s : u"Save Failed|"_s;
+    QTRY_COMPARE_WITH_TIMEOUT(w.prompts->entries(u"critical"_s).size(), 1, serverWait);
+    const QString shown = w.prompts->entries(u"critical"_s).first();
+    QVERIFY2(shown.startsWith(failure) && shown.contains(u"Lock wait timeout exceeded"_s),
+             qPrintable(shown));
+    settle();
+    QCOMPARE(asked(), QStringList());
+    QVERIFY(w.window->isVisible());
+    QVERIFY(w.tabs()->indexOf(saved) >= 0);
+    QVERIFY(w.bridgeOf(w.connection));
+    QVERIFY(w.status() != waiting);
+    if (page == SavedPage::Grid) {
+        QVERIFY(w.viewer->hasUnsavedChanges());
+        QCOMPARE(w.gridModel()->index(0, 1).data().toString(), u"saved once"_s);
+        QCOMPARE(serverValue(u"SELECT note FROM %1 WHERE id = 1"_s.arg(customers)), u"a"_s);
+        QCOMPARE(serverValue(u"SELECT n FROM %1.saves"_s.arg(m_db->quotedName())), u"0"_s);
+    } else {
+        QVERIFY(w.designer->isDirty());
+        QCOMPARE(comment->toPlainText(), u"after"_s);
+        QCOMPARE(serverValue(tableComment), u"before"_s);
+    }
 }
 
 QTEST_MAIN(tst_WindowClose)
