@@ -241,8 +241,13 @@ QWidget *ExportDialog::createFilePage()
     layout->addLayout(browseRow);
 
     connect(browse, &QPushButton::clicked, this, &ExportDialog::onBrowseClicked);
-    connect(m_pathEdit, &QLineEdit::textChanged, this,
-            [this](const QString &path) { m_fileTable->item(0, 1)->setText(path); });
+    // The path field is what the run reads; the file table shows it, and an edit there sets it.
+    connect(m_pathEdit, &QLineEdit::textChanged, this, [this](const QString &path) {
+        m_fileTable->item(0, 1)->setText(path);
+        if (path != m_replaceAgreed)
+            m_replaceAgreed.clear();
+    });
+    connect(m_fileTable, &QTableWidget::itemChanged, this, &ExportDialog::takeEditedPath);
     // A table may be called anything: its file name stays inside the folder.
     m_pathEdit->setText(QDir::toNativeSeparators(rememberedExportFolder() + QLatin1Char('/') +
                                                  safeFileBaseName(m_table) +
@@ -419,6 +424,16 @@ void ExportDialog::onFormatSelected()
         exportFileExtension(exportFormatFromChoice(m_formatText))));
 }
 
+void ExportDialog::takeEditedPath(QTableWidgetItem *item)
+{
+    // The path field's own text, shown in the cell, comes back here too.
+    if (item->column() != 1 || item->text() == m_pathEdit->text())
+        return;
+    m_pathEdit->setText(QDir::toNativeSeparators(item->text().trimmed()));
+    // Blanks or separators alone leave the field as it was: the cell shows it again.
+    item->setText(m_pathEdit->text());
+}
+
 void ExportDialog::onBrowseClicked()
 {
     const QString path = UserPrompts::instance().getSaveFileName(
@@ -428,6 +443,8 @@ void ExportDialog::onBrowseClicked()
     if (path.isEmpty())
         return;
     m_pathEdit->setText(QDir::toNativeSeparators(path));
+    // The save dialog has asked whether to replace the file it chose.
+    m_replaceAgreed = m_pathEdit->text();
     exportSettings().setValue(kLastExportFolder, QFileInfo(path).absolutePath());
 }
 
@@ -522,11 +539,18 @@ void ExportDialog::onStartClicked()
 void ExportDialog::executeExport()
 {
     const QString path = m_pathEdit->text();
-    m_runClock.start();
     if (path.isEmpty()) {
         stopEarly(QStringLiteral("Error: No file path selected."));
         return;
     }
+    if (!mayReplaceTarget(path)) {
+        // Nothing ran, so no time is shown either.
+        m_timeLabel->hide();
+        showReadyToStart();
+        return;
+    }
+    // After the question: the time the user took to answer is no part of the run.
+    m_runClock.start();
     if (m_columnsLoading) {
         // The column list is still on its way; the run goes on when it lands.
         m_startWaitsForColumns = true;
@@ -581,10 +605,31 @@ void ExportDialog::executeExport()
     m_cancelButton->setEnabled(true);
 }
 
-// Nothing ran: the user may go back, change the choices and start again.
+// Asked before anything runs, so that No leaves the file as it is. A run that waits for the
+// column list comes back here, and does not ask twice.
+bool ExportDialog::mayReplaceTarget(const QString &path)
+{
+    if (path == m_replaceAgreed || !QFileInfo(QDir::fromNativeSeparators(path)).isFile())
+        return true;
+    const QMessageBox::StandardButton answer = UserPrompts::instance().question(
+        this, QStringLiteral("Replace File"),
+        QStringLiteral("'%1' already exists.\nDo you want to replace it?").arg(path),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+    m_replaceAgreed = path;
+    return true;
+}
+
 void ExportDialog::stopEarly(const QString &error)
 {
     m_log->append(error);
+    showReadyToStart();
+}
+
+// Nothing ran: the user may go back, change the choices and start again.
+void ExportDialog::showReadyToStart()
+{
     stopSpinnerOnStart();
     stopElapsedTimer();
     m_startButton->setEnabled(true);

@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class QTextEdit;
 class QTimer;
 struct JobOutcome;
@@ -79,10 +80,13 @@ private:
     void showColumns(const QList<QString> &names);
     void applyTheme();
     void showPageAfterDelay(int index);
+    void takeEditedPath(QTableWidgetItem *item);
 
     // The run (the export's own work is ExportJob.h)
     void executeExport();
+    bool mayReplaceTarget(const QString &path);
     void stopEarly(const QString &error);
+    void showReadyToStart();
     void showProgress(qint64 rows, qint64 total);
     void finishExport(const JobOutcome &outcome);
     void showOutcome(const JobOutcome &outcome);
@@ -106,6 +110,9 @@ private:
     QList<QRadioButton *> m_formatButtons;
     QLineEdit *m_pathEdit = nullptr;
     QTableWidget *m_fileTable = nullptr;
+    // The file the user has agreed to replace, in Browse's save dialog or at Start; any change of
+    // the path takes the agreement back.
+    QString m_replaceAgreed;
     QListWidget *m_columnList = nullptr;
     QCheckBox *m_allFieldsBox = nullptr;
     QCheckBox *m_includeTitlesBox = nullptr;

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -90,12 +92,52 @@ QLineEdit *pathField(const QDialog &dialog)
     return nullptr;
 }
 
+// The file page's "Export to" cell.
+QTableWidgetItem *fileCell(const QDialog &dialog)
+{
+    return dialog.findChild<QTableWidget *>()->item(0, 1);
+}
+
+// Types `text` into the "Export to" cell as the user does: a double-click (after the press that
+// makes the cell current) opens its editor, Tab commits it. The file page must be showing.
+bool typeIntoFileCell(const QDialog &dialog, const QString &text)
+{
+    auto *table = dialog.findChild<QTableWidget *>();
+    const QPoint cell = table->visualItemRect(fileCell(dialog)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell);
+    auto *editor = table->viewport()->findChild<QLineEdit *>();
+    if (!editor)
+        return false;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    return true;
+}
+
 QString logText(const QDialog &dialog)
 {
     return dialog.findChild<QTextEdit *>()->toPlainText();
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Where an existing-file test sends its export, and how.
+enum class Target { Proposed, Browsed, BrowsedThenFormat };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Target)
 
 class tst_ExportDialog : public QObject
 {
@@ -115,6 +157,10 @@ private slots:
     void elapsedTime();
     void themeSwitchRestyles();
     void exportRunsToCloseAccepted();
+    void editedCellIsTheTarget_data();
+    void editedCellIsTheTarget();
+    void existingTargetAsks_data();
+    void existingTargetAsks();
     void earlyStops_data();
     void earlyStops();
     void failedColumnListingIsShown_data();
@@ -127,13 +173,15 @@ private slots:
     void unwritableFileLeavesTheWizardUsable();
 
 private:
-    // Pages forward with Next (each turn takes its delay) until the last page shows Start.
+    // Pages forward with Next (each turn takes its delay) up to page `index`.
+    static bool goForwardTo(ExportDialog &dialog, int index);
+    // The same to the last page, which then shows Start.
     static bool goToLastPage(ExportDialog &dialog);
     void startAndWait(ExportDialog &dialog);
 
     DatabaseBridge m_bridge;
     std::unique_ptr<ScratchDatabase> m_db;
-    QTemporaryDir m_folder;
+    std::unique_ptr<QTemporaryDir> m_folder; // fresh for each test: no target is left over
     std::unique_ptr<ScriptedPrompts> m_prompts;
 };
 
@@ -152,21 +200,27 @@ INSERT INTO orders VALUES (1, 'Ann', 12.50), (2, NULL, 3.00), (3, 'Bo "B"', 0.10
 void tst_ExportDialog::init()
 {
     m_prompts = std::make_unique<ScriptedPrompts>();
-    QSettings(u"Vadrel"_s, u"Vadrel"_s).setValue(u"lastExportFolder"_s, m_folder.path());
+    m_folder = std::make_unique<QTemporaryDir>();
+    QSettings(u"Vadrel"_s, u"Vadrel"_s).setValue(u"lastExportFolder"_s, m_folder->path());
 }
 
-bool tst_ExportDialog::goToLastPage(ExportDialog &dialog)
+bool tst_ExportDialog::goForwardTo(ExportDialog &dialog, int index)
 {
     auto *pages = dialog.findChild<QStackedWidget *>();
     QPushButton *next = button(dialog, u"Next  "_s);
-    while (pages->currentIndex() < 4) {
+    while (pages->currentIndex() < index) {
         const int from = pages->currentIndex();
         next->click();
         if (!QTest::qWaitFor(
                 [&] { return pages->currentIndex() == from + 1 && next->isEnabled(); }))
             return false;
     }
-    return !button(dialog, u"Start  "_s)->isHidden();
+    return true;
+}
+
+bool tst_ExportDialog::goToLastPage(ExportDialog &dialog)
+{
+    return goForwardTo(dialog, 4) && !button(dialog, u"Start  "_s)->isHidden();
 }
 
 void tst_ExportDialog::startAndWait(ExportDialog &dialog)
@@ -184,7 +238,7 @@ void tst_ExportDialog::tableFormOpensWithItsColumnsAndPath()
     QCOMPARE(dialog.windowTitle(), u"Export Wizard"_s);
     QCOMPARE(dialog.size(), QSize(600, 420));
     QCOMPARE(pathField(dialog)->text(),
-             QDir::toNativeSeparators(m_folder.filePath(u"orders.xlsx"_s)));
+             QDir::toNativeSeparators(m_folder->filePath(u"orders.xlsx"_s)));
     QCOMPARE(dialog.findChild<QTableWidget *>()->item(0, 1)->text(), pathField(dialog)->text());
     QTRY_COMPARE(checkedColumns(dialog), (QStringList{u"id"_s, u"customer"_s, u"total"_s}));
     QVERIFY(!button(dialog, u"  Back"_s)->isEnabled());
@@ -208,9 +262,9 @@ void tst_ExportDialog::formatChoiceRenamesTheFile()
     QFETCH(QString, extension);
     QFETCH(QString, renamed);
     ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
-    pathField(dialog)->setText(QDir::toNativeSeparators(m_folder.filePath(path)));
+    pathField(dialog)->setText(QDir::toNativeSeparators(m_folder->filePath(path)));
     formatButton(dialog, extension)->click();
-    QCOMPARE(pathField(dialog)->text(), QDir::toNativeSeparators(m_folder.filePath(renamed)));
+    QCOMPARE(pathField(dialog)->text(), QDir::toNativeSeparators(m_folder->filePath(renamed)));
 }
 
 void tst_ExportDialog::browseRemembersTheFolder()
@@ -223,7 +277,7 @@ void tst_ExportDialog::browseRemembersTheFolder()
         // No format chosen yet: the file is a workbook.
         QCOMPARE(m_prompts->entries(u"getSaveFileName"_s),
                  QStringList{u"Save Export File|Excel Files (*.xlsx)"_s});
-        QCOMPARE(m_prompts->fileDirectories, QStringList{m_folder.filePath(u"orders"_s)});
+        QCOMPARE(m_prompts->fileDirectories, QStringList{m_folder->filePath(u"orders"_s)});
         QCOMPARE(pathField(dialog)->text(),
                  QDir::toNativeSeparators(chosen.filePath(u"mine.xlsx"_s)));
     }
@@ -264,7 +318,7 @@ void tst_ExportDialog::queryFormListsTheQuerysColumns()
                         nullptr);
     QCOMPARE(dialog.windowTitle(), u"Export Wizard - Query"_s);
     QCOMPARE(pathField(dialog)->text(),
-             QDir::toNativeSeparators(m_folder.filePath(u"Custom Query.xlsx"_s)));
+             QDir::toNativeSeparators(m_folder->filePath(u"Custom Query.xlsx"_s)));
     QTRY_COMPARE(checkedColumns(dialog), (QStringList{u"total"_s, u"number"_s}));
 }
 
@@ -333,7 +387,7 @@ void tst_ExportDialog::exportRunsToCloseAccepted()
     dialog.open();
     QTRY_COMPARE(columnList(dialog)->count(), 3);
     formatButton(dialog, u".csv"_s)->click();
-    const QString path = m_folder.filePath(u"orders.csv"_s);
+    const QString path = m_folder->filePath(u"orders.csv"_s);
     startAndWait(dialog);
 
     const QStringList log = logText(dialog).split(u'\n');
@@ -355,24 +409,134 @@ void tst_ExportDialog::exportRunsToCloseAccepted()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
+// What the file page's cell shows is the file the run writes: typed there, then renamed by a
+// later format choice. The proposed file is not touched.
+void tst_ExportDialog::editedCellIsTheTarget_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("csvAfterEdit");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("typed") << u"typed.csv"_s << false << u"typed.csv"_s;
+    QTest::newRow("format_after_edit") << u"typed.xlsx"_s << true << u"typed.csv"_s;
+}
+
+void tst_ExportDialog::editedCellIsTheTarget()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, csvAfterEdit);
+    QFETCH(QString, written);
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (!csvAfterEdit)
+        formatButton(dialog, u".csv"_s)->click();
+    QVERIFY(goForwardTo(dialog, 1));
+    QVERIFY(typeIntoFileCell(dialog, QDir::toNativeSeparators(m_folder->filePath(typed))));
+    if (csvAfterEdit)
+        formatButton(dialog, u".csv"_s)->click();
+    const QString target = QDir::toNativeSeparators(m_folder->filePath(written));
+    QCOMPARE(fileCell(dialog)->text(), target);
+    startAndWait(dialog);
+
+    QVERIFY2(logText(dialog).contains(u"Export completed successfully."_s),
+             qPrintable(logText(dialog)));
+    QVERIFY(logText(dialog).split(u'\n').contains(u"Target File: "_s + target));
+    QVERIFY(readFile(m_folder->filePath(written)).startsWith("\xEF\xBB\xBFsep="));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{written});
+}
+
+// Start asks before it replaces a file the user has not chosen in Browse's save dialog, which
+// asks by itself; No leaves the file and the wizard as they were.
+void tst_ExportDialog::existingTargetAsks_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("no_keeps_the_file") << Target::Proposed << QMessageBox::No << true << false;
+    QTest::newRow("yes_replaces_it") << Target::Proposed << QMessageBox::Yes << true << true;
+    QTest::newRow("browsed_asks_no_more")
+        << Target::Browsed << QMessageBox::NoButton << false << true;
+    // The format choice makes it another file than the one the save dialog asked about.
+    QTest::newRow("format_after_browse_asks")
+        << Target::BrowsedThenFormat << QMessageBox::No << true << false;
+}
+
+void tst_ExportDialog::existingTargetAsks()
+{
+    QFETCH(Target, target);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, asks);
+    QFETCH(bool, replaced);
+    const QString path =
+        m_folder->filePath(target == Target::Proposed ? u"orders.csv"_s : u"chosen.csv"_s);
+    const QByteArray mine = "the user's own file\n";
+    QVERIFY(writeFile(path, mine));
+    QVERIFY(writeFile(m_folder->filePath(u"chosen.xlsx"_s), mine));
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.open();
+    QTRY_COMPARE(columnList(dialog)->count(), 3);
+    if (target != Target::BrowsedThenFormat)
+        formatButton(dialog, u".csv"_s)->click();
+    if (target != Target::Proposed) {
+        m_prompts->fileAnswers = {target == Target::Browsed ? path
+                                                            : m_folder->filePath(u"chosen.xlsx"_s)};
+        button(dialog, u"Browse..."_s)->click();
+    }
+    if (target == Target::BrowsedThenFormat)
+        formatButton(dialog, u".csv"_s)->click();
+    QCOMPARE(pathField(dialog)->text(), QDir::toNativeSeparators(path));
+    m_prompts->questionAnswers = {answer};
+    QVERIFY(goToLastPage(dialog));
+    button(dialog, u"Start  "_s)->click();
+
+    const QStringList question = {
+        u"Replace File|'%1' already exists.\nDo you want to replace it?"_s.arg(
+            QDir::toNativeSeparators(path))};
+    QCOMPARE(m_prompts->entries(u"question"_s), asks ? question : QStringList());
+    if (replaced) {
+        QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export completed successfully."_s),
+                                 60000);
+        QVERIFY(readFile(path).startsWith("\xEF\xBB\xBFsep="));
+        return;
+    }
+    QCOMPARE(readFile(path), mine);
+    QCOMPARE(readFile(m_folder->filePath(u"chosen.xlsx"_s)), mine);
+    QCOMPARE(logText(dialog), QString());
+    QVERIFY(!dialog.findChild<JobHandle *>());
+    QCOMPARE(dialog.findChild<QStackedWidget *>()->currentIndex(), 4);
+    QPushButton *start = button(dialog, u"Start"_s);
+    QVERIFY(start && start->isEnabled() && start->isVisible());
+    QVERIFY(button(dialog, u"  Back"_s)->isEnabled());
+    QVERIFY(button(dialog, u"Cancel"_s)->isEnabled());
+    // The spinner and the clock stand still, and no time is shown.
+    for (const QTimer *timer : dialog.findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+        QVERIFY(!timer->isActive());
+    QVERIFY(dialog.findChild<QLabel *>(u"exportWizardTime"_s)->isHidden());
+}
+
+// The run stops before it begins and says why; the user may go back and start again.
 void tst_ExportDialog::earlyStops_data()
 {
-    QTest::addColumn<bool>("noPath");
+    QTest::addColumn<QString>("emptied");
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("backEnabled");
-    QTest::newRow("no_path") << true << u"Error: No file path selected."_s << true;
-    QTest::newRow("no_column") << false << u"Error: No columns selected."_s << true;
+    QTest::newRow("no_path") << u"path"_s << u"Error: No file path selected."_s << true;
+    QTest::newRow("emptied_cell") << u"cell"_s << u"Error: No file path selected."_s << true;
+    QTest::newRow("no_column") << u"columns"_s << u"Error: No columns selected."_s << true;
 }
 
 void tst_ExportDialog::earlyStops()
 {
-    QFETCH(bool, noPath);
+    QFETCH(QString, emptied);
     QFETCH(QString, error);
     QFETCH(bool, backEnabled);
     ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
     QTRY_COMPARE(columnList(dialog)->count(), 3);
-    if (noPath)
+    if (emptied == u"path"_s)
         pathField(dialog)->clear();
+    else if (emptied == u"cell"_s)
+        fileCell(dialog)->setText(QString()); // as the cell's editor commits an empty text
     else
         button(dialog, u"Unselect All"_s)->click();
     QVERIFY(goToLastPage(dialog));
@@ -383,7 +547,7 @@ void tst_ExportDialog::earlyStops()
     QVERIFY(start && start->isEnabled());
     QVERIFY(button(dialog, u"Cancel"_s)->isEnabled());
     QCOMPARE(button(dialog, u"  Back"_s)->isEnabled(), backEnabled);
-    QVERIFY(!QFile::exists(m_folder.filePath(u"orders.xlsx"_s)));
+    QVERIFY(!QFile::exists(m_folder->filePath(u"orders.xlsx"_s)));
     button(dialog, u"Cancel"_s)->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
@@ -419,7 +583,7 @@ void tst_ExportDialog::failedColumnListingIsShown()
     QVERIFY2(log.section(u'\n', -1).startsWith(failure), qPrintable(log));
     QVERIFY(!log.contains(u"No columns selected"_s));
     QVERIFY(button(*dialog, u"Start"_s)->isEnabled());
-    QVERIFY(!QFile::exists(m_folder.filePath(u"doomed.xlsx"_s)));
+    QVERIFY(!QFile::exists(m_folder->filePath(u"doomed.xlsx"_s)));
 }
 
 // Stopping the export (Escape answered Yes) leaves the dialog, with no file written; closing it
@@ -440,7 +604,7 @@ void tst_ExportDialog::cancelStopsTheExportNotTheDialog()
     QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export cancelled: no file was written."_s),
                              30000);
     QCOMPARE(m_prompts->entries(u"warningQuestion"_s), QStringList{stopQuestionEntry(u"Export"_s)});
-    QVERIFY(!QFile::exists(m_folder.filePath(u"Custom Query.xlsx"_s)));
+    QVERIFY(!QFile::exists(m_folder->filePath(u"Custom Query.xlsx"_s)));
     QVERIFY(button(dialog, u"Start  "_s)->isEnabled());
     button(dialog, u"Cancel"_s)->click();
     QVERIFY(!dialog.isVisible());
@@ -471,29 +635,33 @@ void tst_ExportDialog::escapeAndCloseAskBeforeStopping()
         return;
     QCOMPARE(logText(dialog).contains(u"Export cancelled: no file was written."_s), stops);
     QCOMPARE(start->isEnabled(), stops);
-    QVERIFY(!QFile::exists(m_folder.filePath(u"orders.xlsx"_s)));
+    QVERIFY(!QFile::exists(m_folder->filePath(u"orders.xlsx"_s)));
 }
 
 // Start pressed while the column list is still on its way waits for it and then exports them.
+// A file to replace is asked about at Start, once.
 void tst_ExportDialog::startWaitsForTheColumnList()
 {
+    QVERIFY(writeFile(m_folder->filePath(u"orders.csv"_s), "the user's own file\n"));
+    m_prompts->questionAnswers = {QMessageBox::Yes};
     // The column listing queues behind this statement on the same connection.
     QFuture<QueryResult> busy = m_bridge.executeNativeQuery(u"SELECT SLEEP(8)"_s);
+    // Also when a check fails: the next test needs the connection.
+    const auto waitForBusy = qScopeGuard([&busy] { busy.waitForFinished(); });
     ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
     dialog.open();
     formatButton(dialog, u".csv"_s)->click();
     QVERIFY(goToLastPage(dialog));
     QCOMPARE(columnList(dialog)->count(), 0);
     button(dialog, u"Start  "_s)->click();
+    QCOMPARE(m_prompts->entries(u"question"_s).size(), 1);
     QVERIFY(!logText(dialog).contains(u"Error"_s));
     QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export completed successfully."_s) ||
                                  logText(dialog).contains(u"Error"_s),
                              60000);
     QVERIFY2(logText(dialog).contains(u"Total rows exported: 3"_s), qPrintable(logText(dialog)));
-    QFile file(m_folder.filePath(u"orders.csv"_s));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains("\"id\""));
-    busy.waitForFinished();
+    QVERIFY(readFile(m_folder->filePath(u"orders.csv"_s)).contains("\"id\""));
+    QCOMPARE(m_prompts->entries(u"question"_s).size(), 1);
 }
 
 // A file that cannot be written stops the run before anything is sent; the user can go back,
@@ -510,7 +678,7 @@ void tst_ExportDialog::unwritableFileLeavesTheWizardUsable()
 {
     QFETCH(QString, extension);
     QSettings(u"Vadrel"_s, u"Vadrel"_s)
-        .setValue(u"lastExportFolder"_s, m_folder.filePath(u"gone"_s));
+        .setValue(u"lastExportFolder"_s, m_folder->filePath(u"gone"_s));
     ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
     dialog.open();
     QTRY_COMPARE(columnList(dialog)->count(), 3);
@@ -524,10 +692,11 @@ void tst_ExportDialog::unwritableFileLeavesTheWizardUsable()
     QVERIFY(button(dialog, u"Cancel"_s)->isEnabled());
 
     // Another file, and the same wizard exports.
-    pathField(dialog)->setText(QDir::toNativeSeparators(m_folder.filePath(u"again"_s + extension)));
+    pathField(dialog)->setText(
+        QDir::toNativeSeparators(m_folder->filePath(u"again"_s + extension)));
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export completed successfully."_s), 60000);
-    QVERIFY(QFile::exists(m_folder.filePath(u"again"_s + extension)));
+    QVERIFY(QFile::exists(m_folder->filePath(u"again"_s + extension)));
 }
 
 QTEST_MAIN(tst_ExportDialog)

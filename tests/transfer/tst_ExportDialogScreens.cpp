@@ -1,5 +1,6 @@
-// Screenshots of every page of the export wizard in both themes, a finished export and a
-// cancelled one among them, written to $VADREL_SCREENSHOT_DIR for review by eye.
+// Screenshots of every page of the export wizard in both themes, a file typed into the file page,
+// the question before it replaces a file, a finished export and a cancelled one among them,
+// written to $VADREL_SCREENSHOT_DIR for review by eye.
 #include "ExportDialog.h"
 #include "ScreenshotFolder.h"
 
@@ -11,13 +12,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -40,7 +44,6 @@ private:
 
     DatabaseBridge m_bridge;
     std::unique_ptr<ScratchDatabase> m_db;
-    QTemporaryDir m_folder;
     QString m_suffix;
 };
 
@@ -58,7 +61,6 @@ void tst_ExportDialogScreens::initTestCase()
                        "INSERT INTO orders SELECT seq, CONCAT('customer ', seq), seq * 1.25, "
                        "'2024-03-05 14:07:09' + INTERVAL seq HOUR, REPEAT('n', seq % 50), "
                        "seq % 2 FROM seq_1_to_20000;"_s));
-    QSettings(u"Vadrel"_s, u"Vadrel"_s).setValue(u"lastExportFolder"_s, m_folder.path());
 }
 
 bool tst_ExportDialogScreens::save(QWidget &widget, const QString &name)
@@ -82,6 +84,14 @@ void tst_ExportDialogScreens::screens()
     theme->applyToApp(qApp);
     m_suffix = dark ? u"dark"_s : u"light"_s;
     ScriptedPrompts prompts;
+    QTemporaryDir folder;
+    QSettings(u"Vadrel"_s, u"Vadrel"_s).setValue(u"lastExportFolder"_s, folder.path());
+    // The file typed on the file page is there already: Start asks before it replaces it.
+    const QString typed = QDir::toNativeSeparators(folder.filePath(u"orders march.csv"_s));
+    QFile existing(typed);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    prompts.questionAnswers = {QMessageBox::Yes};
 
     ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
     dialog.show();
@@ -106,6 +116,10 @@ void tst_ExportDialogScreens::screens()
         if (page == 0) {
             next->click();
             QVERIFY(save(dialog, u"0_turning"_s)); // the spinner on Next
+        } else if (page == 1) {
+            dialog.findChild<QTableWidget *>()->item(0, 1)->setText(typed); // as its editor does
+            QVERIFY(save(dialog, u"1_file_typed"_s));
+            next->click();
         } else if (page < 4) {
             next->click();
         }
@@ -120,6 +134,16 @@ void tst_ExportDialogScreens::screens()
     QTRY_VERIFY_WITH_TIMEOUT(
         dialog.findChild<QTextEdit *>()->toPlainText().contains(u"Export completed"_s), 60000);
     QVERIFY(save(dialog, u"5_finished"_s));
+    // The question Start asked, shown as the real box shows it.
+    QCOMPARE(prompts.entries(u"question"_s).size(), 1);
+    const QStringList asked = prompts.entries(u"question"_s).first().split(u'|');
+    QMessageBox replace(QMessageBox::Question, asked.first(), asked.last(),
+                        QMessageBox::Yes | QMessageBox::No, &dialog);
+    replace.setDefaultButton(QMessageBox::No);
+    replace.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&replace));
+    QVERIFY(save(replace, u"4_replace_question"_s));
+    replace.close();
 
     // The query form while its rows come (the server stalls after the first 3000), then
     // cancelled.
