@@ -528,6 +528,9 @@ void ExportDialog::reject()
 
 void ExportDialog::onStartClicked()
 {
+    // Asked before anything runs or looks as if it ran, so that No leaves the file as it is.
+    if (!mayReplaceTarget(m_pathEdit->text()))
+        return;
     m_startButton->setEnabled(false);
     startSpinner();
     startElapsedTimer();
@@ -539,18 +542,11 @@ void ExportDialog::onStartClicked()
 void ExportDialog::executeExport()
 {
     const QString path = m_pathEdit->text();
+    m_runClock.start();
     if (path.isEmpty()) {
         stopEarly(QStringLiteral("Error: No file path selected."));
         return;
     }
-    if (!mayReplaceTarget(path)) {
-        // Nothing ran, so no time is shown either.
-        m_timeLabel->hide();
-        showReadyToStart();
-        return;
-    }
-    // After the question: the time the user took to answer is no part of the run.
-    m_runClock.start();
     if (m_columnsLoading) {
         // The column list is still on its way; the run goes on when it lands.
         m_startWaitsForColumns = true;
@@ -605,8 +601,8 @@ void ExportDialog::executeExport()
     m_cancelButton->setEnabled(true);
 }
 
-// Asked before anything runs, so that No leaves the file as it is. A run that waits for the
-// column list comes back here, and does not ask twice.
+// Browse's save dialog has asked about the file it chose, and a file agreed to once is not
+// asked about again.
 bool ExportDialog::mayReplaceTarget(const QString &path)
 {
     if (path == m_replaceAgreed || !QFileInfo(QDir::fromNativeSeparators(path)).isFile())
@@ -621,15 +617,10 @@ bool ExportDialog::mayReplaceTarget(const QString &path)
     return true;
 }
 
+// Nothing ran: the user may go back, change the choices and start again.
 void ExportDialog::stopEarly(const QString &error)
 {
     m_log->append(error);
-    showReadyToStart();
-}
-
-// Nothing ran: the user may go back, change the choices and start again.
-void ExportDialog::showReadyToStart()
-{
     stopSpinnerOnStart();
     stopElapsedTimer();
     m_startButton->setEnabled(true);

@@ -86,7 +86,6 @@ private:
     void executeExport();
     bool mayReplaceTarget(const QString &path);
     void stopEarly(const QString &error);
-    void showReadyToStart();
     void showProgress(qint64 rows, qint64 total);
     void finishExport(const JobOutcome &outcome);
     void showOutcome(const JobOutcome &outcome);

@@ -505,7 +505,8 @@ void tst_ExportDialog::existingTargetAsks()
     QCOMPARE(logText(dialog), QString());
     QVERIFY(!dialog.findChild<JobHandle *>());
     QCOMPARE(dialog.findChild<QStackedWidget *>()->currentIndex(), 4);
-    QPushButton *start = button(dialog, u"Start"_s);
+    // Start looks as it did before it was pressed.
+    QPushButton *start = button(dialog, u"Start  "_s);
     QVERIFY(start && start->isEnabled() && start->isVisible());
     QVERIFY(button(dialog, u"  Back"_s)->isEnabled());
     QVERIFY(button(dialog, u"Cancel"_s)->isEnabled());
