@@ -117,7 +117,8 @@ signals:
     void tabsChanged();
     // The last tab of a database on a connection closed.
     void databaseUnused(QTreeWidgetItem *connection, const QString &db);
-    // A close waits for a save: `message` says so until statusMessageEnded(message).
+    // For the status bar: a close waits for a save, or cannot go on while one runs. A wait's
+    // message holds until statusMessageEnded(message).
     void statusMessage(const QString &message);
     void statusMessageEnded(const QString &message);
 
