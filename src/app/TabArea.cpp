@@ -9,9 +9,6 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 
-#include <memory>
-#include <utility>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -305,11 +302,9 @@ void TabArea::waitForSave(QWidget *page, const UnsavedWork &work,
     const int id = ++m_lastWaitId;
     const QString message = u"Waiting for the save of '%1' to finish\u2026"_s.arg(savedName(page));
     // The save's end and the page's removal may both report it: the first one counts.
-    auto ended = std::make_shared<bool>(false);
-    const auto end = [this, id, message, settled, afterSave, ended](bool saved) {
-        if (std::exchange(*ended, true))
+    const auto end = [this, id, message, settled, afterSave](bool saved) {
+        if (m_waits.removeIf([id](const SaveWait &wait) { return wait.id == id; }) == 0)
             return;
-        m_waits.removeIf([id](const SaveWait &wait) { return wait.id == id; });
         emit statusMessageEnded(message);
         afterSave(livePages(settled), saved);
     };
@@ -377,8 +372,7 @@ bool TabArea::goOnClosing(const QList<QPointer<QWidget>> &key,
 
 void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)
 {
-    QList<QPointer<QWidget>> guarded(pages.cbegin(), pages.cend());
-    for (const QPointer<QWidget> &page : guarded) {
+    for (const QPointer<QWidget> &page : guardedPages(pages)) {
         const int index = page ? m_tabs->indexOf(page) : -1;
         if (index >= 0)
             removeTab(index);
