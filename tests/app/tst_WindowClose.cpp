@@ -114,15 +114,32 @@ struct Window : TestWindow
 
     QTreeWidgetItem *orders() const { return findTableItem(database, u"orders"_s); }
 
+    // The table's design tab, once its `fields` have loaded.
+    void openDesign(QTreeWidgetItem *table, int fields)
+    {
+        QVERIFY(menu(table, u"Design Table"_s));
+        designer = qobject_cast<TableDesigner *>(tabs()->currentWidget());
+        QVERIFY(designer);
+        QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<FieldsPage *>()->grid()->rowCount(), fields,
+                                  serverWait);
+    }
+
+    // The table's data tab, once its `rows` have loaded.
+    void openGrid(QTreeWidgetItem *table, int rows)
+    {
+        activate(table);
+        viewer = qobject_cast<DataTableViewer *>(tabs()->currentWidget());
+        QVERIFY(viewer);
+        QTRY_COMPARE_WITH_TIMEOUT(gridModel()->rowCount(), rows, serverWait);
+    }
+
     // Its check is one the rows break, so that a save fails.
     void addDesign(bool dirty)
     {
-        QVERIFY(menu(orders(), u"Design Table"_s));
-        designer = qobject_cast<TableDesigner *>(tabs()->currentWidget());
-        QVERIFY(designer);
+        openDesign(orders(), 2);
+        if (QTest::currentTestFailed())
+            return;
         QTableWidget *checks = designer->findChild<ChecksPage *>()->grid();
-        QTRY_COMPARE_WITH_TIMEOUT(designer->findChild<FieldsPage *>()->grid()->rowCount(), 2,
-                                  serverWait);
         QTRY_COMPARE_WITH_TIMEOUT(checks->rowCount(), 1, serverWait);
         settle();
         if (!dirty)
@@ -144,10 +161,9 @@ struct Window : TestWindow
 
     void addGridEdits(bool dirty)
     {
-        activate(orders());
-        viewer = qobject_cast<DataTableViewer *>(tabs()->currentWidget());
-        QVERIFY(viewer);
-        QTRY_COMPARE_WITH_TIMEOUT(gridModel()->rowCount(), 2, serverWait);
+        openGrid(orders(), 2);
+        if (QTest::currentTestFailed())
+            return;
         settle();
         if (dirty)
             QVERIFY(gridModel()->setData(gridModel()->index(0, 1), u"edited"_s));
@@ -503,10 +519,9 @@ void tst_WindowClose::closeStopsReadsButNotWrites()
     QVERIFY(m_db->exec("REPLACE INTO held VALUES (1, 'a')"));
     Window w({TestProfiles::server("A"), TestProfiles::server("B")});
     QVERIFY(w.open(m_db->name()));
-    w.activate(findTableItem(w.database, u"held"_s));
-    w.viewer = qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
-    QVERIFY(w.viewer);
-    QTRY_COMPARE_WITH_TIMEOUT(w.gridModel()->rowCount(), 1, serverWait);
+    w.openGrid(findTableItem(w.database, u"held"_s), 1);
+    if (QTest::currentTestFailed())
+        return;
     QTreeWidgetItem *readConnection = w.connect(u"B"_s, m_db->name());
     QVERIFY(readConnection);
     QTreeWidgetItem *readDatabase = w.openDatabase(readConnection, m_db->name());
@@ -614,19 +629,16 @@ void tst_WindowClose::closeWaitsForASaveUnderWay()
     QPointer<QWidget> saved;
     QPlainTextEdit *comment = nullptr;
     if (page == SavedPage::Grid) {
-        w.activate(table);
-        w.viewer = qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
-        QVERIFY(w.viewer);
-        QTRY_COMPARE_WITH_TIMEOUT(w.gridModel()->rowCount(), 2, serverWait);
+        w.openGrid(table, 2);
+        if (QTest::currentTestFailed())
+            return;
         settle();
         QVERIFY(w.gridModel()->setData(w.gridModel()->index(0, 1), u"saved once"_s));
         saved = w.viewer;
     } else {
-        QVERIFY(w.menu(table, u"Design Table"_s));
-        w.designer = qobject_cast<TableDesigner *>(w.tabs()->currentWidget());
-        QVERIFY(w.designer);
-        QTRY_COMPARE_WITH_TIMEOUT(w.designer->findChild<FieldsPage *>()->grid()->rowCount(), 2,
-                                  serverWait);
+        w.openDesign(table, 2);
+        if (QTest::currentTestFailed())
+            return;
         settle();
         comment = w.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
         QVERIFY(comment);
