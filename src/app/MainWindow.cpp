@@ -687,7 +687,7 @@ void MainWindow::handleImportProfiles()
         return;
     if (imported.groupCreated)
         saveGroups();
-    showStatus(QStringLiteral("Imported %1 profiles").arg(imported.count));
+    showStatus(imported.statusMessage());
 }
 
 void MainWindow::handleExportProfiles()

@@ -34,7 +34,26 @@ std::optional<QString> askPassword(ProfilePasswordDialog::Purpose purpose, QWidg
     return dialog.password();
 }
 
+// The store reads every element of a profile array, and one that is not an object, or has no
+// name text, comes out as a profile without a name that would connect to the local server. The
+// program's own profile file keeps such entries, so that a save never drops what it holds; an
+// import adds only named profiles, so that a data file picked by mistake adds nothing.
+bool isProfile(const ConnectionInfo &info)
+{
+    return !info.displayName.trimmed().isEmpty();
+}
+
 } // namespace
+
+QString ProfileImport::statusMessage() const
+{
+    QString message = QStringLiteral("Imported %1 profiles").arg(count);
+    if (skipped == 1)
+        message += QStringLiteral("; 1 entry that was not a profile was skipped");
+    else if (skipped > 1)
+        message += QStringLiteral("; %1 entries that were not profiles were skipped").arg(skipped);
+    return message;
+}
 
 ProfileTransfer::ProfileTransfer(QMainWindow *window, ConnectionProfiles &profiles)
     : m_window(window)
@@ -62,7 +81,9 @@ ProfileImport ProfileTransfer::importProfiles(ConnectionManager &manager)
     if (!password)
         return outcome;
 
-    const QList<ConnectionInfo> read = ConnectionManager().loadFromFile(path, *password);
+    QList<ConnectionInfo> read = ConnectionManager().loadFromFile(path, *password);
+    const qsizetype entries = read.size();
+    read.removeIf([](const ConnectionInfo &info) { return !isProfile(info); });
     if (read.isEmpty()) {
         UserPrompts::instance().warning(m_window, QStringLiteral("Import"),
                                         QStringLiteral("No profiles found or incorrect password."));
@@ -72,6 +93,7 @@ ProfileImport ProfileTransfer::importProfiles(ConnectionManager &manager)
 
     const ProfileChange change = ConnectionProfileUpdater(m_profiles).addAll(read, manager);
     outcome.count = read.size();
+    outcome.skipped = entries - read.size();
     outcome.groupCreated = change.groupCreated;
     outcome.status = change.status == ProfileChange::Status::Saved
                          ? ProfileImport::Status::Saved

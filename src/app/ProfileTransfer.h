@@ -11,14 +11,18 @@ struct ProfileImport
 {
     enum class Status {
         Cancelled,    // a dialog was cancelled: nothing changed
-        NothingFound, // no profiles read (the user was told): nothing changed
+        NothingFound, // the file held no profile (the user was told): nothing changed
         Saved,        // added to the tree and written to the profile file
         NotSaved,     // the profile file could not be written: nothing changed
     };
 
     Status status = Status::Cancelled;
-    qsizetype count = 0; // profiles read from the file
+    qsizetype count = 0;   // profiles taken from the file
+    qsizetype skipped = 0; // entries of the file that were not profiles
     bool groupCreated = false;
+
+    // "Imported %1 profiles", followed by how many entries were skipped when there were any.
+    QString statusMessage() const;
 };
 
 // Copies connection profiles between the window and profile files the user picks, each file
@@ -29,9 +33,11 @@ class ProfileTransfer final
 public:
     ProfileTransfer(QMainWindow *window, ConnectionProfiles &profiles);
 
-    // Asks for the file and its password and adds its profiles in file order. A profile whose
-    // name another one has gets a free name, so that no stored profile is replaced. The folder
-    // of the chosen file is remembered for the next import, even when nothing is imported.
+    // Asks for the file and its password and adds its profiles in file order. Only an object
+    // whose "displayName" is a text that is not all blanks is a profile; any other entry (a row
+    // of a data export, a number, a nameless object) is skipped and counted. A profile whose name
+    // another one has gets a free name, so that no stored profile is replaced. The folder of the
+    // chosen file is remembered for the next import, even when nothing is imported.
     [[nodiscard]] ProfileImport importProfiles(ConnectionManager &manager);
 
     // Asks for a password and a file, and writes every profile in tree order. The file is

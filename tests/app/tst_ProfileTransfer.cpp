@@ -2,6 +2,7 @@
 #include "ConnectionManager.h"
 #include "MainWindow.h"
 #include "ProfilePasswordDialog.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "TestProfiles.h"
 #include "TreeOutline.h"
@@ -56,7 +57,8 @@ QString describe(const ConnectionInfo &info)
                        info.sshAuthMethod,
                        info.sshKeyPath,
                        info.sshPassphrase,
-                       info.group}
+                       info.group,
+                       info.savePassword ? "secrets kept" : "secrets not kept"}
         .join('|');
 }
 
@@ -128,6 +130,29 @@ QString lastProfileDir()
     return QSettings("Vadrel", "App").value("LastProfileDir").toString();
 }
 
+// A JSON file as the table export writes it: one object per row.
+const QByteArray productsExport = "[\n"
+                                  "{\"id\":1,\"name\":\"Widget\",\"price\":9.5},\n"
+                                  "{\"id\":2,\"name\":\"Gadget\",\"price\":12},\n"
+                                  "{\"id\":3,\"name\":\"Gizmo\",\"price\":0.75},\n"
+                                  "{\"id\":4,\"name\":\"Sprocket\",\"price\":3}\n"
+                                  "]";
+
+QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
+{
+    const QString path = dir.filePath("picked.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write the fixture");
+    return path;
+}
+
+// `json` enciphered as an export with `password` is.
+QByteArray enciphered(const QByteArray &json, const QString &password)
+{
+    return ConnectionManager::encrypt(QString::fromUtf8(json), password).toLatin1();
+}
+
 } // namespace
 
 class tst_ProfileTransfer : public QObject
@@ -145,6 +170,10 @@ private slots:
     void roundTrip();
     void importKeepsStoredProfilesAndFileOrder();
     void unreadableImportChangesNothing();
+    void importOfDataChangesNothing_data();
+    void importOfDataChangesNothing();
+    void mixedImportSkipsWhatIsNotAProfile_data();
+    void mixedImportSkipsWhatIsNotAProfile();
     void failedExportLeavesNoFile();
     void failedImportSaveTakesTheProfilesBack();
 };
@@ -229,14 +258,18 @@ void tst_ProfileTransfer::roundTrip_data()
     QTest::newRow("without") << "";
 }
 
-// Exported profiles come back field for field; re-importing them beside the originals keeps
-// both under free names.
+// Exported profiles come back field for field, a profile without its secrets too, and nothing
+// of the program's own export is skipped; re-importing them beside the originals keeps both under
+// free names.
 void tst_ProfileTransfer::roundTrip()
 {
     QFETCH(QString, password);
     QTemporaryDir dir;
+    ConnectionInfo withoutSecrets = profile("delta");
+    withoutSecrets.password.clear();
+    withoutSecrets.savePassword = false;
     const QList<ConnectionInfo> stored{profile("alpha", "Web"), profile("beta"),
-                                       profile("gamma", "Web")};
+                                       profile("gamma", "Web"), withoutSecrets};
     const QString file = dir.filePath("team.vadrel");
 
     Window w(stored);
@@ -257,19 +290,20 @@ void tst_ProfileTransfer::roundTrip()
 
     // In the order of the tree, which shows the group first.
     const QList<ConnectionInfo> exported = ConnectionManager().loadFromFile(file, password);
-    QCOMPARE(describe(exported), describe({stored[0], stored[2], stored[1]}));
+    QCOMPARE(describe(exported), describe({stored[0], stored[2], stored[1], stored[3]}));
     if (!password.isEmpty())
         QVERIFY(ConnectionManager().loadFromFile(file, QString()).isEmpty());
 
     w.importFrom(file, password);
     QCOMPARE(w.dialogs.last(), QString("Import Profiles, OK"));
-    QCOMPARE(w.status(), QString("Imported 3 profiles"));
+    QCOMPARE(w.status(), QString("Imported 4 profiles"));
     QCOMPARE(lastProfileDir(), QFileInfo(file).absolutePath());
-    QCOMPARE(treeOutline(w.tree()), (QStringList{"Web", "  alpha", "  gamma", "  alpha (2)",
-                                                 "  gamma (2)", "beta", "beta (2)"}));
+    QCOMPARE(treeOutline(w.tree()),
+             (QStringList{"Web", "  alpha", "  gamma", "  alpha (2)", "  gamma (2)", "beta",
+                          "delta", "beta (2)", "delta (2)"}));
     QCOMPARE(TestProfiles::storedNamesAndGroups(),
              (QStringList{"alpha @Web", "gamma @Web", "alpha (2) @Web", "gamma (2) @Web", "beta @",
-                          "beta (2) @"}));
+                          "delta @", "beta (2) @", "delta (2) @"}));
     // The stored profiles are the ones they were.
     const QList<ConnectionInfo> all = ConnectionManager().loadConnections();
     QCOMPARE(describe(all[0]), describe(stored[0]));
@@ -277,6 +311,9 @@ void tst_ProfileTransfer::roundTrip()
     ConnectionInfo copy = stored[2];
     copy.displayName = "gamma (2)";
     QCOMPARE(describe(all[3]), describe(copy));
+    copy = stored[3];
+    copy.displayName = "delta (2)";
+    QCOMPARE(describe(all[7]), describe(copy));
 }
 
 void tst_ProfileTransfer::importKeepsStoredProfilesAndFileOrder()
@@ -325,6 +362,98 @@ void tst_ProfileTransfer::unreadableImportChangesNothing()
     QSettings("Vadrel", "App").setValue("LastProfileDir", "/nowhere/else");
     w.importFrom(QString(), std::nullopt);
     QCOMPARE(lastProfileDir(), QString("/nowhere/else"));
+}
+
+void tst_ProfileTransfer::importOfDataChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("table_export") << productsExport << QString();
+    QTest::newRow("table_export_enciphered") << enciphered(productsExport, "pw") << "pw";
+    QTest::newRow("scalars_and_arrays")
+        << QByteArray(R"([1, "alpha", true, null, [{"displayName": "nested"}]])") << QString();
+    QTest::newRow("names_missing_blank_or_not_text")
+        << QByteArray(R"([{}, {"host": "db.example"}, {"displayName": ""},
+                          {"displayName": " \t "}, {"displayName": 7},
+                          {"displayName": null}, {"displayName": ["a"]}])")
+        << QString();
+}
+
+// A file without a single named profile is no profile file: the import says so and neither the
+// tree nor the stored profiles change.
+void tst_ProfileTransfer::importOfDataChangesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, content);
+    Window w({profile("alpha", "Web")});
+
+    w.importFrom(file, password);
+    QCOMPARE(w.prompts->entries("warning"),
+             QStringList{"Import|No profiles found or incorrect password."});
+    QCOMPARE(treeOutline(w.tree()), (QStringList{"Web", "  alpha"}));
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"alpha @Web"});
+    QCOMPARE(w.status(), QString("Ready"));
+}
+
+void tst_ProfileTransfer::mixedImportSkipsWhatIsNotAProfile_data()
+{
+    const QByteArray mixed = R"([{"displayName": "orders", "host": "orders.example",
+                                  "port": 3310, "group": "Ops"},
+                                 {"id": 1, "name": "Widget", "price": 9.5},
+                                 {"displayName": "  "},
+                                 42,
+                                 {"displayName": " billing ", "username": "clerk"}])";
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("outline");
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("one_skipped")
+        << QByteArray(R"([{"id": 1, "name": "Widget"},
+                          {"displayName": "orders", "host": "orders.example", "port": 3310,
+                           "group": "Ops"}])")
+        << QString() << "Imported 1 profiles; 1 entry that was not a profile was skipped"
+        << QStringList{"alpha", "", "Ops", "  orders"}
+        << QStringList{"alpha @", " @", "orders @Ops"};
+    QTest::newRow("several_skipped_enciphered")
+        << enciphered(mixed, "pw") << "pw"
+        << "Imported 2 profiles; 3 entries that were not profiles were skipped"
+        << QStringList{"alpha", "", "Ops", "  orders", " billing "}
+        << QStringList{"alpha @", " @", "orders @Ops", " billing  @"};
+}
+
+// The named profiles of a file come in with what they hold, the rest is skipped and counted. A
+// nameless entry of the program's own profile file stays: only the import leaves such entries
+// out.
+void tst_ProfileTransfer::mixedImportSkipsWhatIsNotAProfile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, password);
+    QFETCH(QString, status);
+    QFETCH(QStringList, outline);
+    QFETCH(QStringList, stored);
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, content);
+    ConnectionInfo nameless;
+    nameless.host = QStringLiteral("kept.example");
+    Window w({profile("alpha"), nameless});
+
+    w.importFrom(file, password);
+    QVERIFY(w.prompts->entries("warning").isEmpty());
+    QCOMPARE(w.status(), status);
+    QCOMPARE(treeOutline(w.tree()), outline);
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), stored);
+    const QList<ConnectionInfo> all = ConnectionManager().loadConnections();
+    QCOMPARE(all[1].host, QString("kept.example"));
+    QCOMPARE(all[2].host, QString("orders.example"));
+    QCOMPARE(all[2].port, 3310);
+
+    w.window->resize(900, 500);
+    QVERIFY(w.window->grab().save(screenshotFolder() + "/profile-import-" +
+                                  QTest::currentDataTag() + ".png"));
 }
 
 void tst_ProfileTransfer::failedExportLeavesNoFile()
