@@ -81,6 +81,14 @@ QString fileFilter(ExportFormat format)
     return QStringLiteral("Excel Files (*.xlsx)");
 }
 
+// An option the export does not offer: shown in its place, unticked, and cannot be ticked.
+QCheckBox *unavailableOption(const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setEnabled(false);
+    return box;
+}
+
 QLabel *headingLabel(const QString &text, int marginBottom, QWidget *parent)
 {
     Q_ASSERT(std::find(std::begin(ExportDialogStyle::headingMargins),
@@ -297,11 +305,9 @@ QWidget *ExportDialog::createOptionsPage()
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(
         headingLabel(QStringLiteral("You can define some additional options."), 10, page));
-    m_appendBox = new QCheckBox(QStringLiteral("Append"), page);
-    m_continueOnErrorBox = new QCheckBox(QStringLiteral("Continue on error"), page);
-    m_continueOnErrorBox->setChecked(true);
-    layout->addWidget(m_appendBox);
-    layout->addWidget(m_continueOnErrorBox);
+    // The run always writes a new file, stops at the first error and writes zeros as they are.
+    layout->addWidget(unavailableOption(QStringLiteral("Append"), page));
+    layout->addWidget(unavailableOption(QStringLiteral("Continue on error"), page));
     layout->addSpacing(5);
 
     auto *fileFormats = new QGroupBox(QStringLiteral("File Formats"), page);
@@ -313,7 +319,7 @@ QWidget *ExportDialog::createOptionsPage()
 
     auto *dataFormats = new QGroupBox(QStringLiteral("Data Formats"), page);
     auto *dataLayout = new QVBoxLayout(dataFormats);
-    dataLayout->addWidget(new QCheckBox(QStringLiteral("Blank if zero"), dataFormats));
+    dataLayout->addWidget(unavailableOption(QStringLiteral("Blank if zero"), dataFormats));
     layout->addWidget(dataFormats);
     layout->addStretch();
     return page;

@@ -150,6 +150,7 @@ private slots:
     void formatChoiceRenamesTheFile_data();
     void formatChoiceRenamesTheFile();
     void browseRemembersTheFolder();
+    void optionsOfferOnlyWhatTheRunDoes();
     void columnChoices();
     void queryFormListsTheQuerysColumns();
     void nextWaitsBackDoesNot();
@@ -290,6 +291,18 @@ void tst_ExportDialog::browseRemembersTheFolder()
              u"Save Export File|CSV Files (*.csv)"_s);
     QCOMPARE(m_prompts->fileDirectories.last(), chosen.filePath(u"orders"_s));
     QCOMPARE(pathField(next)->text(), QDir::toNativeSeparators(chosen.filePath(u"orders.csv"_s)));
+}
+
+// The options the run does not carry out are shown in their places but cannot be ticked.
+void tst_ExportDialog::optionsOfferOnlyWhatTheRunDoes()
+{
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    for (const QString &text : {u"Append"_s, u"Continue on error"_s, u"Blank if zero"_s}) {
+        QCheckBox *box = checkBox(dialog, text);
+        QVERIFY2(box && !box->isEnabled() && !box->isChecked(), qPrintable(text));
+    }
+    QCheckBox *titles = checkBox(dialog, u"Include column titles"_s);
+    QVERIFY(titles->isEnabled() && titles->isChecked());
 }
 
 void tst_ExportDialog::columnChoices()
