@@ -81,6 +81,19 @@ QString fileFilter(ExportFormat format)
     return QStringLiteral("Excel Files (*.xlsx)");
 }
 
+// A name typed without a folder is taken in the folder the page showed (`shownPath`'s), never in
+// the folder the program happened to be started from. An absolute path stays as typed.
+QString resolvedTargetPath(const QString &typed, const QString &shownPath)
+{
+    const QString path = QDir::fromNativeSeparators(typed);
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return QDir::toNativeSeparators(path);
+    const QString folder = shownPath.isEmpty()
+                               ? rememberedExportFolder()
+                               : QFileInfo(QDir::fromNativeSeparators(shownPath)).absolutePath();
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absoluteFilePath(path)));
+}
+
 // An option the export does not offer: shown in its place, unticked, and cannot be ticked.
 QCheckBox *unavailableOption(const QString &text, QWidget *parent)
 {
@@ -435,8 +448,8 @@ void ExportDialog::takeEditedPath(QTableWidgetItem *item)
     // The path field's own text, shown in the cell, comes back here too.
     if (item->column() != 1 || item->text() == m_pathEdit->text())
         return;
-    m_pathEdit->setText(QDir::toNativeSeparators(item->text().trimmed()));
-    // Blanks or separators alone leave the field as it was: the cell shows it again.
+    m_pathEdit->setText(resolvedTargetPath(item->text().trimmed(), m_pathEdit->text()));
+    // The cell shows the whole path the run writes, also when the field did not change.
     item->setText(m_pathEdit->text());
 }
 
