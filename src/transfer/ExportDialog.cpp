@@ -94,6 +94,16 @@ QString resolvedTargetPath(const QString &typed, const QString &shownPath)
     return QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absoluteFilePath(path)));
 }
 
+// A file name without an extension gets the format's, as a format choice gives it; a name with
+// another extension is the user's own choice and stays.
+QString withFormatExtension(const QString &path, ExportFormat format)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    const QString dot = path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".");
+    return path + dot + exportFileExtension(format);
+}
+
 // An option the export does not offer: shown in its place, unticked, and cannot be ticked.
 QCheckBox *unavailableOption(const QString &text, QWidget *parent)
 {
@@ -461,9 +471,12 @@ void ExportDialog::onBrowseClicked()
         fileFilter(exportFormatFromChoice(m_formatText)));
     if (path.isEmpty())
         return;
-    m_pathEdit->setText(QDir::toNativeSeparators(path));
-    // The save dialog has asked whether to replace the file it chose.
-    m_replaceAgreed = m_pathEdit->text();
+    const QString chosen = QDir::toNativeSeparators(path);
+    m_pathEdit->setText(withFormatExtension(chosen, exportFormatFromChoice(m_formatText)));
+    // The save dialog has asked whether to replace the file it named; a file named with the
+    // extension added is asked about at Start.
+    if (m_pathEdit->text() == chosen)
+        m_replaceAgreed = chosen;
     exportSettings().setValue(kLastExportFolder, QFileInfo(path).absolutePath());
 }
 

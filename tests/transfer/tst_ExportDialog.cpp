@@ -145,7 +145,7 @@ QStringList filesIn(const QString &folder)
 }
 
 // Where an existing-file test sends its export, and how.
-enum class Target { Proposed, Browsed, BrowsedThenFormat, TypedRelative };
+enum class Target { Proposed, Browsed, BrowsedThenFormat, BrowsedBareName, TypedRelative };
 
 } // namespace
 
@@ -162,6 +162,8 @@ private slots:
     void formatChoiceRenamesTheFile_data();
     void formatChoiceRenamesTheFile();
     void browseRemembersTheFolder();
+    void browseCompletesABareName_data();
+    void browseCompletesABareName();
     void optionsOfferOnlyWhatTheRunDoes();
     void columnChoices();
     void queryFormListsTheQuerysColumns();
@@ -303,6 +305,45 @@ void tst_ExportDialog::browseRemembersTheFolder()
              u"Save Export File|CSV Files (*.csv)"_s);
     QCOMPARE(m_prompts->fileDirectories.last(), chosen.filePath(u"orders"_s));
     QCOMPARE(pathField(next)->text(), QDir::toNativeSeparators(chosen.filePath(u"orders.csv"_s)));
+}
+
+// A name chosen in the save dialog without an extension gets the chosen format's, as a format
+// choice gives it; a name with another extension is kept as the user chose it.
+void tst_ExportDialog::browseCompletesABareName_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("no_format_chosen") << QString() << u"mine"_s << u"mine.xlsx"_s;
+    QTest::newRow("csv") << u".csv"_s << u"mine"_s << u"mine.csv"_s;
+    QTest::newRow("json") << u".json"_s << u"mine"_s << u"mine.json"_s;
+    QTest::newRow("trailing_dot") << u".csv"_s << u"mine."_s << u"mine.csv"_s;
+    QTest::newRow("folder_with_dot") << u".csv"_s << u"v1.2/mine"_s << u"v1.2/mine.csv"_s;
+    QTest::newRow("own_extension_kept") << u".csv"_s << u"report.txt"_s << u"report.txt"_s;
+}
+
+void tst_ExportDialog::browseCompletesABareName()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, chosen);
+    QFETCH(QString, target);
+    QVERIFY(QDir(m_folder->path()).mkdir(u"v1.2"_s));
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.open();
+    QTRY_COMPARE(columnList(dialog)->count(), 3);
+    if (!format.isEmpty())
+        formatButton(dialog, format)->click();
+    m_prompts->fileAnswers = {m_folder->filePath(chosen)};
+    button(dialog, u"Browse..."_s)->click();
+    const QString path = QDir::toNativeSeparators(m_folder->filePath(target));
+    QCOMPARE(pathField(dialog)->text(), path);
+    QCOMPARE(fileCell(dialog)->text(), path);
+    startAndWait(dialog);
+
+    QVERIFY2(logText(dialog).contains(u"Export completed successfully."_s),
+             qPrintable(logText(dialog)));
+    QVERIFY(logText(dialog).split(u'\n').contains(u"Target File: "_s + path));
+    QCOMPARE(filesIn(m_folder->path()), QStringList{target});
 }
 
 // The options the run does not carry out are shown in their places but cannot be ticked.
@@ -495,6 +536,9 @@ void tst_ExportDialog::existingTargetAsks_data()
     // The format choice makes it another file than the one the save dialog asked about.
     QTest::newRow("format_after_browse_asks")
         << Target::BrowsedThenFormat << QMessageBox::No << true << false;
+    // The save dialog asked about the name without its extension, not about the file written.
+    QTest::newRow("browsed_bare_name_asks")
+        << Target::BrowsedBareName << QMessageBox::No << true << false;
     // Asked about the file in the proposed folder, by its whole path.
     QTest::newRow("typed_relative_asks")
         << Target::TypedRelative << QMessageBox::No << true << false;
@@ -527,6 +571,10 @@ void tst_ExportDialog::existingTargetAsks()
         m_prompts->fileAnswers = {m_folder->filePath(u"chosen.xlsx"_s)};
         button(dialog, u"Browse..."_s)->click();
         formatButton(dialog, u".csv"_s)->click();
+        break;
+    case Target::BrowsedBareName:
+        m_prompts->fileAnswers = {m_folder->filePath(u"chosen"_s)};
+        button(dialog, u"Browse..."_s)->click();
         break;
     case Target::TypedRelative:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
