@@ -81,6 +81,37 @@ QString fileFilter(ExportFormat format)
     return QStringLiteral("Excel Files (*.xlsx)");
 }
 
+// A name typed without a folder is taken in the folder the page showed (`shownPath`'s), never in
+// the folder the program happened to be started from. An absolute path stays as typed.
+QString resolvedTargetPath(const QString &typed, const QString &shownPath)
+{
+    const QString path = QDir::fromNativeSeparators(typed);
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return QDir::toNativeSeparators(path);
+    const QString folder = shownPath.isEmpty()
+                               ? rememberedExportFolder()
+                               : QFileInfo(QDir::fromNativeSeparators(shownPath)).absolutePath();
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absoluteFilePath(path)));
+}
+
+// A file name without an extension gets the format's, as a format choice gives it; a name with
+// another extension is the user's own choice and stays.
+QString withFormatExtension(const QString &path, ExportFormat format)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    const QString dot = path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".");
+    return path + dot + exportFileExtension(format);
+}
+
+// An option the export does not offer: shown in its place, unticked, and cannot be ticked.
+QCheckBox *unavailableOption(const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setEnabled(false);
+    return box;
+}
+
 QLabel *headingLabel(const QString &text, int marginBottom, QWidget *parent)
 {
     Q_ASSERT(std::find(std::begin(ExportDialogStyle::headingMargins),
@@ -297,11 +328,9 @@ QWidget *ExportDialog::createOptionsPage()
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(
         headingLabel(QStringLiteral("You can define some additional options."), 10, page));
-    m_appendBox = new QCheckBox(QStringLiteral("Append"), page);
-    m_continueOnErrorBox = new QCheckBox(QStringLiteral("Continue on error"), page);
-    m_continueOnErrorBox->setChecked(true);
-    layout->addWidget(m_appendBox);
-    layout->addWidget(m_continueOnErrorBox);
+    // The run always writes a new file, stops at the first error and writes zeros as they are.
+    layout->addWidget(unavailableOption(QStringLiteral("Append"), page));
+    layout->addWidget(unavailableOption(QStringLiteral("Continue on error"), page));
     layout->addSpacing(5);
 
     auto *fileFormats = new QGroupBox(QStringLiteral("File Formats"), page);
@@ -313,7 +342,7 @@ QWidget *ExportDialog::createOptionsPage()
 
     auto *dataFormats = new QGroupBox(QStringLiteral("Data Formats"), page);
     auto *dataLayout = new QVBoxLayout(dataFormats);
-    dataLayout->addWidget(new QCheckBox(QStringLiteral("Blank if zero"), dataFormats));
+    dataLayout->addWidget(unavailableOption(QStringLiteral("Blank if zero"), dataFormats));
     layout->addWidget(dataFormats);
     layout->addStretch();
     return page;
@@ -429,8 +458,8 @@ void ExportDialog::takeEditedPath(QTableWidgetItem *item)
     // The path field's own text, shown in the cell, comes back here too.
     if (item->column() != 1 || item->text() == m_pathEdit->text())
         return;
-    m_pathEdit->setText(QDir::toNativeSeparators(item->text().trimmed()));
-    // Blanks or separators alone leave the field as it was: the cell shows it again.
+    m_pathEdit->setText(resolvedTargetPath(item->text().trimmed(), m_pathEdit->text()));
+    // The cell shows the whole path the run writes, also when the field did not change.
     item->setText(m_pathEdit->text());
 }
 
@@ -442,9 +471,12 @@ void ExportDialog::onBrowseClicked()
         fileFilter(exportFormatFromChoice(m_formatText)));
     if (path.isEmpty())
         return;
-    m_pathEdit->setText(QDir::toNativeSeparators(path));
-    // The save dialog has asked whether to replace the file it chose.
-    m_replaceAgreed = m_pathEdit->text();
+    const QString chosen = QDir::toNativeSeparators(path);
+    m_pathEdit->setText(withFormatExtension(chosen, exportFormatFromChoice(m_formatText)));
+    // The save dialog has asked whether to replace the file it named; a file named with the
+    // extension added is asked about at Start.
+    if (m_pathEdit->text() == chosen)
+        m_replaceAgreed = chosen;
     exportSettings().setValue(kLastExportFolder, QFileInfo(path).absolutePath());
 }
 

@@ -115,8 +115,6 @@ private:
     QListWidget *m_columnList = nullptr;
     QCheckBox *m_allFieldsBox = nullptr;
     QCheckBox *m_includeTitlesBox = nullptr;
-    QCheckBox *m_appendBox = nullptr;
-    QCheckBox *m_continueOnErrorBox = nullptr;
     QTextEdit *m_log = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QString m_database;

@@ -110,6 +110,11 @@ void addChoiceRules(StyleRules &sheet)
     sheet.rule(u"QCheckBox"_s).set(color, textPrimary).setText(u"spacing: 8px;"_s);
     addIndicatorRules(sheet, u"QCheckBox::indicator"_s, 16, 2);
     addCheckedRule(sheet, u"QCheckBox::indicator"_s, u":/icons/apply.svg"_s);
+    // An option that cannot be chosen looks as the disabled buttons do.
+    sheet.rule(u"QCheckBox:disabled"_s).set(color, textDisabled);
+    sheet.rule(u"QCheckBox::indicator:disabled"_s)
+        .set(backgroundColor, bgSurface)
+        .set(borderProperty, solidBorder(bgControl));
 }
 
 void addButtons(StyleRules &sheet)

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFrame>
 #include <QFuture>
@@ -132,8 +133,19 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every file below `folder`, by its path relative to it.
+QStringList filesIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
 // Where an existing-file test sends its export, and how.
-enum class Target { Proposed, Browsed, BrowsedThenFormat };
+enum class Target { Proposed, Browsed, BrowsedThenFormat, BrowsedBareName, TypedRelative };
 
 } // namespace
 
@@ -150,6 +162,9 @@ private slots:
     void formatChoiceRenamesTheFile_data();
     void formatChoiceRenamesTheFile();
     void browseRemembersTheFolder();
+    void browseCompletesABareName_data();
+    void browseCompletesABareName();
+    void optionsOfferOnlyWhatTheRunDoes();
     void columnChoices();
     void queryFormListsTheQuerysColumns();
     void nextWaitsBackDoesNot();
@@ -292,6 +307,57 @@ void tst_ExportDialog::browseRemembersTheFolder()
     QCOMPARE(pathField(next)->text(), QDir::toNativeSeparators(chosen.filePath(u"orders.csv"_s)));
 }
 
+// A name chosen in the save dialog without an extension gets the chosen format's, as a format
+// choice gives it; a name with another extension is kept as the user chose it.
+void tst_ExportDialog::browseCompletesABareName_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("no_format_chosen") << QString() << u"mine"_s << u"mine.xlsx"_s;
+    QTest::newRow("csv") << u".csv"_s << u"mine"_s << u"mine.csv"_s;
+    QTest::newRow("json") << u".json"_s << u"mine"_s << u"mine.json"_s;
+    QTest::newRow("trailing_dot") << u".csv"_s << u"mine."_s << u"mine.csv"_s;
+    QTest::newRow("folder_with_dot") << u".csv"_s << u"v1.2/mine"_s << u"v1.2/mine.csv"_s;
+    QTest::newRow("own_extension_kept") << u".csv"_s << u"report.txt"_s << u"report.txt"_s;
+}
+
+void tst_ExportDialog::browseCompletesABareName()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, chosen);
+    QFETCH(QString, target);
+    QVERIFY(QDir(m_folder->path()).mkdir(u"v1.2"_s));
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    dialog.open();
+    QTRY_COMPARE(columnList(dialog)->count(), 3);
+    if (!format.isEmpty())
+        formatButton(dialog, format)->click();
+    m_prompts->fileAnswers = {m_folder->filePath(chosen)};
+    button(dialog, u"Browse..."_s)->click();
+    const QString path = QDir::toNativeSeparators(m_folder->filePath(target));
+    QCOMPARE(pathField(dialog)->text(), path);
+    QCOMPARE(fileCell(dialog)->text(), path);
+    startAndWait(dialog);
+
+    QVERIFY2(logText(dialog).contains(u"Export completed successfully."_s),
+             qPrintable(logText(dialog)));
+    QVERIFY(logText(dialog).split(u'\n').contains(u"Target File: "_s + path));
+    QCOMPARE(filesIn(m_folder->path()), QStringList{target});
+}
+
+// The options the run does not carry out are shown in their places but cannot be ticked.
+void tst_ExportDialog::optionsOfferOnlyWhatTheRunDoes()
+{
+    ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
+    for (const QString &text : {u"Append"_s, u"Continue on error"_s, u"Blank if zero"_s}) {
+        QCheckBox *box = checkBox(dialog, text);
+        QVERIFY2(box && !box->isEnabled() && !box->isChecked(), qPrintable(text));
+    }
+    QCheckBox *titles = checkBox(dialog, u"Include column titles"_s);
+    QVERIFY(titles->isEnabled() && titles->isChecked());
+}
+
 void tst_ExportDialog::columnChoices()
 {
     ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
@@ -410,28 +476,38 @@ void tst_ExportDialog::exportRunsToCloseAccepted()
 }
 
 // What the file page's cell shows is the file the run writes: typed there, then renamed by a
-// later format choice. The proposed file is not touched.
+// later format choice. A name typed without a folder is taken in the proposed folder, and the
+// cell and the log show the whole path. The proposed file is not touched.
 void tst_ExportDialog::editedCellIsTheTarget_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("absolute"); // typed inside the test's folder with its whole path
     QTest::addColumn<bool>("csvAfterEdit");
     QTest::addColumn<QString>("written");
-    QTest::newRow("typed") << u"typed.csv"_s << false << u"typed.csv"_s;
-    QTest::newRow("format_after_edit") << u"typed.xlsx"_s << true << u"typed.csv"_s;
+    QTest::newRow("typed") << u"typed.csv"_s << true << false << u"typed.csv"_s;
+    QTest::newRow("format_after_edit") << u"typed.xlsx"_s << true << true << u"typed.csv"_s;
+    QTest::newRow("relative_name") << u"mine.csv"_s << false << false << u"mine.csv"_s;
+    QTest::newRow("relative_in_subfolder")
+        << u"sub/mine.csv"_s << false << false << u"sub/mine.csv"_s;
+    QTest::newRow("relative_then_format") << u"mine.xlsx"_s << false << true << u"mine.csv"_s;
+    QTest::newRow("relative_dot_dot") << u"sub/../mine.csv"_s << false << false << u"mine.csv"_s;
 }
 
 void tst_ExportDialog::editedCellIsTheTarget()
 {
     QFETCH(QString, typed);
+    QFETCH(bool, absolute);
     QFETCH(bool, csvAfterEdit);
     QFETCH(QString, written);
+    QVERIFY(QDir(m_folder->path()).mkdir(u"sub"_s));
     ExportDialog dialog(m_db->name(), u"orders"_s, &m_bridge, nullptr);
     dialog.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     if (!csvAfterEdit)
         formatButton(dialog, u".csv"_s)->click();
     QVERIFY(goForwardTo(dialog, 1));
-    QVERIFY(typeIntoFileCell(dialog, QDir::toNativeSeparators(m_folder->filePath(typed))));
+    QVERIFY(typeIntoFileCell(
+        dialog, QDir::toNativeSeparators(absolute ? m_folder->filePath(typed) : typed)));
     if (csvAfterEdit)
         formatButton(dialog, u".csv"_s)->click();
     const QString target = QDir::toNativeSeparators(m_folder->filePath(written));
@@ -442,7 +518,7 @@ void tst_ExportDialog::editedCellIsTheTarget()
              qPrintable(logText(dialog)));
     QVERIFY(logText(dialog).split(u'\n').contains(u"Target File: "_s + target));
     QVERIFY(readFile(m_folder->filePath(written)).startsWith("\xEF\xBB\xBFsep="));
-    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(filesIn(m_folder->path()), QStringList{written});
 }
 
 // Start asks before it replaces a file the user has not chosen in Browse's save dialog, which
@@ -460,6 +536,12 @@ void tst_ExportDialog::existingTargetAsks_data()
     // The format choice makes it another file than the one the save dialog asked about.
     QTest::newRow("format_after_browse_asks")
         << Target::BrowsedThenFormat << QMessageBox::No << true << false;
+    // The save dialog asked about the name without its extension, not about the file written.
+    QTest::newRow("browsed_bare_name_asks")
+        << Target::BrowsedBareName << QMessageBox::No << true << false;
+    // Asked about the file in the proposed folder, by its whole path.
+    QTest::newRow("typed_relative_asks")
+        << Target::TypedRelative << QMessageBox::No << true << false;
 }
 
 void tst_ExportDialog::existingTargetAsks()
@@ -478,13 +560,28 @@ void tst_ExportDialog::existingTargetAsks()
     QTRY_COMPARE(columnList(dialog)->count(), 3);
     if (target != Target::BrowsedThenFormat)
         formatButton(dialog, u".csv"_s)->click();
-    if (target != Target::Proposed) {
-        m_prompts->fileAnswers = {target == Target::Browsed ? path
-                                                            : m_folder->filePath(u"chosen.xlsx"_s)};
+    switch (target) {
+    case Target::Proposed:
+        break;
+    case Target::Browsed:
+        m_prompts->fileAnswers = {path};
         button(dialog, u"Browse..."_s)->click();
-    }
-    if (target == Target::BrowsedThenFormat)
+        break;
+    case Target::BrowsedThenFormat:
+        m_prompts->fileAnswers = {m_folder->filePath(u"chosen.xlsx"_s)};
+        button(dialog, u"Browse..."_s)->click();
         formatButton(dialog, u".csv"_s)->click();
+        break;
+    case Target::BrowsedBareName:
+        m_prompts->fileAnswers = {m_folder->filePath(u"chosen"_s)};
+        button(dialog, u"Browse..."_s)->click();
+        break;
+    case Target::TypedRelative:
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(goForwardTo(dialog, 1));
+        QVERIFY(typeIntoFileCell(dialog, u"chosen.csv"_s));
+        break;
+    }
     QCOMPARE(pathField(dialog)->text(), QDir::toNativeSeparators(path));
     m_prompts->questionAnswers = {answer};
     QVERIFY(goToLastPage(dialog));

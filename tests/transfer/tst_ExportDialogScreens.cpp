@@ -1,6 +1,6 @@
-// Screenshots of every page of the export wizard in both themes, a file typed into the file page,
-// the question before it replaces a file, a finished export and a cancelled one among them,
-// written to $VADREL_SCREENSHOT_DIR for review by eye.
+// Screenshots of every page of the export wizard in both themes, a file name typed into the file
+// page without its folder, the question before it replaces a file, a finished export and a
+// cancelled one among them, written to $VADREL_SCREENSHOT_DIR for review by eye.
 #include "ExportDialog.h"
 #include "ScreenshotFolder.h"
 
@@ -86,9 +86,9 @@ void tst_ExportDialogScreens::screens()
     ScriptedPrompts prompts;
     QTemporaryDir folder;
     QSettings(u"Vadrel"_s, u"Vadrel"_s).setValue(u"lastExportFolder"_s, folder.path());
-    // The file typed on the file page is there already: Start asks before it replaces it.
-    const QString typed = QDir::toNativeSeparators(folder.filePath(u"orders march.csv"_s));
-    QFile existing(typed);
+    // The file named on the file page is there already: Start asks before it replaces it.
+    const QString typed = u"orders march.csv"_s;
+    QFile existing(folder.filePath(typed));
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.close();
     prompts.questionAnswers = {QMessageBox::Yes};
