@@ -34,8 +34,9 @@ ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
 
 // Why the rows cannot be written as they are: the first row, by its name, whose Decimals cell
 // has no place in its definition (no type or a type without a scale, no Length, a Length that
-// holds a scale already, or no whole number). ok() when every row can be written; a save checks
-// this before it sends anything, since columnClauses would leave such decimals out.
+// holds a scale already, or no whole number). ok() when every row can be written. A save checks
+// this before it sends anything: columnClauses would leave such decimals out, or write them
+// where the server refuses them.
 struct [[nodiscard]] ColumnRowsCheck : ResultError
 {
 };
