@@ -4,6 +4,7 @@
 #include "SqlTextHelpers.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -65,6 +66,27 @@ bool setsCommentOnly(const ColumnDefinition &loaded, const ColumnDefinition &wan
     commented.comment = wanted.comment;
     return loaded.columnCheck.isEmpty() && wanted.columnCheck.isEmpty() &&
            columnDefinitionSql(commented) == columnDefinitionSql(wanted);
+}
+
+// Why the Decimals cell of `row` has no place in its definition; empty when it has.
+QString decimalsProblem(const ColumnDefinition &row)
+{
+    const QString decimals = row.decimals.trimmed();
+    if (decimals.isEmpty())
+        return {};
+    const QString type = row.type.simplified();
+    if (type.isEmpty())
+        return u"Decimals needs a Type."_s;
+    if (!takesScale(type))
+        return "type %1 takes no decimals."_L1.arg(type);
+    static const QRegularExpression wholeNumber(u"^[0-9]+$"_s);
+    if (!wholeNumber.match(decimals).hasMatch())
+        return "Decimals must be a whole number, not %1."_L1.arg(decimals);
+    if (row.length.trimmed().isEmpty())
+        return u"Decimals needs a Length."_s;
+    if (row.length.contains(u','))
+        return "Length %1 holds the decimals already; leave Decimals empty."_L1.arg(row.length);
+    return {};
 }
 
 } // namespace
@@ -138,4 +160,18 @@ ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
                                definition + (moves ? position(rows, row) : QString()));
     }
     return clauses;
+}
+
+ColumnRowsCheck checkColumnRows(const QList<ColumnDefinition> &rows)
+{
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const ColumnDefinition &column = rows.at(row);
+        const QString problem = decimalsProblem(column);
+        if (problem.isEmpty())
+            continue;
+        const QString which = column.name.isEmpty() ? "Row %1"_L1.arg(QString::number(row + 1))
+                                                    : "Column `%1`"_L1.arg(column.name);
+        return {{which + ": "_L1 + problem}};
+    }
+    return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColumnDefinition.h"
+#include "ResultError.h"
 
 #include <QList>
 #include <QMap>
@@ -30,3 +31,13 @@ struct ColumnClauses
 // written with a column follows the renames of the save; one that names a dropped column goes.
 ColumnClauses columnClauses(const QList<ColumnDefinition> &loaded,
                             const QList<ColumnDefinition> &rows);
+
+// Why the rows cannot be written as they are: the first row, by its name, whose Decimals cell
+// has no place in its definition (no type or a type without a scale, no Length, a Length that
+// holds a scale already, or no whole number). ok() when every row can be written. A save checks
+// this before it sends anything: columnClauses would leave such decimals out, or write them
+// where the server refuses them.
+struct [[nodiscard]] ColumnRowsCheck : ResultError
+{
+};
+ColumnRowsCheck checkColumnRows(const QList<ColumnDefinition> &rows);

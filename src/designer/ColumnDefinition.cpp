@@ -185,6 +185,14 @@ bool isDateTimeType(const QString &type)
     return lower == "datetime"_L1 || lower == "timestamp"_L1;
 }
 
+bool takesScale(const QString &type)
+{
+    static const QSet<QString> types{
+        u"decimal"_s, u"numeric"_s,          u"dec"_s, u"fixed"_s, u"float"_s,
+        u"double"_s,  u"double precision"_s, u"real"_s};
+    return types.contains(type.simplified().toLower());
+}
+
 QString defaultSqlFromText(const QString &text)
 {
     if (text.isEmpty())
@@ -201,8 +209,10 @@ QString defaultSqlFromText(const QString &text)
 QString columnDefinitionSql(const ColumnDefinition &column)
 {
     QString sql = quoteName(column.name) + u' ' + column.type;
-    if (!column.length.isEmpty())
-        sql += u'(' + column.length + u')';
+    if (!column.length.isEmpty()) {
+        const QString decimals = column.decimals.trimmed();
+        sql += u'(' + column.length + (decimals.isEmpty() ? QString() : u',' + decimals) + u')';
+    }
     if (column.isUnsigned)
         sql += " UNSIGNED"_L1;
     if (column.zerofill)

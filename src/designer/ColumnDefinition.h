@@ -15,9 +15,9 @@ struct ColumnDefinition
 {
     QString serverName;
     QString name;
-    QString type;   // the type name alone: int, varchar, enum
-    QString length; // between the type's parentheses: 11, 10,2, 'a','b'
-    QString decimals;
+    QString type;     // the type name alone: int, varchar, enum
+    QString length;   // between the type's parentheses: 11, 10,2, 'a','b'
+    QString decimals; // the scale typed apart from the Length; a load leaves it in `length`
     bool notNull = false;
     bool isVirtual = false;
     bool primaryKey = false;
@@ -59,6 +59,9 @@ ColumnType splitColumnType(const QString &serverType);
 bool isCharacterType(const QString &type);
 // Types (any letter case) that take ON UPDATE: datetime and timestamp.
 bool isDateTimeType(const QString &type);
+// Types (any letter case) that take a scale after their length: the fixed- and floating-point
+// ones (decimal, numeric, dec, fixed, float, double, double precision, real).
+bool takesScale(const QString &type);
 
 // The SQL of a DEFAULT that the user typed into the Default cell: empty for no default; NULL,
 // CURRENT_TIMESTAMP and the other current-time functions bare; '' for two single quotes; any
@@ -67,6 +70,8 @@ QString defaultSqlFromText(const QString &text);
 
 // The column's full definition for CHANGE COLUMN or ADD COLUMN: name, type, character set,
 // generation, nullability, visibility, default, ON UPDATE, AUTO_INCREMENT, comment and check.
+// The type's parentheses hold the length and, when there are any, the decimals, trimmed:
+// «decimal(12,2)». Decimals without a length have no place; checkColumnRows refuses them.
 QString columnDefinitionSql(const ColumnDefinition &column);
 
 // The columns of a table in server order, or why they could not be read.

@@ -267,6 +267,14 @@ ColumnDefinition FieldsPage::columnAt(int row) const
     return column;
 }
 
+QList<ColumnDefinition> FieldsPage::columns() const
+{
+    QList<ColumnDefinition> rows;
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        rows.append(columnAt(row));
+    return rows;
+}
+
 void FieldsPage::addColumn()
 {
     const int row = m_grid->rowCount();

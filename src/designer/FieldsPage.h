@@ -30,6 +30,8 @@ public:
     // differs only in letter case is the loaded one). Names are taken exactly as they are. An
     // untouched row equals its loaded column.
     ColumnDefinition columnAt(int row) const;
+    // Every row, in order, as columnAt gives it.
+    QList<ColumnDefinition> columns() const;
 
     void reloadTheme() override;
 

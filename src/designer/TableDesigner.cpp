@@ -253,11 +253,8 @@ void TableDesigner::refreshDirtyMark()
     }
 }
 
-SavePlan TableDesigner::collectSavePlan() const
+SavePlan TableDesigner::collectSavePlan(const QList<ColumnDefinition> &rows) const
 {
-    QList<ColumnDefinition> rows;
-    for (int row = 0; row < m_fields->grid()->rowCount(); ++row)
-        rows.append(m_fields->columnAt(row));
     const ColumnClauses columns = columnClauses(m_fields->loadedColumns(), rows);
     QList<DesignClauses> pages;
     for (const DesignerPage *page : std::initializer_list<const DesignerPage *>{
@@ -272,7 +269,13 @@ void TableDesigner::saveChanges()
 {
     if (m_saving)
         return;
-    const SavePlan plan = collectSavePlan();
+    const QList<ColumnDefinition> rows = m_fields->columns();
+    if (const ColumnRowsCheck checked = checkColumnRows(rows); !checked.ok()) {
+        // Nothing is sent: the design stays as the user left it, to be put right.
+        UserPrompts::instance().critical(this, u"Save Failed"_s, checked.error);
+        return;
+    }
+    const SavePlan plan = collectSavePlan(rows);
     if (plan.isEmpty()) {
         // Edits undone are no edits: the design is what the server has.
         setDirty(false);

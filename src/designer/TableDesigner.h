@@ -87,7 +87,7 @@ private:
     void removeConstraintsReferencingColumns(const QSet<QString> &columns);
     void refreshDirtyMark();
     QTabWidget *hostTabWidget() const;
-    SavePlan collectSavePlan() const;
+    SavePlan collectSavePlan(const QList<ColumnDefinition> &rows) const;
     void applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome);
 
     bool dirty = false;

@@ -11,6 +11,9 @@ class tst_ColumnClauses : public QObject
 private slots:
     void clauses_data();
     void clauses();
+    void scaleTypedApartIsNoChange();
+    void decimalsThatHaveNoPlace_data();
+    void decimalsThatHaveNoPlace();
     void renamesReachChecksAndConstraints();
     void commentsOnly_data();
     void commentsOnly();
@@ -88,11 +91,37 @@ void tst_ColumnClauses::clauses_data()
                                    u"CHANGE COLUMN `b` `b` int NULL AFTER `c`"_s,
                                    u"CHANGE COLUMN `a` `a` int NULL AFTER `b`"_s}
                               << L{};
-    // Cells the save does not write are no change.
-    QTest::newRow("decimals and virtual cells") << edited([](auto &r) {
-        r[1].decimals = u"2"_s;
-        r[1].isVirtual = true;
-    }) << L{} << L{} << L{};
+    // A cell the save does not write is no change.
+    QTest::newRow("virtual cell") << edited([](auto &r) { r[1].isVirtual = true; }) << L{} << L{}
+                                  << L{};
+    // Decimals go into the type's parentheses after the Length.
+    const auto scaled = [](const QString &type, const QString &length, const QString &decimals) {
+        return edited([=](auto &r) {
+            r[1].type = type;
+            r[1].length = length;
+            r[1].decimals = decimals;
+        });
+    };
+    QTest::newRow("decimal 12 and 2") << scaled(u"decimal"_s, u"12"_s, u"2"_s) << L{}
+                                      << L{u"CHANGE COLUMN `a` `a` decimal(12,2) NULL"_s} << L{};
+    QTest::newRow("DOUBLE 16 and 6, blanks around")
+        << scaled(u"DOUBLE"_s, u"16"_s, u" 6 "_s) << L{}
+        << L{u"CHANGE COLUMN `a` `a` DOUBLE(16,6) NULL"_s} << L{};
+    QTest::newRow("double precision 10 and 0")
+        << scaled(u"double precision"_s, u"10"_s, u"0"_s) << L{}
+        << L{u"CHANGE COLUMN `a` `a` double precision(10,0) NULL"_s} << L{};
+    QTest::newRow("blank decimals are none")
+        << scaled(u"decimal"_s, u"12"_s, u"  "_s) << L{}
+        << L{u"CHANGE COLUMN `a` `a` decimal(12) NULL"_s} << L{};
+    QTest::newRow("new numeric column") << edited([](auto &r) {
+        ColumnDefinition n = column(u"n"_s);
+        n.serverName.clear();
+        n.type = u"numeric"_s;
+        n.length = u"8"_s;
+        n.decimals = u"3"_s;
+        r.append(n);
+    }) << L{} << L{u"ADD COLUMN `n` numeric(8,3) NULL AFTER `c`"_s}
+                                        << L{};
 }
 
 void tst_ColumnClauses::clauses()
@@ -101,10 +130,81 @@ void tst_ColumnClauses::clauses()
     QFETCH(QList<QString>, drops);
     QFETCH(QList<QString>, columns);
     QFETCH(QList<QString>, adds);
+    QVERIFY(checkColumnRows(rows).ok());
     const ColumnClauses result = columnClauses(loaded, rows);
     QCOMPARE(result.drops, drops);
     QCOMPARE(result.columns, columns);
     QCOMPARE(result.adds, adds);
+}
+
+// The load keeps a scale in the Length: the same scale typed into Decimals is the same column.
+void tst_ColumnClauses::scaleTypedApartIsNoChange()
+{
+    QList<ColumnDefinition> before{column(u"price"_s)};
+    before[0].type = u"decimal"_s;
+    before[0].length = u"10,2"_s;
+    QList<ColumnDefinition> rows = before;
+    rows[0].length = u"10"_s;
+    rows[0].decimals = u"2"_s;
+    QCOMPARE(columnClauses(before, rows).columns, QList<QString>{});
+}
+
+// A Decimals cell that the definition has no place for is refused, by the row's name, rather
+// than left out of the clause.
+void tst_ColumnClauses::decimalsThatHaveNoPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<QString>("error"); // empty: the row can be written
+
+    QTest::newRow("no length") << u"price"_s << u"decimal"_s << QString() << u"2"_s
+                               << u"Column `price`: Decimals needs a Length."_s;
+    QTest::newRow("blank length") << u"price"_s << u"float"_s << u" "_s << u"2"_s
+                                  << u"Column `price`: Decimals needs a Length."_s;
+    QTest::newRow("length with a scale")
+        << u"price"_s << u"decimal"_s << u"10,2"_s << u"2"_s
+        << u"Column `price`: Length 10,2 holds the decimals already; leave Decimals empty."_s;
+    for (const QString &decimals : {u"2.5"_s, u"-1"_s, u"two"_s, u"1e2"_s, u"+2"_s}) {
+        QTest::addRow("decimals %s", qPrintable(decimals))
+            << u"price"_s << u"decimal"_s << u"12"_s << decimals
+            << u"Column `price`: Decimals must be a whole number, not %1."_s.arg(decimals);
+    }
+    for (const QString &type : {u"varchar"_s, u"int"_s, u"datetime"_s, u"Bigint"_s}) {
+        QTest::addRow("type %s", qPrintable(type))
+            << u"amount"_s << type << u"10"_s << u"2"_s
+            << u"Column `amount`: type %1 takes no decimals."_s.arg(type);
+    }
+    QTest::newRow("no type") << u"amount"_s << QString() << u"10"_s << u"2"_s
+                             << u"Column `amount`: Decimals needs a Type."_s;
+    QTest::newRow("unnamed row") << QString() << u"decimal"_s << QString() << u"2"_s
+                                 << u"Row 2: Decimals needs a Length."_s;
+
+    for (const QString &type : {u"decimal"_s, u"NUMERIC"_s, u"dec"_s, u"fixed"_s, u"float"_s,
+                                u"Double"_s, u"double  precision"_s, u"real"_s}) {
+        QTest::addRow("scale of %s", qPrintable(type))
+            << u"amount"_s << type << u"10"_s << u" 2 "_s << QString();
+    }
+    // No decimals, whatever the type and Length.
+    QTest::newRow("blank decimals")
+        << u"amount"_s << u"varchar"_s << QString() << u"  "_s << QString();
+}
+
+void tst_ColumnClauses::decimalsThatHaveNoPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(QString, length);
+    QFETCH(QString, decimals);
+    QFETCH(QString, error);
+    ColumnDefinition row = column(name);
+    row.serverName.clear();
+    row.type = type;
+    row.length = length;
+    row.decimals = decimals;
+    // Behind a row that can be written, so that the message names the one that cannot.
+    QCOMPARE(checkColumnRows({column(u"id"_s, true), row}).error, error);
 }
 
 void tst_ColumnClauses::renamesReachChecksAndConstraints()

@@ -3,6 +3,7 @@
 #include "CommentPage.h"
 #include "DatabaseBridge.h"
 #include "DatabaseDumpJob.h"
+#include "DesignerLoads.h"
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
@@ -59,6 +60,9 @@ private slots:
     void savedTriggersRestoreIntoAnotherDatabase();
     void triggerKeepsItsDefiner();
     void typeChangeKeepsWhatStillApplies();
+    void decimalsGoWithTheLength();
+    void decimalsWithoutAPlaceAreRefused_data();
+    void decimalsWithoutAPlaceAreRefused();
 
 private:
     QString insertNote();
@@ -269,6 +273,33 @@ QString insertNoteInto(DatabaseBridge &bridge, const QString &database)
         .value(0)
         .toString();
 }
+
+// A designer of the table `amounts` (id, amount int).
+struct AmountsTab
+{
+    QTabWidget tabs;
+    QPointer<TableDesigner> designer;
+
+    AmountsTab(const QString &database, DatabaseBridge *bridge)
+        : designer(new TableDesigner(database, u"amounts"_s, bridge, &tabs))
+    {
+        tabs.addTab(designer, u"Design: amounts"_s);
+    }
+    QTableWidget *fields() const { return designer->findChild<FieldsPage *>()->grid(); }
+    bool loaded() const
+    {
+        return fields()->rowCount() >= 2 && designer->findChild<DesignerLoads *>()->idle();
+    }
+    QString cell(int row, int column) const { return FieldsGrid::cellText(fields(), row, column); }
+    // Types a type, a Length and Decimals into row `row`.
+    void setScale(int row, const QString &type, const QString &length,
+                  const QString &decimals) const
+    {
+        FieldsGrid::typeCombo(fields(), row)->setCurrentText(type);
+        fields()->item(row, FieldsGrid::Length)->setText(length);
+        fields()->item(row, FieldsGrid::Decimals)->setText(decimals);
+    }
+};
 
 // Accounts made for one test, gone with it.
 struct Accounts
@@ -921,6 +952,93 @@ void tst_DesignSave::typeChangeKeepsWhatStillApplies()
     const QString after = showCreate(m_bridge, table);
     QVERIFY2(after.contains("`code` blob DEFAULT NULL"_L1), qPrintable(after));
     QVERIFY2(after.contains("`changed` date NOT NULL,"_L1), qPrintable(after));
+}
+
+// The scale typed into Decimals goes with the Length, for a changed column and a new one, and
+// the values written later keep their decimals. The load puts the scale back into the Length.
+void tst_DesignSave::decimalsGoWithTheLength()
+{
+    ScriptedPrompts prompts;
+    QVERIFY(m_db->exec(u"CREATE TABLE amounts (id int PRIMARY KEY, amount int DEFAULT NULL)"_s));
+    const QString table = m_db->quotedName() + ".amounts"_L1;
+    AmountsTab tab(m_db->name(), &m_bridge);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.loaded(), 20000);
+
+    tab.setScale(1, u"decimal"_s, u"12"_s, u"2"_s);
+    tab.designer->addColumn();
+    tab.fields()->item(2, FieldsGrid::Name)->setText(u"ratio"_s);
+    tab.setScale(2, u"DOUBLE"_s, u"16"_s, u" 6 "_s);
+    save(tab.designer);
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    const QString created = showCreate(m_bridge, u"TABLE "_s + table);
+    for (const QString &part :
+         {u"`amount` decimal(12,2) DEFAULT NULL"_s, u"`ratio` double(16,6) DEFAULT NULL"_s}) {
+        QVERIFY2(created.contains(part), qPrintable(part + u"\n\n"_s + created));
+    }
+    QVERIFY(m_db->exec(u"INSERT INTO amounts VALUES (1, 1234.567, 0.12345678)"_s));
+    const QueryResult values = m_bridge.executeNativeQuerySync(
+        "SELECT CAST(amount AS char), CAST(ratio AS char) FROM "_L1 + table);
+    QCOMPARE(values.rows.value(0), (QList<QVariant>{u"1234.57"_s, u"0.123457"_s}));
+
+    // Read back as the server has it: the scale in the Length. Saved again untouched, the
+    // design sends nothing; the preview shows the saved column.
+    QCOMPARE(tab.cell(1, FieldsGrid::Length), u"12,2"_s);
+    QCOMPARE(tab.cell(1, FieldsGrid::Decimals), QString());
+    QCOMPARE(tab.cell(2, FieldsGrid::Length), u"16,6"_s);
+    QVERIFY(!tab.designer->isDirty());
+    QTRY_VERIFY_WITH_TIMEOUT(tab.loaded(), 20000);
+    QVERIFY(tab.designer->findChild<SqlPreviewPage *>()->editor()->toPlainText().contains(
+        "`amount` decimal(12,2) DEFAULT NULL"_L1));
+    save(tab.designer);
+    QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
+    QCOMPARE(showCreate(m_bridge, u"TABLE "_s + table), created);
+}
+
+// Decimals that have no place in the column's definition stop the save before anything is
+// sent, with a message that names the column; the design keeps what the user typed.
+void tst_DesignSave::decimalsWithoutAPlaceAreRefused_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no length") << u"decimal"_s << QString() << u"2"_s
+                               << u"Column `amount`: Decimals needs a Length."_s;
+    QTest::newRow("length with a scale")
+        << u"decimal"_s << u"10,2"_s << u"2"_s
+        << u"Column `amount`: Length 10,2 holds the decimals already; leave Decimals empty."_s;
+    QTest::newRow("not a whole number")
+        << u"decimal"_s << u"12"_s << u"2.5"_s
+        << u"Column `amount`: Decimals must be a whole number, not 2.5."_s;
+    // The cell would be dropped without a word: the column would not get what the user typed.
+    QTest::newRow("type without a scale")
+        << u"int"_s << u"11"_s << u"2"_s << u"Column `amount`: type int takes no decimals."_s;
+}
+
+void tst_DesignSave::decimalsWithoutAPlaceAreRefused()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, length);
+    QFETCH(QString, decimals);
+    QFETCH(QString, error);
+    ScriptedPrompts prompts;
+    QVERIFY(m_db->exec(u"CREATE TABLE amounts (id int PRIMARY KEY, amount int DEFAULT NULL)"_s));
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".amounts"_L1;
+    const QString before = showCreate(m_bridge, table);
+    AmountsTab tab(m_db->name(), &m_bridge);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.loaded(), 20000);
+
+    tab.setScale(1, type, length, decimals);
+    tab.designer->saveChanges();
+    QVERIFY(!tab.designer->isSaving()); // nothing went to the connection
+    QCOMPARE(prompts.log, QStringList{u"critical|Save Failed|"_s + error});
+    QCOMPARE(showCreate(m_bridge, table), before);
+    QVERIFY(tab.designer->isDirty());
+    QCOMPARE(tab.tabs.tabText(0), u"* Design: amounts"_s);
+    QCOMPARE(FieldsGrid::typeCombo(tab.fields(), 1)->currentText(), type);
+    QCOMPARE(tab.cell(1, FieldsGrid::Length), length);
+    QCOMPARE(tab.cell(1, FieldsGrid::Decimals), decimals);
 }
 
 QTEST_MAIN(tst_DesignSave)

@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "ChecksPage.h"
 #include "DatabaseBridge.h"
+#include "FieldsGridRows.h"
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
 #include "IndexesPage.h"
@@ -17,6 +18,7 @@
 #include "TriggersPage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QStandardPaths>
@@ -169,6 +171,19 @@ void tst_DesignerScreens::screens()
     theme->applyToApp(qApp);
     pages->setCurrentIndex(0);
     QVERIFY(tabs.grab().save(folder + u"/designer_fields_switched_from_%1.png"_s.arg(suffix)));
+
+    // A new decimal column with its scale typed into Decimals, as a save writes it.
+    theme->setIsDark(dark);
+    theme->applyToApp(qApp);
+    designer->addColumn();
+    const int added = grid->rowCount() - 1;
+    grid->setCurrentCell(added, FieldsGrid::Decimals); // the name's editor closes
+    grid->item(added, FieldsGrid::Name)->setText(u"total"_s);
+    FieldsGrid::typeCombo(grid, added)->setCurrentText(u"decimal"_s);
+    grid->item(added, FieldsGrid::Length)->setText(u"12"_s);
+    grid->item(added, FieldsGrid::Decimals)->setText(u"2"_s);
+    QCoreApplication::processEvents();
+    QVERIFY(tabs.grab().save(folder + u"/designer_decimals_%1.png"_s.arg(suffix)));
     theme->setIsDark(true);
 }
 
