@@ -52,6 +52,8 @@ private slots:
     void parameterValuesStayOutOfTheLog();
     void affectedRowsCountFoundRows();
     void laterStatementErrorsAreReported();
+    void textTellsHowFarItGot_data();
+    void textTellsHowFarItGot();
     void multiStatementsCanBeTurnedOff();
     void statementsAreSentWithTheirFullLength();
     void scalarAndLists();
@@ -466,6 +468,49 @@ void tst_DatabaseBridge::laterStatementErrorsAreReported()
         bridge.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM m"));
     QCOMPARE(after.error, QString());
     QCOMPARE(after.rows.value(0).value(0).toLongLong(), 1);
+}
+
+void tst_DatabaseBridge::textTellsHowFarItGot_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<qint64>("statementsRun");
+    QTest::addColumn<qint64>("resultSets");
+    QTest::addColumn<qint64>("rowsWritten");
+
+    QTest::newRow("one_select") << "SELECT 1" << false << 1LL << 1LL << 0LL;
+    QTest::newRow("two_selects") << "SELECT 1; SELECT 2, 3" << false << 2LL << 2LL << 0LL;
+    QTest::newRow("insert_then_select")
+        << "INSERT INTO h VALUES (1); SELECT 2" << false << 2LL << 1LL << 1LL;
+    QTest::newRow("first_fails") << "INSERT INTO nowhere VALUES (1); INSERT INTO h VALUES (1)"
+                                 << true << 0LL << 0LL << 0LL;
+    QTest::newRow("third_fails")
+        << "INSERT INTO h VALUES (1); INSERT INTO h VALUES (2); INSERT INTO nowhere VALUES (3); "
+           "INSERT INTO h VALUES (4)"
+        << true << 2LL << 0LL << 2LL;
+    QTest::newRow("select_then_failure") << "SELECT 1; SELEC 2" << true << 1LL << 1LL << 0LL;
+}
+
+// A text of several statements says how far the server got with it, so that a caller can tell
+// a failure of its first statement from one after others have done their work.
+void tst_DatabaseBridge::textTellsHowFarItGot()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fails);
+    QFETCH(qint64, statementsRun);
+    QFETCH(qint64, resultSets);
+    QFETCH(qint64, rowsWritten);
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE h (v INT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+
+    const QueryResult result = bridge.executeNativeQuerySync(text);
+    QCOMPARE(!result.error.isEmpty(), fails);
+    QCOMPARE(result.statementsRun, statementsRun);
+    QCOMPARE(result.resultSets, resultSets);
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM h")).toLongLong(),
+             rowsWritten);
 }
 
 void tst_DatabaseBridge::statementsAreSentWithTheirFullLength()
