@@ -3,6 +3,7 @@
 #include "QueryExecution.h"
 #include "QueryPickers.h"
 #include "QueryResultModel.h"
+#include "QueryResultText.h"
 #include "QueryWidgetStyle.h"
 #include "SqlCodeEditor.h"
 
@@ -116,9 +117,9 @@ void setRunPhase(QToolButton *button, QLatin1StringView phase)
     button->update();
 }
 
-QString incremented(const QLabel *counter)
+void addToCounter(QLabel *counter, qint64 added)
 {
-    return QString::number(counter->text().toInt() + 1);
+    counter->setText(QString::number(counter->text().toLongLong() + added));
 }
 
 } // namespace
@@ -526,25 +527,26 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     setRunPhase(stopButton, QLatin1StringView("finished"));
     endTimeValue->setText(QDateTime::currentDateTime().toString(timeFormat));
     elapsedTimeValue->setText(u"%1s"_s.arg(elapsedTimer.elapsed() / 1000.0, 0, 'f', 3));
-    processedQueryValue->setText(incremented(processedQueryValue));
-    if (!result.error.isEmpty()) {
+    // The counters count the statements of the text, so those that ran before a failing one
+    // are not reported as if nothing had happened.
+    const bool failed = !result.error.isEmpty();
+    const qint64 ran = failed ? result.statementsRun : qMax<qint64>(1, result.statementsRun);
+    addToCounter(processedQueryValue, ran + (failed ? 1 : 0));
+    addToCounter(successValue, ran);
+    if (failed) {
         countAfterPage = false;
-        errorValue->setText(incremented(errorValue));
-        addMessageRow(sql, result.error, true);
+        addToCounter(errorValue, 1);
+        addMessageRow(sql, queryErrorMessage(result, u" "), true);
         resultTabs->setCurrentIndex(1);
         updatePaginationUI();
         if (!stopped)
-            UserPrompts::instance().critical(this, u"Query Error"_s, result.error);
+            UserPrompts::instance().critical(this, u"Query Error"_s,
+                                             queryErrorMessage(result, u"\n"));
         return;
     }
-    successValue->setText(incremented(successValue));
     showResult(result);
-    const bool hasRows = !result.columns.isEmpty();
-    resultTabs->setCurrentIndex(hasRows ? 0 : 1);
-    addMessageRow(sql,
-                  hasRows ? u"Fetched %1 rows"_s.arg(result.rows.size())
-                          : u"Affected rows: %1"_s.arg(result.affectedRows),
-                  false);
+    resultTabs->setCurrentIndex(result.columns.isEmpty() ? 1 : 0);
+    addMessageRow(sql, queryResultMessage(result), false);
     // A USE typed by the user moves the tab to that database, where its next statements run.
     const QString used = statement.usedDatabase();
     if (!used.isEmpty() && sql == currentQuery)
@@ -560,7 +562,8 @@ void QueryWidget::applyExplainResult(const QueryResult &result, bool stopped)
 {
     if (!result.error.isEmpty()) {
         if (!stopped)
-            UserPrompts::instance().critical(this, u"Explain Error"_s, result.error);
+            UserPrompts::instance().critical(this, u"Explain Error"_s,
+                                             queryErrorMessage(result, u"\n"));
         return;
     }
     execution->beginRun(); // the count of the statement the plan replaces no longer applies
