@@ -13,13 +13,16 @@
 #include "UserPrompts.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -241,6 +244,7 @@ QWidget *QueryWidget::createResultTabs()
     resultView->setAlternatingRowColors(false);
     resultView->setShowGrid(true);
     resultView->verticalHeader()->hide();
+    resultView->installEventFilter(this);
     resultTabs->addTab(resultView, u"Results"_s);
     messageTree = createMessageList();
     messageTree->setObjectName(u"messageTree"_s);
@@ -364,11 +368,17 @@ void QueryWidget::reloadTheme()
     editor->setStyleSheet(SqlCodeEditor::themeStyleSheet());
 }
 
-// A click on a picker's text opens its list. The list opens when the button comes up: opened on
-// the press, it would take the release of the same click as a click outside it and close again.
 bool QueryWidget::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (watched == resultView && type == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        copyCurrentCell();
+        return true;
+    }
+    // A click on a picker's text opens its list. The list opens when the button comes up: opened
+    // on the press, it would take the release of the same click as a click outside it and close
+    // again.
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
         type == QEvent::MouseButtonRelease) {
         for (QComboBox *picker : {connectionCombo, databaseCombo}) {
@@ -610,6 +620,15 @@ void QueryWidget::addMessageRow(const QString &sql, const QString &message, bool
         auto *item = new QTreeWidgetItem(tree, columns);
         item->setForeground(1, colour);
     }
+}
+
+// The view's own copy takes the shown text, which for NULL is the marker; the data grid copies
+// NULL as an empty cell, and so does this one.
+void QueryWidget::copyCurrentCell()
+{
+    const QModelIndex current = resultView->currentIndex();
+    if (current.isValid())
+        QGuiApplication::clipboard()->setText(current.data(Qt::EditRole).toString());
 }
 
 void QueryWidget::showResult(const QueryResult &result)

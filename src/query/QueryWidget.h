@@ -94,6 +94,7 @@ private:
     void resetSummary();
     void addMessageRow(const QString &sql, const QString &message, bool isError);
     void showResult(const QueryResult &result);
+    void copyCurrentCell();
     void goToPage(bool (QueryPaging::*move)());
     void onPageSizeChanged(const QString &text);
     void onExportClicked();

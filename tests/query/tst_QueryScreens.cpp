@@ -1,6 +1,6 @@
-// Renders a query tab in both themes (highlighted SQL with a result page, the Summary, the
-// completion popup, and the Message rows of texts of several statements) and saves the images to
-// the build's screenshot folder, for review by eye.
+// Renders a query tab in both themes (highlighted SQL with a result page holding NULL cells, the
+// Summary, the completion popup, and the Message rows of texts of several statements) and saves
+// the images to the build's screenshot folder, for review by eye.
 
 #include "QueryExecution.h"
 #include "QueryWidget.h"
@@ -31,11 +31,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString script = u"-- open orders of the last week\n"
-                       "SELECT o.id, o.customer, `o`.`total`, 'paid' AS state\n"
-                       "FROM orders AS o\n"
-                       "WHERE o.total > 100.50 AND o.placed >= NOW() - INTERVAL 7 DAY # recent\n"
-                       "ORDER BY o.id"_s;
+const QString script =
+    u"-- open orders of the last week\n"
+    "SELECT o.id, o.customer, `o`.`total`, 'paid' AS state, o.ordered_by, '' AS note\n"
+    "FROM orders AS o\n"
+    "WHERE o.total > 100.50 AND o.placed >= NOW() - INTERVAL 7 DAY # recent\n"
+    "ORDER BY o.id"_s;
 
 } // namespace
 

@@ -8,8 +8,10 @@
 #include "TestDatabase.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -175,6 +177,7 @@ private slots:
     void laterFailureSaysWhatRanBeforeIt();
     void hiddenResultSetsAreNoted_data();
     void hiddenResultSetsAreNoted();
+    void nullIsShownAsInTheDataGrid();
     void stopEndsARunningStatement();
     void explainShowsThePlan();
     void exportNeedsAStatement();
@@ -260,7 +263,7 @@ void tst_QueryWidget::pagesThroughARunAndItsCount()
     QCOMPARE(tab.enabledPageButtons(), u"11001"_s);
     QCOMPARE(tab.grid->model()->rowCount(), 50);
     QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"201"_s);
-    QCOMPARE(tab.grid->model()->index(0, 2).data().toString(), QString()); // NULL
+    QCOMPARE(tab.grid->model()->index(0, 2).data().toString(), u"(null)"_s);
     QCOMPARE(tab.grid->model()->headerData(1, Qt::Horizontal).toString(), u"name"_s);
 
     tab.finished->clear();
@@ -397,6 +400,30 @@ void tst_QueryWidget::hiddenResultSetsAreNoted()
     QCOMPARE(tab.results->currentIndex(), shownTab);
     QCOMPARE(tab.summary(u"Processed Query:"_s), processed);
     QCOMPARE(tab.summary(u"Success:"_s), processed);
+}
+
+// NULL and the empty string look different, as in the data grid; a copied NULL cell is empty
+// there, and so it is here.
+void tst_QueryWidget::nullIsShownAsInTheDataGrid()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    tab.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab.window));
+    QVERIFY(tab.run(u"SELECT NULL AS a, '' AS b, 'x' AS c"_s));
+    const QAbstractItemModel *grid = tab.grid->model();
+    QCOMPARE(grid->index(0, 0).data().toString(), u"(null)"_s);
+    QCOMPARE(grid->index(0, 0).data(Qt::ForegroundRole), QVariant(QColor(100, 100, 100)));
+    QCOMPARE(grid->index(0, 1).data().toString(), QString());
+    QCOMPARE(grid->index(0, 1).data(Qt::ForegroundRole), QVariant());
+
+    const auto copied = [&](int column) {
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        tab.grid->setCurrentIndex(grid->index(0, column));
+        QTest::keyClick(tab.grid, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    };
+    QCOMPARE(copied(0), QString());
+    QCOMPARE(copied(2), u"x"_s);
 }
 
 void tst_QueryWidget::stopEndsARunningStatement()
