@@ -463,9 +463,7 @@ DatabaseBridge::DrainedResults DatabaseBridge::drainRemainingResultsLocked(qint6
     int status = 0;
     while ((status = mysql_next_result(mysqlHandle)) == 0) {
         noteSessionSchemaLocked();
-        ++drained.results;
-        if (mysql_field_count(mysqlHandle) != 0)
-            ++drained.resultSets;
+        drained.results.append(mysql_field_count(mysqlHandle) != 0);
         const auto count = static_cast<qint64>(mysql_affected_rows(mysqlHandle));
         if (affected && count > 0)
             *affected += count;
@@ -502,15 +500,13 @@ QueryResult DatabaseBridge::nativeQueryLocked(const QString &sql)
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
         readResultSet(res, result);
         mysql_free_result(res);
-        result.resultSets = 1;
     } else if (mysql_field_count(mysqlHandle) != 0) {
         result.error = clientError(mysqlHandle);
         return result;
     }
-    const DrainedResults later = drainRemainingResultsLocked(&result.affectedRows);
-    result.error = later.error;
-    result.statementsRun = 1 + later.results;
-    result.resultSets += later.resultSets;
+    DrainedResults later = drainRemainingResultsLocked(&result.affectedRows);
+    result.error = std::move(later.error);
+    result.results = QList<bool>{!result.columns.isEmpty()} + later.results;
     return result;
 }
 

@@ -241,13 +241,12 @@ private:
     std::function<bool()> makeKiller(quint64 unit, quint64 read) const;
     bool restoreSessionSchemaLocked(const QString &schema);
     void noteSessionSchemaLocked();
-    // The results a text returned after its first: one per further statement, and how many of
-    // them had rows and columns; `error` is the failed statement's, when one failed.
+    // The results a text returned after its first, true for a result set (see
+    // QueryResult::results); `error` is the failed statement's, when one failed.
     struct DrainedResults
     {
         QString error;
-        qint64 results = 0;
-        qint64 resultSets = 0;
+        QList<bool> results;
     };
     DrainedResults drainRemainingResultsLocked(qint64 *affected);
     void postQueryExecuted(const QString &sql);

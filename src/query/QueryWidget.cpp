@@ -527,7 +527,7 @@ void QueryWidget::onStatementFinished(const QString &sql, const QueryResult &res
 {
     stopStatementClock();
     if (explainRunning)
-        applyExplainResult(result, stopped);
+        applyExplainResult(sql, result, stopped);
     else
         applyPageResult(sql, result, stopped);
 }
@@ -540,18 +540,19 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     // The counters count the statements of the text, so those that ran before a failing one
     // are not reported as if nothing had happened.
     const bool failed = !result.error.isEmpty();
-    const qint64 ran = failed ? result.statementsRun : qMax<qint64>(1, result.statementsRun);
+    const qint64 run = statementsRun(sql, result);
+    const qint64 ran = failed ? run : qMax<qint64>(1, run);
     addToCounter(processedQueryValue, ran + (failed ? 1 : 0));
     addToCounter(successValue, ran);
     if (failed) {
         countAfterPage = false;
         addToCounter(errorValue, 1);
-        addMessageRow(sql, queryErrorMessage(result, u" "), true);
+        addMessageRow(sql, queryErrorMessage(sql, result, u" "), true);
         resultTabs->setCurrentIndex(1);
         updatePaginationUI();
         if (!stopped)
             UserPrompts::instance().critical(this, u"Query Error"_s,
-                                             queryErrorMessage(result, u"\n"));
+                                             queryErrorMessage(sql, result, u"\n"));
         return;
     }
     showResult(result);
@@ -568,12 +569,12 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     }
 }
 
-void QueryWidget::applyExplainResult(const QueryResult &result, bool stopped)
+void QueryWidget::applyExplainResult(const QString &sql, const QueryResult &result, bool stopped)
 {
     if (!result.error.isEmpty()) {
         if (!stopped)
             UserPrompts::instance().critical(this, u"Explain Error"_s,
-                                             queryErrorMessage(result, u"\n"));
+                                             queryErrorMessage(sql, result, u"\n"));
         return;
     }
     execution->beginRun(); // the count of the statement the plan replaces no longer applies

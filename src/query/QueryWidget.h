@@ -88,7 +88,7 @@ private:
     void updatePaginationUI();
     void onStatementFinished(const QString &sql, const QueryResult &result, bool stopped);
     void applyPageResult(const QString &sql, const QueryResult &result, bool stopped);
-    void applyExplainResult(const QueryResult &result, bool stopped);
+    void applyExplainResult(const QString &sql, const QueryResult &result, bool stopped);
     void startStatementClock();
     void stopStatementClock();
     void resetSummary();

@@ -474,41 +474,43 @@ void tst_DatabaseBridge::textTellsHowFarItGot_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("fails");
-    QTest::addColumn<qint64>("statementsRun");
-    QTest::addColumn<qint64>("resultSets");
+    QTest::addColumn<QList<bool>>("results");
     QTest::addColumn<qint64>("rowsWritten");
 
-    QTest::newRow("one_select") << "SELECT 1" << false << 1LL << 1LL << 0LL;
-    QTest::newRow("two_selects") << "SELECT 1; SELECT 2, 3" << false << 2LL << 2LL << 0LL;
+    QTest::newRow("one_select") << "SELECT 1" << false << QList<bool>{true} << 0LL;
+    QTest::newRow("two_selects") << "SELECT 1; SELECT 2, 3" << false << QList<bool>{true, true}
+                                 << 0LL;
     QTest::newRow("insert_then_select")
-        << "INSERT INTO h VALUES (1); SELECT 2" << false << 2LL << 1LL << 1LL;
+        << "INSERT INTO h VALUES (1); SELECT 2" << false << QList<bool>{false, true} << 1LL;
     QTest::newRow("first_fails") << "INSERT INTO nowhere VALUES (1); INSERT INTO h VALUES (1)"
-                                 << true << 0LL << 0LL << 0LL;
+                                 << true << QList<bool>{} << 0LL;
     QTest::newRow("third_fails")
         << "INSERT INTO h VALUES (1); INSERT INTO h VALUES (2); INSERT INTO nowhere VALUES (3); "
            "INSERT INTO h VALUES (4)"
-        << true << 2LL << 0LL << 2LL;
-    QTest::newRow("select_then_failure") << "SELECT 1; SELEC 2" << true << 1LL << 1LL << 0LL;
+        << true << QList<bool>{false, false} << 2LL;
+    QTest::newRow("select_then_failure") << "SELECT 1; SELEC 2" << true << QList<bool>{true} << 0LL;
+    // A procedure's result sets, then the CALL's own result.
+    QTest::newRow("call") << "CALL two_sets(); INSERT INTO h VALUES (1)" << false
+                          << QList<bool>{true, true, false, false} << 1LL;
 }
 
-// A text of several statements says how far the server got with it, so that a caller can tell
+// A text of several statements says what the server returned for it, so that a caller can tell
 // a failure of its first statement from one after others have done their work.
 void tst_DatabaseBridge::textTellsHowFarItGot()
 {
     QFETCH(QString, text);
     QFETCH(bool, fails);
-    QFETCH(qint64, statementsRun);
-    QFETCH(qint64, resultSets);
+    QFETCH(QList<bool>, results);
     QFETCH(qint64, rowsWritten);
     ScratchDatabase db;
     QVERIFY(db.exec(QStringLiteral("CREATE TABLE h (v INT)")));
+    QVERIFY(db.exec(QStringLiteral("CREATE PROCEDURE two_sets() BEGIN SELECT 1; SELECT 2; END")));
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, db.name()));
 
     const QueryResult result = bridge.executeNativeQuerySync(text);
     QCOMPARE(!result.error.isEmpty(), fails);
-    QCOMPARE(result.statementsRun, statementsRun);
-    QCOMPARE(result.resultSets, resultSets);
+    QCOMPARE(result.results, results);
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM h")).toLongLong(),
              rowsWritten);
 }

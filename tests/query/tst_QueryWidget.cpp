@@ -209,6 +209,8 @@ void tst_QueryWidget::initTestCase()
                        "CREATE TABLE log (v INT); "
                        "CREATE TABLE batch (v INT); "
                        "CREATE TABLE orders (id INT, `we``ird` INT)"_s));
+    // A procedure's result sets come back before the CALL's own result.
+    QVERIFY(m_db->exec(u"CREATE PROCEDURE two_sets() BEGIN SELECT 1; SELECT 2, 3; END"_s));
 }
 
 void tst_QueryWidget::init()
@@ -357,6 +359,13 @@ void tst_QueryWidget::laterFailureSaysWhatRanBeforeIt()
     QVERIFY(m_prompts->entries(u"critical"_s).last().startsWith(u"Query Error|Incorrect"_s));
     QVERIFY(tab.lastMessage(1).startsWith(u"Incorrect"_s));
     QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".batch"_s), 2);
+
+    // The result sets of a procedure are not statements of the text.
+    QVERIFY(tab.run(
+        u"CALL two_sets(); INSERT INTO batch VALUES (3); INSERT INTO batch VALUES ('z')"_s));
+    QVERIFY(tab.lastMessage(1).startsWith(
+        u"Statement 3 of the text failed; statements 1 to 2 before it ran, and their changes stay. "_s));
+    QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".batch"_s), 3);
 }
 
 void tst_QueryWidget::hiddenResultSetsAreNoted_data()
@@ -382,6 +391,15 @@ void tst_QueryWidget::hiddenResultSetsAreNoted_data()
     QTest::newRow("update_then_two_selects")
         << u"UPDATE t SET name = name WHERE id = 1; SELECT 1; SELECT 2"_s
         << u"Affected rows: 1 (the text also returned 2 result sets, which are not shown)"_s << 1
+        << u"3"_s;
+    // A CALL is one statement, however many result sets its procedure returns.
+    QTest::newRow("call")
+        << u"CALL two_sets()"_s
+        << u"Fetched 1 rows (the text returned 2 result sets; only the first is shown)"_s << 0
+        << u"1"_s;
+    QTest::newRow("select_then_call")
+        << u"SELECT 1; CALL two_sets(); DO 1"_s
+        << u"Fetched 1 rows (the text returned 3 result sets; only the first is shown)"_s << 0
         << u"3"_s;
 }
 
