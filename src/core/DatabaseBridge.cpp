@@ -457,11 +457,13 @@ void DatabaseBridge::noteSessionSchemaLocked()
         m_sessionSchema = std::move(*schema);
 }
 
-QString DatabaseBridge::drainRemainingResultsLocked(qint64 *affected)
+DatabaseBridge::DrainedResults DatabaseBridge::drainRemainingResultsLocked(qint64 *affected)
 {
+    DrainedResults drained;
     int status = 0;
     while ((status = mysql_next_result(mysqlHandle)) == 0) {
         noteSessionSchemaLocked();
+        drained.results.append(mysql_field_count(mysqlHandle) != 0);
         const auto count = static_cast<qint64>(mysql_affected_rows(mysqlHandle));
         if (affected && count > 0)
             *affected += count;
@@ -469,7 +471,9 @@ QString DatabaseBridge::drainRemainingResultsLocked(qint64 *affected)
             mysql_free_result(res);
     }
     // -1: no more results; above 0: a later statement failed, which ends the text.
-    return status > 0 ? clientError(mysqlHandle) : QString();
+    if (status > 0)
+        drained.error = clientError(mysqlHandle);
+    return drained;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,7 +504,9 @@ QueryResult DatabaseBridge::nativeQueryLocked(const QString &sql)
         result.error = clientError(mysqlHandle);
         return result;
     }
-    result.error = drainRemainingResultsLocked(&result.affectedRows);
+    DrainedResults later = drainRemainingResultsLocked(&result.affectedRows);
+    result.error = std::move(later.error);
+    result.results = QList<bool>{!result.columns.isEmpty()} + later.results;
     return result;
 }
 
@@ -524,7 +530,7 @@ StatusResult DatabaseBridge::scriptLocked(const QString &sql, bool emitSignal)
     result.affectedRows = std::max<qint64>(0, mysql_affected_rows(mysqlHandle));
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
         mysql_free_result(res);
-    result.error = drainRemainingResultsLocked(&result.affectedRows);
+    result.error = drainRemainingResultsLocked(&result.affectedRows).error;
     return result;
 }
 
@@ -550,7 +556,7 @@ ScalarResult DatabaseBridge::scalarLocked(const QString &sql)
         result.error = clientError(mysqlHandle);
         return result;
     }
-    result.error = drainRemainingResultsLocked(nullptr);
+    result.error = drainRemainingResultsLocked(nullptr).error;
     return result;
 }
 
@@ -658,7 +664,7 @@ StatusResult DatabaseBridge::sendUpdateLocked(const QByteArray &text, const QStr
         // Whatever the text returned is read and dropped, so the connection stays in step.
         if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
             mysql_free_result(res);
-        error = drainRemainingResultsLocked(&result.affectedRows);
+        error = drainRemainingResultsLocked(&result.affectedRows).error;
         ok = error.isEmpty();
     }
     if (!ok) {
@@ -686,7 +692,7 @@ ListResult DatabaseBridge::firstColumnLocked(const QString &sql)
         result.error = clientError(mysqlHandle);
         return result;
     }
-    result.error = drainRemainingResultsLocked(nullptr);
+    result.error = drainRemainingResultsLocked(nullptr).error;
     return result;
 }
 
@@ -711,7 +717,7 @@ ColumnsResult DatabaseBridge::describeLocked(const QString &sql)
         result.error = clientError(mysqlHandle);
         return result;
     }
-    result.error = drainRemainingResultsLocked(nullptr);
+    result.error = drainRemainingResultsLocked(nullptr).error;
     return result;
 }
 

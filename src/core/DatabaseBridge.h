@@ -241,7 +241,14 @@ private:
     std::function<bool()> makeKiller(quint64 unit, quint64 read) const;
     bool restoreSessionSchemaLocked(const QString &schema);
     void noteSessionSchemaLocked();
-    QString drainRemainingResultsLocked(qint64 *affected);
+    // The results a text returned after its first, true for a result set (see
+    // QueryResult::results); `error` is the failed statement's, when one failed.
+    struct DrainedResults
+    {
+        QString error;
+        QList<bool> results;
+    };
+    DrainedResults drainRemainingResultsLocked(qint64 *affected);
     void postQueryExecuted(const QString &sql);
     void setErrorText(const QString &text);
     void closeHandleLocked();

@@ -13,4 +13,12 @@ struct [[nodiscard]] QueryResult : ResultError
     QList<QString> columns;
     QList<QList<QVariant>> rows;
     qint64 affectedRows = 0;
+    // What a text of several statements returned, one entry per result in server order: true
+    // for a result set (rows and columns; only the first is in `columns` and `rows`), false for
+    // a statement that returned none. The server gives one result per statement it ran, and a
+    // CALL one more per result set of its procedure. A failing statement adds no entry and ends
+    // the text, so an error with no entries means the first statement failed.
+    QList<bool> results;
+
+    qint64 resultSets() const { return results.count(true); }
 };

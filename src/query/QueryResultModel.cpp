@@ -1,6 +1,20 @@
 #include "QueryResultModel.h"
 
+#include "NullCellLook.h"
 #include "NumberText.h"
+
+#include <QColor>
+
+namespace {
+
+QString cellText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Float)
+        return shortestFloatText(value.toFloat());
+    return value.toString();
+}
+
+} // namespace
 
 QueryResultModel::QueryResultModel(QueryResult result, QObject *parent)
     : QAbstractTableModel(parent)
@@ -19,15 +33,22 @@ int QueryResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant QueryResultModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return QVariant();
     const QList<QVariant> &row = m_result.rows.at(index.row());
-    if (index.column() >= row.size())
-        return QString();
-    const QVariant &value = row.at(index.column());
-    if (value.typeId() == QMetaType::Float)
-        return shortestFloatText(value.toFloat());
-    return value.toString();
+    const QVariant value =
+        index.column() < row.size() ? row.at(index.column()) : QVariant(QString());
+    const bool null = !value.isValid();
+    switch (role) {
+    case Qt::DisplayRole:
+        return null ? NullCellLook::text() : cellText(value);
+    case Qt::EditRole:
+        return null ? QVariant() : QVariant(cellText(value));
+    case Qt::ForegroundRole:
+        return null ? QVariant(NullCellLook::foreground()) : QVariant();
+    default:
+        return QVariant();
+    }
 }
 
 QVariant QueryResultModel::headerData(int section, Qt::Orientation orientation, int role) const

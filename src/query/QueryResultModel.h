@@ -4,9 +4,10 @@
 
 #include <QAbstractTableModel>
 
-// The rows of one result page as the query tab's grid shows them: every cell as text, SQL NULL
-// as an empty cell, bytes read as UTF-8, a FLOAT as the digits the server sent. Holds the result as
-// received, so a page costs its rows and nothing per cell.
+// The rows of one result page as the query tab's grid shows them: every cell as text, bytes read
+// as UTF-8, a FLOAT as the digits the server sent, and SQL NULL as the data grid shows it, apart
+// from the empty string. The edit role holds a cell's own text, invalid for NULL, for copying.
+// Holds the result as received, so a page costs its rows and nothing per cell.
 class QueryResultModel final : public QAbstractTableModel
 {
     Q_OBJECT

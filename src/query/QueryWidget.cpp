@@ -3,6 +3,7 @@
 #include "QueryExecution.h"
 #include "QueryPickers.h"
 #include "QueryResultModel.h"
+#include "QueryResultText.h"
 #include "QueryWidgetStyle.h"
 #include "SqlCodeEditor.h"
 
@@ -12,13 +13,16 @@
 #include "UserPrompts.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -116,9 +120,9 @@ void setRunPhase(QToolButton *button, QLatin1StringView phase)
     button->update();
 }
 
-QString incremented(const QLabel *counter)
+void addToCounter(QLabel *counter, qint64 added)
 {
-    return QString::number(counter->text().toInt() + 1);
+    counter->setText(QString::number(counter->text().toLongLong() + added));
 }
 
 } // namespace
@@ -240,6 +244,7 @@ QWidget *QueryWidget::createResultTabs()
     resultView->setAlternatingRowColors(false);
     resultView->setShowGrid(true);
     resultView->verticalHeader()->hide();
+    resultView->installEventFilter(this);
     resultTabs->addTab(resultView, u"Results"_s);
     messageTree = createMessageList();
     messageTree->setObjectName(u"messageTree"_s);
@@ -363,11 +368,17 @@ void QueryWidget::reloadTheme()
     editor->setStyleSheet(SqlCodeEditor::themeStyleSheet());
 }
 
-// A click on a picker's text opens its list. The list opens when the button comes up: opened on
-// the press, it would take the release of the same click as a click outside it and close again.
 bool QueryWidget::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (watched == resultView && type == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        copyCurrentCell();
+        return true;
+    }
+    // A click on a picker's text opens its list. The list opens when the button comes up: opened
+    // on the press, it would take the release of the same click as a click outside it and close
+    // again.
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
         type == QEvent::MouseButtonRelease) {
         for (QComboBox *picker : {connectionCombo, databaseCombo}) {
@@ -516,7 +527,7 @@ void QueryWidget::onStatementFinished(const QString &sql, const QueryResult &res
 {
     stopStatementClock();
     if (explainRunning)
-        applyExplainResult(result, stopped);
+        applyExplainResult(sql, result, stopped);
     else
         applyPageResult(sql, result, stopped);
 }
@@ -526,25 +537,27 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     setRunPhase(stopButton, QLatin1StringView("finished"));
     endTimeValue->setText(QDateTime::currentDateTime().toString(timeFormat));
     elapsedTimeValue->setText(u"%1s"_s.arg(elapsedTimer.elapsed() / 1000.0, 0, 'f', 3));
-    processedQueryValue->setText(incremented(processedQueryValue));
-    if (!result.error.isEmpty()) {
+    // The counters count the statements of the text, so those that ran before a failing one
+    // are not reported as if nothing had happened.
+    const bool failed = !result.error.isEmpty();
+    const qint64 run = statementsRun(sql, result);
+    const qint64 ran = failed ? run : qMax<qint64>(1, run);
+    addToCounter(processedQueryValue, ran + (failed ? 1 : 0));
+    addToCounter(successValue, ran);
+    if (failed) {
         countAfterPage = false;
-        errorValue->setText(incremented(errorValue));
-        addMessageRow(sql, result.error, true);
+        addToCounter(errorValue, 1);
+        addMessageRow(sql, queryErrorMessage(sql, result, u" "), true);
         resultTabs->setCurrentIndex(1);
         updatePaginationUI();
         if (!stopped)
-            UserPrompts::instance().critical(this, u"Query Error"_s, result.error);
+            UserPrompts::instance().critical(this, u"Query Error"_s,
+                                             queryErrorMessage(sql, result, u"\n"));
         return;
     }
-    successValue->setText(incremented(successValue));
     showResult(result);
-    const bool hasRows = !result.columns.isEmpty();
-    resultTabs->setCurrentIndex(hasRows ? 0 : 1);
-    addMessageRow(sql,
-                  hasRows ? u"Fetched %1 rows"_s.arg(result.rows.size())
-                          : u"Affected rows: %1"_s.arg(result.affectedRows),
-                  false);
+    resultTabs->setCurrentIndex(result.columns.isEmpty() ? 1 : 0);
+    addMessageRow(sql, queryResultMessage(result), false);
     // A USE typed by the user moves the tab to that database, where its next statements run.
     const QString used = statement.usedDatabase();
     if (!used.isEmpty() && sql == currentQuery)
@@ -556,11 +569,12 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     }
 }
 
-void QueryWidget::applyExplainResult(const QueryResult &result, bool stopped)
+void QueryWidget::applyExplainResult(const QString &sql, const QueryResult &result, bool stopped)
 {
     if (!result.error.isEmpty()) {
         if (!stopped)
-            UserPrompts::instance().critical(this, u"Explain Error"_s, result.error);
+            UserPrompts::instance().critical(this, u"Explain Error"_s,
+                                             queryErrorMessage(sql, result, u"\n"));
         return;
     }
     execution->beginRun(); // the count of the statement the plan replaces no longer applies
@@ -607,6 +621,15 @@ void QueryWidget::addMessageRow(const QString &sql, const QString &message, bool
         auto *item = new QTreeWidgetItem(tree, columns);
         item->setForeground(1, colour);
     }
+}
+
+// The view's own copy takes the shown text, which for NULL is the marker; the data grid copies
+// NULL as an empty cell, and so does this one.
+void QueryWidget::copyCurrentCell()
+{
+    const QModelIndex current = resultView->currentIndex();
+    if (current.isValid())
+        QGuiApplication::clipboard()->setText(current.data(Qt::EditRole).toString());
 }
 
 void QueryWidget::showResult(const QueryResult &result)

@@ -88,12 +88,13 @@ private:
     void updatePaginationUI();
     void onStatementFinished(const QString &sql, const QueryResult &result, bool stopped);
     void applyPageResult(const QString &sql, const QueryResult &result, bool stopped);
-    void applyExplainResult(const QueryResult &result, bool stopped);
+    void applyExplainResult(const QString &sql, const QueryResult &result, bool stopped);
     void startStatementClock();
     void stopStatementClock();
     void resetSummary();
     void addMessageRow(const QString &sql, const QString &message, bool isError);
     void showResult(const QueryResult &result);
+    void copyCurrentCell();
     void goToPage(bool (QueryPaging::*move)());
     void onPageSizeChanged(const QString &text);
     void onExportClicked();

@@ -1,5 +1,6 @@
 #include "CellValueText.h"
 
+#include "NullCellLook.h"
 #include "NumberText.h"
 
 #include <QByteArray>
@@ -64,7 +65,7 @@ QString cellEditText(const QVariant &value)
 QString cellDisplayText(const QVariant &value)
 {
     if (!value.isValid())
-        return QStringLiteral("(null)");
+        return NullCellLook::text();
     const QString text = cellEditText(value);
     if (text.size() > kCellDisplayLimit)
         return text.left(kCellDisplayLimit) + QStringLiteral("...");

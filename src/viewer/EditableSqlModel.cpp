@@ -1,6 +1,7 @@
 #include "EditableSqlModel.h"
 
 #include "CellValueText.h"
+#include "NullCellLook.h"
 
 #include <QColor>
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-const QColor kNullText(100, 100, 100);
 const QColor kInsertedRowTint(40, 40, 100, 100);
 const QColor kEditedCellTint(40, 100, 40, 100);
 
@@ -64,7 +64,7 @@ QVariant EditableSqlModel::data(const QModelIndex &index, int role) const
         return currentValue(row, index.column());
     case Qt::ForegroundRole:
         if (!currentValue(row, index.column()).isValid())
-            return kNullText;
+            return NullCellLook::foreground();
         return QVariant();
     case Qt::BackgroundRole:
         if (row >= records.size())

@@ -3,6 +3,7 @@
 #include "CellValueText.h"
 #include "DataTableViewerStyle.h"
 #include "EditableSqlModel.h"
+#include "NullCellLook.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -66,7 +67,7 @@ void HighlightDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
     const QVariant value = index.data(Qt::EditRole);
     const QString text = cellEditText(value);
     lineEdit->setText(text);
-    lineEdit->setPlaceholderText(value.isValid() ? QString() : QStringLiteral("(null)"));
+    lineEdit->setPlaceholderText(value.isValid() ? QString() : NullCellLook::text());
     lineEdit->setProperty(kStartTextProperty, text);
 }
 

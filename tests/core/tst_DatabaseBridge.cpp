@@ -52,6 +52,8 @@ private slots:
     void parameterValuesStayOutOfTheLog();
     void affectedRowsCountFoundRows();
     void laterStatementErrorsAreReported();
+    void textTellsHowFarItGot_data();
+    void textTellsHowFarItGot();
     void multiStatementsCanBeTurnedOff();
     void statementsAreSentWithTheirFullLength();
     void scalarAndLists();
@@ -466,6 +468,51 @@ void tst_DatabaseBridge::laterStatementErrorsAreReported()
         bridge.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM m"));
     QCOMPARE(after.error, QString());
     QCOMPARE(after.rows.value(0).value(0).toLongLong(), 1);
+}
+
+void tst_DatabaseBridge::textTellsHowFarItGot_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QList<bool>>("results");
+    QTest::addColumn<qint64>("rowsWritten");
+
+    QTest::newRow("one_select") << "SELECT 1" << false << QList<bool>{true} << 0LL;
+    QTest::newRow("two_selects") << "SELECT 1; SELECT 2, 3" << false << QList<bool>{true, true}
+                                 << 0LL;
+    QTest::newRow("insert_then_select")
+        << "INSERT INTO h VALUES (1); SELECT 2" << false << QList<bool>{false, true} << 1LL;
+    QTest::newRow("first_fails") << "INSERT INTO nowhere VALUES (1); INSERT INTO h VALUES (1)"
+                                 << true << QList<bool>{} << 0LL;
+    QTest::newRow("third_fails")
+        << "INSERT INTO h VALUES (1); INSERT INTO h VALUES (2); INSERT INTO nowhere VALUES (3); "
+           "INSERT INTO h VALUES (4)"
+        << true << QList<bool>{false, false} << 2LL;
+    QTest::newRow("select_then_failure") << "SELECT 1; SELEC 2" << true << QList<bool>{true} << 0LL;
+    // A procedure's result sets, then the CALL's own result.
+    QTest::newRow("call") << "CALL two_sets(); INSERT INTO h VALUES (1)" << false
+                          << QList<bool>{true, true, false, false} << 1LL;
+}
+
+// A text of several statements says what the server returned for it, so that a caller can tell
+// a failure of its first statement from one after others have done their work.
+void tst_DatabaseBridge::textTellsHowFarItGot()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fails);
+    QFETCH(QList<bool>, results);
+    QFETCH(qint64, rowsWritten);
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE h (v INT)")));
+    QVERIFY(db.exec(QStringLiteral("CREATE PROCEDURE two_sets() BEGIN SELECT 1; SELECT 2; END")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+
+    const QueryResult result = bridge.executeNativeQuerySync(text);
+    QCOMPARE(!result.error.isEmpty(), fails);
+    QCOMPARE(result.results, results);
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM h")).toLongLong(),
+             rowsWritten);
 }
 
 void tst_DatabaseBridge::statementsAreSentWithTheirFullLength()

@@ -2,6 +2,7 @@
 #include "QueryResultModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QColor>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -31,8 +32,14 @@ void tst_QueryResultModel::showsCellsAsText()
     const auto cell = [&](int row, int column) {
         return model.index(row, column).data();
     };
-    QCOMPARE(cell(0, 0), QVariant(QString())); // NULL shows as an empty cell
+    // NULL is shown as the data grid shows it, and copied as the empty cell it copies there;
+    // the empty string stays empty in the normal colour.
+    QCOMPARE(cell(0, 0).toString(), u"(null)"_s);
+    QCOMPARE(model.index(0, 0).data(Qt::ForegroundRole), QVariant(QColor(100, 100, 100)));
+    QCOMPARE(model.index(0, 0).data(Qt::EditRole), QVariant());
     QCOMPARE(cell(0, 1), QVariant(QString()));
+    QCOMPARE(model.index(0, 1).data(Qt::ForegroundRole), QVariant());
+    QCOMPARE(model.index(0, 1).data(Qt::EditRole), QVariant(QString()));
     QCOMPARE(cell(0, 2).toString(), u"café"_s);
     QCOMPARE(cell(0, 3).toString(), u"2.5"_s);
     QCOMPARE(cell(1, 3).toString(), u"18446744073709551615"_s);

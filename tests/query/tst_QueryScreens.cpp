@@ -1,9 +1,11 @@
-// Renders a query tab in both themes (highlighted SQL with a result page, the Summary, and the
-// completion popup) and saves the images to the build's screenshot folder, for review by eye.
+// Renders a query tab in both themes (highlighted SQL with a result page holding NULL cells, the
+// Summary, the completion popup, and the Message rows of texts of several statements) and saves
+// the images to the build's screenshot folder, for review by eye.
 
 #include "QueryExecution.h"
 #include "QueryWidget.h"
 #include "ScreenshotFolder.h"
+#include "ScriptedPrompts.h"
 #include "SqlCodeEditor.h"
 
 #include "AppTheme.h"
@@ -23,16 +25,18 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString script = u"-- open orders of the last week\n"
-                       "SELECT o.id, o.customer, `o`.`total`, 'paid' AS state\n"
-                       "FROM orders AS o\n"
-                       "WHERE o.total > 100.50 AND o.placed >= NOW() - INTERVAL 7 DAY # recent\n"
-                       "ORDER BY o.id"_s;
+const QString script =
+    u"-- open orders of the last week\n"
+    "SELECT o.id, o.customer, `o`.`total`, 'paid' AS state, o.ordered_by, '' AS note\n"
+    "FROM orders AS o\n"
+    "WHERE o.total > 100.50 AND o.placed >= NOW() - INTERVAL 7 DAY # recent\n"
+    "ORDER BY o.id"_s;
 
 } // namespace
 
@@ -60,7 +64,8 @@ void tst_QueryScreens::initTestCase()
                        "total DECIMAL(10,2), placed DATETIME, ordered_by VARCHAR(20)); "
                        "INSERT INTO orders SELECT seq, CONCAT('Customer ', seq), seq * 37.25, "
                        "NOW() - INTERVAL (seq % 5) DAY, IF(seq % 3, NULL, 'web') "
-                       "FROM seq_1_to_240"_s));
+                       "FROM seq_1_to_240; "
+                       "CREATE TABLE notes (n INT)"_s));
 }
 
 // One tab, shot in the dark theme and again after a switch to the light one, so the light
@@ -96,6 +101,15 @@ void tst_QueryScreens::screens()
     auto *words = qobject_cast<QStandardItemModel *>(completer->model());
     QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"orders"_s).isEmpty(), 10000);
     auto *resultTabs = tab->findChild<QTabWidget *>();
+    QSignalSpy finished(execution, &QueryExecution::statementFinished);
+    ScriptedPrompts prompts; // takes the "Query Error" box
+    // Runs `text` and shows its Message row.
+    const auto messagesOf = [&](const QString &text) {
+        editor->setPlainText(text);
+        finished.clear();
+        QTest::mouseClick(run, Qt::LeftButton);
+        return finished.wait(20000);
+    };
 
     for (const bool dark : {true, false}) {
         if (!dark) {
@@ -132,6 +146,28 @@ void tst_QueryScreens::screens()
         QTextCursor typed = editor->textCursor();
         typed.setPosition(typedFrom, QTextCursor::KeepAnchor);
         typed.removeSelectedText();
+
+        const QString shown = editor->toPlainText();
+        // Widened as a user drags it, so that the pictures show the whole message.
+        auto *messages = qobject_cast<QTreeWidget *>(resultTabs->widget(1));
+        QVERIFY(messages);
+        messages->setColumnWidth(0, 120);
+        messages->setColumnWidth(1, 720);
+        QVERIFY(messagesOf(u"SELECT id, ordered_by FROM orders WHERE id <= 3; "
+                           "SELECT COUNT(*) FROM orders"_s));
+        QCOMPARE(resultTabs->currentIndex(), 0);
+        resultTabs->setCurrentIndex(1);
+        QVERIFY(window.grab().toImage().save(m_folder +
+                                             u"/query_message_result_sets_%1.png"_s.arg(suffix)));
+        QVERIFY(messagesOf(u"INSERT INTO notes VALUES (1); INSERT INTO notes VALUES (2); "
+                           "INSERT INTO notes VALUES ('x')"_s));
+        QCOMPARE(resultTabs->currentIndex(), 1);
+        QVERIFY(window.grab().toImage().save(m_folder +
+                                             u"/query_message_later_failure_%1.png"_s.arg(suffix)));
+        // The next theme's pictures show the page of the first text again.
+        counted.clear();
+        QVERIFY(messagesOf(shown));
+        QVERIFY(counted.wait(20000));
     }
     theme->setIsDark(true);
     theme->applyToApp(qApp);

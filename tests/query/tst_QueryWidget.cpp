@@ -8,8 +8,10 @@
 #include "TestDatabase.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -172,6 +174,10 @@ private slots:
     void floatsShowTheDigitsTheServerSent();
     void writingStatementIsNeverSentAgain();
     void serverErrorGoesToMessages();
+    void laterFailureSaysWhatRanBeforeIt();
+    void hiddenResultSetsAreNoted_data();
+    void hiddenResultSetsAreNoted();
+    void nullIsShownAsInTheDataGrid();
     void stopEndsARunningStatement();
     void explainShowsThePlan();
     void exportNeedsAStatement();
@@ -201,7 +207,10 @@ void tst_QueryWidget::initTestCase()
                        "INSERT INTO t SELECT seq, CONCAT('n', seq), IF(seq % 2, NULL, 'x') "
                        "FROM seq_1_to_250; "
                        "CREATE TABLE log (v INT); "
+                       "CREATE TABLE batch (v INT); "
                        "CREATE TABLE orders (id INT, `we``ird` INT)"_s));
+    // A procedure's result sets come back before the CALL's own result.
+    QVERIFY(m_db->exec(u"CREATE PROCEDURE two_sets() BEGIN SELECT 1; SELECT 2, 3; END"_s));
 }
 
 void tst_QueryWidget::init()
@@ -256,7 +265,7 @@ void tst_QueryWidget::pagesThroughARunAndItsCount()
     QCOMPARE(tab.enabledPageButtons(), u"11001"_s);
     QCOMPARE(tab.grid->model()->rowCount(), 50);
     QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"201"_s);
-    QCOMPARE(tab.grid->model()->index(0, 2).data().toString(), QString()); // NULL
+    QCOMPARE(tab.grid->model()->index(0, 2).data().toString(), u"(null)"_s);
     QCOMPARE(tab.grid->model()->headerData(1, Qt::Horizontal).toString(), u"name"_s);
 
     tab.finished->clear();
@@ -319,6 +328,120 @@ void tst_QueryWidget::serverErrorGoesToMessages()
     QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
     QCOMPARE(tab.summary(u"Success:"_s), u"0"_s);
     QCOMPARE(m_prompts->entries(u"critical"_s), {u"Query Error|"_s + tab.lastMessage(1)});
+}
+
+// The case: the server stops at the third statement after the first two have written
+// their rows. Saying only the third's error would have the user run the text again and write
+// those rows twice.
+void tst_QueryWidget::laterFailureSaysWhatRanBeforeIt()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(u"INSERT INTO batch VALUES (1); INSERT INTO batch VALUES (2); "
+                    "INSERT INTO batch VALUES ('x');"_s));
+    QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".batch"_s), 2);
+    const QString lead = u"Statement 3 of the text failed; statements 1 to 2 before it ran, and "
+                         "their changes stay."_s;
+    const QStringList boxes = m_prompts->entries(u"critical"_s);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(u"Query Error|"_s + lead + u"\n"_s),
+             qPrintable(boxes.first()));
+    const QString serverText = boxes.first().section(u'\n', 1);
+    QVERIFY2(serverText.contains(u"'x'"_s), qPrintable(serverText)); // untouched
+    QCOMPARE(tab.lastMessage(1), lead + u' ' + serverText);
+    QCOMPARE(tab.messages->topLevelItemCount(), 1);
+    QCOMPARE(tab.summary(u"Processed Query:"_s), u"3"_s);
+    QCOMPARE(tab.summary(u"Success:"_s), u"2"_s);
+    QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
+
+    // A failing first statement is the server's text alone, as it always was.
+    QVERIFY(tab.run(u"INSERT INTO batch VALUES ('y'); INSERT INTO batch VALUES (3)"_s));
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 2);
+    QVERIFY(m_prompts->entries(u"critical"_s).last().startsWith(u"Query Error|Incorrect"_s));
+    QVERIFY(tab.lastMessage(1).startsWith(u"Incorrect"_s));
+    QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".batch"_s), 2);
+
+    // The result sets of a procedure are not statements of the text.
+    QVERIFY(tab.run(
+        u"CALL two_sets(); INSERT INTO batch VALUES (3); INSERT INTO batch VALUES ('z')"_s));
+    QVERIFY(tab.lastMessage(1).startsWith(
+        u"Statement 3 of the text failed; statements 1 to 2 before it ran, and their changes stay. "_s));
+    QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".batch"_s), 3);
+}
+
+void tst_QueryWidget::hiddenResultSetsAreNoted_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("shownTab");
+    QTest::addColumn<QString>("processed");
+
+    QTest::newRow("two_selects")
+        << u"SELECT 1 UNION SELECT 2; SELECT 3"_s
+        << u"Fetched 2 rows (the text returned 2 result sets; only the first is shown)"_s << 0
+        << u"2"_s;
+    // Paging leaves a text of several statements as written: its first SELECT comes whole.
+    QTest::newRow("paged_select_first")
+        << u"select * from t; select 1; select 2"_s
+        << u"Fetched 250 rows (the text returned 3 result sets; only the first is shown)"_s << 0
+        << u"3"_s;
+    QTest::newRow("set_then_select")
+        << u"SET @a = 1; SELECT @a"_s
+        << u"Affected rows: 0 (the text also returned a result set, which is not shown)"_s << 1
+        << u"2"_s;
+    QTest::newRow("update_then_two_selects")
+        << u"UPDATE t SET name = name WHERE id = 1; SELECT 1; SELECT 2"_s
+        << u"Affected rows: 1 (the text also returned 2 result sets, which are not shown)"_s << 1
+        << u"3"_s;
+    // A CALL is one statement, however many result sets its procedure returns.
+    QTest::newRow("call")
+        << u"CALL two_sets()"_s
+        << u"Fetched 1 rows (the text returned 2 result sets; only the first is shown)"_s << 0
+        << u"1"_s;
+    QTest::newRow("select_then_call")
+        << u"SELECT 1; CALL two_sets(); DO 1"_s
+        << u"Fetched 1 rows (the text returned 3 result sets; only the first is shown)"_s << 0
+        << u"3"_s;
+}
+
+// The grid shows the text's first result only; the Message row says what else came back.
+void tst_QueryWidget::hiddenResultSetsAreNoted()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(int, shownTab);
+    QFETCH(QString, processed);
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(text));
+    QCOMPARE(tab.lastMessage(0), text);
+    QCOMPARE(tab.lastMessage(1), message);
+    QCOMPARE(tab.messages->topLevelItemCount(), 1);
+    QCOMPARE(tab.results->currentIndex(), shownTab);
+    QCOMPARE(tab.summary(u"Processed Query:"_s), processed);
+    QCOMPARE(tab.summary(u"Success:"_s), processed);
+}
+
+// NULL and the empty string look different, as in the data grid; a copied NULL cell is empty
+// there, and so it is here.
+void tst_QueryWidget::nullIsShownAsInTheDataGrid()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    tab.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab.window));
+    QVERIFY(tab.run(u"SELECT NULL AS a, '' AS b, 'x' AS c"_s));
+    const QAbstractItemModel *grid = tab.grid->model();
+    QCOMPARE(grid->index(0, 0).data().toString(), u"(null)"_s);
+    QCOMPARE(grid->index(0, 0).data(Qt::ForegroundRole), QVariant(QColor(100, 100, 100)));
+    QCOMPARE(grid->index(0, 1).data().toString(), QString());
+    QCOMPARE(grid->index(0, 1).data(Qt::ForegroundRole), QVariant());
+
+    const auto copied = [&](int column) {
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        tab.grid->setCurrentIndex(grid->index(0, column));
+        QTest::keyClick(tab.grid, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    };
+    QCOMPARE(copied(0), QString());
+    QCOMPARE(copied(2), u"x"_s);
 }
 
 void tst_QueryWidget::stopEndsARunningStatement()
@@ -402,7 +525,7 @@ void tst_QueryWidget::completingATableOffersItsColumns()
     QCompleter *completer = tab.editor->completer();
     auto *words = qobject_cast<QStandardItemModel *>(completer->model());
     QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"orders"_s).isEmpty(), 10000);
-    QCOMPARE(words->rowCount(), 44 + 3);
+    QCOMPARE(words->rowCount(), 44 + 4);
 
     const auto choose = [&](const QString &typed, const QString &entry) {
         QTest::keyClicks(tab.editor, typed);

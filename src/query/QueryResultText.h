@@ -1,0 +1,26 @@
+#pragma once
+
+#include "QueryResult.h"
+
+#include <QString>
+#include <QStringView>
+
+// What the query tab says of a statement text that came back. A text may hold several
+// statements: the grid shows only the first result, and the server stops at the first
+// statement that fails, after those before it have done their work.
+
+// How many statements of `sentText` ran to their end, read from the results the server
+// returned for it: one per statement, except that a CALL also returns one per result set of
+// its procedure, which is told by finding the CALL statements in the text. With an error, the
+// statement after these failed.
+qint64 statementsRun(const QString &sentText, const QueryResult &result);
+
+// The Message row of a result without error: "Fetched %1 rows" or "Affected rows: %1", noting
+// the result sets of the text that the grid does not show.
+QString queryResultMessage(const QueryResult &result);
+
+// The error of a failed result of `sentText`: the server's text alone when the text's first
+// statement failed; when a later one did, which one it was and that those before it ran, then
+// `separator`, then the server's text.
+QString queryErrorMessage(const QString &sentText, const QueryResult &result,
+                          QStringView separator);
