@@ -625,7 +625,7 @@ void tst_TreeMenuActions::disconnectWhileAnActionWaits()
     const bool saving = designer && designer->isSaving();
     QVERIFY(w.menu(a, u"Disconnect"_s));
     if (saving) {
-        QCOMPARE(w.status(), u"Waiting for the save of 't' to finish\u2026"_s);
+        QCOMPARE(w.waitStatus(), u"Waiting for the save of 't' to finish\u2026"_s);
         QVERIFY(w.window->getBridgeForItem(a));
         released = true;
         release.release();
