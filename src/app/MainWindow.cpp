@@ -87,10 +87,10 @@ void MainWindow::setupTabArea()
     const auto status = [this](const QString &message) {
         showStatus(message);
     };
-    tableClipboard = std::make_unique<SessionTableClipboard>(this, *sessions, status);
-    tableDrop = std::make_unique<SessionTableDrop>(this, *sessions);
-    spinner = new ConnectingSpinner(this);
     tabs = new TabArea(tabWidget, unsavedWorkOf, this);
+    tableClipboard = std::make_unique<SessionTableClipboard>(this, *sessions, status);
+    tableDrop = std::make_unique<SessionTableDrop>(this, *sessions, *tabs);
+    spinner = new ConnectingSpinner(this);
     browser = new TreeBrowser(this, statusBar(), *profileMap, *sessions, *spinner);
     profileMap->onForget([this](QTreeWidgetItem *connectionItem) {
         tabs->closeWithoutAsking(tabs->pagesOf(connectionItem));
