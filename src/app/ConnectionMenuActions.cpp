@@ -103,12 +103,14 @@ void ConnectionMenuActions::disconnect(QTreeWidgetItem *connectionItem)
         return;
     // The tabs' questions run event loops, and a save under way in a tab is waited for: the
     // connection may have closed, or its item gone, by the time the disconnect goes on.
+    // A close of the same tabs waiting for that save (Close All) goes on too.
     const TreeMenuParts parts = m_parts;
-    parts.tabs->closeWhenConfirmed([parts, ticket] { return parts.tabs->pagesOf(ticket.item); },
-                                   [parts, ticket] {
-                                       if (parts.sessions->isCurrent(ticket))
-                                           ConnectionMenuActions(parts).startDisconnect(ticket);
-                                   });
+    parts.tabs->closeWhenConfirmed(
+        u"disconnect"_s, [parts, ticket] { return parts.tabs->pagesOf(ticket.item); },
+        [parts, ticket] {
+            if (parts.sessions->isCurrent(ticket))
+                ConnectionMenuActions(parts).startDisconnect(ticket);
+        });
 }
 
 void ConnectionMenuActions::startDisconnect(const SessionTicket &ticket)

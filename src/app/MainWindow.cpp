@@ -41,6 +41,7 @@
 #include "NewDatabaseDialog.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QQuickWidget>
@@ -86,10 +87,10 @@ void MainWindow::setupTabArea()
     const auto status = [this](const QString &message) {
         showStatus(message);
     };
-    tableClipboard = std::make_unique<SessionTableClipboard>(this, *sessions, status);
-    tableDrop = std::make_unique<SessionTableDrop>(this, *sessions);
-    spinner = new ConnectingSpinner(this);
     tabs = new TabArea(tabWidget, unsavedWorkOf, this);
+    tableClipboard = std::make_unique<SessionTableClipboard>(this, *sessions, status);
+    tableDrop = std::make_unique<SessionTableDrop>(this, *sessions, *tabs);
+    spinner = new ConnectingSpinner(this);
     browser = new TreeBrowser(this, statusBar(), *profileMap, *sessions, *spinner);
     profileMap->onForget([this](QTreeWidgetItem *connectionItem) {
         tabs->closeWithoutAsking(tabs->pagesOf(connectionItem));
@@ -104,11 +105,7 @@ void MainWindow::setupTabArea()
     connect(tabWidget, &QTabWidget::tabCloseRequested, tabs, &TabArea::requestClose);
     connect(tabs, &TabArea::tabsChanged, this, &MainWindow::updateCentralView);
     connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);
-    connect(tabs, &TabArea::statusMessage, this, &MainWindow::showStatus);
-    connect(tabs, &TabArea::statusMessageEnded, this, [this](const QString &message) {
-        if (statusBar()->currentMessage() == message)
-            statusBar()->clearMessage();
-    });
+    setupSaveStatus();
 
     TreeMenuParts parts;
     parts.dialogParent = this;
@@ -368,6 +365,29 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->setAccepted(quitting->confirm());
+}
+
+// An action refused while a save runs says so for a few moments, and no longer than the save
+// runs. A close waiting for a save says so in a label of its own for as long as it waits: the
+// status tips of menus and the messages of other work pass over the message line meanwhile.
+void MainWindow::setupSaveStatus()
+{
+    constexpr int refusalShownMs = 5000;
+    connect(tabs, &TabArea::statusMessage, this,
+            [this](const QString &message) { statusBar()->showMessage(message, refusalShownMs); });
+    connect(tabs, &TabArea::statusMessageEnded, this, [this](const QString &message) {
+        if (statusBar()->currentMessage() == message)
+            statusBar()->clearMessage();
+    });
+    auto *saveWait = new QLabel(statusBar());
+    saveWait->setObjectName(QStringLiteral("saveWaitLabel"));
+    saveWait->setTextFormat(Qt::PlainText);
+    saveWait->hide();
+    statusBar()->addPermanentWidget(saveWait);
+    connect(tabs, &TabArea::saveWaitChanged, saveWait, [saveWait](const QString &message) {
+        saveWait->setText(message);
+        saveWait->setVisible(!message.isEmpty());
+    });
 }
 
 void MainWindow::showStatus(const QString &message)

@@ -158,6 +158,7 @@ private:
     void setupLeftPanel();
     void setupCentralStack();
     void setupTabArea();
+    void setupSaveStatus();
     void setupToolbar();
     void setupShortcuts();
     void applyFrameStyle();

@@ -113,6 +113,10 @@ void addStatusBarRules(StyleRules &sheet)
         .set(QLatin1StringView("border-top"), solidBorder(colorText(AppTheme::border)));
     sheet.rule(QStringLiteral("QMainWindow > QStatusBar::item"))
         .setText(QStringLiteral("border: none;"));
+    // What a close waits for stays on show beside the passing messages, and reads as clearly.
+    sheet.rule(QStringLiteral("QLabel#saveWaitLabel"))
+        .set(color, colorText(AppTheme::textPrimary))
+        .setText(QStringLiteral("padding: 0 8px;"));
 }
 
 } // namespace

@@ -70,11 +70,10 @@ bool QuitConfirmation::confirm()
         // A second close while a question is open waits for that question's answer.
         if (m_asking)
             return false;
-        // A close that waits for a save goes on by itself once the save has succeeded.
-        if (m_waiting) {
-            m_tabs.remindOfWaits();
+        // A close that waits for a save goes on by itself once the save has succeeded; the
+        // status bar says so meanwhile.
+        if (m_waiting)
             return false;
-        }
         const QScopedValueRollback asking(m_asking, true);
         ++m_attempt;
         m_jobsToStop.clear();

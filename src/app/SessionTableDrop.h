@@ -6,15 +6,19 @@
 #include <functional>
 
 class ConnectionSessions;
+class TabArea;
 class QWidget;
 struct SessionTicket;
 
 // Dropping tables (TableDrop) on the connection of a session, whose bridge is looked up afresh
-// after each question.
+// after each question. The tables' data and design tabs come along: the drop is refused while a
+// save in one of them runs, their unsaved work is asked about once the user has confirmed the
+// drop (so that a drop the user calls off asks nothing), and the tabs of the tables dropped
+// close once the drop has succeeded.
 class SessionTableDrop final
 {
 public:
-    SessionTableDrop(QWidget *dialogParent, const ConnectionSessions &sessions);
+    SessionTableDrop(QWidget *dialogParent, const ConnectionSessions &sessions, TabArea &tabs);
 
     // Returns at once; `done` runs once the drops are over.
     void dropTables(const QString &db, const QList<QString> &tables, const SessionTicket &session,
@@ -23,4 +27,5 @@ public:
 private:
     QWidget *m_dialogParent;
     const ConnectionSessions &m_sessions;
+    TabArea &m_tabs;
 };

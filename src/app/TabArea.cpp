@@ -9,6 +9,8 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -235,6 +237,18 @@ QList<QWidget *> TabArea::pagesOf(const QTreeWidgetItem *connection, const QStri
     return pages;
 }
 
+QList<QWidget *> TabArea::tableTabsOf(const QTreeWidgetItem *connection, const QString &db,
+                                      const QStringList &tables) const
+{
+    QList<QWidget *> pages;
+    for (QWidget *page : pagesOf(connection, db)) {
+        const TabTarget target = this->target(page);
+        if (isTableTab(target.type) && tables.contains(target.table))
+            pages.append(page);
+    }
+    return pages;
+}
+
 bool TabArea::requestClose(int index)
 {
     const QPointer<QWidget> page = m_tabs->widget(index);
@@ -251,7 +265,7 @@ TabArea::CloseAnswer TabArea::askClosing(const QList<QWidget *> &pages, const Af
         const QPointer<QWidget> page = guarded.at(i);
         // A question runs an event loop: tabs may have moved or closed meanwhile.
         const int index = page ? m_tabs->indexOf(page) : -1;
-        if (index < 0)
+        if (index < 0 || m_letGo.contains(page))
             continue;
         const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
         if (!work)
@@ -262,9 +276,7 @@ TabArea::CloseAnswer TabArea::askClosing(const QList<QWidget *> &pages, const Af
             // change what the server does with it.
             m_tabs->setCurrentIndex(index);
             if (!afterSave) {
-                emit statusMessage(
-                    u"The save of '%1' is still running; try again when it is done."_s.arg(
-                        savedName(page)));
+                sayRefused(page, *work);
                 return CloseAnswer::Keep;
             }
             waitForSave(page, *work, guarded.mid(0, i), afterSave);
@@ -273,8 +285,11 @@ TabArea::CloseAnswer TabArea::askClosing(const QList<QWidget *> &pages, const Af
         if (!work->isUnsaved())
             continue;
         m_tabs->setCurrentIndex(index);
-        if (askBeforeClosing(*work, m_tabs->window()) == CloseDecision::Close)
+        if (askBeforeClosing(*work, m_tabs->window()) == CloseDecision::Close) {
+            if (m_resuming > 0)
+                m_letGo.append(page);
             continue;
+        }
         if (!work->saving())
             return CloseAnswer::Keep;
         // Saved on the user's word, in the background.
@@ -291,45 +306,80 @@ TabArea::CloseAnswer TabArea::askClosing(const QList<QWidget *> &pages, const Af
     return CloseAnswer::Close;
 }
 
+bool TabArea::refuseWhileSaving(const QList<QWidget *> &pages)
+{
+    for (QWidget *page : pages) {
+        const int index = m_tabs->indexOf(page);
+        const std::optional<UnsavedWork> work =
+            index < 0 ? std::nullopt : m_workOf(page, m_tabs->tabText(index));
+        if (work && work->saving()) {
+            m_tabs->setCurrentIndex(index);
+            sayRefused(page, *work);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TabArea::confirmClosing(const QList<QWidget *> &pages)
 {
-    return askClosing(pages, {}) == CloseAnswer::Close;
+    return !refuseWhileSaving(pages) && askClosing(pages, {}) == CloseAnswer::Close;
+}
+
+// The refusal holds while the save runs, and no longer.
+void TabArea::sayRefused(QWidget *page, const UnsavedWork &work)
+{
+    const QString message =
+        u"The save of '%1' is still running; try again when it is done."_s.arg(savedName(page));
+    emit statusMessage(message);
+    if (work.whenSaved)
+        work.whenSaved(this, [this, message](bool) { emit statusMessageEnded(message); });
 }
 
 void TabArea::waitForSave(QWidget *page, const UnsavedWork &work,
                           const QList<QPointer<QWidget>> &settled, const AfterSave &afterSave)
 {
-    const int id = ++m_lastWaitId;
-    const QString message = u"Waiting for the save of '%1' to finish\u2026"_s.arg(savedName(page));
-    // The save's end and the page's removal may both report it: the first one counts.
-    const auto end = [this, id, message, settled, afterSave](bool saved) {
-        if (m_waits.removeIf([id](const SaveWait &wait) { return wait.id == id; }) == 0)
-            return;
-        emit statusMessageEnded(message);
-        afterSave(livePages(settled), saved);
-    };
-    m_waits.append({id, page, message, end});
-    emit statusMessage(message);
-    work.whenSaved(this, end);
+    const bool watched = std::any_of(m_waits.cbegin(), m_waits.cend(),
+                                     [page](const SaveWait &wait) { return wait.page == page; });
+    m_waits.append({page, u"Waiting for the save of '%1' to finish\u2026"_s.arg(savedName(page)),
+                    settled, afterSave});
+    emit saveWaitChanged(waitMessage());
+    if (watched)
+        return;
+    const QPointer<QWidget> guard(page);
+    work.whenSaved(this, [this, guard](bool saved) {
+        if (guard)
+            endWaitsOn(guard, saved);
+    });
 }
 
-// A page leaves while a close waits for its save: a closed page says nothing more, so the wait
-// ends here, as a success when its save is over (the close it let go on may be what closes it).
-void TabArea::endWaitsOn(QWidget *page)
+// Every close that waits for the page's save ends its wait here, before any of them goes on:
+// one that goes on may close the page, or let the window close, while the others still wait
+// for their turn. A page that leaves while its save runs says nothing more, so its waits end
+// when it leaves, as a success when its save is over (the close it let go on may be what
+// closes it).
+void TabArea::endWaitsOn(QWidget *page, bool saved)
 {
-    const QList<SaveWait> waits = m_waits; // ending one changes the list
-    for (const SaveWait &wait : waits) {
+    QList<SaveWait> ended;
+    m_waits.removeIf([page, &ended](const SaveWait &wait) {
         if (wait.page != page)
-            continue;
-        const std::optional<UnsavedWork> work = m_workOf(page, title(page));
-        wait.end(!work || !work->saving());
-    }
+            return false;
+        ended.append(wait);
+        return true;
+    });
+    if (ended.isEmpty())
+        return;
+    emit saveWaitChanged(waitMessage());
+    ++m_resuming;
+    for (const SaveWait &wait : std::as_const(ended))
+        wait.afterSave(livePages(wait.settled), saved);
+    if (--m_resuming == 0)
+        m_letGo.clear();
 }
 
-void TabArea::remindOfWaits()
+QString TabArea::waitMessage() const
 {
-    if (!m_waits.isEmpty())
-        emit statusMessage(m_waits.last().message);
+    return m_waits.isEmpty() ? QString() : m_waits.last().message;
 }
 
 QString TabArea::savedName(const QWidget *page) const
@@ -338,19 +388,17 @@ QString TabArea::savedName(const QWidget *page) const
     return table.isEmpty() ? withoutUnsavedMark(title(page)) : table;
 }
 
-bool TabArea::closeWhenConfirmed(const PagesOf &pages, const std::function<void()> &proceed)
+bool TabArea::closeWhenConfirmed(const QString &action, const PagesOf &pages,
+                                 const std::function<void()> &proceed)
 {
-    const QList<QPointer<QWidget>> key = guardedPages(pages());
-    if (m_waitingCloses.contains(key)) {
-        remindOfWaits();
+    const WaitingClose key{action, guardedPages(pages())};
+    if (m_waitingCloses.contains(key))
         return false;
-    }
     return goOnClosing(key, {}, pages, proceed);
 }
 
-bool TabArea::goOnClosing(const QList<QPointer<QWidget>> &key,
-                          const QList<QPointer<QWidget>> &settled, const PagesOf &pages,
-                          const std::function<void()> &proceed)
+bool TabArea::goOnClosing(const WaitingClose &key, const QList<QPointer<QWidget>> &settled,
+                          const PagesOf &pages, const std::function<void()> &proceed)
 {
     QList<QWidget *> open;
     for (QWidget *page : pages()) {
@@ -382,14 +430,16 @@ void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)
 bool TabArea::closePages(const QList<QWidget *> &pages)
 {
     const QList<QPointer<QWidget>> guarded = guardedPages(pages);
-    return closeWhenConfirmed([guarded] { return livePages(guarded); },
-                              [this, guarded] { closeWithoutAsking(livePages(guarded)); });
+    return closeWhenConfirmed(
+        u"close"_s, [guarded] { return livePages(guarded); },
+        [this, guarded] { closeWithoutAsking(livePages(guarded)); });
 }
 
 void TabArea::removeTab(int index)
 {
     QWidget *page = m_tabs->widget(index);
-    endWaitsOn(page);
+    const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
+    endWaitsOn(page, !work || !work->saving());
     const Record record = m_records.take(page);
     m_tabs->removeTab(index);
     // A closed page says nothing more to the window, though its running work may still end

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -75,6 +76,9 @@ public:
     QString title(const QWidget *page) const;
     // The pages of a connection's tabs, in tab order; with `db`, only those of that database.
     QList<QWidget *> pagesOf(const QTreeWidgetItem *connection, const QString &db = {}) const;
+    // The data and design tabs of the tables of `db` on the connection, in tab order.
+    QList<QWidget *> tableTabsOf(const QTreeWidgetItem *connection, const QString &db,
+                                 const QStringList &tables) const;
 
     // The tab-close handler: asks about the tab's unsaved work, then closes it. False when the
     // tab stays open for now: the user kept it, or it closes once its save has succeeded.
@@ -90,37 +94,44 @@ public:
     // its tab on show. Keep as soon as the user keeps one: nothing is closed, and the kept tab
     // stays on show; Close when every page may close, with the tab on show before on show again.
     // A page whose save runs already has nothing left to ask about: the close waits for that
-    // save (Wait), says so on the status bar and runs `afterSave` when it has ended. So does a
-    // design the user chooses to save on the way.
+    // save (Wait), says so on the status bar for as long as it waits and runs `afterSave` when
+    // the save has ended. So does a design the user chooses to save on the way.
     CloseAnswer askClosing(const QList<QWidget *> &pages, const AfterSave &afterSave);
-    // The same for an action that cannot wait: true when every page may close. A page whose
-    // save runs keeps the action from going on, and the status bar says why; a design the user
-    // chooses to save on the way closes its tab by itself once saved.
+    // For an action that cannot wait for a save: true, and the status bar says why for a few
+    // moments, while a save of one of the pages runs.
+    bool refuseWhileSaving(const QList<QWidget *> &pages);
+    // The same as askClosing for such an action: true when every page may close. Nothing is
+    // asked while a save of one of the pages runs (refuseWhileSaving); a design the user chooses
+    // to save on the way closes its tab by itself once saved, and the action does not go on.
     bool confirmClosing(const QList<QWidget *> &pages);
 
     // The pages an action closes, read again when it goes on after a save.
     using PagesOf = std::function<QList<QWidget *>()>;
     // Asks about the pages' unsaved work, then runs `proceed`, which closes them: at once (true),
     // or, when the close waits for a save, once it has succeeded and the pages not answered for
-    // yet have been asked about. A kept page or a failed save ends the close. The same close
-    // again while it waits asks nothing: it waits on.
-    bool closeWhenConfirmed(const PagesOf &pages, const std::function<void()> &proceed);
+    // yet have been asked about. A kept page or a failed save ends the close. `action` names
+    // what `proceed` does: the same action on the same pages again while it waits asks nothing
+    // and starts no second round, while another action waiting for the same save goes on after
+    // it, in the order they came.
+    bool closeWhenConfirmed(const QString &action, const PagesOf &pages,
+                            const std::function<void()> &proceed);
     // Closes the pages' tabs without a question.
     void closeWithoutAsking(const QList<QWidget *> &pages);
     // closeWhenConfirmed, then closeWithoutAsking.
     bool closePages(const QList<QWidget *> &pages);
-    // Says again on the status bar which save a close waits for, if any.
-    void remindOfWaits();
 
 signals:
     // A tab was added or removed.
     void tabsChanged();
     // The last tab of a database on a connection closed.
     void databaseUnused(QTreeWidgetItem *connection, const QString &db);
-    // For the status bar: a close waits for a save, or cannot go on while one runs. A wait's
-    // message holds until statusMessageEnded(message).
+    // For the status bar: an action was refused while a save runs. The message holds until
+    // statusMessageEnded(message), when that save has ended.
     void statusMessage(const QString &message);
     void statusMessageEnded(const QString &message);
+    // For the status bar: which save the closes wait for, shown for as long as they wait; empty
+    // once none waits.
+    void saveWaitChanged(const QString &message);
 
 private:
     struct Record
@@ -132,18 +143,29 @@ private:
     // A close waiting for the save of a page.
     struct SaveWait
     {
-        int id = 0;
         QPointer<QWidget> page;
         QString message;
-        std::function<void(bool saved)> end;
+        QList<QPointer<QWidget>> settled;
+        AfterSave afterSave;
+    };
+    // A close that waits, by what it does and the pages it was asked for.
+    struct WaitingClose
+    {
+        QString action;
+        QList<QPointer<QWidget>> pages;
+
+        bool operator==(const WaitingClose &other) const = default;
     };
 
+    void sayRefused(QWidget *page, const UnsavedWork &work);
     void waitForSave(QWidget *page, const UnsavedWork &work,
                      const QList<QPointer<QWidget>> &settled, const AfterSave &afterSave);
-    void endWaitsOn(QWidget *page);
+    // The closes waiting for the page's save go on (or stop), one after the other.
+    void endWaitsOn(QWidget *page, bool saved);
+    QString waitMessage() const;
     // The table whose save a close waits for, or the tab's title.
     QString savedName(const QWidget *page) const;
-    bool goOnClosing(const QList<QPointer<QWidget>> &key, const QList<QPointer<QWidget>> &settled,
+    bool goOnClosing(const WaitingClose &key, const QList<QPointer<QWidget>> &settled,
                      const PagesOf &pages, const std::function<void()> &proceed);
     const Record *recordAt(int index) const;
     void setTreeItem(QWidget *page, Record &record, QTreeWidgetItem *item);
@@ -153,8 +175,10 @@ private:
     QTabWidget *m_tabs;
     UnsavedWorkOf m_workOf;
     QHash<const QObject *, Record> m_records;
-    QList<SaveWait> m_waits;
-    int m_lastWaitId = 0;
-    // The closes (by the pages they were asked for) that wait for a save.
-    QList<QList<QPointer<QWidget>>> m_waitingCloses;
+    QList<SaveWait> m_waits; // in the order the closes began to wait
+    QList<WaitingClose> m_waitingCloses;
+    // While the closes that waited for a save go on: the pages whose close the user agreed to
+    // in one of them, which the next ones do not ask about again.
+    int m_resuming = 0;
+    QList<QPointer<QWidget>> m_letGo;
 };

@@ -18,13 +18,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString kTableDataType = u"table_data"_s;
-const QString kTableDesignType = u"table_design"_s;
-
-} // namespace
-
 TableMenuActions::TableMenuActions(const TreeMenuParts &parts, QTreeWidgetItem *tableItem,
                                    const QStringList &tables)
     : m_parts(parts)
@@ -39,18 +32,6 @@ DatabaseBridge *TableMenuActions::bridge() const
     return m_parts.sessions->bridge(m_connection);
 }
 
-QList<QWidget *> TableMenuActions::tabsOf(const QString &table) const
-{
-    QList<QWidget *> pages;
-    for (QWidget *page : m_parts.tabs->pagesOf(m_connection, m_database)) {
-        const TabTarget target = m_parts.tabs->target(page);
-        if (target.table == table &&
-            (target.type == kTableDataType || target.type == kTableDesignType))
-            pages.append(page);
-    }
-    return pages;
-}
-
 void TableMenuActions::open()
 {
     for (const QString &table : std::as_const(m_tables)) {
@@ -63,7 +44,7 @@ void TableMenuActions::open()
 void TableMenuActions::close()
 {
     for (const QString &table : std::as_const(m_tables)) {
-        const QList<QWidget *> pages = tabsOf(table);
+        const QList<QWidget *> pages = m_parts.tabs->tableTabsOf(m_connection, m_database, {table});
         const QList<QPointer<QWidget>> guarded(pages.crbegin(), pages.crend());
         for (const QPointer<QWidget> &page : guarded) {
             const int index = page ? m_parts.tabs->indexOfPage(page) : -1;
@@ -92,7 +73,7 @@ void TableMenuActions::openDesign(const QString &table)
                      });
     QTreeWidgetItem *item = findTreeItem({m_connection, TreeItemKind::Table, m_database, table});
     m_parts.tabs->focusOrAdd(designer, u"Design: "_s + table,
-                             {kTableDesignType, m_database, table, m_connection}, item);
+                             {u"table_design"_s, m_database, table, m_connection}, item);
 }
 
 void TableMenuActions::design()

@@ -41,7 +41,6 @@ private:
     DatabaseBridge *bridge() const;
     // The table actions on the database; null while the connection is closed.
     std::unique_ptr<TableActions> tableActions() const;
-    QList<QWidget *> tabsOf(const QString &table) const;
     void openDesign(const QString &table);
 
     TreeMenuParts m_parts;

@@ -99,14 +99,7 @@ void WindowTableActionHost::openTableDesign(const QString &db, const QString &ta
 
 QList<QWidget *> WindowTableActionHost::tableTabs(const QString &db, const QString &table) const
 {
-    QList<QWidget *> pages;
-    for (QWidget *page : m_tabs.pagesOf(m_ticket.item, db)) {
-        const TabTarget target = m_tabs.target(page);
-        if (target.table == table &&
-            (target.type == u"table_data"_s || target.type == u"table_design"_s))
-            pages.append(page);
-    }
-    return pages;
+    return m_tabs.tableTabsOf(m_ticket.item, db, {table});
 }
 
 std::optional<QList<TableTabPlace>> WindowTableActionHost::closeTableTabs(const QString &db,

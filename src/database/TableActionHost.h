@@ -62,7 +62,10 @@ public:
                                  const QList<TableTabPlace> &places,
                                  std::function<void(const QString &table)> onSchemaUpdated) = 0;
 
-    // The drop-table dialogs; `onDone` runs when the dialogs say so.
+    // The drop-table dialogs; `onDone` runs when the dialogs say so. The tables' data and
+    // design tabs come along: nothing is offered while a save in one of them runs, their unsaved
+    // work is asked about once the user has confirmed the drop, and those of the tables dropped
+    // close.
     virtual void dropTables(const QString &db, const QList<QString> &tables,
                             std::function<void()> onDone) = 0;
     // Copies the tables to the clipboard in the background.

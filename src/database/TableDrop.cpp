@@ -25,13 +25,17 @@ QString dropStatement(const QString &database, const QString &table)
     return u"DROP TABLE "_s + quoteTable(database, table);
 }
 
-// The choice of the dialog, or nothing when the user did not confirm.
-std::optional<Mode> confirm(QWidget *window, const QList<QString> &tables)
+// The choice of the dialog, or nothing when the user did not confirm or `mayDrop` called the
+// drop off.
+std::optional<Mode> confirm(QWidget *window, const QList<QString> &tables, const MayDrop &mayDrop)
 {
     DropTableDialog dialog(tables, window);
     if (UserPrompts::instance().execDialog(&dialog) != QDialog::Accepted)
         return std::nullopt;
-    return dialog.foreignKeyChecks();
+    const Mode mode = dialog.foreignKeyChecks();
+    if (mayDrop && !mayDrop())
+        return std::nullopt;
+    return mode;
 }
 
 // What the several-table drop shares between its unit on the pool and the GUI thread.
@@ -74,7 +78,9 @@ Result dropTables(BridgeSession &session, const QString &database, const QList<Q
             break;
         ++result.attempted;
         if (const StatusResult dropped = session.update(dropStatement(database, tables[i]));
-            !dropped.ok()) {
+            dropped.ok()) {
+            result.dropped.append(tables[i]);
+        } else {
             result.failed.append(tables[i]);
             result.error = dropped.error;
         }
@@ -85,9 +91,9 @@ Result dropTables(BridgeSession &session, const QString &database, const QList<Q
 }
 
 void showDropTableDialog(QWidget *window, const QString &database, const QString &table,
-                         const BridgeLookup &bridge, const std::function<void()> &done)
+                         const BridgeLookup &bridge, const MayDrop &mayDrop, const Done &done)
 {
-    const std::optional<Mode> mode = confirm(window, {table});
+    const std::optional<Mode> mode = confirm(window, {table}, mayDrop);
     // Looked up after the dialog, which let the event loop run: the connection may be gone.
     DatabaseBridge *target = mode ? bridge() : nullptr;
     if (!target || !window)
@@ -103,20 +109,20 @@ void showDropTableDialog(QWidget *window, const QString &database, const QString
                          return;
                      }
                      if (done)
-                         done();
+                         done(result.dropped);
                  });
 }
 
 void showDropTableDialog(QWidget *window, const QString &database, const QList<QString> &tables,
-                         const BridgeLookup &bridge, const std::function<void()> &done)
+                         const BridgeLookup &bridge, const MayDrop &mayDrop, const Done &done)
 {
     if (tables.isEmpty())
         return;
     if (tables.size() == 1) {
-        showDropTableDialog(window, database, tables.first(), bridge, done);
+        showDropTableDialog(window, database, tables.first(), bridge, mayDrop, done);
         return;
     }
-    const std::optional<Mode> mode = confirm(window, tables);
+    const std::optional<Mode> mode = confirm(window, tables, mayDrop);
     DatabaseBridge *target = mode ? bridge() : nullptr;
     if (!target || !window)
         return;
@@ -157,7 +163,7 @@ void showDropTableDialog(QWidget *window, const QString &database, const QList<Q
                                                     result.error);
             }
             if (done)
-                done();
+                done(result.dropped);
         });
 }
 

@@ -31,11 +31,18 @@ QString foreignKeyStatementAfter(DropTableDialog::ForeignKeyChecks mode);
 struct [[nodiscard]] Result
 {
     int attempted = 0;
+    QList<QString> dropped;
     QList<QString> failed;
     QString error; // of the last table that failed
 
     bool ok() const { return failed.isEmpty(); }
 };
+
+// Runs once the user has confirmed, before anything is sent: false calls the drop off, with
+// nothing run and `Done` not called.
+using MayDrop = std::function<bool()>;
+// Runs once the drops are over, with the tables that were dropped.
+using Done = std::function<void(const QList<QString> &dropped)>;
 
 // The unit itself, inside runExclusive: the foreign-key statement, "DROP TABLE `db`.`t`" for
 // each table in order while `beforeTable(index)` returns true (Abort makes it false), and the
@@ -47,13 +54,13 @@ Result dropTables(BridgeSession &session, const QString &database, const QList<Q
 // The list form: nothing for an empty list, the single form for one table, else the dialog for
 // several tables, the drops with progress and Abort, a warning naming the last error when a
 // table could not be dropped, and then `done` (also after Abort and failures) when the dialog
-// was accepted.
+// was accepted and `mayDrop` (when given) agreed.
 void showDropTableDialog(QWidget *window, const QString &database, const QList<QString> &tables,
-                         const BridgeLookup &bridge, const std::function<void()> &done);
+                         const BridgeLookup &bridge, const MayDrop &mayDrop, const Done &done);
 
 // The single form: the dialog for one table; after the DROP, "Failed to drop table: " with the
 // server's text, or `done` when it succeeded.
 void showDropTableDialog(QWidget *window, const QString &database, const QString &table,
-                         const BridgeLookup &bridge, const std::function<void()> &done);
+                         const BridgeLookup &bridge, const MayDrop &mayDrop, const Done &done);
 
 } // namespace TableDrop

@@ -143,6 +143,8 @@ private slots:
     void closingWaitsForASaveUnderWay_data();
     void closingWaitsForASaveUnderWay();
     void twoClosesWaitForOneSave();
+    void twoActionsWaitForOneSave_data();
+    void twoActionsWaitForOneSave();
     void actionsThatCannotWaitDoNotGoOn();
 };
 
@@ -391,8 +393,7 @@ void tst_TabArea::closingWaitsForASaveUnderWay()
 
     Fixture f;
     ScriptedPrompts prompts;
-    QSignalSpy said(&f.tabs, &TabArea::statusMessage);
-    QSignalSpy unsaid(&f.tabs, &TabArea::statusMessageEnded);
+    QSignalSpy said(&f.tabs, &TabArea::saveWaitChanged);
     QPointer<QWidget> before;
     QPointer<QWidget> after;
     if (closeAll) {
@@ -422,13 +423,11 @@ void tst_TabArea::closingWaitsForASaveUnderWay()
 
     QVERIFY(!close());
     QCOMPARE(prompts.entries("question"), askedBefore);
-    QCOMPARE(said.count(), 2);
-    QCOMPARE(said.last().first().toString(), waitingForOrders);
-    QCOMPARE(unsaid.count(), 0);
+    QCOMPARE(said.count(), 1);
 
     saving->endSave(saved);
-    QCOMPARE(unsaid.count(), 1);
-    QCOMPARE(unsaid.first().first().toString(), waitingForOrders);
+    QCOMPARE(said.count(), 2);
+    QCOMPARE(said.last().first().toString(), QString());
     if (saved) {
         QCOMPARE(prompts.entries("question"),
                  closeAll ? QStringList(2, discardQuestion) : QStringList());
@@ -466,25 +465,90 @@ void tst_TabArea::twoClosesWaitForOneSave()
     QCOMPARE(f.tabWidget.count(), 0);
 }
 
+// Two actions on the same tabs wait for one save: Close All, and a disconnect of their
+// connection, in either order. Once the save has succeeded each goes on, and the tab with
+// unsaved edits is asked about once; once it has failed neither does. Each repeated while it
+// waits starts nothing more.
+void tst_TabArea::twoActionsWaitForOneSave_data()
+{
+    QTest::addColumn<bool>("closeAllFirst");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("close_all_then_disconnect") << true << true;
+    QTest::newRow("disconnect_then_close_all") << false << true;
+    QTest::newRow("close_all_then_disconnect_save_failed") << true << false;
+    QTest::newRow("disconnect_then_close_all_save_failed") << false << false;
+}
+
+void tst_TabArea::twoActionsWaitForOneSave()
+{
+    QFETCH(bool, closeAllFirst);
+    QFETCH(bool, saved);
+
+    Fixture f;
+    ScriptedPrompts prompts;
+    QSignalSpy said(&f.tabs, &TabArea::saveWaitChanged);
+    auto *saving = new SavingPage;
+    f.tabs.focusOrAdd(saving, "* orders", {data, "shop", "orders", f.first}, nullptr);
+    QWidget *edited = f.open(data, f.first, "crm", "orders", nullptr);
+    edited->setProperty("unsaved", true);
+    // The disconnect closes its tabs later, as the real one does after its spinner.
+    int disconnected = 0;
+    const auto disconnect = [&] {
+        return f.tabs.closeWhenConfirmed(
+            "disconnect", [&f] { return f.tabs.pagesOf(f.first); }, [&] { ++disconnected; });
+    };
+    const auto closeAll = [&] {
+        return f.tabs.closePages(f.tabs.pages());
+    };
+    prompts.questionAnswers = {QMessageBox::Yes, QMessageBox::Yes};
+
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(!(closeAllFirst ? closeAll() : disconnect()));
+        QVERIFY(!(closeAllFirst ? disconnect() : closeAll()));
+    }
+    QCOMPARE(prompts.log, QStringList());
+    QCOMPARE(f.tabWidget.count(), 2);
+    QCOMPARE(said.count(), 2);
+    QCOMPARE(said.last().first().toString(), waitingForOrders);
+
+    saving->endSave(saved);
+    QCOMPARE(said.last().first().toString(), QString());
+    QCOMPARE(disconnected, saved ? 1 : 0);
+    QCOMPARE(f.tabWidget.count(), saved ? 0 : 2);
+    QCOMPARE(prompts.entries("question"), saved ? QStringList{discardQuestion} : QStringList());
+}
+
 // An action that cannot wait (such as a drop) does not go on while a save of its tabs runs,
-// and says why instead of asking.
+// and says why, asking nothing about the other tabs: the refusal holds until the save ends.
 void tst_TabArea::actionsThatCannotWaitDoNotGoOn()
 {
     Fixture f;
     ScriptedPrompts prompts;
     QSignalSpy said(&f.tabs, &TabArea::statusMessage);
+    QSignalSpy unsaid(&f.tabs, &TabArea::statusMessageEnded);
+    QWidget *edited = f.open(data, f.first, "crm", "orders", nullptr);
+    edited->setProperty("unsaved", true);
     auto *saving = new SavingPage;
     f.tabs.focusOrAdd(saving, "* orders", {data, "shop", "orders", f.first}, nullptr);
+    f.tabs.focus(0);
 
+    const QString refusal =
+        QStringLiteral("The save of 'orders' is still running; try again when it is done.");
     QVERIFY(!f.tabs.confirmClosing(f.tabs.pages()));
     QCOMPARE(prompts.log, QStringList());
     QCOMPARE(said.count(), 1);
-    QCOMPARE(said.first().first().toString(),
-             QStringLiteral("The save of 'orders' is still running; try again when it is done."));
-    QCOMPARE(f.tabWidget.count(), 1);
+    QCOMPARE(said.first().first().toString(), refusal);
+    QCOMPARE(f.tabWidget.count(), 2);
+    QCOMPARE(f.tabWidget.currentWidget(), saving);
+    QCOMPARE(unsaid.count(), 0);
 
     saving->endSave(true);
+    QCOMPARE(unsaid.count(), 1);
+    QCOMPARE(unsaid.first().first().toString(), refusal);
+    prompts.questionAnswers = {QMessageBox::Yes};
     QVERIFY(f.tabs.confirmClosing(f.tabs.pages()));
+    QCOMPARE(prompts.entries("question"), QStringList{discardQuestion});
 }
 
 QTEST_MAIN(tst_TabArea)

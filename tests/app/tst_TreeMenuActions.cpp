@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,14 @@ using namespace Qt::StringLiterals;
 // does to the tree, the tabs, the profile file and the server, and that nothing is lost
 // without asking.
 namespace {
+
+QString serverValue(const QString &sql)
+{
+    DatabaseBridge bridge;
+    if (!TestDatabase::connect(bridge))
+        return u"no connection"_s;
+    return bridge.executeScalar(sql).toString();
+}
 
 bool databaseExists(const QString &name)
 {
@@ -85,6 +95,52 @@ struct Window : TestWindow
     }
 };
 
+enum class DropRoad { Tree, List };
+
+// Answers the drop dialog: with `checks` picked and Delete pressed, or Cancel when empty.
+std::function<int(QDialog *)> answerDropDialog(const QString &checks)
+{
+    return [checks](QDialog *dialog) {
+        if (auto *drop = qobject_cast<DropTableDialog *>(dialog)) {
+            drop->foreignKeyBox()->setCurrentText(checks.isEmpty() ? u"Default"_s : checks);
+            drop->confirmBox()->setChecked(true);
+            (checks.isEmpty() ? drop->cancelButton() : drop->deleteButton())->click();
+        }
+        return dialog->result();
+    };
+}
+
+// Drop Table (or Tables) from the tree's table menu, or from the database page's table list,
+// with `tables` selected.
+void dropFrom(const TestWindow &w, DropRoad road, QTreeWidgetItem *database,
+              const QStringList &tables)
+{
+    const QString entry = tables.size() > 1 ? u"Drop Tables"_s : u"Drop Table"_s;
+    if (road == DropRoad::Tree) {
+        w.tree()->clearSelection();
+        for (const QString &table : tables)
+            findTableItem(database, table)->setSelected(true);
+        QVERIFY(w.menu(findTableItem(database, tables.first()), entry));
+        return;
+    }
+    auto *page = w.tabs()->findChild<DatabasePage *>();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    QTRY_VERIFY_WITH_TIMEOUT(list->rowCount() > 0, serverWait);
+    list->clearSelection();
+    int clicked = -1;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (!tables.contains(list->item(row, 0)->text()))
+            continue;
+        list->setRangeSelected(QTableWidgetSelectionRange(row, 0, row, list->columnCount() - 1),
+                               true);
+        clicked = row;
+    }
+    QVERIFY(clicked >= 0);
+    w.prompts->menuChoices = {entry};
+    emit list->customContextMenuRequested(list->visualItemRect(list->item(clicked, 0)).center());
+}
+
 } // namespace
 
 class tst_TreeMenuActions : public QObject
@@ -102,6 +158,10 @@ private slots:
     void loadingRowsGetNoMenu();
     void tableMenuActsOnTheSelectedTables();
     void renameFromTheTreeRetargetsOpenTabs();
+    void dropTableTakesItsTabsAlong_data();
+    void dropTableTakesItsTabsAlong();
+    void dropTableIsRefusedWhileASaveRuns_data();
+    void dropTableIsRefusedWhileASaveRuns();
     void designSaveKeepsTheUserWhereTheyWere();
     void disconnectWhileAPageRefreshesAndATableLoads();
     void disconnectWhileAnActionWaits_data();
@@ -550,6 +610,170 @@ void tst_TreeMenuActions::renameFromTheTreeRetargetsOpenTabs()
     QVERIFY(!findTableItem(findDatabaseItem(a, db.name()), u"first"_s));
 }
 
+void tst_TreeMenuActions::dropTableTakesItsTabsAlong_data()
+{
+    QTest::addColumn<DropRoad>("road");
+    QTest::addColumn<QStringList>("tables");
+    QTest::addColumn<QString>("checks");                      // empty: the drop dialog is cancelled
+    QTest::addColumn<QMessageBox::StandardButton>("discard"); // the grid edits' question
+    QTest::addColumn<QStringList>("dropped");
+
+    const QStringList parent{u"parent"_s};
+    const QStringList both{u"other"_s, u"parent"_s};
+    QTest::newRow("tree_discarded")
+        << DropRoad::Tree << parent << u"Off"_s << QMessageBox::Yes << parent;
+    QTest::newRow("tree_kept") << DropRoad::Tree << parent << u"Off"_s << QMessageBox::No
+                               << QStringList();
+    QTest::newRow("tree_dialog_cancelled")
+        << DropRoad::Tree << parent << QString() << QMessageBox::Yes << QStringList();
+    QTest::newRow("tree_drop_failed")
+        << DropRoad::Tree << parent << u"On"_s << QMessageBox::Yes << QStringList();
+    QTest::newRow("list_several") << DropRoad::List << both << u"Off"_s << QMessageBox::Yes << both;
+    QTest::newRow("list_several_one_failed")
+        << DropRoad::List << both << u"On"_s << QMessageBox::Yes << QStringList{u"other"_s};
+}
+
+// Dropping tables asks about the unsaved work in their tabs once the drop dialog is confirmed,
+// not before: a cancelled dialog asks nothing. Keeping the work calls the drop off. The tabs of
+// the tables dropped close; those of a table the server kept stay, with their work.
+void tst_TreeMenuActions::dropTableTakesItsTabsAlong()
+{
+    QFETCH(DropRoad, road);
+    QFETCH(QStringList, tables);
+    QFETCH(QString, checks);
+    QFETCH(QMessageBox::StandardButton, discard);
+    QFETCH(QStringList, dropped);
+
+    ScratchDatabase db("menus_drop");
+    QVERIFY(db.exec("CREATE TABLE parent (id INT PRIMARY KEY, note VARCHAR(10)) ENGINE=InnoDB; "
+                    "INSERT INTO parent VALUES (1, 'a'); CREATE TABLE child (p INT, FOREIGN KEY "
+                    "(p) REFERENCES parent (id)) ENGINE=InnoDB; CREATE TABLE other (id INT);"));
+    Window w({TestProfiles::server("A")});
+    QTreeWidgetItem *a = w.connect("A", db.name());
+    QVERIFY(a);
+    QTreeWidgetItem *database = w.openDatabase(a, db.name());
+    QVERIFY(database);
+    emit w.tree()->itemDoubleClicked(findTableItem(database, u"parent"_s), 0);
+    const QPointer<DataTableViewer> edited =
+        qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
+    QVERIFY(edited);
+    QAbstractItemModel *grid = edited->findChild<QTableView *>()->model();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 1, serverWait);
+    QVERIFY(w.menu(findTableItem(database, u"parent"_s), u"Design Table"_s));
+    emit w.tree()->itemDoubleClicked(findTableItem(database, u"other"_s), 0);
+    emit w.tree()->itemDoubleClicked(findTableItem(database, u"child"_s), 0);
+    settle();
+    QVERIFY(grid->setData(grid->index(0, 1), u"edited"_s));
+    const QStringList titles = w.tabTitles();
+    QCOMPARE(titles, (QStringList{db.name(), "parent", "Design: parent", "other", "child"}));
+
+    w.prompts->log.clear();
+    w.prompts->dialogHandler = answerDropDialog(checks);
+    w.prompts->questionAnswers = {discard};
+    QSignalSpy shown(w.window->statusBar(), &QStatusBar::messageChanged);
+    dropFrom(w, road, database, tables);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(w.prompts->entries(u"execDialog"_s).size(), 1);
+    const QString question = u"Discard Changes|Discard all unsaved changes?"_s;
+    QCOMPARE(w.prompts->entries(u"question"_s),
+             checks.isEmpty() ? QStringList() : QStringList{question});
+    const bool sent = !checks.isEmpty() && discard == QMessageBox::Yes;
+    if (sent) {
+        const QString failure = tables.size() > 1 ? u"warning"_s : u"critical"_s;
+        // The reload's own messages follow the drop's.
+        const auto doneShown = [&shown] {
+            return std::any_of(shown.cbegin(), shown.cend(), [](const QList<QVariant> &message) {
+                return message.value(0).toString() == u"Table(s) dropped."_s;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            dropped == tables ? doneShown() : !w.prompts->entries(failure).isEmpty(), serverWait);
+    }
+    settle();
+
+    QStringList left = titles;
+    for (const QString &table : dropped) {
+        left.removeOne(table);
+        left.removeOne(u"Design: "_s + table);
+    }
+    QCOMPARE(w.tabTitles(), left);
+    for (const QString &table : tables) {
+        QCOMPARE(serverValue(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                             "TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2'"_s.arg(db.name(), table)),
+                 dropped.contains(table) ? u"0"_s : u"1"_s);
+    }
+    if (!dropped.contains(u"parent"_s)) {
+        QVERIFY(edited);
+        QVERIFY(edited->hasUnsavedChanges());
+    }
+}
+
+void tst_TreeMenuActions::dropTableIsRefusedWhileASaveRuns_data()
+{
+    QTest::addColumn<DropRoad>("road");
+    QTest::newRow("tree") << DropRoad::Tree;
+    QTest::newRow("table_list") << DropRoad::List;
+}
+
+// A drop cannot wait for a save of its table's grid, held by another session's row lock: it is
+// refused before its dialog, with a line that stays no longer than the save runs. Once the save
+// has succeeded the table can be dropped.
+void tst_TreeMenuActions::dropTableIsRefusedWhileASaveRuns()
+{
+    QFETCH(DropRoad, road);
+    ScratchDatabase db("menus_drop_saving");
+    QVERIFY(db.exec("CREATE TABLE held (id INT PRIMARY KEY, note VARCHAR(10)); INSERT INTO held "
+                    "VALUES (1, 'a'); CREATE TABLE other (id INT);"));
+    Window w({TestProfiles::server("A")});
+    QTreeWidgetItem *a = w.connect("A", db.name());
+    QVERIFY(a);
+    QTreeWidgetItem *database = w.openDatabase(a, db.name());
+    QVERIFY(database);
+    emit w.tree()->itemDoubleClicked(findTableItem(database, u"held"_s), 0);
+    const QPointer<DataTableViewer> viewer =
+        qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
+    QVERIFY(viewer);
+    QAbstractItemModel *grid = viewer->findChild<QTableView *>()->model();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 1, serverWait);
+    settle();
+    QVERIFY(grid->setData(grid->index(0, 1), u"saved"_s));
+
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, db.name()));
+    QVERIFY(locker.startTransaction());
+    QVERIFY(locker.executeScriptSync(u"SELECT * FROM held WHERE id = 1 FOR UPDATE"_s, false));
+    const auto unlock = qScopeGuard([&locker] { (void)locker.rollback(); });
+    viewer->submitChanges();
+    QVERIFY(viewer->isSaving());
+
+    w.prompts->log.clear();
+    w.prompts->dialogHandler = answerDropDialog(u"Default"_s);
+    w.prompts->questionAnswers = {};
+    const QString refusal = u"The save of 'held' is still running; try again when it is done."_s;
+    dropFrom(w, road, database, {u"held"_s, u"other"_s});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(w.status(), refusal);
+    QCOMPARE(w.prompts->entries(u"execDialog"_s), QStringList());
+    QCOMPARE(w.prompts->entries(u"question"_s), QStringList());
+    QCOMPARE(w.tabs()->currentWidget(), viewer.data());
+
+    QVERIFY(locker.commit());
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->isSaving(), serverWait);
+    QVERIFY(w.status() != refusal);
+    QCOMPARE(serverValue(u"SELECT note FROM %1.held"_s.arg(db.quotedName())), u"saved"_s);
+
+    dropFrom(w, road, database, {u"held"_s, u"other"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        serverValue(
+            u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1'"_s.arg(
+                db.name())),
+        u"0"_s, serverWait);
+    QCOMPARE(w.prompts->entries(u"question"_s), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer, serverWait);
+}
+
 void tst_TreeMenuActions::disconnectWhileAnActionWaits_data()
 {
     QTest::addColumn<QString>("action");
@@ -625,7 +849,7 @@ void tst_TreeMenuActions::disconnectWhileAnActionWaits()
     const bool saving = designer && designer->isSaving();
     QVERIFY(w.menu(a, u"Disconnect"_s));
     if (saving) {
-        QCOMPARE(w.status(), u"Waiting for the save of 't' to finish\u2026"_s);
+        QCOMPARE(w.waitStatus(), u"Waiting for the save of 't' to finish\u2026"_s);
         QVERIFY(w.window->getBridgeForItem(a));
         released = true;
         release.release();

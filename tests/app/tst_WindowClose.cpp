@@ -8,6 +8,7 @@
 #include "JobRunner.h"
 #include "MainWindow.h"
 #include "QueryWidget.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
 #include "TableDesigner.h"
@@ -18,12 +19,15 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QStandardPaths>
+#include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -270,8 +274,12 @@ private slots:
     void closeCancelsARunningConnect();
     void closeWaitsForASaveUnderWay_data();
     void closeWaitsForASaveUnderWay();
+    void closesWaitingForOneSaveEachGoOn_data();
+    void closesWaitingForOneSaveEachGoOn();
 
 private:
+    bool createCountedCustomers();
+
     std::unique_ptr<ScratchDatabase> m_db;
 };
 
@@ -590,6 +598,16 @@ enum class Close { Window, Tab, Disconnect };
 // with the window shown and says so; a second close meanwhile starts nothing new. Once the lock
 // goes, the save is written once and the close goes on; when the save times out, the close
 // stops there with the save's error shown and the edits kept.
+// Each update of a customer counts in `saves`.
+bool tst_WindowClose::createCountedCustomers()
+{
+    return m_db->exec("CREATE OR REPLACE TABLE customers (id INT PRIMARY KEY, note VARCHAR(20)) "
+                      "COMMENT 'before'; INSERT INTO customers VALUES (1, 'a'), (2, 'b'); "
+                      "CREATE OR REPLACE TABLE saves (n INT); INSERT INTO saves VALUES (0); "
+                      "CREATE TRIGGER counted AFTER UPDATE ON customers FOR EACH ROW UPDATE "
+                      "saves SET n = n + 1;");
+}
+
 void tst_WindowClose::closeWaitsForASaveUnderWay_data()
 {
     QTest::addColumn<SavedPage>("page");
@@ -613,12 +631,7 @@ void tst_WindowClose::closeWaitsForASaveUnderWay()
     QFETCH(Close, close);
     QFETCH(bool, released);
 
-    // Each update of a customer counts in `saves`.
-    QVERIFY(m_db->exec("CREATE OR REPLACE TABLE customers (id INT PRIMARY KEY, note "
-                       "VARCHAR(20)) COMMENT 'before'; INSERT INTO customers VALUES (1, 'a'), "
-                       "(2, 'b'); CREATE OR REPLACE TABLE saves (n INT); INSERT INTO saves "
-                       "VALUES (0); CREATE TRIGGER counted AFTER UPDATE ON customers FOR EACH ROW "
-                       "UPDATE saves SET n = n + 1;"));
+    QVERIFY(createCountedCustomers());
     const QString customers = u"%1.customers"_s.arg(m_db->quotedName());
     const QString tableComment =
         u"SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE "
@@ -690,7 +703,7 @@ void tst_WindowClose::closeWaitsForASaveUnderWay()
     QCOMPARE(asked(), QStringList());
     QVERIFY(w.window->isVisible());
     QVERIFY(w.tabs()->indexOf(saved) >= 0);
-    QCOMPARE(w.status(), waiting);
+    QCOMPARE(w.waitStatus(), waiting);
     QVERIFY(w.bridgeOf(w.connection));
 
     if (released) {
@@ -711,6 +724,7 @@ void tst_WindowClose::closeWaitsForASaveUnderWay()
             break;
         }
         QCOMPARE(asked(), QStringList());
+        QCOMPARE(w.waitStatus(), QString());
         if (page == SavedPage::Grid) {
             QCOMPARE(serverValue(u"SELECT note FROM %1 WHERE id = 1"_s.arg(customers)),
                      u"saved once"_s);
@@ -731,7 +745,7 @@ void tst_WindowClose::closeWaitsForASaveUnderWay()
     QVERIFY(w.window->isVisible());
     QVERIFY(w.tabs()->indexOf(saved) >= 0);
     QVERIFY(w.bridgeOf(w.connection));
-    QVERIFY(w.status() != waiting);
+    QCOMPARE(w.waitStatus(), QString());
     if (page == SavedPage::Grid) {
         QVERIFY(w.viewer->hasUnsavedChanges());
         QCOMPARE(w.gridModel()->index(0, 1).data().toString(), u"saved once"_s);
@@ -742,6 +756,151 @@ void tst_WindowClose::closeWaitsForASaveUnderWay()
         QCOMPARE(comment->toPlainText(), u"after"_s);
         QCOMPARE(serverValue(tableComment), u"before"_s);
     }
+}
+
+enum class SaveEnd { Saved, TimedOut, ConnectionDeleted };
+
+// Close All and Disconnect both wait for a grid's save held by a row lock, in either order;
+// each again meanwhile starts nothing new. The wait stays on the status bar while menus pass
+// over it, and an action that cannot wait is refused with a line that goes with the save. Once
+// the save has succeeded both go on: the tabs close (the other tab's edits asked about once)
+// and the connection closes. A failed save stops both with its error shown once; a connection
+// deleted meanwhile stops both (its save still ends on the server), and nothing of it is used
+// afterwards.
+void tst_WindowClose::closesWaitingForOneSaveEachGoOn_data()
+{
+    QTest::addColumn<bool>("closeAllFirst");
+    QTest::addColumn<SaveEnd>("end");
+
+    QTest::newRow("close_all_then_disconnect") << true << SaveEnd::Saved;
+    QTest::newRow("disconnect_then_close_all") << false << SaveEnd::Saved;
+    QTest::newRow("save_timed_out") << true << SaveEnd::TimedOut;
+    QTest::newRow("connection_deleted") << true << SaveEnd::ConnectionDeleted;
+}
+
+void tst_WindowClose::closesWaitingForOneSaveEachGoOn()
+{
+    QFETCH(bool, closeAllFirst);
+    QFETCH(SaveEnd, end);
+
+    QVERIFY(createCountedCustomers());
+    const QString customers = u"%1.customers"_s.arg(m_db->quotedName());
+    Window w;
+    QVERIFY(w.open(m_db->name()));
+    w.openGrid(findTableItem(w.database, u"customers"_s), 2);
+    if (QTest::currentTestFailed())
+        return;
+    const QPointer<DataTableViewer> saving = w.viewer;
+    w.addGridEdits(true);
+    if (QTest::currentTestFailed())
+        return;
+    const QPointer<DataTableViewer> edited = w.viewer;
+    settle();
+    w.viewer = saving;
+    QVERIFY(w.gridModel()->setData(w.gridModel()->index(0, 1), u"saved once"_s));
+
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    QVERIFY(locker.startTransaction());
+    QVERIFY(locker.executeScriptSync(u"SELECT * FROM customers WHERE id = 1 FOR UPDATE"_s, false));
+    const auto unlock = qScopeGuard([&locker] { (void)locker.rollback(); });
+    if (end == SaveEnd::TimedOut) {
+        const StatusResult shortWaits =
+            w.bridgeOf(w.connection)->runExclusiveSync([](BridgeSession &session) {
+                return session.update(u"SET SESSION innodb_lock_wait_timeout = 2"_s);
+            });
+        QVERIFY2(shortWaits.ok(), qPrintable(shortWaits.error));
+    }
+    const auto closeAll = [&w] {
+        QTabBar *bar = w.tabs()->tabBar();
+        w.prompts->menuChoices = {u"Close All"_s};
+        emit bar->customContextMenuRequested(bar->tabRect(0).center());
+    };
+    const auto disconnect = [&w] {
+        QVERIFY(w.menu(w.connection, u"Disconnect"_s));
+    };
+    const auto asked = [&w] {
+        return w.prompts->entries(u"question"_s);
+    };
+    const QString waiting = u"Waiting for the save of 'customers' to finish\u2026"_s;
+    const QString refusal =
+        u"The save of 'customers' is still running; try again when it is done."_s;
+    const QString deleteQuestion =
+        u"Delete Connection|Are you sure you want to delete connection 'A'?"_s;
+
+    const int tabCount = w.tabs()->count(); // with the database page
+    saving->submitChanges();
+    QVERIFY(saving->isSaving());
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = {QMessageBox::Yes, QMessageBox::Yes};
+    for (int round = 0; round < 2; ++round) {
+        closeAllFirst ? closeAll() : disconnect();
+        closeAllFirst ? disconnect() : closeAll();
+    }
+    QCOMPARE(asked(), QStringList());
+    QCOMPARE(w.tabs()->count(), tabCount);
+    QCOMPARE(w.waitStatus(), waiting);
+
+    // The pointer passes over a menu entry.
+    QStatusTipEvent tip{QString()};
+    QCoreApplication::sendEvent(w.window.get(), &tip);
+    QCOMPARE(w.status(), QString());
+    QCOMPARE(w.waitStatus(), waiting);
+    if (closeAllFirst && end == SaveEnd::Saved) {
+        const QString folder = screenshotFolder();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(w.window->grab().save(folder + u"/save-wait-status.png"_s));
+    }
+
+    QVERIFY(w.menu(w.connection, u"Delete Connection"_s));
+    QCOMPARE(asked(), QStringList{deleteQuestion});
+    QCOMPARE(w.status(), refusal);
+    QCOMPARE(w.tabs()->count(), tabCount);
+    QVERIFY(w.bridgeOf(w.connection));
+
+    if (end == SaveEnd::ConnectionDeleted) {
+        QTreeWidgetItem *connection = std::exchange(w.connection, nullptr);
+        w.window->deleteConnectionItem(connection);
+        QCOMPARE(w.tabs()->count(), 0);
+        QCOMPARE(w.waitStatus(), QString());
+        (void)locker.rollback();
+        QTRY_VERIFY_WITH_TIMEOUT(!saving, serverWait);
+        settle();
+        QVERIFY(!w.item(u"A"_s));
+        QVERIFY(w.status() != u"Disconnected."_s);
+        QCOMPARE(asked(), QStringList{deleteQuestion});
+        // A write under way finishes on the connection that was let go.
+        QTRY_COMPARE_WITH_TIMEOUT(serverValue(u"SELECT n FROM %1.saves"_s.arg(m_db->quotedName())),
+                                  u"1"_s, serverWait);
+        return;
+    }
+    if (end == SaveEnd::TimedOut) {
+        QTRY_COMPARE_WITH_TIMEOUT(w.prompts->entries(u"critical"_s).size(), 1, serverWait);
+        QVERIFY(w.prompts->entries(u"critical"_s).first().startsWith(u"Save Error|"_s));
+        settle();
+        QCOMPARE(w.prompts->entries(u"critical"_s).size(), 1);
+        QCOMPARE(asked(), QStringList{deleteQuestion});
+        QCOMPARE(w.tabs()->count(), tabCount);
+        QVERIFY(saving->hasUnsavedChanges());
+        QVERIFY(edited->hasUnsavedChanges());
+        QVERIFY(w.bridgeOf(w.connection));
+        QCOMPARE(w.waitStatus(), QString());
+        QVERIFY(w.status() != refusal);
+        QCOMPARE(serverValue(u"SELECT note FROM %1 WHERE id = 1"_s.arg(customers)), u"a"_s);
+        return;
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        serverRuns(w.bridgeOf(w.connection)->serverConnectionId(), u"INFO LIKE 'UPDATE%'"_s),
+        serverWait);
+    QVERIFY(locker.commit());
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Disconnected."_s, serverWait);
+    QVERIFY(!w.bridgeOf(w.connection));
+    QCOMPARE(w.tabs()->count(), 0);
+    QCOMPARE(asked(), (QStringList{deleteQuestion, gridQuestion}));
+    QCOMPARE(w.waitStatus(), QString());
+    QCOMPARE(serverValue(u"SELECT note FROM %1 WHERE id = 1"_s.arg(customers)), u"saved once"_s);
+    QCOMPARE(serverValue(u"SELECT n FROM %1.saves"_s.arg(m_db->quotedName())), u"1"_s);
 }
 
 QTEST_MAIN(tst_WindowClose)

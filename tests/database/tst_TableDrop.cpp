@@ -50,6 +50,8 @@ private slots:
     void foreignKeyChoice_data();
     void foreignKeyChoice();
     void cancelSendsNothing();
+    void callerCallsTheDropOffAfterTheDialog_data();
+    void callerCallsTheDropOffAfterTheDialog();
     void severalTablesGoOnPastAFailure();
     void abortStopsBeforeTheNextTable();
     void namesAreEscaped();
@@ -59,21 +61,25 @@ private slots:
 private:
     bool exists(const QString &table);
     // The dialogs for `tables` on the test's connection; returns once the drops have run and
-    // their outcome was shown.
-    void drop(const QList<QString> &tables);
+    // their outcome was shown. `mayDrop` is asked once the dialog was confirmed.
+    void drop(const QList<QString> &tables, const TableDrop::MayDrop &mayDrop = {});
 
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<DatabaseBridge> m_bridge;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     int m_done = 0;
+    QList<QString> m_dropped; // as the last `done` was told
 };
 
-void tst_TableDrop::drop(const QList<QString> &tables)
+void tst_TableDrop::drop(const QList<QString> &tables, const TableDrop::MayDrop &mayDrop)
 {
     TableDrop::showDropTableDialog(
-        m_window.get(), m_db->name(), tables, [this] { return m_bridge.get(); },
-        [this] { ++m_done; });
+        m_window.get(), m_db->name(), tables, [this] { return m_bridge.get(); }, mayDrop,
+        [this](const QList<QString> &dropped) {
+            ++m_done;
+            m_dropped = dropped;
+        });
     QVERIFY(QTest::qWaitFor(
         [this] { return m_window->findChildren<QFutureWatcherBase *>().isEmpty(); }, 20000));
 }
@@ -92,6 +98,7 @@ void tst_TableDrop::init()
     m_window = std::make_unique<QWidget>();
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_done = 0;
+    m_dropped.clear();
 }
 
 void tst_TableDrop::cleanup()
@@ -212,6 +219,40 @@ void tst_TableDrop::cancelSendsNothing()
     QCOMPARE(m_done, 0);
 }
 
+void tst_TableDrop::callerCallsTheDropOffAfterTheDialog_data()
+{
+    QTest::addColumn<QList<QString>>("tables");
+    QTest::newRow("one_table") << QList<QString>{u"a"_s};
+    QTest::newRow("several_tables") << QList<QString>{u"a"_s, u"b"_s};
+}
+
+// The caller is asked once the user has confirmed, with the dialog's choice made: when it calls
+// the drop off, nothing at all is sent, not even the foreign-key statement.
+void tst_TableDrop::callerCallsTheDropOffAfterTheDialog()
+{
+    QFETCH(QList<QString>, tables);
+    QVERIFY(m_db->exec(u"CREATE TABLE a (id INT); CREATE TABLE b (id INT)"_s));
+    QVERIFY(m_bridge->executeUpdateSync(u"SET FOREIGN_KEY_CHECKS = 0"_s, {}));
+    m_prompts->dialogHandler = confirmWith(u"Off"_s);
+    qsizetype dialogsBefore = -1;
+    drop(tables, [this, &dialogsBefore] {
+        dialogsBefore = m_prompts->entries(u"execDialog"_s).size();
+        return false;
+    });
+    QCOMPARE(dialogsBefore, 1);
+    QVERIFY(exists(u"a"_s));
+    QVERIFY(exists(u"b"_s));
+    QCOMPARE(m_done, 0);
+    QCOMPARE(m_bridge->executeScalar(u"SELECT @@foreign_key_checks"_s).toInt(), 0);
+    QVERIFY(m_bridge->executeUpdateSync(u"SET FOREIGN_KEY_CHECKS = 1"_s, {}));
+
+    // Agreed: the drops run, and `done` hears which tables went.
+    drop(tables, [] { return true; });
+    QCOMPARE(m_done, 1);
+    QCOMPARE(m_dropped, tables);
+    QVERIFY(!exists(u"a"_s));
+}
+
 void tst_TableDrop::severalTablesGoOnPastAFailure()
 {
     QVERIFY(m_db->exec(u"CREATE TABLE a (id INT)"_s));
@@ -221,6 +262,7 @@ void tst_TableDrop::severalTablesGoOnPastAFailure()
     QVERIFY(!exists(u"a"_s));
     QVERIFY(!exists(u"c"_s));
     QCOMPARE(m_done, 1);
+    QCOMPARE(m_dropped, (QList<QString>{u"a"_s, u"c"_s}));
     const QStringList warnings = m_prompts->entries(u"warning"_s);
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.first().startsWith(u"Warning|Some tables could not be deleted. Last error: "
@@ -242,6 +284,7 @@ void tst_TableDrop::abortStopsBeforeTheNextTable()
                                      [](int index) { return index < 2; });
     });
     QCOMPARE(result.attempted, 2);
+    QCOMPARE(result.dropped, (QList<QString>{u"a"_s, u"b"_s}));
     QVERIFY(result.ok());
     QVERIFY(!exists(u"b"_s));
     QVERIFY(exists(u"c"_s));
@@ -260,6 +303,7 @@ void tst_TableDrop::namesAreEscaped()
     m_prompts->dialogHandler = confirmWith(u"Default"_s);
     drop({awkward});
     QCOMPARE(m_done, 1);
+    QCOMPARE(m_dropped, QList<QString>{awkward});
     QVERIFY(!exists(awkward));
     QVERIFY(exists(u"important"_s));
     QVERIFY(exists(u"x"_s));
@@ -285,8 +329,8 @@ void tst_TableDrop::connectionClosedDuringTheDialog()
         return confirm(dialog);
     };
     TableDrop::showDropTableDialog(
-        m_window.get(), m_db->name(), tables, [&closing] { return closing.get(); },
-        [this] { ++m_done; });
+        m_window.get(), m_db->name(), tables, [&closing] { return closing.get(); }, {},
+        [this](const QList<QString> &) { ++m_done; });
     // Nothing was started that could still run.
     QVERIFY(m_window->findChildren<QFutureWatcherBase *>().isEmpty());
     QVERIFY(exists(u"a"_s));

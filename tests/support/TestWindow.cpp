@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -59,6 +60,12 @@ QTabWidget *TestWindow::tabs() const
 QString TestWindow::status() const
 {
     return window->statusBar()->currentMessage();
+}
+
+QString TestWindow::waitStatus() const
+{
+    const auto *label = window->statusBar()->findChild<QLabel *>(QStringLiteral("saveWaitLabel"));
+    return label && !label->isHidden() ? label->text() : QString();
 }
 
 QStringList TestWindow::tabTitles() const

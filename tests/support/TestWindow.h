@@ -44,6 +44,8 @@ public:
     QTreeWidget *tree() const;
     QTabWidget *tabs() const;
     QString status() const;
+    // What the status bar says a close waits for; empty while none waits.
+    QString waitStatus() const;
     QStringList tabTitles() const;
     // The first item with this text anywhere in the tree.
     QTreeWidgetItem *item(const QString &text) const;
