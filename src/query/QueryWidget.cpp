@@ -620,6 +620,8 @@ void QueryWidget::addMessageRow(const QString &sql, const QString &message, bool
     for (QTreeWidget *tree : {messageTree, summaryTree}) {
         auto *item = new QTreeWidgetItem(tree, columns);
         item->setForeground(1, colour);
+        // The column is narrower than what a text of several statements has to say.
+        item->setToolTip(1, message);
     }
 }
 

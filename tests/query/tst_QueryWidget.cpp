@@ -414,6 +414,7 @@ void tst_QueryWidget::hiddenResultSetsAreNoted()
     QVERIFY(tab.run(text));
     QCOMPARE(tab.lastMessage(0), text);
     QCOMPARE(tab.lastMessage(1), message);
+    QCOMPARE(tab.messages->topLevelItem(0)->toolTip(1), message); // wider than its column
     QCOMPARE(tab.messages->topLevelItemCount(), 1);
     QCOMPARE(tab.results->currentIndex(), shownTab);
     QCOMPARE(tab.summary(u"Processed Query:"_s), processed);
