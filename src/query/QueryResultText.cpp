@@ -1,47 +1,19 @@
 #include "QueryResultText.h"
 
-#include "SqlTextHelpers.h"
+#include "QueryTextStatements.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// For each statement of the text in order, whether it is a CALL: a statement starts with the
-// text's first token and after every ";". A ";" inside a compound statement's body starts no
-// statement of the server's, which is why this is read only when the text holds a CALL at all.
-QList<bool> callStatements(QStringView text)
-{
-    QList<bool> calls;
-    bool atStart = true;
-    for (const SqlToken &token : tokenizeSql(text)) {
-        const QStringView word = text.mid(token.start, token.length);
-        if (token.kind == SqlToken::Kind::Symbol && word == u";") {
-            atStart = true;
-            continue;
-        }
-        if (atStart)
-            calls.append(token.kind == SqlToken::Kind::Word &&
-                         word.compare(u"CALL", Qt::CaseInsensitive) == 0);
-        atStart = false;
-    }
-    return calls;
-}
-
-} // namespace
 
 qint64 statementsRun(const QString &sentText, const QueryResult &result)
 {
     const QList<bool> &results = result.results;
-    const QList<bool> calls = callStatements(sentText);
-    if (!calls.contains(true))
-        return results.size();
     qint64 run = 0;
     qsizetype next = 0;
-    for (const bool isCall : calls) {
+    for (const QueryTextStatement &statement : queryTextStatements(sentText)) {
         if (next >= results.size())
             break;
-        if (isCall) {
-            // The procedure's result sets, then the CALL's own result; a procedure that fails
+        if (statement.returnsInnerResults) {
+            // The result sets of what it ran inside, then its own result; one that fails
             // midway ends the text without it.
             while (next < results.size() && results.at(next))
                 ++next;
@@ -83,4 +55,10 @@ QString queryErrorMessage(const QString &sentText, const QueryResult &result, QS
         ran == 1 ? u"statement 1 before it ran, and its changes stay."_s
                  : u"statements 1 to %1 before it ran, and their changes stay."_s.arg(ran);
     return u"Statement %1 of the text failed; "_s.arg(ran + 1) + before + separator + result.error;
+}
+
+QString explainRefusal(qsizetype statements)
+{
+    return u"Explain takes one statement; the text holds %1. Select the one to explain."_s.arg(
+        statements);
 }

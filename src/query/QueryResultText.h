@@ -10,9 +10,9 @@
 // statement that fails, after those before it have done their work.
 
 // How many statements of `sentText` ran to their end, read from the results the server
-// returned for it: one per statement, except that a CALL also returns one per result set of
-// its procedure, which is told by finding the CALL statements in the text. With an error, the
-// statement after these failed.
+// returned for it: one per statement, except that a CALL (or an anonymous block) also returns
+// one per result set of what it runs, which is told by finding the statements of the text as
+// the server does. With an error, the statement after these failed.
 qint64 statementsRun(const QString &sentText, const QueryResult &result);
 
 // The Message row of a result without error: "Fetched %1 rows" or "Affected rows: %1", noting
@@ -24,3 +24,7 @@ QString queryResultMessage(const QueryResult &result);
 // `separator`, then the server's text.
 QString queryErrorMessage(const QString &sentText, const QueryResult &result,
                           QStringView separator);
+
+// Why Explain sends nothing for a text of several statements: "EXPLAIN " before it would
+// explain the first and run the others.
+QString explainRefusal(qsizetype statements);

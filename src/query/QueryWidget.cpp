@@ -4,6 +4,7 @@
 #include "QueryPickers.h"
 #include "QueryResultModel.h"
 #include "QueryResultText.h"
+#include "QueryTextStatements.h"
 #include "QueryWidgetStyle.h"
 #include "SqlCodeEditor.h"
 
@@ -595,6 +596,11 @@ void QueryWidget::onExplainClicked()
     const QString text = statementText().trimmed();
     if (text.isEmpty())
         return;
+    const qsizetype statements = queryTextStatements(text).size();
+    if (statements > 1) {
+        UserPrompts::instance().critical(this, u"Explain Error"_s, explainRefusal(statements));
+        return;
+    }
     explainRunning = true;
     startStatementClock();
     execution->runStatement(u"EXPLAIN "_s + text);

@@ -1,5 +1,6 @@
 #include "QueryPaging.h"
 #include "QueryStatement.h"
+#include "QueryTextStatements.h"
 
 #include <QTest>
 
@@ -19,6 +20,8 @@ private slots:
     void countText();
     void usedDatabase_data();
     void usedDatabase();
+    void textStatements_data();
+    void textStatements();
     void pagingControls_data();
     void pagingControls();
     void pageMoves();
@@ -152,6 +155,73 @@ void tst_QueryStatement::usedDatabase()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(QueryStatement(text).usedDatabase(), expected);
+}
+
+void tst_QueryStatement::textStatements_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("statements"); // one letter each: c returns inner results, s not
+
+    QTest::newRow("one") << u"SELECT 1"_s << u"s"_s;
+    QTest::newRow("trailing_semicolon") << u"SELECT 1;"_s << u"s"_s;
+    QTest::newRow("two") << u"SELECT * FROM t; DELETE FROM t WHERE id = 2"_s << u"ss"_s;
+    QTest::newRow("semicolon_in_string_and_name")
+        << u"SELECT ';', `a;b` FROM t WHERE c = \"x;y\""_s << u"s"_s;
+    QTest::newRow("semicolons_in_comments")
+        << u"/* ; */ SELECT 1 -- a; b\n# c; d\n; -- the end"_s << u"s"_s;
+    QTest::newRow("empty_statements") << u";; SELECT 1;;\n;"_s << u"s"_s;
+    QTest::newRow("comment_only") << u"-- nothing; here"_s << QString();
+    QTest::newRow("procedure_body")
+        << u"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END; CALL p(); "
+           "INSERT INTO t VALUES ('x');"_s
+        << u"scs"_s;
+    QTest::newRow("nested_blocks_and_cases")
+        << u"create definer=`root`@`localhost` procedure p() begin IF 1 THEN BEGIN SELECT 1; END; "
+           "ELSE SELECT IF(1, 2, 3); END IF; CASE WHEN 1 THEN SELECT CASE 1 WHEN 1 THEN 2 END; "
+           "END CASE; lbl: LOOP LEAVE lbl; END LOOP lbl; WHILE 0 DO SELECT REPEAT('a', 2); "
+           "END WHILE; END; SELECT 3"_s
+        << u"ss"_s;
+    QTest::newRow("quoted_definer_or_replace_function")
+        << u"CREATE OR REPLACE DEFINER = 'u'@'%' FUNCTION f() RETURNS INT BEGIN DECLARE a INT; "
+           "RETURN 1; END; SELECT f()"_s
+        << u"ss"_s;
+    QTest::newRow("aggregate_function")
+        << u"CREATE AGGREGATE FUNCTION g(x INT) RETURNS INT BEGIN DECLARE s INT; "
+           "LOOP FETCH GROUP NEXT ROW; END LOOP; RETURN s; END; DO 1"_s
+        << u"ss"_s;
+    QTest::newRow("trigger")
+        << u"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; "
+           "SET NEW.b = 2; END; INSERT INTO t VALUES (1)"_s
+        << u"ss"_s;
+    QTest::newRow("trigger_of_one_statement")
+        << u"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.a = 1; "
+           "INSERT INTO t VALUES (1)"_s
+        << u"ss"_s;
+    QTest::newRow("event")
+        << u"CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO BEGIN DELETE FROM t; DELETE FROM u; END; "
+           "SELECT 1"_s
+        << u"ss"_s;
+    QTest::newRow("dump_form")
+        << u"/*!50003 CREATE*/ /*!50020 DEFINER=`u`@`%`*/ /*!50003 PROCEDURE p() BEGIN SELECT 1; "
+           "END */; SELECT 2"_s
+        << u"ss"_s;
+    QTest::newRow("anonymous_block")
+        << u"BEGIN NOT ATOMIC SELECT 1; SELECT 2; END; SELECT 3"_s << u"cs"_s;
+    QTest::newRow("transaction_begin") << u"BEGIN; INSERT INTO t VALUES (1); COMMIT"_s << u"sss"_s;
+    QTest::newRow("table_named_event")
+        << u"CREATE TABLE event (a INT, `begin` INT); SELECT 1"_s << u"ss"_s;
+    QTest::newRow("calls") << u"call p(); CALL q(1)"_s << u"cc"_s;
+}
+
+// The statements of a text as the server reads them: a compound statement's body is part of it.
+void tst_QueryStatement::textStatements()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, statements);
+    QString found;
+    for (const QueryTextStatement &statement : queryTextStatements(text))
+        found += statement.returnsInnerResults ? u'c' : u's';
+    QCOMPARE(found, statements);
 }
 
 void tst_QueryStatement::pagingControls_data()

@@ -173,6 +173,7 @@ private slots:
     void ownLimitIsSentAsWritten();
     void floatsShowTheDigitsTheServerSent();
     void writingStatementIsNeverSentAgain();
+    void textOfSeveralStatementsIsNeverPaged();
     void serverErrorGoesToMessages();
     void laterFailureSaysWhatRanBeforeIt();
     void hiddenResultSetsAreNoted_data();
@@ -180,6 +181,8 @@ private slots:
     void nullIsShownAsInTheDataGrid();
     void stopEndsARunningStatement();
     void explainShowsThePlan();
+    void explainTakesOneStatement_data();
+    void explainTakesOneStatement();
     void exportNeedsAStatement();
     void typedUseMovesTheTab();
     void completingATableOffersItsColumns();
@@ -208,7 +211,10 @@ void tst_QueryWidget::initTestCase()
                        "FROM seq_1_to_250; "
                        "CREATE TABLE log (v INT); "
                        "CREATE TABLE batch (v INT); "
-                       "CREATE TABLE orders (id INT, `we``ird` INT)"_s));
+                       "CREATE TABLE orders (id INT, `we``ird` INT); "
+                       "CREATE TABLE kept (id INT PRIMARY KEY); "
+                       "INSERT INTO kept VALUES (1), (2), (3); "
+                       "CREATE TABLE paged_write (v INT)"_s));
     // A procedure's result sets come back before the CALL's own result.
     QVERIFY(m_db->exec(u"CREATE PROCEDURE two_sets() BEGIN SELECT 1; SELECT 2, 3; END"_s));
 }
@@ -318,6 +324,26 @@ void tst_QueryWidget::writingStatementIsNeverSentAgain()
     QVERIFY(tab.counted->isEmpty());
 }
 
+// The page query and the count are built around a single SELECT only: a text that also writes
+// ran once, at Run, and paging it forward and back sends none of it again.
+void tst_QueryWidget::textOfSeveralStatementsIsNeverPaged()
+{
+    QueryTab tab(m_bridge.get(), m_db->name());
+    const QString text = u"SELECT * FROM t ORDER BY id; INSERT INTO paged_write VALUES (1)"_s;
+    QVERIFY(tab.run(text));
+    QCOMPARE(tab.lastMessage(0), text);
+    QCOMPARE(tab.grid->model()->rowCount(), 250);
+    QCOMPARE(tab.enabledPageButtons(), u"00000"_s);
+    for (const int button : {2, 3, 1, 0, 2})
+        emit tab.pageButtons.at(button)->clicked();
+    tab.pageSize->setCurrentText(u"500"_s);
+    QVERIFY(!tab.execution->isBusy());
+    QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".paged_write"_s), 1);
+    QCOMPARE(tab.summary(u"Processed Query:"_s), u"2"_s);
+    QCOMPARE(tab.messages->topLevelItemCount(), 1);
+    QVERIFY(tab.counted->isEmpty());
+}
+
 void tst_QueryWidget::serverErrorGoesToMessages()
 {
     QueryTab tab(m_bridge.get(), m_db->name());
@@ -366,6 +392,19 @@ void tst_QueryWidget::laterFailureSaysWhatRanBeforeIt()
     QVERIFY(tab.lastMessage(1).startsWith(
         u"Statement 3 of the text failed; statements 1 to 2 before it ran, and their changes stay. "_s));
     QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".batch"_s), 3);
+
+    // Nor are the statements inside a procedure's body: the server takes it whole.
+    QVERIFY(tab.run(u"CREATE PROCEDURE made_here() BEGIN SELECT 1; SELECT 2; END; "
+                    "CALL made_here(); INSERT INTO batch VALUES ('x');"_s));
+    QVERIFY2(tab.lastMessage(1).startsWith(u"Statement 3 of the text failed; statements 1 to 2 "
+                                           "before it ran, and their changes stay. "_s),
+             qPrintable(tab.lastMessage(1)));
+    QCOMPARE(tab.summary(u"Processed Query:"_s), u"3"_s);
+    QCOMPARE(tab.summary(u"Success:"_s), u"2"_s);
+    QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
+    QCOMPARE(countRows(*m_bridge, u"information_schema.ROUTINES WHERE ROUTINE_SCHEMA = '%1' "
+                                  "AND ROUTINE_NAME = 'made_here'"_s.arg(m_db->name())),
+             1);
 }
 
 void tst_QueryWidget::hiddenResultSetsAreNoted_data()
@@ -401,6 +440,11 @@ void tst_QueryWidget::hiddenResultSetsAreNoted_data()
         << u"SELECT 1; CALL two_sets(); DO 1"_s
         << u"Fetched 1 rows (the text returned 3 result sets; only the first is shown)"_s << 0
         << u"3"_s;
+    // So is an anonymous block, whose statements return their result sets before its own.
+    QTest::newRow("anonymous_block")
+        << u"BEGIN NOT ATOMIC SELECT 1; SELECT 2; END; DO 1"_s
+        << u"Fetched 1 rows (the text returned 2 result sets; only the first is shown)"_s << 0
+        << u"2"_s;
 }
 
 // The grid shows the text's first result only; the Message row says what else came back.
@@ -491,6 +535,46 @@ void tst_QueryWidget::explainShowsThePlan()
     QVERIFY(m_prompts->entries(u"critical"_s).first().startsWith(u"Explain Error|"_s));
 }
 
+void tst_QueryWidget::explainTakesOneStatement_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal"); // empty: explained
+
+    QTest::newRow("one") << u"SELECT * FROM kept WHERE id = 2"_s << QString();
+    QTest::newRow("trailing_semicolon") << u"SELECT * FROM kept WHERE id = 2;"_s << QString();
+    QTest::newRow("semicolons_in_string_and_comment")
+        << u"DELETE FROM kept WHERE id = 2 OR ';' = 'x' -- a; b"_s << QString();
+    QTest::newRow("select_then_delete")
+        << u"SELECT * FROM kept; DELETE FROM kept WHERE id = 2"_s
+        << u"Explain takes one statement; the text holds 2. Select the one to explain."_s;
+    QTest::newRow("three_with_blank_ones")
+        << u"SELECT 1;; DELETE FROM kept; ; DELETE FROM kept WHERE id = 2;"_s
+        << u"Explain takes one statement; the text holds 3. Select the one to explain."_s;
+}
+
+// EXPLAIN in front of a text of several statements would explain the first and run the others
+// for real: such a text is refused with nothing sent.
+void tst_QueryWidget::explainTakesOneStatement()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QueryTab tab(m_bridge.get(), m_db->name());
+    tab.editor->setPlainText(text);
+    if (refusal.isEmpty()) {
+        QVERIFY(tab.clickAndWait(tab.explain));
+        QCOMPARE(m_prompts->entries(u"critical"_s), QStringList());
+        QCOMPARE(tab.pageLabel->text(), u"Explain Result"_s);
+        QVERIFY(tab.grid->model()->rowCount() >= 1);
+    } else {
+        QTest::mouseClick(tab.explain, Qt::LeftButton);
+        QCOMPARE(m_prompts->entries(u"critical"_s), {u"Explain Error|"_s + refusal});
+        QVERIFY(!tab.execution->isBusy());
+        QVERIFY(!tab.stop->isEnabled());
+        QVERIFY(tab.results->isHidden());
+    }
+    QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".kept"_s), 3);
+}
+
 void tst_QueryWidget::exportNeedsAStatement()
 {
     QueryTab tab(m_bridge.get(), m_db->name());
@@ -526,7 +610,7 @@ void tst_QueryWidget::completingATableOffersItsColumns()
     QCompleter *completer = tab.editor->completer();
     auto *words = qobject_cast<QStandardItemModel *>(completer->model());
     QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"orders"_s).isEmpty(), 10000);
-    QCOMPARE(words->rowCount(), 44 + 4);
+    QCOMPARE(words->rowCount(), 44 + 6); // the keywords and the six tables
 
     const auto choose = [&](const QString &typed, const QString &entry) {
         QTest::keyClicks(tab.editor, typed);
