@@ -9,11 +9,13 @@
 #include <QDate>
 #include <QDialog>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -34,13 +36,31 @@ std::optional<QString> askPassword(ProfilePasswordDialog::Purpose purpose, QWidg
     return dialog.password();
 }
 
-// The store reads every element of a profile array, and one that is not an object, or has no
-// name text, comes out as a profile without a name that would connect to the local server. The
-// program's own profile file keeps such entries, so that a save never drops what it holds; an
-// import adds only named profiles, so that a data file picked by mistake adds nothing.
-bool isProfile(const ConnectionInfo &info)
+// An entry is a profile only when it is an object with a name text that is not all blanks and
+// no member that a profile lacks: a row of a data export, even one with a "displayName" column,
+// is not. The program's own profile file keeps every entry it holds, so that a save never drops
+// anything; only an import leaves the others out, so that a data file picked by mistake adds
+// nothing.
+bool isProfile(const QJsonValue &entry)
 {
-    return !info.displayName.trimmed().isEmpty();
+    if (!entry.isObject())
+        return false;
+    const QJsonObject object = entry.toObject();
+    const QJsonValue name = object.value(QLatin1String("displayName"));
+    if (!name.isString() || name.toString().trimmed().isEmpty())
+        return false;
+    const QStringList members = object.keys();
+    return std::all_of(members.begin(), members.end(), ConnectionManager::isProfileMember);
+}
+
+QList<ConnectionInfo> profilesAmong(const QList<ProfileFileEntry> &entries)
+{
+    QList<ConnectionInfo> profiles;
+    for (const ProfileFileEntry &entry : entries) {
+        if (isProfile(entry.json))
+            profiles.append(entry.profile);
+    }
+    return profiles;
 }
 
 } // namespace
@@ -81,9 +101,9 @@ ProfileImport ProfileTransfer::importProfiles(ConnectionManager &manager)
     if (!password)
         return outcome;
 
-    QList<ConnectionInfo> read = ConnectionManager().loadFromFile(path, *password);
-    const qsizetype entries = read.size();
-    read.removeIf([](const ConnectionInfo &info) { return !isProfile(info); });
+    const QList<ProfileFileEntry> entries =
+        ConnectionManager().loadEntriesFromFile(path, *password);
+    const QList<ConnectionInfo> read = profilesAmong(entries);
     if (read.isEmpty()) {
         UserPrompts::instance().warning(m_window, QStringLiteral("Import"),
                                         QStringLiteral("No profiles found or incorrect password."));
@@ -93,7 +113,7 @@ ProfileImport ProfileTransfer::importProfiles(ConnectionManager &manager)
 
     const ProfileChange change = ConnectionProfileUpdater(m_profiles).addAll(read, manager);
     outcome.count = read.size();
-    outcome.skipped = entries - read.size();
+    outcome.skipped = entries.size() - read.size();
     outcome.groupCreated = change.groupCreated;
     outcome.status = change.status == ProfileChange::Status::Saved
                          ? ProfileImport::Status::Saved

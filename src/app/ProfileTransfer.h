@@ -34,10 +34,11 @@ public:
     ProfileTransfer(QMainWindow *window, ConnectionProfiles &profiles);
 
     // Asks for the file and its password and adds its profiles in file order. Only an object
-    // whose "displayName" is a text that is not all blanks is a profile; any other entry (a row
-    // of a data export, a number, a nameless object) is skipped and counted. A profile whose name
-    // another one has gets a free name, so that no stored profile is replaced. The folder of the
-    // chosen file is remembered for the next import, even when nothing is imported.
+    // whose "displayName" is a text that is not all blanks and whose every member is one a
+    // profile has is a profile; any other entry (a row of a data export, even one with a
+    // "displayName" column, a number, a nameless object) is skipped and counted. A profile whose
+    // name another one has gets a free name, so that no stored profile is replaced. The folder of
+    // the chosen file is remembered for the next import, even when nothing is imported.
     [[nodiscard]] ProfileImport importProfiles(ConnectionManager &manager);
 
     // Asks for a password and a file, and writes every profile in tree order. The file is

@@ -53,6 +53,18 @@ QByteArray xorWithKeyPad(QByteArray bytes, const QString &key)
     return bytes;
 }
 
+// The members every install writes, and "savePassword", written only for profiles whose secrets
+// stay off disk.
+constexpr QLatin1String kProfileMembers[] = {
+    QLatin1String("displayName"),  QLatin1String("host"),          QLatin1String("port"),
+    QLatin1String("username"),     QLatin1String("password"),      QLatin1String("defaultDatabase"),
+    QLatin1String("group"),        QLatin1String("useSsh"),        QLatin1String("sshHost"),
+    QLatin1String("sshPort"),      QLatin1String("sshUser"),       QLatin1String("sshPassword"),
+    QLatin1String("sshKeyPath"),   QLatin1String("sshAuthMethod"), QLatin1String("sshPassphrase"),
+    QLatin1String("useHttp"),      QLatin1String("httpUrl"),       QLatin1String("httpUseBase64"),
+    QLatin1String("savePassword"),
+};
+
 QString stringMember(const QJsonObject &object, QLatin1String key)
 {
     const QJsonValue value = object.value(key);
@@ -138,7 +150,7 @@ enum class FileContent { Nothing, Profiles, Unreadable };
 struct ProfileFileRead
 {
     FileContent content = FileContent::Nothing;
-    QList<ConnectionInfo> profiles;
+    QList<ProfileFileEntry> entries;
 };
 
 ProfileFileRead readProfileFile(const QString &path, const QString &password)
@@ -170,7 +182,7 @@ ProfileFileRead readProfileFile(const QString &path, const QString &password)
     read.content = FileContent::Profiles;
     const QJsonArray array = document.array();
     for (const QJsonValue &element : array)
-        read.profiles.append(profileFromJson(element.toObject()));
+        read.entries.append({element, profileFromJson(element.toObject())});
     return read;
 }
 
@@ -205,7 +217,22 @@ QList<ConnectionInfo> ConnectionManager::loadConnections()
 
 QList<ConnectionInfo> ConnectionManager::loadFromFile(const QString &path, const QString &password)
 {
-    return readProfileFile(path, password).profiles;
+    QList<ConnectionInfo> profiles;
+    for (const ProfileFileEntry &entry : readProfileFile(path, password).entries)
+        profiles.append(entry.profile);
+    return profiles;
+}
+
+QList<ProfileFileEntry> ConnectionManager::loadEntriesFromFile(const QString &path,
+                                                               const QString &password)
+{
+    return readProfileFile(path, password).entries;
+}
+
+bool ConnectionManager::isProfileMember(const QString &key)
+{
+    return std::any_of(std::begin(kProfileMembers), std::end(kProfileMembers),
+                       [&](QLatin1String member) { return key == member; });
 }
 
 bool ConnectionManager::saveToFile(const QList<ConnectionInfo> &list, const QString &path,

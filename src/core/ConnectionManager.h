@@ -2,8 +2,16 @@
 
 #include "ConnectionInfo.h"
 
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
+
+// One element of a profile file's array as the file holds it, beside the profile read from it.
+struct ProfileFileEntry
+{
+    QJsonValue json;
+    ConnectionInfo profile;
+};
 
 // The user's connection profiles in the enciphered profile file "connections.json" of the
 // application data folder, and profile files at any path for import and export.
@@ -33,6 +41,12 @@ public:
     QList<ConnectionInfo> loadFromFile(const QString &path, const QString &password);
     bool saveToFile(const QList<ConnectionInfo> &list, const QString &path,
                     const QString &password);
+    // The file's elements in order, for a caller that must judge what each one is before taking
+    // it (an import); empty on the same failures as loadFromFile.
+    [[nodiscard]] QList<ProfileFileEntry> loadEntriesFromFile(const QString &path,
+                                                              const QString &password);
+    // Whether a profile object of the file can have a member named `key`.
+    static bool isProfileMember(const QString &key);
 
     static QString encrypt(const QString &plainText, const QString &key);
     static QString decrypt(const QString &cipherText, const QString &key);

@@ -147,6 +147,14 @@ QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
     return path;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
 // `json` enciphered as an export with `password` is.
 QByteArray enciphered(const QByteArray &json, const QString &password)
 {
@@ -293,6 +301,10 @@ void tst_ProfileTransfer::roundTrip()
     QCOMPARE(describe(exported), describe({stored[0], stored[2], stored[1], stored[3]}));
     if (!password.isEmpty())
         QVERIFY(ConnectionManager().loadFromFile(file, QString()).isEmpty());
+    // The profile without its secrets carries the member that says so, and still counts as one.
+    const QString key = password.isEmpty() ? QString("Vadrel_Common_Spice_1987") : password;
+    QVERIFY(ConnectionManager::decrypt(QString::fromLatin1(fileBytes(file)), key)
+                .contains("\"savePassword\": false"));
 
     w.importFrom(file, password);
     QCOMPARE(w.dialogs.last(), QString("Import Profiles, OK"));
@@ -372,6 +384,16 @@ void tst_ProfileTransfer::importOfDataChangesNothing_data()
     QTest::newRow("table_export_enciphered") << enciphered(productsExport, "pw") << "pw";
     QTest::newRow("scalars_and_arrays")
         << QByteArray(R"([1, "alpha", true, null, [{"displayName": "nested"}]])") << QString();
+    // Rows of a table that has a "displayName" column hold members no profile has.
+    const QByteArray namedRows = R"([{"id": 1, "displayName": "row-one", "host": "h"},
+                                     {"id": 2, "displayName": "row-two", "host": "h2"}])";
+    QTest::newRow("rows_with_names") << namedRows << QString();
+    QTest::newRow("rows_with_names_enciphered") << enciphered(namedRows, "pw") << "pw";
+    QTest::newRow("members_a_profile_lacks")
+        << QByteArray(R"([{"displayName": "notes", "host": "db", "database": "shop"},
+                          {"displayName": "cased", "Host": "db"},
+                          {"displayName": "flag", "savepassword": false}])")
+        << QString();
     QTest::newRow("names_missing_blank_or_not_text")
         << QByteArray(R"([{}, {"host": "db.example"}, {"displayName": ""},
                           {"displayName": " \t "}, {"displayName": 7},
@@ -379,8 +401,8 @@ void tst_ProfileTransfer::importOfDataChangesNothing_data()
         << QString();
 }
 
-// A file without a single named profile is no profile file: the import says so and neither the
-// tree nor the stored profiles change.
+// A file without a single profile is no profile file: the import says so and neither the tree
+// nor the stored profiles change.
 void tst_ProfileTransfer::importOfDataChangesNothing()
 {
     QFETCH(QByteArray, content);
@@ -388,12 +410,14 @@ void tst_ProfileTransfer::importOfDataChangesNothing()
     QTemporaryDir dir;
     const QString file = writeFile(dir, content);
     Window w({profile("alpha", "Web")});
+    const QByteArray storedBytes = fileBytes(TestProfiles::filePath());
 
     w.importFrom(file, password);
     QCOMPARE(w.prompts->entries("warning"),
              QStringList{"Import|No profiles found or incorrect password."});
     QCOMPARE(treeOutline(w.tree()), (QStringList{"Web", "  alpha"}));
     QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"alpha @Web"});
+    QCOMPARE(fileBytes(TestProfiles::filePath()), storedBytes);
     QCOMPARE(w.status(), QString("Ready"));
 }
 
@@ -423,6 +447,16 @@ void tst_ProfileTransfer::mixedImportSkipsWhatIsNotAProfile_data()
         << "Imported 2 profiles; 3 entries that were not profiles were skipped"
         << QStringList{"alpha", "", "Ops", "  orders", " billing "}
         << QStringList{"alpha @", " @", "orders @Ops", " billing  @"};
+    QTest::newRow("named_data_rows_skipped")
+        << QByteArray(R"([{"displayName": "orders", "host": "orders.example", "port": 3310,
+                           "group": "Ops"},
+                          {"id": 7, "displayName": "row-seven", "host": "h"},
+                          {"displayName": "notes", "host": "db", "database": "shop"},
+                          {"displayName": "billing", "username": "clerk",
+                           "savePassword": false}])")
+        << QString() << "Imported 2 profiles; 2 entries that were not profiles were skipped"
+        << QStringList{"alpha", "", "Ops", "  orders", "billing"}
+        << QStringList{"alpha @", " @", "orders @Ops", "billing @"};
 }
 
 // The named profiles of a file come in with what they hold, the rest is skipped and counted. A

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -30,6 +31,8 @@ private slots:
     void roundTripKeepsEveryField();
     void readingRules_data();
     void readingRules();
+    void entriesKeepWhatTheFileHolds();
+    void profileMembersAreTheWrittenOnes();
     void plainJsonIsRewrittenEnciphered();
     void exportNeedsItsPassword();
     void keyComesFromSetting();
@@ -360,6 +363,45 @@ void TstConnectionManager::readingRules()
     for (const ConnectionInfo &c : ConnectionManager().loadFromFile(path, password))
         loaded << QStringLiteral("%1:%2:%3").arg(c.displayName).arg(c.port).arg(c.sshPort);
     QCOMPARE(loaded.join(u' '), expected);
+}
+
+// Each element comes as the file holds it, members the store does not read included, beside the
+// profile the store reads from it; a file that cannot be read holds no entry.
+void TstConnectionManager::entriesKeepWhatTheFileHolds()
+{
+    const QString path = appDataFolder() + QStringLiteral("/rows.vadrel");
+    QVERIFY(
+        writeBytes(path, encipher(R"([{"displayName": "a", "port": 3307, "id": 1}, 5])", "pw")));
+    ConnectionManager manager;
+
+    const QList<ProfileFileEntry> entries = manager.loadEntriesFromFile(path, QStringLiteral("pw"));
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].json.toObject().value(QStringLiteral("id")), QJsonValue(1));
+    QCOMPARE(entries[1].json, QJsonValue(5));
+    QCOMPARE(describe({entries[0].profile, entries[1].profile}),
+             describe(manager.loadFromFile(path, QStringLiteral("pw"))));
+    QVERIFY(manager.loadEntriesFromFile(path, QStringLiteral("other")).isEmpty());
+}
+
+// Every member the store writes is one a profile has, "savePassword" too; names of the record's
+// other fields, or written in another case, are not.
+void TstConnectionManager::profileMembersAreTheWrittenOnes()
+{
+    const QString path = appDataFolder() + QStringLiteral("/export.vadrel");
+    QDir().mkpath(appDataFolder());
+    ConnectionManager manager;
+    QVERIFY(manager.saveToFile(knownProfiles(), path, QString()));
+
+    QSet<QString> written;
+    for (const ProfileFileEntry &entry : manager.loadEntriesFromFile(path, QString())) {
+        const QStringList keys = entry.json.toObject().keys();
+        written.unite(QSet<QString>(keys.begin(), keys.end()));
+    }
+    QCOMPARE(written.size(), 19);
+    for (const QString &key : std::as_const(written))
+        QVERIFY2(ConnectionManager::isProfileMember(key), qPrintable(key));
+    for (const char *other : {"database", "DisplayName", "savepassword", "id", ""})
+        QVERIFY2(!ConnectionManager::isProfileMember(QString::fromLatin1(other)), other);
 }
 
 void TstConnectionManager::plainJsonIsRewrittenEnciphered()
