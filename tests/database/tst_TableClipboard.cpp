@@ -74,6 +74,24 @@ QByteArray documentOf(const QString &name, const QString &createSql)
         .toJson();
 }
 
+// The foreign keys of a database, sorted: "table.column -> referenced", the referenced table
+// written with its database when that is another one.
+QStringList foreignKeysOf(DatabaseBridge &bridge, const QString &database)
+{
+    const QueryResult result = bridge.executeNativeQuerySync(
+        u"SELECT TABLE_NAME, COLUMN_NAME, REFERENCED_TABLE_SCHEMA, REFERENCED_TABLE_NAME FROM "
+        "information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = '%1' AND "
+        "REFERENCED_TABLE_NAME IS NOT NULL"_s.arg(database));
+    QStringList keys;
+    for (const QList<QVariant> &row : result.rows) {
+        const QString schema = row.value(2).toString();
+        keys.append(row.value(0).toString() + u'.' + row.value(1).toString() + u" -> "_s +
+                    (schema == database ? QString() : schema + u'.') + row.value(3).toString());
+    }
+    keys.sort();
+    return result.error.isEmpty() ? keys : QStringList{result.error};
+}
+
 // A file of the clipboard store holding `contents`; its path.
 QString storeFile(const QByteArray &contents)
 {
@@ -120,6 +138,9 @@ private slots:
     void pasteAsksBeforeStopping();
     void lostConnectionFailsTheCopy();
     void foreignKeysPasteIntoTheirOwnDatabase();
+    void pastedKeysFollowPastedTables_data();
+    void pastedKeysFollowPastedTables();
+    void namesChosenForEarlierTablesAreTaken();
 
 private:
     bool copy(const QString &database, const QList<QString> &tables);
@@ -975,6 +996,140 @@ void tst_TableClipboard::foreignKeysPasteIntoTheirOwnDatabase()
     QVERIFY(!m_bridge->executeUpdateSync(
         u"INSERT INTO %1.fk_child_copy VALUES (30, 99)"_s.arg(quoted(m_source->name())), {}));
     QVERIFY(m_source->exec(u"DROP TABLE fk_child_copy, fk_child_copy_1"_s));
+}
+
+void tst_TableClipboard::pastedKeysFollowPastedTables_data()
+{
+    QTest::addColumn<QList<QString>>("tables"); // copied, in this order
+    QTest::addColumn<QString>("name");          // the answer to the one table's name prompt
+    QTest::addColumn<bool>("intoSource");       // else into an empty database
+    QTest::addColumn<QStringList>("keys");      // of the target database afterwards
+
+    const QStringList source = {u"cats.parent_id -> cats"_s, u"orders.customer_id -> customers"_s};
+    const auto with = [&source](const QStringList &pasted) {
+        QStringList keys = source + pasted;
+        keys.sort();
+        return keys;
+    };
+    QTest::newRow("self_referencing") << QList<QString>{u"cats"_s} << u"cats_copy"_s << true
+                                      << with({u"cats_copy.parent_id -> cats_copy"_s});
+    QTest::newRow("one_table_named_by_the_user")
+        << QList<QString>{u"cats"_s} << u"felines"_s << true
+        << with({u"felines.parent_id -> felines"_s});
+    QTest::newRow("referenced_table_first")
+        << QList<QString>{u"customers"_s, u"orders"_s} << QString() << true
+        << with({u"orders_copy.customer_id -> customers_copy"_s});
+    QTest::newRow("referencing_table_first")
+        << QList<QString>{u"orders"_s, u"customers"_s} << QString() << true
+        << with({u"orders_copy.customer_id -> customers_copy"_s});
+    // The copy of orders still references the original customers, which the paste left out.
+    QTest::newRow("self_referencing_and_a_table_outside")
+        << QList<QString>{u"orders"_s, u"cats"_s} << QString() << true
+        << with({u"cats_copy.parent_id -> cats_copy"_s, u"orders_copy.customer_id -> customers"_s});
+    QTest::newRow("reference_outside_the_paste")
+        << QList<QString>{u"orders"_s} << u"orders_copy"_s << true
+        << with({u"orders_copy.customer_id -> customers"_s});
+    QTest::newRow("into_an_empty_database")
+        << QList<QString>{u"orders"_s, u"customers"_s, u"cats"_s} << QString() << false << source;
+}
+
+// A paste that renames tables points the foreign keys between the pasted tables at the new
+// names: deleting rows of an original no longer cascades into its copy, and a copy takes a row
+// whose parent is only in the copy. References to tables left out of the paste stay, and a
+// paste into an empty database writes the tables as they were.
+void tst_TableClipboard::pastedKeysFollowPastedTables()
+{
+    QFETCH(QList<QString>, tables);
+    QFETCH(QString, name);
+    QFETCH(bool, intoSource);
+    QFETCH(QStringList, keys);
+    ScratchDatabase source(u"clipfk"_s);
+    QVERIFY(source.exec(
+        u"CREATE TABLE cats (id INT PRIMARY KEY, parent_id INT, FOREIGN KEY (parent_id) "
+        "REFERENCES cats (id) ON DELETE CASCADE) ENGINE=InnoDB;"
+        "CREATE TABLE customers (id INT PRIMARY KEY) ENGINE=InnoDB;"
+        "CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT, FOREIGN KEY (customer_id) "
+        "REFERENCES customers (id) ON DELETE CASCADE) ENGINE=InnoDB;"
+        "INSERT INTO cats VALUES (1, NULL), (2, 1), (3, 2);"
+        "INSERT INTO customers VALUES (1), (2);"
+        "INSERT INTO orders VALUES (10, 1), (20, 2), (30, 1)"_s));
+    std::optional<ScratchDatabase> empty;
+    if (!intoSource)
+        empty.emplace(u"cliptgt"_s);
+    const QString target = intoSource ? source.name() : empty->name();
+    const QStringList before = tablesOf(*m_bridge, target);
+
+    QVERIFY(copy(source.name(), tables));
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    m_prompts->textAnswers = {name};
+    QVERIFY2(paste(target, m_bridge.get()), qPrintable(m_prompts->log.join(u'\n')));
+    QCOMPARE(foreignKeysOf(*m_bridge, target), keys);
+    QStringList pasted = tablesOf(*m_bridge, target);
+    for (const QString &table : before)
+        pasted.removeOne(table);
+    QCOMPARE(pasted.size(), tables.size());
+    const auto show = [this](const QString &database, const QString &table) {
+        return m_bridge->executeNativeQuerySync(u"SHOW CREATE TABLE "_s + quoted(database) + u'.' +
+                                                quoted(table));
+    };
+    if (!intoSource) {
+        for (const QString &table : tables)
+            QCOMPARE(show(target, table).rows, show(source.name(), table).rows);
+    }
+
+    const auto count = [this, &target](const QString &table) {
+        return m_bridge
+            ->executeScalar(u"SELECT COUNT(*) FROM "_s + quoted(target) + u'.' + quoted(table))
+            .toInt();
+    };
+    QList<int> counts;
+    for (const QString &table : pasted)
+        counts.append(count(table));
+    QCOMPARE(m_bridge->executeScalar(u"SELECT @@foreign_key_checks"_s).toInt(), 1);
+    for (const QString &table : tables)
+        QVERIFY(source.exec(u"DELETE FROM "_s + quoted(table)));
+    for (qsizetype i = 0; i < pasted.size(); ++i)
+        QCOMPARE(count(pasted[i]), counts[i]);
+
+    // A parent and its child inserted only in the copies, foreign-key checks on.
+    for (const QString &key : foreignKeysOf(*m_bridge, target)) {
+        const QString table = key.section(u'.', 0, 0);
+        const QString column = key.section(u'.', 1).section(u" -> "_s, 0, 0);
+        const QString parent = key.section(u" -> "_s, 1);
+        if (!pasted.contains(table) || !pasted.contains(parent))
+            continue;
+        const QString in = quoted(target) + u'.';
+        QVERIFY(m_bridge->executeUpdateSync(
+            u"INSERT IGNORE INTO "_s + in + quoted(parent) + u" (id) VALUES (100)"_s, {}));
+        QVERIFY2(m_bridge->executeUpdateSync(u"INSERT INTO "_s + in + quoted(table) + u" (id, "_s +
+                                                 quoted(column) + u") VALUES (101, 100)"_s,
+                                             {}),
+                 qPrintable(m_bridge->lastError()));
+    }
+}
+
+// A name chosen for an earlier table of the paste is taken for the later ones, and a table
+// that references the earlier one follows it there.
+void tst_TableClipboard::namesChosenForEarlierTablesAreTaken()
+{
+    ScratchDatabase target(u"cliptgt"_s);
+    QVERIFY(target.exec(u"CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB"_s));
+    const QJsonObject t{{u"table_name"_s, u"t"_s},
+                        {u"create_sql"_s, u"CREATE TABLE `t` (`id` int PRIMARY KEY)"_s},
+                        {u"data"_s, QJsonArray{QJsonArray{1}}}};
+    const QJsonObject tCopy{{u"table_name"_s, u"t_copy"_s},
+                            {u"create_sql"_s,
+                             u"CREATE TABLE `t_copy` (`id` int PRIMARY KEY, `t_id` int, FOREIGN "
+                             "KEY (`t_id`) REFERENCES `t` (`id`)) ENGINE=InnoDB"_s},
+                            {u"data"_s, QJsonArray{QJsonArray{5, 1}}}};
+    setClipboard(QString::fromUtf8(QJsonDocument(QJsonObject{{u"type"_s, u"vadrel_tables"_s},
+                                                             {u"tables"_s, QJsonArray{t, tCopy}}})
+                                       .toJson()));
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    QVERIFY2(paste(target.name(), m_bridge.get()), qPrintable(m_prompts->log.join(u'\n')));
+    QCOMPARE(tablesOf(*m_bridge, target.name()),
+             (QStringList{u"t"_s, u"t_copy"_s, u"t_copy_copy"_s}));
+    QCOMPARE(foreignKeysOf(*m_bridge, target.name()), QStringList{u"t_copy_copy.t_id -> t_copy"_s});
 }
 
 QTEST_MAIN(tst_TableClipboard)

@@ -112,6 +112,50 @@ QList<SqlToken> foreignKeyNameTokens(const QString &definition)
     return names;
 }
 
+// The name tokens of the tables the definition's foreign keys reference without a database
+// ("REFERENCES <name> (...)"), in its column list. REFERENCES is a reserved word, so outside
+// strings, comments and quoted names it only ever starts a reference.
+QList<SqlToken> referencedTableTokens(const QString &definition)
+{
+    const QList<SqlToken> tokens = tokenizeSql(definition);
+    QList<SqlToken> names;
+    int depth = 0;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (isSymbol(definition, tokens[i], u'('))
+            ++depth;
+        else if (isSymbol(definition, tokens[i], u')'))
+            --depth;
+        else if (depth == 1 && i + 1 < tokens.size() &&
+                 isWord(definition, tokens[i], "REFERENCES"_L1) && isName(tokens[i + 1]) &&
+                 !(i + 2 < tokens.size() && isSymbol(definition, tokens[i + 2], u'.')))
+            names.append(tokens[i + 1]);
+    }
+    return names;
+}
+
+// The definition with each name token whose name `newNames` maps to another name replaced by
+// that name (escaped); all else, the spelling of the other names too, as it was.
+PastedTableDefinition renameNameTokens(const PastedTableDefinition &definition,
+                                       const QList<SqlToken> &nameTokens,
+                                       const QHash<QString, QString> &newNames)
+{
+    PastedTableDefinition renamed = definition;
+    const QString &text = definition.definition;
+    QString rebuilt;
+    qsizetype copied = 0;
+    for (const SqlToken &token : nameTokens) {
+        const QString name = nameOf(text, token);
+        const auto newName = newNames.constFind(name);
+        if (newName == newNames.cend() || *newName == name)
+            continue;
+        rebuilt += QStringView(text).sliced(copied, token.start - copied);
+        rebuilt += quoteName(*newName);
+        copied = token.start + token.length;
+    }
+    renamed.definition = rebuilt + QStringView(text).sliced(copied);
+    return renamed;
+}
+
 } // namespace
 
 PastedTableDefinition checkPastedCreateTable(const QString &createSql, const QString &tableName)
@@ -144,18 +188,11 @@ QList<QString> foreignKeyNames(const PastedTableDefinition &definition)
 PastedTableDefinition renameForeignKeys(const PastedTableDefinition &definition,
                                         const QHash<QString, QString> &newNames)
 {
-    PastedTableDefinition renamed = definition;
-    const QString &text = definition.definition;
-    QString rebuilt;
-    qsizetype copied = 0;
-    for (const SqlToken &token : foreignKeyNameTokens(text)) {
-        const auto newName = newNames.constFind(nameOf(text, token));
-        if (newName == newNames.cend())
-            continue;
-        rebuilt += QStringView(text).sliced(copied, token.start - copied);
-        rebuilt += quoteName(*newName);
-        copied = token.start + token.length;
-    }
-    renamed.definition = rebuilt + QStringView(text).sliced(copied);
-    return renamed;
+    return renameNameTokens(definition, foreignKeyNameTokens(definition.definition), newNames);
+}
+
+PastedTableDefinition renameReferencedTables(const PastedTableDefinition &definition,
+                                             const QHash<QString, QString> &newNames)
+{
+    return renameNameTokens(definition, referencedTableTokens(definition.definition), newNames);
 }

@@ -34,3 +34,9 @@ QList<QString> foreignKeyNames(const PastedTableDefinition &definition);
 // the name it maps to (escaped); all else stays as it was.
 PastedTableDefinition renameForeignKeys(const PastedTableDefinition &definition,
                                         const QHash<QString, QString> &newNames);
+// The definition with the tables its foreign keys reference renamed: a reference without a
+// database ("REFERENCES `name`") to a name found in `newNames` names the table it maps to
+// (escaped). A reference with a database (`db`.`name`), and all else, stays as it was: the
+// server writes a database there only for a table in another database than the table's own.
+PastedTableDefinition renameReferencedTables(const PastedTableDefinition &definition,
+                                             const QHash<QString, QString> &newNames);

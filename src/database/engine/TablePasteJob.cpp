@@ -90,7 +90,8 @@ public:
 private:
     QString pasteTable(int index, const PastedTableDefinition &definition);
     QString insertRows(int index, const QString &target);
-    FreeNameResult targetName(const QString &source);
+    QString chooseTargetNames();
+    FreeNameResult freeTargetName(const QString &source, const QSet<QString> &chosen);
     QString freeForeignKeyNames(PastedTableDefinition &definition);
     JobOutcome endWith(const QString &error);
     void dropCreatedTables();
@@ -99,6 +100,10 @@ private:
     const TablePasteRequest &m_request;
     TablePasteReport &m_report;
     DatabaseBridge *m_server = nullptr;
+    QList<QString> m_targets; // the target name of each table, in order
+    // The source name of each table the paste holds and its target name (of the first table of
+    // that name, should the document hold it twice): what the foreign keys between them follow.
+    QHash<QString, QString> m_targetOfSource;
 };
 
 JobOutcome PasteRun::run()
@@ -124,6 +129,9 @@ JobOutcome PasteRun::run()
     if (const StatusResult set = m_server->executeUpdateResultSync(kPasteSessionSettings, {});
         !set.ok())
         return m_job.failed(set.error);
+    error = chooseTargetNames();
+    if (!error.isEmpty())
+        return endWith(error);
 
     for (int i = 0; i < m_request.tables.size(); ++i) {
         if (m_job.isCancelled())
@@ -138,11 +146,36 @@ JobOutcome PasteRun::run()
     return m_job.done();
 }
 
-FreeNameResult PasteRun::targetName(const QString &source)
+// Every table's target name is chosen before the first table is created, since a table's
+// foreign keys may reference one that comes after it. The error of a failed look-up, else empty.
+QString PasteRun::chooseTargetNames()
 {
-    if (m_request.tables.size() == 1)
-        return {m_request.singleTargetName, QString()};
-    return findFreeTableName(source, [this](const QString &name) {
+    if (m_request.tables.size() == 1) {
+        m_targets = {m_request.singleTargetName};
+    } else {
+        QSet<QString> chosen; // compared exactly, as the server compares table names on Linux
+        for (const ClipboardTable &table : m_request.tables) {
+            const FreeNameResult free = freeTargetName(table.name, chosen);
+            if (!free.ok())
+                return u"Failed to create table %1: %2"_s.arg(table.name, free.error);
+            chosen.insert(free.name);
+            m_targets.append(free.name);
+        }
+    }
+    for (qsizetype i = 0; i < m_request.tables.size(); ++i) {
+        if (!m_targetOfSource.contains(m_request.tables[i].name))
+            m_targetOfSource.insert(m_request.tables[i].name, m_targets[i]);
+    }
+    return QString();
+}
+
+// A name chosen for an earlier table of the paste counts as taken: that table will be there by
+// the time this one is created.
+FreeNameResult PasteRun::freeTargetName(const QString &source, const QSet<QString> &chosen)
+{
+    return findFreeTableName(source, [&](const QString &name) {
+        if (chosen.contains(name))
+            return ScalarResult{{}, 1};
         return m_server->executeScalarResult(tableNameTakenQuery(m_request.database, name));
     });
 }
@@ -183,11 +216,12 @@ QString PasteRun::freeForeignKeyNames(PastedTableDefinition &definition)
 QString PasteRun::pasteTable(int index, const PastedTableDefinition &checked)
 {
     const ClipboardTable &table = m_request.tables[index];
-    const FreeNameResult targetFound = targetName(table.name);
-    if (!targetFound.ok())
-        return u"Failed to create table %1: %2"_s.arg(table.name, targetFound.error);
-    const QString &target = targetFound.name;
-    PastedTableDefinition definition = checked;
+    const QString &target = m_targets[index];
+    // A table's references to itself follow its own target name, also where the document holds
+    // its name twice.
+    QHash<QString, QString> referenced = m_targetOfSource;
+    referenced.insert(table.name, target);
+    PastedTableDefinition definition = renameReferencedTables(checked, referenced);
     QString error = freeForeignKeyNames(definition);
     if (!error.isEmpty())
         return u"Failed to create table %1: %2"_s.arg(target, error);

@@ -25,7 +25,8 @@ struct TablePasteRequest
     std::shared_ptr<QFile> file;  // else the file it is in, open for reading
     QList<ClipboardTable> tables; // its tables (TableClipboardReader::read)
     // With one table: the name the user chose, used as typed. Otherwise each table gets the
-    // first free name of source, source_copy, source_copy_1, source_copy_2, ...
+    // first free name of source, source_copy, source_copy_1, source_copy_2, ... that no
+    // earlier table of the paste got.
     QString singleTargetName;
     // Called on the job's thread after each batch of rows has been sent, with the table's
     // index, the rows sent so far and the job's connection: a test's way to cancel or cut the
@@ -78,7 +79,9 @@ FreeNameResult findFreeTableName(const QString &source, const TableNameCheck &is
 // session settings (foreign-key checks off, sql_mode, time zone) nor its current database reach
 // the user's tabs, and every name it puts into SQL is qualified and escaped. A foreign key whose
 // name is taken in the target database gets a free one (foreign-key names are unique per
-// database), so a table pastes also into its own database. Each table is
+// database), so a table pastes also into its own database. The foreign keys of the pasted tables
+// that reference a table of the paste (themselves included) reference it under its target name,
+// so a copy is never tied to the table it was copied from. Each table is
 // created, then filled in one transaction in INSERT statements of at most 100 rows; a cancel is
 // seen after every statement. On a failure or a cancel the tables it created are dropped again
 // (over a fresh connection when its own was cancelled or lost), and the report names any that

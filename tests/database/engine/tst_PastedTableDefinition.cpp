@@ -15,6 +15,8 @@ private slots:
     void refused();
     void statementUsesTheEscapedTarget();
     void foreignKeysAreRenamed();
+    void referencedTablesAreRenamed_data();
+    void referencedTablesAreRenamed();
 };
 
 void tst_PastedTableDefinition::accepted_data()
@@ -135,6 +137,67 @@ void tst_PastedTableDefinition::foreignKeysAreRenamed()
              QString(checked.definition)
                  .replace(u"CONSTRAINT `f``k 1` FOREIGN"_s, u"CONSTRAINT `f``k 1_copy` FOREIGN"_s));
     QCOMPARE(renameForeignKeys(checked, {}).definition, checked.definition);
+}
+
+void tst_PastedTableDefinition::referencedTablesAreRenamed_data()
+{
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QString>("renamed");
+
+    QTest::newRow("server_text")
+        << u"(\n  `id` int(11) NOT NULL,\n  `parent_id` int(11) DEFAULT NULL,\n  PRIMARY KEY "
+           "(`id`),\n  KEY `parent_id` (`parent_id`),\n  CONSTRAINT `cats_ibfk_1` FOREIGN KEY "
+           "(`parent_id`) REFERENCES `cats` (`id`) ON DELETE CASCADE\n) ENGINE=InnoDB"_s
+        << u"(\n  `id` int(11) NOT NULL,\n  `parent_id` int(11) DEFAULT NULL,\n  PRIMARY KEY "
+           "(`id`),\n  KEY `parent_id` (`parent_id`),\n  CONSTRAINT `cats_ibfk_1` FOREIGN KEY "
+           "(`parent_id`) REFERENCES `cats_copy` (`id`) ON DELETE CASCADE\n) ENGINE=InnoDB"_s;
+    // Only a name without a database is one of the paste's tables; a name is compared exactly.
+    QTest::newRow("bare_and_qualified")
+        << u"(a int, b int, c int, FOREIGN KEY (a) REFERENCES cats (id), FOREIGN KEY (b) "
+           "REFERENCES shop.cats (id), FOREIGN KEY (c) REFERENCES `shop` . `cats` (id), FOREIGN "
+           "KEY (c) REFERENCES `Cats` (id))"_s
+        << u"(a int, b int, c int, FOREIGN KEY (a) REFERENCES `cats_copy` (id), FOREIGN KEY (b) "
+           "REFERENCES shop.cats (id), FOREIGN KEY (c) REFERENCES `shop` . `cats` (id), FOREIGN "
+           "KEY (c) REFERENCES `Cats` (id))"_s;
+    QTest::newRow("escaped_backticks")
+        << u"(a int, FOREIGN KEY (a) REFERENCES `o``k` (`id`))"_s
+        << u"(a int, FOREIGN KEY (a) REFERENCES `o``k_copy` (`id`))"_s;
+    // Text that reads like a reference, and the referenced columns, are not names of tables.
+    QTest::newRow("strings_and_columns")
+        << u"(`a` int COMMENT 'REFERENCES `cats` (id)', `b` varchar(40) DEFAULT 'REFERENCES cats', "
+           "CONSTRAINT `fk` FOREIGN KEY (`a`) REFERENCES `customers` (`cats`)) COMMENT='x "
+           "REFERENCES `cats`'"_s
+        << u"(`a` int COMMENT 'REFERENCES `cats` (id)', `b` varchar(40) DEFAULT 'REFERENCES cats', "
+           "CONSTRAINT `fk` FOREIGN KEY (`a`) REFERENCES `customers_copy` (`cats`)) COMMENT='x "
+           "REFERENCES `cats`'"_s;
+    // Tables that keep their name, and those outside the paste, keep their spelling too.
+    QTest::newRow("several_keys")
+        << u"(a int, b int, c int, d int, CONSTRAINT `f1` FOREIGN KEY (a) REFERENCES `cats` (id), "
+           "CONSTRAINT `f2` FOREIGN KEY (b) REFERENCES kept (id), CONSTRAINT `f3` FOREIGN KEY (c) "
+           "REFERENCES `orders` (id), CONSTRAINT `f4` FOREIGN KEY (d) REFERENCES customers (id) "
+           "ON UPDATE CASCADE)"_s
+        << u"(a int, b int, c int, d int, CONSTRAINT `f1` FOREIGN KEY (a) REFERENCES `cats_copy` "
+           "(id), CONSTRAINT `f2` FOREIGN KEY (b) REFERENCES kept (id), CONSTRAINT `f3` FOREIGN "
+           "KEY (c) REFERENCES `orders` (id), CONSTRAINT `f4` FOREIGN KEY (d) REFERENCES "
+           "`customers_copy` (id) ON UPDATE CASCADE)"_s;
+}
+
+// The paste's tables cats, customers, o`k and kept, of which kept keeps its name.
+void tst_PastedTableDefinition::referencedTablesAreRenamed()
+{
+    QFETCH(QString, definition);
+    QFETCH(QString, renamed);
+    const PastedTableDefinition checked =
+        checkPastedCreateTable(u"CREATE TABLE `t` "_s + definition, u"t"_s);
+    QVERIFY2(checked.ok(), qPrintable(checked.error));
+    const QHash<QString, QString> targets = {{u"cats"_s, u"cats_copy"_s},
+                                             {u"customers"_s, u"customers_copy"_s},
+                                             {u"o`k"_s, u"o`k_copy"_s},
+                                             {u"kept"_s, u"kept"_s}};
+    const PastedTableDefinition result = renameReferencedTables(checked, targets);
+    QCOMPARE(result.definition, renamed);
+    QVERIFY(result.ok());
+    QCOMPARE(foreignKeyNames(result), foreignKeyNames(checked));
 }
 
 QTEST_GUILESS_MAIN(tst_PastedTableDefinition)
