@@ -7,20 +7,16 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
 // MariaDB says VIRTUAL/STORED/PERSISTENT GENERATED (MySQL 8 also has DEFAULT_GENERATED for
 // expression defaults, which are ordinary columns), and ROW START/ROW END for the period
 // columns of system-versioned tables.
-bool isGenerated(const QString &extra)
+bool isGeneratedColumnExtra(const QString &extra)
 {
     static const QRegularExpression generated(
         u"\\b(VIRTUAL|STORED|PERSISTENT)\\s+GENERATED\\b|\\bROW\\s+(START|END)\\b"_s,
         QRegularExpression::CaseInsensitiveOption);
     return generated.match(extra).hasMatch();
 }
-
-} // namespace
 
 QString storedColumnsQuery(const QString &database, const QString &table)
 {
@@ -35,7 +31,7 @@ QList<StoredColumn> storedColumns(const QueryResult &listed)
     if (!listed.error.isEmpty())
         return columns;
     for (const QList<QVariant> &row : listed.rows) {
-        if (row.size() < 3 || isGenerated(row[2].toString()))
+        if (row.size() < 3 || isGeneratedColumnExtra(row[2].toString()))
             continue;
         columns.append({row[0].toString(), row[1].toString()});
     }

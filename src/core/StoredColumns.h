@@ -31,6 +31,10 @@ struct StoredColumn
     QString dataType; // DATA_TYPE of information_schema.COLUMNS: "int", "float", "varchar", ...
 };
 
+// Whether a column's Extra (information_schema.COLUMNS.EXTRA or DESCRIBE's Extra cell) marks a
+// generated column, one the server computes and takes no value for.
+bool isGeneratedColumnExtra(const QString &extra);
+
 // The statement that lists a table's columns with their data types and extras, in table order.
 QString storedColumnsQuery(const QString &database, const QString &table);
 // The columns of its result that hold stored values: all but the generated ones (VIRTUAL,

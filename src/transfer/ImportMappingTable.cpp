@@ -32,9 +32,11 @@ ImportMappingTable::ImportMappingTable(QWidget *parent)
 }
 
 void ImportMappingTable::setColumns(const QList<QString> &sourceNames,
-                                    const QList<QString> &targetNames)
+                                    const QList<ImportTargetColumn> &targets)
 {
-    m_targets = targetNames;
+    m_targets.clear();
+    for (const ImportTargetColumn &target : targets)
+        m_targets.append(target.name);
     setRowCount(0);
     setRowCount(int(sourceNames.size()));
     QWidget *previous = nullptr;
@@ -43,7 +45,7 @@ void ImportMappingTable::setColumns(const QList<QString> &sourceNames,
         name->setFlags(Qt::ItemIsEnabled);
         setItem(row, 0, name);
         QComboBox *combo = createDbColumnMappingCombo();
-        combo->setCurrentIndex(matchTargetColumn(sourceNames[row], m_targets));
+        combo->setCurrentIndex(matchTargetColumn(sourceNames[row], targets));
         setCellWidget(row, 1, combo);
         if (previous)
             QWidget::setTabOrder(previous, combo);
@@ -84,9 +86,7 @@ QString ImportMappingTable::chosenTarget(int row) const
     const QComboBox *combo = comboAt(row);
     if (!combo)
         return QString();
-    if (combo->currentIndex() >= 0)
-        return combo->itemText(combo->currentIndex());
-    return targetColumnForTypedText(combo->currentText(), m_targets);
+    return targetColumnForBox(combo->currentIndex(), combo->currentText(), m_targets);
 }
 
 QMap<int, int> ImportMappingTable::mapping() const

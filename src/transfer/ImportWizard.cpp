@@ -498,14 +498,6 @@ void ImportWizard::whenTargetColumnsLoaded(std::function<void()> continuation)
         m_afterTargetColumns = std::move(continuation);
 }
 
-QList<QString> ImportWizard::targetNames() const
-{
-    QList<QString> names;
-    for (const ImportTargetColumn &column : m_targetColumns)
-        names.append(column.name);
-    return names;
-}
-
 // The columns of a CSV or JSON source, read in the background: a JSON file is read through
 // to find every member name, which takes a while for a large one.
 void ImportWizard::readSourceColumns(int generation)
@@ -625,7 +617,7 @@ void ImportWizard::mapSourceColumns(int generation)
 
 void ImportWizard::setupMappingTable()
 {
-    m_mappingTable->setColumns(m_sourceColumns, targetNames());
+    m_mappingTable->setColumns(m_sourceColumns, m_targetColumns);
     for (int row = 0; row < m_mappingTable->rowCount(); ++row)
         applyWizardComboStyle(m_mappingTable->comboAt(row));
 }

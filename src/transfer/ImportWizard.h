@@ -119,7 +119,6 @@ private:
     void mapSourceColumns(int generation);
     void setupMappingTable();
     void clearMappingTable();
-    QList<QString> targetNames() const;
 
     // The import
     void startImport();

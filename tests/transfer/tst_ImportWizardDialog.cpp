@@ -2,6 +2,7 @@
 // and checks, the column mapping, and imports of CSV, JSON and Excel files to their end.
 #include "ImportFixtures.h"
 
+#include "ExportJob.h"
 #include "ImportMappingTable.h"
 #include "ImportWizard.h"
 
@@ -36,12 +37,17 @@ namespace {
 
 constexpr int kWait = 60000;
 
+// What a user does to the text of a mapping box.
+enum class BoxEdit { None, DeleteAll, Clear, Retype };
+
 int step(const ImportWizard &wizard)
 {
     return wizard.pages()->currentIndex();
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(BoxEdit)
 
 class tst_ImportWizardDialog : public QObject
 {
@@ -58,6 +64,9 @@ private slots:
     void unreadableSourceIsSaid_data();
     void unreadableSourceIsSaid();
     void mappingMatchesAndTypedNames();
+    void editedBoxImportsWhatItShows_data();
+    void editedBoxImportsWhatItShows();
+    void ownExportWithGeneratedColumnsImports();
     void backCancelsAPendingNext();
     void csvImportToDone();
     void nothingMappedGoesBack();
@@ -76,6 +85,10 @@ private:
     // From "Select Source" to the given step with the file, waiting for each step.
     void goTo(ImportWizard &wizard, int target);
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
+    // Presses "Start Import  " on "Import Progress" and waits for "Done"; the log.
+    QString importToDone(ImportWizard &wizard);
+    // The orders table's rows, "id|order_date|email|note" with N for NULL.
+    QString orders();
     QString fakeConverter(const QByteArray &dataMode);
 
     DatabaseBridge m_bridge;
@@ -139,6 +152,21 @@ QString tst_ImportWizardDialog::fakeConverter(const QByteArray &dataMode)
                                                     "    print(json.dumps(['id', 'note']))\n"
                                                     "else:\n" +
                                                         dataMode);
+}
+
+QString tst_ImportWizardDialog::importToDone(ImportWizard &wizard)
+{
+    wizard.mainButton()->click();
+    if (!QTest::qWaitFor([&wizard] { return wizard.mainButton()->text() == u"Done"_s; }, kWait))
+        qWarning() << "the import did not end";
+    return wizard.log()->toPlainText();
+}
+
+QString tst_ImportWizardDialog::orders()
+{
+    return scalar(u"SELECT GROUP_CONCAT(CONCAT_WS('|', id, IFNULL(order_date, 'N'), "
+                  "IFNULL(email, 'N'), IFNULL(note, 'N')) ORDER BY id) FROM %1.orders"_s.arg(
+                      m_db->quotedName()));
 }
 
 void tst_ImportWizardDialog::stepListOnlyShowsTheStep()
@@ -278,6 +306,95 @@ void tst_ImportWizardDialog::mappingMatchesAndTypedNames()
     // Back from the mapping forgets it.
     w->backButton()->click();
     QCOMPARE(table->rowCount(), 0);
+}
+
+void tst_ImportWizardDialog::editedBoxImportsWhatItShows_data()
+{
+    QTest::addColumn<BoxEdit>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("rows");
+
+    QTest::newRow("entry_kept") << BoxEdit::None << QString() << u"1|2024-01-02|a@b.c|N"_s;
+    QTest::newRow("emptied_with_keys") << BoxEdit::DeleteAll << QString() << u"1|2024-01-02|N|N"_s;
+    QTest::newRow("cleared") << BoxEdit::Clear << QString() << u"1|2024-01-02|N|N"_s;
+    QTest::newRow("blanks_typed") << BoxEdit::Retype << u"  "_s << u"1|2024-01-02|N|N"_s;
+    QTest::newRow("retyped_other_column")
+        << BoxEdit::Retype << u"note"_s << u"1|2024-01-02|N|a@b.c"_s;
+    QTest::newRow("retyped_unknown") << BoxEdit::Retype << u"mail"_s << u"1|2024-01-02|N|N"_s;
+}
+
+// The email box starts on its automatic choice; the user edits its text, then leaves the box
+// and imports. The rows on the server follow what the box showed.
+void tst_ImportWizardDialog::editedBoxImportsWhatItShows()
+{
+    QFETCH(BoxEdit, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, rows);
+
+    auto w = wizard();
+    w->formatCombo()->setCurrentIndex(int(ImportFormat::Csv));
+    w->pathField()->setText(file(u"orders.csv"_s, "id,order_date,email\n1,2024-01-02,a@b.c\n"));
+    goTo(*w, 2);
+    QComboBox *email = w->mappingTable()->comboAt(2);
+    QCOMPARE(email->currentText(), u"email"_s);
+    QLineEdit *line = email->lineEdit();
+    QApplication::setActiveWindow(w.get());
+    line->setFocus();
+    if (edit == BoxEdit::DeleteAll || edit == BoxEdit::Retype) {
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Delete);
+    }
+    if (edit == BoxEdit::Clear)
+        line->clear();
+    QTest::keyClicks(line, typed);
+    QCOMPARE(email->currentText(), edit == BoxEdit::None ? u"email"_s : typed);
+    w->mainButton()->setFocus();
+    goTo(*w, 3);
+    const QString log = importToDone(*w);
+    QVERIFY2(log.contains(u"Import complete."_s), qPrintable(log));
+    QCOMPARE(orders(), rows);
+}
+
+// A table with generated columns, exported by the program and imported back into it: the
+// file names every column, but only those the server takes values for are chosen.
+void tst_ImportWizardDialog::ownExportWithGeneratedColumnsImports()
+{
+    QVERIFY(m_db->exec(u"CREATE TABLE items (id INT PRIMARY KEY, price DECIMAL(8,2), qty INT, "
+                       "total DECIMAL(10,2) AS (price * qty) VIRTUAL, "
+                       "label VARCHAR(20) AS (CONCAT('#', id)) STORED)"_s));
+    QVERIFY(m_db->exec(u"INSERT INTO items (id, price, qty) VALUES (1, 2.50, 4), (2, 10, NULL)"_s));
+    ExportRequest exported;
+    exported.profile = TestDatabase::connectionInfo();
+    exported.database = m_db->name();
+    exported.table = u"items"_s;
+    exported.columns = {u"id"_s, u"price"_s, u"qty"_s, u"total"_s, u"label"_s};
+    exported.format = ExportFormat::Csv;
+    exported.filePath = m_dir->filePath(u"items.csv"_s);
+    const QString failure = runExportJob(exported);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(m_db->exec(u"DELETE FROM items"_s));
+
+    auto w = wizard(u"items"_s);
+    w->formatCombo()->setCurrentIndex(int(ImportFormat::Csv));
+    w->pathField()->setText(exported.filePath);
+    goTo(*w, 2);
+    ImportMappingTable *table = w->mappingTable();
+    QCOMPARE(table->rowCount(), 5);
+    const QList<QString> chosen = {table->chosenTarget(0), table->chosenTarget(1),
+                                   table->chosenTarget(2), table->chosenTarget(3),
+                                   table->chosenTarget(4)};
+    QCOMPARE(chosen, (QList<QString>{u"id"_s, u"price"_s, u"qty"_s, QString(), QString()}));
+    QVERIFY(table->comboAt(3)->lineEdit()->text().isEmpty());
+    // Still there to be chosen by hand.
+    QCOMPARE(table->comboAt(3)->findText(u"total"_s), 3);
+    goTo(*w, 3);
+    const QString log = importToDone(*w);
+    QVERIFY2(log.contains(u"Import complete.\nTotal Processed: 2\nSuccess: 2\nErrors: 0\n"_s),
+             qPrintable(log));
+    QCOMPARE(
+        scalar(u"SELECT GROUP_CONCAT(CONCAT_WS('|', id, price, IFNULL(qty, 'N'), "
+               "IFNULL(total, 'N'), label) ORDER BY id) FROM %1.items"_s.arg(m_db->quotedName())),
+        u"1|2.50|4|10.00|#1,2|10.00|N|N|#2"_s);
 }
 
 void tst_ImportWizardDialog::backCancelsAPendingNext()

@@ -132,6 +132,11 @@ void tst_ImportWizardScreens::everyStep()
         next(wizard);
         wizard.mappingTable()->comboAt(5)->setCurrentText(u"notes"_s);
         shoot(wizard, u"3-mapping"_s);
+        // An emptied box shows its placeholder, and its column is left out.
+        QLineEdit *fullName = wizard.mappingTable()->comboAt(1)->lineEdit();
+        fullName->clear();
+        shoot(wizard, u"3-mapping-cleared"_s);
+        fullName->setText(u"full_name"_s);
         next(wizard);
         shoot(wizard, u"4-ready"_s);
         wizard.mainButton()->click();

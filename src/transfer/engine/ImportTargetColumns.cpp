@@ -2,6 +2,7 @@
 
 #include "QueryResult.h"
 #include "SqlTextHelpers.h"
+#include "StoredColumns.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,17 +18,21 @@ QList<ImportTargetColumn> targetColumnsFromDescribe(const QueryResult &result)
         return columns;
     for (const QList<QVariant> &row : result.rows) {
         if (row.size() >= 6)
-            columns.append({row.at(0).toString(), row.at(1).toString()});
+            columns.append({row.at(0).toString(), row.at(1).toString(),
+                            isGeneratedColumnExtra(row.at(5).toString())});
     }
     return columns;
 }
 
-int matchTargetColumn(const QString &source, const QList<QString> &targets)
+int matchTargetColumn(const QString &source, const QList<ImportTargetColumn> &targets)
 {
     const QString underscored = source.simplified().replace(u' ', u'_');
     for (qsizetype i = 0; i < targets.size(); ++i) {
-        if (targets[i].compare(source, Qt::CaseInsensitive) == 0 ||
-            targets[i].compare(underscored, Qt::CaseInsensitive) == 0)
+        const ImportTargetColumn &target = targets[i];
+        if (target.generated)
+            continue;
+        if (target.name.compare(source, Qt::CaseInsensitive) == 0 ||
+            target.name.compare(underscored, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;
@@ -43,4 +48,11 @@ QString targetColumnForTypedText(const QString &typed, const QList<QString> &tar
             return target;
     }
     return QString();
+}
+
+QString targetColumnForBox(int entry, const QString &text, const QList<QString> &targets)
+{
+    if (entry >= 0 && entry < targets.size() && text == targets[entry])
+        return text;
+    return targetColumnForTypedText(text, targets);
 }

@@ -1,5 +1,6 @@
 #include "ImportFixtures.h"
 
+#include "ExportJob.h"
 #include "ImportTargetColumns.h"
 
 #include "DatabaseBridge.h"
@@ -87,6 +88,21 @@ Run runImport(const ImportRequest &request,
     run.outcome = job->outcome();
     delete job;
     return run;
+}
+
+QString runExportJob(const ExportRequest &request)
+{
+    auto status = std::make_shared<ExportStatus>(ExportPhase::Exporting);
+    JobHandle *job = JobRunner::instance()->start(
+        u"Export"_s,
+        [request, status](JobContext &context) { return runExport(context, request, *status); },
+        nullptr);
+    QSignalSpy finished(job, &JobHandle::finished);
+    if (!finished.wait(120000))
+        return u"the export did not end"_s;
+    const JobOutcome outcome = job->outcome();
+    delete job;
+    return outcome.isDone() ? QString() : u"export failed: "_s + outcome.error;
 }
 
 } // namespace ImportFixtures

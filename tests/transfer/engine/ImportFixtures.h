@@ -15,6 +15,7 @@
 
 class DatabaseBridge;
 class JobHandle;
+struct ExportRequest;
 
 // Shared pieces of the import tests: source files, requests against the test server, and runs
 // of the import job as the wizard runs it.
@@ -43,5 +44,9 @@ struct Run
 // once it has started, with the log so far as it grows (to cancel it, for instance).
 Run runImport(const ImportRequest &request,
               const std::function<void(JobHandle *job, const Run &sofar)> &whileRunning = {});
+
+// Runs the export job as the export wizard does and waits for it: the failure text, empty when
+// the file was written.
+QString runExportJob(const ExportRequest &request);
 
 } // namespace ImportFixtures

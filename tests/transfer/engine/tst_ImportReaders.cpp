@@ -9,6 +9,8 @@
 #include "ImportTuple.h"
 #include "JsonImportReader.h"
 
+#include "QueryResult.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,6 +156,10 @@ private slots:
     void batchesKeepTheirLimits();
     void refusedBatchStopsTheBatcher();
     void mappingMatches();
+    void automaticChoiceSkipsGeneratedColumns_data();
+    void automaticChoiceSkipsGeneratedColumns();
+    void boxNamesWhatItShows_data();
+    void boxNamesWhatItShows();
     void jsonPayloadCutOut();
 };
 
@@ -467,14 +473,76 @@ void tst_ImportReaders::refusedBatchStopsTheBatcher()
 
 void tst_ImportReaders::mappingMatches()
 {
+    const QList<ImportTargetColumn> columns = {{u"id"_s, u"int(11)"_s, false},
+                                               {u"order_date"_s, u"date"_s, false},
+                                               {u"email"_s, u"text"_s, false}};
     const QList<QString> targets = {u"id"_s, u"order_date"_s, u"email"_s};
-    QCOMPARE(matchTargetColumn(u"Order Date"_s, targets), 1);
-    QCOMPARE(matchTargetColumn(u"  order   DATE "_s, targets), 1);
-    QCOMPARE(matchTargetColumn(u"OrderDate"_s, targets), -1);
-    QCOMPARE(matchTargetColumn(u"ID"_s, targets), 0);
+    QCOMPARE(matchTargetColumn(u"Order Date"_s, columns), 1);
+    QCOMPARE(matchTargetColumn(u"  order   DATE "_s, columns), 1);
+    QCOMPARE(matchTargetColumn(u"OrderDate"_s, columns), -1);
+    QCOMPARE(matchTargetColumn(u"ID"_s, columns), 0);
     QCOMPARE(targetColumnForTypedText(u" EMAIL "_s, targets), u"email"_s);
     QCOMPARE(targetColumnForTypedText(u"mail"_s, targets), QString());
     QCOMPARE(describeTableStatement(u"d`b"_s, u"t`"_s), u"DESCRIBE `d``b`.`t```"_s);
+}
+
+// The table's columns come from DESCRIBE, whose Extra cell is as the test server prints it (and
+// MySQL 8 for the expression default); the source column is matched against them.
+void tst_ImportReaders::automaticChoiceSkipsGeneratedColumns_data()
+{
+    QTest::addColumn<QString>("extra"); // of the column full_name
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("chosen");
+
+    QTest::newRow("plain_column") << QString() << u"Full Name"_s << 1;
+    QTest::newRow("virtual_generated_next_match_taken")
+        << u"VIRTUAL GENERATED"_s << u"Full Name"_s << 2;
+    QTest::newRow("stored_generated_only_match") << u"STORED GENERATED"_s << u"full_name"_s << -1;
+    QTest::newRow("generated_and_invisible")
+        << u"VIRTUAL GENERATED, INVISIBLE"_s << u"full_name"_s << -1;
+    QTest::newRow("expression_default_is_chosen")
+        << u"DEFAULT_GENERATED on update CURRENT_TIMESTAMP"_s << u"full_name"_s << 1;
+}
+
+void tst_ImportReaders::automaticChoiceSkipsGeneratedColumns()
+{
+    QFETCH(QString, extra);
+    QFETCH(QString, source);
+    QFETCH(int, chosen);
+
+    QueryResult described;
+    described.columns = {u"Field"_s, u"Type"_s, u"Null"_s, u"Key"_s, u"Default"_s, u"Extra"_s};
+    described.rows = {
+        {u"id"_s, u"int(11)"_s, u"NO"_s, u"PRI"_s, QVariant(), QString()},
+        {u"full_name"_s, u"varchar(60)"_s, u"YES"_s, QString(), QVariant(), extra},
+        {u"Full Name"_s, u"varchar(60)"_s, u"YES"_s, QString(), QVariant(), QString()},
+    };
+    QCOMPARE(matchTargetColumn(source, targetColumnsFromDescribe(described)), chosen);
+}
+
+// A box's entries are the target columns; it keeps its entry while its text is edited.
+void tst_ImportReaders::boxNamesWhatItShows_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("entry_shown") << 1 << u"email"_s << u"email"_s;
+    QTest::newRow("emptied") << 1 << QString() << QString();
+    QTest::newRow("blanks_only") << 1 << u"   "_s << QString();
+    QTest::newRow("retyped_other_column") << 1 << u"note"_s << u"note"_s;
+    QTest::newRow("retyped_in_other_letter_case") << 1 << u" NOTE "_s << u"note"_s;
+    QTest::newRow("retyped_unknown") << 1 << u"mail"_s << QString();
+    QTest::newRow("typed_without_entry") << -1 << u"Email"_s << u"email"_s;
+}
+
+void tst_ImportReaders::boxNamesWhatItShows()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(QString, target);
+    const QList<QString> targets = {u"id"_s, u"email"_s, u"note"_s};
+    QCOMPARE(targetColumnForBox(entry, text, targets), target);
 }
 
 void tst_ImportReaders::jsonPayloadCutOut()

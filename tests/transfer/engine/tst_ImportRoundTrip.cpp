@@ -10,15 +10,11 @@
 #include "JsonImportReader.h"
 
 #include "DatabaseBridge.h"
-#include "JobContext.h"
-#include "JobHandle.h"
-#include "JobRunner.h"
 #include "SqlTextHelpers.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
 #include <QSet>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,17 +75,7 @@ QString tst_ImportRoundTrip::exportTable(const QString &table, const QStringList
     request.columns = columns;
     request.format = format;
     request.filePath = path;
-    auto status = std::make_shared<ExportStatus>(ExportPhase::Exporting);
-    JobHandle *job = JobRunner::instance()->start(
-        u"Export"_s,
-        [request, status](JobContext &context) { return runExport(context, request, *status); },
-        this);
-    QSignalSpy finished(job, &JobHandle::finished);
-    if (!finished.wait(120000))
-        return u"the export did not end"_s;
-    const JobOutcome outcome = job->outcome();
-    delete job;
-    return outcome.isDone() ? QString() : u"export failed: "_s + outcome.error;
+    return runExportJob(request);
 }
 
 void tst_ImportRoundTrip::exportedTableImportsBack_data()
