@@ -92,45 +92,42 @@ QString refusal(const QString &sql, const QString &tableName, qsizetype *definit
     return QString();
 }
 
-// The name tokens of the foreign-key constraints of a definition (CONSTRAINT <name> FOREIGN),
-// in its column list.
-QList<SqlToken> foreignKeyNameTokens(const QString &definition)
+// The name tokens at the column list's own level that follow a token `leads` accepts (given the
+// tokens and the token's index), in order.
+template <typename Leads> QList<SqlToken> namesAfter(const QString &definition, const Leads &leads)
 {
     const QList<SqlToken> tokens = tokenizeSql(definition);
     QList<SqlToken> names;
     int depth = 0;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
         if (isSymbol(definition, tokens[i], u'('))
             ++depth;
         else if (isSymbol(definition, tokens[i], u')'))
             --depth;
-        else if (depth == 1 && i + 2 < tokens.size() &&
-                 isWord(definition, tokens[i], "CONSTRAINT"_L1) && isName(tokens[i + 1]) &&
-                 isWord(definition, tokens[i + 2], "FOREIGN"_L1))
+        else if (depth == 1 && isName(tokens[i + 1]) && leads(tokens, i))
             names.append(tokens[i + 1]);
     }
     return names;
 }
 
+// The name tokens of the foreign-key constraints of a definition (CONSTRAINT <name> FOREIGN).
+QList<SqlToken> foreignKeyNameTokens(const QString &definition)
+{
+    return namesAfter(definition, [&](const QList<SqlToken> &tokens, qsizetype i) {
+        return i + 2 < tokens.size() && isWord(definition, tokens[i], "CONSTRAINT"_L1) &&
+               isWord(definition, tokens[i + 2], "FOREIGN"_L1);
+    });
+}
+
 // The name tokens of the tables the definition's foreign keys reference without a database
-// ("REFERENCES <name> (...)"), in its column list. REFERENCES is a reserved word, so outside
-// strings, comments and quoted names it only ever starts a reference.
+// ("REFERENCES <name> (...)"). REFERENCES is a reserved word, so outside strings, comments and
+// quoted names it only ever starts a reference.
 QList<SqlToken> referencedTableTokens(const QString &definition)
 {
-    const QList<SqlToken> tokens = tokenizeSql(definition);
-    QList<SqlToken> names;
-    int depth = 0;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (isSymbol(definition, tokens[i], u'('))
-            ++depth;
-        else if (isSymbol(definition, tokens[i], u')'))
-            --depth;
-        else if (depth == 1 && i + 1 < tokens.size() &&
-                 isWord(definition, tokens[i], "REFERENCES"_L1) && isName(tokens[i + 1]) &&
-                 !(i + 2 < tokens.size() && isSymbol(definition, tokens[i + 2], u'.')))
-            names.append(tokens[i + 1]);
-    }
-    return names;
+    return namesAfter(definition, [&](const QList<SqlToken> &tokens, qsizetype i) {
+        return isWord(definition, tokens[i], "REFERENCES"_L1) &&
+               !(i + 2 < tokens.size() && isSymbol(definition, tokens[i + 2], u'.'));
+    });
 }
 
 // The definition with each name token whose name `newNames` maps to another name replaced by
