@@ -5,6 +5,24 @@ QueryResult BridgeSession::query(const QString &sql)
     return m_bridge->nativeQueryLocked(sql);
 }
 
+QueryResult BridgeSession::queryAlone(const QString &sql)
+{
+    // The server ends a statement only at a ";": without one the text is one statement.
+    const bool several = m_bridge->m_multiStatements;
+    if (!several || !sql.contains(u';'))
+        return query(sql);
+    if (const StatusResult single = m_bridge->setMultiStatementsLocked(false); !single.ok()) {
+        QueryResult refused;
+        refused.error = single.error;
+        return refused;
+    }
+    QueryResult result = query(sql);
+    // Should the option not come back, texts of several statements fail until it does: a
+    // failure the user sees, never a statement run that was not meant to.
+    static_cast<void>(m_bridge->setMultiStatementsLocked(true));
+    return result;
+}
+
 StatusResult BridgeSession::script(const QString &sql)
 {
     return m_bridge->scriptLocked(sql, false);

@@ -23,6 +23,11 @@ public:
     ScalarResult scalar(const QString &sql); // executeScalar
     // executeUpdateSync, with the rows the statement matched (the connection counts found rows).
     StatusResult update(const QString &sql, const QList<QVariant> &params = {});
+    // query() for a statement the program built around text it did not write: the server runs
+    // it only if it is one statement, whatever its sql_mode makes of the quotes in it. A text
+    // that holds a ";" goes with the connection's multi-statement option off, so a second
+    // statement fails the whole text before any of it runs.
+    QueryResult queryAlone(const QString &sql);
     RowCountResult stream(const QString &sql, const BridgeStream::HeaderCallback &header,
                           const BridgeStream::RowCallback &row);
     RowCountResult rawStream(const QString &sql, const BridgeStream::RawHeaderCallback &header,

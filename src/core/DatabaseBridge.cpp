@@ -269,6 +269,11 @@ void DatabaseBridge::setConnectTimeout(unsigned int seconds)
 StatusResult DatabaseBridge::setMultiStatementsEnabled(bool enabled)
 {
     ExclusiveScope scope(this);
+    return setMultiStatementsLocked(enabled);
+}
+
+StatusResult DatabaseBridge::setMultiStatementsLocked(bool enabled)
+{
     m_multiStatements = enabled;
     if (!mysqlHandle)
         return {};

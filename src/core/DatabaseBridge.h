@@ -228,6 +228,7 @@ private:
     ListResult firstColumnLocked(const QString &sql);
     ColumnsResult describeLocked(const QString &sql);
     QFuture<ListResult> listing(const QString &sql);
+    StatusResult setMultiStatementsLocked(bool enabled);
     StatusResult startTransactionLocked();
     StatusResult endTransactionLocked(bool commitWork);
     // Keeps a failure's text in lastError() for the callers of the bool, count and variant calls.

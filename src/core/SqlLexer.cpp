@@ -5,7 +5,8 @@
 template <typename Char> qsizetype BasicSqlLexer<Char>::endOfQuoted(qsizetype open) const
 {
     const Char quote = m_text[open];
-    const bool backslashEscapes = quote != Char('`');
+    const bool backslashEscapes = m_quoting.backslashEscapes && quote != Char('`') &&
+                                  !(quote == Char('"') && m_quoting.doubleQuotedNames);
     qsizetype pos = open + 1;
     while (pos < m_size) {
         const Char c = m_text[pos];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlQuoting.h"
+
 #include <QByteArrayView>
 #include <QStringView>
 
@@ -14,11 +16,13 @@ template <typename Char> class BasicSqlLexer final
     static_assert(std::is_same_v<Char, char16_t> || std::is_same_v<Char, char>);
 
 public:
-    explicit BasicSqlLexer(QStringView text) requires std::is_same_v<Char, char16_t>
-        : m_text(text.utf16()), m_size(text.size())
+    explicit BasicSqlLexer(QStringView text,
+                           SqlQuoting quoting = {}) requires std::is_same_v<Char, char16_t>
+        : m_text(text.utf16()), m_size(text.size()), m_quoting(quoting)
     {}
-    explicit BasicSqlLexer(QByteArrayView text) requires std::is_same_v<Char, char>
-        : m_text(text.data()), m_size(text.size())
+    explicit BasicSqlLexer(QByteArrayView text,
+                           SqlQuoting quoting = {}) requires std::is_same_v<Char, char>
+        : m_text(text.data()), m_size(text.size()), m_quoting(quoting)
     {}
 
     qsizetype size() const { return m_size; }
@@ -28,8 +32,11 @@ public:
 
     // Index after the closing quote of the string ('...' or "...") or name (`...`) whose
     // opening quote is at `open`; the end of the text when it never closes. In strings a
-    // backslash escapes the next character; a doubled quote stands for itself.
+    // backslash escapes the next character, unless the quoting says otherwise; a doubled quote
+    // stands for itself.
     qsizetype endOfQuoted(qsizetype open) const;
+    // Whether "..." is a name rather than a string.
+    bool doubleQuotesName() const { return m_quoting.doubleQuotedNames; }
     // Index after the "*/" that closes a block comment whose body starts at `from`; the end of
     // the text when none does.
     qsizetype endOfBlockComment(qsizetype from) const;
@@ -55,6 +62,7 @@ public:
 private:
     const Char *m_text;
     qsizetype m_size;
+    SqlQuoting m_quoting;
 };
 
 using SqlLexer = BasicSqlLexer<char16_t>;

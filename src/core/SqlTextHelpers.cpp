@@ -126,8 +126,8 @@ template <typename Char> class BasicTokenizer
     using View = std::conditional_t<std::is_same_v<Char, char>, QByteArrayView, QStringView>;
 
 public:
-    explicit BasicTokenizer(View text)
-        : m_lexer(text)
+    explicit BasicTokenizer(View text, SqlQuoting quoting = {})
+        : m_lexer(text, quoting)
     {}
 
     // The tokens up to the end of the text, or the first `limit` of them.
@@ -154,7 +154,8 @@ private:
         if (Lexer::isBlank(m_lexer.at(m_pos))) {
             ++m_pos;
         } else if (c == '\'' || c == '"' || c == '`') {
-            add(c == '`' ? SqlToken::Kind::QuotedName : SqlToken::Kind::String,
+            const bool name = c == '`' || (c == '"' && m_lexer.doubleQuotesName());
+            add(name ? SqlToken::Kind::QuotedName : SqlToken::Kind::String,
                 m_lexer.endOfQuoted(m_pos));
         } else if (m_lexer.startsLineComment(m_pos)) {
             m_pos = m_lexer.endOfLine(m_pos);
@@ -511,9 +512,14 @@ bool isExecutableSqlStatement(const QString &statement)
     return !SqlLexer(text).startsPlainBlockComment(0);
 }
 
-QList<SqlToken> tokenizeSql(QStringView text)
+QList<SqlToken> tokenizeSql(QStringView text, SqlQuoting quoting)
 {
-    return Tokenizer(text).run();
+    return Tokenizer(text, quoting).run();
+}
+
+QList<SqlToken> tokenizeSql(QByteArrayView utf8, qsizetype limit)
+{
+    return BasicTokenizer<char>(utf8).run(limit);
 }
 
 QList<qsizetype> sqlParameterPositions(QStringView statement)
@@ -526,13 +532,15 @@ QList<qsizetype> sqlParameterPositions(QStringView statement)
     return positions;
 }
 
-bool isReadOnlySqlStatement(const QString &statement)
+namespace {
+
+bool isReadOnlyUnder(const QString &statement, SqlQuoting quoting)
 {
     // The statement's words, upper-cased, up to its end; anything after a semicolon is a
     // second statement. Opening parentheses may come first: (SELECT ...).
     QList<QString> words;
     bool ended = false;
-    for (const SqlToken &token : tokenizeSql(statement)) {
+    for (const SqlToken &token : tokenizeSql(statement, quoting)) {
         const QStringView text = QStringView(statement).mid(token.start, token.length);
         if (token.kind == SqlToken::Kind::Symbol && text == u";") {
             ended = true;
@@ -554,6 +562,25 @@ bool isReadOnlySqlStatement(const QString &statement)
     return !words.contains(u"INTO"_s) && !containsWords(words, {u"FOR", u"UPDATE"}) &&
            !containsWords(words, {u"FOR", u"SHARE"}) &&
            !containsWords(words, {u"LOCK", u"IN", u"SHARE", u"MODE"});
+}
+
+} // namespace
+
+bool isReadOnlySqlStatement(const QString &statement)
+{
+    if (!isReadOnlyUnder(statement, {}))
+        return false;
+    if (!SqlQuoting::mayDiffer(statement))
+        return true;
+    // The session's sql_mode may end a string or a name elsewhere and let a second statement
+    // through: the text only reads when it does under every reading.
+    for (const bool backslashEscapes : {true, false}) {
+        for (const bool doubleQuotedNames : {true, false}) {
+            if (!isReadOnlyUnder(statement, {backslashEscapes, doubleQuotedNames}))
+                return false;
+        }
+    }
+    return true;
 }
 
 QString sqlCommentText(const QString &text)

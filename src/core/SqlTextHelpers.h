@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlQuoting.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -64,7 +66,7 @@ struct SqlToken
         Word,       // a keyword or an unquoted name
         Number,     // 42, 3.14, 1e5
         String,     // '...' or "...", quotes included
-        QuotedName, // `...`, backticks included
+        QuotedName, // `...` (or "..." under ANSI_QUOTES), quotes included
         Variable,   // @name, @@name
         Symbol,     // any other single character
     };
@@ -72,9 +74,12 @@ struct SqlToken
     qsizetype start;
     qsizetype length;
 };
-// The tokens of a text in order, with the quote and comment rules of splitSqlStatements. An
-// unclosed quote runs to the end of the text.
-QList<SqlToken> tokenizeSql(QStringView text);
+// The tokens of a text in order, with the quote and comment rules of splitSqlStatements, and
+// strings and names read as `quoting` says. An unclosed quote runs to the end of the text.
+QList<SqlToken> tokenizeSql(QStringView text, SqlQuoting quoting = {});
+// The same for a statement as UTF-8 bytes, read under the default quoting: all its tokens, or
+// its first `limit`.
+QList<SqlToken> tokenizeSql(QByteArrayView utf8, qsizetype limit = -1);
 // Where the `?` parameters of a statement are: the offsets of the `?` tokens, in order. A `?` in
 // a string, a quoted name or a comment is text, not a parameter.
 QList<qsizetype> sqlParameterPositions(QStringView statement);
@@ -83,7 +88,8 @@ QList<qsizetype> sqlParameterPositions(QStringView statement);
 bool isExecutableSqlStatement(const QString &statement);
 // A single statement that only reads, so that sending it once more after the connection was
 // lost cannot change anything: SELECT, SHOW, DESCRIBE and EXPLAIN, but not EXPLAIN ANALYZE and
-// not a SELECT with INTO, FOR UPDATE, FOR SHARE or LOCK IN SHARE MODE. When unsure, false.
+// not a SELECT with INTO, FOR UPDATE, FOR SHARE or LOCK IN SHARE MODE. When unsure, false; so
+// also when some sql_mode would read a second statement in it (NO_BACKSLASH_ESCAPES, ANSI_QUOTES).
 bool isReadOnlySqlStatement(const QString &statement);
 // A SET statement that touches max_allowed_packet, which a script run must not change.
 bool isSkippableDumpTuningStatement(const QString &statement);

@@ -1,5 +1,9 @@
 #include "QueryExecution.h"
 
+#include "QueryResultText.h"
+#include "QueryStatement.h"
+#include "QueryTextStatements.h"
+
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
@@ -30,23 +34,41 @@ QueryResult failed(const QString &error)
     return result;
 }
 
-// The tab's database and the statement, sent while the unit holds the connection.
-QueryResult runInDatabase(BridgeSession &session, const QString &database, const QString &sql,
-                          QueryExecution::Ticket &ticket)
+// The tab's database and the work's statement, sent while the unit holds the connection.
+// `planned` stands for what was to be sent when the unit ends before the work has run.
+QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &database,
+                                   const QString &planned, const QueryExecution::Work &work,
+                                   QueryExecution::Ticket &ticket)
 {
     // The unit is noted before the check: a stop that found no unit yet has set the flag by then.
     ticket.unit.store(session.unit());
     if (ticket.cancelled.load()) {
         ticket.unit.store(0);
-        return failed(u"Cancelled"_s);
+        return {planned, failed(u"Cancelled"_s), {}};
     }
-    QueryResult result;
+    QueryExecution::Sent sent{planned, {}, {}};
     if (!database.isEmpty())
-        result = session.query(u"USE "_s + quoteName(database));
-    if (result.error.isEmpty())
-        result = session.query(sql);
+        sent.result = session.query(u"USE "_s + quoteName(database));
+    if (sent.result.error.isEmpty())
+        sent = work(session);
     ticket.unit.store(0);
-    return result;
+    return sent;
+}
+
+// How the session reads the quotes of `text`. Only a text with a backslash or a double quote
+// can be read otherwise under another sql_mode; for any other the mode is not asked.
+SqlQuoting sessionQuoting(BridgeSession &session, const QString &text)
+{
+    if (!SqlQuoting::mayDiffer(text))
+        return {};
+    const ScalarResult mode = session.scalar(u"SELECT @@SESSION.sql_mode"_s);
+    // Unread, the default reading stands; what is built around the text still goes alone.
+    return mode.ok() ? SqlQuoting::fromSqlMode(mode.value.toString()) : SqlQuoting();
+}
+
+QueryExecution::Sent sendAlone(BridgeSession &session, const QString &sql, SqlQuoting quoting = {})
+{
+    return {sql, session.queryAlone(sql), quoting};
 }
 
 // Stopping a statement connects to the server, which may take a while; it must not wait
@@ -84,15 +106,42 @@ void QueryExecution::beginRun()
     }
 }
 
+void QueryExecution::runText(const QString &text, qint64 offset, int pageSize)
+{
+    request(text, [text, offset, pageSize](BridgeSession &session) -> Sent {
+        const SqlQuoting quoting = sessionQuoting(session, text);
+        const QueryStatement statement(text, quoting);
+        if (statement.isPaged())
+            return sendAlone(session, statement.pageText(offset, pageSize), quoting);
+        return {text, session.query(text), quoting};
+    });
+}
+
 void QueryExecution::runStatement(const QString &sql)
+{
+    request(sql, [sql](BridgeSession &session) { return sendAlone(session, sql); });
+}
+
+void QueryExecution::explain(const QString &text)
+{
+    const QString sql = u"EXPLAIN "_s + text;
+    request(sql, [text, sql](BridgeSession &session) -> Sent {
+        const SqlQuoting quoting = sessionQuoting(session, text);
+        if (const qsizetype statements = queryTextStatements(text, quoting).size(); statements > 1)
+            return {QString(), failed(explainRefusal(statements)), quoting};
+        return sendAlone(session, sql, quoting);
+    });
+}
+
+void QueryExecution::request(const QString &planned, const Work &work)
 {
     const quint64 statement = m_statementRequests.start();
     if (!m_bridge) {
         QMetaObject::invokeMethod(
             this,
-            [this, statement, sql] {
+            [this, statement, planned] {
                 if (m_statementRequests.isLatest(statement))
-                    emit statementFinished(sql, failed(u"Not connected"_s), false);
+                    emit statementFinished(planned, failed(u"Not connected"_s), false, {});
             },
             Qt::QueuedConnection);
         return;
@@ -100,12 +149,12 @@ void QueryExecution::runStatement(const QString &sql)
     auto ticket = std::make_shared<Ticket>();
     const bool wasBusy = isBusy();
     m_statements.append(ticket);
-    send(sql, ticket, [this, statement, sql, ticket](const QueryResult &result) {
+    send(planned, work, ticket, [this, statement, ticket](const Sent &sent) {
         m_statements.removeOne(ticket);
         if (!isBusy())
             emit busyChanged(false);
         if (m_statementRequests.isLatest(statement))
-            emit statementFinished(sql, result, ticket->cancelled.load());
+            emit statementFinished(sent.sql, sent.result, ticket->cancelled.load(), sent.quoting);
     });
     if (!wasBusy)
         emit busyChanged(true);
@@ -118,9 +167,13 @@ void QueryExecution::runCount(const QString &sql)
     const quint64 run = m_runs.latest();
     auto ticket = std::make_shared<Ticket>();
     m_count = ticket;
-    send(sql, ticket, [this, run, ticket](const QueryResult &result) {
+    const auto count = [sql](BridgeSession &session) {
+        return sendAlone(session, sql);
+    };
+    send(sql, count, ticket, [this, run, ticket](const Sent &sent) {
         if (m_count == ticket)
             m_count.reset();
+        const QueryResult &result = sent.result;
         if (!m_runs.isLatest(run) || !result.error.isEmpty() || result.rows.isEmpty() ||
             result.rows.first().isEmpty())
             return;
@@ -139,14 +192,16 @@ void QueryExecution::stop()
     killRunning(tickets);
 }
 
-void QueryExecution::send(const QString &sql, const std::shared_ptr<Ticket> &ticket,
-                          const std::function<void(const QueryResult &)> &done)
+void QueryExecution::send(const QString &planned, const Work &work,
+                          const std::shared_ptr<Ticket> &ticket,
+                          const std::function<void(const Sent &)> &done)
 {
-    whenFinished(
-        this, m_bridge->runExclusive([database = m_database, sql, ticket](BridgeSession &session) {
-            return runInDatabase(session, database, sql, *ticket);
-        }),
-        done);
+    whenFinished(this,
+                 m_bridge->runExclusive(
+                     [database = m_database, planned, work, ticket](BridgeSession &session) {
+                         return runInDatabase(session, database, planned, work, *ticket);
+                     }),
+                 done);
 }
 
 // Tickets not sent yet are dropped when their turn comes; the one the server is running is

@@ -3,6 +3,7 @@
 #include "DatabaseBridge.h"
 #include "LatestRequest.h"
 #include "QueryResult.h"
+#include "SqlQuoting.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+
+class BridgeSession;
 
 // Runs a query tab's statements on its connection. Every statement goes together with a USE of
 // the tab's database as one unit, so another tab or job on the same connection can never make
@@ -33,10 +36,20 @@ public:
     // Starts a new run of the user's: the count of the previous run stops, and no result of an
     // earlier request is reported from now on.
     void beginRun();
-    // Sends `sql`; statementFinished reports it unless a newer statement was sent meanwhile.
+    // Sends the user's text as Run does, read as the session reads it (its sql_mode decides
+    // where strings and names end): a SELECT that can be paged goes as its page at `offset`,
+    // alone, any other text as written. statementFinished reports it with that reading.
+    void runText(const QString &text, qint64 offset, int pageSize);
+    // Sends a statement built around the user's text (another page of it), alone: the server
+    // runs it only if it reads one statement in it. Reported by statementFinished unless a
+    // newer statement was sent meanwhile.
     void runStatement(const QString &sql);
-    // Counts the rows of the current run with `sql`: countFinished reports a count that
-    // succeeded while no newer run began; a failed count is dropped.
+    // The plan of `text`: sent as "EXPLAIN " and the text, alone, when the session reads one
+    // statement in it; otherwise statementFinished reports the refusal as an error, with
+    // nothing sent.
+    void explain(const QString &text);
+    // Counts the rows of the current run with `sql`, sent alone: countFinished reports a count
+    // that succeeded while no newer run began; a failed count is dropped.
     void runCount(const QString &sql);
     // Stops the tab's statement that the server is running and drops those not sent yet.
     void stop();
@@ -44,17 +57,30 @@ public:
     bool isBusy() const;
 
 signals:
-    // `stopped`: stop() was called while the statement ran.
-    void statementFinished(const QString &sql, const QueryResult &result, bool stopped);
+    // `sql`: what was sent (empty when nothing was); `stopped`: stop() was called while it ran;
+    // `quoting`: how the session read the user's text, for runText and explain.
+    void statementFinished(const QString &sql, const QueryResult &result, bool stopped,
+                           SqlQuoting quoting);
     void countFinished(qint64 rows);
     void busyChanged(bool busy);
 
 public:
     struct Ticket;
 
+    // What a statement's unit sent, and what came back.
+    struct Sent
+    {
+        QString sql;
+        QueryResult result;
+        SqlQuoting quoting;
+    };
+    using Work = std::function<Sent(BridgeSession &)>;
+
 private:
-    void send(const QString &sql, const std::shared_ptr<Ticket> &ticket,
-              const std::function<void(const QueryResult &)> &done);
+    // `planned`: what the work is to send, reported when the unit ends before the work ran.
+    void request(const QString &planned, const Work &work);
+    void send(const QString &planned, const Work &work, const std::shared_ptr<Ticket> &ticket,
+              const std::function<void(const Sent &)> &done);
     void killRunning(const QList<std::shared_ptr<Ticket>> &tickets);
 
     QPointer<DatabaseBridge> m_bridge;

@@ -4,12 +4,12 @@
 
 using namespace Qt::StringLiterals;
 
-qint64 statementsRun(const QString &sentText, const QueryResult &result)
+qint64 statementsRun(const QString &sentText, const QueryResult &result, SqlQuoting quoting)
 {
     const QList<bool> &results = result.results;
     qint64 run = 0;
     qsizetype next = 0;
-    for (const QueryTextStatement &statement : queryTextStatements(sentText)) {
+    for (const QueryTextStatement &statement : queryTextStatements(sentText, quoting)) {
         if (next >= results.size())
             break;
         if (statement.returnsInnerResults) {
@@ -46,9 +46,10 @@ QString queryResultMessage(const QueryResult &result)
            u" (the text also returned %1 result sets, which are not shown)"_s.arg(resultSets);
 }
 
-QString queryErrorMessage(const QString &sentText, const QueryResult &result, QStringView separator)
+QString queryErrorMessage(const QString &sentText, const QueryResult &result, QStringView separator,
+                          SqlQuoting quoting)
 {
-    const qint64 ran = statementsRun(sentText, result);
+    const qint64 ran = statementsRun(sentText, result, quoting);
     if (ran <= 0)
         return result.error;
     const QString before =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QueryResult.h"
+#include "SqlQuoting.h"
 
 #include <QString>
 #include <QStringView>
@@ -13,7 +14,8 @@
 // returned for it: one per statement, except that a CALL (or an anonymous block) also returns
 // one per result set of what it runs, which is told by finding the statements of the text as
 // the server does. With an error, the statement after these failed.
-qint64 statementsRun(const QString &sentText, const QueryResult &result);
+// Strings and names end where the session's `quoting` ends them.
+qint64 statementsRun(const QString &sentText, const QueryResult &result, SqlQuoting quoting = {});
 
 // The Message row of a result without error: "Fetched %1 rows" or "Affected rows: %1", noting
 // the result sets of the text that the grid does not show.
@@ -22,8 +24,8 @@ QString queryResultMessage(const QueryResult &result);
 // The error of a failed result of `sentText`: the server's text alone when the text's first
 // statement failed; when a later one did, which one it was and that those before it ran, then
 // `separator`, then the server's text.
-QString queryErrorMessage(const QString &sentText, const QueryResult &result,
-                          QStringView separator);
+QString queryErrorMessage(const QString &sentText, const QueryResult &result, QStringView separator,
+                          SqlQuoting quoting = {});
 
 // Why Explain sends nothing for a text of several statements: "EXPLAIN " before it would
 // explain the first and run the others.

@@ -257,9 +257,10 @@ const QSet<QString> &functionsWithoutSideEffects()
 
 } // namespace
 
-QueryStatement::QueryStatement(const QString &text)
+QueryStatement::QueryStatement(const QString &text, SqlQuoting quoting)
     : m_text(text)
-    , m_tokens(tokenizeSql(text))
+    , m_quoting(quoting)
+    , m_tokens(tokenizeSql(text, quoting))
 {
     classify();
 }
@@ -386,5 +387,11 @@ QString QueryStatement::usedDatabase() const
     const SqlToken &name = m_tokens.at(1);
     if (name.kind != SqlToken::Kind::Word && name.kind != SqlToken::Kind::QuotedName)
         return QString();
-    return unquoteName(QStringView(m_text).mid(name.start, name.length));
+    const QStringView quoted = QStringView(m_text).mid(name.start, name.length);
+    if (!quoted.startsWith(u'"'))
+        return unquoteName(quoted);
+    // A name in double quotes, under ANSI_QUOTES.
+    const bool closed = quoted.size() >= 2 && quoted.endsWith(u'"');
+    QString unquoted = (closed ? quoted.sliced(1, quoted.size() - 2) : quoted.sliced(1)).toString();
+    return unquoted.replace(u"\"\""_s, u"\""_s);
 }

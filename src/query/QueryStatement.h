@@ -7,7 +7,8 @@
 
 // How the query tab runs one statement of the user's: a page at a time, as written, and whether
 // it may be run once more to count its rows. Read from the statement's tokens, so names,
-// strings and comments never count as keywords.
+// strings and comments never count as keywords; strings and names end where the session's
+// quoting ends them.
 class QueryStatement final
 {
 public:
@@ -17,9 +18,10 @@ public:
         OwnLimit, // a SELECT with its own LIMIT, OFFSET or FETCH: sent as written
     };
 
-    explicit QueryStatement(const QString &text = QString());
+    explicit QueryStatement(const QString &text = QString(), SqlQuoting quoting = {});
 
     const QString &text() const { return m_text; }
+    SqlQuoting quoting() const { return m_quoting; }
     bool isEmpty() const { return m_tokens.isEmpty(); }
     Paging paging() const { return m_paging; }
     bool isPaged() const { return m_paging == Paging::Pages; }
@@ -45,6 +47,7 @@ private:
     qsizetype tokenEnd(qsizetype index) const;
 
     QString m_text;
+    SqlQuoting m_quoting;
     QList<SqlToken> m_tokens;
     Paging m_paging = Paging::None;
     bool m_countable = false;

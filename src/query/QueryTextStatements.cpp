@@ -1,6 +1,6 @@
 #include "QueryTextStatements.h"
 
-#include "SqlTextHelpers.h"
+#include "StoredProgramDefinition.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,9 +9,9 @@ namespace {
 class StatementReader
 {
 public:
-    explicit StatementReader(QStringView text)
+    StatementReader(QStringView text, SqlQuoting quoting)
         : m_text(text)
-        , m_tokens(tokenizeSql(text))
+        , m_tokens(tokenizeSql(text, quoting))
     {}
 
     QList<QueryTextStatement> read()
@@ -27,7 +27,7 @@ public:
             const bool anonymousBlock =
                 isWord(i, "BEGIN"_L1) && isWord(i + 1, "NOT"_L1) && isWord(i + 2, "ATOMIC"_L1);
             statement.returnsInnerResults = anonymousBlock || isWord(i, "CALL"_L1);
-            const bool compound = anonymousBlock || definesStoredProgram(i);
+            const bool compound = anonymousBlock || definesStoredProgram(m_text, m_tokens, i);
             i = compound ? endOfCompound(i) : endOfPlain(i);
             statements.append(statement);
         }
@@ -48,34 +48,6 @@ private:
     {
         return index < m_tokens.size() && m_tokens.at(index).kind == SqlToken::Kind::Symbol &&
                m_text.at(m_tokens.at(index).start) == symbol;
-    }
-
-    bool isStoredProgramKind(qsizetype index) const
-    {
-        return isWord(index, "PROCEDURE"_L1) || isWord(index, "FUNCTION"_L1) ||
-               isWord(index, "TRIGGER"_L1) || isWord(index, "EVENT"_L1);
-    }
-
-    // CREATE [OR REPLACE] [DEFINER = user] [AGGREGATE] PROCEDURE | FUNCTION | TRIGGER | EVENT,
-    // and ALTER ... EVENT, whose DO may hold a body too.
-    bool definesStoredProgram(qsizetype start) const
-    {
-        if (!isWord(start, "CREATE"_L1) && !isWord(start, "ALTER"_L1))
-            return false;
-        qsizetype i = start + 1;
-        if (isWord(i, "OR"_L1) && isWord(i + 1, "REPLACE"_L1))
-            i += 2;
-        if (isWord(i, "DEFINER"_L1)) {
-            // The user takes one to five tokens: `name`@`host`, 'name'@'host', CURRENT_USER().
-            const qsizetype limit = i + 8;
-            for (++i; i < limit && i < m_tokens.size(); ++i) {
-                if (isStoredProgramKind(i) || isWord(i, "AGGREGATE"_L1))
-                    break;
-            }
-        }
-        if (isWord(i, "AGGREGATE"_L1))
-            ++i;
-        return isStoredProgramKind(i);
     }
 
     qsizetype endOfPlain(qsizetype i) const
@@ -118,7 +90,7 @@ private:
 
 } // namespace
 
-QList<QueryTextStatement> queryTextStatements(QStringView text)
+QList<QueryTextStatement> queryTextStatements(QStringView text, SqlQuoting quoting)
 {
-    return StatementReader(text).read();
+    return StatementReader(text, quoting).read();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlQuoting.h"
+
 #include <QList>
 #include <QStringView>
 
@@ -8,6 +10,7 @@
 // compound statement (BEGIN ... END of CREATE PROCEDURE, FUNCTION, TRIGGER or EVENT, and an
 // anonymous BEGIN NOT ATOMIC block), which the server reads as one statement with its body.
 // What holds no token (blanks, comments, an empty statement between two ";") is no statement.
+// Strings and names end where the session's `quoting` ends them.
 struct QueryTextStatement
 {
     // A CALL or an anonymous block: the server returns the result sets of the statements it
@@ -15,4 +18,4 @@ struct QueryTextStatement
     bool returnsInnerResults = false;
 };
 
-QList<QueryTextStatement> queryTextStatements(QStringView text);
+QList<QueryTextStatement> queryTextStatements(QStringView text, SqlQuoting quoting = {});

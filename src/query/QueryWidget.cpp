@@ -481,28 +481,39 @@ void QueryWidget::runQuery()
     if (text.endsWith(u';'))
         text.chop(1);
     currentQuery = text;
-    statement = QueryStatement(currentQuery);
+    // How the statement is paged depends on how the session reads it: known once it is back.
+    statement = QueryStatement();
+    statementRead = false;
+    countAfterPage = false;
     paging.currentPage = 1;
     paging.totalRows = -1;
     resetSummary();
     if (resultTabs->isHidden())
         resultTabs->show();
     execution->beginRun();
-    countAfterPage = statement.isCountable();
     executePagedQuery();
 }
 
+// The first page of a run goes with the text, for the session to read it; later pages are
+// built here from that reading.
 void QueryWidget::executePagedQuery()
 {
-    explainRunning = false;
     setRunPhase(stopButton, QLatin1StringView("running"));
     startStatementClock();
-    execution->runStatement(applyPagination(currentQuery));
+    if (statementRead) {
+        pending = Pending::Page;
+        execution->runStatement(applyPagination(currentQuery));
+        return;
+    }
+    pending = Pending::Run;
+    runPageSize = paging.pageSize;
+    execution->runText(currentQuery, paging.offset(), paging.pageSize);
 }
 
 QString QueryWidget::applyPagination(const QString &query) const
 {
-    const QueryStatement pageOf = query == currentQuery ? statement : QueryStatement(query);
+    const QueryStatement pageOf =
+        query == currentQuery ? statement : QueryStatement(query, statement.quoting());
     return pageOf.pageText(paging.offset(), paging.pageSize);
 }
 
@@ -524,36 +535,52 @@ void QueryWidget::updateExecutionTime()
         timeLabel->setText(u"Time: %1s"_s.arg(elapsedTimer.elapsed() / 1000.0, 0, 'f', 3));
 }
 
-void QueryWidget::onStatementFinished(const QString &sql, const QueryResult &result, bool stopped)
+void QueryWidget::onStatementFinished(const QString &sql, const QueryResult &result, bool stopped,
+                                      SqlQuoting quoting)
 {
     stopStatementClock();
-    if (explainRunning)
-        applyExplainResult(sql, result, stopped);
-    else
-        applyPageResult(sql, result, stopped);
+    if (pending == Pending::Explain) {
+        applyExplainResult(sql, result, stopped, quoting);
+        return;
+    }
+    if (pending == Pending::Run)
+        readStatement(quoting);
+    applyPageResult(sql, result, stopped);
+    // A page size chosen while the run's text was being read applies now.
+    if (pending == Pending::Run && statement.isPaged() && result.error.isEmpty() &&
+        runPageSize != paging.pageSize)
+        executePagedQuery();
+}
+
+void QueryWidget::readStatement(SqlQuoting quoting)
+{
+    statement = QueryStatement(currentQuery, quoting);
+    statementRead = true;
+    countAfterPage = statement.isCountable();
 }
 
 void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result, bool stopped)
 {
+    const SqlQuoting quoting = statement.quoting();
     setRunPhase(stopButton, QLatin1StringView("finished"));
     endTimeValue->setText(QDateTime::currentDateTime().toString(timeFormat));
     elapsedTimeValue->setText(u"%1s"_s.arg(elapsedTimer.elapsed() / 1000.0, 0, 'f', 3));
     // The counters count the statements of the text, so those that ran before a failing one
     // are not reported as if nothing had happened.
     const bool failed = !result.error.isEmpty();
-    const qint64 run = statementsRun(sql, result);
+    const qint64 run = statementsRun(sql, result, quoting);
     const qint64 ran = failed ? run : qMax<qint64>(1, run);
     addToCounter(processedQueryValue, ran + (failed ? 1 : 0));
     addToCounter(successValue, ran);
     if (failed) {
         countAfterPage = false;
         addToCounter(errorValue, 1);
-        addMessageRow(sql, queryErrorMessage(sql, result, u" "), true);
+        addMessageRow(sql, queryErrorMessage(sql, result, u" ", quoting), true);
         resultTabs->setCurrentIndex(1);
         updatePaginationUI();
         if (!stopped)
             UserPrompts::instance().critical(this, u"Query Error"_s,
-                                             queryErrorMessage(sql, result, u"\n"));
+                                             queryErrorMessage(sql, result, u"\n", quoting));
         return;
     }
     showResult(result);
@@ -570,12 +597,13 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     }
 }
 
-void QueryWidget::applyExplainResult(const QString &sql, const QueryResult &result, bool stopped)
+void QueryWidget::applyExplainResult(const QString &sql, const QueryResult &result, bool stopped,
+                                     SqlQuoting quoting)
 {
     if (!result.error.isEmpty()) {
         if (!stopped)
             UserPrompts::instance().critical(this, u"Explain Error"_s,
-                                             queryErrorMessage(sql, result, u"\n"));
+                                             queryErrorMessage(sql, result, u"\n", quoting));
         return;
     }
     execution->beginRun(); // the count of the statement the plan replaces no longer applies
@@ -596,14 +624,17 @@ void QueryWidget::onExplainClicked()
     const QString text = statementText().trimmed();
     if (text.isEmpty())
         return;
-    const qsizetype statements = queryTextStatements(text).size();
-    if (statements > 1) {
-        UserPrompts::instance().critical(this, u"Explain Error"_s, explainRefusal(statements));
-        return;
+    // A text that every sql_mode reads alike is judged here and now; any other once the
+    // session has said how it reads quotes, before anything is sent.
+    if (!SqlQuoting::mayDiffer(text)) {
+        if (const qsizetype statements = queryTextStatements(text).size(); statements > 1) {
+            UserPrompts::instance().critical(this, u"Explain Error"_s, explainRefusal(statements));
+            return;
+        }
     }
-    explainRunning = true;
+    pending = Pending::Explain;
     startStatementClock();
-    execution->runStatement(u"EXPLAIN "_s + text);
+    execution->explain(text);
 }
 
 void QueryWidget::resetSummary()

@@ -86,9 +86,12 @@ private:
     void executePagedQuery();
     QString applyPagination(const QString &query) const;
     void updatePaginationUI();
-    void onStatementFinished(const QString &sql, const QueryResult &result, bool stopped);
+    void onStatementFinished(const QString &sql, const QueryResult &result, bool stopped,
+                             SqlQuoting quoting);
+    void readStatement(SqlQuoting quoting);
     void applyPageResult(const QString &sql, const QueryResult &result, bool stopped);
-    void applyExplainResult(const QString &sql, const QueryResult &result, bool stopped);
+    void applyExplainResult(const QString &sql, const QueryResult &result, bool stopped,
+                            SqlQuoting quoting);
     void startStatementClock();
     void stopStatementClock();
     void resetSummary();
@@ -100,11 +103,17 @@ private:
     void onExportClicked();
     void showStatusMessage(const QString &message);
 
+    // What the newest request sent: the first page of a run (with the text, for the session to
+    // read it), another page, or a plan.
+    enum class Pending { Run, Page, Explain };
+
     QString currentQuery;
-    QueryStatement statement;
+    QueryStatement statement; // currentQuery as the session read it
+    bool statementRead = false;
     QueryPaging paging;
+    int runPageSize = 0; // the page size the run's first page was sent with
     bool countAfterPage = false;
-    bool explainRunning = false;
+    Pending pending = Pending::Run;
 
     QWidget *topBar = nullptr;
     SqlCodeEditor *editor = nullptr;

@@ -377,14 +377,15 @@ void ExportDialog::loadColumns()
     const QString statement =
         m_customQuery ? queryColumnsStatement(m_query)
                       : QStringLiteral("SHOW COLUMNS FROM ") + quoteTable(m_database, m_table);
-    // A query reads its tables in the database it runs in, set in the same unit of work.
+    // A query reads its tables in the database it runs in, set in the same unit of work. The
+    // statement is built around the user's text: it goes alone, so that it runs whole or not.
     const QString database = m_customQuery ? m_queryDatabase : QString();
     const QFuture<QueryResult> columns =
         m_bridge->runExclusive([database, statement](BridgeSession &session) {
             QueryResult result;
             if (!database.isEmpty())
                 result = session.query(QStringLiteral("USE ") + quoteName(database));
-            return result.error.isEmpty() ? session.query(statement) : result;
+            return result.error.isEmpty() ? session.queryAlone(statement) : result;
         });
     m_columnsLoading = true;
     whenFinished(this, columns, [this](const QueryResult &result) {

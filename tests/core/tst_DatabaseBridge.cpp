@@ -55,6 +55,7 @@ private slots:
     void textTellsHowFarItGot_data();
     void textTellsHowFarItGot();
     void multiStatementsCanBeTurnedOff();
+    void builtStatementGoesAlone();
     void statementsAreSentWithTheirFullLength();
     void scalarAndLists();
     void scriptSignalIsShortened();
@@ -440,6 +441,36 @@ void tst_DatabaseBridge::multiStatementsCanBeTurnedOff()
 
     QVERIFY(bridge.setMultiStatementsEnabled(true).ok());
     QVERIFY(bridge.executeScriptSync(QStringLiteral("INSERT INTO m VALUES (1); SELECT 1"), false));
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM m")).toInt(), 1);
+}
+
+// A statement built around text the program did not write runs only if the server reads one
+// statement in it, whatever its sql_mode makes of the quotes; afterwards the connection takes
+// texts of several statements again.
+void tst_DatabaseBridge::builtStatementGoesAlone()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE m (v INT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    QVERIFY(bridge
+                .executeUpdateResultSync(
+                    QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"), {})
+                .ok());
+    const auto alone = [&bridge](const QString &sql) {
+        return bridge.runExclusiveSync(
+            [&sql](BridgeSession &session) { return session.queryAlone(sql); });
+    };
+    // Under this mode the backslash ends nothing: the string closes and an INSERT follows.
+    const QueryResult two = alone(QStringLiteral("SELECT 'C:\\'; INSERT INTO m VALUES (1)"));
+    QVERIFY2(two.error.contains(QStringLiteral("syntax")), qPrintable(two.error));
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM m")).toInt(), 0);
+
+    const QueryResult one = alone(QStringLiteral("SELECT 'a;b', 'C:\\'"));
+    QVERIFY2(one.error.isEmpty(), qPrintable(one.error));
+    QCOMPARE(one.rows.value(0).value(1).toString(), QStringLiteral("C:\\"));
+
+    QVERIFY(bridge.executeScriptSync(QStringLiteral("INSERT INTO m VALUES (2); SELECT 1"), false));
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM m")).toInt(), 1);
 }
 

@@ -608,6 +608,9 @@ void tst_SqlTextHelpers::readOnlyStatement_data()
     QTest::newRow("second_statement_glued") << u"SELECT 1;DELETE FROM t"_s << false;
     QTest::newRow("second_statement_quoted") << u"SELECT 1;'x'"_s << false;
     QTest::newRow("trailing_semicolons_and_comment") << u"SELECT 1;; -- done"_s << true;
+    QTest::newRow("second_statement_without_backslash_escapes") << u"SELECT 'C:\\'; DELETE FROM t"_s << false;
+    QTest::newRow("second_statement_under_ansi_quotes") << u"SELECT \"x\\\" FROM t; DELETE FROM t"_s << false;
+    QTest::newRow("backslashes_and_double_quotes_in_every_mode") << u"SELECT 'a\\\\b', \"c\" FROM t"_s << true;
     QTest::newRow("insert") << u"INSERT INTO t VALUES (1)"_s << false;
     QTest::newRow("insert_select") << u"INSERT INTO t SELECT 1"_s << false;
     QTest::newRow("with_cte") << u"WITH x AS (SELECT 1) SELECT * FROM x"_s << false;

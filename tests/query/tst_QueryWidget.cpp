@@ -149,6 +149,21 @@ private:
     }
 };
 
+// Adds `flag` to the sql_mode of the session the tab runs in; nothing for an empty flag.
+bool addSqlMode(DatabaseBridge &bridge, const QString &flag)
+{
+    return flag.isEmpty() ||
+           bridge
+               .executeUpdateResultSync(
+                   u"SET SESSION sql_mode = CONCAT(@@sql_mode, ',%1')"_s.arg(flag), {})
+               .ok();
+}
+
+// Texts that hold one statement under one sql_mode and two under another: the backslash ends a
+// string only under NO_BACKSLASH_ESCAPES, a double-quoted name only under ANSI_QUOTES.
+const QString kBackslashEndsString = u"SELECT * FROM t WHERE name = 'C:\\'; "_s;
+const QString kBackslashEndsName = u"SELECT id AS \"x\\\" FROM t; "_s;
+
 qint64 countRows(DatabaseBridge &bridge, const QString &table)
 {
     return bridge.executeNativeQuerySync(u"SELECT COUNT(*) FROM "_s + table)
@@ -183,6 +198,10 @@ private slots:
     void explainShowsThePlan();
     void explainTakesOneStatement_data();
     void explainTakesOneStatement();
+    void explainReadsQuotesAsTheSession_data();
+    void explainReadsQuotesAsTheSession();
+    void runReadsQuotesAsTheSession_data();
+    void runReadsQuotesAsTheSession();
     void exportNeedsAStatement();
     void typedUseMovesTheTab();
     void completingATableOffersItsColumns();
@@ -214,7 +233,8 @@ void tst_QueryWidget::initTestCase()
                        "CREATE TABLE orders (id INT, `we``ird` INT); "
                        "CREATE TABLE kept (id INT PRIMARY KEY); "
                        "INSERT INTO kept VALUES (1), (2), (3); "
-                       "CREATE TABLE paged_write (v INT)"_s));
+                       "CREATE TABLE paged_write (v INT); "
+                       "CREATE TABLE quoted_write (v INT)"_s));
     // A procedure's result sets come back before the CALL's own result.
     QVERIFY(m_db->exec(u"CREATE PROCEDURE two_sets() BEGIN SELECT 1; SELECT 2, 3; END"_s));
 }
@@ -575,6 +595,118 @@ void tst_QueryWidget::explainTakesOneStatement()
     QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".kept"_s), 3);
 }
 
+void tst_QueryWidget::explainReadsQuotesAsTheSession_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("outcome"); // plan, refused or error
+
+    const QString deletion = u"DELETE FROM kept WHERE id = 2"_s;
+    QTest::newRow("default_one_open_string")
+        << QString() << kBackslashEndsString + deletion << u"error"_s;
+    QTest::newRow("no_backslash_escapes")
+        << u"NO_BACKSLASH_ESCAPES"_s << kBackslashEndsString + deletion << u"refused"_s;
+    QTest::newRow("no_backslash_escapes_double_quotes")
+        << u"NO_BACKSLASH_ESCAPES"_s << kBackslashEndsName + deletion << u"refused"_s;
+    QTest::newRow("ansi_quotes") << u"ANSI_QUOTES"_s << kBackslashEndsName + deletion
+                                 << u"refused"_s;
+    QTest::newRow("default_single")
+        << QString() << u"SELECT * FROM t WHERE name = 'C:\\\\'"_s << u"plan"_s;
+    QTest::newRow("no_backslash_escapes_single")
+        << u"NO_BACKSLASH_ESCAPES"_s << u"SELECT * FROM t WHERE name = 'C:\\'"_s << u"plan"_s;
+    QTest::newRow("ansi_quotes_single")
+        << u"ANSI_QUOTES"_s << u"SELECT name AS \"x\\\" FROM t"_s << u"plan"_s;
+}
+
+// Where a string or a name ends depends on the session's sql_mode: Explain reads the text as
+// the session does, so a text the session reads as two statements is refused with nothing sent,
+// and whatever it sends runs as one statement or not at all.
+void tst_QueryWidget::explainReadsQuotesAsTheSession()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, outcome);
+    QVERIFY(m_db->exec(u"DELETE FROM kept; INSERT INTO kept VALUES (1), (2), (3)"_s));
+    QVERIFY(addSqlMode(*m_bridge, mode));
+    QueryTab tab(m_bridge.get(), m_db->name());
+    tab.editor->setPlainText(text);
+    QVERIFY(tab.clickAndWait(tab.explain));
+    const QStringList boxes = m_prompts->entries(u"critical"_s);
+    if (outcome == u"plan") {
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(tab.pageLabel->text(), u"Explain Result"_s);
+    } else if (outcome == u"refused") {
+        QCOMPARE(boxes, {u"Explain Error|Explain takes one statement; the text holds 2. Select the "
+                         "one to explain."_s});
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(u"Explain Error|"_s), qPrintable(boxes.first()));
+    }
+    QCOMPARE(countRows(*m_bridge, m_db->quotedName() + u".kept"_s), 3);
+}
+
+void tst_QueryWidget::runReadsQuotesAsTheSession_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("written"); // rows the text's INSERT wrote, -1 for a paged SELECT
+
+    const QString insert = u"INSERT INTO quoted_write SELECT id FROM t"_s;
+    QTest::newRow("default_one_open_string") << QString() << kBackslashEndsString + insert << 0;
+    QTest::newRow("no_backslash_escapes")
+        << u"NO_BACKSLASH_ESCAPES"_s << kBackslashEndsString + insert << 250;
+    QTest::newRow("ansi_quotes") << u"ANSI_QUOTES"_s << kBackslashEndsName + insert << 250;
+    QTest::newRow("default_single")
+        << QString() << u"SELECT name FROM t WHERE name <> 'C:\\\\' ORDER BY id"_s << -1;
+    QTest::newRow("no_backslash_escapes_single")
+        << u"NO_BACKSLASH_ESCAPES"_s << u"SELECT name FROM t WHERE name <> 'C:\\' ORDER BY id"_s
+        << -1;
+    QTest::newRow("ansi_quotes_single")
+        << u"ANSI_QUOTES"_s << u"SELECT name AS \"x\\\" FROM t ORDER BY id"_s << -1;
+}
+
+// Run reads the text as the session does. A text of two statements runs once, as written, as the
+// standard client would run it, and is never paged: no page and no count repeats its write or
+// cuts it short with a LIMIT. A single SELECT is paged forward and back and counted.
+void tst_QueryWidget::runReadsQuotesAsTheSession()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, text);
+    QFETCH(int, written);
+    QVERIFY(m_db->exec(u"DELETE FROM quoted_write"_s));
+    QVERIFY(addSqlMode(*m_bridge, mode));
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(text));
+    const QString table = m_db->quotedName() + u".quoted_write"_s;
+    if (written >= 0) {
+        // The server's one open string is paged like any SELECT, and every page is refused.
+        const bool twoStatements = written > 0;
+        if (twoStatements)
+            QCOMPARE(tab.enabledPageButtons(), u"00000"_s);
+        for (const int button : {2, 3, 1, 0, 2})
+            emit tab.pageButtons.at(button)->clicked();
+        tab.pageSize->setCurrentText(u"500"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.execution->isBusy(), 20000);
+        if (twoStatements) {
+            QCOMPARE(tab.messages->topLevelItemCount(), 1);
+            QCOMPARE(tab.lastMessage(0), text);
+            QCOMPARE(tab.summary(u"Success:"_s), u"2"_s);
+        }
+        QCOMPARE(countRows(*m_bridge, table), written);
+        return;
+    }
+    QCOMPARE(tab.lastMessage(0), text + u" LIMIT 100 OFFSET 0"_s);
+    QCOMPARE(tab.lastMessage(1), u"Fetched 100 rows"_s);
+    QVERIFY(tab.counted->wait(20000));
+    QCOMPARE(tab.pageLabel->text(), u"Page 1 / 3 (Total: 250 rows)"_s);
+    QVERIFY(tab.clickAndWait(tab.pageButtons.at(2)));
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"n101"_s);
+    QVERIFY(tab.clickAndWait(tab.pageButtons.at(1)));
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"n1"_s);
+    QCOMPARE(tab.summary(u"Success:"_s), u"3"_s);
+    QCOMPARE(countRows(*m_bridge, table), 0);
+}
+
 void tst_QueryWidget::exportNeedsAStatement()
 {
     QueryTab tab(m_bridge.get(), m_db->name());
@@ -610,7 +742,7 @@ void tst_QueryWidget::completingATableOffersItsColumns()
     QCompleter *completer = tab.editor->completer();
     auto *words = qobject_cast<QStandardItemModel *>(completer->model());
     QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"orders"_s).isEmpty(), 10000);
-    QCOMPARE(words->rowCount(), 44 + 6); // the keywords and the six tables
+    QCOMPARE(words->rowCount(), 44 + 7); // the keywords and the seven tables
 
     const auto choose = [&](const QString &typed, const QString &entry) {
         QTest::keyClicks(tab.editor, typed);
