@@ -47,6 +47,8 @@ private slots:
     void backupChangeRestore();
     void restoreStopsAtItsFirstError();
     void restoreStaysInItsDatabase();
+    void restoredProgramsKeepThePlainMode();
+    void backupRestoresTriggerModes();
     void killedDuringRestore();
     void restoreCancelledWhileWaitingForAThread();
     void closingDuringBackupCancels();
@@ -234,6 +236,68 @@ void tst_BackupDialog::restoreStaysInItsDatabase()
              "DATABASE, skipped 1 DROP DATABASE) in database '%1'."_s.arg(db.name()));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.kept"_s.arg(other.quotedName())), u"1"_s);
     QCOMPARE(scalar(u"SELECT a FROM %1.landed"_s.arg(db.quotedName())), u"7"_s);
+}
+
+// A restore adds NO_AUTO_VALUE_ON_ZERO to its session for the rows it writes; the procedures and
+// triggers a file without a mode of its own makes keep the mode of a plain session.
+void tst_BackupDialog::restoredProgramsKeepThePlainMode()
+{
+    ScratchDatabase db(u"programs"_s);
+    const QString path = BackupFolder(db.name()).path() + u"/backup_2024-01-01_000000.sql"_s;
+    QVERIFY(writeFile(path,
+                      "CREATE TABLE ai (id INT AUTO_INCREMENT PRIMARY KEY, v INT);\n"
+                      "INSERT INTO ai VALUES (0, 0);\n"
+                      "DELIMITER $$\n"
+                      "CREATE PROCEDURE add_zero() BEGIN INSERT INTO ai VALUES (0, 1); END$$\n"
+                      "CREATE TRIGGER ai_v BEFORE INSERT ON ai FOR EACH ROW SET NEW.v = 5$$\n"
+                      "DELIMITER ;\n",
+                      QDateTime::currentDateTime()));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
+    restoreFile(dialog, prompts, path);
+    const QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"information|Success|"_s), qPrintable(outcome));
+    const QString plain = scalar(u"SELECT @@SESSION.sql_mode"_s);
+    const QString where = u"_SCHEMA = '%1'"_s.arg(db.name());
+    QCOMPARE(scalar(u"SELECT SQL_MODE FROM information_schema.ROUTINES WHERE ROUTINE"_s + where),
+             plain);
+    QCOMPARE(scalar(u"SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER"_s + where),
+             plain);
+    // The file's own row keeps its 0; the procedure's rows get new ids.
+    for (int call = 0; call < 2; ++call)
+        QVERIFY(m_bridge.executeUpdateResultSync(u"CALL %1.add_zero()"_s.arg(db.quotedName()), {})
+                    .ok());
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM %1.ai"_s.arg(db.quotedName())),
+             u"0,1,2"_s);
+}
+
+// The program's own backup makes each trigger again under the mode it was made with, the flag
+// of zeros included.
+void tst_BackupDialog::backupRestoresTriggerModes()
+{
+    ScratchDatabase db(u"triggers"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT, b INT);"
+                    "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO,STRICT_ALL_TABLES';"
+                    "CREATE TRIGGER t_zero BEFORE INSERT ON t FOR EACH ROW SET NEW.b = 0;"
+                    "SET SESSION sql_mode = DEFAULT;"
+                    "CREATE TRIGGER t_plain BEFORE UPDATE ON t FOR EACH ROW SET NEW.b = 1;"_s));
+    const QString modes = u"SELECT GROUP_CONCAT(TRIGGER_NAME, ': ', SQL_MODE ORDER BY TRIGGER_NAME "
+                          "SEPARATOR '; ') FROM information_schema.TRIGGERS "
+                          "WHERE TRIGGER_SCHEMA = '%1'"_s.arg(db.name());
+    const QString before = scalar(modes);
+    QVERIFY2(before.contains(u"t_zero: NO_AUTO_VALUE_ON_ZERO,STRICT_ALL_TABLES"_s),
+             qPrintable(before));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
+    button(dialog, u"New Backup"_s)->click();
+    QCOMPARE(waitForOutcome(prompts), u"information|Success|Backup completed successfully."_s);
+    const QString backup =
+        dialog.findChild<QListWidget *>()->item(0)->data(Qt::UserRole).toString();
+    QVERIFY(db.exec(u"DROP TRIGGER t_zero; DROP TRIGGER t_plain;"_s));
+    restoreFile(dialog, prompts, backup);
+    const QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"information|Success|"_s), qPrintable(outcome));
+    QCOMPARE(scalar(modes), before);
 }
 
 // The restore's connection killed mid-way: it fails, and no statement runs a second time.

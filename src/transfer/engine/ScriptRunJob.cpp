@@ -16,18 +16,28 @@ namespace {
 constexpr qsizetype kExecuteBatchSize = 150;
 constexpr qint64 kExecuteBatchMaxBytes = 4194304;
 
+const QString kZeroAutoValues = u"NO_AUTO_VALUE_ON_ZERO"_s;
+
 // The statements of one run: batched, sent, and counted into the report. Progress is where
 // the last statement the server has run ends in the file, out of `progressMaximum`.
+//
+// The run adds NO_AUTO_VALUE_ON_ZERO to its session's sql_mode for the rows it writes, but the
+// server keeps the session's mode with every stored program made, to run its body under it
+// ever after. So a stored program is made under the mode the file's own statements gave the
+// session: without the run's flag, unless the server's own mode has it (`serverMode`, the
+// session's before the run changed it) or the file's last SET of sql_mode named it, as dumps
+// do before each routine and trigger.
 class ScriptRun
 {
 public:
     ScriptRun(JobContext &job, DatabaseBridge &server, const ScriptRunRequest &request,
-              ScriptRunReport &report, qint64 progressMaximum)
+              ScriptRunReport &report, qint64 progressMaximum, const QString &serverMode)
         : m_job(job)
         , m_server(server)
         , m_request(request)
         , m_report(report)
         , m_progressMaximum(progressMaximum)
+        , m_runAddsZeroAutoValues(!hasZeroAutoValues(serverMode))
     {}
 
     // `end`: where the statement ends in the file. False once the run must stop: a statement
@@ -38,6 +48,13 @@ public:
     QString stopReason() const { return m_stopReason; }
 
 private:
+    static bool hasZeroAutoValues(const QString &sqlMode)
+    {
+        return sqlMode.split(u',').contains(kZeroAutoValues);
+    }
+    bool queue(QByteArray statement, const ScriptStatement &traits, qint64 end);
+    bool addStoredProgram(QByteArray statement, const ScriptStatement &traits, qint64 end);
+    bool setSessionMode(const QString &sqlMode);
     bool sendBatch();
     void reportProgress() { m_job.setProgress(m_position, m_progressMaximum); }
     bool goesOnAfterErrors() const
@@ -58,9 +75,54 @@ private:
     qint64 m_batchFirst = 0; // the place of the batch's first statement among the statements
     qint64 m_queued = 0;
     QString m_stopReason;
+    const bool m_runAddsZeroAutoValues;
+    bool m_fileChoseZeroAutoValues = false;
 };
 
 bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 end)
+{
+    if (traits.sqlModeChange != ScriptStatement::SqlModeChange::Unchanged)
+        m_fileChoseZeroAutoValues =
+            traits.sqlModeChange == ScriptStatement::SqlModeChange::SetWithZeroAutoValues;
+    if (traits.definesStoredProgram && m_runAddsZeroAutoValues && !m_fileChoseZeroAutoValues)
+        return addStoredProgram(std::move(statement), traits, end);
+    return queue(std::move(statement), traits, end);
+}
+
+// Reads the session's mode once what came before has run; only a mode that holds the run's
+// flag is changed for the statement, and put back after it.
+bool ScriptRun::addStoredProgram(QByteArray statement, const ScriptStatement &traits, qint64 end)
+{
+    if (!flush())
+        return false;
+    const ScalarResult mode = m_server.executeScalarResult(u"SELECT @@SESSION.sql_mode"_s);
+    if (!mode.ok()) {
+        m_report.error = u"Query failed: "_s + mode.error;
+        return false;
+    }
+    const QString sessionMode = mode.value.toString();
+    QList<QString> flags = sessionMode.split(u',', Qt::SkipEmptyParts);
+    if (!flags.removeAll(kZeroAutoValues))
+        return queue(std::move(statement), traits, end);
+    if (!setSessionMode(flags.join(u',')))
+        return false;
+    ScriptStatement alone = traits;
+    alone.travelsAlone = true;
+    const bool goOn = queue(std::move(statement), alone, end);
+    // Put back also after a failure, for a run that goes on with the next statement.
+    return setSessionMode(sessionMode) && goOn;
+}
+
+bool ScriptRun::setSessionMode(const QString &sqlMode)
+{
+    const StatusResult set =
+        m_server.executeUpdateResultSync(u"SET SESSION sql_mode = "_s + toSqlLiteral(sqlMode), {});
+    if (!set.ok() && m_report.error.isEmpty())
+        m_report.error = set.error;
+    return set.ok();
+}
+
+bool ScriptRun::queue(QByteArray statement, const ScriptStatement &traits, qint64 end)
 {
     const qint64 measure = statement.size() + 2;
     if (!m_batch.isEmpty() &&
@@ -146,8 +208,12 @@ bool ScriptRun::sendBatch()
     return true;
 }
 
-StatusResult runSetUp(DatabaseBridge &server, const QString &database)
+// The session's settings for the run; `value` holds its sql_mode from before, the server's.
+ScalarResult runSetUp(DatabaseBridge &server, const QString &database)
 {
+    ScalarResult serverMode = server.executeScalarResult(u"SELECT @@SESSION.sql_mode"_s);
+    if (!serverMode.ok())
+        return serverMode;
     const QString statements[] = {
         u"USE "_s + quoteName(database),
         keepZeroAutoValuesStatement(),
@@ -155,9 +221,9 @@ StatusResult runSetUp(DatabaseBridge &server, const QString &database)
     };
     for (const QString &statement : statements) {
         if (const StatusResult result = server.executeUpdateResultSync(statement, {}); !result.ok())
-            return result;
+            return {{result.error}, {}};
     }
-    return {};
+    return serverMode;
 }
 
 JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRunReport &report)
@@ -172,7 +238,8 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
         return job.failed(connection.error);
     DatabaseBridge *server = connection.bridge;
     // The job's own connection: its session settings and current database end with it.
-    if (const StatusResult setUp = runSetUp(*server, request.database); !setUp.ok())
+    const ScalarResult setUp = runSetUp(*server, request.database);
+    if (!setUp.ok())
         return job.failed(setUp.error);
     if (const StatusResult started = server->startTransactionResult(); !started.ok())
         return job.failed(u"Failed to start transaction: "_s + started.error);
@@ -181,7 +248,7 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     // One step more than the file's bytes, for the commit: the last statement ends at most at
     // the file's end, so the bar and the title reach their end only once the run is committed.
     const qint64 progressMaximum = file.size() + 1;
-    ScriptRun run(job, *server, request, report, progressMaximum);
+    ScriptRun run(job, *server, request, report, progressMaximum, setUp.value.toString());
     SqlScriptReader reader(&file);
     QByteArray statement;
     bool goOn = true;

@@ -1,6 +1,7 @@
 #include "ScriptStatement.h"
 
 #include "SqlTextHelpers.h"
+#include "StoredProgramDefinition.h"
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,99 @@ bool runsInsideTransaction(const QList<QString> &words)
     return false;
 }
 
+class SetReader
+{
+public:
+    explicit SetReader(QByteArrayView statement)
+        : m_text(statement)
+        , m_tokens(tokenizeSql(statement))
+    {}
+
+    // The tokens start with SET.
+    ScriptStatement::SqlModeChange sqlModeChange() const
+    {
+        using Change = ScriptStatement::SqlModeChange;
+        if (isWord(1, "STATEMENT"_L1))
+            return Change::Unchanged; // for the one statement after its FOR
+        Change change = Change::Unchanged;
+        bool global = false; // a scope word holds for the assignments after it
+        qsizetype i = 1;
+        while (i < m_tokens.size()) {
+            if (isWord(i, "GLOBAL"_L1)) {
+                global = true;
+                ++i;
+            } else if (isWord(i, "SESSION"_L1) || isWord(i, "LOCAL"_L1)) {
+                global = false;
+                ++i;
+            }
+            const bool sessionMode = namesSessionSqlMode(i, global);
+            // The value: after the assignment's "=" (or ":="), up to its "," outside parentheses.
+            qsizetype valueStart = -1;
+            int depth = 0;
+            for (; i < m_tokens.size(); ++i) {
+                if (isSymbol(i, '('))
+                    ++depth;
+                else if (isSymbol(i, ')'))
+                    --depth;
+                else if (depth == 0 && isSymbol(i, ','))
+                    break;
+                else if (valueStart < 0 && isSymbol(i, '='))
+                    valueStart = i + 1;
+            }
+            if (sessionMode && valueStart >= 0 && valueStart < i) {
+                const qsizetype from = m_tokens.at(valueStart).start;
+                const SqlToken &last = m_tokens.at(i - 1);
+                const QLatin1StringView value(m_text.sliced(from, last.start + last.length - from));
+                change = value.contains("NO_AUTO_VALUE_ON_ZERO"_L1, Qt::CaseInsensitive)
+                             ? Change::SetWithZeroAutoValues
+                             : Change::Set;
+            }
+            ++i; // the ","
+        }
+        return change;
+    }
+
+private:
+    // sql_mode, or @@sql_mode, @@SESSION.sql_mode, @@LOCAL.sql_mode (not @@GLOBAL.sql_mode).
+    bool namesSessionSqlMode(qsizetype i, bool global) const
+    {
+        if (i >= m_tokens.size())
+            return false;
+        const SqlToken &token = m_tokens.at(i);
+        QLatin1StringView name = textOf(token);
+        if (token.kind == SqlToken::Kind::Word)
+            return !global && name.compare("SQL_MODE"_L1, Qt::CaseInsensitive) == 0;
+        if (token.kind != SqlToken::Kind::Variable || !name.startsWith("@@"_L1))
+            return false;
+        name = name.sliced(2);
+        for (const QLatin1StringView scope : {"SESSION."_L1, "LOCAL."_L1}) {
+            if (name.startsWith(scope, Qt::CaseInsensitive))
+                name = name.sliced(scope.size());
+        }
+        return name.compare("SQL_MODE"_L1, Qt::CaseInsensitive) == 0;
+    }
+
+    QLatin1StringView textOf(const SqlToken &token) const
+    {
+        return QLatin1StringView(m_text.sliced(token.start, token.length));
+    }
+
+    bool isWord(qsizetype i, QLatin1StringView word) const
+    {
+        return i < m_tokens.size() && m_tokens.at(i).kind == SqlToken::Kind::Word &&
+               textOf(m_tokens.at(i)).compare(word, Qt::CaseInsensitive) == 0;
+    }
+
+    bool isSymbol(qsizetype i, char symbol) const
+    {
+        return i < m_tokens.size() && m_tokens.at(i).kind == SqlToken::Kind::Symbol &&
+               m_text.at(m_tokens.at(i).start) == symbol;
+    }
+
+    QByteArrayView m_text;
+    QList<SqlToken> m_tokens;
+};
+
 } // namespace
 
 ScriptStatement ScriptStatement::classify(QByteArrayView statement)
@@ -42,9 +136,13 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement)
         if (isSkippableDumpTuningStatement(text))
             traits.skip = Skip::TuningSetting;
         traits.commitsImplicitly = text.contains("autocommit"_L1, Qt::CaseInsensitive);
+        if (text.contains("sql_mode"_L1, Qt::CaseInsensitive))
+            traits.sqlModeChange = SetReader(statement).sqlModeChange();
         return traits;
     }
     traits.commitsImplicitly = !runsInsideTransaction(words);
+    traits.definesStoredProgram =
+        (first == "CREATE"_L1 || first == "ALTER"_L1) && ::definesStoredProgram(statement);
     if (leadingWordsActOnDatabase(words))
         traits.skip = leadingWordsDropDatabase(words) ? Skip::DatabaseDrop : Skip::DatabaseSwitch;
     traits.travelsAlone = first == "CALL"_L1 || first == "EXECUTE"_L1 ||

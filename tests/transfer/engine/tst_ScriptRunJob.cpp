@@ -3,6 +3,7 @@
 #include "JobHandle.h"
 #include "JobRunner.h"
 #include "ScriptRunJob.h"
+#include "SqlTextHelpers.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
@@ -37,6 +38,9 @@ private slots:
     void serverStrictnessStays();
     void textKeepsItsCharacters();
     void dumpToolFileRestoresByteExact();
+    void storedProgramsKeepTheFilesMode_data();
+    void storedProgramsKeepTheFilesMode();
+    void dumpToolProgramsKeepTheirModes();
     void killedConnectionFailsTheRun();
     void refusedRollbackIsLogged();
     void emptyScript();
@@ -45,7 +49,11 @@ private slots:
 private:
     QString writeScript(const QByteArray &script);
     JobOutcome run(ScriptRunRequest request, ScriptRunReport &report);
+    // Runs `script` in `database`; the run's error, empty when it was done.
+    QString runInto(const QString &database, const QByteArray &script);
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
+    QString programModes(const ScratchDatabase &db);
+    QString callAddZeroTwice(const ScratchDatabase &db);
 
     DatabaseBridge m_bridge;
     QTemporaryDir m_folder;
@@ -75,6 +83,16 @@ JobOutcome tst_ScriptRunJob::run(ScriptRunRequest request, ScriptRunReport &repo
     JobOutcome outcome = runSqlScript(job, request);
     report = outcome.reportAs<ScriptRunReport>();
     return outcome;
+}
+
+QString tst_ScriptRunJob::runInto(const QString &database, const QByteArray &script)
+{
+    ScriptRunRequest request;
+    request.database = database;
+    request.filePath = writeScript(script);
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+    return outcome.isDone() ? QString() : u"not done: "_s + outcome.error;
 }
 
 // The counter lives in a table that no rollback touches: it tells how often each statement
@@ -324,12 +342,7 @@ void tst_ScriptRunJob::dumpToolFileRestoresByteExact()
              qPrintable(messages));
     QVERIFY(dump.contains(QByteArray("\xff", 1))); // raw bytes, not hex
     ScratchDatabase target(u"restored"_s);
-    ScriptRunRequest request;
-    request.database = target.name();
-    request.filePath = writeScript(dump);
-    ScriptRunReport report;
-    const JobOutcome outcome = run(request, report);
-    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QCOMPARE(runInto(target.name(), dump), QString());
     // The tool writes FLOATs with 6 digits, so the file itself does not hold every value: the
     // run must give what the standard client makes of the same file, byte for byte.
     ScratchDatabase replayed(u"replayed"_s);
@@ -338,6 +351,134 @@ void tst_ScriptRunJob::dumpToolFileRestoresByteExact()
     for (const QString &table : {ValueTable::name(), ValueTable::latin1Name()})
         QCOMPARE(ValueTable::compare(m_bridge, replayed.name(), table, target.name(), table),
                  QString());
+}
+
+// The stored programs of `db`, each with the sql_mode the server keeps with it, one per line.
+QString tst_ScriptRunJob::programModes(const ScratchDatabase &db)
+{
+    const QString name = escapeSqlStringContents(db.name());
+    const QueryResult result = m_bridge.executeNativeQuerySync(
+        u"SELECT CONCAT(ROUTINE_TYPE, ' ', ROUTINE_NAME), SQL_MODE FROM "
+        u"information_schema.ROUTINES "
+        "WHERE ROUTINE_SCHEMA = '%1' "
+        "UNION ALL SELECT CONCAT('TRIGGER ', TRIGGER_NAME), SQL_MODE "
+        "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1' "
+        "UNION ALL SELECT CONCAT('EVENT ', EVENT_NAME), SQL_MODE FROM information_schema.EVENTS "
+        "WHERE EVENT_SCHEMA = '%1' ORDER BY 1"_s.arg(name));
+    if (!result.error.isEmpty())
+        return result.error;
+    QString modes;
+    for (const QList<QVariant> &row : result.rows)
+        modes += row.value(0).toString() + u": "_s + row.value(1).toString() + u'\n';
+    return modes;
+}
+
+// What a plain session gets of the procedure add_zero, which inserts 0 into an AUTO_INCREMENT
+// column: the ids, or the error of a call.
+QString tst_ScriptRunJob::callAddZeroTwice(const ScratchDatabase &db)
+{
+    for (int call = 0; call < 2; ++call) {
+        const QueryResult called =
+            m_bridge.executeNativeQuerySync(u"CALL %1.add_zero()"_s.arg(db.quotedName()));
+        if (!called.error.isEmpty())
+            return called.error;
+    }
+    return scalar(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM %1.ai"_s.arg(db.quotedName()));
+}
+
+void tst_ScriptRunJob::storedProgramsKeepTheFilesMode_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("ids"); // of two calls of add_zero in a plain session
+
+    const QByteArray table = "CREATE TABLE ai (id INT AUTO_INCREMENT PRIMARY KEY, v INT);\n";
+    const QByteArray procedure =
+        "CREATE PROCEDURE add_zero() BEGIN INSERT INTO ai VALUES (0, 1); END";
+    QTest::newRow("every_kind")
+        << table + "DELIMITER $$\n" + procedure +
+               "$$\n"
+               "CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC RETURN x * 2$$\n"
+               "CREATE TRIGGER ai_v BEFORE INSERT ON ai FOR EACH ROW BEGIN SET NEW.v = NEW.v + 1; "
+               "END$$\n"
+               "CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DISABLE DO "
+               "INSERT INTO ai VALUES (0, 9)$$\n"
+               "DELIMITER ;\n"
+        << u"1,2"_s;
+    QTest::newRow("definers_and_dump_comments")
+        << table +
+               "DELIMITER ;;\n"
+               "CREATE OR REPLACE DEFINER = CURRENT_USER PROCEDURE add_zero() BEGIN "
+               "INSERT INTO ai VALUES (0, 1); END;;\n"
+               "CREATE DEFINER=CURRENT_USER() AGGREGATE FUNCTION total(x INT) RETURNS INT BEGIN "
+               "DECLARE s INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR NOT FOUND RETURN s; "
+               "LOOP FETCH GROUP NEXT ROW; SET s = s + x; END LOOP; END;;\n"
+               "/*!50003 CREATE*/ /*!50017 DEFINER=CURRENT_USER*/ /*!50003 TRIGGER ai_v BEFORE "
+               "INSERT ON ai FOR EACH ROW SET NEW.v = NEW.v + 1 */;;\n"
+               "/*!50106 CREATE*/ /*!50117 DEFINER=CURRENT_USER*/ /*!50106 EVENT nightly ON "
+               "SCHEDULE EVERY 1 DAY DISABLE DO INSERT INTO ai VALUES (0, 9) */;;\n"
+               "DELIMITER ;\n"
+        << u"1,2"_s;
+    QTest::newRow("mode_saved_and_put_back")
+        << "SET @saved = @@sql_mode;\nSET sql_mode = 'ANSI';\n" + table +
+               "SET SESSION sql_mode = @saved;\nDELIMITER $$\n" + procedure + "$$\n"
+        << u"1,2"_s;
+    // Guards: a mode the file sets itself is kept exactly, the flag of zeros included.
+    QTest::newRow("file_sets_zero_values") << "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n" +
+                                                  table + "DELIMITER $$\n" + procedure + "$$\n"
+                                           << u"Duplicate entry '0' for key 'PRIMARY'"_s;
+    QTest::newRow("file_sets_another_mode")
+        << "/*!50003 SET sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION' */;\n" + table +
+               "DELIMITER $$\n" + procedure + "$$\n"
+        << u"1,2"_s;
+}
+
+// The run writes its rows with NO_AUTO_VALUE_ON_ZERO added to its session's sql_mode, but the
+// server keeps the session's mode with every stored program: each is made under the mode the
+// file's own statements gave the session, as the standard client makes it.
+void tst_ScriptRunJob::storedProgramsKeepTheFilesMode()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, ids);
+    ScratchDatabase ran(u"script"_s);
+    QCOMPARE(runInto(ran.name(), script), QString());
+    ScratchDatabase replayed(u"replayed"_s);
+    QString output;
+    QVERIFY2(TestDatabase::runClient(replayed.name(), script, &output), qPrintable(output));
+
+    const QString modes = programModes(ran);
+    QVERIFY(modes.contains(u"PROCEDURE add_zero: "_s));
+    QCOMPARE(modes, programModes(replayed));
+    const QString called = callAddZeroTwice(ran);
+    QVERIFY2(called.contains(ids), qPrintable(called));
+    QCOMPARE(called, callAddZeroTwice(replayed));
+}
+
+// A mariadb-dump file sets each routine's, trigger's and event's mode before making it, the
+// flag of zeros included where the program had it: each comes back with its own.
+void tst_ScriptRunJob::dumpToolProgramsKeepTheirModes()
+{
+    ScratchDatabase source(u"dumped"_s);
+    QVERIFY(source.exec(
+        u"CREATE TABLE ai (id INT AUTO_INCREMENT PRIMARY KEY, v INT);"
+        "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO,STRICT_TRANS_TABLES';"
+        "CREATE PROCEDURE add_zero() BEGIN INSERT INTO ai VALUES (0, 1); END;"
+        "SET SESSION sql_mode = 'ANSI_QUOTES';"
+        "CREATE FUNCTION one() RETURNS INT DETERMINISTIC RETURN 1;"
+        "SET SESSION sql_mode = DEFAULT;"
+        "CREATE TRIGGER ai_v BEFORE INSERT ON ai FOR EACH ROW SET NEW.v = NEW.v + 1;"
+        "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';"
+        "CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DISABLE DO INSERT INTO ai VALUES (0, 9);"_s));
+    QByteArray dump;
+    QString messages;
+    QVERIFY2(TestDatabase::runDumpTool({u"--routines"_s, u"--triggers"_s, u"--events"_s,
+                                        u"--skip-lock-tables"_s, source.name()},
+                                       &dump, &messages),
+             qPrintable(messages));
+    ScratchDatabase target(u"restored"_s);
+    QCOMPARE(runInto(target.name(), dump), QString());
+    const QString modes = programModes(source);
+    QCOMPARE(modes.count(u'\n'), 4);
+    QCOMPARE(programModes(target), modes);
 }
 
 // The job's connection killed while a statement runs: the run fails with the server's text, and
