@@ -25,7 +25,8 @@ class QTextStream;
 //
 // Runs its queries blocking on the job's own connection, whose current database must be the
 // dumped one (a view's statement then names its tables without their database, so the file can
-// be replayed in another one).
+// be replayed in another one), and whose sql_mode must be the program's (ProgramSqlMode::use):
+// under the server's, SHOW CREATE may leave options out and quote names as strings.
 class DumpWriter final
 {
 public:

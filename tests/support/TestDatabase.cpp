@@ -145,3 +145,32 @@ bool ScratchDatabase::exec(const QString &sql) const
     qWarning() << "test statement failed:" << bridge.lastError();
     return false;
 }
+
+ServerSqlMode::ServerSqlMode(const QString &flags)
+{
+    DatabaseBridge bridge;
+    if (!TestDatabase::connect(bridge))
+        return;
+    m_serverMode = bridge.executeScalar(QStringLiteral("SELECT @@GLOBAL.sql_mode")).toString();
+    if (flags.isEmpty()) {
+        m_valid = true;
+        return;
+    }
+    m_valid = bridge.executeScriptSync(
+        QStringLiteral("SET GLOBAL sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), '%1')")
+            .arg(flags),
+        false);
+    if (!m_valid)
+        qWarning() << "the server's sql_mode could not be set:" << bridge.lastError();
+}
+
+ServerSqlMode::~ServerSqlMode()
+{
+    if (!m_valid)
+        return;
+    DatabaseBridge bridge;
+    if (!TestDatabase::connect(bridge) ||
+        !bridge.executeScriptSync(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(m_serverMode),
+                                  false))
+        qWarning() << "the server's sql_mode could not be put back:" << bridge.lastError();
+}

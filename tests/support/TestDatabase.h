@@ -49,6 +49,25 @@ private:
     bool m_valid = false;
 };
 
+// The server's global sql_mode with `flags` added, for the lifetime of the object: every
+// connection opened meanwhile starts with it, as on a server set up so. Only for test programs
+// of the "db_modes" fixture's server (vadrel_add_test ... SERVER_MODES), which run one at a time;
+// make their fixtures before, under the server's own mode.
+class ServerSqlMode final
+{
+public:
+    explicit ServerSqlMode(const QString &flags);
+    ~ServerSqlMode();
+    ServerSqlMode(const ServerSqlMode &) = delete;
+    ServerSqlMode &operator=(const ServerSqlMode &) = delete;
+
+    bool isValid() const { return m_valid; }
+
+private:
+    QString m_serverMode;
+    bool m_valid = false;
+};
+
 #define VADREL_REQUIRE_TEST_DATABASE()                                                             \
     do {                                                                                           \
         if (!TestDatabase::isAvailable())                                                          \

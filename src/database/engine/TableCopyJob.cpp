@@ -7,6 +7,7 @@
 
 #include "DatabaseBridge.h"
 #include "JobContext.h"
+#include "ProgramSqlMode.h"
 #include "SqlTextHelpers.h"
 #include "StoredColumns.h"
 
@@ -17,9 +18,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using CellKind = TableClipboardWriter::CellKind;
-
-// CREATE TABLE statements as a paste reads them, whatever sql_mode this server has.
-const QString kSessionSettings = u"SET SESSION sql_mode = '', sql_quote_show_create = 1"_s;
 
 CellKind cellKind(DatabaseBridge::RawFieldKind raw, const QString &dataType)
 {
@@ -71,10 +69,13 @@ JobOutcome CopyRun::run()
     if (!connection.ok())
         return m_job.failed(connection.error);
     m_server = connection.bridge;
-    for (const QString &settings : {rowReadingSessionStatement(), kSessionSettings}) {
-        if (const StatusResult set = m_server->executeUpdateResultSync(settings, {}); !set.ok())
-            return m_job.failed(set.error);
-    }
+    // CREATE TABLE statements as a paste reads them, whatever sql_mode this server has.
+    if (const StatusResult mode = ProgramSqlMode::use(*m_server); !mode.ok())
+        return m_job.failed(mode.error);
+    if (const StatusResult set =
+            m_server->executeUpdateResultSync(rowReadingSessionStatement(), {});
+        !set.ok())
+        return m_job.failed(set.error);
     ClipboardFileStore::NewFile created = ClipboardFileStore::createFile();
     if (!created.ok())
         return m_job.failed(created.error);

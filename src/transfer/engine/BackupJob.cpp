@@ -5,6 +5,7 @@
 #include "DumpWriter.h"
 #include "JobConnection.h"
 #include "JobContext.h"
+#include "ProgramSqlMode.h"
 
 #include <QDateTime>
 
@@ -20,6 +21,8 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
     if (!connection.ok())
         return job.failed(u"Backup failed: "_s + connection.error);
     DatabaseBridge *server = connection.bridge;
+    if (const StatusResult mode = ProgramSqlMode::use(*server); !mode.ok())
+        return job.failed(u"Backup failed: "_s + mode.error);
     const DumpObjects objects = listDumpObjects(*server, request.database);
     if (!objects.error.isEmpty())
         return job.failed(u"Backup failed: "_s + objects.error);

@@ -5,6 +5,7 @@
 #include "DumpWriter.h"
 #include "JobConnection.h"
 #include "JobContext.h"
+#include "ProgramSqlMode.h"
 #include "SqlTextHelpers.h"
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,8 @@ JobOutcome dumpDatabase(JobContext &job, const DatabaseDumpRequest &request,
     if (!connection.ok())
         return job.failed(connection.error);
     DatabaseBridge *server = connection.bridge;
+    if (const StatusResult mode = ProgramSqlMode::use(*server); !mode.ok())
+        return job.failed(mode.error);
 
     DumpObjects objects;
     if (request.table.isEmpty()) {

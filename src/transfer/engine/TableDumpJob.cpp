@@ -6,6 +6,7 @@
 #include "DumpFile.h"
 #include "DumpWriter.h"
 #include "JobContext.h"
+#include "ProgramSqlMode.h"
 #include "SqlTextHelpers.h"
 
 #include <algorithm>
@@ -81,6 +82,8 @@ JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request)
     if (!connection.ok())
         return job.failed(queryFailed(connection.error));
     DatabaseBridge *server = connection.bridge;
+    if (const StatusResult mode = ProgramSqlMode::use(*server); !mode.ok())
+        return job.failed(queryFailed(mode.error));
     const JobOutcome outcome = writeTableDump(job, *server, request.database, request.table, file);
     if (outcome.isDone() && !file.commit())
         return job.failed(writeFailed(file));
