@@ -3,6 +3,7 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "JobContext.h"
+#include "ProgramSqlMode.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,11 @@ JobOutcome duplicateTables(JobContext &job, const TableDuplicateRequest &request
     if (!connection.ok())
         return job.failed(connection.error);
     DatabaseBridge *server = connection.bridge;
+    // The copy's rows are the source's, an AUTO_INCREMENT 0 included.
+    if (const StatusResult mode =
+            ProgramSqlMode::use(*server, ProgramSqlMode::ZeroAutoValues::Kept);
+        !mode.ok())
+        return job.failed(mode.error);
     const bool named = request.tables.size() == 1;
     for (qsizetype i = 0; i < request.tables.size(); ++i) {
         if (job.isCancelled())

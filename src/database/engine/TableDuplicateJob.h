@@ -37,7 +37,9 @@ Q_DECLARE_METATYPE(TableDuplicateReport)
 // neither holds up the user's tabs nor the window, and Cancel stops it on the server. For each
 // table in order: its structure (CREATE TABLE ... LIKE), then with `withData` its rows
 // (INSERT ... SELECT of the columns that are not generated), reported as duplicateTable does;
-// a table that fails does not stop the others.
+// a table that fails does not stop the others. The statements run under the program's sql_mode
+// with NO_AUTO_VALUE_ON_ZERO, so that a copy holds exactly the source's rows, an AUTO_INCREMENT
+// 0 included, whatever mode the server has.
 //
 // A cancel drops the copy being made when it came (its rows may be missing), and so does a
 // lost connection, which also ends the job; copies finished before stay. Progress (of several
