@@ -538,9 +538,12 @@ void ExportDialog::onCancelClicked()
 
 void ExportDialog::reject()
 {
-    if (m_startWaitsForColumns) {
-        // Escape while Start waits for the column list: the run never began.
+    if (m_startWaitsForColumns || m_startWaitsForSession) {
+        // Escape while Start waits for the column list or the tab's session: the run never
+        // began.
         m_startWaitsForColumns = false;
+        m_startWaitsForSession = false;
+        m_sessionReads.dropAll();
         stopEarly(QStringLiteral("Export cancelled: no file was written."));
         return;
     }
@@ -613,7 +616,44 @@ void ExportDialog::executeExport()
     request.filePath = QDir::fromNativeSeparators(path);
     request.csvSeparator = defaultCsvListSeparator();
     m_runFormat = request.format;
+    if (m_customQuery)
+        readSessionThenStart(request);
+    else
+        startJob(request);
+}
 
+// The query runs on the export's own connection, but must read there as it does in its tab:
+// what its rows depend on in the tab's session is read first, in one unit on the tab's
+// connection, in the database the tab runs it in.
+void ExportDialog::readSessionThenStart(const ExportRequest &request)
+{
+    if (!m_bridge) {
+        stopEarly(QStringLiteral("Error: Not connected"));
+        return;
+    }
+    const QString database = m_queryDatabase;
+    const QString query = m_query;
+    const quint64 read = m_sessionReads.start();
+    m_startWaitsForSession = true;
+    whenFinished(
+        this, m_bridge->runExclusive([database, query](BridgeSession &session) {
+            return readQuerySessionState(session, database, query);
+        }),
+        [this, read] { return m_sessionReads.isLatest(read); },
+        [this, request](const QuerySessionStateResult &session) {
+            m_startWaitsForSession = false;
+            if (!session.ok()) {
+                stopEarly(QStringLiteral("Error: ") + session.error);
+                return;
+            }
+            ExportRequest inSession = request;
+            inSession.session = session.state;
+            startJob(inSession);
+        });
+}
+
+void ExportDialog::startJob(const ExportRequest &request)
+{
     m_status = std::make_shared<ExportStatus>(ExportPhase::Exporting);
     m_job = JobRunner::instance()->start(
         QStringLiteral("Export"),

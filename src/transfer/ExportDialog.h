@@ -2,6 +2,7 @@
 
 #include "ConnectionInfo.h"
 #include "ExportJob.h"
+#include "LatestRequest.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -45,7 +46,8 @@ public:
     // The export of a table.
     ExportDialog(const QString &database, const QString &table, DatabaseBridge *bridge,
                  QWidget *parent);
-    // The export of a query's result; the query runs in `queryDatabase` (none when empty).
+    // The export of a query's result; the query runs in `queryDatabase` (none when empty) and
+    // reads as in the session of `bridge`, its query tab's connection.
     ExportDialog(DatabaseBridge *bridge, const QString &query, const QString &queryDatabase,
                  QWidget *parent);
     ~ExportDialog() override;
@@ -84,6 +86,8 @@ private:
 
     // The run (the export's own work is ExportJob.h)
     void executeExport();
+    void readSessionThenStart(const ExportRequest &request);
+    void startJob(const ExportRequest &request);
     bool mayReplaceTarget(const QString &path);
     void stopEarly(const QString &error);
     void showProgress(qint64 rows, qint64 total);
@@ -124,6 +128,8 @@ private:
     QString m_columnsError; // why the column list could not be read; empty when it was
     bool m_columnsLoading = false;
     bool m_startWaitsForColumns = false; // Start came before the column list
+    bool m_startWaitsForSession = false; // for the session of the query's tab (m_sessionReads)
+    LatestRequest m_sessionReads;
     bool m_customQuery = false;
     QString m_query;
     QLabel *m_timeLabel = nullptr;

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -110,6 +111,7 @@ private slots:
     void dataTabExportsItsTable();
     void dataTabDumpsItsTable();
     void queryTabExportsTheQuerysRows();
+    void queryTabExportReadsAsTheTab();
 
 private:
     QTreeWidgetItem *openDatabase();
@@ -267,6 +269,51 @@ void tst_ExportRoads::queryTabExportsTheQuerysRows()
     QVERIFY(exportCsv(wizard));
     QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)),
              "\xEF\xBB\xBFsep=,\r\n\"id\"\r\n\"30\"\r\n\"20\"\r\n\"10\"\r\n"_ba);
+    footerButton(wizard, u"Close"_s)->click();
+}
+
+// A query tab whose session reads backslashes as plain characters, with a variable set there:
+// the export writes the rows and values the tab shows.
+void tst_ExportRoads::queryTabExportReadsAsTheTab()
+{
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    QVERIFY(m_db->exec(uR"(CREATE TABLE paths (id INT PRIMARY KEY, path VARCHAR(10));
+INSERT INTO paths VALUES (1, 'C:\\'), (2, 'C:\\\\'), (3, 'C:\\'), (4, 'D:'), (5, 'E:'),
+  (6, 'F:');)"_s));
+    const auto dropPaths = qScopeGuard([this] { m_db->exec(u"DROP TABLE paths"_s); });
+    tree()->setCurrentItem(database);
+    QMetaObject::invokeMethod(m_window->window.get(), "handleNewQuery");
+    auto *query = m_window->window->findChild<QueryWidget *>();
+    QVERIFY(query);
+    QToolButton *run = nullptr;
+    QToolButton *exportButton = nullptr;
+    for (QToolButton *button : query->findChildren<QToolButton *>()) {
+        if (button->text() == u" Run"_s)
+            run = button;
+        else if (button->text() == u" Export Wizard"_s)
+            exportButton = button;
+    }
+    const auto runInTab = [&](const QString &text) {
+        query->findChild<SqlCodeEditor *>()->setPlainText(text);
+        run->click();
+        return QTest::qWaitFor([&] { return !query->isStatementRunning(); }, serverWait);
+    };
+    QVERIFY(
+        runInTab(u"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"_s));
+    QVERIFY(runInTab(u"SET @after = 1"_s));
+    QVERIFY(runInTab(
+        uR"(SELECT id, path, 'C:\\dir' AS lit FROM paths WHERE path <> 'C:\\' AND id > @after)"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(query->findChild<QTableView *>()->model()->rowCount(), 4, serverWait);
+    exportButton->click();
+    ExportDialog *wizard = shownWizard(query);
+    QVERIFY(wizard);
+    QVERIFY(exportCsv(wizard));
+    const QList<QByteArray> lines = {R"("id","path","lit")", R"("3","C:\","C:\\dir")",
+                                     R"("4","D:","C:\\dir")", R"("5","E:","C:\\dir")",
+                                     R"("6","F:","C:\\dir")"};
+    QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)),
+             "\xEF\xBB\xBFsep=,\r\n"_ba + lines.join("\r\n") + "\r\n");
     footerButton(wizard, u"Close"_s)->click();
 }
 

@@ -186,6 +186,9 @@ private slots:
     void startWaitsForTheColumnList();
     void unwritableFileLeavesTheWizardUsable_data();
     void unwritableFileLeavesTheWizardUsable();
+    void queryReadsAsInItsTab_data();
+    void queryReadsAsInItsTab();
+    void escapeWhileStartWaitsForTheTabsSession();
 
 private:
     // Pages forward with Next (each turn takes its delay) up to page `index`.
@@ -210,6 +213,13 @@ void tst_ExportDialog::initTestCase()
     QVERIFY(m_db->exec(
         uR"(CREATE TABLE orders (id INT PRIMARY KEY, customer VARCHAR(20), total DECIMAL(8,2));
 INSERT INTO orders VALUES (1, 'Ann', 12.50), (2, NULL, 3.00), (3, 'Bo "B"', 0.10);)"_s));
+    // Paths of one backslash and of two; a TIMESTAMP stored at 07:00 UTC.
+    QVERIFY(m_db->exec(uR"(SET SESSION time_zone = '+00:00';
+CREATE TABLE paths (id INT PRIMARY KEY, path VARCHAR(10), name VARCHAR(10), bin VARBINARY(4),
+  ts TIMESTAMP NULL);
+INSERT INTO paths VALUES (1, 'C:\\', 'a', NULL, '2024-01-01 07:00:00'),
+  (2, 'C:\\\\', _utf8mb4 X'C3A9', NULL, NULL), (3, 'C:\\', 'b', NULL, NULL),
+  (4, 'D:', 'c', X'00FF', NULL), (5, 'E:', 'd', NULL, NULL), (6, 'F:', 'f', NULL, NULL);)"_s));
 }
 
 void tst_ExportDialog::init()
@@ -795,6 +805,114 @@ void tst_ExportDialog::unwritableFileLeavesTheWizardUsable()
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(logText(dialog).contains(u"Export completed successfully."_s), 60000);
     QVERIFY(QFile::exists(m_folder->filePath(u"again"_s + extension)));
+}
+
+// The export of a query writes what the same text gives in its tab's session: the tab's
+// sql_mode, time zone and user variables go along; a temporary table of the tab, which the
+// export's own connection cannot see, stops the run before any file is written.
+void tst_ExportDialog::queryReadsAsInItsTab_data()
+{
+    QTest::addColumn<QString>("setUp"); // in the tab's session
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("lines"); // of the file, titles first, "," between cells
+    QTest::addColumn<QString>("error");
+
+    const QString noBackslashEscapes =
+        u"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"_s;
+    QTest::newRow("no_backslash_escapes")
+        << noBackslashEscapes
+        << uR"(SELECT id, path, 'C:\\dir' AS lit FROM paths WHERE path <> 'C:\\')"_s
+        << QStringList{uR"("id","path","lit")"_s,   uR"("1","C:\","C:\\dir")"_s,
+                       uR"("3","C:\","C:\\dir")"_s, uR"("4","D:","C:\\dir")"_s,
+                       uR"("5","E:","C:\\dir")"_s,  uR"("6","F:","C:\\dir")"_s}
+        << QString();
+    QTest::newRow("no_backslash_escapes_lone_backslash")
+        << noBackslashEscapes << uR"(SELECT id FROM paths WHERE path = 'C:\')"_s
+        << QStringList{u"\"id\""_s, u"\"1\""_s, u"\"3\""_s} << QString();
+    QTest::newRow("integer_variable")
+        << u"SET @v = 4"_s << u"SELECT id FROM paths WHERE id > @v"_s
+        << QStringList{u"\"id\""_s, u"\"5\""_s, u"\"6\""_s} << QString();
+    QTest::newRow("decimal_variable")
+        << u"SET @v = 4.50"_s << u"SELECT id, @v AS v FROM paths WHERE id > @v"_s
+        << QStringList{u"\"id\",\"v\""_s, u"\"5\",\"4.50\""_s, u"\"6\",\"4.50\""_s} << QString();
+    QTest::newRow("latin1_variable")
+        << u"SET @v = CONVERT(_utf8mb4 X'C3A9' USING latin1)"_s
+        << u"SELECT id, @v AS v, CHARSET(@v) AS cs FROM paths WHERE name = @v"_s
+        << QStringList{u"\"id\",\"v\",\"cs\""_s, u"\"2\",\"\u00e9\",\"latin1\""_s} << QString();
+    QTest::newRow("binary_variable")
+        << u"SET @v = X'00FF'"_s << u"SELECT id, HEX(@v) AS h FROM paths WHERE bin = @v"_s
+        << QStringList{u"\"id\",\"h\""_s, u"\"4\",\"00FF\""_s} << QString();
+    QTest::newRow("null_variable")
+        << u"SET @v = NULL"_s << u"SELECT id FROM paths WHERE @v IS NULL AND id < 3"_s
+        << QStringList{u"\"id\""_s, u"\"1\""_s, u"\"2\""_s} << QString();
+    QTest::newRow("time_zone") << u"SET SESSION time_zone = '+05:00'"_s
+                               << u"SELECT ts FROM paths WHERE id = 1"_s
+                               << QStringList{u"\"ts\""_s, u"\"2024-01-01 12:00:00\""_s}
+                               << QString();
+    QTest::newRow("temporary_table")
+        << u"CREATE TEMPORARY TABLE scratch (id INT)"_s << u"SELECT id FROM scratch"_s
+        << QStringList() << u"Error: `scratch` is a temporary table of the query tab's session"_s;
+    QTest::newRow("temporary_table_over_a_base_table")
+        << u"CREATE TEMPORARY TABLE paths (id INT)"_s << u"SELECT id FROM paths"_s << QStringList()
+        << u"Error: `paths` is a temporary table of the query tab's session"_s;
+    QTest::newRow("plain_query") << QString() << u"SELECT id FROM paths WHERE id < 3"_s
+                                 << QStringList{u"\"id\""_s, u"\"1\""_s, u"\"2\""_s} << QString();
+}
+
+void tst_ExportDialog::queryReadsAsInItsTab()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, query);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, error);
+    DatabaseBridge tab; // the tab's connection, its session set up as the user did there
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    QVERIFY(setUp.isEmpty() || tab.executeNativeQuerySync(setUp).ok());
+    ExportDialog dialog(&tab, query, m_db->name(), nullptr);
+    dialog.open();
+    QTRY_VERIFY(columnList(dialog)->count() > 0);
+    formatButton(dialog, u".csv"_s)->click();
+    startAndWait(dialog);
+    const QString log = logText(dialog);
+    const QString path = m_folder->filePath(u"Custom Query.csv"_s);
+    if (!error.isEmpty()) {
+        QVERIFY2(log.section(u'\n', -1).startsWith(error), qPrintable(log));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(button(dialog, u"Start"_s)->isEnabled());
+        return;
+    }
+    QVERIFY2(log.contains(u"Export completed successfully."_s), qPrintable(log));
+    const QString separator = defaultCsvListSeparator();
+    QCOMPARE(readFile(path),
+             "\xEF\xBB\xBF"_ba + (u"sep="_s + separator + u"\r\n"_s +
+                                  lines.join(u"\r\n"_s).replace(u","_s, separator) + u"\r\n"_s)
+                                     .toUtf8());
+}
+
+// The tab's session is read behind the tab's own statement; Escape meanwhile stops the run
+// before it began, and the read that comes back later starts nothing: the next Start exports
+// once.
+void tst_ExportDialog::escapeWhileStartWaitsForTheTabsSession()
+{
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    ExportDialog dialog(&tab, u"SELECT id FROM paths WHERE id < 3"_s, m_db->name(), nullptr);
+    dialog.open();
+    QTRY_COMPARE(columnList(dialog)->count(), 1);
+    formatButton(dialog, u".csv"_s)->click();
+    QVERIFY(goToLastPage(dialog));
+    QFuture<QueryResult> busy = tab.executeNativeQuery(u"SELECT SLEEP(3)"_s);
+    const auto waitForBusy = qScopeGuard([&busy] { busy.waitForFinished(); });
+    button(dialog, u"Start  "_s)->click();
+    dialog.reject();
+    QVERIFY(logText(dialog).endsWith(u"Export cancelled: no file was written."_s));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.findChild<JobHandle *>());
+
+    button(dialog, u"Start"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, u"Close"_s), 60000);
+    QCOMPARE(logText(dialog).count(u"Export completed successfully."_s), 1);
+    QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)).count("\r\n"), 1 + 1 + 2);
 }
 
 QTEST_MAIN(tst_ExportDialog)

@@ -280,8 +280,13 @@ JobOutcome runExport(JobContext &job, const ExportRequest &request, ExportStatus
     // One statement at a time: a query text that holds a second statement is refused.
     if (const StatusResult single = server->setMultiStatementsEnabled(false); !single.ok())
         return job.failed(single.error);
-    // TIMESTAMPs stay in the server's default zone, as the data grid shows them: the file
-    // carries no zone, and an import reads it in the same one.
+    // A table's TIMESTAMPs stay in the server's default zone, as the data grid shows them: the
+    // file carries no zone, and an import reads it in the same one. A query reads as in its tab.
+    if (request.session) {
+        if (const StatusResult applied = applyQuerySessionState(*server, *request.session);
+            !applied.ok())
+            return job.failed(applied.error);
+    }
 
     // The disk is written on a thread of its own while the rows come in.
     BackgroundWriteDevice device(&file);

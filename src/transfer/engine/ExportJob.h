@@ -3,12 +3,14 @@
 #include "ConnectionInfo.h"
 #include "ExportStatements.h"
 #include "JobOutcome.h"
+#include "QuerySessionState.h"
 
 #include <QChar>
 #include <QList>
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 class DatabaseBridge;
 class JobContext;
@@ -22,6 +24,8 @@ struct ExportRequest
     QString table;          // "Custom Query" for a query
     bool customQuery = false;
     QString query;
+    // The session of the query's tab, which the job's connection takes over before it reads.
+    std::optional<QuerySessionState> session;
     QList<QString> columns; // the chosen columns, in the wizard's order
     ExportFormat format = ExportFormat::Xlsx;
     bool includeTitles = true;

@@ -5,6 +5,7 @@
 #include "ExportJob.h"
 #include "XlsxReadBack.h"
 
+#include "BridgeSession.h"
 #include "CsvTextHelpers.h"
 #include "DatabaseBridge.h"
 #include "JobContext.h"
@@ -107,6 +108,12 @@ private slots:
     void queryRowsInItsOrder();
     void queryThatIsNoQueryIsRefused_data();
     void queryThatIsNoQueryIsRefused();
+    void tabSessionGoesAlong_data();
+    void tabSessionGoesAlong();
+    void queryRunsInItsTabsMode_data();
+    void queryRunsInItsTabsMode();
+    void temporaryTablesAreRefused_data();
+    void temporaryTablesAreRefused();
     void failuresLeaveTheOldFile_data();
     void failuresLeaveTheOldFile();
     void cancelAndKillLeaveTheOldFile_data();
@@ -561,6 +568,136 @@ void tst_ExportJob::queryThatIsNoQueryIsRefused()
     QVERIFY(done.file.isEmpty());
     QCOMPARE(m_bridge.executeScalar(u"SELECT COUNT(*) FROM %1.q"_s.arg(m_db->quotedName())).toInt(),
              4);
+}
+
+// What a query names of its tab's session reaches the export's connection: the user
+// variables with their values and types, as the server itself shows them when each side makes
+// a table of them; the sql_mode, in which the variables' spellings read; the time zone.
+void tst_ExportJob::tabSessionGoesAlong_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("default") << QString();
+    QTest::newRow("no_backslash_escapes") << u"NO_BACKSLASH_ESCAPES"_s;
+    QTest::newRow("ansi") << u"ANSI"_s;
+    QTest::newRow("oracle") << u"ORACLE"_s;
+    QTest::newRow("empty_string_is_null") << u"EMPTY_STRING_IS_NULL"_s;
+}
+
+void tst_ExportJob::tabSessionGoesAlong()
+{
+    QFETCH(QString, mode);
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    const auto run = [](DatabaseBridge &side, const QString &sql) {
+        const QueryResult result = side.executeNativeQuerySync(sql);
+        if (!result.ok())
+            qWarning("%s: %s", qPrintable(sql), qPrintable(result.error));
+        return result.rows;
+    };
+    if (!mode.isEmpty())
+        QVERIFY(tab.executeNativeQuerySync(
+                       u"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',%1')"_s.arg(mode))
+                    .ok());
+    // Set as the user would, in the tab's mode: under NO_BACKSLASH_ESCAPES @'x\y' is a variable
+    // of three characters, otherwise of two.
+    QVERIFY(tab.executeNativeQuerySync(uR"(SET SESSION time_zone = '+05:00',
+  @i = -9223372036854775808, @u = 18446744073709551615, @small = CAST(5 AS UNSIGNED),
+  @d = 1.50, @whole = CAST(10 AS DECIMAL(5,0)), @f = 0.1e0 + 0.2e0,
+  @latin = CONVERT(_utf8mb4 X'C3A9' USING latin1) COLLATE latin1_german1_ci,
+  @emoji = _utf8mb4 X'F09F9880', @quote = _utf8mb4 X'615C2762', @empty = _utf8mb4 X'',
+  @nobytes = X'', @b = X'00FF', @n = NULL, @'a b' = 7, @`w` = 8, @"dq" = 9, @'x\y' = 10)"_s)
+                .ok());
+    const QStringList variables = {
+        u"@i"_s,     u"@u"_s,     u"@small"_s, u"@d"_s,     u"@whole"_s,   u"@f"_s,
+        u"@latin"_s, u"@emoji"_s, u"@quote"_s, u"@empty"_s, u"@nobytes"_s, u"@b"_s,
+        u"@n"_s,     u"@unset"_s, u"@'a b'"_s, u"@`w`"_s,   u"@\"dq\""_s,  uR"(@'x\y')"_s};
+    const QuerySessionStateResult read = tab.runExclusiveSync([&](BridgeSession &session) {
+        return readQuerySessionState(session, m_db->name(),
+                                     u"SELECT @@SESSION.sql_mode, "_s + variables.join(u", "_s) +
+                                         u" FROM t"_s);
+    });
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QCOMPARE(read.state.variables.size(), variables.size());
+
+    DatabaseBridge job;
+    QVERIFY(TestDatabase::connect(job, m_db->name()));
+    const StatusResult applied = applyQuerySessionState(job, read.state);
+    QVERIFY2(applied.ok(), qPrintable(applied.error));
+    QStringList probed;
+    for (qsizetype i = 0; i < variables.size(); ++i)
+        probed.append(variables[i] + u" AS c"_s + QString::number(i));
+    const QString probe = u"CREATE TEMPORARY TABLE probe AS SELECT "_s + probed.join(u", "_s);
+    for (DatabaseBridge *side : {&tab, &job})
+        QVERIFY(side->executeNativeQuerySync(probe).ok());
+    for (const QString &shown : {u"SELECT @@SESSION.sql_mode, @@SESSION.time_zone"_s,
+                                 u"SHOW CREATE TABLE probe"_s, u"SELECT * FROM probe"_s})
+        QCOMPARE(run(job, shown), run(tab, shown));
+}
+
+// The export's own statements around the query (the count, a FLOAT read as a double in a
+// derived table) hold in the modes of the tab, in which "..." is a name and || joins text.
+void tst_ExportJob::queryRunsInItsTabsMode_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("ansi") << u"ANSI"_s;
+    QTest::newRow("oracle") << u"ORACLE"_s;
+}
+
+void tst_ExportJob::queryRunsInItsTabsMode()
+{
+    QFETCH(QString, mode);
+    ExportRequest request = queryRequest(u"SELECT \"id\", f, note || '!' AS t FROM q ORDER BY v"_s,
+                                         {u"id"_s, u"f"_s, u"t"_s}, ExportFormat::Csv);
+    request.includeTitles = false;
+    request.session = QuerySessionState{mode, u"SYSTEM"_s, {}};
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.file, "\xEF\xBB\xBFsep=,\r\n\"4\",,\"d!\"\r\n\"2\",\"16777216\",\"b!\"\r\n"
+                        "\"1\",\"1.5\",\"a!\"\r\n\"3\",\"3.14\",\"c!\"\r\n"_ba);
+}
+
+// A query that reads a temporary table of its tab is refused: the export's connection cannot
+// see it, and would read the base table of the same name instead.
+void tst_ExportJob::temporaryTablesAreRefused_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("refused");
+
+    const QString scratch = u"CREATE TEMPORARY TABLE scratch (id INT)"_s;
+    QTest::newRow("temporary_table") << scratch << u"SELECT id FROM scratch"_s << u"scratch"_s;
+    QTest::newRow("shadows_a_base_table")
+        << u"CREATE TEMPORARY TABLE t (id INT)"_s << u"SELECT id FROM t"_s << u"t"_s;
+    QTest::newRow("qualified") << scratch << u"SELECT id FROM `%1` . scratch"_s << u"scratch"_s;
+    QTest::newRow("joined") << scratch << u"SELECT t.id FROM t JOIN scratch s ON s.id = t.id"_s
+                            << u"scratch"_s;
+    QTest::newRow("comma_list") << scratch << u"SELECT * FROM q, scratch"_s << u"scratch"_s;
+    QTest::newRow("in_a_subquery")
+        << scratch << u"SELECT id FROM t WHERE id IN (SELECT id FROM scratch)"_s << u"scratch"_s;
+    QTest::newRow("ansi_quoted") << u"SET SESSION sql_mode = 'ANSI'; "_s + scratch
+                                 << u"SELECT id FROM \"scratch\""_s << u"scratch"_s;
+    QTest::newRow("not_read") << scratch << u"SELECT id, 'scratch' AS scratch FROM t"_s
+                              << QString();
+}
+
+void tst_ExportJob::temporaryTablesAreRefused()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, query);
+    QFETCH(QString, refused);
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    QVERIFY(tab.executeNativeQuerySync(setUp).ok());
+    const QString text = query.contains(u"%1"_s) ? query.arg(m_db->name()) : query;
+    const QuerySessionStateResult read = tab.runExclusiveSync(
+        [&](BridgeSession &session) { return readQuerySessionState(session, m_db->name(), text); });
+    if (refused.isEmpty()) {
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        return;
+    }
+    QVERIFY(!read.ok());
+    QVERIFY2(read.error.startsWith(quoteName(refused) + u" is a temporary table"_s),
+             qPrintable(read.error));
 }
 
 void tst_ExportJob::failuresLeaveTheOldFile_data()
