@@ -62,6 +62,13 @@ QString cellEditText(const QVariant &value)
     return value.toString();
 }
 
+qsizetype cellEditTextLength(const QVariant &value)
+{
+    if (isBinaryCellValue(value))
+        return kHexPrefix.size() + 2 * value.toByteArray().size();
+    return cellEditText(value).size();
+}
+
 QString cellDisplayText(const QVariant &value)
 {
     if (!value.isValid())
