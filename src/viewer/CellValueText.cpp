@@ -4,7 +4,6 @@
 #include "NumberText.h"
 
 #include <QByteArray>
-#include <QSet>
 
 namespace {
 
@@ -24,31 +23,6 @@ bool isHexDigits(QStringView text)
 bool isBinaryCellValue(const QVariant &value)
 {
     return value.typeId() == QMetaType::QByteArray;
-}
-
-bool isBinarySqlType(const QString &sqlType)
-{
-    static const QSet<QString> binaryTypes = {QStringLiteral("tinyblob"),
-                                              QStringLiteral("blob"),
-                                              QStringLiteral("mediumblob"),
-                                              QStringLiteral("longblob"),
-                                              QStringLiteral("binary"),
-                                              QStringLiteral("varbinary"),
-                                              QStringLiteral("bit"),
-                                              QStringLiteral("geometry"),
-                                              QStringLiteral("point"),
-                                              QStringLiteral("linestring"),
-                                              QStringLiteral("polygon"),
-                                              QStringLiteral("multipoint"),
-                                              QStringLiteral("multilinestring"),
-                                              QStringLiteral("multipolygon"),
-                                              QStringLiteral("geometrycollection")};
-    // The type's name is its leading word: "varbinary(16)", "blob", "bit(1)".
-    const QString type = sqlType.trimmed().toLower();
-    qsizetype end = 0;
-    while (end < type.size() && type[end].isLetter())
-        ++end;
-    return binaryTypes.contains(type.left(end));
 }
 
 QString cellEditText(const QVariant &value)

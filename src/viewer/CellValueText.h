@@ -15,9 +15,6 @@ inline constexpr qsizetype kCellDisplayLimit = 256;
 inline constexpr qsizetype kCellEditorLimit = 100000;
 
 bool isBinaryCellValue(const QVariant &value);
-// Whether a column of this SQL type (as the server describes it, e.g. "varbinary(16)") holds
-// bytes: the blob and binary types, BIT and the spatial types.
-bool isBinarySqlType(const QString &sqlType);
 // The full text an editor starts from: empty for NULL.
 QString cellEditText(const QVariant &value);
 // The length of cellEditText(value), without building the hexadecimal text of bytes.
