@@ -1,5 +1,6 @@
 #include "ImportTuple.h"
 
+#include "SqlColumnTypes.h"
 #include "SqlTextHelpers.h"
 
 #include <algorithm>
@@ -26,18 +27,13 @@ bool isHexText(QByteArrayView text)
 
 ImportColumnKind importColumnKindForType(const QString &sqlType)
 {
-    const QString type = sqlType.trimmed().toLower();
-    // "varbinary(16)", "blob", "bit(1)": the name before the length or the attributes.
-    const QString name = type.left(type.indexOf(u'(')).section(u' ', 0, 0);
-    static const QList<QString> binaryTypes = {u"binary"_s, u"varbinary"_s,  u"tinyblob"_s,
-                                               u"blob"_s,   u"mediumblob"_s, u"longblob"_s,
-                                               u"bit"_s};
     static const QList<QString> integerTypes = {u"tinyint"_s, u"smallint"_s, u"mediumint"_s,
                                                 u"int"_s,     u"integer"_s,  u"bigint"_s,
                                                 u"year"_s};
-    if (binaryTypes.contains(name))
+    if (isBinarySqlType(sqlType))
         return ImportColumnKind::Binary;
-    return integerTypes.contains(name) ? ImportColumnKind::Integer : ImportColumnKind::Text;
+    return integerTypes.contains(sqlTypeName(sqlType)) ? ImportColumnKind::Integer
+                                                       : ImportColumnKind::Text;
 }
 
 ImportTuple::ImportTuple(QList<ImportColumnKind> kinds)

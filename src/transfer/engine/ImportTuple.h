@@ -8,8 +8,10 @@
 // How the import writes a value into a target column.
 enum class ImportColumnKind {
     Text,    // the value's text as a string literal; the server converts it to the column's type
-    Binary,  // BINARY, VARBINARY, BLOB and BIT: hexadecimal text (as the exports write bytes)
-             // becomes those bytes, any other text is stored as its UTF-8 bytes
+    Binary,  // BINARY, VARBINARY, BLOB, BIT and the spatial types: hexadecimal text (as the
+             // exports write bytes, a spatial value's SRID among them) becomes those bytes, any
+             // other text is stored as its UTF-8 bytes (which the server refuses for a spatial
+             // column)
     Integer, // the integer types and YEAR: a whole number written as digits goes bare, as the
              // number it is (the text '0' would make YEAR 2000, the number 0 is 0000)
 };

@@ -413,7 +413,8 @@ void tst_ImportReaders::columnKinds_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<ImportColumnKind>("kind");
     for (const char *type :
-         {"varbinary(16)", "BINARY(4)", "blob", "longblob", "bit(64)", "tinyblob"})
+         {"varbinary(16)", "BINARY(4)", "blob", "longblob", "bit(64)", "tinyblob", "point",
+          "POLYGON", "geometry", "multilinestring", "geometrycollection"})
         QTest::newRow(type) << QString::fromLatin1(type) << ImportColumnKind::Binary;
     for (const char *type : {"int(11) unsigned", "bigint(20)", "year(4)", "year", "tinyint(1)"})
         QTest::newRow(type) << QString::fromLatin1(type) << ImportColumnKind::Integer;
