@@ -9,11 +9,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+bool isDigits(QByteArrayView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool isIntegerText(QByteArrayView text)
 {
-    const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
-    return !digits.isEmpty() &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return isDigits(text.startsWith('-') ? text.sliced(1) : text);
 }
 
 bool isHexText(QByteArrayView text)
@@ -30,10 +34,12 @@ ImportColumnKind importColumnKindForType(const QString &sqlType)
     static const QList<QString> integerTypes = {u"tinyint"_s, u"smallint"_s, u"mediumint"_s,
                                                 u"int"_s,     u"integer"_s,  u"bigint"_s,
                                                 u"year"_s};
-    if (isBinarySqlType(sqlType))
+    const QString name = sqlTypeName(sqlType);
+    if (name == u"bit")
+        return ImportColumnKind::Bit;
+    if (isBinarySqlType(name))
         return ImportColumnKind::Binary;
-    return integerTypes.contains(sqlTypeName(sqlType)) ? ImportColumnKind::Integer
-                                                       : ImportColumnKind::Text;
+    return integerTypes.contains(name) ? ImportColumnKind::Integer : ImportColumnKind::Text;
 }
 
 ImportTuple::ImportTuple(QList<ImportColumnKind> kinds)
@@ -63,7 +69,7 @@ void ImportTuple::appendText(QByteArrayView utf8)
 {
     const ImportColumnKind kind = m_kinds.value(m_column);
     separate();
-    if (kind == ImportColumnKind::Binary && isHexText(utf8)) {
+    if ((kind == ImportColumnKind::Binary || kind == ImportColumnKind::Bit) && isHexText(utf8)) {
         m_text.append("X'");
         m_text.append(utf8);
         m_text.append('\'');
@@ -72,6 +78,14 @@ void ImportTuple::appendText(QByteArrayView utf8)
     } else {
         appendSqlTextLiteral(m_text, utf8);
     }
+}
+
+void ImportTuple::appendWorkbookText(QByteArrayView utf8)
+{
+    if (m_kinds.value(m_column) == ImportColumnKind::Bit && isDigits(utf8))
+        appendNumber(utf8);
+    else
+        appendText(utf8);
 }
 
 void ImportTuple::appendNumber(QByteArrayView number)

@@ -1,7 +1,8 @@
 // What the program exports imports back unchanged: every kind of value of the value tables goes
 // out through the export job into a CSV or JSON file and in again, with the columns the file
 // yields to the wizard, through the import job into an empty copy of its table, which must then
-// hold the same rows. Spatial values with their SRID come back from a workbook too.
+// hold the same rows. BIT values of every size and spatial values with their SRID come back
+// from a workbook too.
 #include "ImportFixtures.h"
 
 #include "CsvImportReader.h"
@@ -33,6 +34,8 @@ private slots:
     void initTestCase();
     void exportedTableImportsBack_data();
     void exportedTableImportsBack();
+    void bitsImportBack_data() { formats_data(); }
+    void bitsImportBack();
     void shapesImportBack_data() { formats_data(); }
     void shapesImportBack();
 
@@ -198,6 +201,32 @@ QStringList tst_ImportRoundTrip::rowsAsText(const QString &selectList, const QSt
     for (const QList<QVariant> &row : result.rows)
         lines.append(row.value(0).toString());
     return lines;
+}
+
+// A workbook holds BIT values of up to 15 digits as numbers and the larger ones (2^53 and up,
+// past what a spreadsheet's number holds exactly, among them) as the text of their digits; CSV
+// and JSON write them as hexadecimal.
+void tst_ImportRoundTrip::bitsImportBack()
+{
+    QFETCH(ExportFormat, exportFormat);
+    QFETCH(ImportFormat, importFormat);
+    if (importFormat == ImportFormat::Excel && pythonWithOpenpyxl().isEmpty())
+        QSKIP("no Python with openpyxl");
+    QVERIFY(m_db->exec(
+        u"CREATE TABLE IF NOT EXISTS bits (id INT PRIMARY KEY, b1 BIT(1), b5 BIT(5), b64 BIT(64));"
+        "DELETE FROM bits; INSERT INTO bits VALUES (1, NULL, NULL, NULL), "
+        "(2, 1, 31, 9007199254740991), (3, 0, 0, 9007199254740992), (4, NULL, 16, "
+        "9007199254740993), (5, NULL, NULL, 999999999999999), (6, NULL, NULL, 1000000000000000), "
+        "(7, NULL, NULL, 1000000000000001), (8, NULL, NULL, 9223372036854775808), "
+        "(9, NULL, NULL, 18446744073709551615)"_s));
+    const QString copy = u"bits from "_s + QTest::currentDataTag();
+    const QString failed = exportAndImport(u"bits"_s, {u"id"_s, u"b1"_s, u"b5"_s, u"b64"_s},
+                                           exportFormat, importFormat, copy);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString columns = u"id, HEX(b1), HEX(b5), HEX(b64)"_s;
+    const QStringList original = rowsAsText(columns, u"bits"_s);
+    QCOMPARE(original.size(), 9);
+    QCOMPARE(rowsAsText(columns, copy), original);
 }
 
 // A spatial value goes out as the hexadecimal of the server's bytes, its SRID first, and comes
