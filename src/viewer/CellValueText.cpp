@@ -4,7 +4,6 @@
 #include "NumberText.h"
 
 #include <QByteArray>
-#include <QSet>
 
 namespace {
 
@@ -26,31 +25,6 @@ bool isBinaryCellValue(const QVariant &value)
     return value.typeId() == QMetaType::QByteArray;
 }
 
-bool isBinarySqlType(const QString &sqlType)
-{
-    static const QSet<QString> binaryTypes = {QStringLiteral("tinyblob"),
-                                              QStringLiteral("blob"),
-                                              QStringLiteral("mediumblob"),
-                                              QStringLiteral("longblob"),
-                                              QStringLiteral("binary"),
-                                              QStringLiteral("varbinary"),
-                                              QStringLiteral("bit"),
-                                              QStringLiteral("geometry"),
-                                              QStringLiteral("point"),
-                                              QStringLiteral("linestring"),
-                                              QStringLiteral("polygon"),
-                                              QStringLiteral("multipoint"),
-                                              QStringLiteral("multilinestring"),
-                                              QStringLiteral("multipolygon"),
-                                              QStringLiteral("geometrycollection")};
-    // The type's name is its leading word: "varbinary(16)", "blob", "bit(1)".
-    const QString type = sqlType.trimmed().toLower();
-    qsizetype end = 0;
-    while (end < type.size() && type[end].isLetter())
-        ++end;
-    return binaryTypes.contains(type.left(end));
-}
-
 QString cellEditText(const QVariant &value)
 {
     if (!value.isValid())
@@ -60,6 +34,13 @@ QString cellEditText(const QVariant &value)
     if (value.typeId() == QMetaType::Float)
         return shortestFloatText(value.toFloat());
     return value.toString();
+}
+
+qsizetype cellEditTextLength(const QVariant &value)
+{
+    if (isBinaryCellValue(value))
+        return kHexPrefix.size() + 2 * value.toByteArray().size();
+    return cellEditText(value).size();
 }
 
 QString cellDisplayText(const QVariant &value)

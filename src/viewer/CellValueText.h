@@ -9,13 +9,16 @@
 
 // Longer display texts are cut to this many characters followed by "...".
 inline constexpr qsizetype kCellDisplayLimit = 256;
+// The longest text a cell editor opens on. A line editor lays out its whole text again on every
+// keystroke: past this it no longer keeps up with typing, and a value of megabytes would hold
+// the window for seconds as the editor opens.
+inline constexpr qsizetype kCellEditorLimit = 100000;
 
 bool isBinaryCellValue(const QVariant &value);
-// Whether a column of this SQL type (as the server describes it, e.g. "varbinary(16)") holds
-// bytes: the blob and binary types, BIT and the spatial types.
-bool isBinarySqlType(const QString &sqlType);
 // The full text an editor starts from: empty for NULL.
 QString cellEditText(const QVariant &value);
+// The length of cellEditText(value), without building the hexadecimal text of bytes.
+qsizetype cellEditTextLength(const QVariant &value);
 // What a cell shows: "(null)" for NULL, long texts shortened.
 QString cellDisplayText(const QVariant &value);
 // The value an edited text stands for in a column: bytes in a binary column (0x-prefixed

@@ -168,6 +168,8 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
 
     delegate = new HighlightDelegate(this);
     tableView->setItemDelegate(delegate);
+    connect(delegate, &HighlightDelegate::editRefused, this,
+            [this](const QString &reason) { emit statusMessage(reason, 5000); });
     tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
     tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tableView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

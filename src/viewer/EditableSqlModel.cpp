@@ -2,6 +2,7 @@
 
 #include "CellValueText.h"
 #include "NullCellLook.h"
+#include "SqlColumnTypes.h"
 
 #include <QColor>
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 
 // The text the editor started with; an editor closed with this text changes nothing.
@@ -44,9 +46,20 @@ void HighlightDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 QWidget *HighlightDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                          const QModelIndex &index) const
 {
+    const qsizetype length = cellEditTextLength(index.data(Qt::EditRole));
+    if (length > kCellEditorLimit) {
+        emit editRefused(QStringLiteral("This value is too long to edit in the grid: its text has "
+                                        "%1 characters, and the editor takes at most %2. The "
+                                        "value was left unchanged.")
+                             .arg(length)
+                             .arg(kCellEditorLimit));
+        return nullptr;
+    }
     // Always a line editor: the default ones round doubles to two decimals and cannot hold
     // an empty or NULL number.
     auto *editor = new QLineEdit(parent);
+    // By default a line editor holds 32767 characters and drops the rest of a longer text.
+    editor->setMaxLength(std::numeric_limits<int>::max());
     editor->setFrame(false);
     editor->setStyleSheet(DataTableViewerStyle::tableCellEditorStyleSheet());
     editor->setAttribute(Qt::WA_MacShowFocusRect, false);

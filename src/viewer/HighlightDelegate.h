@@ -4,7 +4,9 @@
 
 // The grid's item delegate: marks cells whose shown text contains the search text, and edits
 // every cell in a plain line editor over the value's full text, so that a value is changed only
-// when its text is (numbers keep their precision, binary values their bytes).
+// when its text is (numbers keep their precision, binary values their bytes, long texts their
+// length). A value whose text is longer than kCellEditorLimit gets no editor: editRefused says
+// why, and the value stays as it is.
 class HighlightDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
 signals:
     // Emitted for every editor as soon as it exists, before the view shows it.
     void editorCreated(QWidget *editor, const QModelIndex &index) const;
+    // No editor was opened; `reason` is a sentence for the user.
+    void editRefused(const QString &reason) const;
 
 private:
     QString m_searchText;

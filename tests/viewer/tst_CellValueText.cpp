@@ -1,4 +1,5 @@
 #include "CellValueText.h"
+#include "SqlColumnTypes.h"
 
 #include <QTest>
 

@@ -5,8 +5,10 @@
 #include "TableLoadRunner.h"
 
 #include "AppTheme.h"
+#include "CellValueText.h"
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
 
@@ -124,6 +126,7 @@ private slots:
     void entriesOfLaterDialogs();
     void shortcuts();
     void editorKeepsNullApartFromEmpty();
+    void editorKeepsLongValuesWhole();
     void binaryColumnsSaveBytesFromNullCells();
     void applyAndCtrlSSave();
     void reloadCanSaveFirst();
@@ -912,6 +915,79 @@ void tst_DataTableViewer::editorKeepsNullApartFromEmpty()
     QVERIFY(tab.waitLoaded());
     QCOMPARE(serverRows(QStringLiteral("edits")), QStringList({"1|NULL|a", "2|''|b", "3|''|c"}));
     QCOMPARE(tab.messages->last().at(0).toString(), QStringLiteral("Changes saved successfully."));
+}
+
+// An editor holds a long value whole: opened and left without typing it changes and sends
+// nothing, and a real edit saves all of the text. A value too long for an editor gets none, and
+// the status bar says why.
+void tst_DataTableViewer::editorKeepsLongValuesWhole()
+{
+    const QString text = QStringLiteral("0123456789").repeated(3999) + QStringLiteral("the end!!!");
+    QCOMPARE(text.size(), 40000);
+    QVERIFY(m_db->exec(
+        QStringLiteral("CREATE OR REPLACE TABLE longs (id INT PRIMARY KEY, t TEXT, b BLOB, "
+                       "s VARCHAR(10), l MEDIUMTEXT); INSERT INTO longs VALUES (1, '%1', "
+                       "REPEAT(X'00FF4142', 5000), 'short', REPEAT('x', %2))")
+            .arg(text)
+            .arg(kCellEditorLimit + 1)));
+    const QString stored = QStringLiteral("SELECT CONCAT_WS('|', LENGTH(t), MD5(t), LENGTH(b), "
+                                          "MD5(b), s, LENGTH(l)) FROM longs");
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, m_db->name()));
+    const QVariant before = observer.executeScalar(stored);
+    QVERIFY(before.toString().startsWith(QStringLiteral("40000|")));
+
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    Tab tab = open(QStringLiteral("longs"));
+    QVERIFY(tab.waitLoaded());
+    tab.viewer->activateWindow();
+    QTableView *grid = tab.grid();
+    const qsizetype sentBefore = queryLog.statementsOf(m_bridge->serverConnectionId()).size();
+    QVERIFY(sentBefore > 0); // the page's SELECT
+    auto openEditor = [&](int column) -> QLineEdit * {
+        grid->setCurrentIndex(tab.model()->index(0, column));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        return grid->viewport()->findChild<QLineEdit *>();
+    };
+    // Left with Enter, and by a click on another cell.
+    for (const auto &[column, length] : {std::pair(1, 40000), std::pair(2, 40002)}) {
+        QLineEdit *editor = openEditor(column);
+        QVERIFY(editor);
+        QCOMPARE(editor->text().size(), length);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!grid->viewport()->findChild<QLineEdit *>());
+    }
+    QVERIFY(openEditor(3));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(tab.model()->index(0, 0)).center());
+    QTRY_VERIFY(!grid->viewport()->findChild<QLineEdit *>());
+    QVERIFY(!tab.model()->hasChanges());
+
+    QVERIFY(!openEditor(4));
+    QVERIFY(tab.messages->last().at(0).toString().startsWith(
+        QStringLiteral("This value is too long to edit in the grid: its text has %1 characters")
+            .arg(kCellEditorLimit + 1)));
+    QVERIFY(!tab.model()->hasChanges());
+
+    tab.button("Apply Changes")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(queryLog.statementsOf(m_bridge->serverConnectionId()).mid(sentBefore), QStringList());
+    QCOMPARE(observer.executeScalar(stored), before);
+
+    QLineEdit *editor = openEditor(1);
+    QVERIFY(editor);
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral("+1"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!grid->viewport()->findChild<QLineEdit *>());
+    QCOMPARE(tab.model()->modifiedValues().size(), 1);
+    tab.button("Apply Changes")->click();
+    QVERIFY(tab.waitLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.model()->hasChanges(), 20000);
+    QCOMPARE(observer.executeScalar(QStringLiteral("SELECT t FROM longs")).toString(),
+             text + QStringLiteral("+1"));
 }
 
 // Hexadecimal typed into a NULL cell or a new row's cell of a BLOB column, or pasted into a

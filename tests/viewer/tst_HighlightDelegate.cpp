@@ -1,7 +1,9 @@
+#include "CellValueText.h"
 #include "EditableSqlModel.h"
 #include "HighlightDelegate.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -17,18 +19,23 @@ private slots:
     void editedTexts_data();
     void editedTexts();
     void editorStartsWithCursorAtEnd();
+    void valueTooLongGetsNoEditor();
 
 private:
     QLineEdit *openEditor(int column);
 
     std::unique_ptr<QTableView> m_view;
     EditableSqlModel *m_model = nullptr;
+    HighlightDelegate *m_delegate = nullptr;
 };
 
 namespace {
 
 const QString kDecimal =
     QStringLiteral("12345678901234567890123456789012345.123456789012345678901234567890");
+// Longer than a line editor holds by default (32767 characters), as text and as hexadecimal.
+const QString kLongText = QStringLiteral("abcdefghi\u00e9").repeated(4000);
+const QByteArray kLongBytes = QByteArray("\x00\xff\x41\x42", 4).repeated(5000);
 
 } // namespace
 
@@ -36,15 +43,18 @@ void tst_HighlightDelegate::init()
 {
     m_view = std::make_unique<QTableView>();
     m_model = new EditableSqlModel(m_view.get());
-    m_model->setHeaders(
-        {"double", "decimal", "null", "empty", "bytes", "bigint", "float", "null_blob"},
-        {"double", "decimal(65,30)", "varchar(10)", "varchar(10)", "varbinary(4)",
-         "bigint(20) unsigned", "float", "blob"});
+    m_model->setHeaders({"double", "decimal", "null", "empty", "bytes", "bigint", "float",
+                         "null_blob", "long_text", "long_blob", "at_limit", "too_long"},
+                        {"double", "decimal(65,30)", "varchar(10)", "varchar(10)", "varbinary(4)",
+                         "bigint(20) unsigned", "float", "blob", "text", "blob", "mediumtext",
+                         "mediumtext"});
     m_model->setRecords(
         {{3.14159265358979, kDecimal, QVariant(), QStringLiteral(""), QByteArray("\x00\xff", 2),
-          qulonglong(18446744073709551615ULL), 1.1f, QVariant()}});
+          qulonglong(18446744073709551615ULL), 1.1f, QVariant(), kLongText, kLongBytes,
+          QString(kCellEditorLimit, u'x'), QString(kCellEditorLimit + 1, u'x')}});
     m_view->setModel(m_model);
-    m_view->setItemDelegate(new HighlightDelegate(m_view.get()));
+    m_delegate = new HighlightDelegate(m_view.get());
+    m_view->setItemDelegate(m_delegate);
     m_view->resize(800, 200);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -81,6 +91,10 @@ void tst_HighlightDelegate::untouchedEditorsChangeNothing_data()
                                          << "";
     QTest::newRow("float") << 6 << "1.1"
                            << "";
+    QTest::newRow("text_of_40000") << 8 << kLongText << "";
+    QTest::newRow("blob_of_20000")
+        << 9 << QStringLiteral("0x") + QString::fromLatin1(kLongBytes.toHex().toUpper()) << "";
+    QTest::newRow("text_at_the_limit") << 10 << QString(kCellEditorLimit, u'x') << "";
 }
 
 // Opening and closing an editor keeps the stored value and type and marks nothing changed.
@@ -116,6 +130,7 @@ void tst_HighlightDelegate::editedTexts_data()
     // The column's type decides, not the NULL the cell held.
     QTest::newRow("hex_in_null_blob_cell_is_bytes")
         << 7 << "0xCAFE" << QVariant(QByteArray("\xca\xfe"));
+    QTest::newRow("long_text_appended") << 8 << kLongText + u'!' << QVariant(kLongText + u'!');
 }
 
 void tst_HighlightDelegate::editedTexts()
@@ -141,6 +156,21 @@ void tst_HighlightDelegate::editorStartsWithCursorAtEnd()
     QTRY_VERIFY(!editor->hasSelectedText());
     QCOMPARE(editor->cursorPosition(), editor->text().size());
     QVERIFY(!editor->hasFrame());
+}
+
+// Past the limit the editor would not keep up: none opens, and the reason is given.
+void tst_HighlightDelegate::valueTooLongGetsNoEditor()
+{
+    QSignalSpy refused(m_delegate, &HighlightDelegate::editRefused);
+    QVERIFY(!openEditor(11));
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(),
+             QStringLiteral("This value is too long to edit in the grid: its text has 100001 "
+                            "characters, and the editor takes at most 100000. The value was left "
+                            "unchanged."));
+    QVERIFY(!m_model->hasChanges());
+    QVERIFY(openEditor(10));
+    QCOMPARE(refused.size(), 1);
 }
 
 QTEST_MAIN(tst_HighlightDelegate)

@@ -81,8 +81,12 @@ private:
                         .arg(m_cells.size())
                         .arg(m_columnCount));
             m_tuple.begin();
-            for (const ImportCell &cell : std::as_const(m_cells))
-                cell.appendTo(m_tuple);
+            for (const ImportCell &cell : std::as_const(m_cells)) {
+                if (cell.kind == ImportCell::Kind::Text)
+                    m_tuple.appendWorkbookText(cell.text);
+                else
+                    cell.appendTo(m_tuple);
+            }
             if (!m_target.append(m_tuple.finish()))
                 return false;
             ++m_rows;

@@ -1,5 +1,6 @@
 #include "ImportTuple.h"
 
+#include "SqlColumnTypes.h"
 #include "SqlTextHelpers.h"
 
 #include <algorithm>
@@ -8,11 +9,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+bool isDigits(QByteArrayView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool isIntegerText(QByteArrayView text)
 {
-    const QByteArrayView digits = text.startsWith('-') ? text.sliced(1) : text;
-    return !digits.isEmpty() &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return isDigits(text.startsWith('-') ? text.sliced(1) : text);
 }
 
 bool isHexText(QByteArrayView text)
@@ -26,16 +31,13 @@ bool isHexText(QByteArrayView text)
 
 ImportColumnKind importColumnKindForType(const QString &sqlType)
 {
-    const QString type = sqlType.trimmed().toLower();
-    // "varbinary(16)", "blob", "bit(1)": the name before the length or the attributes.
-    const QString name = type.left(type.indexOf(u'(')).section(u' ', 0, 0);
-    static const QList<QString> binaryTypes = {u"binary"_s, u"varbinary"_s,  u"tinyblob"_s,
-                                               u"blob"_s,   u"mediumblob"_s, u"longblob"_s,
-                                               u"bit"_s};
     static const QList<QString> integerTypes = {u"tinyint"_s, u"smallint"_s, u"mediumint"_s,
                                                 u"int"_s,     u"integer"_s,  u"bigint"_s,
                                                 u"year"_s};
-    if (binaryTypes.contains(name))
+    const QString name = sqlTypeName(sqlType);
+    if (name == u"bit")
+        return ImportColumnKind::Bit;
+    if (isBinarySqlType(name))
         return ImportColumnKind::Binary;
     return integerTypes.contains(name) ? ImportColumnKind::Integer : ImportColumnKind::Text;
 }
@@ -67,7 +69,7 @@ void ImportTuple::appendText(QByteArrayView utf8)
 {
     const ImportColumnKind kind = m_kinds.value(m_column);
     separate();
-    if (kind == ImportColumnKind::Binary && isHexText(utf8)) {
+    if ((kind == ImportColumnKind::Binary || kind == ImportColumnKind::Bit) && isHexText(utf8)) {
         m_text.append("X'");
         m_text.append(utf8);
         m_text.append('\'');
@@ -76,6 +78,14 @@ void ImportTuple::appendText(QByteArrayView utf8)
     } else {
         appendSqlTextLiteral(m_text, utf8);
     }
+}
+
+void ImportTuple::appendWorkbookText(QByteArrayView utf8)
+{
+    if (m_kinds.value(m_column) == ImportColumnKind::Bit && isDigits(utf8))
+        appendNumber(utf8);
+    else
+        appendText(utf8);
 }
 
 void ImportTuple::appendNumber(QByteArrayView number)

@@ -8,8 +8,10 @@
 // How the import writes a value into a target column.
 enum class ImportColumnKind {
     Text,    // the value's text as a string literal; the server converts it to the column's type
-    Binary,  // BINARY, VARBINARY, BLOB and BIT: hexadecimal text (as the exports write bytes)
-             // becomes those bytes, any other text is stored as its UTF-8 bytes
+    Binary,  // BINARY, VARBINARY, BLOB and the spatial types: hexadecimal text (as the exports
+             // write bytes, a spatial value's SRID among them) becomes those bytes, any other
+             // text is stored as its UTF-8 bytes (which the server refuses for a spatial column)
+    Bit,     // BIT: as Binary; in a workbook, decimal digits are the number they spell
     Integer, // the integer types and YEAR: a whole number written as digits goes bare, as the
              // number it is (the text '0' would make YEAR 2000, the number 0 is 0000)
 };
@@ -30,6 +32,10 @@ public:
     void appendNull();
     // A string value, UTF-8.
     void appendText(QByteArrayView utf8);
+    // A text cell of a workbook: as appendText, but in a BIT column a text of decimal digits is
+    // the number it spells. A workbook holds BIT values as numbers, and the export writes those
+    // a spreadsheet's number cannot hold exactly (2^53 and up) as the text of their digits.
+    void appendWorkbookText(QByteArrayView utf8);
     // A number written bare. The caller has checked that it is a JSON number.
     void appendNumber(QByteArrayView number);
     void appendBool(bool value);

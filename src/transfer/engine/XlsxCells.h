@@ -55,8 +55,9 @@ quint64 utf8TruncateAtChars(const char *data, quint64 length, quint64 maxChars);
 // byte as the client library's cell buffers are. NULL and empty text give no cell. Binary values
 // are written as upper-case hex, BIT values as their number; numbers are read without regard to
 // the locale and written as number cells (FLOAT and DOUBLE with the library's 16 significant
-// digits), but as text when a spreadsheet cannot hold them, or when a BIGINT or DECIMAL has more
-// digits than a spreadsheet keeps; dates and times that a spreadsheet cannot hold are written as
+// digits), but as text when a spreadsheet cannot hold them, or when a BIGINT, DECIMAL or BIT
+// value has more digits than a spreadsheet keeps (the import reads a BIT column's digits back
+// as their number); dates and times that a spreadsheet cannot hold are written as
 // text. A text longer than kXlsxMaxCellChars is cut there and counted in `truncatedCells` (which
 // may be null). Returns the worksheet's answer.
 lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char *data,

@@ -406,15 +406,29 @@ void tst_ImportReaders::targetKindsShapeTheLiterals()
     QVERIFY2(text.startsWith("(X'00fFAb', X'', "), text.constData());
     QVERIFY2(!text.contains("X'abc'") && !text.contains("X'00'"), text.constData());
     QVERIFY2(text.endsWith(", -0012, '1e3', '-')"), text.constData());
+
+    // A workbook's digits in a BIT column are the number they spell; elsewhere, and in the
+    // other formats, text in a BIT column is hexadecimal.
+    ImportTuple bits({ImportColumnKind::Bit, ImportColumnKind::Bit, ImportColumnKind::Bit,
+                      ImportColumnKind::Binary, ImportColumnKind::Text});
+    bits.begin();
+    bits.appendText("10");
+    bits.appendWorkbookText("18446744073709551615");
+    bits.appendWorkbookText("0A");
+    bits.appendWorkbookText("10");
+    bits.appendWorkbookText("10");
+    QCOMPARE(bits.finish(), "(X'10', 18446744073709551615, X'0A', X'10', '10')");
 }
 
 void tst_ImportReaders::columnKinds_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<ImportColumnKind>("kind");
-    for (const char *type :
-         {"varbinary(16)", "BINARY(4)", "blob", "longblob", "bit(64)", "tinyblob"})
+    for (const char *type : {"varbinary(16)", "BINARY(4)", "blob", "longblob", "tinyblob", "point",
+                             "POLYGON", "geometry", "multilinestring", "geometrycollection"})
         QTest::newRow(type) << QString::fromLatin1(type) << ImportColumnKind::Binary;
+    for (const char *type : {"bit(64)", "bit(1)", "BIT"})
+        QTest::newRow(type) << QString::fromLatin1(type) << ImportColumnKind::Bit;
     for (const char *type : {"int(11) unsigned", "bigint(20)", "year(4)", "year", "tinyint(1)"})
         QTest::newRow(type) << QString::fromLatin1(type) << ImportColumnKind::Integer;
     for (const char *type : {"varchar(10)", "json", "text", "decimal(10,2)", "binary_text_x"})

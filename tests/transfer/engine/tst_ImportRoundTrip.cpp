@@ -1,10 +1,12 @@
 // What the program exports imports back unchanged: every kind of value of the value tables goes
 // out through the export job into a CSV or JSON file and in again, with the columns the file
 // yields to the wizard, through the import job into an empty copy of its table, which must then
-// hold the same rows.
+// hold the same rows. BIT values of every size and spatial values with their SRID come back
+// from a workbook too.
 #include "ImportFixtures.h"
 
 #include "CsvImportReader.h"
+#include "ExcelConverter.h"
 #include "ExportJob.h"
 #include "ImportJob.h"
 #include "JsonImportReader.h"
@@ -32,12 +34,24 @@ private slots:
     void initTestCase();
     void exportedTableImportsBack_data();
     void exportedTableImportsBack();
+    void bitsImportBack_data() { formats_data(); }
+    void bitsImportBack();
+    void shapesImportBack_data() { formats_data(); }
+    void shapesImportBack();
 
 private:
+    void formats_data();
     QStringList columnNames(const QString &table);
     // Exports all `columns` of `table` into `path`; the job's failure text, empty when done.
     QString exportTable(const QString &table, const QStringList &columns, ExportFormat format,
                         const QString &path);
+    // Exports `names` of `table` and imports the file into `copy`, a new empty copy of the
+    // table: the failure, empty when both went through.
+    QString exportAndImport(const QString &table, const QStringList &names,
+                            ExportFormat exportFormat, ImportFormat importFormat,
+                            const QString &copy);
+    // The rows of `table` ordered by id, each the columns of `selectList` joined by "|".
+    QStringList rowsAsText(const QString &selectList, const QString &table);
 
     DatabaseBridge m_bridge;
     std::unique_ptr<ScratchDatabase> m_db;
@@ -130,6 +144,118 @@ void tst_ImportRoundTrip::exportedTableImportsBack()
     const Run run = runImport(request);
     QVERIFY2(run.outcome.isDone(), qPrintable(run.log.join(u'\n')));
     QCOMPARE(ValueTable::compare(m_bridge, m_db->name(), table, m_db->name(), copy), QString());
+}
+
+void tst_ImportRoundTrip::formats_data()
+{
+    QTest::addColumn<ExportFormat>("exportFormat");
+    QTest::addColumn<ImportFormat>("importFormat");
+    QTest::newRow("xlsx") << ExportFormat::Xlsx << ImportFormat::Excel;
+    QTest::newRow("csv") << ExportFormat::Csv << ImportFormat::Csv;
+    QTest::newRow("json") << ExportFormat::Json << ImportFormat::Json;
+}
+
+QString tst_ImportRoundTrip::exportAndImport(const QString &table, const QStringList &names,
+                                             ExportFormat exportFormat, ImportFormat importFormat,
+                                             const QString &copy)
+{
+    const QString path = m_dir.filePath(
+        u"%1 %2.%3"_s.arg(table, QTest::currentDataTag(), exportFileExtension(exportFormat)));
+    const QString exported = exportTable(table, names, exportFormat, path);
+    if (!exported.isEmpty())
+        return u"export: "_s + exported;
+    if (!m_db->exec(u"CREATE TABLE `%1` LIKE `%2`"_s.arg(sqlEscapeIdentifier(copy),
+                                                         sqlEscapeIdentifier(table))))
+        return u"no copy"_s;
+    ImportRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = m_db->name();
+    request.table = copy;
+    request.format = importFormat;
+    request.path = path;
+    request.excel.interpreter = pythonWithOpenpyxl();
+    request.excel.scriptPath = ExcelConverter::installed().scriptPath;
+    // A workbook's columns are the export's titles.
+    const SourceColumnsResult header = importFormat == ImportFormat::Csv ? readCsvHeader(path, u',')
+                                       : importFormat == ImportFormat::Json
+                                           ? readJsonHeader(path)
+                                           : SourceColumnsResult{names, {}};
+    if (!header.ok())
+        return u"header: "_s + header.error;
+    QList<std::pair<QString, QString>> sameNames;
+    for (const QString &name : names)
+        sameNames.append({name, name});
+    request.columns = columns(m_bridge, m_db->name(), copy, header.names, sameNames);
+    const Run run = runImport(request);
+    return run.outcome.isDone() ? QString() : run.log.join(u'\n') + run.outcome.error;
+}
+
+QStringList tst_ImportRoundTrip::rowsAsText(const QString &selectList, const QString &table)
+{
+    QStringList lines;
+    const QueryResult result =
+        m_bridge.executeNativeQuerySync(u"SELECT CONCAT_WS('|', %1) FROM %2.`%3` ORDER BY id"_s.arg(
+            selectList, m_db->quotedName(), sqlEscapeIdentifier(table)));
+    if (!result.error.isEmpty())
+        return {result.error};
+    for (const QList<QVariant> &row : result.rows)
+        lines.append(row.value(0).toString());
+    return lines;
+}
+
+// A workbook holds BIT values of up to 15 digits as numbers and the larger ones (2^53 and up,
+// past what a spreadsheet's number holds exactly, among them) as the text of their digits; CSV
+// and JSON write them as hexadecimal.
+void tst_ImportRoundTrip::bitsImportBack()
+{
+    QFETCH(ExportFormat, exportFormat);
+    QFETCH(ImportFormat, importFormat);
+    if (importFormat == ImportFormat::Excel && pythonWithOpenpyxl().isEmpty())
+        QSKIP("no Python with openpyxl");
+    QVERIFY(m_db->exec(
+        u"CREATE TABLE IF NOT EXISTS bits (id INT PRIMARY KEY, b1 BIT(1), b5 BIT(5), b64 BIT(64));"
+        "DELETE FROM bits; INSERT INTO bits VALUES (1, NULL, NULL, NULL), "
+        "(2, 1, 31, 9007199254740991), (3, 0, 0, 9007199254740992), (4, NULL, 16, "
+        "9007199254740993), (5, NULL, NULL, 999999999999999), (6, NULL, NULL, 1000000000000000), "
+        "(7, NULL, NULL, 1000000000000001), (8, NULL, NULL, 9223372036854775808), "
+        "(9, NULL, NULL, 18446744073709551615)"_s));
+    const QString copy = u"bits from "_s + QTest::currentDataTag();
+    const QString failed = exportAndImport(u"bits"_s, {u"id"_s, u"b1"_s, u"b5"_s, u"b64"_s},
+                                           exportFormat, importFormat, copy);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString columns = u"id, HEX(b1), HEX(b5), HEX(b64)"_s;
+    const QStringList original = rowsAsText(columns, u"bits"_s);
+    QCOMPARE(original.size(), 9);
+    QCOMPARE(rowsAsText(columns, copy), original);
+}
+
+// A spatial value goes out as the hexadecimal of the server's bytes, its SRID first, and comes
+// back as those bytes.
+void tst_ImportRoundTrip::shapesImportBack()
+{
+    QFETCH(ExportFormat, exportFormat);
+    QFETCH(ImportFormat, importFormat);
+    if (importFormat == ImportFormat::Excel && pythonWithOpenpyxl().isEmpty())
+        QSKIP("no Python with openpyxl");
+    QVERIFY(m_db->exec(
+        u"CREATE TABLE IF NOT EXISTS shapes (id INT PRIMARY KEY, p POINT REF_SYSTEM_ID=4326, "
+        "poly POLYGON REF_SYSTEM_ID=3857, g GEOMETRY); DELETE FROM shapes; "
+        "INSERT INTO shapes VALUES (1, NULL, NULL, NULL), "
+        "(2, ST_GeomFromText('POINT(1.5 -2.25)', 4326), "
+        "ST_GeomFromText('POLYGON((0 0,10 0,10 10,0 10,0 0),(2 2,3 2,3 3,2 2))', 3857), "
+        "ST_GeomFromText('MULTIPOINT(1 1,2 2)', 4326)), "
+        "(3, ST_GeomFromText('POINT(0 0)', 4326), ST_GeomFromText('POLYGON((0 0,1 0,0 1,0 0))', "
+        "3857), ST_GeomFromText('LINESTRING(7 8,9 10)'))"_s));
+    const QString copy = u"shapes from "_s + QTest::currentDataTag();
+    const QString failed = exportAndImport(u"shapes"_s, {u"id"_s, u"p"_s, u"poly"_s, u"g"_s},
+                                           exportFormat, importFormat, copy);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString columns = u"id, ST_SRID(p), HEX(ST_AsWKB(p)), ST_SRID(poly), "
+                            "HEX(ST_AsWKB(poly)), ST_SRID(g), HEX(ST_AsWKB(g)), HEX(g)"_s;
+    const QStringList original = rowsAsText(columns, u"shapes"_s);
+    QCOMPARE(original.size(), 3);
+    QVERIFY(original.at(1).startsWith(u"2|4326|"_s));
+    QCOMPARE(rowsAsText(columns, copy), original);
 }
 
 QTEST_MAIN(tst_ImportRoundTrip)
