@@ -3,11 +3,11 @@
 #include "CsvImportReader.h"
 #include "ImportBatchSender.h"
 #include "ImportBatcher.h"
-#include "JobConnection.h"
 #include "JsonImportReader.h"
 
 #include "DatabaseBridge.h"
 #include "JobContext.h"
+#include "ProgramSqlMode.h"
 #include "SqlTextHelpers.h"
 
 using namespace Qt::StringLiterals;
@@ -44,8 +44,10 @@ JobOutcome ImportRun::run()
     m_server = connection.bridge;
     // The time zone is left as the server gives it to every connection of the user, the data
     // grid's included: a file carries no zone, so a TIMESTAMP text means what the grid shows.
+    // The rows go in under the program's own sql_mode, in which '' stays an empty string
+    // whatever the server's mode, and a 0 in an AUTO_INCREMENT column stays 0.
     if (const StatusResult set =
-            m_server->executeUpdateResultSync(keepZeroAutoValuesStatement(), {});
+            ProgramSqlMode::use(*m_server, ProgramSqlMode::ZeroAutoValues::Kept);
         !set.ok())
         return fail(u"Error: "_s + set.error, set.error);
     if (const StatusResult started = m_server->startTransactionResult(); !started.ok()) {

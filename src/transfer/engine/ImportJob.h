@@ -41,8 +41,9 @@ QByteArray importStatementPrefix(const QString &database, const QString &table,
 // that cannot be read to its end, a failing converter) stops it, nothing more is sent, and
 // the transaction is rolled back; a cancel does the same. Only a complete source is
 // committed. The connection reads TIMESTAMP values in the server's default zone, the one the
-// data grid shows them in and the program's exports write them in, and keeps a 0 in an
-// AUTO_INCREMENT column.
+// data grid shows them in and the program's exports write them in, keeps a 0 in an
+// AUTO_INCREMENT column, and runs under the program's own sql_mode (ProgramSqlMode), so that an
+// empty string stays one on a server whose mode reads '' as NULL.
 //
 // Log lines: "Progress: %1 rows processed..." every 10,000 rows, "Batch Error: " + the
 // server's message, "Error: " + any other failure. Counts: items are the rows read from the

@@ -1,11 +1,17 @@
+#include "ImportFixtures.h"
+
 #include "BackupJob.h"
+#include "CsvImportReader.h"
 #include "DatabaseBridge.h"
 #include "DatabaseDumpJob.h"
+#include "ExportJob.h"
 #include "JobContext.h"
+#include "JsonImportReader.h"
 #include "ScriptRunJob.h"
 #include "SqlTextHelpers.h"
 #include "TableDumpJob.h"
 #include "TestDatabase.h"
+#include "ValueTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,11 +19,12 @@
 
 using namespace Qt::StringLiterals;
 
-// The program's dumps, backups and single-table dumps made on a server whose global sql_mode
-// quotes names as strings, leaves options out of SHOW CREATE or reads backslashes otherwise:
-// replayed by the program and by the mariadb client, on that server, they give back the same
-// tables, options, rows, views and triggers.
-class tst_DumpModes : public QObject
+// The program's own transfers on a server whose global sql_mode quotes names as strings, leaves
+// options out of SHOW CREATE, reads backslashes otherwise or '' as NULL. Dumps, backups and
+// single-table dumps, replayed by the program and by the mariadb client on that server, give
+// back the same tables, options, rows, views and triggers; the program's exports import back
+// unchanged.
+class tst_TransferModes : public QObject
 {
     Q_OBJECT
 
@@ -25,6 +32,8 @@ private slots:
     void initTestCase();
     void dumpsReplayExactlyUnderEveryMode_data();
     void dumpsReplayExactlyUnderEveryMode();
+    void exportsImportBackUnderEveryMode_data();
+    void exportsImportBackUnderEveryMode();
 
 private:
     enum class Kind { Database, Backup, Table };
@@ -52,12 +61,13 @@ QString cell(DatabaseBridge &bridge, const QString &sql, int column = 1)
 
 } // namespace
 
-void tst_DumpModes::initTestCase()
+void tst_TransferModes::initTestCase()
 {
     VADREL_REQUIRE_TEST_DATABASE();
     QVERIFY(m_files.isValid());
     m_source = std::make_unique<ScratchDatabase>(u"modes"_s);
     QVERIFY(m_source->isValid());
+    QVERIFY(ValueTable::create(*m_source));
     // Made under the server's own mode: table options, an AUTO_INCREMENT 0, a DATE, a comment and
     // a value with a backslash and a quote, a name that needs quoting, a view and a trigger.
     QVERIFY(m_source->exec(
@@ -75,7 +85,7 @@ void tst_DumpModes::initTestCase()
             quoted(kTable), quoted(u"after \"insert"_s))));
 }
 
-JobOutcome tst_DumpModes::write(Kind kind, const QString &path) const
+JobOutcome tst_TransferModes::write(Kind kind, const QString &path) const
 {
     JobContext job;
     switch (kind) {
@@ -108,7 +118,7 @@ JobOutcome tst_DumpModes::write(Kind kind, const QString &path) const
 
 // What the tables, the view and the trigger are, read under the server's own mode in their
 // database: the server's statements, their rows' checksums, the trigger's mode and body.
-QList<QString> tst_DumpModes::definitions(const QString &database, Kind kind) const
+QList<QString> tst_TransferModes::definitions(const QString &database, Kind kind) const
 {
     DatabaseBridge bridge;
     if (!TestDatabase::connect(bridge, database))
@@ -135,7 +145,7 @@ QList<QString> tst_DumpModes::definitions(const QString &database, Kind kind) co
     return found;
 }
 
-void tst_DumpModes::dumpsReplayExactlyUnderEveryMode_data()
+void tst_TransferModes::dumpsReplayExactlyUnderEveryMode_data()
 {
     QTest::addColumn<QString>("serverMode");
     QTest::addColumn<int>("kind");
@@ -153,7 +163,7 @@ void tst_DumpModes::dumpsReplayExactlyUnderEveryMode_data()
     }
 }
 
-void tst_DumpModes::dumpsReplayExactlyUnderEveryMode()
+void tst_TransferModes::dumpsReplayExactlyUnderEveryMode()
 {
     QFETCH(QString, serverMode);
     QFETCH(int, kind);
@@ -189,5 +199,74 @@ void tst_DumpModes::dumpsReplayExactlyUnderEveryMode()
     QCOMPARE(definitions(byClient.name(), dumpKind), source);
 }
 
-QTEST_GUILESS_MAIN(tst_DumpModes)
-#include "tst_DumpModes.moc"
+void tst_TransferModes::exportsImportBackUnderEveryMode_data()
+{
+    QTest::addColumn<QString>("serverMode");
+    QTest::addColumn<bool>("json");
+    const QList<std::pair<const char *, QString>> modes{
+        {"default", QString()},
+        {"empty_string_is_null", u"EMPTY_STRING_IS_NULL"_s},
+        {"no_backslash_escapes", u"NO_BACKSLASH_ESCAPES"_s},
+        {"oracle", u"ORACLE"_s}};
+    for (const auto &[tag, mode] : modes) {
+        QTest::addRow("csv_%s", tag) << mode << false;
+        QTest::addRow("json_%s", tag) << mode << true;
+    }
+}
+
+// NULL beside '' and every other kind of value, through the program's CSV or JSON export and
+// its import into an empty copy.
+void tst_TransferModes::exportsImportBackUnderEveryMode()
+{
+    QFETCH(QString, serverMode);
+    QFETCH(bool, json);
+    const QString table = ValueTable::name();
+    const QString copy = u"copy "_s + QString::fromLatin1(QTest::currentDataTag());
+    QVERIFY(m_source->exec(u"CREATE TABLE %1 LIKE %2"_s.arg(quoted(copy), quoted(table))));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    const QueryResult listed = bridge.executeNativeQuerySync(
+        u"SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = %1 AND "
+        "TABLE_NAME = %2 ORDER BY ORDINAL_POSITION"_s.arg(toSqlLiteral(m_source->name()),
+                                                          toSqlLiteral(table)));
+    QList<QString> names;
+    QList<std::pair<QString, QString>> sameNames;
+    for (const QList<QVariant> &row : listed.rows) {
+        names.append(row.first().toString());
+        sameNames.append({names.last(), names.last()});
+    }
+    const QString path = m_files.filePath(QString::fromLatin1(QTest::currentDataTag()) +
+                                          (json ? u".json"_s : u".csv"_s));
+    ImportRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = m_source->name();
+    request.table = copy;
+    request.format = json ? ImportFormat::Json : ImportFormat::Csv;
+    request.path = path;
+    {
+        ServerSqlMode mode(serverMode);
+        QVERIFY(mode.isValid());
+        ExportRequest exported;
+        exported.profile = TestDatabase::connectionInfo();
+        exported.database = m_source->name();
+        exported.table = table;
+        exported.columns = names;
+        exported.format = json ? ExportFormat::Json : ExportFormat::Csv;
+        exported.filePath = path;
+        const QString written = ImportFixtures::runExportJob(exported);
+        QVERIFY2(written.isEmpty(), qPrintable(written));
+
+        const SourceColumnsResult header =
+            json ? readJsonHeader(path) : readCsvHeader(path, request.delimiter);
+        QVERIFY2(header.ok(), qPrintable(header.error));
+        request.columns =
+            ImportFixtures::columns(bridge, m_source->name(), copy, header.names, sameNames);
+        const ImportFixtures::Run run = ImportFixtures::runImport(request);
+        QVERIFY2(run.outcome.isDone(), qPrintable(run.log.join(u'\n')));
+    }
+    QCOMPARE(ValueTable::compare(bridge, m_source->name(), table, m_source->name(), copy),
+             QString());
+}
+
+QTEST_GUILESS_MAIN(tst_TransferModes)
+#include "tst_TransferModes.moc"
