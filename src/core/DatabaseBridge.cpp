@@ -393,6 +393,9 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
         error = kNotConnected;
         return false;
     }
+    // Whether the statements of this unit before this one changed anything: the session
+    // settings a unit sets for its work (a sql_mode, a time zone) are gone after a reconnect.
+    const bool unitWroteBefore = m_unitWrites;
     if (m_refuseStatements.load() || !beginStatementLocked(sql)) {
         error = kCancelled;
         return false;
@@ -406,9 +409,11 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
     // Inside a transaction a retry would run on a fresh session with autocommit on and the
     // earlier work gone, so the statement fails and the caller rolls back. Outside one, only
     // a statement that cannot have run or that only reads is sent again, and never on a job's
-    // connection, whose session settings a new session would lack.
+    // connection or after a statement of the same unit that set or changed something, since a
+    // new session would lack what they did.
     const bool mayRetry = retry == Retry::IfSafe && m_reconnectAllowed.load() &&
                           isConnectionLostError(m_lastErrorNumber) && !m_transactionOpen &&
+                          !unitWroteBefore &&
                           (statementCannotHaveRun(m_lastErrorNumber) || isReadOnlyStatement(sql));
     if (mayRetry) {
         const QString schema = m_sessionSchema;

@@ -274,7 +274,8 @@ private:
 
     bool m_transactionOpen = false; // guarded by connectionMutex
     // guarded by connectionMutex: the running unit has sent a statement that is neither a read
-    // nor a USE, so stopReads leaves the rest of it alone.
+    // nor a USE, so stopReads leaves the rest of it alone, and a lost connection is not opened
+    // again behind it.
     bool m_unitWrites = false;
     QString m_sessionSchema; // guarded by connectionMutex: the session's current database
     std::atomic<qulonglong> m_serverConnectionId{0};

@@ -64,6 +64,7 @@ private slots:
     void killInsideTransactionCommitsNothing();
     void killOutsideTransactionIsSurvivedInTheSameDatabase();
     void writeIsNotRepeatedAfterLostConnection();
+    void unitSettingsAreNotLostToAReconnect();
     void commitRestoresAutocommit();
     void exclusiveUnitsDoNotInterleave();
     void busyConnectionLeavesThePoolToTheOthers();
@@ -722,6 +723,29 @@ void tst_DatabaseBridge::writeIsNotRepeatedAfterLostConnection()
                  .value(0)
                  .toLongLong(),
              0);
+    QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error, QString());
+}
+
+// A unit that set its session up for its work (a sql_mode, say) never goes on in a new session
+// that lacks it: the statement after the loss fails, and the next unit reconnects.
+void tst_DatabaseBridge::unitSettingsAreNotLostToAReconnect()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    const QueryResult read = bridge.runExclusiveSync([&](BridgeSession &session) {
+        QueryResult result;
+        if (const StatusResult set =
+                session.update(QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"));
+            !set.ok())
+            result.error = set.error;
+        else if (!killSession(bridge))
+            result.error = QStringLiteral("not killed");
+        else
+            result = session.query(QStringLiteral("SELECT @@SESSION.sql_mode"));
+        return result;
+    });
+    QVERIFY2(!read.ok() && read.error != QStringLiteral("not killed"),
+             qPrintable(read.rows.value(0).value(0).toString()));
     QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error, QString());
 }
 
