@@ -56,7 +56,8 @@ char *writeSqlTextLiteral(char *out, QByteArrayView utf8);
 char *writeSqlHexLiteral(char *out, QByteArrayView bytes);
 
 // The statements of a script, trimmed, without their delimiters, in script order. Understands
-// quotes, comments (removed ones leave a blank behind) and DELIMITER lines.
+// quotes, comments (removed ones leave a blank behind), DELIMITER lines and USE lines without a
+// delimiter.
 QList<QString> splitSqlStatements(const QString &script);
 // One token of SQL text. Blanks and comments are not tokens; the text inside an executable
 // comment (/*!nnnnn ... */, MariaDB's /*M!nnnnnn ... */) is, since the server runs it.

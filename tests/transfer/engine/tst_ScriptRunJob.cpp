@@ -34,6 +34,8 @@ private slots:
     void staysInTheChosenDatabase_data();
     void staysInTheChosenDatabase();
     void dumpToolDatabaseFileRunsInTheChosenOne();
+    void useLineStandsAlone_data();
+    void useLineStandsAlone();
     void serverStrictnessStays_data();
     void serverStrictnessStays();
     void textKeepsItsCharacters();
@@ -262,6 +264,67 @@ void tst_ScriptRunJob::dumpToolDatabaseFileRunsInTheChosenOne()
     QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
     QCOMPARE(report.skippedDrops, 1);
     QCOMPARE(report.skippedSwitches, 2);
+}
+
+// The standard client reads USE as a line of its own, which needs no delimiter: left out, it
+// takes nothing of the next line with it, and whatever the file holds after it runs or fails.
+void tst_ScriptRunJob::useLineStandsAlone_data()
+{
+    QTest::addColumn<QString>("script"); // %1: another database
+    QTest::addColumn<int>("succeeded");
+    QTest::addColumn<QString>("error");    // empty: the run is done
+    QTest::addColumn<QString>("expected"); // routines:tables:rows of u1 in the chosen database
+
+    const QString statements = u"CREATE PROCEDURE u_p1() SELECT 1;\nCREATE TABLE u1 (a INT);\n"
+                               "INSERT INTO u1 VALUES (1);\n"_s;
+    QTest::newRow("without_delimiter")
+        << u"USE %1\n"_s + statements << 3 << QString() << u"u_p1:u1:1"_s;
+    QTest::newRow("with_delimiter")
+        << u"USE %1;\n"_s + statements << 3 << QString() << u"u_p1:u1:1"_s;
+    // The test framework's form: the client's delimiter is then "||;", which the file never
+    // writes, so the rest of the file is one statement, which the server refuses.
+    QTest::newRow("delimiter_line_first")
+        << u"delimiter ||;\n\nuse %1||\n\n--\n-- procedures\n--\nCREATE PROCEDURE u_p1()\nBEGIN\n"
+           "  SELECT 1;\nEND||\n\nCREATE TABLE u1 (a INT)||\n"_s
+        << 0 << u"You have an error in your SQL syntax"_s << u":"_s;
+}
+
+void tst_ScriptRunJob::useLineStandsAlone()
+{
+    QFETCH(QString, script);
+    QFETCH(int, succeeded);
+    QFETCH(QString, error);
+    QFETCH(QString, expected);
+    ScratchDatabase chosen(u"chosen"_s);
+    ScratchDatabase other(u"other"_s);
+    ScriptRunRequest request;
+    request.database = chosen.name();
+    request.filePath = writeScript(script.arg(other.name()).toUtf8());
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    QCOMPARE(report.skippedSwitches, 1);
+    QCOMPARE(report.succeeded, succeeded); // "Found N statements" counts these and the failed
+    QCOMPARE(report.failed, error.isEmpty() ? 0 : 1);
+    if (error.isEmpty())
+        QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    else
+        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+    const auto made = [this](const ScratchDatabase &db) {
+        const QString where = u"_SCHEMA = '%1'"_s.arg(db.name());
+        QString found = scalar(u"SELECT GROUP_CONCAT(ROUTINE_NAME) FROM "
+                               "information_schema.ROUTINES WHERE ROUTINE"_s +
+                               where) +
+                        u':' +
+                        scalar(u"SELECT GROUP_CONCAT(TABLE_NAME) FROM information_schema.TABLES "
+                               "WHERE TABLE"_s +
+                               where);
+        if (found.endsWith(u":u1"_s))
+            found += u':' + scalar(u"SELECT GROUP_CONCAT(a) FROM %1.u1"_s.arg(db.quotedName()));
+        return found;
+    };
+    QCOMPARE(made(chosen), expected);
+    QCOMPARE(made(other), u":"_s);
 }
 
 // A script keeps the server's strict sql_mode, with NO_AUTO_VALUE_ON_ZERO added: a value that
