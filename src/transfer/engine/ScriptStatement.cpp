@@ -1,5 +1,6 @@
 #include "ScriptStatement.h"
 
+#include "SqlLexer.h"
 #include "SqlTextHelpers.h"
 #include "StoredProgramDefinition.h"
 
@@ -25,6 +26,31 @@ bool runsInsideTransaction(const QList<QString> &words)
         return words.value(1) == "DATA"_L1 || words.value(1) == "XML"_L1;
     if (first == "CREATE"_L1 || first == "DROP"_L1)
         return words.value(1) == "TEMPORARY"_L1;
+    return false;
+}
+
+// Whether the server may read more than one statement in the text: it holds a ";" outside
+// strings, quoted names and comments (the text of an executable comment counts, since the
+// server runs it).
+bool holdsSemicolon(QByteArrayView statement)
+{
+    if (!statement.contains(';'))
+        return false;
+    const BasicSqlLexer<char> lexer(statement);
+    qsizetype pos = 0;
+    while (pos < lexer.size()) {
+        const char c = lexer.at(pos);
+        if (c == ';')
+            return true;
+        if (c == '\'' || c == '"' || c == '`')
+            pos = lexer.endOfQuoted(pos);
+        else if ((c == '-' || c == '#') && lexer.startsLineComment(pos))
+            pos = lexer.endOfLine(pos);
+        else if (c == '/' && lexer.startsPlainBlockComment(pos))
+            pos = lexer.endOfBlockComment(pos + 2);
+        else
+            ++pos;
+    }
     return false;
 }
 
@@ -129,23 +155,26 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement)
     const QList<QString> words = databaseSwitchWords(statement);
     const QString first = words.value(0);
     ScriptStatement traits;
+    // What the server reads after the first ";" is unknown here: it may commit, too.
+    const bool several = holdsSemicolon(statement);
+    traits.travelsAlone = several;
     if (first == "SET"_L1) {
         // A SET is short: the whole of it is read for the variable it sets. Only a SET of
         // autocommit ends the transaction.
         const QString text = QString::fromUtf8(statement);
         if (isSkippableDumpTuningStatement(text))
             traits.skip = Skip::TuningSetting;
-        traits.commitsImplicitly = text.contains("autocommit"_L1, Qt::CaseInsensitive);
+        traits.commitsImplicitly = several || text.contains("autocommit"_L1, Qt::CaseInsensitive);
         if (text.contains("sql_mode"_L1, Qt::CaseInsensitive))
             traits.sqlModeChange = SetReader(statement).sqlModeChange();
         return traits;
     }
-    traits.commitsImplicitly = !runsInsideTransaction(words);
+    traits.commitsImplicitly = several || !runsInsideTransaction(words);
     traits.definesStoredProgram =
         (first == "CREATE"_L1 || first == "ALTER"_L1) && ::definesStoredProgram(statement);
     if (leadingWordsActOnDatabase(words))
         traits.skip = leadingWordsDropDatabase(words) ? Skip::DatabaseDrop : Skip::DatabaseSwitch;
-    traits.travelsAlone = first == "CALL"_L1 || first == "EXECUTE"_L1 ||
+    traits.travelsAlone = several || first == "CALL"_L1 || first == "EXECUTE"_L1 ||
                           (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
     return traits;
 }

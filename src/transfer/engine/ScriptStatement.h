@@ -15,7 +15,9 @@ struct ScriptStatement
 
     Skip skip = Skip::No;
     // Sent on its own, never in a batch: its results cannot be told apart from those of the
-    // statements after it (a CALL gives one per result set of its procedure).
+    // statements after it (a CALL gives one per result set of its procedure; a text that holds
+    // a ";", such as a chunk of several statements under another delimiter or a compound body,
+    // gives one per statement the server reads in it).
     bool travelsAlone = false;
     // Commits the open transaction before it runs (DDL, LOCK TABLES, COMMIT, ...), so that a
     // rollback at the end no longer undoes what ran before it. When unsure, true.

@@ -30,6 +30,7 @@ private slots:
     void initTestCase();
     void failedStatementRunsOnce_data();
     void failedStatementRunsOnce();
+    void chunkOfStatementsTravelsAlone();
     void statementsOfEveryKind();
     void staysInTheChosenDatabase_data();
     void staysInTheChosenDatabase();
@@ -136,6 +137,33 @@ void tst_ScriptRunJob::failedStatementRunsOnce()
     QCOMPARE(report.implicitCommits, 0);
     QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), QString::number(bumps));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.rows_in"_s.arg(db.quotedName())), u"0"_s);
+}
+
+// A chunk of several statements under another delimiter gives a result for each: it is sent
+// alone, so the statement named as failed is the one that failed, and the run goes on with the
+// ones after it. A chunk that ends with its own ";" is sent as written.
+void tst_ScriptRunJob::chunkOfStatementsTravelsAlone()
+{
+    ScratchDatabase db(u"script"_s);
+    QVERIFY(db.exec(u"CREATE TABLE counter (n INT) ENGINE=Aria TRANSACTIONAL=0;"
+                    "INSERT INTO counter VALUES (0);"_s));
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.filePath = writeScript("DELIMITER //\n"
+                                   "UPDATE counter SET n = n + 1; UPDATE counter SET n = n + 1;//\n"
+                                   "DELIMITER ;\n"
+                                   "INSERT INTO no_such_table VALUES (1);\n"
+                                   "UPDATE counter SET n = n + 10;\n");
+    request.continueAfterErrors = std::make_shared<std::atomic<bool>>(true);
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    QVERIFY(outcome.isFailed());
+    QVERIFY2(outcome.error.contains(u"no_such_table"_s), qPrintable(outcome.error));
+    QCOMPARE(report.lastFailedStatement, 2);
+    QCOMPARE(report.succeeded, 2);
+    QCOMPARE(report.failed, 1);
+    QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), u"12"_s);
 }
 
 // A script with the statements dumps and users write: DELIMITER blocks, a procedure called for
