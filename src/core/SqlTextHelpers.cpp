@@ -517,9 +517,9 @@ QList<SqlToken> tokenizeSql(QStringView text, SqlQuoting quoting)
     return Tokenizer(text, quoting).run();
 }
 
-QList<SqlToken> tokenizeSql(QByteArrayView utf8, qsizetype limit)
+QList<SqlToken> tokenizeSql(QByteArrayView utf8)
 {
-    return BasicTokenizer<char>(utf8).run(limit);
+    return BasicTokenizer<char>(utf8).run();
 }
 
 QList<qsizetype> sqlParameterPositions(QStringView statement)

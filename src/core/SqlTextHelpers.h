@@ -56,7 +56,8 @@ char *writeSqlTextLiteral(char *out, QByteArrayView utf8);
 char *writeSqlHexLiteral(char *out, QByteArrayView bytes);
 
 // The statements of a script, trimmed, without their delimiters, in script order. Understands
-// quotes, comments (removed ones leave a blank behind) and DELIMITER lines.
+// quotes, comments (removed ones leave a blank behind), DELIMITER lines and USE lines without a
+// delimiter.
 QList<QString> splitSqlStatements(const QString &script);
 // One token of SQL text. Blanks and comments are not tokens; the text inside an executable
 // comment (/*!nnnnn ... */, MariaDB's /*M!nnnnnn ... */) is, since the server runs it.
@@ -77,9 +78,8 @@ struct SqlToken
 // The tokens of a text in order, with the quote and comment rules of splitSqlStatements, and
 // strings and names read as `quoting` says. An unclosed quote runs to the end of the text.
 QList<SqlToken> tokenizeSql(QStringView text, SqlQuoting quoting = {});
-// The same for a statement as UTF-8 bytes, read under the default quoting: all its tokens, or
-// its first `limit`.
-QList<SqlToken> tokenizeSql(QByteArrayView utf8, qsizetype limit = -1);
+// The same for a statement as UTF-8 bytes, read under the default quoting.
+QList<SqlToken> tokenizeSql(QByteArrayView utf8);
 // Where the `?` parameters of a statement are: the offsets of the `?` tokens, in order. A `?` in
 // a string, a quoted name or a comment is text, not a parameter.
 QList<qsizetype> sqlParameterPositions(QStringView statement);

@@ -59,6 +59,15 @@ private:
         const Char c = m_text[m_pos];
         if (m_blank && (c == Char('D') || c == Char('d')) && takeDelimiterCommand())
             return;
+        if (m_blank && (c == Char('U') || c == Char('u')) && takeUseWord())
+            return;
+        if (m_use == Use::NameGiven && Lexer::isLineEnd(c)) {
+            // The line end stays, as a blank before the next statement.
+            finishStatement(m_pos, m_pos);
+            m_runStart = m_pos;
+            m_consumed = m_pos;
+            return;
+        }
         if (c == m_delimiter.front() && startsWithDelimiter()) {
             finishStatement(m_pos, m_pos + m_delimiter.size());
             m_pos += m_delimiter.size();
@@ -72,6 +81,7 @@ private:
         case Char('`'):
             m_pos = m_lexer.endOfQuoted(m_pos);
             m_blank = false;
+            noteUseName();
             return;
         case Char('-'):
         case Char('#'):
@@ -86,6 +96,7 @@ private:
                 // Executable comments are statements the server runs: keep them whole.
                 m_pos = m_lexer.endOfBlockComment(m_pos + prefix);
                 m_blank = false;
+                noteUseName();
                 return;
             }
             if (m_lexer.startsPlainBlockComment(m_pos)) {
@@ -98,7 +109,15 @@ private:
         }
         if (m_blank && !Lexer::isBlank(c))
             m_blank = false;
+        if (m_use == Use::AwaitingName && !Lexer::isBlank(c))
+            m_use = Use::NameGiven;
         ++m_pos;
+    }
+
+    void noteUseName()
+    {
+        if (m_use == Use::AwaitingName)
+            m_use = Use::NameGiven;
     }
 
     // Drops the text from the current position up to `end`, writing `replacement` instead.
@@ -135,6 +154,7 @@ private:
         }
         m_buffer.clear();
         m_blank = true;
+        m_use = Use::No;
     }
 
     bool startsWithDelimiter() const
@@ -180,6 +200,28 @@ private:
         return true;
     }
 
+    // A statement that starts with the word USE, followed by a blank or a quote: the client
+    // reads it as a line of its own, which needs no delimiter, so it ends at the end of the line
+    // that holds the database's name (at its delimiter when that comes first). A USE without
+    // its delimiter thus never takes the statement on the next line with it.
+    bool takeUseWord()
+    {
+        if (m_size - m_pos <= 3)
+            return false;
+        for (qsizetype i = 0; i < 3; ++i) {
+            if ((Lexer::code(m_text[m_pos + i]) | 0x20u) != unsigned("use"[i]))
+                return false;
+        }
+        const Char after = m_text[m_pos + 3];
+        if (!Lexer::isBlank(after) && after != Char('`') && after != Char('\'') &&
+            after != Char('"'))
+            return false;
+        m_use = Use::AwaitingName;
+        m_blank = false;
+        m_pos += 3;
+        return true;
+    }
+
     Lexer m_lexer;
     const Char *m_text;
     qsizetype m_size;
@@ -193,6 +235,8 @@ private:
     String m_buffer;          // the current statement, once a comment was cut out of it
     bool m_blank = true;      // the current statement holds nothing but blanks so far
     bool m_stopped = false;
+    enum class Use { No, AwaitingName, NameGiven };
+    Use m_use = Use::No; // how far into a USE statement the scan is
 };
 
 } // namespace

@@ -9,10 +9,12 @@
 #include <type_traits>
 
 // Splits SQL script text into its statements: at the delimiter (";" until a "DELIMITER <text>"
-// line, at the start of a statement, sets another) outside quotes and comments. Plain comments
-// are removed and leave a blank behind, so that the tokens around them stay apart; executable
-// comments (/*! */, /*M! */) are kept whole, since the server runs them. Every statement is
-// trimmed and given without its delimiter; empty ones are dropped.
+// line, at the start of a statement, sets another) outside quotes and comments. A USE statement
+// also ends at the end of the line that names its database, as the standard client reads it, so
+// a USE line without a delimiter stays alone. Plain comments are removed and leave a blank
+// behind, so that the tokens around them stay apart; executable comments (/*! */, /*M! */) are
+// kept whole, since the server runs them. Every statement is trimmed and given without its
+// delimiter; empty ones are dropped.
 //
 // Works on characters (char16_t, for text in memory) or on the bytes of a script (char): a
 // script read from a file is split as it comes, its bytes never decoded, so that text in any

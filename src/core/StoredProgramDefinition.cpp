@@ -4,11 +4,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Reads the opening words of a statement from its tokens, in characters or in bytes.
-template <typename View> class DefinitionReader
+// Reads the opening words of a statement from its tokens.
+class DefinitionReader
 {
 public:
-    DefinitionReader(View text, const QList<SqlToken> &tokens)
+    DefinitionReader(QStringView text, const QList<SqlToken> &tokens)
         : m_text(text)
         , m_tokens(tokens)
     {}
@@ -64,16 +64,13 @@ private:
     }
 
     // The token's text as Latin-1 for the keyword comparison: keywords are ASCII, so any other
-    // character (or byte) only makes the comparison fail, as it should.
+    // character only makes the comparison fail, as it should.
     QByteArray textOf(const SqlToken &token) const
     {
-        if constexpr (std::is_same_v<View, QStringView>)
-            return m_text.sliced(token.start, token.length).toLatin1();
-        else
-            return m_text.sliced(token.start, token.length).toByteArray();
+        return m_text.sliced(token.start, token.length).toLatin1();
     }
 
-    View m_text;
+    QStringView m_text;
     const QList<SqlToken> &m_tokens;
 };
 
@@ -81,12 +78,5 @@ private:
 
 bool definesStoredProgram(QStringView text, const QList<SqlToken> &tokens, qsizetype start)
 {
-    return DefinitionReader<QStringView>(text, tokens).defines(start);
-}
-
-bool definesStoredProgram(QByteArrayView statement)
-{
-    // CREATE OR REPLACE DEFINER = `u` @ `h` AGGREGATE FUNCTION: eleven tokens at most.
-    const QList<SqlToken> tokens = tokenizeSql(statement, 11);
-    return DefinitionReader<QByteArrayView>(statement, tokens).defines(0);
+    return DefinitionReader(text, tokens).defines(start);
 }

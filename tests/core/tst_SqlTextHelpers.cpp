@@ -321,6 +321,21 @@ void tst_SqlTextHelpers::splitStatements_data()
         << u"SELECT 'DELIMITER $$'; SELECT 1"_s << L{u"SELECT 'DELIMITER $$'"_s, u"SELECT 1"_s};
     QTest::newRow("delimiter_word_as_name")
         << u"SELECT delimiter FROM t; SELECT 1"_s << L{u"SELECT delimiter FROM t"_s, u"SELECT 1"_s};
+    // The client reads USE as a line of its own: it needs no delimiter.
+    QTest::newRow("use_line_without_delimiter")
+        << u"USE dl\nCREATE PROCEDURE p() SELECT 1;\nuse `d;b` -- note\r\nSELECT 2;"_s
+        << L{u"USE dl"_s, u"CREATE PROCEDURE p() SELECT 1"_s, u"use `d;b`"_s, u"SELECT 2"_s};
+    QTest::newRow("use_with_delimiter")
+        << u"use dl; SELECT 1; USE\tdl;SELECT 2"_s
+        << L{u"use dl"_s, u"SELECT 1"_s, u"USE\tdl"_s, u"SELECT 2"_s};
+    QTest::newRow("use_name_on_the_next_line")
+        << u"USE\n  dl;\nSELECT 1"_s << L{u"USE\n  dl"_s, u"SELECT 1"_s};
+    QTest::newRow("use_line_under_another_delimiter")
+        << u"delimiter ||;\nuse dl||\nCREATE TABLE t (a INT)||;"_s
+        << L{u"use dl||"_s, u"CREATE TABLE t (a INT)"_s};
+    QTest::newRow("use_word_inside_a_statement")
+        << u"SELECT 1 AS use\nFROM t; username\n= 1;"_s
+        << L{u"SELECT 1 AS use\nFROM t"_s, u"username\n= 1"_s};
 }
 
 void tst_SqlTextHelpers::splitStatements()
@@ -379,6 +394,7 @@ void tst_SqlTextHelpers::statementEnds_data()
     QTest::newRow("delimiter_in_string") << QByteArray("SELECT ';';SELECT 2;") << E{11, 20};
     QTest::newRow("executable_comment")
         << QByteArray("/*!40101 SET a=1 */;\nSELECT 1;") << E{20, 30};
+    QTest::newRow("use_line") << QByteArray("USE dl\nSELECT 1;") << E{6, 16};
 }
 
 // Where each statement ends in the script, just past its delimiter: the same whatever the

@@ -85,9 +85,10 @@ qulonglong sessionRunning(DatabaseBridge &observer, const QString &marker)
         .toULongLong();
 }
 
-bool runClient(const QString &database, const QByteArray &script, QString *output)
+bool runClient(const QString &database, const QByteArray &script, QString *output,
+               const QStringList &options)
 {
-    QStringList arguments = clientArguments();
+    QStringList arguments = clientArguments() + options;
     if (!database.isEmpty())
         arguments.append(database);
     QProcess client;

@@ -3,6 +3,7 @@
 #include "ConnectionInfo.h"
 
 #include <QString>
+#include <QStringList>
 
 class DatabaseBridge;
 
@@ -16,9 +17,10 @@ ConnectionInfo connectionInfo(const QString &database = QString());
 // Connects a bridge blocking; QVERIFY-friendly.
 bool connect(DatabaseBridge &bridge, const QString &database = QString());
 // Runs `script` through the standard `mariadb` client, as a user restoring a file would, in
-// `database` (none when empty). False when the client is missing or reports an error; its
-// messages go to *output.
-bool runClient(const QString &database, const QByteArray &script, QString *output);
+// `database` (none when empty), with the client's `options` (such as --force). False when the
+// client is missing or reports an error; its messages go to *output.
+bool runClient(const QString &database, const QByteArray &script, QString *output,
+               const QStringList &options = {});
 // Runs the standard `mariadb-dump` tool against the fixture server with `arguments` (options,
 // then the database and tables); its output goes to *dump, its messages to *messages.
 bool runDumpTool(const QStringList &arguments, QByteArray *dump, QString *messages);

@@ -14,6 +14,10 @@ JobConnectionResult openDatabaseConnection(JobContext &job, const ConnectionInfo
 
 QString keepZeroAutoValuesStatement()
 {
-    return u"SET SESSION "
-           "sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO')"_s;
+    return u"SET SESSION sql_mode = "_s + zeroAutoValuesAdded();
+}
+
+QString zeroAutoValuesAdded()
+{
+    return u"CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO')"_s;
 }

@@ -14,3 +14,5 @@ JobConnectionResult openDatabaseConnection(JobContext &job, const ConnectionInfo
 // strict checks among them: a 0 written into an AUTO_INCREMENT column stays 0, and a value that a
 // column cannot hold fails its statement instead of being cut or changed.
 QString keepZeroAutoValuesStatement();
+// The value that statement gives sql_mode: an expression of the session's mode.
+QString zeroAutoValuesAdded();

@@ -16,28 +16,31 @@ namespace {
 constexpr qsizetype kExecuteBatchSize = 150;
 constexpr qint64 kExecuteBatchMaxBytes = 4194304;
 
-const QString kZeroAutoValues = u"NO_AUTO_VALUE_ON_ZERO"_s;
+// The run's NO_AUTO_VALUE_ON_ZERO, for the rows it writes: added to the session's mode just
+// before them, and the mode the session held put back right after.
+const QByteArray kAddZeroAutoValues =
+    "SET @vadrel_mode_before_rows = @@SESSION.sql_mode, SESSION sql_mode = " +
+    zeroAutoValuesAdded().toUtf8();
+const QByteArray kPutModeBack = "SET SESSION sql_mode = @vadrel_mode_before_rows";
 
 // The statements of one run: batched, sent, and counted into the report. Progress is where
 // the last statement the server has run ends in the file, out of `progressMaximum`.
 //
-// The run adds NO_AUTO_VALUE_ON_ZERO to its session's sql_mode for the rows it writes, but the
-// server keeps the session's mode with every stored program made, to run its body under it
-// ever after. So a stored program is made under the mode the file's own statements gave the
-// session: without the run's flag, unless the server's own mode has it (`serverMode`, the
-// session's before the run changed it) or the file's last SET of sql_mode named it, as dumps
-// do before each routine and trigger.
+// The server keeps the session's sql_mode with every stored program made, to run its body under
+// it ever after, so every statement of the file runs under the mode the file gave the session,
+// as with the standard client. Only the rows the run writes (INSERT and REPLACE statements) get
+// NO_AUTO_VALUE_ON_ZERO added, so that a 0 written into an AUTO_INCREMENT column stays 0, until
+// the file has set a mode of its own: from then on the file's mode decides for its rows as well.
 class ScriptRun
 {
 public:
     ScriptRun(JobContext &job, DatabaseBridge &server, const ScriptRunRequest &request,
-              ScriptRunReport &report, qint64 progressMaximum, const QString &serverMode)
+              ScriptRunReport &report, qint64 progressMaximum)
         : m_job(job)
         , m_server(server)
         , m_request(request)
         , m_report(report)
         , m_progressMaximum(progressMaximum)
-        , m_runAddsZeroAutoValues(!hasZeroAutoValues(serverMode))
     {}
 
     // `end`: where the statement ends in the file. False once the run must stop: a statement
@@ -48,13 +51,17 @@ public:
     QString stopReason() const { return m_stopReason; }
 
 private:
-    static bool hasZeroAutoValues(const QString &sqlMode)
+    struct Queued
     {
-        return sqlMode.split(u',').contains(kZeroAutoValues);
-    }
-    bool queue(QByteArray statement, const ScriptStatement &traits, qint64 end);
-    bool addStoredProgram(QByteArray statement, const ScriptStatement &traits, qint64 end);
-    bool setSessionMode(const QString &sqlMode);
+        QByteArray text;
+        ScriptStatement traits;
+        qint64 end; // where it ends in the file
+    };
+    // The text of the batch as sent, and for each result it gives in turn, the statement of the
+    // batch it comes from; kOwnSet for a SET of the run's own around rows.
+    static constexpr qsizetype kOwnSet = -1;
+    QByteArray batchText(QList<qsizetype> &statementOfResult) const;
+    bool putModeBack();
     bool sendBatch();
     void reportProgress() { m_job.setProgress(m_position, m_progressMaximum); }
     bool goesOnAfterErrors() const
@@ -68,61 +75,15 @@ private:
     ScriptRunReport &m_report;
     qint64 m_progressMaximum;
     qint64 m_position = 0;
-    QList<QByteArray> m_batch;
-    QList<bool> m_batchCommits; // per statement of the batch: whether it commits implicitly
-    QList<qint64> m_batchEnds;  // per statement of the batch: where it ends in the file
+    QList<Queued> m_batch;
     qint64 m_batchBytes = 0;
     qint64 m_batchFirst = 0; // the place of the batch's first statement among the statements
     qint64 m_queued = 0;
     QString m_stopReason;
-    const bool m_runAddsZeroAutoValues;
-    bool m_fileChoseZeroAutoValues = false;
+    bool m_fileSetItsMode = false; // a SET of the session's sql_mode of the file has run
 };
 
 bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 end)
-{
-    if (traits.sqlModeChange != ScriptStatement::SqlModeChange::Unchanged)
-        m_fileChoseZeroAutoValues =
-            traits.sqlModeChange == ScriptStatement::SqlModeChange::SetWithZeroAutoValues;
-    if (traits.definesStoredProgram && m_runAddsZeroAutoValues && !m_fileChoseZeroAutoValues)
-        return addStoredProgram(std::move(statement), traits, end);
-    return queue(std::move(statement), traits, end);
-}
-
-// Reads the session's mode once what came before has run; only a mode that holds the run's
-// flag is changed for the statement, and put back after it.
-bool ScriptRun::addStoredProgram(QByteArray statement, const ScriptStatement &traits, qint64 end)
-{
-    if (!flush())
-        return false;
-    const ScalarResult mode = m_server.executeScalarResult(u"SELECT @@SESSION.sql_mode"_s);
-    if (!mode.ok()) {
-        m_report.error = u"Query failed: "_s + mode.error;
-        return false;
-    }
-    const QString sessionMode = mode.value.toString();
-    QList<QString> flags = sessionMode.split(u',', Qt::SkipEmptyParts);
-    if (!flags.removeAll(kZeroAutoValues))
-        return queue(std::move(statement), traits, end);
-    if (!setSessionMode(flags.join(u',')))
-        return false;
-    ScriptStatement alone = traits;
-    alone.travelsAlone = true;
-    const bool goOn = queue(std::move(statement), alone, end);
-    // Put back also after a failure, for a run that goes on with the next statement.
-    return setSessionMode(sessionMode) && goOn;
-}
-
-bool ScriptRun::setSessionMode(const QString &sqlMode)
-{
-    const StatusResult set =
-        m_server.executeUpdateResultSync(u"SET SESSION sql_mode = "_s + toSqlLiteral(sqlMode), {});
-    if (!set.ok() && m_report.error.isEmpty())
-        m_report.error = set.error;
-    return set.ok();
-}
-
-bool ScriptRun::queue(QByteArray statement, const ScriptStatement &traits, qint64 end)
 {
     const qint64 measure = statement.size() + 2;
     if (!m_batch.isEmpty() &&
@@ -132,9 +93,7 @@ bool ScriptRun::queue(QByteArray statement, const ScriptStatement &traits, qint6
         return false;
     if (m_batch.isEmpty())
         m_batchFirst = m_queued;
-    m_batch.append(std::move(statement));
-    m_batchCommits.append(traits.commitsImplicitly);
-    m_batchEnds.append(end);
+    m_batch.append({std::move(statement), traits, end});
     m_batchBytes += measure;
     ++m_queued;
     return !traits.travelsAlone || flush();
@@ -144,10 +103,49 @@ bool ScriptRun::flush()
 {
     const bool goOn = sendBatch();
     m_batch.clear();
-    m_batchCommits.clear();
-    m_batchEnds.clear();
     m_batchBytes = 0;
     return goOn;
+}
+
+QByteArray ScriptRun::batchText(QList<qsizetype> &statementOfResult) const
+{
+    QByteArray text;
+    text.reserve(m_batchBytes + kAddZeroAutoValues.size() + kPutModeBack.size() + 4);
+    const auto append = [&](const QByteArray &statement, qsizetype index) {
+        if (!text.isEmpty())
+            text += ";\n";
+        text += statement;
+        statementOfResult.append(index);
+    };
+    // Whether the file's mode will be its own by then: a SET of it in the batch that fails
+    // stops the batch there, and the rest is sent again in a batch of its own.
+    bool fileSetItsMode = m_fileSetItsMode;
+    bool added = false;
+    for (qsizetype i = 0; i < m_batch.size(); ++i) {
+        const ScriptStatement &traits = m_batch.at(i).traits;
+        const bool withZeros = traits.writesRows && !fileSetItsMode;
+        if (withZeros != added) {
+            append(added ? kPutModeBack : kAddZeroAutoValues, kOwnSet);
+            added = withZeros;
+        }
+        append(m_batch.at(i).text, i);
+        fileSetItsMode = fileSetItsMode || traits.setsSqlMode;
+    }
+    if (added)
+        append(kPutModeBack, kOwnSet);
+    return text;
+}
+
+// After a batch stopped between the run's added mode and its putting back.
+bool ScriptRun::putModeBack()
+{
+    const StatusResult putBack =
+        m_server.executeUpdateResultSync(QString::fromUtf8(kPutModeBack), {});
+    if (putBack.ok())
+        return true;
+    m_report.error = u"Query failed: "_s + putBack.error;
+    m_stopReason = m_report.error;
+    return false;
 }
 
 bool ScriptRun::sendBatch()
@@ -155,37 +153,52 @@ bool ScriptRun::sendBatch()
     while (!m_batch.isEmpty()) {
         if (m_job.isCancelled())
             return false;
-        QByteArray text;
-        text.reserve(m_batchBytes);
-        for (const QByteArray &statement : std::as_const(m_batch)) {
-            if (!text.isEmpty())
-                text += ";\n";
-            text += statement;
+        QList<qsizetype> statementOfResult;
+        const StatementsResult result =
+            m_server.executeStatementsSync(batchText(statementOfResult));
+        // The result that failed: a lone CALL gives a result per result set, and counts once.
+        const qsizetype failedAt =
+            result.ok() ? statementOfResult.size()
+                        : qMin<qsizetype>(result.results, statementOfResult.size() - 1);
+        qsizetype ran = 0;
+        bool modeAdded = false;
+        for (qsizetype i = 0; i < failedAt; ++i) {
+            const qsizetype index = statementOfResult.at(i);
+            if (index == kOwnSet) {
+                modeAdded = !modeAdded;
+                continue;
+            }
+            ++ran;
+            const ScriptStatement &traits = m_batch.at(index).traits;
+            m_fileSetItsMode = m_fileSetItsMode || traits.setsSqlMode;
+            if (traits.commitsImplicitly)
+                ++m_report.implicitCommits;
         }
-        const StatementsResult result = m_server.executeStatementsSync(text);
-        const qsizetype size = m_batch.size();
-        // A lone CALL gives a result per result set: it counts once.
-        const qsizetype ran = result.ok() ? size : qMin<qsizetype>(result.results, size - 1);
         m_report.succeeded += ran;
-        m_report.implicitCommits +=
-            std::count(m_batchCommits.cbegin(), m_batchCommits.cbegin() + ran, true);
         m_job.counts.items = m_report.succeeded;
         // Done with: the statements that ran, and the one that failed or had nothing to run.
-        m_position = m_batchEnds.at(result.ok() ? size - 1 : ran);
+        m_position = m_batch.at(qMin(ran, m_batch.size() - 1)).end;
         reportProgress();
         if (result.ok())
             return true;
+        if (statementOfResult.at(failedAt) == kOwnSet) {
+            // The session refused the run's own SET: the run cannot go on as it should.
+            m_report.error = u"Query failed: "_s + result.error;
+            m_stopReason = m_report.error;
+            return false;
+        }
+        // Also after a failure, for a run that goes on with the next statement.
+        if (modeAdded && !result.connectionLost && !putModeBack())
+            return false;
         // The failed statement and the ones after it are the rest of the batch; only those
         // after it may be sent again, since they never ran.
         const qint64 place = m_batchFirst + ran + 1;
-        const bool failedCommits = m_batchCommits.at(ran);
+        const bool failedCommits = m_batch.at(ran).traits.commitsImplicitly;
         m_batch.remove(0, ran + 1);
-        m_batchCommits.remove(0, ran + 1);
-        m_batchEnds.remove(0, ran + 1);
         m_batchFirst = place;
         m_batchBytes = 0;
-        for (const QByteArray &statement : std::as_const(m_batch))
-            m_batchBytes += statement.size() + 2;
+        for (const Queued &queued : std::as_const(m_batch))
+            m_batchBytes += queued.text.size() + 2;
         if (result.nothingToRun)
             continue; // a comment for a newer server: nothing ran
         if (m_job.isCancelled())
@@ -208,22 +221,17 @@ bool ScriptRun::sendBatch()
     return true;
 }
 
-// The session's settings for the run; `value` holds its sql_mode from before, the server's.
-ScalarResult runSetUp(DatabaseBridge &server, const QString &database)
+StatusResult runSetUp(DatabaseBridge &server, const QString &database)
 {
-    ScalarResult serverMode = server.executeScalarResult(u"SELECT @@SESSION.sql_mode"_s);
-    if (!serverMode.ok())
-        return serverMode;
     const QString statements[] = {
         u"USE "_s + quoteName(database),
-        keepZeroAutoValuesStatement(),
         u"SET FOREIGN_KEY_CHECKS = 0"_s,
     };
     for (const QString &statement : statements) {
         if (const StatusResult result = server.executeUpdateResultSync(statement, {}); !result.ok())
-            return {{result.error}, {}};
+            return result;
     }
-    return serverMode;
+    return {};
 }
 
 JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRunReport &report)
@@ -238,8 +246,7 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
         return job.failed(connection.error);
     DatabaseBridge *server = connection.bridge;
     // The job's own connection: its session settings and current database end with it.
-    const ScalarResult setUp = runSetUp(*server, request.database);
-    if (!setUp.ok())
+    if (const StatusResult setUp = runSetUp(*server, request.database); !setUp.ok())
         return job.failed(setUp.error);
     if (const StatusResult started = server->startTransactionResult(); !started.ok())
         return job.failed(u"Failed to start transaction: "_s + started.error);
@@ -248,7 +255,7 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     // One step more than the file's bytes, for the commit: the last statement ends at most at
     // the file's end, so the bar and the title reach their end only once the run is committed.
     const qint64 progressMaximum = file.size() + 1;
-    ScriptRun run(job, *server, request, report, progressMaximum, setUp.value.toString());
+    ScriptRun run(job, *server, request, report, progressMaximum);
     SqlScriptReader reader(&file);
     QByteArray statement;
     bool goOn = true;

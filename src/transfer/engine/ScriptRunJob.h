@@ -48,11 +48,11 @@ struct ScriptRunReport
 Q_DECLARE_METATYPE(ScriptRunReport)
 
 // Runs the statements of a script file, read and sent as the file goes, on a connection of the
-// job's own in `request.database`, inside one transaction, with foreign-key checks off and
-// NO_AUTO_VALUE_ON_ZERO added to the server's sql_mode, whose strict checks stay (a file's own
-// SET sql_mode still applies). That flag is for the rows the run writes: a procedure, function,
-// trigger or event it makes keeps the mode the file's own statements gave the session, as with
-// the standard client. USE, CREATE DATABASE and DROP DATABASE statements are left out,
+// job's own in `request.database`, inside one transaction, with foreign-key checks off. Every
+// statement runs under the sql_mode the file's own statements gave the session, as with the
+// standard client, so each stored program it makes keeps that mode; only its INSERT and REPLACE
+// statements get NO_AUTO_VALUE_ON_ZERO added to that mode (whose strict checks stay), until the
+// file has set a mode of its own. USE, CREATE DATABASE and DROP DATABASE statements are left out,
 // wherever their first words stand, so the script stays in the chosen database and drops no
 // database. Statements travel in batches of up to 150 statements and 4 MiB; none is ever sent
 // twice: the server stops a batch at its failing statement, and the run goes on after that

@@ -1,7 +1,7 @@
 #include "ScriptStatement.h"
 
+#include "SqlLexer.h"
 #include "SqlTextHelpers.h"
-#include "StoredProgramDefinition.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +28,32 @@ bool runsInsideTransaction(const QList<QString> &words)
     return false;
 }
 
+// Whether the server may read more than one statement in the text: it holds a ";" outside
+// strings, quoted names and comments (the text of an executable comment counts, since the
+// server runs it).
+bool holdsSemicolon(QByteArrayView statement)
+{
+    if (!statement.contains(';'))
+        return false;
+    const BasicSqlLexer<char> lexer(statement);
+    qsizetype pos = 0;
+    while (pos < lexer.size()) {
+        const char c = lexer.at(pos);
+        if (c == ';')
+            return true;
+        if (c == '\'' || c == '"' || c == '`')
+            pos = lexer.endOfQuoted(pos);
+        else if ((c == '-' || c == '#') && lexer.startsLineComment(pos))
+            pos = lexer.endOfLine(pos);
+        else if (c == '/' && lexer.startsPlainBlockComment(pos))
+            pos = lexer.endOfBlockComment(pos + 2);
+        else
+            ++pos;
+    }
+    return false;
+}
+
+// Reads the variables a SET assigns, from its tokens (the first of them is SET).
 class SetReader
 {
 public:
@@ -36,16 +62,16 @@ public:
         , m_tokens(tokenizeSql(statement))
     {}
 
-    // The tokens start with SET.
-    ScriptStatement::SqlModeChange sqlModeChange() const
+    // Whether one of its assignments, up to the statement's first ";", is of the session's
+    // sql_mode.
+    bool setsSessionSqlMode() const
     {
-        using Change = ScriptStatement::SqlModeChange;
+        // SET STATEMENT ... FOR sets its variables for the one statement after its FOR.
         if (isWord(1, "STATEMENT"_L1))
-            return Change::Unchanged; // for the one statement after its FOR
-        Change change = Change::Unchanged;
+            return false;
         bool global = false; // a scope word holds for the assignments after it
         qsizetype i = 1;
-        while (i < m_tokens.size()) {
+        while (i < m_tokens.size() && !isSymbol(i, ';')) {
             if (isWord(i, "GLOBAL"_L1)) {
                 global = true;
                 ++i;
@@ -53,31 +79,22 @@ public:
                 global = false;
                 ++i;
             }
-            const bool sessionMode = namesSessionSqlMode(i, global);
-            // The value: after the assignment's "=" (or ":="), up to its "," outside parentheses.
-            qsizetype valueStart = -1;
+            if (namesSessionSqlMode(i, global))
+                return true;
+            // The next assignment: after the "," that ends this one's value, outside parentheses.
             int depth = 0;
-            for (; i < m_tokens.size(); ++i) {
+            for (; i < m_tokens.size() && !isSymbol(i, ';'); ++i) {
                 if (isSymbol(i, '('))
                     ++depth;
                 else if (isSymbol(i, ')'))
                     --depth;
                 else if (depth == 0 && isSymbol(i, ','))
                     break;
-                else if (valueStart < 0 && isSymbol(i, '='))
-                    valueStart = i + 1;
             }
-            if (sessionMode && valueStart >= 0 && valueStart < i) {
-                const qsizetype from = m_tokens.at(valueStart).start;
-                const SqlToken &last = m_tokens.at(i - 1);
-                const QLatin1StringView value(m_text.sliced(from, last.start + last.length - from));
-                change = value.contains("NO_AUTO_VALUE_ON_ZERO"_L1, Qt::CaseInsensitive)
-                             ? Change::SetWithZeroAutoValues
-                             : Change::Set;
-            }
-            ++i; // the ","
+            if (isSymbol(i, ','))
+                ++i;
         }
-        return change;
+        return false;
     }
 
 private:
@@ -129,23 +146,25 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement)
     const QList<QString> words = databaseSwitchWords(statement);
     const QString first = words.value(0);
     ScriptStatement traits;
+    // What the server reads after the first ";" is unknown here: it may commit, too.
+    const bool several = holdsSemicolon(statement);
+    traits.travelsAlone = several;
     if (first == "SET"_L1) {
         // A SET is short: the whole of it is read for the variable it sets. Only a SET of
         // autocommit ends the transaction.
         const QString text = QString::fromUtf8(statement);
         if (isSkippableDumpTuningStatement(text))
             traits.skip = Skip::TuningSetting;
-        traits.commitsImplicitly = text.contains("autocommit"_L1, Qt::CaseInsensitive);
-        if (text.contains("sql_mode"_L1, Qt::CaseInsensitive))
-            traits.sqlModeChange = SetReader(statement).sqlModeChange();
+        traits.commitsImplicitly = several || text.contains("autocommit"_L1, Qt::CaseInsensitive);
+        traits.setsSqlMode = text.contains("sql_mode"_L1, Qt::CaseInsensitive) &&
+                             SetReader(statement).setsSessionSqlMode();
         return traits;
     }
-    traits.commitsImplicitly = !runsInsideTransaction(words);
-    traits.definesStoredProgram =
-        (first == "CREATE"_L1 || first == "ALTER"_L1) && ::definesStoredProgram(statement);
+    traits.commitsImplicitly = several || !runsInsideTransaction(words);
     if (leadingWordsActOnDatabase(words))
         traits.skip = leadingWordsDropDatabase(words) ? Skip::DatabaseDrop : Skip::DatabaseSwitch;
-    traits.travelsAlone = first == "CALL"_L1 || first == "EXECUTE"_L1 ||
+    traits.travelsAlone = several || first == "CALL"_L1 || first == "EXECUTE"_L1 ||
                           (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
+    traits.writesRows = !several && (first == "INSERT"_L1 || first == "REPLACE"_L1);
     return traits;
 }

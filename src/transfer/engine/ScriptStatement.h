@@ -15,23 +15,17 @@ struct ScriptStatement
 
     Skip skip = Skip::No;
     // Sent on its own, never in a batch: its results cannot be told apart from those of the
-    // statements after it (a CALL gives one per result set of its procedure).
+    // statements after it (a CALL gives one per result set of its procedure; a text that holds
+    // a ";", such as a chunk of several statements under another delimiter or a compound body,
+    // gives one per statement the server reads in it).
     bool travelsAlone = false;
     // Commits the open transaction before it runs (DDL, LOCK TABLES, COMMIT, ...), so that a
     // rollback at the end no longer undoes what ran before it. When unsure, true.
     bool commitsImplicitly = true;
-    // Creates a stored program (procedure, function, trigger, event), which keeps the
-    // session's sql_mode.
-    bool definesStoredProgram = false;
-
-    // What a SET does to the session's own sql_mode: the last assignment of it counts; SET
-    // GLOBAL and SET STATEMENT ... FOR leave it alone.
-    enum class SqlModeChange {
-        Unchanged,
-        Set,                   // to a value that does not name NO_AUTO_VALUE_ON_ZERO
-        SetWithZeroAutoValues, // to a value that names it
-    };
-    SqlModeChange sqlModeChange = SqlModeChange::Unchanged;
+    // An INSERT or REPLACE that is a statement of its own: it writes rows, and nothing else.
+    bool writesRows = false;
+    // A SET of the session's sql_mode (SET GLOBAL and SET STATEMENT ... FOR leave it alone).
+    bool setsSqlMode = false;
 
     static ScriptStatement classify(QByteArrayView statement);
 };

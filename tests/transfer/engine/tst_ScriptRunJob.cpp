@@ -30,10 +30,13 @@ private slots:
     void initTestCase();
     void failedStatementRunsOnce_data();
     void failedStatementRunsOnce();
+    void chunkOfStatementsTravelsAlone();
     void statementsOfEveryKind();
     void staysInTheChosenDatabase_data();
     void staysInTheChosenDatabase();
     void dumpToolDatabaseFileRunsInTheChosenOne();
+    void useLineStandsAlone_data();
+    void useLineStandsAlone();
     void serverStrictnessStays_data();
     void serverStrictnessStays();
     void textKeepsItsCharacters();
@@ -134,6 +137,33 @@ void tst_ScriptRunJob::failedStatementRunsOnce()
     QCOMPARE(report.implicitCommits, 0);
     QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), QString::number(bumps));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.rows_in"_s.arg(db.quotedName())), u"0"_s);
+}
+
+// A chunk of several statements under another delimiter gives a result for each: it is sent
+// alone, so the statement named as failed is the one that failed, and the run goes on with the
+// ones after it. A chunk that ends with its own ";" is sent as written.
+void tst_ScriptRunJob::chunkOfStatementsTravelsAlone()
+{
+    ScratchDatabase db(u"script"_s);
+    QVERIFY(db.exec(u"CREATE TABLE counter (n INT) ENGINE=Aria TRANSACTIONAL=0;"
+                    "INSERT INTO counter VALUES (0);"_s));
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.filePath = writeScript("DELIMITER //\n"
+                                   "UPDATE counter SET n = n + 1; UPDATE counter SET n = n + 1;//\n"
+                                   "DELIMITER ;\n"
+                                   "INSERT INTO no_such_table VALUES (1);\n"
+                                   "UPDATE counter SET n = n + 10;\n");
+    request.continueAfterErrors = std::make_shared<std::atomic<bool>>(true);
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    QVERIFY(outcome.isFailed());
+    QVERIFY2(outcome.error.contains(u"no_such_table"_s), qPrintable(outcome.error));
+    QCOMPARE(report.lastFailedStatement, 2);
+    QCOMPARE(report.succeeded, 2);
+    QCOMPARE(report.failed, 1);
+    QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), u"12"_s);
 }
 
 // A script with the statements dumps and users write: DELIMITER blocks, a procedure called for
@@ -264,6 +294,67 @@ void tst_ScriptRunJob::dumpToolDatabaseFileRunsInTheChosenOne()
     QCOMPARE(report.skippedSwitches, 2);
 }
 
+// The standard client reads USE as a line of its own, which needs no delimiter: left out, it
+// takes nothing of the next line with it, and whatever the file holds after it runs or fails.
+void tst_ScriptRunJob::useLineStandsAlone_data()
+{
+    QTest::addColumn<QString>("script"); // %1: another database
+    QTest::addColumn<int>("succeeded");
+    QTest::addColumn<QString>("error");    // empty: the run is done
+    QTest::addColumn<QString>("expected"); // routines:tables:rows of u1 in the chosen database
+
+    const QString statements = u"CREATE PROCEDURE u_p1() SELECT 1;\nCREATE TABLE u1 (a INT);\n"
+                               "INSERT INTO u1 VALUES (1);\n"_s;
+    QTest::newRow("without_delimiter")
+        << u"USE %1\n"_s + statements << 3 << QString() << u"u_p1:u1:1"_s;
+    QTest::newRow("with_delimiter")
+        << u"USE %1;\n"_s + statements << 3 << QString() << u"u_p1:u1:1"_s;
+    // The test framework's form: the client's delimiter is then "||;", which the file never
+    // writes, so the rest of the file is one statement, which the server refuses.
+    QTest::newRow("delimiter_line_first")
+        << u"delimiter ||;\n\nuse %1||\n\n--\n-- procedures\n--\nCREATE PROCEDURE u_p1()\nBEGIN\n"
+           "  SELECT 1;\nEND||\n\nCREATE TABLE u1 (a INT)||\n"_s
+        << 0 << u"You have an error in your SQL syntax"_s << u":"_s;
+}
+
+void tst_ScriptRunJob::useLineStandsAlone()
+{
+    QFETCH(QString, script);
+    QFETCH(int, succeeded);
+    QFETCH(QString, error);
+    QFETCH(QString, expected);
+    ScratchDatabase chosen(u"chosen"_s);
+    ScratchDatabase other(u"other"_s);
+    ScriptRunRequest request;
+    request.database = chosen.name();
+    request.filePath = writeScript(script.arg(other.name()).toUtf8());
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    QCOMPARE(report.skippedSwitches, 1);
+    QCOMPARE(report.succeeded, succeeded); // "Found N statements" counts these and the failed
+    QCOMPARE(report.failed, error.isEmpty() ? 0 : 1);
+    if (error.isEmpty())
+        QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    else
+        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+    const auto made = [this](const ScratchDatabase &db) {
+        const QString where = u"_SCHEMA = '%1'"_s.arg(db.name());
+        QString found = scalar(u"SELECT GROUP_CONCAT(ROUTINE_NAME) FROM "
+                               "information_schema.ROUTINES WHERE ROUTINE"_s +
+                               where) +
+                        u':' +
+                        scalar(u"SELECT GROUP_CONCAT(TABLE_NAME) FROM information_schema.TABLES "
+                               "WHERE TABLE"_s +
+                               where);
+        if (found.endsWith(u":u1"_s))
+            found += u':' + scalar(u"SELECT GROUP_CONCAT(a) FROM %1.u1"_s.arg(db.quotedName()));
+        return found;
+    };
+    QCOMPARE(made(chosen), expected);
+    QCOMPARE(made(other), u":"_s);
+}
+
 // A script keeps the server's strict sql_mode, with NO_AUTO_VALUE_ON_ZERO added: a value that
 // does not fit fails the run, which rolls back, instead of being cut or changed. A file's own
 // SET sql_mode still applies, as dumps set theirs.
@@ -389,68 +480,156 @@ QString tst_ScriptRunJob::callAddZeroTwice(const ScratchDatabase &db)
 void tst_ScriptRunJob::storedProgramsKeepTheFilesMode_data()
 {
     QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<QString>("ids"); // of two calls of add_zero in a plain session
+    // Of the rows of ai after two calls of add_zero in a plain session, or the call's error: by
+    // the run, and by the standard client where that differs (rows the file writes with id 0).
+    QTest::addColumn<QString>("ids");
+    QTest::addColumn<QString>("clientIds");
+    // Statements of the file that fail: the run goes on after them, and the client is forced on.
+    QTest::addColumn<int>("failures");
 
     const QByteArray table = "CREATE TABLE ai (id INT AUTO_INCREMENT PRIMARY KEY, v INT);\n";
     const QByteArray procedure =
         "CREATE PROCEDURE add_zero() BEGIN INSERT INTO ai VALUES (0, 1); END";
-    QTest::newRow("every_kind")
-        << table + "DELIMITER $$\n" + procedure +
-               "$$\n"
-               "CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC RETURN x * 2$$\n"
-               "CREATE TRIGGER ai_v BEFORE INSERT ON ai FOR EACH ROW BEGIN SET NEW.v = NEW.v + 1; "
-               "END$$\n"
-               "CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DISABLE DO "
-               "INSERT INTO ai VALUES (0, 9)$$\n"
-               "DELIMITER ;\n"
-        << u"1,2"_s;
-    QTest::newRow("definers_and_dump_comments")
-        << table +
-               "DELIMITER ;;\n"
-               "CREATE OR REPLACE DEFINER = CURRENT_USER PROCEDURE add_zero() BEGIN "
-               "INSERT INTO ai VALUES (0, 1); END;;\n"
-               "CREATE DEFINER=CURRENT_USER() AGGREGATE FUNCTION total(x INT) RETURNS INT BEGIN "
-               "DECLARE s INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR NOT FOUND RETURN s; "
-               "LOOP FETCH GROUP NEXT ROW; SET s = s + x; END LOOP; END;;\n"
-               "/*!50003 CREATE*/ /*!50017 DEFINER=CURRENT_USER*/ /*!50003 TRIGGER ai_v BEFORE "
-               "INSERT ON ai FOR EACH ROW SET NEW.v = NEW.v + 1 */;;\n"
-               "/*!50106 CREATE*/ /*!50117 DEFINER=CURRENT_USER*/ /*!50106 EVENT nightly ON "
-               "SCHEDULE EVERY 1 DAY DISABLE DO INSERT INTO ai VALUES (0, 9) */;;\n"
-               "DELIMITER ;\n"
-        << u"1,2"_s;
-    QTest::newRow("mode_saved_and_put_back")
-        << "SET @saved = @@sql_mode;\nSET sql_mode = 'ANSI';\n" + table +
-               "SET SESSION sql_mode = @saved;\nDELIMITER $$\n" + procedure + "$$\n"
-        << u"1,2"_s;
-    // Guards: a mode the file sets itself is kept exactly, the flag of zeros included.
-    QTest::newRow("file_sets_zero_values") << "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n" +
-                                                  table + "DELIMITER $$\n" + procedure + "$$\n"
-                                           << u"Duplicate entry '0' for key 'PRIMARY'"_s;
-    QTest::newRow("file_sets_another_mode")
-        << "/*!50003 SET sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION' */;\n" + table +
-               "DELIMITER $$\n" + procedure + "$$\n"
-        << u"1,2"_s;
+    const QString newIds = u"1,2"_s;
+    const QString duplicate = u"Duplicate entry '0' for key 'PRIMARY'"_s;
+    const auto row = [](const char *name, const QByteArray &script, const QString &ids,
+                        int failures = 0, const QString &clientIds = QString()) {
+        QTest::newRow(name) << script << ids << (clientIds.isEmpty() ? ids : clientIds) << failures;
+    };
+    row("every_kind",
+        table + "DELIMITER $$\n" + procedure +
+            "$$\n"
+            "CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC RETURN x * 2$$\n"
+            "CREATE TRIGGER ai_v BEFORE INSERT ON ai FOR EACH ROW BEGIN SET NEW.v = NEW.v + 1; "
+            "END$$\n"
+            "CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DISABLE DO "
+            "INSERT INTO ai VALUES (0, 9)$$\n"
+            "DELIMITER ;\n",
+        newIds);
+    row("definers_and_dump_comments",
+        table + "DELIMITER ;;\n"
+                "CREATE OR REPLACE DEFINER = CURRENT_USER PROCEDURE add_zero() BEGIN "
+                "INSERT INTO ai VALUES (0, 1); END;;\n"
+                "CREATE DEFINER=CURRENT_USER() AGGREGATE FUNCTION total(x INT) RETURNS INT BEGIN "
+                "DECLARE s INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR NOT FOUND RETURN s; "
+                "LOOP FETCH GROUP NEXT ROW; SET s = s + x; END LOOP; END;;\n"
+                "/*!50003 CREATE*/ /*!50017 DEFINER=CURRENT_USER*/ /*!50003 TRIGGER ai_v BEFORE "
+                "INSERT ON ai FOR EACH ROW SET NEW.v = NEW.v + 1 */;;\n"
+                "/*!50106 CREATE*/ /*!50117 DEFINER=CURRENT_USER*/ /*!50106 EVENT nightly ON "
+                "SCHEDULE EVERY 1 DAY DISABLE DO INSERT INTO ai VALUES (0, 9) */;;\n"
+                "DELIMITER ;\n",
+        newIds);
+    row("mode_saved_and_put_back",
+        "SET @saved = @@sql_mode;\nSET sql_mode = 'ANSI';\n" + table +
+            "SET SESSION sql_mode = @saved;\nDELIMITER $$\n" + procedure + "$$\n",
+        newIds);
+    // Statements that make a program without starting with its CREATE.
+    row("drop_and_create_in_one_chunk",
+        table + "DELIMITER //\nDROP PROCEDURE IF EXISTS add_zero; " + procedure +
+            " //\nDELIMITER ;\n",
+        newIds);
+    row("execute_immediate",
+        table + "EXECUTE IMMEDIATE 'CREATE PROCEDURE add_zero() INSERT INTO ai VALUES (0, 1)';\n",
+        newIds);
+    row("prepared_event",
+        table +
+            "PREPARE made FROM 'CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DISABLE DO "
+            "INSERT INTO ai VALUES (0, 9)';\nEXECUTE made;\nDEALLOCATE PREPARE made;\n"
+            "DELIMITER $$\n" +
+            procedure + "$$\n",
+        newIds);
+    row("package_under_oracle",
+        table + "SET sql_mode = ORACLE;\nDELIMITER $$\n"
+                "CREATE PACKAGE pkg AS PROCEDURE p; END; $$\n"
+                "CREATE PACKAGE BODY pkg AS PROCEDURE p AS BEGIN NULL; END; END; $$\n"
+                "CREATE PROCEDURE add_zero AS BEGIN INSERT INTO ai VALUES (0, 1); END; $$\n",
+        newIds);
+    // Modes the file sets from what the session holds.
+    row("zero_mode_saved_and_put_back",
+        "SET sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\nSET @saved = @@sql_mode;\n"
+        "SET sql_mode = 'ANSI_QUOTES';\n" +
+            table +
+            "CREATE PROCEDURE quoted() SELECT \"x\" FROM ai;\nSET sql_mode = @saved;\n"
+            "DELIMITER $$\n" +
+            procedure + "$$\n",
+        duplicate);
+    row("concat_of_the_mode",
+        "SET sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n"
+        "SET sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES');\n" +
+            table + "DELIMITER $$\n" + procedure + "$$\n",
+        duplicate);
+    row("replace_of_the_mode",
+        "SET sql_mode = REPLACE(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO', '');\n" + table +
+            "DELIMITER $$\n" + procedure + "$$\n",
+        newIds);
+    row("failed_set",
+        table + "SET sql_mode = 'NO_AUTO_VALUE_ON_ZERO,NO_SUCH_MODE';\nDELIMITER $$\n" + procedure +
+            "$$\n",
+        newIds, 1);
+    row("set_in_the_creates_chunk",
+        table + "DELIMITER //\n" + procedure +
+            "; SET sql_mode = 'ANSI_QUOTES' //\nCREATE TABLE \"t2\" (a INT) //\n",
+        newIds);
+    // Guards: a mode the file sets itself is kept exactly, the flag of zeros included, and the
+    // file's own rows keep their 0 until the file sets a mode of its own.
+    row("file_sets_zero_values",
+        "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n" + table + "DELIMITER $$\n" + procedure +
+            "$$\n",
+        duplicate);
+    row("file_sets_another_mode",
+        "/*!50003 SET sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION' */;\n" + table +
+            "DELIMITER $$\n" + procedure + "$$\n",
+        newIds);
+    row("file_rows_keep_their_zero",
+        table + "INSERT INTO ai VALUES (0, 0);\nDELIMITER $$\n" + procedure + "$$\n", u"0,1,2"_s, 0,
+        u"1,2,3"_s);
+    row("failed_row_puts_the_mode_back",
+        table +
+            "INSERT INTO ai VALUES (0, 0);\nINSERT INTO no_such_table VALUES (1);\n"
+            "INSERT INTO ai VALUES (7, 0);\nDELIMITER $$\n" +
+            procedure + "$$\n",
+        u"0,7,8,9"_s, 1, u"1,7,8,9"_s);
+    row("rows_after_the_files_mode",
+        table +
+            "INSERT INTO ai VALUES (0, 0);\nSET sql_mode = 'STRICT_ALL_TABLES';\n"
+            "INSERT INTO ai VALUES (0, 0);\nDELIMITER $$\n" +
+            procedure + "$$\n",
+        u"0,1,2,3"_s, 0, u"1,2,3,4"_s);
 }
 
 // The run writes its rows with NO_AUTO_VALUE_ON_ZERO added to its session's sql_mode, but the
 // server keeps the session's mode with every stored program: each is made under the mode the
-// file's own statements gave the session, as the standard client makes it.
+// file's own statements gave the session, as the standard client makes it, however the file
+// makes it and however it sets its mode.
 void tst_ScriptRunJob::storedProgramsKeepTheFilesMode()
 {
     QFETCH(QByteArray, script);
     QFETCH(QString, ids);
+    QFETCH(QString, clientIds);
+    QFETCH(int, failures);
     ScratchDatabase ran(u"script"_s);
-    QCOMPARE(runInto(ran.name(), script), QString());
+    ScriptRunRequest request;
+    request.database = ran.name();
+    request.filePath = writeScript(script);
+    request.continueAfterErrors = std::make_shared<std::atomic<bool>>(true);
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+    QVERIFY2(outcome.isDone() == (failures == 0), qPrintable(outcome.error));
+    QCOMPARE(report.failed, failures);
+    QVERIFY(report.readToEnd);
     ScratchDatabase replayed(u"replayed"_s);
     QString output;
-    QVERIFY2(TestDatabase::runClient(replayed.name(), script, &output), qPrintable(output));
+    QVERIFY2(TestDatabase::runClient(replayed.name(), script, &output, {u"--force"_s}),
+             qPrintable(output));
+    QCOMPARE(output.count(u"ERROR "_s), failures);
 
     const QString modes = programModes(ran);
-    QVERIFY(modes.contains(u"PROCEDURE add_zero: "_s));
+    QVERIFY2(modes.contains(u"PROCEDURE add_zero: "_s), qPrintable(modes));
     QCOMPARE(modes, programModes(replayed));
     const QString called = callAddZeroTwice(ran);
-    QVERIFY2(called.contains(ids), qPrintable(called));
-    QCOMPARE(called, callAddZeroTwice(replayed));
+    QCOMPARE(called, ids);
+    const QString clientCalled = callAddZeroTwice(replayed);
+    QCOMPARE(clientCalled, clientIds);
 }
 
 // A mariadb-dump file sets each routine's, trigger's and event's mode before making it, the
