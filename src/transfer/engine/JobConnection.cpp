@@ -12,11 +12,6 @@ JobConnectionResult openDatabaseConnection(JobContext &job, const ConnectionInfo
     return job.openConnection(inDatabase);
 }
 
-QString keepZeroAutoValuesStatement()
-{
-    return u"SET SESSION sql_mode = "_s + zeroAutoValuesAdded();
-}
-
 QString zeroAutoValuesAdded()
 {
     return u"CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO')"_s;

@@ -10,9 +10,8 @@ struct ConnectionInfo;
 JobConnectionResult openDatabaseConnection(JobContext &job, const ConnectionInfo &profile,
                                            const QString &database);
 
-// Adds NO_AUTO_VALUE_ON_ZERO to the session's sql_mode and keeps the rest of it, the server's
-// strict checks among them: a 0 written into an AUTO_INCREMENT column stays 0, and a value that a
-// column cannot hold fails its statement instead of being cut or changed.
-QString keepZeroAutoValuesStatement();
-// The value that statement gives sql_mode: an expression of the session's mode.
+// The session's sql_mode with NO_AUTO_VALUE_ON_ZERO added, as an expression to set it to: the
+// rest of it stays, the server's strict checks among them, so a 0 written into an AUTO_INCREMENT
+// column stays 0, and a value that a column cannot hold fails its statement instead of being cut
+// or changed.
 QString zeroAutoValuesAdded();
