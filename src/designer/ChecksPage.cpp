@@ -6,6 +6,7 @@
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
 #include "DesignerStyle.h"
+#include "ProgramModeRead.h"
 #include "StyleRules.h"
 
 #include <QTableWidget>
@@ -115,7 +116,9 @@ void ChecksPage::loadChecks()
     const QString database = m_database;
     const QString table = m_table;
     m_loads->watch<ChecksLoad>(m_bridge->runExclusive([database, table](BridgeSession &session) {
-        return loadCheckDefinitions(session, database, table);
+        return readInProgramMode(session, [&](BridgeSession &held) {
+            return loadCheckDefinitions(held, database, table);
+        });
     }),
                                this, [this](const ChecksLoad &load) { applyChecks(load); });
 }

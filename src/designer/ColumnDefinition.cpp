@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QVariant>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -138,6 +140,45 @@ QString onUpdateOf(const QString &extra)
     return onUpdate.match(extra).captured(1).trimmed();
 }
 
+bool isMariaDb(const QString &serverVersion)
+{
+    return serverVersion.contains("MariaDB"_L1, Qt::CaseInsensitive);
+}
+
+QString serverVersionOf(const QueryResult &columns)
+{
+    const qsizetype version = columns.columns.indexOf("SERVER_VERSION"_L1);
+    return version >= 0 && !columns.rows.isEmpty() ? columns.rows.first().value(version).toString()
+                                                   : QString();
+}
+
+// Gives the spatial columns of `load` their SRIDs. A column written back without its SRID
+// would lose it, so a failed read fails the load.
+void readSpatialReferences(BridgeSession &session, const QString &database, const QString &table,
+                           const QString &serverVersion, ColumnsLoad &load)
+{
+    const bool anySpatial =
+        std::any_of(load.columns.cbegin(), load.columns.cend(),
+                    [](const ColumnDefinition &column) { return isSpatialType(column.type); });
+    if (!load.ok() || !anySpatial || !isMariaDb(serverVersion))
+        return;
+    const QueryResult srids = session.query(spatialColumnsQuery(database, table));
+    if (!srids.error.isEmpty()) {
+        load.error = srids.error;
+        return;
+    }
+    QHash<QString, QString> sridOf;
+    for (const QList<QVariant> &row : srids.rows) {
+        const QString srid = row.value(1).toString();
+        if (!srid.isEmpty() && srid != "0"_L1)
+            sridOf.insert(row.value(0).toString(), srid);
+    }
+    for (ColumnDefinition &column : load.columns) {
+        if (isSpatialType(column.type))
+            column.srid = sridOf.value(column.serverName);
+    }
+}
+
 bool isInvisible(const QString &extra)
 {
     static const QRegularExpression invisible(u"\\bINVISIBLE\\b"_s,
@@ -185,6 +226,14 @@ bool isDateTimeType(const QString &type)
     return lower == "datetime"_L1 || lower == "timestamp"_L1;
 }
 
+bool isSpatialType(const QString &type)
+{
+    static const QSet<QString> types{
+        u"geometry"_s,   u"point"_s,           u"linestring"_s,   u"polygon"_s,
+        u"multipoint"_s, u"multilinestring"_s, u"multipolygon"_s, u"geometrycollection"_s};
+    return types.contains(type.trimmed().toLower());
+}
+
 bool takesScale(const QString &type)
 {
     static const QSet<QString> types{
@@ -217,6 +266,8 @@ QString columnDefinitionSql(const ColumnDefinition &column)
         sql += " UNSIGNED"_L1;
     if (column.zerofill)
         sql += " ZEROFILL"_L1;
+    if (!column.srid.isEmpty() && isSpatialType(column.type))
+        sql += " REF_SYSTEM_ID="_L1 + column.srid;
     if (!column.characterSet.isEmpty())
         sql += " CHARACTER SET "_L1 + column.characterSet;
     if (!column.collation.isEmpty())
@@ -262,9 +313,16 @@ QString columnChecksQuery(const QString &database, const QString &table)
                textLiteral(database), textLiteral(table));
 }
 
+QString spatialColumnsQuery(const QString &database, const QString &table)
+{
+    return u"SELECT G_GEOMETRY_COLUMN, SRID FROM information_schema.GEOMETRY_COLUMNS "
+           "WHERE G_TABLE_SCHEMA = %1 AND G_TABLE_NAME = %2"_s.arg(textLiteral(database),
+                                                                   textLiteral(table));
+}
+
 bool serverHasColumnChecks(const QString &serverVersion)
 {
-    return serverVersion.contains("MariaDB"_L1, Qt::CaseInsensitive);
+    return isMariaDb(serverVersion);
 }
 
 ColumnsLoad readColumnDefinitions(const QueryResult &columns, const QueryResult &checks)
@@ -330,17 +388,20 @@ ColumnsLoad loadColumnDefinitions(BridgeSession &session, const QString &databas
                                   const QString &table)
 {
     const QueryResult columns = session.query(columnsQuery(database, table));
+    const QString version = serverVersionOf(columns);
     QueryResult checks;
-    const qsizetype version = columns.columns.indexOf("SERVER_VERSION"_L1);
-    if (columns.error.isEmpty() && !columns.rows.isEmpty() && version >= 0 &&
-        serverHasColumnChecks(columns.rows.first().value(version).toString())) {
+    if (columns.error.isEmpty() && serverHasColumnChecks(version))
         checks = session.query(columnChecksQuery(database, table));
-    }
-    return readColumnDefinitions(columns, checks);
+    ColumnsLoad load = readColumnDefinitions(columns, checks);
+    readSpatialReferences(session, database, table, version, load);
+    return load;
 }
 
 ColumnsLoad loadColumnDefinitions(BridgeSession &session, const QString &database,
                                   const QString &table, const QHash<QString, QString> &columnChecks)
 {
-    return readColumnDefinitions(session.query(columnsQuery(database, table)), columnChecks);
+    const QueryResult columns = session.query(columnsQuery(database, table));
+    ColumnsLoad load = readColumnDefinitions(columns, columnChecks);
+    readSpatialReferences(session, database, table, serverVersionOf(columns), load);
+    return load;
 }

@@ -38,6 +38,7 @@ struct ColumnDefinition
     bool storedGenerated = false; // STORED (PERSISTENT) rather than VIRTUAL
     bool invisible = false;       // left out of SELECT *
     QString columnCheck;          // a CHECK written with the column, without parentheses
+    QString srid; // the spatial reference system of a spatial column; empty for none (0)
 
     bool operator==(const ColumnDefinition &other) const = default;
 };
@@ -59,6 +60,8 @@ ColumnType splitColumnType(const QString &serverType);
 bool isCharacterType(const QString &type);
 // Types (any letter case) that take ON UPDATE: datetime and timestamp.
 bool isDateTimeType(const QString &type);
+// The spatial types (any letter case): geometry, point, polygon and the rest; they take an SRID.
+bool isSpatialType(const QString &type);
 // Types (any letter case) that take a scale after their length: the fixed- and floating-point
 // ones (decimal, numeric, dec, fixed, float, double, double precision, real).
 bool takesScale(const QString &type);
@@ -68,7 +71,7 @@ bool takesScale(const QString &type);
 // other text as a string literal.
 QString defaultSqlFromText(const QString &text);
 
-// The column's full definition for CHANGE COLUMN or ADD COLUMN: name, type, character set,
+// The column's full definition for CHANGE COLUMN or ADD COLUMN: name, type, SRID, character set,
 // generation, nullability, visibility, default, ON UPDATE, AUTO_INCREMENT, comment and check.
 // The type's parentheses hold the length and, when there are any, the decimals, trimmed:
 // «decimal(12,2)». Decimals without a length have no place; checkColumnRows refuses them.
@@ -84,9 +87,11 @@ struct [[nodiscard]] ColumnsLoad
 };
 
 // The statements of a load; the second only where the server keeps column-level checks
-// apart from table checks (MariaDB).
+// apart from table checks (MariaDB), the third only for a table with spatial columns on MariaDB,
+// whose COLUMN_TYPE and SHOW CREATE TABLE leave their SRIDs out.
 QString columnsQuery(const QString &database, const QString &table);
 QString columnChecksQuery(const QString &database, const QString &table);
+QString spatialColumnsQuery(const QString &database, const QString &table);
 bool serverHasColumnChecks(const QString &serverVersion);
 
 // Builds the records from the results of the two statements. A failed check query only
@@ -95,7 +100,8 @@ ColumnsLoad readColumnDefinitions(const QueryResult &columns, const QueryResult 
 // The same with the column checks known already (column name to check).
 ColumnsLoad readColumnDefinitions(const QueryResult &columns,
                                   const QHash<QString, QString> &columnChecks);
-// Runs the statements on a held connection (see DatabaseBridge::runExclusive).
+// Runs the statements on a held connection (see DatabaseBridge::runExclusive). The SRIDs of
+// spatial columns are part of the columns: when they cannot be read, the load fails.
 ColumnsLoad loadColumnDefinitions(BridgeSession &session, const QString &database,
                                   const QString &table);
 // Reads the columns alone and gives them `columnChecks`, for when those cannot have changed.

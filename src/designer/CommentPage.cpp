@@ -1,11 +1,13 @@
 #include "CommentPage.h"
 
 #include "AppTheme.h"
+#include "BridgeSession.h"
 #include "ButtonStyle.h"
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
 #include "DesignerSqlText.h"
 #include "DesignerStyle.h"
+#include "ProgramSqlMode.h"
 #include "SqlTextHelpers.h"
 #include "StyleRules.h"
 #include "UserPrompts.h"
@@ -48,6 +50,33 @@ QString pageSheet()
                 .pressed = {.background = AppTheme::accentPress},
                 .disabled = {.background = AppTheme::bgControl, .color = AppTheme::textDisabled}});
     return sheet.text();
+}
+
+// What writing the table comment did: whether the comment took effect, and what failed.
+struct [[nodiscard]] CommentWrite
+{
+    bool written = false;
+    QString error; // why it was not written, or why the session kept the program's sql_mode
+};
+
+// Runs `alter` under the program's sql_mode, where the comment's literal reads as it was written
+// (a backslash escapes), and puts the session's own mode back.
+CommentWrite writeTableComment(BridgeSession &session, const QString &alter)
+{
+    CommentWrite write;
+    ProgramSqlMode mode(session);
+    StatusResult step = mode.enter();
+    if (step.ok()) {
+        step = session.update(alter);
+        write.written = step.ok();
+    }
+    QList<QString> errors;
+    if (!step.ok())
+        errors.append(step.error);
+    if (const StatusResult left = mode.leave(); !left.ok())
+        errors.append(left.error);
+    write.error = errors.join("\n\n"_L1);
+    return write;
 }
 
 } // namespace
@@ -145,26 +174,29 @@ void CommentPage::updateTableComment()
                                             u"Table comment is unchanged."_s);
         return;
     }
-    // The comment goes in as an escaped literal rather than a bound value: binding splits the
-    // statement at every "?", and names may hold one. COMMENT takes no hex literal, so a
-    // backslash is written as an escape (read as meant unless the session runs
-    // NO_BACKSLASH_ESCAPES).
-    const QString sql = u"ALTER TABLE %1 COMMENT = '%2'"_s.arg(quoteTable(m_database, m_table),
-                                                               escapeSqlStringContents(comment));
+    // The comment goes in as a literal rather than a bound value: binding splits the statement
+    // at every "?", and names may hold one.
+    const QString sql = "ALTER TABLE "_L1 + quoteTable(m_database, m_table) + " COMMENT = "_L1 +
+                        commentLiteral(comment);
     // The page takes no edit until the server has answered; the window goes on meanwhile.
     setEnabled(false);
-    whenFinished(
-        this, m_bridge->executeUpdateResult(sql, {}), [this, comment](const StatusResult &written) {
-            setEnabled(true);
-            if (!written.ok()) {
-                UserPrompts::instance().critical(this, u"Update Failed"_s, written.error);
-                return;
-            }
-            m_loadedComment = comment;
-            emit pendingEditsChanged();
-            emit commentWritten();
-            UserPrompts::instance().information(this, u"Success"_s, u"Table comment updated."_s);
-        });
+    whenFinished(this, m_bridge->runExclusive([sql](BridgeSession &session) {
+        return writeTableComment(session, sql);
+    }),
+                 [this, comment](const CommentWrite &write) {
+                     setEnabled(true);
+                     if (!write.written) {
+                         UserPrompts::instance().critical(this, u"Update Failed"_s, write.error);
+                         return;
+                     }
+                     m_loadedComment = comment;
+                     emit pendingEditsChanged();
+                     emit commentWritten();
+                     const QString note =
+                         write.error.isEmpty() ? QString() : "\n\n"_L1 + write.error;
+                     UserPrompts::instance().information(this, u"Success"_s,
+                                                         "Table comment updated."_L1 + note);
+                 });
 }
 
 void CommentPage::reloadTheme()

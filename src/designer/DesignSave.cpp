@@ -2,6 +2,7 @@
 
 #include "BridgeSession.h"
 #include "ColumnClauses.h"
+#include "ProgramSqlMode.h"
 #include "QueryResult.h"
 #include "SqlTextHelpers.h"
 #include "TriggerOrder.h"
@@ -278,6 +279,36 @@ QString TriggerChangeRunner::runsAsNow(const QString &definer, const QString &re
         user, definerSql(definer), refused);
 }
 
+// Runs the plan's ALTER TABLE statements and reads the columns back after them.
+void changeTable(BridgeSession &session, const SavePlan &plan, SaveOutcome &outcome)
+{
+    // The error of the ALTER TABLE of `clauses`; none for no clauses.
+    const auto alter = [&](const QList<QString> &clauses) {
+        if (clauses.isEmpty())
+            return QString();
+        return session.update(alterTableSql(plan.database, plan.table, clauses)).error;
+    };
+    outcome.error = alter(plan.separateDrops);
+    if (!outcome.error.isEmpty())
+        return;
+    outcome.error = alter(plan.clauses);
+    if (!outcome.error.isEmpty()) {
+        const QString restore = plan.separateDrops.isEmpty() ? QString() : alter(plan.restores);
+        if (!restore.isEmpty()) {
+            outcome.error += "\n\nWhat the save dropped before that statement could not be put "
+                             "back:\n%1\n\nStatement: %2"_L1.arg(
+                                 restore, alterTableSql(plan.database, plan.table, plan.restores));
+        }
+        return;
+    }
+    outcome.tableChanged = !plan.separateDrops.isEmpty() || !plan.clauses.isEmpty();
+    if (outcome.tableChanged && plan.commentsOnly)
+        outcome.columns =
+            loadColumnDefinitions(session, plan.database, plan.table, plan.columnChecks);
+    else if (outcome.tableChanged)
+        outcome.columns = loadColumnDefinitions(session, plan.database, plan.table);
+}
+
 } // namespace
 
 SavePlan composeSavePlan(const QString &database, const QString &table,
@@ -316,31 +347,29 @@ QString alterTableSql(const QString &database, const QString &table, const QList
 SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan)
 {
     SaveOutcome outcome;
-    // The error of the ALTER TABLE of `clauses`; none for no clauses.
-    const auto alter = [&](const QList<QString> &clauses) {
-        if (clauses.isEmpty())
-            return QString();
-        return session.update(alterTableSql(plan.database, plan.table, clauses)).error;
-    };
-    outcome.error = alter(plan.separateDrops);
-    if (!outcome.error.isEmpty())
-        return outcome;
-    outcome.error = alter(plan.clauses);
-    if (!outcome.error.isEmpty()) {
-        const QString restore = plan.separateDrops.isEmpty() ? QString() : alter(plan.restores);
-        if (!restore.isEmpty()) {
-            outcome.error += "\n\nWhat the save dropped before that statement could not be put "
-                             "back:\n%1\n\nStatement: %2"_L1.arg(
-                                 restore, alterTableSql(plan.database, plan.table, plan.restores));
-        }
+    // The table's statements, and the columns read back after them, run under the program's
+    // sql_mode: what they carry (comments, defaults, generation expressions, checks, types) was
+    // read under it and means there what the design shows. The triggers keep to their own modes,
+    // which the runner sets over the session's.
+    ProgramSqlMode mode(session);
+    if (const StatusResult entered = mode.enter(); !entered.ok()) {
+        outcome.error = entered.error;
         return outcome;
     }
-    outcome.tableChanged = !plan.separateDrops.isEmpty() || !plan.clauses.isEmpty();
-    TriggerChangeRunner(session, plan).run(outcome);
-    if (outcome.tableChanged && plan.commentsOnly)
-        outcome.columns =
-            loadColumnDefinitions(session, plan.database, plan.table, plan.columnChecks);
-    else if (outcome.tableChanged)
-        outcome.columns = loadColumnDefinitions(session, plan.database, plan.table);
+    changeTable(session, plan, outcome);
+    if (const StatusResult left = mode.leave(); !left.ok()) {
+        if (!outcome.ok()) {
+            outcome.error += "\n\n"_L1 + left.error;
+            return outcome;
+        }
+        outcome.error = left.error;
+        if (outcome.tableChanged)
+            outcome.error += "\n\nThe changes to the table were saved."_L1;
+        if (!plan.triggers.isEmpty())
+            outcome.error += "\n\nThe trigger changes were not made."_L1;
+        return outcome;
+    }
+    if (outcome.ok())
+        TriggerChangeRunner(session, plan).run(outcome);
     return outcome;
 }

@@ -16,6 +16,8 @@ struct ColumnClauses;
 //      same statement as an add of the same name);
 //   2. when not empty, ALTER TABLE ... clauses (every other change of the table, at once);
 //      should it fail after step 1, ALTER TABLE ... restores puts back what step 1 dropped;
+//      steps 1 and 2 run under the program's sql_mode (see ProgramSqlMode), as the definitions
+//      they carry were read, and the session's own mode comes back after them;
 //   3. the trigger changes, one after the other, each a drop and a create; a create that fails
 //      puts the dropped trigger back as it was. A changed trigger is created under the sql_mode
 //      it was loaded with, as the account it ran as and, while its timing and event stay, in its

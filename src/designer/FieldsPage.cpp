@@ -260,6 +260,8 @@ ColumnDefinition FieldsPage::columnAt(int row) const
     }
     if (sameType || (isDateTimeType(column.type) && isDateTimeType(loaded->type)))
         column.onUpdate = loaded->onUpdate;
+    if (isSpatialType(column.type) && isSpatialType(loaded->type))
+        column.srid = loaded->srid;
     column.generationExpression = loaded->generationExpression;
     column.storedGenerated = loaded->storedGenerated;
     column.invisible = loaded->invisible;

@@ -1,8 +1,10 @@
 #include "SqlPreviewPage.h"
 
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
 #include "DesignerStyle.h"
+#include "ProgramModeRead.h"
 #include "SqlCodeEditor.h"
 #include "SqlTextHelpers.h"
 
@@ -34,8 +36,12 @@ void SqlPreviewPage::loadSqlPreview()
     if (!m_bridge)
         return;
     const QString sql = u"SHOW CREATE TABLE "_s + quoteTable(m_database, m_table);
-    m_loads->watch<QueryResult>(m_bridge->executeNativeQuery(sql), this,
-                                [this](const QueryResult &result) { applyPreview(result); });
+    // The statement the program's own work reads (a dump's, the designer's), whole with its
+    // options and quoted names, whatever the session's mode would leave out or write otherwise.
+    m_loads->watch<QueryResult>(m_bridge->runExclusive([sql](BridgeSession &session) {
+        return readInProgramMode(session, [&](BridgeSession &held) { return held.query(sql); });
+    }),
+                                this, [this](const QueryResult &result) { applyPreview(result); });
 }
 
 void SqlPreviewPage::applyPreview(const QueryResult &result)

@@ -16,6 +16,7 @@
 #include "IndexesPage.h"
 #include "InputBlock.h"
 #include "OptionsPage.h"
+#include "ProgramModeRead.h"
 #include "SqlPreviewPage.h"
 #include "ThemeManager.h"
 #include "TriggersPage.h"
@@ -188,7 +189,9 @@ void TableDesigner::loadSchema()
     const QString database = databaseName;
     const QString table = tableName;
     loads->watch<ColumnsLoad>(bridge->runExclusive([database, table](BridgeSession &session) {
-        return loadColumnDefinitions(session, database, table);
+        return readInProgramMode(session, [&](BridgeSession &held) {
+            return loadColumnDefinitions(held, database, table);
+        });
     }),
                               this, [this](const ColumnsLoad &load) { applyColumns(load); });
 }

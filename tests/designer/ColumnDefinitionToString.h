@@ -13,14 +13,14 @@ inline char *toString(const ColumnDefinition &c)
     return QTest::toString(
         QStringLiteral("{server %1, name %2, %3(%4) dec %5%6%7%8%9%10%11%12, default [%13] sql "
                        "[%14], comment [%15], charset %16 %17, on update %18, generated [%19]%20, "
-                       "check [%21]}")
+                       "check [%21], srid [%22]}")
             .arg(c.serverName, c.name, c.type, c.length, c.decimals,
                  flag(c.isUnsigned, " unsigned"), flag(c.zerofill, " zerofill"),
                  flag(c.notNull, " not-null"), flag(c.isVirtual, " virtual"),
                  flag(c.primaryKey, " key"), flag(c.autoIncrement, " ai"),
                  flag(c.invisible, " invisible"), c.defaultValue, c.defaultSql, c.comment,
                  c.characterSet, c.collation, c.onUpdate, c.generationExpression,
-                 flag(c.storedGenerated, " stored"), c.columnCheck));
+                 flag(c.storedGenerated, " stored"), c.columnCheck, c.srid));
 }
 
 // The part of a record the grid shows (what FieldsGrid::readRow gives back).
@@ -35,5 +35,6 @@ inline ColumnDefinition gridPart(ColumnDefinition c)
     c.storedGenerated = blank.storedGenerated;
     c.invisible = blank.invisible;
     c.columnCheck = blank.columnCheck;
+    c.srid = blank.srid;
     return c;
 }

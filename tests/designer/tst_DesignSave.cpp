@@ -63,6 +63,7 @@ private slots:
     void decimalsGoWithTheLength();
     void decimalsWithoutAPlaceAreRefused_data();
     void decimalsWithoutAPlaceAreRefused();
+    void spatialColumnsKeepTheirSrid();
 
 private:
     QString insertNote();
@@ -1039,6 +1040,54 @@ void tst_DesignSave::decimalsWithoutAPlaceAreRefused()
     QCOMPARE(FieldsGrid::typeCombo(tab.fields(), 1)->currentText(), type);
     QCOMPARE(tab.cell(1, FieldsGrid::Length), length);
     QCOMPARE(tab.cell(1, FieldsGrid::Decimals), decimals);
+}
+
+// MariaDB's SHOW CREATE TABLE does not print a spatial column's SRID; a save that writes the
+// column keeps it all the same, and so does the next save, built from what the first read back.
+// A column that changes to another spatial type keeps its SRID too.
+void tst_DesignSave::spatialColumnsKeepTheirSrid()
+{
+    ScriptedPrompts prompts;
+    QVERIFY(m_db->exec(u"CREATE TABLE places (id int PRIMARY KEY, p POINT REF_SYSTEM_ID=4326 NOT "
+                       "NULL, area GEOMETRY REF_SYSTEM_ID=3857 DEFAULT NULL); INSERT INTO places "
+                       "VALUES (1, ST_GeomFromText('POINT(1 2)', 4326), NULL)"_s));
+    const auto srids = [this] {
+        return m_bridge
+            .executeNativeQuerySync(
+                "SELECT GROUP_CONCAT(G_GEOMETRY_COLUMN, '=', SRID ORDER BY G_GEOMETRY_COLUMN) "
+                "FROM information_schema.GEOMETRY_COLUMNS WHERE G_TABLE_SCHEMA = "_L1 +
+                toSqlLiteral(m_db->name()) + " AND G_TABLE_NAME = 'places'"_L1)
+            .rows.value(0)
+            .value(0)
+            .toString();
+    };
+    QCOMPARE(srids(), u"area=3857,p=4326"_s);
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".places"_L1;
+
+    QTabWidget tabs;
+    auto *designer = new TableDesigner(m_db->name(), u"places"_s, &m_bridge, &tabs);
+    tabs.addTab(designer, u"Design: places"_s);
+    QTableWidget *fields = designer->findChild<FieldsPage *>()->grid();
+    const auto loaded = [designer, fields] {
+        return fields->rowCount() == 3 && designer->findChild<DesignerLoads *>()->idle();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(), 20000);
+    fields->item(1, FieldsGrid::Comment)->setText(u"where"_s);
+    save(designer);
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    QVERIFY(showCreate(m_bridge, table).contains("`p` point NOT NULL COMMENT 'where'"_L1));
+    QCOMPARE(srids(), u"area=3857,p=4326"_s);
+
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(), 20000);
+    fields->item(1, FieldsGrid::Comment)->setText(u"where, again"_s);
+    FieldsGrid::typeCombo(fields, 2)->setCurrentText(u"polygon"_s);
+    save(designer);
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    QVERIFY(showCreate(m_bridge, table).contains("`area` polygon DEFAULT NULL"_L1));
+    QCOMPARE(srids(), u"area=3857,p=4326"_s);
+    const QueryResult point = m_bridge.executeNativeQuerySync(
+        "SELECT ST_AsText(p), ST_SRID(p) FROM "_L1 + m_db->quotedName() + ".places"_L1);
+    QCOMPARE(point.rows.value(0), (QList<QVariant>{u"POINT(1 2)"_s, 4326}));
 }
 
 QTEST_MAIN(tst_DesignSave)

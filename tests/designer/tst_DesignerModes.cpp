@@ -1,0 +1,325 @@
+#include "CommentPage.h"
+#include "DatabaseBridge.h"
+#include "DesignerLoads.h"
+#include "FieldsGridRows.h"
+#include "FieldsPage.h"
+#include "ScreenshotFolder.h"
+#include "ScriptedPrompts.h"
+#include "SqlCodeEditor.h"
+#include "SqlPreviewPage.h"
+#include "TableDesigner.h"
+#include "TestDatabase.h"
+#include "ThemeManager.h"
+#include "TriggersPage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace FieldsGrid;
+
+// The designer on a server whose global sql_mode reads backslashes as plain characters, quotes
+// names as strings, makes '' a NULL or DATE a DATETIME: a save stores what the user typed and
+// leaves all else of the table exactly as it was, as it does under the server's default mode.
+class tst_DesignerModes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void saveChangesOnlyWhatWasEdited_data();
+    void saveChangesOnlyWhatWasEdited();
+};
+
+namespace {
+
+// Made under the server's own mode. Every column, the index and the check hold what a mode
+// reads otherwise: backslashes, quotes, an empty default, a DATE.
+const QString kFixture = uR"(CREATE TABLE t (
+  id int NOT NULL,
+  s varchar(20) DEFAULT 'a\\b' COMMENT 'C:\\dir\\ it''s',
+  g varchar(30) GENERATED ALWAYS AS (concat(id, '\\')) VIRTUAL,
+  d date DEFAULT '2020-01-02',
+  e varchar(5) NOT NULL DEFAULT '',
+  c int DEFAULT NULL CHECK (c > 0),
+  n varchar(20) DEFAULT NULL,
+  r varchar(20) DEFAULT NULL,
+  PRIMARY KEY (id),
+  KEY k (r) USING BTREE COMMENT 'idx \\ it''s',
+  CONSTRAINT ck CHECK (r <> 'x\\y')
+) COMMENT='tab';
+INSERT INTO t (id, s, d, e, c, n, r) VALUES (1, 'p\\q', '2021-03-04', 'x', 1, 'n', 'r'),
+  (2, NULL, NULL, '', NULL, NULL, NULL))"_s;
+
+const QString kTyped = u"C:\\dir\\ it's"_s;
+// The typed text as SHOW CREATE TABLE writes it under the default mode.
+const QString kTypedSql = u"'C:\\\\dir\\\\ it''s'"_s;
+
+enum class Edit {
+    TypedComments,       // a column's and the table's comment, saved together
+    UpdatedTableComment, // the table's comment, written by the Comment page's Update
+    DefaultOnly,         // the default of the column with a comment
+    GeneratedComment,    // the comment of the generated column
+    DateComment,         // the comment of the DATE column
+    EmptyDefaultComment, // the comment of the column whose default is ''
+    ColumnCheckComment,  // the comment of the column with a check of its own
+    NewDateColumn,       // a new DATE column
+    RenamedColumn,       // the column of the index and the table check renamed
+    NewTrigger,          // a column's comment and a new trigger, saved together
+};
+
+struct Tab
+{
+    QTabWidget tabs;
+    TableDesigner *designer = nullptr;
+
+    Tab(const QString &database, DatabaseBridge *bridge)
+        : designer(new TableDesigner(database, u"t"_s, bridge, &tabs))
+    {
+        tabs.addTab(designer, u"Design: t"_s);
+    }
+    QTableWidget *grid() const { return designer->findChild<FieldsPage *>()->grid(); }
+    bool loaded() const
+    {
+        return grid()->rowCount() == 8 && designer->findChild<DesignerLoads *>()->idle() &&
+               designer->findChild<CommentPage *>()->loadedComment() == "tab"_L1;
+    }
+    int row(const QString &name) const
+    {
+        for (int row = 0; row < grid()->rowCount(); ++row) {
+            if (cellText(grid(), row, Name) == name)
+                return row;
+        }
+        return -1;
+    }
+    void setCell(const QString &column, int cell, const QString &text) const
+    {
+        grid()->item(row(column), cell)->setText(text);
+    }
+};
+
+QString cellOf(DatabaseBridge &bridge, const QString &sql, int column)
+{
+    const QueryResult result = bridge.executeNativeQuerySync(sql);
+    return result.error.isEmpty() ? result.rows.value(0).value(column).toString() : result.error;
+}
+
+QString showCreate(DatabaseBridge &bridge)
+{
+    return cellOf(bridge, u"SHOW CREATE TABLE t"_s, 1);
+}
+
+// The rows' values, the generated column's computed ones among them.
+QList<QList<QVariant>> values(DatabaseBridge &bridge)
+{
+    const QueryResult result =
+        bridge.executeNativeQuerySync(u"SELECT id, s, g, d, e, c, n FROM t ORDER BY id"_s);
+    return result.error.isEmpty() ? result.rows : QList<QList<QVariant>>{{result.error}};
+}
+
+QString sessionMode(DatabaseBridge &bridge)
+{
+    return cellOf(bridge, u"SELECT @@SESSION.sql_mode"_s, 0);
+}
+
+} // namespace
+
+void tst_DesignerModes::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QStandardPaths::setTestModeEnabled(true);
+    // As the program looks, for the screenshot.
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    ThemeManager::instance()->applyToApp(qApp);
+}
+
+void tst_DesignerModes::saveChangesOnlyWhatWasEdited_data()
+{
+    QTest::addColumn<QString>("serverMode");
+    QTest::addColumn<int>("edit");
+    // What SHOW CREATE TABLE, read under the default mode, shows changed: each text of `from`
+    // becomes the text of `to` at the same place.
+    QTest::addColumn<QStringList>("from");
+    QTest::addColumn<QStringList>("to");
+    struct Case
+    {
+        const char *tag;
+        Edit edit;
+        QStringList from;
+        QStringList to;
+    };
+    const QList<Case> cases{
+        {"typed_comments",
+         Edit::TypedComments,
+         {u"`n` varchar(20) DEFAULT NULL,"_s, u"COMMENT='tab'"_s},
+         {u"`n` varchar(20) DEFAULT NULL COMMENT "_s + kTypedSql + u',',
+          u"COMMENT="_s + kTypedSql}},
+        {"updated_table_comment",
+         Edit::UpdatedTableComment,
+         {u"COMMENT='tab'"_s},
+         {u"COMMENT="_s + kTypedSql}},
+        {"default_only",
+         Edit::DefaultOnly,
+         {u"DEFAULT 'a\\\\b' COMMENT"_s},
+         {u"DEFAULT 'b\\\\c' COMMENT"_s}},
+        {"generated_comment",
+         Edit::GeneratedComment,
+         {u"VIRTUAL,"_s},
+         {u"VIRTUAL COMMENT 'gen',"_s}},
+        {"date_comment",
+         Edit::DateComment,
+         {u"`d` date DEFAULT '2020-01-02',"_s},
+         {u"`d` date DEFAULT '2020-01-02' COMMENT 'when',"_s}},
+        {"empty_default_comment",
+         Edit::EmptyDefaultComment,
+         {u"DEFAULT '',"_s},
+         {u"DEFAULT '' COMMENT 'empty',"_s}},
+        {"column_check_comment",
+         Edit::ColumnCheckComment,
+         {u"CHECK (`c` > 0)"_s},
+         {u"COMMENT 'counted' CHECK (`c` > 0)"_s}},
+        {"new_date_column",
+         Edit::NewDateColumn,
+         {u"`r` varchar(20) DEFAULT NULL,"_s},
+         {u"`r` varchar(20) DEFAULT NULL,\n  `added` date DEFAULT NULL,"_s}},
+        {"renamed_column", Edit::RenamedColumn, {u"`r`"_s}, {u"`r2`"_s}},
+        {"new_trigger",
+         Edit::NewTrigger,
+         {u"`n` varchar(20) DEFAULT NULL,"_s},
+         {u"`n` varchar(20) DEFAULT NULL COMMENT 'with trigger',"_s}},
+    };
+    const QList<std::pair<const char *, QString>> modes{
+        {"default", QString()},
+        {"no_backslash_escapes", u"NO_BACKSLASH_ESCAPES"_s},
+        {"ansi", u"ANSI"_s},
+        {"oracle", u"ORACLE"_s},
+        {"empty_string_is_null", u"EMPTY_STRING_IS_NULL"_s}};
+    for (const Case &c : cases) {
+        for (const auto &[modeTag, mode] : modes)
+            QTest::addRow("%s_%s", c.tag, modeTag) << mode << int(c.edit) << c.from << c.to;
+    }
+}
+
+void tst_DesignerModes::saveChangesOnlyWhatWasEdited()
+{
+    QFETCH(QString, serverMode);
+    QFETCH(int, edit);
+    QFETCH(QStringList, from);
+    QFETCH(QStringList, to);
+    ScratchDatabase db(u"designer_modes"_s);
+    QVERIFY(db.isValid());
+    QVERIFY(db.exec(kFixture));
+    DatabaseBridge reader;
+    QVERIFY(TestDatabase::connect(reader, db.name()));
+    QString expected = showCreate(reader);
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        QVERIFY2(expected.contains(from.at(i)), qPrintable(from.at(i)));
+        expected.replace(from.at(i), to.at(i));
+    }
+    const QList<QList<QVariant>> valuesBefore = values(reader);
+
+    ScriptedPrompts prompts;
+    QString preview;
+    QString savedInMode; // the session's mode of the designer's connection
+    {
+        ServerSqlMode mode(serverMode);
+        QVERIFY(mode.isValid());
+        DatabaseBridge bridge;
+        QVERIFY(TestDatabase::connect(bridge));
+        savedInMode = sessionMode(bridge);
+        Tab tab(db.name(), &bridge);
+        QTRY_VERIFY_WITH_TIMEOUT(tab.loaded(), 20000);
+
+        auto *tableComment = tab.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
+        switch (Edit(edit)) {
+        case Edit::TypedComments:
+            tab.setCell(u"n"_s, Comment, kTyped);
+            tableComment->setPlainText(kTyped);
+            break;
+        case Edit::UpdatedTableComment:
+            tableComment->setPlainText(kTyped);
+            QVERIFY(QMetaObject::invokeMethod(tab.designer, "updateTableComment"));
+            QTRY_COMPARE_WITH_TIMEOUT(prompts.log.value(0),
+                                      u"information|Success|Table comment updated."_s, 20000);
+            break;
+        case Edit::DefaultOnly:
+            tab.setCell(u"s"_s, Default, u"b\\c"_s);
+            break;
+        case Edit::GeneratedComment:
+            tab.setCell(u"g"_s, Comment, u"gen"_s);
+            break;
+        case Edit::DateComment:
+            tab.setCell(u"d"_s, Comment, u"when"_s);
+            break;
+        case Edit::EmptyDefaultComment:
+            tab.setCell(u"e"_s, Comment, u"empty"_s);
+            break;
+        case Edit::ColumnCheckComment:
+            tab.setCell(u"c"_s, Comment, u"counted"_s);
+            break;
+        case Edit::NewDateColumn: {
+            tab.designer->addColumn();
+            const int added = tab.grid()->rowCount() - 1;
+            tab.grid()->setCurrentCell(added, Length); // the name's editor closes
+            tab.grid()->item(added, Name)->setText(u"added"_s);
+            typeCombo(tab.grid(), added)->setCurrentText(u"date"_s);
+            break;
+        }
+        case Edit::RenamedColumn:
+            tab.setCell(u"r"_s, Name, u"r2"_s);
+            break;
+        case Edit::NewTrigger:
+            tab.setCell(u"n"_s, Comment, u"with trigger"_s);
+            tab.designer->addTrigger();
+            tab.designer->findChild<TriggersPage *>()->editor()->setPlainText(
+                u"SET NEW.n = CONCAT('t', NEW.n)"_s);
+            break;
+        }
+        if (Edit(edit) != Edit::UpdatedTableComment) {
+            tab.designer->saveChanges();
+            QVERIFY(QTest::qWaitFor([&tab] { return !tab.designer->isSaving(); }, 20000));
+            QCOMPARE(prompts.log, QStringList{u"information|Success|Saved successfully."_s});
+        }
+        QCOMPARE(sessionMode(bridge), savedInMode);
+        // The pages read the table again, the preview among them.
+        QTRY_VERIFY_WITH_TIMEOUT(tab.designer->findChild<DesignerLoads *>()->idle(), 20000);
+        preview = tab.designer->findChild<SqlPreviewPage *>()->editor()->toPlainText();
+
+        if (Edit(edit) == Edit::TypedComments) {
+            // The grid, read back from the server, shows the comment as it was typed.
+            QCOMPARE(cellText(tab.grid(), tab.row(u"n"_s), Comment), kTyped);
+            if (serverMode == "NO_BACKSLASH_ESCAPES"_L1) {
+                tab.tabs.resize(1100, 420);
+                tab.tabs.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&tab.tabs));
+                tab.grid()->setCurrentCell(tab.row(u"n"_s), Comment);
+                QVERIFY(QDir().mkpath(screenshotFolder()));
+                QVERIFY(tab.tabs.grab().save(screenshotFolder() +
+                                             u"/designer_comment_no_backslash_escapes.png"_s));
+            }
+        }
+    }
+    const QString created = showCreate(reader);
+    QCOMPARE(created, expected);
+    // The preview shows the table as the server holds it, whole, whatever the session's mode.
+    QCOMPARE(preview, created);
+    QCOMPARE(values(reader), valuesBefore);
+    // A trigger the user wrote is created under the session's mode, as in the mariadb client.
+    if (Edit(edit) == Edit::NewTrigger) {
+        QCOMPARE(cellOf(reader,
+                        u"SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
+                        "DATABASE() AND TRIGGER_NAME = 'trg_t_1'"_s,
+                        0),
+                 savedInMode);
+    }
+}
+
+QTEST_MAIN(tst_DesignerModes)
+#include "tst_DesignerModes.moc"
