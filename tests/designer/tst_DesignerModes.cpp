@@ -195,12 +195,7 @@ void tst_DesignerModes::saveChangesOnlyWhatWasEdited_data()
          {u"`n` varchar(20) DEFAULT NULL,"_s},
          {u"`n` varchar(20) DEFAULT NULL COMMENT 'with trigger',"_s}},
     };
-    const QList<std::pair<const char *, QString>> modes{
-        {"default", QString()},
-        {"no_backslash_escapes", u"NO_BACKSLASH_ESCAPES"_s},
-        {"ansi", u"ANSI"_s},
-        {"oracle", u"ORACLE"_s},
-        {"empty_string_is_null", u"EMPTY_STRING_IS_NULL"_s}};
+    const QList<std::pair<const char *, QString>> modes = ServerSqlMode::usualModes();
     for (const Case &c : cases) {
         for (const auto &[modeTag, mode] : modes)
             QTest::addRow("%s_%s", c.tag, modeTag) << mode << int(c.edit) << c.from << c.to;

@@ -175,3 +175,12 @@ ServerSqlMode::~ServerSqlMode()
                                   false))
         qWarning() << "the server's sql_mode could not be put back:" << bridge.lastError();
 }
+
+QList<std::pair<const char *, QString>> ServerSqlMode::usualModes()
+{
+    return {{"default", QString()},
+            {"no_backslash_escapes", QStringLiteral("NO_BACKSLASH_ESCAPES")},
+            {"ansi", QStringLiteral("ANSI")},
+            {"oracle", QStringLiteral("ORACLE")},
+            {"empty_string_is_null", QStringLiteral("EMPTY_STRING_IS_NULL")}};
+}

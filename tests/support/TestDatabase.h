@@ -2,8 +2,11 @@
 
 #include "ConnectionInfo.h"
 
+#include <QList>
 #include <QString>
+
 #include <QStringList>
+#include <utility>
 
 class DatabaseBridge;
 
@@ -64,6 +67,10 @@ public:
     ServerSqlMode &operator=(const ServerSqlMode &) = delete;
 
     bool isValid() const { return m_valid; }
+
+    // The modes servers are often set up with, each with a tag for a test row: the server's own
+    // (no flag added), NO_BACKSLASH_ESCAPES, ANSI, ORACLE and EMPTY_STRING_IS_NULL.
+    static QList<std::pair<const char *, QString>> usualModes();
 
 private:
     QString m_serverMode;

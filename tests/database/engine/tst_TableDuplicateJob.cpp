@@ -28,12 +28,7 @@ void tst_TableDuplicateJob::copyHoldsTheSourcesRows_data()
 {
     QTest::addColumn<QString>("serverMode");
     QTest::addColumn<QString>("ids");
-    const QList<std::pair<const char *, QString>> modes{
-        {"default", QString()},
-        {"no_backslash_escapes", u"NO_BACKSLASH_ESCAPES"_s},
-        {"ansi", u"ANSI"_s},
-        {"oracle", u"ORACLE"_s},
-        {"empty_string_is_null", u"EMPTY_STRING_IS_NULL"_s}};
+    const QList<std::pair<const char *, QString>> modes = ServerSqlMode::usualModes();
     for (const auto &[tag, mode] : modes) {
         // A 0 that would become the next value, and one whose next value is taken.
         QTest::addRow("zero_renumbered_%s", tag) << mode << u"0,5,6"_s;

@@ -149,11 +149,7 @@ void tst_TransferModes::dumpsReplayExactlyUnderEveryMode_data()
 {
     QTest::addColumn<QString>("serverMode");
     QTest::addColumn<int>("kind");
-    const QList<std::pair<const char *, QString>> modes{
-        {"default", QString()},
-        {"no_backslash_escapes", u"NO_BACKSLASH_ESCAPES"_s},
-        {"ansi", u"ANSI"_s},
-        {"oracle", u"ORACLE"_s}};
+    const QList<std::pair<const char *, QString>> modes = ServerSqlMode::usualModes();
     const QList<std::pair<const char *, Kind>> kinds{
         {"dump", Kind::Database}, {"backup", Kind::Backup}, {"table_dump", Kind::Table}};
     for (const auto &[modeTag, mode] : modes) {
@@ -203,11 +199,7 @@ void tst_TransferModes::exportsImportBackUnderEveryMode_data()
 {
     QTest::addColumn<QString>("serverMode");
     QTest::addColumn<bool>("json");
-    const QList<std::pair<const char *, QString>> modes{
-        {"default", QString()},
-        {"empty_string_is_null", u"EMPTY_STRING_IS_NULL"_s},
-        {"no_backslash_escapes", u"NO_BACKSLASH_ESCAPES"_s},
-        {"oracle", u"ORACLE"_s}};
+    const QList<std::pair<const char *, QString>> modes = ServerSqlMode::usualModes();
     for (const auto &[tag, mode] : modes) {
         QTest::addRow("csv_%s", tag) << mode << false;
         QTest::addRow("json_%s", tag) << mode << true;
