@@ -1,6 +1,7 @@
 // Screenshots of every page of the export wizard in both themes, a file name typed into the file
-// page without its folder, the question before it replaces a file, a finished export and a
-// cancelled one among them, written to $VADREL_SCREENSHOT_DIR for review by eye.
+// page without its folder, the question before it replaces a file, a finished export, a
+// cancelled one and the warnings on cells cut at a workbook's limit among them, written to
+// $VADREL_SCREENSHOT_DIR for review by eye.
 #include "ExportDialog.h"
 #include "ScreenshotFolder.h"
 
@@ -171,6 +172,27 @@ void tst_ExportDialogScreens::screens()
     QTRY_VERIFY_WITH_TIMEOUT(
         query.findChild<QTextEdit *>()->toPlainText().contains(u"Export cancelled"_s), 30000);
     QVERIFY(save(query, u"7_cancelled"_s));
+
+    // A workbook of a text and a binary value too long for a cell: the log's warnings.
+    ExportDialog cut(&m_bridge, u"SELECT REPEAT('t', 40000) AS t, REPEAT(X'AB', 20000) AS b"_s,
+                     m_db->name(), nullptr);
+    cut.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cut));
+    QTRY_COMPARE(cut.findChild<QListWidget *>()->count(), 2);
+    cut.findChild<QStackedWidget *>()->setCurrentIndex(4);
+    QPushButton *cutStart = nullptr;
+    for (QPushButton *found : cut.findChildren<QPushButton *>()) {
+        if (found->text() == u"Next  "_s)
+            found->hide();
+        if (found->text() == u"Start  "_s)
+            cutStart = found;
+    }
+    cutStart->show();
+    cutStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        cut.findChild<QTextEdit *>()->toPlainText().contains(u"Export completed"_s), 60000);
+    QVERIFY(cut.findChild<QTextEdit *>()->toPlainText().contains(u"of them: binary value(s)"_s));
+    QVERIFY(save(cut, u"8_cut_cells"_s));
 }
 
 QTEST_MAIN(tst_ExportDialogScreens)

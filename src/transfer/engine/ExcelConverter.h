@@ -11,7 +11,9 @@
 //     <file> <sheet> --sql <table> <columns>    the rows of the named columns (a JSON array of
 //                                               names), as "TOTAL_ROWS:<n>" and
 //                                               "@@BATCH@@<JSON array of rows>" lines
-// Answers come on standard output; diagnostics on standard error, which is read apart.
+// Answers come on standard output; diagnostics on standard error, which is read apart. Texts come
+// as spreadsheet programs show them: the script decodes a workbook's "_xHHHH_" escapes, and the
+// program takes its strings as they are.
 struct ExcelConverter
 {
     static inline const QString kScriptName = QStringLiteral("excel_to_json.py");

@@ -246,9 +246,16 @@ JobOutcome writeExport(JobContext &job, DatabaseBridge &server, const ExportRequ
     job.setProgress(job.counts.rows, total);
 
     if (xlsx) {
-        if (const int cut = static_cast<XlsxExportWriter &>(writer).truncatedCells(); cut > 0)
+        const auto &sheet = static_cast<XlsxExportWriter &>(writer);
+        if (const int cut = sheet.truncatedCells(); cut > 0)
             job.log(QStringLiteral("[WARN] %1 cell(s) truncated to 32767 characters (Excel "
                                    "limit).")
+                        .arg(cut));
+        // A binary value is written as its hexadecimal, two digits a byte.
+        if (const int cut = sheet.truncatedBinaryCells(); cut > 0)
+            job.log(QStringLiteral("[WARN] %1 of them: binary value(s) over 16383 bytes, whose "
+                                   "cut hexadecimal imports back as text, not as the bytes. CSV "
+                                   "and JSON keep such values whole.")
                         .arg(cut));
         status.store(ExportPhase::Closing);
         job.log(QStringLiteral("Closing file..."));

@@ -47,8 +47,9 @@ QString exportCannotOpenFileText();
 // The file appears only when the export is complete: a failed or cancelled export leaves no
 // file, and an older file of that name stays as it was. Progress: rows written against the
 // expected total (0 when there is none; XLSX reads the table's estimate and nothing for a
-// query). Log: "Closing file..." while an XLSX file is assembled, and a warning line when text
-// cells were cut at the cell limit. Counts: rows written. A failure's text is ready to be shown.
+// query). Log: "Closing file..." while an XLSX file is assembled, a warning line when text
+// cells were cut at the cell limit, and one more when binary values were among them. Counts: rows
+// written. A failure's text is ready to be shown.
 JobOutcome runExport(JobContext &job, const ExportRequest &request, ExportStatus &status);
 
 // The server's estimate of a table's rows from information_schema, or -1 when it has none.

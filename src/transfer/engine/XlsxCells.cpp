@@ -69,6 +69,99 @@ bool isControlByte(unsigned char byte)
     return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
 }
 
+// A control character that a cell's text holds as its escape "_xHHHH_": XML cannot hold it, or,
+// a carriage return, would read it back as a line feed.
+bool isEscapedControl(unsigned char byte)
+{
+    return byte < 0x20 && byte != '\t' && byte != '\n';
+}
+
+bool isHexDigit(char c)
+{
+    return isCellDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// U+FFFE or U+FFFF at `pos` (their code, else 0): characters, but none that XML holds.
+uint nonCharacterAt(const unsigned char *data, quint64 length, quint64 pos)
+{
+    if (data[pos] != 0xEF || pos + 2 >= length || data[pos + 1] != 0xBF || data[pos + 2] < 0xBE)
+        return 0;
+    return 0xFFC0 | (data[pos + 2] & 0x3F);
+}
+
+// Whether the character at `pos` is written as its escape.
+bool isEscapedCharacter(const unsigned char *data, quint64 length, quint64 pos)
+{
+    return isEscapedControl(data[pos]) || nonCharacterAt(data, length, pos) != 0;
+}
+
+// Whether "_xHHHH" stands at `pos` before a "_" or before a character written as its escape
+// (which begins with one): a reader would take it for an escape, so its "_" is escaped itself.
+bool startsLiteralEscape(const unsigned char *data, quint64 length, quint64 pos)
+{
+    constexpr quint64 kSize = 7; // "_xHHHH_"
+    if (data[pos] != '_' || pos + kSize > length || data[pos + 1] != 'x')
+        return false;
+    for (quint64 i = 2; i < kSize - 1; ++i) {
+        if (!isHexDigit(char(data[pos + i])))
+            return false;
+    }
+    const quint64 next = pos + kSize - 1;
+    return data[next] == '_' || isEscapedCharacter(data, length, next);
+}
+
+// The escape "_xHHHH_" of `code`, which XML cannot hold as it is.
+void appendEscape(QByteArray &out, uint code)
+{
+    out.append("_x");
+    out.append(QByteArray::number(code, 16).toUpper().rightJustified(4, '0'));
+    out.append('_');
+}
+
+// Whether the bytes at `pos` are written otherwise than they stand.
+bool needsRewriting(const unsigned char *data, quint64 length, quint64 pos)
+{
+    quint64 skip = 0;
+    return isEscapedCharacter(data, length, pos) || startsLiteralEscape(data, length, pos) ||
+           isIllegalXml(reinterpret_cast<const char *>(data), length, pos, skip);
+}
+
+// Appends the character at `pos` as a cell's text holds it; returns the position after it.
+quint64 appendCellCharacter(QByteArray &out, const unsigned char *data, quint64 length, quint64 pos)
+{
+    if (isEscapedControl(data[pos])) {
+        appendEscape(out, data[pos]);
+        return pos + 1;
+    }
+    if (const uint code = nonCharacterAt(data, length, pos)) {
+        appendEscape(out, code);
+        return pos + 3;
+    }
+    if (startsLiteralEscape(data, length, pos)) {
+        appendEscape(out, '_');
+        return pos + 1;
+    }
+    // Bytes that are no character at all: U+FFFD stands for them.
+    quint64 skip = 0;
+    if (isIllegalXml(reinterpret_cast<const char *>(data), length, pos, skip)) {
+        out.append(kReplacement, 3);
+        return pos + skip;
+    }
+    const quint64 size = sequenceLength(data[pos]);
+    out.append(reinterpret_cast<const char *>(data + pos), static_cast<qsizetype>(size));
+    return pos + size;
+}
+
+// The length of the escape "_xHHHH_" at `pos`, else 0.
+quint64 escapeLengthAt(const char *data, quint64 length, quint64 pos)
+{
+    constexpr quint64 kSize = 7;
+    if (data[pos] != '_' || pos + kSize > length || data[pos + 1] != 'x' ||
+        data[pos + kSize - 1] != '_')
+        return 0;
+    return std::all_of(data + pos + 2, data + pos + kSize - 1, isHexDigit) ? kSize : 0;
+}
+
 // How many bytes of a sequence starting at `pos` are not valid UTF-8 for XML (0 when the
 // sequence is valid): the lead byte alone when it leads nothing or its follower is wrong, else
 // the bytes read before the sequence turned out wrong.
@@ -130,9 +223,10 @@ bool parseNumber(const char *data, unsigned long length, double &value)
     return error == std::errc() && stop == end;
 }
 
-// `data` is followed by a NUL byte, as the client library's cell buffers are.
+// `data` is followed by a NUL byte, as the client library's cell buffers are. `binaryHex`: the
+// text is the hexadecimal of a binary value.
 lxw_error writeText(lxw_worksheet *sheet, int row, int column, const char *data,
-                    unsigned long length, std::atomic<int> *truncatedCells)
+                    unsigned long length, XlsxCellCuts *cuts, bool binaryHex = false)
 {
     QByteArray copy = sanitizeXmlUtf8(data, length);
     const bool cleaned = !copy.isEmpty();
@@ -145,8 +239,11 @@ lxw_error writeText(lxw_worksheet *sheet, int row, int column, const char *data,
     if (cut < size) {
         copy = QByteArray(text, static_cast<qsizetype>(cut));
         text = copy.constData();
-        if (truncatedCells)
-            truncatedCells->fetch_add(1);
+        if (cuts) {
+            cuts->cells.fetch_add(1);
+            if (binaryHex)
+                cuts->binaryCells.fetch_add(1);
+        }
     }
     if (cut == 0)
         return LXW_NO_ERROR;
@@ -173,7 +270,7 @@ enum class Digits {
 // that a column of them adds up; the library writes 16 significant digits of it, and a value
 // that needs 17 may differ in its last one.
 lxw_error writeNumberOrText(lxw_worksheet *sheet, int row, int column, const char *data,
-                            unsigned long length, Digits digits, std::atomic<int> *truncatedCells)
+                            unsigned long length, Digits digits, XlsxCellCuts *cuts)
 {
     double value = 0;
     const QByteArrayView text(data, static_cast<qsizetype>(length));
@@ -181,7 +278,7 @@ lxw_error writeNumberOrText(lxw_worksheet *sheet, int row, int column, const cha
                         parseNumber(data, length, value) && fitsASpreadsheet(value);
     if (number)
         return worksheet_write_number(sheet, row, column, value, nullptr);
-    return writeText(sheet, row, column, data, length, truncatedCells);
+    return writeText(sheet, row, column, data, length, cuts);
 }
 
 } // namespace
@@ -248,15 +345,15 @@ bool isIllegalXml(const char *data, quint64 length, quint64 pos, quint64 &skip)
 
 QByteArray sanitizeXmlUtf8(const char *data, quint64 length)
 {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     quint64 pos = 0;
-    quint64 skip = 0;
     while (pos < length) {
-        const auto byte = static_cast<unsigned char>(data[pos]);
-        if (byte >= 0x20 && byte < 0x80) {
+        const unsigned char byte = bytes[pos];
+        if (byte >= 0x20 && byte < 0x80 && byte != '_') {
             ++pos;
             continue;
         }
-        if (isIllegalXml(data, length, pos, skip))
+        if (needsRewriting(bytes, length, pos))
             break;
         pos += sequenceLength(byte);
     }
@@ -264,34 +361,27 @@ QByteArray sanitizeXmlUtf8(const char *data, quint64 length)
         return QByteArray();
 
     QByteArray clean;
-    clean.reserve(static_cast<qsizetype>(length + 4));
+    clean.reserve(static_cast<qsizetype>(length + 16));
     clean.append(data, static_cast<qsizetype>(pos));
-    while (pos < length) {
-        if (isIllegalXml(data, length, pos, skip)) {
-            if (!isControlByte(static_cast<unsigned char>(data[pos])))
-                clean.append(kReplacement, 3);
-            pos += skip;
-            continue;
-        }
-        const quint64 size = sequenceLength(static_cast<unsigned char>(data[pos]));
-        clean.append(data + pos, static_cast<qsizetype>(size));
-        pos += size;
-    }
+    while (pos < length)
+        pos = appendCellCharacter(clean, bytes, length, pos);
     return clean;
 }
 
 quint64 utf8TruncateAtChars(const char *data, quint64 length, quint64 maxChars)
 {
     quint64 pos = 0;
-    for (quint64 chars = 0; chars < maxChars && pos < length; ++chars)
-        pos += sequenceLength(static_cast<unsigned char>(data[pos]));
+    for (quint64 chars = 0; chars < maxChars && pos < length; ++chars) {
+        const quint64 escape = escapeLengthAt(data, length, pos);
+        pos += escape > 0 ? escape : sequenceLength(static_cast<unsigned char>(data[pos]));
+    }
     return std::min(pos, length);
 }
 
 lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char *data,
                            unsigned long length, DatabaseBridge::RawFieldKind rawKind,
                            ExcelExportColumnKind kind, const XlsxCellFormats &formats,
-                           std::atomic<int> *truncatedCells)
+                           XlsxCellCuts *cuts)
 {
     if (!data)
         return LXW_NO_ERROR;
@@ -300,11 +390,11 @@ lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char
             const QByteArray digits = bitValueText(data, length);
             return writeNumberOrText(sheet, row, column, digits.constData(),
                                      static_cast<unsigned long>(digits.size()), Digits::OfTheText,
-                                     truncatedCells);
+                                     cuts);
         }
         const QByteArray hex = hexText(data, length);
         return writeText(sheet, row, column, hex.constData(),
-                         static_cast<unsigned long>(hex.size()), truncatedCells);
+                         static_cast<unsigned long>(hex.size()), cuts, true);
     }
 
     lxw_datetime when{};
@@ -323,15 +413,14 @@ lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char
     case ExcelExportColumnKind::Integer:
     case ExcelExportColumnKind::Bit:
     case ExcelExportColumnKind::Real:
-        return writeNumberOrText(sheet, row, column, data, length, Digits::AnyKept, truncatedCells);
+        return writeNumberOrText(sheet, row, column, data, length, Digits::AnyKept, cuts);
     case ExcelExportColumnKind::BigInteger:
     case ExcelExportColumnKind::Decimal:
-        return writeNumberOrText(sheet, row, column, data, length, Digits::OfTheText,
-                                 truncatedCells);
+        return writeNumberOrText(sheet, row, column, data, length, Digits::OfTheText, cuts);
     case ExcelExportColumnKind::Text:
         break;
     }
-    return writeText(sheet, row, column, data, length, truncatedCells);
+    return writeText(sheet, row, column, data, length, cuts);
 }
 
 QList<ExcelExportColumnKind> excelColumnKinds(const QList<QString> &dataTypes, bool customQuery)

@@ -44,12 +44,24 @@ bool rawCStrToLxwTime(const char *text, quint64 length, lxw_datetime &out);
 // feed and carriage return (`skip` 1), or a sequence that is not UTF-8 or encodes a UTF-16
 // surrogate, U+FFFE or U+FFFF (`skip` its length, at least 1).
 bool isIllegalXml(const char *data, quint64 length, quint64 pos, quint64 &skip);
-// A copy in which illegal control characters are dropped and every other illegal sequence is
-// replaced by U+FFFD; an empty array when nothing needs cleaning (the bytes can be used as they
-// are).
+// The text as a cell holds it, every character kept: a character that XML cannot hold as it is
+// (a control character other than tab and line feed, NUL and carriage return among them, U+FFFE
+// and U+FFFF) is written as its escape "_xHHHH_" (its code in upper-case hexadecimal), which
+// spreadsheet programs read back as the character, and the "_" of a literal "_xHHHH" that would
+// read as an escape as "_x005F_". Bytes that are no UTF-8 character are replaced by U+FFFD.
+// Returns an empty array when nothing is rewritten (the bytes can be used as they are).
 QByteArray sanitizeXmlUtf8(const char *data, quint64 length);
-// The byte length of the first `maxChars` UTF-8 characters (all of the text when it is shorter).
+// The byte length of the first `maxChars` characters of a cell's text, an escape "_xHHHH_"
+// counting as the one character it stands for (all of the text when it is shorter).
 quint64 utf8TruncateAtChars(const char *data, quint64 length, quint64 maxChars);
+
+// Text cells cut at kXlsxMaxCellChars while a sheet is written.
+struct XlsxCellCuts
+{
+    std::atomic<int> cells{0};
+    // Those of them that held the hexadecimal of a binary value: cut, it reads back as text.
+    std::atomic<int> binaryCells{0};
+};
 
 // Writes one data cell from the server's bytes (null: SQL NULL), which must be followed by a NUL
 // byte as the client library's cell buffers are. NULL and empty text give no cell. Binary values
@@ -58,12 +70,12 @@ quint64 utf8TruncateAtChars(const char *data, quint64 length, quint64 maxChars);
 // digits), but as text when a spreadsheet cannot hold them, or when a BIGINT, DECIMAL or BIT
 // value has more digits than a spreadsheet keeps (the import reads a BIT column's digits back
 // as their number); dates and times that a spreadsheet cannot hold are written as
-// text. A text longer than kXlsxMaxCellChars is cut there and counted in `truncatedCells` (which
-// may be null). Returns the worksheet's answer.
+// text. Text is written by sanitizeXmlUtf8; one longer than kXlsxMaxCellChars is cut there and
+// counted in `cuts` (which may be null). Returns the worksheet's answer.
 lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char *data,
                            unsigned long length, DatabaseBridge::RawFieldKind rawKind,
                            ExcelExportColumnKind kind, const XlsxCellFormats &formats,
-                           std::atomic<int> *truncatedCells);
+                           XlsxCellCuts *cuts);
 
 // The kind of each of `columns` from its DATA_TYPE in `dataTypes` (same order); Text for every
 // column of a custom query, whose values are written as text.

@@ -1,6 +1,5 @@
 #include "XlsxExportWriter.h"
 
-#include "XlsxCells.h"
 #include "XlsxSheetCheck.h"
 
 #include <QDir>
@@ -142,7 +141,7 @@ bool XlsxExportWriter::writeRow(const ExportCell *cells)
         errno = 0;
         const int result = writeRawXlsxCell(workbook.sheet, m_row, int(i), cell.data, cell.length,
                                             workbook.rawKinds[i], workbook.kinds.value(i),
-                                            workbook.formats, &m_truncated);
+                                            workbook.formats, &m_cuts);
         const int writeError = errno;
         if (!checkWrite(result) || !checkSheetFile(writeError))
             return false;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ExportWriter.h"
+#include "XlsxCells.h"
 
 #include <QTemporaryFile>
 
-#include <atomic>
 #include <memory>
 
 class QIODevice;
@@ -30,8 +30,9 @@ public:
     [[nodiscard]] bool writeRow(const ExportCell *cells) override;
     [[nodiscard]] bool finish() override;
 
-    // Text cells cut at the cell limit so far.
-    int truncatedCells() const { return m_truncated.load(); }
+    // Text cells cut at the cell limit so far, and those of them that held a binary value.
+    int truncatedCells() const { return m_cuts.cells.load(); }
+    int truncatedBinaryCells() const { return m_cuts.binaryCells.load(); }
 
 private:
     [[nodiscard]] bool checkWrite(int result);
@@ -50,5 +51,5 @@ private:
     QTemporaryFile m_file;
     std::unique_ptr<XlsxWorkbook> m_workbook;
     int m_row = 0;
-    std::atomic<int> m_truncated{0};
+    XlsxCellCuts m_cuts;
 };

@@ -18,12 +18,21 @@ and false, dates (and date-times at midnight) "YYYY-MM-DD", date-times "YYYY-MM-
 durations "HH:MM:SS[.ffffff]". Formulas give the value Excel saved with the file. Rows whose
 cells are all empty are left out. Workbooks are read with openpyxl, .xls workbooks (recognised by
 their content) with xlrd.
+
+Text in an .xlsx workbook carries a character that XML cannot (a control character such as a
+carriage return, or NUL) as the escape "_xHHHH_", its code in four hexadecimal digits, and a
+literal "_x" that would read as one as "_x005F_x"; spreadsheet programs show the characters, and
+so does the text read here (names in the first row included). An .xls workbook has no such escape.
 """
 
 import datetime
+import functools
+import io
 import json
 import math
+import re
 import sys
+import zipfile
 
 BATCH_ROWS = 1000
 
@@ -47,8 +56,107 @@ def to_json(value):
     return json.dumps(value, ensure_ascii=False, separators=(",", ":"), allow_nan=False)
 
 
+# A character of a text as an .xlsx workbook writes it when XML cannot hold it as it is.
+XLSX_ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
+UTF16_HALF = re.compile("[\ud800-\udfff]")
+
+
+def unescape_xlsx_text(text):
+    if "_x" not in text:
+        return text
+    text = XLSX_ESCAPE.sub(lambda match: chr(int(match.group(1), 16)), text)
+    # A character beyond U+FFFF is escaped as its two UTF-16 halves; a half alone is no
+    # character, and becomes U+FFFD.
+    if UTF16_HALF.search(text):
+        text = text.encode("utf-16-le", "surrogatepass").decode("utf-16-le", "replace")
+    return text
+
+
+# A workbook holding the escape of "A" in a cell of each kind of text: an inline string, as the
+# program's own export writes, and a shared one, as spreadsheet programs write.
+MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+RELATION_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+PACKAGE_NS = "http://schemas.openxmlformats.org/package/2006/"
+PROBE_PARTS = {
+    "[Content_Types].xml":
+        '<Types xmlns="%scontent-types"><Override PartName="/xl/workbook.xml" ContentType='
+        '"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+        '<Override PartName="/xl/sharedStrings.xml" ContentType="application/'
+        'vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>'
+        % PACKAGE_NS,
+    "xl/workbook.xml":
+        '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/>'
+        '</sheets></workbook>' % (MAIN_NS, RELATION_NS),
+    "xl/_rels/workbook.xml.rels":
+        '<Relationships xmlns="%srelationships"><Relationship Id="rId1" Type="%s/worksheet" '
+        'Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="%s/sharedStrings" '
+        'Target="sharedStrings.xml"/></Relationships>' % (PACKAGE_NS, RELATION_NS, RELATION_NS),
+    "xl/sharedStrings.xml": '<sst xmlns="%s"><si><t>_x0041_</t></si></sst>' % MAIN_NS,
+    "xl/worksheets/sheet1.xml":
+        '<worksheet xmlns="%s"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>_x0041_'
+        '</t></is></c><c r="B1" t="s"><v>0</v></c></row></sheetData></worksheet>' % MAIN_NS,
+}
+
+
+@functools.lru_cache(maxsize=None)
+def openpyxl_leaves_escapes():
+    """Whether openpyxl gives the escapes back as they stand in the file (3.0 does), so that
+    they are decoded here: a version that decodes them itself must not have them decoded twice.
+    One that cannot read the probe is taken to leave them."""
+    package = io.BytesIO()
+    with zipfile.ZipFile(package, "w") as archive:
+        for name, text in PROBE_PARTS.items():
+            archive.writestr(name, text)
+    try:
+        book = openpyxl.load_workbook(package, read_only=True, data_only=True)
+        values = next(book.worksheets[0].iter_rows(values_only=True))
+        book.close()
+    except Exception:
+        return True
+    return "_x0041_" in values
+
+
 # The first bytes of every Excel 97-2003 workbook (an OLE2 compound file).
 OLE2_SIGNATURE = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
+
+
+class XlsxSheet:
+    """A sheet of an .xlsx workbook, its texts as spreadsheet programs show them."""
+
+    def __init__(self, sheet):
+        self._sheet = sheet
+        self._unescape = openpyxl_leaves_escapes()
+
+    @property
+    def max_row(self):
+        return self._sheet.max_row
+
+    def iter_rows(self, min_row=1, max_row=None, values_only=True):
+        rows = self._sheet.iter_rows(min_row=min_row, max_row=max_row, values_only=True)
+        if not self._unescape:
+            yield from rows
+            return
+        for row in rows:
+            yield tuple(unescape_xlsx_text(cell) if isinstance(cell, str) else cell
+                        for cell in row)
+
+
+class XlsxWorkbook:
+    """An .xlsx workbook, read through openpyxl."""
+
+    def __init__(self, path):
+        self._book = openpyxl.load_workbook(path, read_only=True, data_only=True)
+        self.sheetnames = self._book.sheetnames
+
+    @property
+    def worksheets(self):
+        return [self[name] for name in self.sheetnames]
+
+    def __getitem__(self, name):
+        return XlsxSheet(self._book[name])
+
+    def close(self):
+        self._book.close()
 
 
 class XlsSheet:
@@ -110,7 +218,7 @@ def open_workbook(path):
     with open(path, "rb") as file:
         if file.read(len(OLE2_SIGNATURE)) == OLE2_SIGNATURE:
             return XlsWorkbook(path)
-    return openpyxl.load_workbook(path, read_only=True, data_only=True)
+    return XlsxWorkbook(path)
 
 
 def find_sheet(workbook, name):

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints a workbook as JSON, as a spreadsheet program reads it: every sheet's name, and every
 non-empty cell of the first sheet with its type ("n" number, "s" text, "d" date and time,
-"t" time of day), its value and its number format; and the size of the first sheet's XML."""
+"t" time of day), its value and its number format; and the size of the first sheet's XML.
+Text escapes ("_x000D_" for a carriage return) are read as the characters they stand for."""
 import datetime
 import json
 import math
@@ -9,6 +10,7 @@ import sys
 import zipfile
 
 import openpyxl
+from openpyxl.utils.escape import unescape
 
 
 def cell_json(cell):
@@ -23,6 +25,8 @@ def cell_json(cell):
             value = repr(value)  # JSON has no infinities
     else:
         kind = "s"
+        if isinstance(value, str):
+            value = unescape(value)
     return {"type": kind, "value": value, "format": cell.number_format}
 
 

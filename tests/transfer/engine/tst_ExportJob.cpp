@@ -201,11 +201,14 @@ SET SESSION time_zone = DEFAULT;
     QVERIFY(m_db->exec(uR"(SET SESSION sql_mode = '';
 CREATE TABLE `sales/2024:q1` (d DATE, dt DATETIME(1), zdt DATETIME, t3 TIME(3), nt TIME,
   dec65 DECIMAL(65,30), dec2 DECIMAL(10,2), ubig BIGINT UNSIGNED, big BIGINT, f FLOAT, dbl DOUBLE,
-  bl BLOB, bits BIT(8), txt LONGTEXT, ctl VARCHAR(10), empt VARCHAR(5), nul INT, yr YEAR);
+  bl BLOB, bits BIT(8), txt LONGTEXT, ctl VARCHAR(10), empt VARCHAR(5), nul INT, yr YEAR,
+  esc TEXT, bl16k BLOB, bl16k1 BLOB);
 INSERT INTO `sales/2024:q1` VALUES ('2024-03-05', '2024-03-05 14:07:09.5', '0000-00-00 00:00:00',
   '12:34:56.789', '-838:59:59', 12345678901234567890.123456789012345678901234567890, 12.50,
   18446744073709551615, 9007199254740993, 123456.789, 2.5, X'00FF41', b'00000101',
-  REPEAT('x', 40000), CONCAT('a', CHAR(1), 'b'), '', NULL, 2024);
+  REPEAT('x', 40000), CONCAT('a', CHAR(1), 'b'), '', NULL, 2024,
+  CONCAT('a', CHAR(0), 'b', CHAR(13), '_x000D_', CHAR(13, 10), '_x0041', CHAR(31), _utf8mb4 X'EFBFBF'),
+  REPEAT(X'AB', 16383), REPEAT(X'AB', 16384));
 )"_s));
 }
 
@@ -423,14 +426,18 @@ void tst_ExportJob::valueTableExportsWhole()
 
 void tst_ExportJob::xlsxCellsReadBack()
 {
-    const QStringList columns = {u"d"_s,    u"dt"_s,   u"zdt"_s, u"t3"_s,   u"nt"_s,  u"dec65"_s,
-                                 u"dec2"_s, u"ubig"_s, u"big"_s, u"f"_s,    u"dbl"_s, u"bl"_s,
-                                 u"bits"_s, u"txt"_s,  u"ctl"_s, u"empt"_s, u"nul"_s, u"yr"_s};
+    const QStringList columns = {u"d"_s,    u"dt"_s,    u"zdt"_s,   u"t3"_s,   u"nt"_s,  u"dec65"_s,
+                                 u"dec2"_s, u"ubig"_s,  u"big"_s,   u"f"_s,    u"dbl"_s, u"bl"_s,
+                                 u"bits"_s, u"txt"_s,   u"ctl"_s,   u"empt"_s, u"nul"_s, u"yr"_s,
+                                 u"esc"_s,  u"bl16k"_s, u"bl16k1"_s};
     const ExportRequest request = tableRequest(u"sales/2024:q1"_s, columns, ExportFormat::Xlsx);
     const Run done = run(request);
     QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
-    QCOMPARE(done.log, (QStringList{u"[WARN] 1 cell(s) truncated to 32767 characters (Excel "
+    QCOMPARE(done.log, (QStringList{u"[WARN] 2 cell(s) truncated to 32767 characters (Excel "
                                     "limit)."_s,
+                                    u"[WARN] 1 of them: binary value(s) over 16383 bytes, whose "
+                                    "cut hexadecimal imports back as text, not as the bytes. CSV "
+                                    "and JSON keep such values whole."_s,
                                     u"Closing file..."_s}));
 
     const XlsxReadBack book = readXlsx(request.filePath);
@@ -453,10 +460,14 @@ void tst_ExportJob::xlsxCellsReadBack()
         {u"L2"_s, u"s:00FF41"_s},
         {u"M2"_s, u"n:5"_s},
         {u"N2"_s, u"s:"_s + QString(32767, u'x')},
-        {u"O2"_s, u"s:ab"_s},
+        {u"O2"_s, u"s:a\u0001b"_s},
         {u"P2"_s, QString()},
         {u"Q2"_s, QString()},
         {u"R2"_s, u"n:2024"_s},
+        // Characters that XML cannot hold go as escapes, and a literal escape as itself.
+        {u"S2"_s, u"s:a\u0000b\r_x000D_\r\n_x0041\u001f\uffff"_s},
+        {u"T2"_s, u"s:"_s + u"AB"_s.repeated(16383)},
+        {u"U2"_s, u"s:"_s + u"AB"_s.repeated(16384).left(32767)},
     };
     for (const auto &[coordinate, expected] : cells)
         QVERIFY2(book.cell(coordinate) == expected,

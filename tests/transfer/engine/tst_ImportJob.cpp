@@ -410,11 +410,13 @@ void tst_ImportJob::awkwardNamesAreEscaped()
              u"1"_s);
 }
 
-// The same rows, in a workbook of today's format and in one of Excel 97-2003.
+// The same rows, in a workbook of today's format and in one of Excel 97-2003. Only the first
+// holds text escapes: "_x000D_" there is a carriage return, as spreadsheet programs show it.
 void tst_ImportJob::excelWorkbookImports_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("escapedNote");
     QTest::newRow("xlsx") << u"book.xlsx"_s << uR"(
 import datetime, openpyxl
 book = openpyxl.Workbook()
@@ -425,9 +427,9 @@ other.append(["id", "Order Date", "Amount", "Note", "At", "Done", "Ratio"])
 other.append([1, datetime.date(2024, 2, 29), 12.5, "héllo", datetime.datetime(2024, 3, 1, 13, 45, 6, 250000), True, 0.1])
 other.append([2, None, 1234567890.99, None, None, False, None])
 other.append([None, None, None, None, None, None, None])
-other.append([3, datetime.date(1999, 12, 31), -0.5, "x\ny", datetime.datetime(2000, 1, 1), None, 1e-300])
+other.append([3, datetime.date(1999, 12, 31), -0.5, "x\ny_x000D_", datetime.datetime(2000, 1, 1), None, 1e-300])
 book.save(r"%1")
-)"_s;
+)"_s << u"x\ny\r"_s;
     // xlwt drops the fraction of a second of a datetime, so that one is written as its serial.
     QTest::newRow("xls") << u"book.xls"_s << uR"(
 import datetime, xlwt
@@ -440,19 +442,20 @@ rows = [["id", "Order Date", "Amount", "Note", "At", "Done", "Ratio"],
         [1, datetime.date(2024, 2, 29), 12.5, "héllo", 45352 + (13 * 3600 + 45 * 60 + 6.25) / 86400, True, 0.1],
         [2, None, 1234567890.99, None, None, False, None],
         [],
-        [3, datetime.date(1999, 12, 31), -0.5, "x\ny", datetime.datetime(2000, 1, 1), None, 1e-300]]
+        [3, datetime.date(1999, 12, 31), -0.5, "x\ny_x000D_", datetime.datetime(2000, 1, 1), None, 1e-300]]
 for r, row in enumerate(rows):
     for c, value in enumerate(row):
         if value is not None:
             other.write(r, c, value, day if c == 1 else moment if c == 4 else xlwt.Style.default_style)
 book.save(r"%1")
-)"_s;
+)"_s << u"x\ny_x000D_"_s;
 }
 
 void tst_ImportJob::excelWorkbookImports()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, writer);
+    QFETCH(QString, escapedNote);
     if (pythonWithOpenpyxl().isEmpty())
         QSKIP("no Python with openpyxl");
     QVERIFY(m_db->exec(u"DROP TABLE IF EXISTS x"_s));
@@ -494,7 +497,7 @@ void tst_ImportJob::excelWorkbookImports()
     QCOMPARE(QStringList({text(1, 1), text(1, 2), text(1, 3), text(1, 4), text(1, 5), text(1, 6)}),
              QStringList({u"NULL"_s, u"1234567890.99"_s, u"NULL"_s, u"NULL"_s, u"0"_s, u"NULL"_s}));
     QCOMPARE(QStringList({text(2, 1), text(2, 2), text(2, 3), text(2, 4), text(2, 5)}),
-             QStringList({u"1999-12-31"_s, u"-0.50"_s, u"x\ny"_s, u"2000-01-01 00:00:00.000"_s,
+             QStringList({u"1999-12-31"_s, u"-0.50"_s, escapedNote, u"2000-01-01 00:00:00.000"_s,
                           u"NULL"_s}));
     QCOMPARE(rows.rows[2][6].toDouble(), 1e-300);
 }

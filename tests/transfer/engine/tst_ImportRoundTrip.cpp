@@ -1,8 +1,8 @@
 // What the program exports imports back unchanged: every kind of value of the value tables goes
 // out through the export job into a CSV or JSON file and in again, with the columns the file
 // yields to the wizard, through the import job into an empty copy of its table, which must then
-// hold the same rows. BIT values of every size and spatial values with their SRID come back
-// from a workbook too.
+// hold the same rows. BIT values of every size, spatial values with their SRID and every
+// character of a text come back from a workbook too.
 #include "ImportFixtures.h"
 
 #include "CsvImportReader.h"
@@ -38,6 +38,8 @@ private slots:
     void bitsImportBack();
     void shapesImportBack_data() { formats_data(); }
     void shapesImportBack();
+    void textsImportBack_data() { formats_data(); }
+    void textsImportBack();
 
 private:
     void formats_data();
@@ -256,6 +258,53 @@ void tst_ImportRoundTrip::shapesImportBack()
     QCOMPARE(original.size(), 3);
     QVERIFY(original.at(1).startsWith(u"2|4326|"_s));
     QCOMPARE(rowsAsText(columns, copy), original);
+}
+
+// A workbook's XML holds some characters only as escapes ("_x000D_" for a carriage return), which
+// spreadsheet programs read back as the characters; a text that holds such an escape literally
+// stays as it was typed. The column's name holds one as well, so that the titles must match.
+void tst_ImportRoundTrip::textsImportBack()
+{
+    QFETCH(ExportFormat, exportFormat);
+    QFETCH(ImportFormat, importFormat);
+    if (importFormat == ImportFormat::Excel && pythonWithOpenpyxl().isEmpty())
+        QSKIP("no Python with openpyxl");
+    const QList<std::pair<QString, QString>> texts = {
+        {u"control_characters_mixed"_s, u"X'61006209630A640D0A6551'"_s},
+        {u"carriage_return"_s, u"CONCAT('a', CHAR(13), 'b')"_s},
+        {u"crlf_at_the_end"_s, u"CONCAT('a', CHAR(13, 10))"_s},
+        {u"tab"_s, u"CONCAT(CHAR(9), 'a', CHAR(9))"_s},
+        {u"nul_alone"_s, u"CHAR(0)"_s},
+        {u"every_control_character"_s,
+         u"CHAR(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, "
+         "23, 24, 25, 26, 27, 28, 29, 30, 31, 127)"_s},
+        {u"typed_escape"_s, u"'_x000D_'"_s},
+        {u"typed_escapes_of_every_spelling"_s,
+         u"'_x005F_x000D_ _x000d_ _X000D_ _x00D_ __x0041_'"_s},
+        {u"typed_escape_before_a_control_character"_s, u"CONCAT('_x0041', CHAR(1), '_x0041_')"_s},
+        {u"emoji"_s, u"_utf8mb4 X'F09F988020F09F918DF09F8FBD'"_s},
+        {u"noncharacters"_s, u"_utf8mb4 X'EFBFBE61EFBFBF'"_s},
+    };
+    QString rows;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        rows += u"%1(%2, %3)"_s.arg(i == 0 ? u""_s : u", "_s).arg(i + 1).arg(texts[i].second);
+    QVERIFY(m_db->exec(u"CREATE TABLE IF NOT EXISTS texts (id INT PRIMARY KEY, "
+                       "`t_x0041_` TEXT CHARACTER SET utf8mb4); DELETE FROM texts; "
+                       "INSERT INTO texts VALUES "_s +
+                       rows));
+    const QString copy = u"texts from "_s + QTest::currentDataTag();
+    const QString failed =
+        exportAndImport(u"texts"_s, {u"id"_s, u"t_x0041_"_s}, exportFormat, importFormat, copy);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString columns = u"id, HEX(`t_x0041_`)"_s;
+    const QStringList original = rowsAsText(columns, u"texts"_s);
+    QCOMPARE(original.size(), texts.size());
+    QCOMPARE(original.first(), u"1|61006209630A640D0A6551"_s);
+    const QStringList imported = rowsAsText(columns, copy);
+    QCOMPARE(imported.size(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QVERIFY2(imported[i] == original[i], qPrintable(texts[i].first + u": "_s + imported[i] +
+                                                        u" instead of "_s + original[i]));
 }
 
 QTEST_MAIN(tst_ImportRoundTrip)

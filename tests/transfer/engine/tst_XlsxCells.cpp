@@ -121,20 +121,31 @@ void tst_XlsxCells::xmlCleaning_data()
     QTest::addColumn<QByteArray>("cleaned"); // empty: nothing to clean
 
     QTest::newRow("plain") << "plain text"_ba << QByteArray();
-    QTest::newRow("line_breaks_and_tabs") << "a\tb\r\nc"_ba << QByteArray();
+    QTest::newRow("tabs_and_line_feeds") << "a\tb\nc"_ba << QByteArray();
     QTest::newRow("utf8") << "h\xC3\xA9 \xF0\x9F\x98\x80"_ba << QByteArray();
-    QTest::newRow("control_byte_dropped") << "ab\x01"
-                                             "cd"_ba
-                                          << "abcd"_ba;
-    QTest::newRow("nul_dropped") << QByteArray("a\0b", 3) << "ab"_ba;
+    QTest::newRow("no_escape_spelt_so") << "_X000D_ _x00D_ _x0041 _x"_ba << QByteArray();
+    // XML readers turn a carriage return into a line feed: it is kept as its escape.
+    QTest::newRow("carriage_return_escaped") << "a\tb\r\nc"_ba
+                                             << "a\tb_x000D_\nc"_ba;
+    QTest::newRow("control_byte_escaped") << "ab\x01"
+                                             "cd\x1F"_ba
+                                          << "ab_x0001_cd_x001F_"_ba;
+    QTest::newRow("nul_escaped") << QByteArray("a\0b", 3) << "a_x0000_b"_ba;
+    QTest::newRow("noncharacters_escaped") << "\xEF\xBF\xBEx\xEF\xBF\xBF"_ba
+                                           << "_xFFFE_x_xFFFF_"_ba;
+    QTest::newRow("typed_escape_escaped") << "_x000D_ _x00ff_"_ba
+                                          << "_x005F_x000D_ _x005F_x00ff_"_ba;
+    // Its "_" would come from the escape of the character after it.
+    QTest::newRow("typed_escape_before_a_control_byte") << "_x0041\x01"_ba
+                                                        << "_x005F_x0041_x0001_"_ba;
+    QTest::newRow("typed_escapes_one_after_another") << "_x005F_x0041_"_ba
+                                                     << "_x005F_x005F_x005F_x0041_"_ba;
     QTest::newRow("invalid_byte_replaced") << "a\xFF"
                                               "b"_ba
                                            << "a\xEF\xBF\xBD"
                                               "b"_ba;
     QTest::newRow("surrogate_replaced") << "x\xED\xA0\x80y"_ba
                                         << "x\xEF\xBF\xBDy"_ba;
-    QTest::newRow("noncharacter_replaced") << "\xEF\xBF\xBE"_ba
-                                           << "\xEF\xBF\xBD"_ba;
     QTest::newRow("cut_sequence_replaced") << "ok\xE2\x82"_ba
                                            << "ok\xEF\xBF\xBD"_ba;
     QTest::newRow("overlong_replaced") << "\xC0\xAF"_ba
@@ -158,6 +169,9 @@ void tst_XlsxCells::truncation_data()
     QTest::newRow("two_byte_characters") << "h\xC3\xA9llo"_ba << 2 << 3;
     QTest::newRow("four_byte_character") << "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"_ba << 1 << 4;
     QTest::newRow("shorter_than_the_limit") << "abc"_ba << 10 << 3;
+    // A cell's text holds escapes: each is the one character it stands for, and is kept whole.
+    QTest::newRow("escape_counts_as_one") << "_x0000_ab"_ba << 2 << 8;
+    QTest::newRow("escaped_underscore_kept_whole") << "a_x005F_x0041_"_ba << 2 << 8;
 }
 
 void tst_XlsxCells::truncation()
