@@ -458,7 +458,7 @@ void DataTableViewer::applyTableMetadata(const TableMetadata &metadata)
     columnMetas.clear();
     for (qsizetype i = 0; i < metadata.columnNames.size(); ++i)
         columnMetas.append({metadata.columnTypes.value(i)});
-    model->setHeaders(metadata.columnNames, metadata.columnTypes);
+    model->setHeaders(metadata.columnNames, metadata.columnTypes, metadata.columnNullable);
     syncColumnHeaderMetadata();
     changeWriter->setKeys(tableKeysOnGrid(metadata, gridColumnNames()));
 }

@@ -112,11 +112,12 @@ Qt::ItemFlags EditableSqlModel::flags(const QModelIndex &index) const
 }
 
 void EditableSqlModel::setHeaders(const QList<QString> &newHeaders,
-                                  const QList<QString> &newSqlTypes)
+                                  const QList<QString> &newSqlTypes, const QList<bool> &newNullable)
 {
     beginResetModel();
     headers = newHeaders;
     sqlTypes = newSqlTypes;
+    nullable = newNullable;
     endResetModel();
 }
 
@@ -124,6 +125,7 @@ void EditableSqlModel::setRecords(const QList<QList<QVariant>> &newRecords)
 {
     beginResetModel();
     records = newRecords;
+    keepYearsAsWritten(records, sqlTypes);
     modified.clear();
     inserted.clear();
     lockedInsertedRows = 0;
@@ -317,4 +319,12 @@ bool EditableSqlModel::isBinaryColumn(int column) const
 QVariant EditableSqlModel::valueFromEditText(const QModelIndex &index, const QString &text) const
 {
     return cellValueFromEditText(text, isBinaryColumn(index.column()));
+}
+
+QVariant EditableSqlModel::valueFromPastedText(const QModelIndex &index, const QString &text) const
+{
+    const int column = index.column();
+    if (text.isEmpty() && nullable.value(column) && sqlTypeHasNoEmptyValue(sqlTypes.value(column)))
+        return QVariant();
+    return valueFromEditText(index, text);
 }

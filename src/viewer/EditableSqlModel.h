@@ -29,10 +29,13 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // Replaces the column names and their SQL types as the server describes them (a type left
-    // out or empty is unknown); rows and pending changes stay.
-    void setHeaders(const QList<QString> &headers, const QList<QString> &sqlTypes = {});
-    // Replaces the loaded page and drops every pending change.
+    // Replaces the column names, their SQL types as the server describes them (a type left out
+    // or empty is unknown) and whether each may hold NULL (a column left out is taken as NOT
+    // NULL); rows and pending changes stay.
+    void setHeaders(const QList<QString> &headers, const QList<QString> &sqlTypes = {},
+                    const QList<bool> &nullable = {});
+    // Replaces the loaded page and drops every pending change. A YEAR is kept as the text the
+    // server wrote (keepYearsAsWritten): give the headers and their types first.
     void setRecords(const QList<QList<QVariant>> &records);
     // Appends an inserted row whose cells are all NULL (nothing while read-only).
     void addEmptyRow();
@@ -78,6 +81,12 @@ public:
     bool isBinaryColumn(int column) const;
     // The value a text typed or pasted into this cell stands for in its column.
     QVariant valueFromEditText(const QModelIndex &index, const QString &text) const;
+    // The value a pasted cell's text stands for: as typed, except that an empty cell pasted into
+    // a nullable column whose type has no empty value (numbers, BIT, dates and times, YEAR,
+    // spatial) is NULL. A NULL is copied as an empty cell, and '' would be stored there as 0 or a
+    // zero date, or refused. In a NOT NULL column the empty text goes as it is, for the server
+    // to judge.
+    QVariant valueFromPastedText(const QModelIndex &index, const QString &text) const;
 
 private:
     QVariant currentValue(int row, int column) const;
@@ -86,6 +95,7 @@ private:
 
     QList<QString> headers;
     QList<QString> sqlTypes;
+    QList<bool> nullable;
     QList<QList<QVariant>> records;
     QMap<QModelIndex, QVariant> modified;
     QMap<int, QMap<int, QVariant>> inserted;

@@ -245,7 +245,7 @@ void GridEditController::pasteClipboardToSelection()
         const QVariant &value = plan[i].value;
         m_model->setData(cells[i],
                          value.typeId() == QMetaType::QString
-                             ? m_model->valueFromEditText(cells[i], value.toString())
+                             ? m_model->valueFromPastedText(cells[i], value.toString())
                              : value,
                          Qt::EditRole);
     }

@@ -19,11 +19,13 @@ TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatement
     TableMetadata metadata;
     // SHOW COLUMNS stands in when the schema tables name no column, and also when they could not
     // be read.
+    const QString nullable = QStringLiteral("YES");
     for (const QList<QVariant> &row : session.query(statements.columns).rows) {
         if (row.size() < 2)
             continue;
         metadata.columnNames.append(row[0].toString());
         metadata.columnTypes.append(row.size() >= 3 ? row[2].toString() : row[1].toString());
+        metadata.columnNullable.append(row.value(3).toString() == nullable);
     }
     if (metadata.columnNames.isEmpty()) {
         const QueryResult shown = session.query(statements.showColumns);
@@ -36,6 +38,7 @@ TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatement
                 continue;
             metadata.columnNames.append(row[0].toString());
             metadata.columnTypes.append(row.size() >= 2 ? row[1].toString() : QString());
+            metadata.columnNullable.append(row.value(2).toString() == nullable);
         }
     }
     const QueryResult extras = session.query(statements.extras);
@@ -72,7 +75,7 @@ TableLoadStatements tableLoadStatements(const QString &database, const QString &
     const QString quotedTable = quoteTable(database, table);
     TableLoadStatements statements;
     statements.columns =
-        QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE FROM "
+        QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, IS_NULLABLE FROM "
                        "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = "
                        "%2 ORDER BY ORDINAL_POSITION")
             .arg(schemaLiteral, tableLiteral);

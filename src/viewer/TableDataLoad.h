@@ -13,6 +13,7 @@ struct [[nodiscard]] TableMetadata
 {
     QList<QString> columnNames; // in table order
     QList<QString> columnTypes; // SQL type text per column; empty when unknown
+    QList<bool> columnNullable; // per column: whether it may hold NULL; false when unknown
     QList<QString> primaryKeyColumns;
     QList<QString> autoIncrementColumns;
     QString error; // a statement that failed: what is read may lack columns or keys

@@ -9,20 +9,23 @@ namespace {
 
 // The rows' own column names win over the described ones: the rows are matched to the columns
 // that actually came with them, also when the table changed between the statements. A column
-// keeps its type where the description names it.
+// keeps its type and nullability where the description names it.
 void takeColumnNamesFromRows(const QList<QString> &rowColumns, TableMetadata &metadata)
 {
     if (metadata.columnNames == rowColumns)
         return;
     QList<QString> types;
+    QList<bool> nullable;
     if (!metadata.columnNames.isEmpty()) {
         for (const QString &name : rowColumns) {
             const qsizetype known = metadata.columnNames.indexOf(name);
             types.append(known >= 0 ? metadata.columnTypes.value(known) : QString());
+            nullable.append(known >= 0 && metadata.columnNullable.value(known));
         }
     }
     metadata.columnNames = rowColumns;
     metadata.columnTypes = types;
+    metadata.columnNullable = nullable;
 }
 
 // The page statement as sent, and its rows with the FLOAT columns' exact values in place.

@@ -16,6 +16,10 @@ private slots:
     void editedText();
     void binaryTypes_data();
     void binaryTypes();
+    void yearsAsWritten_data();
+    void yearsAsWritten();
+    void typesWithoutEmptyValue_data();
+    void typesWithoutEmptyValue();
 };
 
 void tst_CellValueText::texts_data()
@@ -121,6 +125,62 @@ void tst_CellValueText::binaryTypes()
     QFETCH(QString, sqlType);
     QFETCH(bool, binary);
     QCOMPARE(isBinarySqlType(sqlType), binary);
+}
+
+void tst_CellValueText::yearsAsWritten_data()
+{
+    QTest::addColumn<QString>("sqlType");
+    QTest::addColumn<QVariant>("loaded");
+    QTest::addColumn<QVariant>("kept");
+
+    QTest::newRow("year_0000") << "year(4)" << QVariant(0) << QVariant(QStringLiteral("0000"));
+    QTest::newRow("year_1999") << "year(4)" << QVariant(1999) << QVariant(QStringLiteral("1999"));
+    QTest::newRow("year_without_width")
+        << "YEAR" << QVariant(0) << QVariant(QStringLiteral("0000"));
+    QTest::newRow("year_2_digits") << "year(2)" << QVariant(5) << QVariant(QStringLiteral("05"));
+    QTest::newRow("year_null") << "year(4)" << QVariant() << QVariant();
+    // The column's type changed since it was read: the value is not a YEAR's.
+    QTest::newRow("year_column_now_text")
+        << "year(4)" << QVariant(QStringLiteral("0")) << QVariant(QStringLiteral("0"));
+    QTest::newRow("tinyint") << "tinyint(4)" << QVariant(0) << QVariant(0);
+    QTest::newRow("unknown_type") << "" << QVariant(0) << QVariant(0);
+}
+
+void tst_CellValueText::yearsAsWritten()
+{
+    QFETCH(QString, sqlType);
+    QFETCH(QVariant, loaded);
+    QFETCH(QVariant, kept);
+    // Two rows, the second shorter than the types.
+    QList<QList<QVariant>> rows = {{QStringLiteral("a"), loaded}, {QStringLiteral("b")}};
+    keepYearsAsWritten(rows, {QStringLiteral("varchar(5)"), sqlType});
+    QCOMPARE(rows[0][0], QVariant(QStringLiteral("a")));
+    QCOMPARE(rows[0][1].typeId(), kept.typeId());
+    QCOMPARE(rows[0][1], kept);
+    QCOMPARE(rows[1].size(), 1);
+}
+
+void tst_CellValueText::typesWithoutEmptyValue_data()
+{
+    QTest::addColumn<QString>("sqlType");
+    QTest::addColumn<bool>("noEmptyValue");
+
+    for (const char *type :
+         {"bit(1)", "tinyint(1)", "int(11)", "bigint(20) unsigned", "decimal(10,2)", "double",
+          "float", "date", "time(3)", "datetime(6)", "TIMESTAMP", "year(4)", "point", "geometry",
+          "multipolygon", "uuid", "inet6"})
+        QTest::newRow(type) << QString::fromLatin1(type) << true;
+    for (const char *type :
+         {"varchar(5)", "char(3)", "text", "longtext", "binary(4)", "varbinary(8)", "blob",
+          "longblob", "enum('a','b')", "set('x')", "json", ""})
+        QTest::newRow(*type ? type : "unknown") << QString::fromLatin1(type) << false;
+}
+
+void tst_CellValueText::typesWithoutEmptyValue()
+{
+    QFETCH(QString, sqlType);
+    QFETCH(bool, noEmptyValue);
+    QCOMPARE(sqlTypeHasNoEmptyValue(sqlType), noEmptyValue);
 }
 
 QTEST_APPLESS_MAIN(tst_CellValueText)

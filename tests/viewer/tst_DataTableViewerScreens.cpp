@@ -13,6 +13,7 @@
 #include "ValueTable.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -28,6 +29,7 @@ private slots:
     void initTestCase();
     void valueTableInBothThemes();
     void pendingEditsInBothThemes();
+    void yearsAndPastedEmptyCellsInBothThemes();
 
 private:
     void applyTheme(bool dark);
@@ -124,6 +126,40 @@ void tst_DataTableViewerScreens::pendingEditsInBothThemes()
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         QVERIFY(
             viewer.grab().save(m_folder + QStringLiteral("/datatable-edits-%1.png").arg(theme)));
+    }
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// YEARs as the server writes them (0000 beside 1999), and a new row pasted from text whose empty
+// fields went into nullable BIT, INT and DATE columns as NULL and into a VARCHAR as ''.
+void tst_DataTableViewerScreens::yearsAndPastedEmptyCellsInBothThemes()
+{
+    QVERIFY(m_db->exec(
+        QStringLiteral("CREATE TABLE years (id INT PRIMARY KEY, y YEAR, b BIT(1) NULL, i INT NULL, "
+                       "d DATE NULL, t VARCHAR(10) NULL);"
+                       "INSERT INTO years VALUES (1, 0, b'1', 5, '2024-01-01', 'zero'), "
+                       "(2, 1999, NULL, NULL, NULL, '')")));
+    for (const bool dark : {true, false}) {
+        applyTheme(dark);
+        ScriptedPrompts prompts;
+        DataTableViewer viewer(m_db->name(), QStringLiteral("years"), &m_bridge);
+        viewer.resize(1000, 300);
+        viewer.show();
+        viewer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
+        auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
+        auto *model = qobject_cast<EditableSqlModel *>(grid->model());
+        model->addEmptyRow();
+        QApplication::clipboard()->setText(QStringLiteral("3\t0000\t\t\t\t\n"));
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(2, 0));
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(model->index(2, 2).data().toString(), QStringLiteral("(null)"));
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(
+            viewer.grab().save(m_folder + QStringLiteral("/datatable-years-%1.png").arg(theme)));
     }
     ThemeManager::instance()->setIsDark(true);
 }

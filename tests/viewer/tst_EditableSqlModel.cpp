@@ -34,6 +34,7 @@ private slots:
     void commitFoldsEditsAndDropsInsertedRows();
     void clearChangesAndPageLoads();
     void staleIndexesAreRefused();
+    void pastedEmptyCellsFollowTheirColumn();
     void modelStaysConsistent();
 };
 
@@ -175,6 +176,32 @@ void tst_EditableSqlModel::staleIndexesAreRefused()
     QVERIFY(!model.setData(stale, QStringLiteral("phantom")));
     QCOMPARE(model.rowCount(), 1);
     QVERIFY(model.insertedRows().isEmpty());
+}
+
+// An empty pasted cell is NULL only where the column may hold NULL and has no empty value of its
+// own; a YEAR is kept as the server wrote it.
+void tst_EditableSqlModel::pastedEmptyCellsFollowTheirColumn()
+{
+    EditableSqlModel model;
+    model.setHeaders({"i", "not_null_i", "t", "b", "not_null_b", "y", "unknown"},
+                     {"int(11)", "int(11)", "varchar(5)", "bit(1)", "bit(1)", "year(4)"},
+                     {true, false, true, true, false, true});
+    model.setRecords({{1, 2, QStringLiteral("x"), QByteArray("\x01"), QByteArray("\x01"), 0, 3}});
+    QCOMPARE(model.data(model.index(0, 5), Qt::EditRole), QVariant(QStringLiteral("0000")));
+    const auto pasted = [&](int column, const QString &text) {
+        return model.valueFromPastedText(model.index(0, column), text);
+    };
+    QCOMPARE(pasted(0, QString()), QVariant());
+    QCOMPARE(pasted(0, QStringLiteral("5")), QVariant(QStringLiteral("5")));
+    QCOMPARE(pasted(1, QString()), QVariant(QString()));
+    QVERIFY(pasted(1, QString()).isValid());
+    QCOMPARE(pasted(2, QString()), QVariant(QString()));
+    QVERIFY(pasted(2, QString()).isValid());
+    QCOMPARE(pasted(3, QString()), QVariant());
+    QCOMPARE(pasted(4, QString()), QVariant(QByteArray()));
+    QVERIFY(pasted(4, QString()).isValid());
+    QCOMPARE(pasted(5, QString()), QVariant());
+    QVERIFY(pasted(6, QString()).isValid()); // nothing known of the column: as typed
 }
 
 void tst_EditableSqlModel::modelStaysConsistent()

@@ -146,6 +146,7 @@ void tst_TableDataLoad::readsColumnsKeysCountAndFirstPage()
     QCOMPARE(bundle.metadata->columnNames, QList<QString>({"id", "name", "price", "data", "note"}));
     QCOMPARE(bundle.metadata->columnTypes,
              QList<QString>({"int(11)", "varchar(255)", "double", "blob", "text"}));
+    QCOMPARE(bundle.metadata->columnNullable, QList<bool>({false, true, true, true, true}));
     QCOMPARE(bundle.metadata->primaryKeyColumns, QList<QString>({"id"}));
     QCOMPARE(bundle.metadata->autoIncrementColumns, QList<QString>({"id"}));
     QCOMPARE(bundle.paging.totalRows, 3);
@@ -375,6 +376,7 @@ void tst_TableDataLoad::pageLoadRecountsAndFollowsShapeChanges()
     QVERIFY(changed.metadata);
     QCOMPARE(changed.metadata->columnNames, QList<QString>({"b", "id", "a"}));
     QCOMPARE(changed.metadata->columnTypes, QList<QString>({"int(11)", "int(11)", "text"}));
+    QCOMPARE(changed.metadata->columnNullable, QList<bool>({true, false, true}));
     QCOMPARE(changed.metadata->primaryKeyColumns, QList<QString>({"id"}));
 }
 

@@ -1,0 +1,301 @@
+// Values that go through the data grid's copy and paste and the save after it, with the server
+// as the judge: a YEAR keeps the digits the server wrote, and an empty cell pasted into a column
+// whose type has no empty value stands for the NULL it was copied from.
+#include "DataTableViewer.h"
+#include "EditableSqlModel.h"
+#include "TableLoadRunner.h"
+
+#include "DatabaseBridge.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// An open data tab over one table, driven by the keys a user presses.
+class GridTab
+{
+public:
+    GridTab(const QString &database, const QString &table, DatabaseBridge *bridge)
+        : m_viewer(database, table, bridge)
+    {
+        m_viewer.resize(900, 400);
+        m_viewer.show();
+        m_viewer.activateWindow();
+    }
+
+    QTableView *grid() const { return m_viewer.findChild<QTableView *>("dataTableGrid"); }
+    EditableSqlModel *model() const { return qobject_cast<EditableSqlModel *>(grid()->model()); }
+    QString shown(int row, int column) const
+    {
+        return model()->index(row, column).data().toString();
+    }
+
+    // Waits until no load or save runs.
+    bool waitIdle() const
+    {
+        const auto *overlay = m_viewer.findChild<QWidget *>("loadingOverlay");
+        const auto *runner = m_viewer.findChild<TableLoadRunner *>();
+        return QTest::qWaitFor([&] { return !overlay->isVisible() && !runner->isCounting(); },
+                               20000);
+    }
+    void press(QKeyCombination key)
+    {
+        grid()->setFocus();
+        QTest::keyClick(grid(), key.key(), key.keyboardModifiers());
+    }
+    void copyRow(int row)
+    {
+        grid()->selectRow(row);
+        press(Qt::ControlModifier | Qt::Key_C);
+    }
+    // Pastes the clipboard with one cell selected, the block's top left.
+    void pasteAt(int row, int column)
+    {
+        grid()->clearSelection();
+        grid()->setCurrentIndex(model()->index(row, column));
+        press(Qt::ControlModifier | Qt::Key_V);
+    }
+    void addRow()
+    {
+        for (QToolButton *button : m_viewer.findChildren<QToolButton *>()) {
+            if (button->toolTip() == QLatin1String("Add Row"))
+                button->click();
+        }
+    }
+    bool type(int row, int column, const QString &text)
+    {
+        const QModelIndex cell = model()->index(row, column);
+        grid()->setCurrentIndex(cell);
+        grid()->edit(cell);
+        auto *editor = grid()->viewport()->findChild<QLineEdit *>();
+        if (!editor)
+            return false;
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return !grid()->viewport()->findChild<QLineEdit *>(); });
+    }
+    void save() { press(Qt::ControlModifier | Qt::Key_S); }
+
+private:
+    DataTableViewer m_viewer;
+};
+
+} // namespace
+
+class tst_GridCopyPaste : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void yearsKeepTheDigitsTheServerWrote();
+    void emptyCellsPastedIntoAColumn_data();
+    void emptyCellsPastedIntoAColumn();
+    void copiedNullRowsPasteAsNull();
+
+private:
+    // One line per row in the order of the first column: the columns' values joined by "|",
+    // as the server gives `columns` (SQL expressions) for each.
+    QStringList serverRows(const QString &table, const QString &columns) const;
+
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<DatabaseBridge> m_bridge;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+};
+
+void tst_GridCopyPaste::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    m_db = std::make_unique<ScratchDatabase>(QStringLiteral("gridpaste"));
+    QVERIFY(m_db->isValid());
+    m_bridge = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*m_bridge));
+}
+
+void tst_GridCopyPaste::init()
+{
+    m_prompts = std::make_unique<ScriptedPrompts>();
+}
+
+void tst_GridCopyPaste::cleanup()
+{
+    m_prompts.reset();
+}
+
+QStringList tst_GridCopyPaste::serverRows(const QString &table, const QString &columns) const
+{
+    DatabaseBridge observer;
+    if (!TestDatabase::connect(observer, m_db->name()))
+        return {QStringLiteral("not connected")};
+    const QueryResult result = observer.executeNativeQuerySync(
+        QStringLiteral("SELECT CONCAT_WS('|', %1) FROM %2 ORDER BY 1").arg(columns, table));
+    if (!result.error.isEmpty())
+        return {result.error};
+    QStringList rows;
+    for (const QList<QVariant> &row : result.rows)
+        rows.append(row.value(0).toString());
+    return rows;
+}
+
+// The year 0000 arrives as the number 0, which sent back as '0' is the year 2000. The grid
+// shows, copies and saves it as 0000, also in a row edited beside it and in a key.
+void tst_GridCopyPaste::yearsKeepTheDigitsTheServerWrote()
+{
+    QVERIFY(
+        m_db->exec(QStringLiteral("CREATE TABLE years (id INT PRIMARY KEY, y YEAR, n VARCHAR(10));"
+                                  "INSERT INTO years VALUES (1, 0, 'zero'), (2, 1999, 'late'), "
+                                  "(3, NULL, 'none');"
+                                  "CREATE TABLE year_keys (y YEAR PRIMARY KEY, n VARCHAR(10));"
+                                  "INSERT INTO year_keys VALUES (0, 'zero'), (2000, 'two')")));
+    const QString years = QStringLiteral("id, IFNULL(y + 0, 'NULL'), n");
+    {
+        GridTab tab(m_db->name(), QStringLiteral("years"), m_bridge.get());
+        QVERIFY(tab.waitIdle());
+        QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(1, 1), tab.shown(2, 1)}),
+                 QStringList({"0000", "1999", "(null)"}));
+        tab.copyRow(0);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\t0000\tzero"));
+        tab.addRow();
+        tab.pasteAt(3, 0);
+        QVERIFY(tab.type(3, 0, QStringLiteral("4")));
+        QCOMPARE(tab.shown(3, 1), QStringLiteral("0000"));
+        QVERIFY(tab.type(0, 2, QStringLiteral("edited")));
+        tab.save();
+        QVERIFY(tab.waitIdle());
+        QCOMPARE(m_prompts->log, QStringList());
+        QCOMPARE(serverRows(QStringLiteral("years"), years),
+                 QStringList({"1|0|edited", "2|1999|late", "3|NULL|none", "4|0|zero"}));
+        QCOMPARE(tab.shown(3, 1), QStringLiteral("0000")); // the page read again
+    }
+    {
+        // A row is found by its key as loaded, 0000, not 2000: when it is edited and when it is
+        // deleted.
+        GridTab tab(m_db->name(), QStringLiteral("year_keys"), m_bridge.get());
+        QVERIFY(tab.waitIdle());
+        QCOMPARE(tab.shown(0, 0), QStringLiteral("0000"));
+        QVERIFY(tab.type(0, 1, QStringLiteral("edited")));
+        tab.save();
+        QVERIFY(tab.waitIdle());
+        QCOMPARE(m_prompts->log, QStringList());
+        QCOMPARE(serverRows(QStringLiteral("year_keys"), QStringLiteral("y + 0, n")),
+                 QStringList({"0|edited", "2000|two"}));
+        tab.grid()->selectRow(0);
+        m_prompts->questionAnswers = {QMessageBox::Yes};
+        tab.press(Qt::Key_Delete);
+        QVERIFY(tab.waitIdle());
+        QCOMPARE(m_prompts->entries(QStringLiteral("critical")), QStringList());
+        QCOMPARE(serverRows(QStringLiteral("year_keys"), QStringLiteral("y + 0, n")),
+                 QStringList({"2000|two"}));
+    }
+}
+
+void tst_GridCopyPaste::emptyCellsPastedIntoAColumn_data()
+{
+    QTest::addColumn<QString>("column");  // how the table's column v is defined
+    QTest::addColumn<QString>("stored");  // QUOTE(HEX(v)) of the row saved; empty: refused
+    QTest::addColumn<QString>("refusal"); // what the "Save Error" box says then
+
+    QTest::newRow("bit_nullable") << "BIT(1) NULL"
+                                  << "NULL" << QString();
+    QTest::newRow("bit_not_null") << "BIT(1) NOT NULL"
+                                  << "'0'" << QString();
+    QTest::newRow("int_nullable") << "INT NULL"
+                                  << "NULL" << QString();
+    QTest::newRow("int_not_null") << "INT NOT NULL" << QString()
+                                  << "Incorrect integer value: '' for column";
+    QTest::newRow("date_nullable") << "DATE NULL"
+                                   << "NULL" << QString();
+    QTest::newRow("date_not_null")
+        << "DATE NOT NULL" << QString() << "Incorrect date value: '' for column";
+    QTest::newRow("timestamp_nullable") << "TIMESTAMP NULL"
+                                        << "NULL" << QString();
+    QTest::newRow("timestamp_not_null") << "TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP"
+                                        << QString() << "Incorrect datetime value: '' for column";
+    QTest::newRow("year_nullable") << "YEAR NULL"
+                                   << "NULL" << QString();
+    QTest::newRow("year_not_null")
+        << "YEAR NOT NULL" << QString() << "Incorrect integer value: '' for column";
+    QTest::newRow("point_nullable") << "POINT NULL"
+                                    << "NULL" << QString();
+    QTest::newRow("varchar_nullable") << "VARCHAR(5) NULL"
+                                      << "''" << QString();
+    QTest::newRow("varchar_not_null") << "VARCHAR(5) NOT NULL"
+                                      << "''" << QString();
+    QTest::newRow("blob_nullable") << "BLOB NULL"
+                                   << "''" << QString();
+    QTest::newRow("blob_not_null") << "BLOB NOT NULL"
+                                   << "''" << QString();
+}
+
+// A row copied elsewhere (or whose clipboard kept only its text) carries a NULL as an empty
+// field. In a nullable column with no empty value it is saved as NULL; text and binary columns
+// keep ''; in a NOT NULL column the server decides, and its refusal is shown.
+void tst_GridCopyPaste::emptyCellsPastedIntoAColumn()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    QFETCH(QString, refusal);
+    QVERIFY(m_db->exec(
+        QStringLiteral("CREATE OR REPLACE TABLE pasted (id INT PRIMARY KEY, v %1)").arg(column)));
+    GridTab tab(m_db->name(), QStringLiteral("pasted"), m_bridge.get());
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(tab.model()->rowCount(), 1); // the empty table's new row
+    QApplication::clipboard()->setText(QStringLiteral("7\t\n"));
+    tab.pasteAt(0, 0);
+    tab.save();
+    QVERIFY(tab.waitIdle());
+    const QStringList rows =
+        serverRows(QStringLiteral("pasted"), QStringLiteral("id, QUOTE(HEX(v))"));
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_prompts->log, QStringList());
+        QCOMPARE(rows, QStringList({QStringLiteral("7|") + stored}));
+        return;
+    }
+    const QStringList errors = m_prompts->entries(QStringLiteral("critical"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(QLatin1String("Save Error|")) && errors[0].contains(refusal),
+             qPrintable(errors[0]));
+    QCOMPARE(rows, QStringList());
+    QCOMPARE(tab.model()->insertedRows().value(0).value(1), QVariant(QString())); // kept
+}
+
+// Rows holding NULL in nullable BIT, TIMESTAMP and INT columns, copied in the grid and pasted
+// as new rows, are saved with their NULLs, and a '' beside them stays ''.
+void tst_GridCopyPaste::copiedNullRowsPasteAsNull()
+{
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE TABLE null_rows (id INT PRIMARY KEY, b BIT(1) NULL, wide BIT(64) NULL, "
+        "ts TIMESTAMP NULL, i INT NULL, t VARCHAR(5) NULL);"
+        "INSERT INTO null_rows VALUES (1, NULL, NULL, NULL, NULL, NULL), "
+        "(2, b'1', NULL, NULL, NULL, '')")));
+    GridTab tab(m_db->name(), QStringLiteral("null_rows"), m_bridge.get());
+    QVERIFY(tab.waitIdle());
+    tab.grid()->selectAll();
+    tab.press(Qt::ControlModifier | Qt::Key_C);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\t\t\t\t\t\n2\t0x01\t\t\t\t"));
+    tab.addRow();
+    tab.pasteAt(2, 0);
+    QVERIFY(tab.type(2, 0, QStringLiteral("3")));
+    QVERIFY(tab.type(3, 0, QStringLiteral("4")));
+    tab.save();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->log, QStringList());
+    const QString values = QStringLiteral("id, QUOTE(HEX(b)), QUOTE(HEX(wide)), QUOTE(ts), "
+                                          "QUOTE(i), QUOTE(t)");
+    QCOMPARE(serverRows(QStringLiteral("null_rows"), values),
+             QStringList({"1|NULL|NULL|NULL|NULL|NULL", "2|'1'|NULL|NULL|NULL|''",
+                          "3|NULL|NULL|NULL|NULL|NULL", "4|'1'|NULL|NULL|NULL|''"}));
+}
+
+QTEST_MAIN(tst_GridCopyPaste)
+#include "tst_GridCopyPaste.moc"
