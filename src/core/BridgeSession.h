@@ -48,7 +48,8 @@ public:
     // Keeps the rest of this unit to the session the connection holds now: none of its
     // statements goes to another. One that finds the connection lost fails and is not sent
     // again; the connection is opened again for the units that follow (they see a new
-    // sessionNumber), and every later statement of this unit fails unsent.
+    // sessionNumber; not a job's connection, nor inside a transaction), and every later
+    // statement of this unit fails unsent.
     void keepToSession();
 
 private:
