@@ -84,3 +84,13 @@ quint64 BridgeSession::unit() const
 {
     return m_bridge->m_units->running();
 }
+
+quint64 BridgeSession::sessionNumber() const
+{
+    return m_bridge->m_sessionNumber;
+}
+
+void BridgeSession::keepToSession()
+{
+    m_bridge->m_unitSession = m_bridge->m_sessionNumber;
+}

@@ -41,6 +41,16 @@ public:
     StatusResult rollback();
     // The number of this unit, for DatabaseBridge::statementKiller.
     quint64 unit() const;
+    // The number of the session the connection holds: every connect that succeeds, by whatever
+    // caller, starts a session of a higher number (0 before the first), so work can tell that
+    // what it set in its session (temporary tables, user variables, settings) is gone.
+    quint64 sessionNumber() const;
+    // Keeps the rest of this unit to the session the connection holds now: none of its
+    // statements goes to another. One that finds the connection lost fails and is not sent
+    // again; the connection is opened again for the units that follow (they see a new
+    // sessionNumber; not a job's connection, nor inside a transaction), and every later
+    // statement of this unit fails unsent.
+    void keepToSession();
 
 private:
     DatabaseBridge *m_bridge;

@@ -19,6 +19,7 @@ namespace {
 const QString kNotConnected = QStringLiteral("Not connected");
 const QString kReconnectFailed = QStringLiteral("Connection lost and reconnect failed.");
 const QString kCancelled = QStringLiteral("Cancelled");
+const QString kSessionEnded = QStringLiteral("Not sent: the session this work began in has ended.");
 
 // The statement never reached the server: sending it failed. Only then may a writing statement
 // be sent again; a session killed or lost while the statement ran may have done its work.
@@ -78,6 +79,7 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
     m_bridge->connectionMutex.lock();
     m_bridge->m_units->begin();
     m_bridge->m_unitWrites = false;
+    m_bridge->m_unitSession = 0;
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
@@ -181,6 +183,7 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     mysql_set_character_set(handle, "utf8mb4");
     qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
     mysqlHandle = handle;
+    ++m_sessionNumber;
     m_connectionLost.store(false);
     m_transactionOpen = false;
     m_sessionSchema = info.database;
@@ -393,6 +396,11 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
         error = kNotConnected;
         return false;
     }
+    // A unit kept to its session sends nothing to another (BridgeSession::keepToSession).
+    if (m_unitSession != 0 && m_unitSession != m_sessionNumber) {
+        error = kSessionEnded;
+        return false;
+    }
     // Whether the statements of this unit before this one changed anything: the session
     // settings a unit sets for its work (a sql_mode, a time zone) are gone after a reconnect.
     const bool unitWroteBefore = m_unitWrites;
@@ -406,14 +414,16 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
         return true;
     }
     m_lastErrorNumber = mysql_errno(mysqlHandle);
+    const bool lost = isConnectionLostError(m_lastErrorNumber);
+    if (lost && m_unitSession != 0 && m_reconnectAllowed.load() && !m_transactionOpen)
+        return reopenForNextUnitLocked(error);
     // Inside a transaction a retry would run on a fresh session with autocommit on and the
     // earlier work gone, so the statement fails and the caller rolls back. Outside one, only
     // a statement that cannot have run or that only reads is sent again, and never on a job's
-    // connection or after a statement of the same unit that set or changed something, since a
-    // new session would lack what they did.
-    const bool mayRetry = retry == Retry::IfSafe && m_reconnectAllowed.load() &&
-                          isConnectionLostError(m_lastErrorNumber) && !m_transactionOpen &&
-                          !unitWroteBefore &&
+    // connection, in a unit kept to its session, or after a statement of the same unit that
+    // set or changed something, since a new session would lack what they did.
+    const bool mayRetry = retry == Retry::IfSafe && m_reconnectAllowed.load() && lost &&
+                          !m_transactionOpen && !unitWroteBefore && m_unitSession == 0 &&
                           (statementCannotHaveRun(m_lastErrorNumber) || isReadOnlyStatement(sql));
     if (mayRetry) {
         const QString schema = m_sessionSchema;
@@ -429,6 +439,21 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
     if (!mysqlHandle || isConnectionLostError(m_lastErrorNumber))
         m_connectionLost.store(true);
     error = mysqlHandle ? clientError(mysqlHandle) : kReconnectFailed;
+    return false;
+}
+
+// The unit kept to the session that ended sends nothing more; the units after it find the
+// connection open again, as a session of a new number.
+bool DatabaseBridge::reopenForNextUnitLocked(QString &error)
+{
+    error = clientError(mysqlHandle);
+    const QString schema = m_sessionSchema;
+    if (!reconnect()) {
+        m_connectionLost.store(true);
+        error = kReconnectFailed;
+        return false;
+    }
+    static_cast<void>(restoreSessionSchemaLocked(schema));
     return false;
 }
 

@@ -235,6 +235,9 @@ private:
     template <typename Result> Result keepError(Result result);
 
     bool sendLocked(const QByteArray &sql, QString &error, Retry retry = Retry::IfSafe);
+    // For a unit kept to its session that found the connection lost: fails its statement with
+    // the connection's error and opens the connection again. Always false.
+    bool reopenForNextUnitLocked(QString &error);
     // Notes a statement about to be sent, for stopReads: false for a read that must not be sent.
     bool beginStatementLocked(const QByteArray &sql);
     // The same for a round trip of the client library's own (transactions, options).
@@ -278,6 +281,12 @@ private:
     // again behind it.
     bool m_unitWrites = false;
     QString m_sessionSchema; // guarded by connectionMutex: the session's current database
+    // guarded by connectionMutex: counts the connects that succeeded, so that each session of
+    // the connection has a number of its own (BridgeSession::sessionNumber).
+    quint64 m_sessionNumber = 0;
+    // guarded by connectionMutex: the session the running unit is kept to, 0 for none
+    // (BridgeSession::keepToSession).
+    quint64 m_unitSession = 0;
     std::atomic<qulonglong> m_serverConnectionId{0};
     unsigned int m_lastErrorNumber = 0; // guarded by connectionMutex: of the last failed send
 

@@ -40,6 +40,16 @@ void exportFrom(const std::shared_ptr<TableActionHost> &host, const QString &dat
     });
 }
 
+// Why the rows of the copy a lost connection cut short stopped, then `separator` and what became
+// of that copy when it is gone; left behind, its own warning says so.
+QString cutCopyText(const TableDuplicateReport &report, QStringView separator)
+{
+    QString text = report.cut.dataError;
+    if (report.leftover.isEmpty())
+        text += separator + u"The unfinished copy '%1' was dropped."_s.arg(report.cut.copyName);
+    return text;
+}
+
 } // namespace
 
 template <typename Work, typename Then>
@@ -240,6 +250,14 @@ void TableActions::reportDuplicate(const QStringList &tables, const TableDuplica
 void TableActions::reportDuplicateOfOne(const QString &table, const TableDuplicateReport &report,
                                         const JobOutcome &outcome) const
 {
+    if (!report.cut.copyName.isEmpty()) {
+        // The structure was made; the connection went while the rows were copied.
+        prompts().critical(m_host->dialogParent(), u"Error"_s,
+                           u"Failed to copy data: "_s + cutCopyText(report, u"\n\n"));
+        if (!report.leftover.isEmpty())
+            m_reload();
+        return;
+    }
     TableCopyResult result = report.results.value(0);
     if (report.results.isEmpty())
         result.error = outcome.error;
@@ -272,7 +290,11 @@ void TableActions::reportDuplicateOfSeveral(const QStringList &tables,
         if (!result.dataError.isEmpty())
             errors.append(u"%1 (data): %2"_s.arg(tables.value(i), result.dataError));
     }
-    if (outcome.isFailed())
+    if (!report.cut.copyName.isEmpty())
+        errors.append(u"%1 (data): %2"_s.arg(report.cutTable, cutCopyText(report, u" ")));
+    else if (!report.cutTable.isEmpty())
+        errors.append(u"%1: %2"_s.arg(report.cutTable, report.cut.error)); // its structure
+    else if (outcome.isFailed())
         errors.append(outcome.error); // the tables it did not get to
     m_reload();
     if (errors.isEmpty()) {

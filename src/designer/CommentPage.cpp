@@ -38,17 +38,7 @@ QString pageSheet()
         .setText(u"font-size: 12px;"_s)
         .set(QLatin1StringView("selection-background-color"), AppTheme::selectionBg)
         .set(QLatin1StringView("selection-color"), AppTheme::selectionText);
-    addButtonRules(
-        sheet, {.selector = u"QPushButton#tableCommentUpdate"_s,
-                .normal = {.background = AppTheme::accent,
-                           .color = AppTheme::textWhite,
-                           .border = u"none"_s,
-                           .padding = u"4px 16px"_s,
-                           .radius = 4,
-                           .fontSize = 12},
-                .hover = {.background = AppTheme::accentHover},
-                .pressed = {.background = AppTheme::accentPress},
-                .disabled = {.background = AppTheme::bgControl, .color = AppTheme::textDisabled}});
+    addDesignerPrimaryButtonRules(sheet, u"QPushButton#tableCommentUpdate"_s);
     return sheet.text();
 }
 

@@ -54,6 +54,18 @@ void addPageTabs(StyleRules &sheet)
     sheet.rule(tab + u":hover").set(background, AppTheme::bgControl);
 }
 
+// What stands in place of the pages when the design could not be read.
+void addLoadFailure(StyleRules &sheet)
+{
+    sheet.rule(u"QLabel#designerLoadFailureTitle"_s)
+        .set(color, AppTheme::dangerLight)
+        .setText(u"font-size: 13px; font-weight: bold;"_s);
+    sheet.rule(u"QLabel#designerLoadFailureText"_s)
+        .set(color, AppTheme::textPrimary)
+        .setText(u"font-size: 12px;"_s);
+    addDesignerPrimaryButtonRules(sheet, u"QPushButton#designerLoadFailureReload"_s);
+}
+
 } // namespace
 
 QString designerSheet()
@@ -62,6 +74,7 @@ QString designerSheet()
     addDesignerPageRules(sheet);
     addToolbar(sheet);
     addPageTabs(sheet);
+    addLoadFailure(sheet);
     return sheet.text();
 }
 
@@ -103,6 +116,21 @@ void addDesignerGridRules(StyleRules &sheet, const QString &grid)
 void addDesignerSplitterRules(StyleRules &sheet, const QString &splitter)
 {
     sheet.rule(u"QSplitter#"_s + splitter + u"::handle").set(background, AppTheme::border);
+}
+
+void addDesignerPrimaryButtonRules(StyleRules &sheet, const QString &button)
+{
+    addButtonRules(
+        sheet, {.selector = button,
+                .normal = {.background = AppTheme::accent,
+                           .color = AppTheme::textWhite,
+                           .border = u"none"_s,
+                           .padding = u"4px 16px"_s,
+                           .radius = 4,
+                           .fontSize = 12},
+                .hover = {.background = AppTheme::accentHover},
+                .pressed = {.background = AppTheme::accentPress},
+                .disabled = {.background = AppTheme::bgControl, .color = AppTheme::textDisabled}});
 }
 
 void addDesignerFormLabelRules(StyleRules &sheet, const QString &labels)

@@ -11,7 +11,8 @@ class StyleRules;
 // object name.
 
 // The designer's own sheet: its background, the toolbar "designerToolbar" with its buttons and
-// separators "designerSeparator", and the page tabs "designerTabs".
+// separators "designerSeparator", the page tabs "designerTabs", and the notice
+// "designerLoadFailure" that stands in their place when the design could not be read.
 QString designerSheet();
 
 // The rules the pages' sheets are made of. A page's sheet starts with its background; the rules
@@ -21,6 +22,8 @@ void addDesignerPageRules(StyleRules &sheet);
 void addDesignerGridRules(StyleRules &sheet, const QString &grid);
 // The handle of the splitter named `splitter`.
 void addDesignerSplitterRules(StyleRules &sheet, const QString &splitter);
+// The button that `button` selects drawn as the page's one action ("QPushButton#update").
+void addDesignerPrimaryButtonRules(StyleRules &sheet, const QString &button);
 // The labels that `labels` selects ("#form QLabel").
 void addDesignerFormLabelRules(StyleRules &sheet, const QString &labels);
 

@@ -15,6 +15,7 @@
 #include "ForeignKeysPage.h"
 #include "IndexesPage.h"
 #include "InputBlock.h"
+#include "LoadFailureNotice.h"
 #include "OptionsPage.h"
 #include "ProgramModeRead.h"
 #include "SqlPreviewPage.h"
@@ -116,6 +117,11 @@ void TableDesigner::setupUI()
     });
     layout->addWidget(toolbar);
 
+    m_loadFailure = new LoadFailureNotice(this);
+    m_loadFailure->hide();
+    connect(m_loadFailure, &LoadFailureNotice::reloadRequested, this, &TableDesigner::startLoads);
+    layout->addWidget(m_loadFailure, 1);
+
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(u"designerTabs"_s);
     layout->addWidget(m_tabs, 1);
@@ -203,11 +209,22 @@ void TableDesigner::loadTableComment()
 
 void TableDesigner::applyColumns(const ColumnsLoad &load)
 {
+    showColumns(load);
+    if (load.ok())
+        setDirty(false);
+}
+
+void TableDesigner::showColumns(const ColumnsLoad &load)
+{
     loading = true;
     m_fields->applyColumns(load);
     loading = false;
-    if (load.ok())
-        setDirty(false);
+    m_columnsUnread = !load.ok();
+    if (m_columnsUnread)
+        m_loadFailure->showFailure(tableName, load.error);
+    m_loadFailure->setVisible(m_columnsUnread);
+    toolbar->setVisible(!m_columnsUnread);
+    m_tabs->setVisible(!m_columnsUnread);
 }
 
 void TableDesigner::removeConstraintsReferencingColumns(const QSet<QString> &columns)
@@ -272,6 +289,11 @@ void TableDesigner::saveChanges()
 {
     if (m_saving)
         return;
+    if (m_columnsUnread) {
+        // An empty grid is no design of the table: there is nothing to compare edits with.
+        UserPrompts::instance().critical(this, u"Save Failed"_s, m_loadFailure->message());
+        return;
+    }
     const QList<ColumnDefinition> rows = m_fields->columns();
     if (const ColumnRowsCheck checked = checkColumnRows(rows); !checked.ok()) {
         // Nothing is sent: the design stays as the user left it, to be put right.
@@ -310,17 +332,13 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
     if (outcome.tableChanged && plan.commentsOnly && loads->idle()) {
         // Only the columns' comments changed: the save read the columns again, and of the
         // other pages only the preview shows them.
-        loading = true;
-        m_fields->applyColumns(outcome.columns);
-        loading = false;
+        showColumns(outcome.columns);
         m_preview->loadSqlPreview();
     } else if (outcome.changedAnything()) {
         // Reads started before the save describe the table as it was.
         loads->beginGeneration();
         if (outcome.tableChanged) {
-            loading = true;
-            m_fields->applyColumns(outcome.columns);
-            loading = false;
+            showColumns(outcome.columns);
             m_indexes->loadIndexes();
             m_foreignKeys->loadForeignKeys();
             m_options->loadTableOptions();

@@ -20,6 +20,7 @@ class FieldsPage;
 class ForeignKeysPage;
 class IndexesPage;
 class InputBlock;
+class LoadFailureNotice;
 class OptionsPage;
 class QTabWidget;
 struct SaveOutcome;
@@ -84,6 +85,9 @@ private:
     void loadSchema();
     void loadTableComment();
     void applyColumns(const ColumnsLoad &load);
+    // Fills the Fields page with the columns read; when they could not be read, the notice that
+    // says why stands in place of the pages, and nothing can be edited or saved.
+    void showColumns(const ColumnsLoad &load);
     void removeConstraintsReferencingColumns(const QSet<QString> &columns);
     void refreshDirtyMark();
     QTabWidget *hostTabWidget() const;
@@ -93,12 +97,14 @@ private:
     bool dirty = false;
     bool loading = false;                    // a load fills a page: its changes are not edits
     bool m_saving = false;                   // a save runs: a second one waits for the next click
+    bool m_columnsUnread = false;            // the last read of the columns failed
     std::unique_ptr<InputBlock> m_saveBlock; // the design takes no edit while it is saved
     QString databaseName;
     QString tableName;
     QPointer<DatabaseBridge> bridge;
     DesignerLoads *loads = nullptr;
     DesignerToolBar *toolbar = nullptr;
+    LoadFailureNotice *m_loadFailure = nullptr;
     QTabWidget *m_tabs = nullptr;
     FieldsPage *m_fields = nullptr;
     IndexesPage *m_indexes = nullptr;

@@ -34,23 +34,64 @@ QueryResult failed(const QString &error)
     return result;
 }
 
+// What the tab says of a session of its earlier runs that is gone.
+const QString kSessionGone =
+    u"the temporary tables, user variables and settings (sql_mode, time zone, …) of the old "
+    "session are gone."_s;
+
+// Why the text was not sent.
+QString newSessionNotice()
+{
+    return u"The connection was opened again since this tab last ran, so this is a new session: "_s +
+           kSessionGone +
+           u" Nothing of the text was run; Run it again to run it in the new session."_s;
+}
+
+// What follows the error of a text that found the connection lost.
+QString reopenedNote()
+{
+    return u"The connection was opened again, so this is a new session: "_s + kSessionGone;
+}
+
 // The tab's database and the work's statement, sent while the unit holds the connection.
-// `planned` stands for what was to be sent when the unit ends before the work has run.
+// `planned` stands for what was to be sent when the unit ends before the work has run. Once the
+// tab has run (`lastSession` is the session of its runs), they go only to that session: the
+// check and the statements are one unit, so nobody can open the connection again in between,
+// and a connection found lost is opened again for the next run, without the text.
 QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &database,
                                    const QString &planned, const QueryExecution::Work &work,
-                                   QueryExecution::Ticket &ticket)
+                                   QueryExecution::Ticket &ticket, quint64 lastSession)
 {
     // The unit is noted before the check: a stop that found no unit yet has set the flag by then.
     ticket.unit.store(session.unit());
     if (ticket.cancelled.load()) {
         ticket.unit.store(0);
-        return {planned, failed(u"Cancelled"_s), {}};
+        return {planned, failed(u"Cancelled"_s), {}, lastSession};
     }
-    QueryExecution::Sent sent{planned, {}, {}};
-    if (!database.isEmpty())
-        sent.result = session.query(u"USE "_s + quoteName(database));
-    if (sent.result.error.isEmpty())
-        sent = work(session);
+    // The session of the tab's runs from now on: the one its text goes to, or the new one it
+    // was told of; a run that sent nothing leaves it as it was.
+    QueryExecution::Sent sent{planned, {}, {}, lastSession};
+    const bool keptToSession = lastSession != 0;
+    if (keptToSession && session.sessionNumber() != lastSession) {
+        sent.result = failed(newSessionNotice());
+        sent.session = session.sessionNumber();
+    } else {
+        if (keptToSession)
+            session.keepToSession();
+        if (!database.isEmpty())
+            sent.result = session.query(u"USE "_s + quoteName(database));
+        const bool workRan = sent.result.error.isEmpty();
+        if (workRan) {
+            sent = work(session);
+            sent.session = session.sessionNumber();
+        }
+        if (keptToSession && session.sessionNumber() != lastSession) {
+            // The connection was found lost on the way, and is open again.
+            sent.result.error =
+                workRan ? sent.result.error + u' ' + reopenedNote() : newSessionNotice();
+            sent.session = session.sessionNumber();
+        }
+    }
     ticket.unit.store(0);
     return sent;
 }
@@ -89,6 +130,8 @@ QueryExecution::~QueryExecution() = default;
 
 void QueryExecution::setBridge(DatabaseBridge *bridge)
 {
+    if (bridge != m_bridge)
+        m_session = 0; // the tab has not run on this connection yet
     m_bridge = bridge;
 }
 
@@ -149,8 +192,10 @@ void QueryExecution::request(const QString &planned, const Work &work)
     auto ticket = std::make_shared<Ticket>();
     const bool wasBusy = isBusy();
     m_statements.append(ticket);
-    send(planned, work, ticket, [this, statement, ticket](const Sent &sent) {
+    send(planned, work, ticket, [this, statement, ticket, bridge = m_bridge](const Sent &sent) {
         m_statements.removeOne(ticket);
+        if (bridge == m_bridge)
+            m_session = std::max(m_session, sent.session);
         if (!isBusy())
             emit busyChanged(false);
         if (m_statementRequests.isLatest(statement))
@@ -197,10 +242,10 @@ void QueryExecution::send(const QString &planned, const Work &work,
                           const std::function<void(const Sent &)> &done)
 {
     whenFinished(this,
-                 m_bridge->runExclusive(
-                     [database = m_database, planned, work, ticket](BridgeSession &session) {
-                         return runInDatabase(session, database, planned, work, *ticket);
-                     }),
+                 m_bridge->runExclusive([database = m_database, planned, work, ticket,
+                                         lastSession = m_session](BridgeSession &session) {
+                     return runInDatabase(session, database, planned, work, *ticket, lastSession);
+                 }),
                  done);
 }
 

@@ -16,8 +16,11 @@ class BridgeSession;
 
 // Runs a query tab's statements on its connection. Every statement goes together with a USE of
 // the tab's database as one unit, so another tab or job on the same connection can never make
-// it run elsewhere. Only the newest request's result is reported, and only the newest run's
-// count; stop() ends on the server whatever the tab is running there.
+// it run elsewhere. Once the tab has run, its statements go only to the session of its runs:
+// when that session is gone (the connection was lost, or opened again by anyone since), the
+// next statement is not sent but reported with an error that says so, and the one after it
+// runs in the new session. Only the newest request's result is reported, and only the newest
+// run's count; stop() ends on the server whatever the tab is running there.
 class QueryExecution final : public QObject
 {
     Q_OBJECT
@@ -73,6 +76,8 @@ public:
         QString sql;
         QueryResult result;
         SqlQuoting quoting;
+        // The session of the tab's runs after this one (see BridgeSession::sessionNumber).
+        quint64 session = 0;
     };
     using Work = std::function<Sent(BridgeSession &)>;
 
@@ -85,6 +90,9 @@ private:
 
     QPointer<DatabaseBridge> m_bridge;
     QString m_database;
+    // The session of the tab's statements on m_bridge (BridgeSession::sessionNumber), 0 until
+    // the first has come back.
+    quint64 m_session = 0;
     LatestRequest m_statementRequests;
     LatestRequest m_runs;
     QList<std::shared_ptr<Ticket>> m_statements; // sent, not yet come back

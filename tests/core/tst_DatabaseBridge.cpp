@@ -65,6 +65,7 @@ private slots:
     void killOutsideTransactionIsSurvivedInTheSameDatabase();
     void writeIsNotRepeatedAfterLostConnection();
     void unitSettingsAreNotLostToAReconnect();
+    void unitKeptToItsSessionNeverReachesANewOne();
     void commitRestoresAutocommit();
     void exclusiveUnitsDoNotInterleave();
     void busyConnectionLeavesThePoolToTheOthers();
@@ -746,6 +747,41 @@ void tst_DatabaseBridge::unitSettingsAreNotLostToAReconnect()
     });
     QVERIFY2(!read.ok() && read.error != QStringLiteral("not killed"),
              qPrintable(read.rows.value(0).value(0).toString()));
+    QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error, QString());
+}
+
+// A unit kept to its session: a read that finds the session gone is not sent again in a new
+// one, as it would be otherwise. The connection is open again for the next unit, as a session of
+// a new number, and nothing more of the kept unit is sent.
+void tst_DatabaseBridge::unitKeptToItsSessionNeverReachesANewOne()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    const qulonglong killed = bridge.serverConnectionId();
+    struct Seen
+    {
+        quint64 before = 0;
+        quint64 after = 0;
+        QueryResult read;
+        QueryResult next;
+    };
+    const Seen seen = bridge.runExclusiveSync([&](BridgeSession &session) {
+        Seen unit;
+        session.keepToSession();
+        unit.before = session.sessionNumber();
+        if (!killSession(bridge))
+            return unit;
+        unit.read = session.query(QStringLiteral("SELECT 1"));
+        unit.after = session.sessionNumber();
+        unit.next = session.query(QStringLiteral("SELECT 2"));
+        return unit;
+    });
+    QVERIFY(seen.before > 0);
+    QVERIFY2(!seen.read.ok(), "the read went on in a new session");
+    QCOMPARE(seen.after, seen.before + 1);
+    QCOMPARE(seen.next.error,
+             QStringLiteral("Not sent: the session this work began in has ended."));
+    QVERIFY(bridge.serverConnectionId() != killed);
     QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error, QString());
 }
 

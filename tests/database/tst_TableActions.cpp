@@ -34,6 +34,8 @@ private slots:
     void duplicateSeveralTakesFreeNames();
     void duplicateOneAsksForTheName();
     void duplicateRunsAsAJobThatCancels();
+    void duplicateCutWhileCopyingRowsNamesTheStep_data();
+    void duplicateCutWhileCopyingRowsNamesTheStep();
     void truncateReportsTheFailedTableAndRefreshesTheOthers();
     void renameStaysInItsDatabase();
     void exportEachGoesOnAfterAnExport();
@@ -215,6 +217,63 @@ void tst_TableActions::duplicateRunsAsAJobThatCancels()
     QCOMPARE(m_host->statusMessages, QStringList{"Duplicate cancelled: 0 of 1 tables copied."});
     QCOMPARE(m_prompts->entries("critical"), QStringList());
     QCOMPARE(m_reloads, 0);
+}
+
+void tst_TableActions::duplicateCutWhileCopyingRowsNamesTheStep_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QString>("kind");    // of the box
+    QTest::addColumn<QString>("message"); // %1: the server's error
+    QTest::addColumn<QStringList>("left");
+
+    const QString dropped = "The unfinished copy 'orders_copy' was dropped.";
+    QTest::newRow("one") << QStringList{"orders"} << "critical"
+                         << "Error|Failed to copy data: %1\n\n" + dropped
+                         << QStringList{"items", "orders"};
+    QTest::newRow("several") << QStringList{"items", "orders"} << "warning"
+                             << "Duplicate Tables|Duplicated 1 of 2 tables.\n\nErrors:\n"
+                                "orders (data): %1 " +
+                                    dropped
+                             << QStringList{"items", "items_copy", "orders"};
+}
+
+// The connection of the copy is cut while it copies a table's rows: the structure was made, the
+// unfinished copy is dropped, and the message says which step failed.
+void tst_TableActions::duplicateCutWhileCopyingRowsNamesTheStep()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(QStringList, left);
+    QVERIFY(m_db->exec("CREATE TABLE items (id INT PRIMARY KEY); INSERT INTO items VALUES (1);"
+                       "CREATE TABLE orders (id INT PRIMARY KEY) ENGINE=InnoDB;"
+                       "INSERT INTO orders VALUES (1), (2);"));
+    // Another session's open transaction holds the rows the copy has to read.
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    QVERIFY(locker.startTransaction());
+    QVERIFY(locker.executeScriptSync("SELECT * FROM orders FOR UPDATE", false));
+
+    m_prompts->textAnswers = {QString("orders_copy")};
+    JobProgressDialog *window = actions().duplicate(sources, true);
+    QVERIFY(window);
+    QSignalSpy done(window->job(), &JobHandle::finished);
+    qulonglong copier = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (copier = TestDatabase::sessionRunning(m_bridge, "INSERT INTO %orders_copy")) != 0, 20000);
+    QVERIFY(m_bridge.executeScriptSync("KILL " + QString::number(copier), false));
+    QVERIFY(done.wait(60000));
+    QVERIFY(locker.rollback());
+
+    const QStringList boxes = m_prompts->entries(kind);
+    QCOMPARE(boxes.size(), 1);
+    // Around the connection's error, whichever the server gave.
+    const qsizetype error = message.indexOf("%1");
+    QVERIFY2(boxes.first().startsWith(message.left(error)) &&
+                 boxes.first().endsWith(message.mid(error + 2)) &&
+                 boxes.first().size() > message.size(),
+             qPrintable(boxes.first()));
+    QCOMPARE(tables(), left);
 }
 
 void tst_TableActions::truncateReportsTheFailedTableAndRefreshesTheOthers()

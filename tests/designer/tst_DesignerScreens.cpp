@@ -39,6 +39,8 @@ private slots:
     void initTestCase();
     void screens_data();
     void screens();
+    void loadFailure_data();
+    void loadFailure();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -184,6 +186,36 @@ void tst_DesignerScreens::screens()
     grid->item(added, FieldsGrid::Decimals)->setText(u"2"_s);
     QCoreApplication::processEvents();
     QVERIFY(tabs.grab().save(folder + u"/designer_decimals_%1.png"_s.arg(suffix)));
+    theme->setIsDark(true);
+}
+
+void tst_DesignerScreens::loadFailure_data()
+{
+    screens_data();
+}
+
+// A designer opened on a connection the server has cut: what it shows instead of the table.
+void tst_DesignerScreens::loadFailure()
+{
+    QFETCH(bool, dark);
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(dark);
+    theme->applyToApp(qApp);
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    QVERIFY(m_bridge.executeScriptSync(u"KILL %1"_s.arg(bridge.serverConnectionId()), false));
+
+    QTabWidget tabs;
+    auto *designer = new TableDesigner(m_db->name(), u"orders"_s, &bridge, &tabs);
+    tabs.addTab(designer, u"Design: orders"_s);
+    tabs.resize(1100, 520);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    auto *notice = designer->findChild<QWidget *>(u"designerLoadFailure"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 20000);
+    QCoreApplication::processEvents();
+    QVERIFY(tabs.grab().save(screenshotFolder() + u"/designer_load_failure_%1.png"_s.arg(
+                                                      dark ? u"dark"_s : u"light"_s)));
     theme->setIsDark(true);
 }
 

@@ -2,6 +2,7 @@
 #include "ColumnDefinitionToString.h"
 #include "DatabaseBridge.h"
 #include "DesignerLoads.h"
+#include "DesignerToolBar.h"
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
 #include "ScriptedPrompts.h"
@@ -12,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -20,6 +23,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QThreadPool>
+#include <QToolButton>
 
 #include <memory>
 
@@ -39,6 +43,7 @@ private slots:
     void staleResultsAreDropped();
     void commentEditsAreUnsavedChanges();
     void oddNames();
+    void unreadDesignIsNeverShownEmpty();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -361,6 +366,56 @@ void tst_TableDesigner::oddNames()
         prompts.log.value(prompts.log.size() - 1).startsWith("critical|Update Failed|"_L1), 20000);
     QVERIFY(prompts.log.last().contains("doesn't exist"_L1));
     QVERIFY(tab.designer->isDirty());
+}
+
+// Opened on a connection the server has cut, the designer's first read fails, and is not sent
+// again (a single-value read does not reconnect). The designer says so, with the server's
+// reason, instead of showing the table without columns, and has nothing to save; a retry, its
+// Reload or a designer opened anew, shows the columns.
+void tst_TableDesigner::unreadDesignIsNeverShownEmpty()
+{
+    ScriptedPrompts prompts;
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    DatabaseBridge killer;
+    QVERIFY(TestDatabase::connect(killer));
+    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(bridge.serverConnectionId()), false));
+    Tab tab(m_db->name(), fixtureTable, &bridge);
+    auto *loads = tab.designer->findChild<DesignerLoads *>();
+    SqlCodeEditor *preview = tab.designer->findChild<SqlPreviewPage *>()->editor();
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->toPlainText().isEmpty() && loads->idle(), 20000);
+
+    QVERIFY(!tab.designer->isDirty());
+    QVERIFY(QMetaObject::invokeMethod(tab.designer, "saveChanges"));
+    QCOMPARE(prompts.log.size(), 1);
+    QVERIFY2(prompts.log.first().startsWith(u"critical|Save Failed|The design of "_s),
+             qPrintable(prompts.log.first()));
+    auto *failure = tab.designer->findChild<QLabel *>(u"designerLoadFailureText"_s);
+    QVERIFY(failure && failure->isVisibleTo(tab.designer));
+    QVERIFY2(failure->text().contains(u"Lost connection"_s) ||
+                 failure->text().contains(u"gone away"_s),
+             qPrintable(failure->text()));
+    QVERIFY(prompts.log.first().endsWith(u'\n' + failure->text()));
+    QVERIFY(!tab.designer->findChild<QTabWidget *>(u"designerTabs"_s)->isVisibleTo(tab.designer));
+    QVERIFY(!tab.designer->findChild<DesignerToolBar *>()->saveButton()->isVisibleTo(tab.designer));
+
+    // Reload, then a designer opened anew.
+    auto *reload = tab.designer->findChild<QPushButton *>(u"designerLoadFailureReload"_s);
+    QVERIFY(reload);
+    QTest::mouseClick(reload, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.grid()->rowCount(), 13, 20000);
+    QVERIFY(!failure->isVisibleTo(tab.designer));
+    QVERIFY(tab.designer->findChild<QTabWidget *>(u"designerTabs"_s)->isVisibleTo(tab.designer));
+    QVERIFY(tab.designer->findChild<DesignerToolBar *>()->saveButton()->isVisibleTo(tab.designer));
+    QVERIFY(!tab.designer->isDirty());
+    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(bridge.serverConnectionId()), false));
+    {
+        Tab failed(m_db->name(), fixtureTable, &bridge);
+        auto *text = failed.designer->findChild<QLabel *>(u"designerLoadFailureText"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(text->isVisibleTo(failed.designer), 20000);
+    }
+    Tab reopened(m_db->name(), fixtureTable, &bridge);
+    QTRY_COMPARE_WITH_TIMEOUT(reopened.grid()->rowCount(), 13, 20000);
 }
 
 QTEST_MAIN(tst_TableDesigner)

@@ -1,6 +1,7 @@
 // Renders a query tab in both themes (highlighted SQL with a result page holding NULL cells, the
-// Summary, the completion popup, and the Message rows of texts of several statements) and saves
-// the images to the build's screenshot folder, for review by eye.
+// Summary, the completion popup, and the Message rows of texts of several statements), and what
+// it says when the session of its runs has ended, and saves the images to the build's screenshot
+// folder, for review by eye.
 
 #include "QueryExecution.h"
 #include "QueryWidget.h"
@@ -18,6 +19,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -47,6 +49,7 @@ class tst_QueryScreens : public QObject
 private slots:
     void initTestCase();
     void screens();
+    void newSessionNotice();
 
 private:
     QString m_folder;
@@ -171,6 +174,55 @@ void tst_QueryScreens::screens()
     }
     theme->setIsDark(true);
     theme->applyToApp(qApp);
+}
+
+// The session the tab's runs used was killed: the tab runs nothing of the next text and says why,
+// in its Message list and in a box.
+void tst_QueryScreens::newSessionNotice()
+{
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(true);
+    theme->applyToApp(qApp);
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    DatabaseBridge killer;
+    QVERIFY(TestDatabase::connect(killer));
+    QMainWindow window;
+    auto *tabs = new QTabWidget;
+    window.setCentralWidget(tabs);
+    auto *tab =
+        new QueryWidget(&bridge, u"local"_s, {{u"local"_s, &bridge}}, m_db->name(), {m_db->name()});
+    tabs->addTab(tab, u"Query 1"_s);
+    window.resize(1000, 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ScriptedPrompts prompts;
+    auto *editor = tab->findChild<SqlCodeEditor *>();
+    QSignalSpy finished(tab->findChild<QueryExecution *>(), &QueryExecution::statementFinished);
+    const auto buttons = tab->findChildren<QToolButton *>();
+    QToolButton *run = *std::find_if(buttons.begin(), buttons.end(),
+                                     [](QToolButton *b) { return b->text() == u" Run"_s; });
+    const auto runText = [&](const QString &text) {
+        editor->setPlainText(text);
+        finished.clear();
+        QTest::mouseClick(run, Qt::LeftButton);
+        return finished.wait(20000);
+    };
+
+    QVERIFY(runText(u"SET @discount = 0.1"_s));
+    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(bridge.serverConnectionId()), false));
+    QVERIFY(runText(u"UPDATE orders SET total = total * (1 - @discount) WHERE id = 1"_s));
+    auto *messages = qobject_cast<QTreeWidget *>(tab->findChild<QTabWidget *>()->widget(1));
+    QVERIFY(messages && messages->isVisible());
+    messages->setColumnWidth(0, 240);
+    messages->setColumnWidth(1, 1400);
+    QVERIFY(window.grab().save(m_folder + u"/query_message_new_session_dark.png"_s));
+    const QStringList box = prompts.entries(u"critical"_s).value(0).split(u'|');
+    QCOMPARE(box.size(), 2);
+    QMessageBox shown(QMessageBox::Critical, box.first(), box.last(), QMessageBox::Ok, &window);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QVERIFY(shown.grab().save(m_folder + u"/query_box_new_session_dark.png"_s));
 }
 
 QTEST_MAIN(tst_QueryScreens)

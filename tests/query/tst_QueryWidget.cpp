@@ -5,6 +5,7 @@
 
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
 #include "TestDatabase.h"
 
 #include <QAbstractItemView>
@@ -213,6 +214,11 @@ private slots:
     void closedTabIsNeverTouched();
     void goneConnectionReportsNotConnected();
     void cutConnectionListingGoesToMessages();
+    void textNeverGoesOnInANewSessionUntold_data();
+    void textNeverGoesOnInANewSessionUntold();
+    void statementCutWithItsSessionIsNotSentAgain();
+    void updateAfterALostEmptySessionIsSentOnce_data();
+    void updateAfterALostEmptySessionIsSentOnce();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -234,7 +240,10 @@ void tst_QueryWidget::initTestCase()
                        "CREATE TABLE kept (id INT PRIMARY KEY); "
                        "INSERT INTO kept VALUES (1), (2), (3); "
                        "CREATE TABLE paged_write (v INT); "
-                       "CREATE TABLE quoted_write (v INT)"_s));
+                       "CREATE TABLE quoted_write (v INT); "
+                       "CREATE TABLE d (id INT PRIMARY KEY, v VARCHAR(40)); "
+                       "CREATE TABLE vals (v VARCHAR(40)); "
+                       "CREATE TABLE counter (n INT)"_s));
     // A procedure's result sets come back before the CALL's own result.
     QVERIFY(m_db->exec(u"CREATE PROCEDURE two_sets() BEGIN SELECT 1; SELECT 2, 3; END"_s));
 }
@@ -742,7 +751,7 @@ void tst_QueryWidget::completingATableOffersItsColumns()
     QCompleter *completer = tab.editor->completer();
     auto *words = qobject_cast<QStandardItemModel *>(completer->model());
     QTRY_VERIFY_WITH_TIMEOUT(!words->findItems(u"orders"_s).isEmpty(), 10000);
-    QCOMPARE(words->rowCount(), 44 + 7); // the keywords and the seven tables
+    QCOMPARE(words->rowCount(), 44 + 10); // the keywords and the ten tables
 
     const auto choose = [&](const QString &typed, const QString &entry) {
         QTest::keyClicks(tab.editor, typed);
@@ -895,6 +904,171 @@ void tst_QueryWidget::cutConnectionListingGoesToMessages()
     QVERIFY2(!tab.lastMessage(1).isEmpty(), "the server's reason");
     QCOMPARE(tab.messages->topLevelItem(0)->foreground(1).color(), QColor(u"#e74c3c"_s));
     QCOMPARE(tab.databasePicker->count(), 0);
+}
+
+// How a session that the tab's runs used ends before its next run.
+enum class SessionEnd { Killed, TimedOut, ReopenedElsewhere };
+
+void tst_QueryWidget::textNeverGoesOnInANewSessionUntold_data()
+{
+    QTest::addColumn<QString>("setUp");     // what the tab's session holds
+    QTest::addColumn<QString>("text");      // the user's next statement
+    QTest::addColumn<QString>("check");     // read on a connection of its own
+    QTest::addColumn<QString>("untouched"); // what it reads before the text runs
+    QTest::addColumn<QString>("ran");       // and after it ran in the new session
+    QTest::addColumn<SessionEnd>("end");
+
+    const QString rows = u"SELECT IFNULL(GROUP_CONCAT(IFNULL(HEX(v), 'NULL')), 'none') FROM vals"_s;
+    const struct
+    {
+        const char *tag;
+        QString setUp, text, check, untouched, ran;
+    } states[] = {
+        // A temporary table hides the real one of the same name.
+        {"temporary_table", u"CREATE TEMPORARY TABLE d (id INT PRIMARY KEY, v VARCHAR(40))"_s,
+         u"DELETE FROM d"_s, u"SELECT COUNT(*) FROM d"_s, u"3"_s, u"0"_s},
+        {"user_variable", u"SET @v = 5"_s, u"INSERT INTO vals VALUES (@v)"_s, rows, u"none"_s,
+         u"NULL"_s},
+        // Without NO_BACKSLASH_ESCAPES, \n is a line feed.
+        {"sql_mode", u"SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"_s,
+         u"INSERT INTO vals VALUES ('C:\\new-2')"_s, rows, u"none"_s, u"433A0A65772D32"_s},
+    };
+    const struct
+    {
+        const char *tag;
+        SessionEnd end;
+    } ends[] = {{"killed", SessionEnd::Killed},
+                {"wait_timeout", SessionEnd::TimedOut},
+                {"reopened_elsewhere", SessionEnd::ReopenedElsewhere}};
+    for (const auto &state : states) {
+        for (const auto &end : ends) {
+            QTest::addRow("%s_%s", state.tag, end.tag) << state.setUp << state.text << state.check
+                                                       << state.untouched << state.ran << end.end;
+        }
+    }
+}
+
+// The session a tab's runs used ends: the server kills it or ends it after the tab's own
+// wait_timeout, or another page's read finds it gone and opens the connection again first. The
+// user's next statement is not sent in the new session, where it would mean something else; the
+// tab says why, and the run after that runs it there.
+void tst_QueryWidget::textNeverGoesOnInANewSessionUntold()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, text);
+    QFETCH(QString, check);
+    QFETCH(QString, untouched);
+    QFETCH(QString, ran);
+    QFETCH(SessionEnd, end);
+    QVERIFY(m_db->exec(u"DELETE FROM d; INSERT INTO d VALUES (1, 'a'), (2, 'b'), (3, 'c'); "
+                       "DELETE FROM vals"_s));
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, m_db->name()));
+    const auto read = [&] {
+        return observer.executeScalar(check).toString();
+    };
+
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(setUp));
+    QCOMPARE(tab.summary(u"Error:"_s), u"0"_s);
+    const qulonglong oldSession = m_bridge->serverConnectionId();
+    if (end == SessionEnd::TimedOut) {
+        QVERIFY(tab.run(u"SET SESSION wait_timeout = 1"_s));
+        const QString alive =
+            u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(oldSession);
+        QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(alive).toInt(), 0, 20000);
+    } else {
+        QVERIFY(observer.executeScriptSync(u"KILL %1"_s.arg(oldSession), false));
+    }
+    if (end == SessionEnd::ReopenedElsewhere) // a read of the database page, say
+        QCOMPARE(m_bridge->executeNativeQuerySync(u"SELECT 1"_s).error, QString());
+
+    QVERIFY(tab.run(text));
+    const QString notice =
+        u"The connection was opened again since this tab last ran, so this is a new session: the "
+        "temporary tables, user variables and settings (sql_mode, time zone, …) of the old "
+        "session are gone. Nothing of the text was run; Run it again to run it in the new "
+        "session."_s;
+    QCOMPARE(m_prompts->entries(u"critical"_s), {u"Query Error|"_s + notice});
+    QCOMPARE(tab.lastMessage(0), text);
+    QCOMPARE(tab.lastMessage(1), notice);
+    QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
+    QCOMPARE(read(), untouched);
+    const qulonglong newSession = m_bridge->serverConnectionId();
+    QVERIFY(newSession != oldSession);
+    QVERIFY(!queryLog.statementsOf(oldSession).contains(text));
+    QVERIFY(!queryLog.statementsOf(newSession).contains(text));
+
+    QVERIFY(tab.run(text));
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
+    QVERIFY2(tab.lastMessage(1).startsWith(u"Affected rows: "_s), qPrintable(tab.lastMessage(1)));
+    QCOMPARE(read(), ran);
+    QCOMPARE(m_bridge->serverConnectionId(), newSession);
+    QCOMPARE(queryLog.statementsOf(newSession).count(text), 1);
+}
+
+// The session ends while the tab's statement runs: the statement is not sent again in a new
+// session, where @v no longer holds what it read; the tab says the session is new.
+void tst_QueryWidget::statementCutWithItsSessionIsNotSentAgain()
+{
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(u"SET @v = 5"_s));
+    tab.finished->clear();
+    tab.editor->setPlainText(u"SELECT @v, SLEEP(30) AS cut_marker"_s);
+    QTest::mouseClick(tab.runButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, u"cut_marker"_s) != 0, 10000);
+    QVERIFY(observer.executeScriptSync(u"KILL %1"_s.arg(m_bridge->serverConnectionId()), false));
+    QVERIFY(tab.finished->wait(20000)); // long before the 30 seconds
+    QVERIFY2(tab.lastMessage(1).endsWith(
+                 u" The connection was opened again, so this is a new session: the temporary "
+                 "tables, user variables and settings (sql_mode, time zone, …) of the old session "
+                 "are gone."_s),
+             qPrintable(tab.lastMessage(1)));
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
+    QCOMPARE(TestDatabase::sessionRunning(observer, u"cut_marker"_s), 0ULL);
+
+    QVERIFY(tab.run(u"SELECT @v"_s));
+    QCOMPARE(tab.lastMessage(1), u"Fetched 1 rows"_s);
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"(null)"_s);
+}
+
+void tst_QueryWidget::updateAfterALostEmptySessionIsSentOnce_data()
+{
+    QTest::addColumn<bool>("ranBefore");
+    QTest::newRow("tab_ran_before") << true;
+    QTest::newRow("new_tab") << false;
+}
+
+// A session that held nothing of the tab's: whether the SELECT after the loss runs or only says
+// that the session is new, the UPDATE after it reaches the server once.
+void tst_QueryWidget::updateAfterALostEmptySessionIsSentOnce()
+{
+    QFETCH(bool, ranBefore);
+    QVERIFY(m_db->exec(u"DELETE FROM counter; INSERT INTO counter VALUES (0)"_s));
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, m_db->name()));
+    QueryTab tab(m_bridge.get(), m_db->name());
+    if (ranBefore)
+        QVERIFY(tab.run(u"SELECT 1"_s));
+    const qulonglong oldSession = m_bridge->serverConnectionId();
+    QVERIFY(observer.executeScriptSync(u"KILL %1"_s.arg(oldSession), false));
+
+    QVERIFY(tab.run(u"SELECT 2"_s));
+    const QString update = u"UPDATE counter SET n = n + 1"_s;
+    QVERIFY(tab.run(update));
+    QCOMPARE(tab.lastMessage(1), u"Affected rows: 1"_s);
+    QCOMPARE(observer.executeScalar(u"SELECT n FROM counter"_s).toInt(), 1);
+    const qulonglong newSession = m_bridge->serverConnectionId();
+    QVERIFY(newSession != oldSession);
+    QCOMPARE(queryLog.statementsOf(oldSession).count(update) +
+                 queryLog.statementsOf(newSession).count(update),
+             1);
 }
 
 QTEST_MAIN(tst_QueryWidget)

@@ -48,8 +48,11 @@ JobOutcome duplicateTables(JobContext &job, const TableDuplicateRequest &request
         }
         if (job.isCancelled())
             return job.cancelled();
-        if (server->connectionLost())
+        if (server->connectionLost()) {
+            report.cutTable = table;
+            report.cut = result;
             return job.failed(result.dataError.isEmpty() ? result.error : result.dataError);
+        }
         report.results.append(result);
         if (!result.copyName.isEmpty())
             ++job.counts.items;

@@ -26,6 +26,11 @@ struct TableDuplicateRequest
 struct TableDuplicateReport
 {
     QList<TableCopyResult> results; // one per table it got through, in order
+    // The table whose copy a lost connection cut short, and how far that copy got: with a
+    // copyName its structure was made and dataError says why its rows stopped; that copy was
+    // then dropped (else leftover says why not). Empty when no copy was cut.
+    QString cutTable;
+    TableCopyResult cut;
     // After a cancel or a lost connection: the unfinished copy that could not be dropped, and
     // why, for the user; empty when nothing was left.
     QString leftover;
