@@ -90,6 +90,14 @@ QToolButton *toolbarButton(const QWidget *tab, const QString &text)
     return nullptr;
 }
 
+// Runs `text` in the query tab as the user would, and waits until it has run.
+bool runInQueryTab(QueryWidget *query, const QString &text)
+{
+    query->findChild<SqlCodeEditor *>()->setPlainText(text);
+    toolbarButton(query, u" Run"_s)->click();
+    return QTest::qWaitFor([&] { return !query->isStatementRunning(); }, serverWait);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -112,9 +120,11 @@ private slots:
     void dataTabDumpsItsTable();
     void queryTabExportsTheQuerysRows();
     void queryTabExportReadsAsTheTab();
+    void queryTabExportWritesWhatTheGridShows();
 
 private:
     QTreeWidgetItem *openDatabase();
+    QueryWidget *openQueryTab(QTreeWidgetItem *database);
     DataTableViewer *openDataTab(const QString &table);
     QTreeWidget *tree() const { return m_window->tree(); }
     bool menu(QTreeWidgetItem *item, const QString &choice) { return m_window->menu(item, choice); }
@@ -157,6 +167,13 @@ QTreeWidgetItem *tst_ExportRoads::openDatabase()
     if (!database || !QTest::qWaitFor([&] { return database->childCount() == 2; }, serverWait))
         return nullptr;
     return database;
+}
+
+QueryWidget *tst_ExportRoads::openQueryTab(QTreeWidgetItem *database)
+{
+    tree()->setCurrentItem(database);
+    QMetaObject::invokeMethod(m_window->window.get(), "handleNewQuery");
+    return m_window->window->findChild<QueryWidget *>();
 }
 
 DataTableViewer *tst_ExportRoads::openDataTab(const QString &table)
@@ -282,30 +299,16 @@ void tst_ExportRoads::queryTabExportReadsAsTheTab()
 INSERT INTO paths VALUES (1, 'C:\\'), (2, 'C:\\\\'), (3, 'C:\\'), (4, 'D:'), (5, 'E:'),
   (6, 'F:');)"_s));
     const auto dropPaths = qScopeGuard([this] { m_db->exec(u"DROP TABLE paths"_s); });
-    tree()->setCurrentItem(database);
-    QMetaObject::invokeMethod(m_window->window.get(), "handleNewQuery");
-    auto *query = m_window->window->findChild<QueryWidget *>();
+    QueryWidget *query = openQueryTab(database);
     QVERIFY(query);
-    QToolButton *run = nullptr;
-    QToolButton *exportButton = nullptr;
-    for (QToolButton *button : query->findChildren<QToolButton *>()) {
-        if (button->text() == u" Run"_s)
-            run = button;
-        else if (button->text() == u" Export Wizard"_s)
-            exportButton = button;
-    }
-    const auto runInTab = [&](const QString &text) {
-        query->findChild<SqlCodeEditor *>()->setPlainText(text);
-        run->click();
-        return QTest::qWaitFor([&] { return !query->isStatementRunning(); }, serverWait);
-    };
-    QVERIFY(
-        runInTab(u"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"_s));
-    QVERIFY(runInTab(u"SET @after = 1"_s));
-    QVERIFY(runInTab(
+    QVERIFY(runInQueryTab(
+        query, u"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"_s));
+    QVERIFY(runInQueryTab(query, u"SET @after = 1"_s));
+    QVERIFY(runInQueryTab(
+        query,
         uR"(SELECT id, path, 'C:\\dir' AS lit FROM paths WHERE path <> 'C:\\' AND id > @after)"_s));
     QTRY_COMPARE_WITH_TIMEOUT(query->findChild<QTableView *>()->model()->rowCount(), 4, serverWait);
-    exportButton->click();
+    toolbarButton(query, u" Export Wizard"_s)->click();
     ExportDialog *wizard = shownWizard(query);
     QVERIFY(wizard);
     QVERIFY(exportCsv(wizard));
@@ -314,6 +317,38 @@ INSERT INTO paths VALUES (1, 'C:\\'), (2, 'C:\\\\'), (3, 'C:\\'), (4, 'D:'), (5,
                                      R"("6","F:","C:\\dir")"};
     QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)),
              "\xEF\xBB\xBFsep=,\r\n"_ba + lines.join("\r\n") + "\r\n");
+    footerButton(wizard, u"Close"_s)->click();
+}
+
+// The settings a tab changed reach its export: the file holds what the grid shows, here the
+// names of a day and a month, the digits of a division and a cut GROUP_CONCAT.
+void tst_ExportRoads::queryTabExportWritesWhatTheGridShows()
+{
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    QueryWidget *query = openQueryTab(database);
+    QVERIFY(query);
+    QVERIFY(runInQueryTab(query, u"SET lc_time_names = 'de_DE', div_precision_increment = 8, "
+                                 "group_concat_max_len = 12"_s));
+    QVERIFY(runInQueryTab(query, u"SELECT DATE_FORMAT('2024-02-03', '%W %M') AS d, 1/3 AS q, "
+                                 "(SELECT GROUP_CONCAT(seq ORDER BY seq SEPARATOR '-') "
+                                 "FROM seq_1_to_9) AS g"_s));
+    const QAbstractItemModel *grid = query->findChild<QTableView *>()->model();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 1, serverWait);
+    QCOMPARE(grid->index(0, 0).data().toString(), u"Samstag Februar"_s);
+    QStringList titles;
+    QStringList cells;
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        titles.append(u'"' + grid->headerData(column, Qt::Horizontal).toString() + u'"');
+        cells.append(u'"' + grid->index(0, column).data().toString() + u'"');
+    }
+    toolbarButton(query, u" Export Wizard"_s)->click();
+    ExportDialog *wizard = shownWizard(query);
+    QVERIFY(wizard);
+    QVERIFY(exportCsv(wizard));
+    QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)),
+             "\xEF\xBB\xBFsep=,\r\n"_ba +
+                 (titles.join(u',') + u"\r\n"_s + cells.join(u',') + u"\r\n"_s).toUtf8());
     footerButton(wizard, u"Close"_s)->click();
 }
 

@@ -849,9 +849,21 @@ void tst_ExportDialog::queryReadsAsInItsTab_data()
                                << u"SELECT ts FROM paths WHERE id = 1"_s
                                << QStringList{u"\"ts\""_s, u"\"2024-01-01 12:00:00\""_s}
                                << QString();
+    QTest::newRow("session_settings")
+        << u"SET SESSION lc_time_names = 'de_DE', div_precision_increment = 8, "
+           "group_concat_max_len = 12"_s
+        << u"SELECT DATE_FORMAT('2024-02-03', '%W %M') AS d, 1/3 AS q, (SELECT "
+           "GROUP_CONCAT(CONCAT('row', id) ORDER BY id SEPARATOR '-') FROM paths) AS g"_s
+        << QStringList{u"\"d\",\"q\",\"g\""_s,
+                       u"\"Samstag Februar\",\"0.33333333\",\"row1-row2-ro\""_s}
+        << QString();
     QTest::newRow("temporary_table")
         << u"CREATE TEMPORARY TABLE scratch (id INT)"_s << u"SELECT id FROM scratch"_s
         << QStringList() << u"Error: `scratch` is a temporary table of the query tab's session"_s;
+    QTest::newRow("temporary_table_in_an_oj_escape")
+        << u"CREATE TEMPORARY TABLE paths AS SELECT id, CONCAT('TEMP ', name) AS name FROM paths"_s
+        << u"SELECT a.* FROM { OJ paths a LEFT OUTER JOIN orders o ON 1=0 }"_s << QStringList()
+        << u"Error: `paths` is a temporary table of the query tab's session"_s;
     QTest::newRow("temporary_table_over_a_base_table")
         << u"CREATE TEMPORARY TABLE paths (id INT)"_s << u"SELECT id FROM paths"_s << QStringList()
         << u"Error: `paths` is a temporary table of the query tab's session"_s;

@@ -1,7 +1,7 @@
 // Screenshots of every page of the export wizard in both themes, a file name typed into the file
 // page without its folder, the question before it replaces a file, a finished export, a
-// cancelled one and the warnings on cells cut at a workbook's limit among them, written to
-// $VADREL_SCREENSHOT_DIR for review by eye.
+// cancelled one, the warnings on cells cut at a workbook's limit and one refused for a setting of
+// its tab among them, written to $VADREL_SCREENSHOT_DIR for review by eye.
 #include "ExportDialog.h"
 #include "ScreenshotFolder.h"
 
@@ -30,6 +30,32 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton *footerButton(const QWidget &dialog, const QString &text)
+{
+    for (QPushButton *found : dialog.findChildren<QPushButton *>()) {
+        if (found->text() == text)
+            return found;
+    }
+    return nullptr;
+}
+
+// The query form on its last page with Start shown, as Next leaves it.
+bool showStart(ExportDialog &dialog, int columns)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog) ||
+        !QTest::qWaitFor([&] { return dialog.findChild<QListWidget *>()->count() == columns; }))
+        return false;
+    dialog.findChild<QStackedWidget *>()->setCurrentIndex(4);
+    footerButton(dialog, u"Next  "_s)->hide();
+    footerButton(dialog, u"Start  "_s)->show();
+    return true;
+}
+
+} // namespace
 
 class tst_ExportDialogScreens : public QObject
 {
@@ -152,23 +178,11 @@ void tst_ExportDialogScreens::screens()
                        u"SELECT seq AS id, IF(seq = 3000, SLEEP(60), 0) AS waited "
                        "FROM seq_1_to_10000"_s,
                        m_db->name(), nullptr);
-    query.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&query));
-    QTRY_COMPARE(query.findChild<QListWidget *>()->count(), 2);
-    query.findChild<QStackedWidget *>()->setCurrentIndex(4);
-    const auto footerButton = [&query](const QString &text) -> QPushButton * {
-        for (QPushButton *found : query.findChildren<QPushButton *>()) {
-            if (found->text() == text)
-                return found;
-        }
-        return nullptr;
-    };
-    footerButton(u"Next  "_s)->hide();
-    footerButton(u"Start  "_s)->show();
-    footerButton(u"Start  "_s)->click();
-    QTRY_VERIFY(footerButton(u"Exporting..."_s));
+    QVERIFY(showStart(query, 2));
+    footerButton(query, u"Start  "_s)->click();
+    QTRY_VERIFY(footerButton(query, u"Exporting..."_s));
     QVERIFY(save(query, u"6_running"_s));
-    footerButton(u"Cancel"_s)->click();
+    footerButton(query, u"Cancel"_s)->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         query.findChild<QTextEdit *>()->toPlainText().contains(u"Export cancelled"_s), 30000);
     QVERIFY(save(query, u"7_cancelled"_s));
@@ -176,23 +190,27 @@ void tst_ExportDialogScreens::screens()
     // A workbook of a text and a binary value too long for a cell: the log's warnings.
     ExportDialog cut(&m_bridge, u"SELECT REPEAT('t', 40000) AS t, REPEAT(X'AB', 20000) AS b"_s,
                      m_db->name(), nullptr);
-    cut.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cut));
-    QTRY_COMPARE(cut.findChild<QListWidget *>()->count(), 2);
-    cut.findChild<QStackedWidget *>()->setCurrentIndex(4);
-    QPushButton *cutStart = nullptr;
-    for (QPushButton *found : cut.findChildren<QPushButton *>()) {
-        if (found->text() == u"Next  "_s)
-            found->hide();
-        if (found->text() == u"Start  "_s)
-            cutStart = found;
-    }
-    cutStart->show();
-    cutStart->click();
+    QVERIFY(showStart(cut, 2));
+    footerButton(cut, u"Start  "_s)->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         cut.findChild<QTextEdit *>()->toPlainText().contains(u"Export completed"_s), 60000);
     QVERIFY(cut.findChild<QTextEdit *>()->toPlainText().contains(u"of them: binary value(s)"_s));
     QVERIFY(save(cut, u"8_cut_cells"_s));
+
+    // The query form of a tab with a setting that the export's connection cannot take: a
+    // stopword table dropped since the tab chose it.
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    for (const QString &statement :
+         {u"CREATE TABLE stopwords (value VARCHAR(30)) ENGINE=InnoDB"_s,
+          u"SET SESSION innodb_ft_user_stopword_table = '%1/stopwords'"_s.arg(m_db->name()),
+          u"DROP TABLE stopwords"_s})
+        QVERIFY(tab.executeNativeQuerySync(statement).ok());
+    ExportDialog refused(&tab, u"SELECT id, customer FROM orders"_s, m_db->name(), nullptr);
+    QVERIFY(showStart(refused, 2));
+    footerButton(refused, u"Start  "_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(footerButton(refused, u"Close"_s), 30000);
+    QVERIFY(save(refused, u"9_setting_refused"_s));
 }
 
 QTEST_MAIN(tst_ExportDialogScreens)

@@ -40,34 +40,31 @@ bool isSymbol(const QList<SqlToken> &tokens, qsizetype i, QStringView text, char
            text.at(tokens[i].start) == symbol;
 }
 
-// A table reference follows FROM, a JOIN, or a comma or parenthesis of a list of them; other
-// names there (columns, aliases, keywords) cost one refused lookup each.
-bool mayStartTableName(const QList<SqlToken> &tokens, qsizetype i, QStringView text)
+bool isWord(const QList<SqlToken> &tokens, qsizetype i, QStringView text, QStringView word)
 {
-    if (i == 0 || !isName(tokens[i]))
-        return false;
-    const SqlToken &before = tokens[i - 1];
-    if (before.kind == SqlToken::Kind::Word) {
-        const QStringView word = tokenText(text, before);
-        return word.compare(u"FROM", Qt::CaseInsensitive) == 0 ||
-               word.endsWith(u"JOIN", Qt::CaseInsensitive);
-    }
-    return isSymbol(tokens, i - 1, text, u',') || isSymbol(tokens, i - 1, text, u'(');
+    return i >= 0 && i < tokens.size() && tokens[i].kind == SqlToken::Kind::Word &&
+           tokenText(text, tokens[i]).compare(word, Qt::CaseInsensitive) == 0;
 }
 
-// The names `query` may read tables by, as it spells them (`db`.`t` included), each once. A
-// name followed by "(" is a function's.
+// The names `query` may read tables by, as it spells them, each once: every name, with the name
+// after it where a dot joins them (`db`.`t`). A table can stand in more places than after FROM
+// or JOIN ({ OJ t }, behind a comment that the server skips), so no name is left out for where
+// it stands; only a name after AS is an alias, and a name before a dot qualifies what follows
+// (a table it names is read, and looked up, where it stands alone). A name that is no table (a
+// keyword, a column, a function) costs one refused lookup.
 QList<QString> tableNameSpellings(const QString &query, const QList<SqlToken> &tokens)
 {
     QList<QString> spellings;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (!mayStartTableName(tokens, i, query))
+        if (!isName(tokens[i]) || isSymbol(tokens, i - 1, query, u'.') ||
+            isWord(tokens, i - 1, query, u"AS"))
             continue;
         qsizetype last = i;
-        if (isSymbol(tokens, i + 1, query, u'.') && i + 2 < tokens.size() && isName(tokens[i + 2]))
+        if (isSymbol(tokens, i + 1, query, u'.')) {
+            if (i + 2 >= tokens.size() || !isName(tokens[i + 2]))
+                continue; // t.*
             last = i + 2;
-        if (isSymbol(tokens, last + 1, query, u'('))
-            continue;
+        }
         const qsizetype start = tokens[i].start;
         const QString spelling = query.mid(start, tokens[last].start + tokens[last].length - start);
         if (!spellings.contains(spelling))
@@ -194,6 +191,14 @@ QuerySessionStateResult readQuerySessionState(BridgeSession &session, const QStr
             return failed(temporaryTableText(shown.rows.first().at(0).toString()));
     }
 
+    SessionSettingsResult settings =
+        readChangedSessionSettings(session, SessionSettingsListing::SystemVariables);
+    if (!settings.ok()) // a server without that listing
+        settings = readChangedSessionSettings(session, SessionSettingsListing::ShowVariables);
+    if (!settings.ok())
+        return failed(unreadableSessionText(settings.error));
+    read.state.settings = settings.settings;
+
     const QList<QString> variables = variableSpellings(query, tokens);
     if (variables.isEmpty())
         return read;
@@ -221,7 +226,13 @@ StatusResult applyQuerySessionState(DatabaseBridge &server, const QuerySessionSt
     appendSqlHexLiteral(modes, state.sqlMode.toUtf8());
     modes += u", SESSION time_zone = "_s + toSqlLiteral(state.timeZone);
     applied.error = server.executeNativeQuerySync(modes).error;
-    if (!applied.ok() || state.variables.isEmpty())
+    if (!applied.ok())
+        return applied;
+    for (const SessionSetting &setting : state.settings) {
+        if (applied = applySessionSetting(server, setting); !applied.ok())
+            return applied;
+    }
+    if (state.variables.isEmpty())
         return applied;
     QStringList assignments;
     for (const QuerySessionState::Variable &variable : state.variables)

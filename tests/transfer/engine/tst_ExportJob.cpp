@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +115,8 @@ private slots:
     void queryRunsInItsTabsMode();
     void temporaryTablesAreRefused_data();
     void temporaryTablesAreRefused();
+    void settingThatCannotBeCarriedIsRefused();
+    void bothListingsOfSettingsAgree();
     void failuresLeaveTheOldFile_data();
     void failuresLeaveTheOldFile();
     void cancelAndKillLeaveTheOldFile_data();
@@ -583,7 +586,9 @@ void tst_ExportJob::queryThatIsNoQueryIsRefused()
 
 // What a query names of its tab's session reaches the export's connection: the user
 // variables with their values and types, as the server itself shows them when each side makes
-// a table of them; the sql_mode, in which the variables' spellings read; the time zone.
+// a table of them; the sql_mode, in which the variables' spellings read; the time zone; and
+// every other setting the tab changed, as the server lists the two sessions' variables, but
+// the row limit of a statement without one, which the tab's pages override.
 void tst_ExportJob::tabSessionGoesAlong_data()
 {
     QTest::addColumn<QString>("mode");
@@ -618,6 +623,12 @@ void tst_ExportJob::tabSessionGoesAlong()
   @emoji = _utf8mb4 X'F09F9880', @quote = _utf8mb4 X'615C2762', @empty = _utf8mb4 X'',
   @nobytes = X'', @b = X'00FF', @n = NULL, @'a b' = 7, @`w` = 8, @"dq" = 9, @'x\y' = 10)"_s)
                 .ok());
+    QVERIFY(tab.executeNativeQuerySync(uR"(SET SESSION lc_time_names = 'de_DE',
+  div_precision_increment = 8, group_concat_max_len = 12, old_mode = X'',
+  max_statement_time = 10.5, tx_isolation = 'READ-COMMITTED',
+  optimizer_switch = 'derived_merge=off', collation_connection = utf8mb4_bin,
+  sql_select_limit = 5)"_s)
+                .ok());
     const QStringList variables = {
         u"@i"_s,     u"@u"_s,     u"@small"_s, u"@d"_s,     u"@whole"_s,   u"@f"_s,
         u"@latin"_s, u"@emoji"_s, u"@quote"_s, u"@empty"_s, u"@nobytes"_s, u"@b"_s,
@@ -643,6 +654,20 @@ void tst_ExportJob::tabSessionGoesAlong()
     for (const QString &shown : {u"SELECT @@SESSION.sql_mode, @@SESSION.time_zone"_s,
                                  u"SHOW CREATE TABLE probe"_s, u"SELECT * FROM probe"_s})
         QCOMPARE(run(job, shown), run(tab, shown));
+
+    // Its own LIMIT: the tab's sql_select_limit would cut the list.
+    const QString listed = u"SELECT VARIABLE_NAME, SESSION_VALUE FROM "
+                           "information_schema.SYSTEM_VARIABLES WHERE VARIABLE_SCOPE = 'SESSION' "
+                           "ORDER BY VARIABLE_NAME LIMIT 10000"_s;
+    const QList<QList<QVariant>> tabValues = run(tab, listed);
+    const QList<QList<QVariant>> jobValues = run(job, listed);
+    QCOMPARE(jobValues.size(), tabValues.size());
+    QStringList differing;
+    for (qsizetype i = 0; i < tabValues.size(); ++i) {
+        if (tabValues[i] != jobValues[i])
+            differing.append(tabValues[i].value(0).toString());
+    }
+    QCOMPARE(differing.join(u", "_s), u"SQL_SELECT_LIMIT"_s);
 }
 
 // The export's own statements around the query (the count, a FLOAT read as a double in a
@@ -660,7 +685,10 @@ void tst_ExportJob::queryRunsInItsTabsMode()
     ExportRequest request = queryRequest(u"SELECT \"id\", f, note || '!' AS t FROM q ORDER BY v"_s,
                                          {u"id"_s, u"f"_s, u"t"_s}, ExportFormat::Csv);
     request.includeTitles = false;
-    request.session = QuerySessionState{mode, u"SYSTEM"_s, {}};
+    QuerySessionState session;
+    session.sqlMode = mode;
+    session.timeZone = u"SYSTEM"_s;
+    request.session = session;
     const Run done = run(request);
     QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
     QCOMPARE(done.file, "\xEF\xBB\xBFsep=,\r\n\"4\",,\"d!\"\r\n\"2\",\"16777216\",\"b!\"\r\n"
@@ -687,8 +715,18 @@ void tst_ExportJob::temporaryTablesAreRefused_data()
         << scratch << u"SELECT id FROM t WHERE id IN (SELECT id FROM scratch)"_s << u"scratch"_s;
     QTest::newRow("ansi_quoted") << u"SET SESSION sql_mode = 'ANSI'; "_s + scratch
                                  << u"SELECT id FROM \"scratch\""_s << u"scratch"_s;
+    QTest::newRow("oj_escape") << scratch
+                               << u"SELECT s.* FROM { OJ scratch s LEFT OUTER JOIN t ON 1=0 }"_s
+                               << u"scratch"_s;
+    QTest::newRow("escape_in_a_subquery")
+        << scratch << u"SELECT id FROM t WHERE id NOT IN (SELECT id FROM { OJ scratch })"_s
+        << u"scratch"_s;
+    // The server skips a comment meant for a later version than its own; `t` is not read.
+    QTest::newRow("behind_a_skipped_comment")
+        << scratch << u"SELECT id FROM /*!999999 t */ scratch"_s << u"scratch"_s;
     QTest::newRow("not_read") << scratch << u"SELECT id, 'scratch' AS scratch FROM t"_s
                               << QString();
+    QTest::newRow("alias") << scratch << u"SELECT scratch.id FROM t AS scratch"_s << QString();
 }
 
 void tst_ExportJob::temporaryTablesAreRefused()
@@ -709,6 +747,67 @@ void tst_ExportJob::temporaryTablesAreRefused()
     QVERIFY(!read.ok());
     QVERIFY2(read.error.startsWith(quoteName(refused) + u" is a temporary table"_s),
              qPrintable(read.error));
+}
+
+// A setting of the tab that the export's connection cannot take (a stopword table dropped since
+// the tab chose it) stops the export, naming the setting, before any file is written.
+void tst_ExportJob::settingThatCannotBeCarriedIsRefused()
+{
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    QVERIFY(
+        tab.executeNativeQuerySync(u"CREATE TABLE stopwords (value VARCHAR(30)) ENGINE=InnoDB"_s)
+            .ok());
+    QVERIFY(
+        tab.executeNativeQuerySync(
+               u"SET SESSION innodb_ft_user_stopword_table = '%1/stopwords'"_s.arg(m_db->name()))
+            .ok());
+    QVERIFY(tab.executeNativeQuerySync(u"DROP TABLE stopwords"_s).ok());
+    const QString text = u"SELECT id FROM t"_s;
+    const QuerySessionStateResult read = tab.runExclusiveSync(
+        [&](BridgeSession &session) { return readQuerySessionState(session, m_db->name(), text); });
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    ExportRequest request = queryRequest(text, {u"id"_s}, ExportFormat::Csv);
+    request.session = read.state;
+    const Run done = run(request);
+    QVERIFY(done.outcome.isFailed());
+    QVERIFY2(done.outcome.error.startsWith(u"The query tab's setting "
+                                           "innodb_ft_user_stopword_table cannot be carried"_s),
+             qPrintable(done.outcome.error));
+    QVERIFY(!QFile::exists(request.filePath));
+}
+
+// A server without information_schema.SYSTEM_VARIABLES has its settings read from SHOW
+// VARIABLES: the same settings come out, with the same literals, also where the tab's
+// sql_select_limit would cut what SHOW lists.
+void tst_ExportJob::bothListingsOfSettingsAgree()
+{
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    QVERIFY(tab.executeNativeQuerySync(uR"(SET SESSION lc_time_names = 'de_DE',
+  div_precision_increment = 8, old_mode = '', max_statement_time = 10.5,
+  optimizer_switch = 'derived_merge=off', sql_select_limit = 5)"_s)
+                .ok());
+    const auto listed = [&tab](SessionSettingsListing listing) {
+        const SessionSettingsResult read = tab.runExclusiveSync([listing](BridgeSession &session) {
+            return readChangedSessionSettings(session, listing);
+        });
+        QStringList settings{read.error};
+        for (const SessionSetting &setting : read.settings)
+            settings.append(setting.name + u" = "_s + setting.literal);
+        return settings;
+    };
+    const QStringList fromTheTable = listed(SessionSettingsListing::SystemVariables);
+    QVERIFY2(fromTheTable.first().isEmpty(), qPrintable(fromTheTable.first()));
+    for (const QString &name : {u"div_precision_increment"_s, u"lc_time_names"_s,
+                                u"max_statement_time"_s, u"old_mode"_s, u"optimizer_switch"_s}) {
+        QVERIFY2(fromTheTable.indexOf(QRegularExpression(u"%1 = .*"_s.arg(name))) > 0,
+                 qPrintable(name));
+    }
+    QVERIFY(fromTheTable.indexOf(QRegularExpression(u"sql_select_limit = .*"_s)) < 0);
+    QCOMPARE(listed(SessionSettingsListing::ShowVariables), fromTheTable);
+    // The listing's own lift of the limit is gone again.
+    QCOMPARE(tab.executeScalar(u"SELECT @@SESSION.sql_select_limit"_s).toInt(), 5);
 }
 
 void tst_ExportJob::failuresLeaveTheOldFile_data()

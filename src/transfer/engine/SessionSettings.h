@@ -1,0 +1,42 @@
+#pragma once
+
+#include "BridgeResults.h"
+
+#include <QList>
+#include <QString>
+
+class BridgeSession;
+class DatabaseBridge;
+
+// A system variable of a session as SET takes it: its name, in lower case, and a literal that
+// gives it the session's value, with its type (a number or a text) and NULL kept, read the same
+// in every sql_mode.
+struct SessionSetting
+{
+    QString name;
+    QString literal;
+};
+
+struct [[nodiscard]] SessionSettingsResult : ResultError
+{
+    QList<SessionSetting> settings;
+};
+
+// Where the system variables of a session are listed: MariaDB's
+// information_schema.SYSTEM_VARIABLES, which gives each variable's type, scope and whether it can
+// be set; or SHOW SESSION VARIABLES beside SHOW GLOBAL VARIABLES, which every server has, and
+// where a value that reads as a number is taken for one.
+enum class SessionSettingsListing { SystemVariables, ShowVariables };
+
+// The settings that `session` holds apart from the server's global values, sorted by name: the
+// variables that have both a session and a global value and can be set, whose values in the
+// session differ from the global ones. Left out are sql_mode and time_zone, which the caller
+// takes itself, and what belongs to the session's own connection rather than to how a query
+// reads (see the source). Fails with the server's error when the listing cannot be read, and
+// when a value cannot be written as a literal.
+SessionSettingsResult readChangedSessionSettings(BridgeSession &session,
+                                                 SessionSettingsListing listing);
+
+// Sets `setting` in the session of `server`. Fails, naming the setting, when the server
+// refuses it.
+StatusResult applySessionSetting(DatabaseBridge &server, const SessionSetting &setting);
