@@ -198,7 +198,9 @@ void tst_ExportDialogScreens::screens()
     QVERIFY(save(cut, u"8_cut_cells"_s));
 
     // The query form of a tab with a setting that the export's connection cannot take: a
-    // stopword table dropped since the tab chose it.
+    // stopword table dropped since the tab chose it. Its file is the one the workbook above
+    // went to, so Start asks before it replaces it.
+    prompts.questionAnswers = {QMessageBox::Yes};
     DatabaseBridge tab;
     QVERIFY(TestDatabase::connect(tab, m_db->name()));
     for (const QString &statement :
