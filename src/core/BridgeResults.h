@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ResultError.h"
+#include "SqlQuoting.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,14 @@ struct [[nodiscard]] StatusResult : ResultError
     qint64 affectedRows = 0; // rows the statement matched (found rows), where it reports them
 };
 
+// What the server reports of the session with each result of a statement.
+struct SessionState
+{
+    SqlQuoting quoting;         // how its sql_mode reads strings and quoted names
+    bool inTransaction = false; // a transaction is open: its changes are not committed yet
+    bool autocommit = true;     // outside a transaction, each statement commits as it runs
+};
+
 // What a text of several statements did (DatabaseBridge::executeStatementsSync). The server
 // runs the statements in order and stops at the first that fails; `error` is the failed
 // statement's, empty when all of them ran.
@@ -25,6 +34,10 @@ struct [[nodiscard]] StatementsResult : ResultError
     // The results that came back before the failure, or all of them: one per statement, but a
     // CALL gives one more per result set of its procedure.
     qint64 results = 0;
+    // The session as each of those results left it, in order. (A failure reports nothing of the
+    // session: it is as the last result left it, unless the failed statement committed before
+    // it failed, as DDL does.)
+    QList<SessionState> states;
     bool connectionLost = false; // the session is gone: no later statement can run on it
     bool nothingToRun = false;   // the failed statement held nothing to run (only a comment)
 };

@@ -620,6 +620,28 @@ StatusResult DatabaseBridge::executeUtf8UpdateSync(const QByteArray &sql)
 StatementsResult DatabaseBridge::executeStatementsSync(const QByteArray &statements)
 {
     ExclusiveScope scope(this);
+    return statementsLocked(statements);
+}
+
+StatementsResult DatabaseBridge::executeLocalFileLoadSync(const QByteArray &statement,
+                                                          const QByteArray &requestedName,
+                                                          const QString &path)
+{
+    ExclusiveScope scope(this);
+    if (!mysqlHandle)
+        return statementsLocked(statement);
+    LocalFileGrant grant{requestedName, path, {}};
+    grantLocalFile(mysqlHandle, &grant);
+    StatementsResult result = statementsLocked(statement);
+    if (mysqlHandle)
+        mysql_set_local_infile_default(mysqlHandle);
+    if (!result.ok() && !grant.refusal.isEmpty())
+        result.error = grant.refusal;
+    return result;
+}
+
+StatementsResult DatabaseBridge::statementsLocked(const QByteArray &statements)
+{
     StatementsResult result;
     if (!sendLocked(statements, result.error, Retry::Never)) {
         noteStatementsFailureLocked(result);
@@ -631,6 +653,7 @@ StatementsResult DatabaseBridge::executeStatementsSync(const QByteArray &stateme
             return result;
         }
         ++result.results;
+        result.states.append(sessionState(mysqlHandle));
         const int status = mysql_next_result(mysqlHandle);
         if (status < 0)
             return result;

@@ -146,6 +146,12 @@ public:
     // one. Announces nothing, and never sends the text a second time: a lost connection fails
     // it, since some of the statements may have run.
     StatementsResult executeStatementsSync(const QByteArray &statements);
+    // executeStatementsSync for one LOAD DATA LOCAL INFILE statement, through which the server
+    // may read the file at `path` and no other: the file the statement names `requestedName`
+    // (its string's bytes), or none when that is empty. A request for any other file fails the
+    // statement.
+    StatementsResult executeLocalFileLoadSync(const QByteArray &statement,
+                                              const QByteArray &requestedName, const QString &path);
 
     // Streamed results: rows are read from the server one at a time, so memory stays bounded by
     // one row whatever the size of the result. Both return the number of rows read (the one for
@@ -223,6 +229,7 @@ private:
     // Sends `sql` and hands its results to `read`.
     RowCountResult readStreamLocked(const QByteArray &sql,
                                     const std::function<RowCountResult(ResultStream &)> &read);
+    StatementsResult statementsLocked(const QByteArray &statements);
     bool dropResultLocked(QString &error);
     void noteStatementsFailureLocked(StatementsResult &result);
     ListResult firstColumnLocked(const QString &sql);

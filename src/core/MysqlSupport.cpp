@@ -2,6 +2,8 @@
 
 #include "SqlTextHelpers.h"
 
+#include <QFile>
+
 #include <errmsg.h>
 #include <mysqld_error.h>
 #include <poll.h>
@@ -115,6 +117,82 @@ bool sessionInTransaction(MYSQL *handle)
     if (mariadb_get_infov(handle, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
         return true; // unknown: taken for the case that leaves the session's work alone
     return (status & SERVER_STATUS_IN_TRANS) != 0 || (status & SERVER_STATUS_AUTOCOMMIT) == 0;
+}
+
+SessionState sessionState(MYSQL *handle)
+{
+    unsigned int status = 0;
+    SessionState state;
+    if (mariadb_get_infov(handle, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0) {
+        // Unknown: nothing is taken for committed.
+        state.inTransaction = true;
+        state.autocommit = false;
+        return state;
+    }
+    state.inTransaction = (status & SERVER_STATUS_IN_TRANS) != 0;
+    state.autocommit = (status & SERVER_STATUS_AUTOCOMMIT) != 0;
+    state.quoting.backslashEscapes = (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) == 0;
+    state.quoting.doubleQuotedNames = (status & SERVER_STATUS_ANSI_QUOTES) != 0;
+    return state;
+}
+
+namespace {
+
+// One read of a granted local file, from the library's request to its end.
+struct LocalFileRead
+{
+    LocalFileGrant *grant;
+    QFile file;
+};
+
+int openLocalFile(void **read, const char *requested, void *grantData)
+{
+    auto *grant = static_cast<LocalFileGrant *>(grantData);
+    auto *state = new LocalFileRead{grant, QFile(grant->path)};
+    *read = state;
+    if (grant->requestedName.isEmpty() || requested != grant->requestedName) {
+        grant->refusal = QStringLiteral("The server asked for the local file %1: only the file "
+                                        "that the statement names in a plain string is read.")
+                             .arg(QString::fromUtf8(requested));
+        return 1;
+    }
+    if (!state->file.open(QIODevice::ReadOnly)) {
+        grant->refusal = QStringLiteral("Cannot read the local file %1: %2")
+                             .arg(grant->path, state->file.errorString());
+        return 1;
+    }
+    return 0;
+}
+
+int readLocalFile(void *read, char *buffer, unsigned int size)
+{
+    auto *state = static_cast<LocalFileRead *>(read);
+    const qint64 got = state->file.read(buffer, size);
+    if (got < 0)
+        state->grant->refusal = QStringLiteral("Cannot read the local file %1: %2")
+                                    .arg(state->grant->path, state->file.errorString());
+    return static_cast<int>(got);
+}
+
+void closeLocalFile(void *read)
+{
+    delete static_cast<LocalFileRead *>(read);
+}
+
+int localFileError(void *read, char *message, unsigned int size)
+{
+    const QByteArray text = static_cast<LocalFileRead *>(read)->grant->refusal.toUtf8();
+    if (size > 0)
+        qstrncpy(message, text.constData(), size);
+    return CR_UNKNOWN_ERROR;
+}
+
+} // namespace
+
+void grantLocalFile(MYSQL *handle, LocalFileGrant *grant)
+{
+    mysql_set_local_infile_handler(handle, openLocalFile, readLocalFile, closeLocalFile,
+                                   localFileError, grant);
 }
 
 ConnectStatus connectCancellable(MYSQL *handle, const char *host, const char *user,

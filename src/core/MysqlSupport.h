@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BridgeResults.h"
 #include "BridgeStream.h"
 #include "ConnectionInfo.h"
 #include "QueryResult.h"
@@ -58,6 +59,21 @@ std::optional<QString> reportedSessionSchema(MYSQL *handle);
 // Whether the session is inside a transaction, as its latest statement left it: one started,
 // or autocommit off (the next statement starts one).
 bool sessionInTransaction(MYSQL *handle);
+
+// What the server reported of the session with its latest result.
+SessionState sessionState(MYSQL *handle);
+
+// The one file the server may read through a LOAD DATA LOCAL INFILE statement: the name the
+// statement gives it, as the server asks for it, and where the file is.
+struct LocalFileGrant
+{
+    QByteArray requestedName; // empty: no file at all
+    QString path;
+    QString refusal; // why the server's request was refused or the file could not be read
+};
+// Until mysql_set_local_infile_default, the server's requests for a local file get the granted
+// one, and a request for any other fails; `grant` outlives that.
+void grantLocalFile(MYSQL *handle, LocalFileGrant *grant);
 
 // How a connect that can be cancelled ended.
 enum class ConnectStatus { Connected, Failed, Cancelled };

@@ -33,6 +33,23 @@ template <typename Char> qsizetype BasicSqlLexer<Char>::endOfBlockComment(qsizet
     return m_size;
 }
 
+template <typename Char> qsizetype BasicSqlLexer<Char>::endOfExecutableComment(qsizetype from) const
+{
+    qsizetype pos = from;
+    while (pos + 1 < m_size) {
+        const Char c = m_text[pos];
+        if (c == Char('*') && m_text[pos + 1] == Char('/'))
+            return pos + 2;
+        if (c == Char('\'') || c == Char('"') || c == Char('`'))
+            pos = endOfQuoted(pos);
+        else if ((c == Char('-') || c == Char('#')) && startsLineComment(pos))
+            pos = endOfLine(pos);
+        else
+            ++pos;
+    }
+    return m_size;
+}
+
 template <typename Char> qsizetype BasicSqlLexer<Char>::endOfLine(qsizetype from) const
 {
     qsizetype pos = from;

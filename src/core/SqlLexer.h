@@ -40,6 +40,9 @@ public:
     // Index after the "*/" that closes a block comment whose body starts at `from`; the end of
     // the text when none does.
     qsizetype endOfBlockComment(qsizetype from) const;
+    // The same for an executable comment, whose text the server reads as SQL: a "*/" inside one
+    // of its strings, quoted names or line comments does not close it.
+    qsizetype endOfExecutableComment(qsizetype from) const;
     // Index of the line end at or after `from`, or the end of the text.
     qsizetype endOfLine(qsizetype from) const;
 

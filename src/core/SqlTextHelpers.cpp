@@ -517,9 +517,9 @@ QList<SqlToken> tokenizeSql(QStringView text, SqlQuoting quoting)
     return Tokenizer(text, quoting).run();
 }
 
-QList<SqlToken> tokenizeSql(QByteArrayView utf8)
+QList<SqlToken> tokenizeSql(QByteArrayView utf8, SqlQuoting quoting)
 {
-    return BasicTokenizer<char>(utf8).run();
+    return BasicTokenizer<char>(utf8, quoting).run();
 }
 
 QList<qsizetype> sqlParameterPositions(QStringView statement)

@@ -78,8 +78,8 @@ struct SqlToken
 // The tokens of a text in order, with the quote and comment rules of splitSqlStatements, and
 // strings and names read as `quoting` says. An unclosed quote runs to the end of the text.
 QList<SqlToken> tokenizeSql(QStringView text, SqlQuoting quoting = {});
-// The same for a statement as UTF-8 bytes, read under the default quoting.
-QList<SqlToken> tokenizeSql(QByteArrayView utf8);
+// The same for a statement as UTF-8 bytes.
+QList<SqlToken> tokenizeSql(QByteArrayView utf8, SqlQuoting quoting = {});
 // Where the `?` parameters of a statement are: the offsets of the `?` tokens, in order. A `?` in
 // a string, a quoted name or a comment is text, not a parameter.
 QList<qsizetype> sqlParameterPositions(QStringView statement);

@@ -13,23 +13,25 @@ public:
     using String = typename Splitter::String;
     using View = typename Splitter::View;
 
-    Scan(View text, bool atEnd, String &delimiter, QList<String> &statements,
-         QList<qsizetype> *ends)
-        : m_lexer(text)
+    Scan(View text, bool atEnd, String &delimiter, SqlQuoting quoting, QList<String> &statements,
+         QList<qsizetype> *ends, qsizetype limit)
+        : m_lexer(text, quoting)
         , m_text(m_lexer.data())
         , m_size(text.size())
         , m_atEnd(atEnd)
         , m_delimiter(delimiter)
         , m_statements(statements)
         , m_ends(ends)
+        , m_limit(limit)
     {}
 
-    // Where the unfinished rest starts: the end once the text ends the script.
+    // Where the unfinished rest starts: the end once the text ends the script, unless the
+    // limit stopped the scan first.
     qsizetype run()
     {
         while (m_pos < m_size && !m_stopped)
             step();
-        if (m_atEnd) {
+        if (m_atEnd && !m_full) {
             finishStatement(m_size, m_size);
             return m_size;
         }
@@ -94,7 +96,7 @@ private:
         case Char('/'):
             if (const int prefix = m_lexer.executableCommentPrefix(m_pos); prefix > 0) {
                 // Executable comments are statements the server runs: keep them whole.
-                m_pos = m_lexer.endOfBlockComment(m_pos + prefix);
+                m_pos = m_lexer.endOfExecutableComment(m_pos + prefix);
                 m_blank = false;
                 noteUseName();
                 return;
@@ -151,6 +153,10 @@ private:
             m_statements.append(copyOf(statement));
             if (m_ends)
                 m_ends->append(after);
+            if (++m_found == m_limit) {
+                m_full = true;
+                m_stopped = true;
+            }
         }
         m_buffer.clear();
         m_blank = true;
@@ -229,12 +235,15 @@ private:
     String &m_delimiter;
     QList<String> &m_statements;
     QList<qsizetype> *m_ends;
+    qsizetype m_limit;
+    qsizetype m_found = 0;
     qsizetype m_pos = 0;
     qsizetype m_runStart = 0; // start of the text not yet copied into m_buffer
     qsizetype m_consumed = 0; // end of the last statement or DELIMITER line taken
     String m_buffer;          // the current statement, once a comment was cut out of it
     bool m_blank = true;      // the current statement holds nothing but blanks so far
     bool m_stopped = false;
+    bool m_full = false; // the limit of statements is reached
     enum class Use { No, AwaitingName, NameGiven };
     Use m_use = Use::No; // how far into a USE statement the scan is
 };
@@ -252,9 +261,9 @@ BasicStatementSplitter<Char>::splitAll(View script)
 
 template <typename Char>
 qsizetype BasicStatementSplitter<Char>::split(View text, bool atEnd, QList<String> &statements,
-                                              QList<qsizetype> *ends)
+                                              QList<qsizetype> *ends, qsizetype limit)
 {
-    return Scan<Char>(text, atEnd, m_delimiter, statements, ends).run();
+    return Scan<Char>(text, atEnd, m_delimiter, m_quoting, statements, ends, limit).run();
 }
 
 template <typename Char> BasicStatementSplitter<Char>::BasicStatementSplitter()

@@ -119,14 +119,19 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// What the rollback of a restore that did not finish undid.
-QString rollbackNote(qint64 implicitCommits)
+// What the rollback of a restore that did not finish undid, as the server's reports of the
+// session tell: what it had committed by then stays.
+QString rollbackNote(const ScriptRunReport &report)
 {
-    if (implicitCommits == 0)
+    if (report.keptAll())
+        return u"Nothing was rolled back: the server had committed every statement that ran "
+               "(DROP TABLE, CREATE TABLE, the file's COMMIT, ...): the database may be "
+               "incomplete."_s;
+    if (report.keptThrough == 0)
         return u"Nothing was changed: the transaction was rolled back."_s;
-    return u"The transaction was rolled back, but %1 statement(s) that commit implicitly (DROP "
-           "TABLE, CREATE TABLE, ...) had run before: the database may be incomplete."_s.arg(
-               implicitCommits);
+    return u"The transaction was rolled back, but the server had committed what statements 1 to "
+           "%1 did (DROP TABLE, CREATE TABLE, the file's COMMIT, ...): the database may be "
+           "incomplete."_s.arg(report.keptThrough);
 }
 
 QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,
@@ -152,8 +157,8 @@ QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,
         return u"Restore finished (%1) in database '%2'."_s.arg(counts, database);
     const QString head =
         outcome.isCancelled() ? u"Restore cancelled"_s : u"Restore stopped at its first error"_s;
-    QString message = u"%1 (%2) in database '%3'. %4"_s.arg(head, counts, database,
-                                                            rollbackNote(report.implicitCommits));
+    QString message =
+        u"%1 (%2) in database '%3'. %4"_s.arg(head, counts, database, rollbackNote(report));
     if (!outcome.isCancelled())
         message += u"\nLast error: "_s + (report.error.isEmpty() ? outcome.error : report.error);
     return message;

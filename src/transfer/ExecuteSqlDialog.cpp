@@ -27,13 +27,19 @@ QSettings programSettings()
     return QSettings(u"Vadrel"_s, u"Vadrel"_s);
 }
 
-// What the rollback at the end of a failed or cancelled run undid.
-QString rollbackNote(qint64 implicitCommits)
+// What the rollback at the end of a failed or cancelled run undid, as the server's reports of
+// the session tell: what it had committed by then stays.
+QString rollbackNote(const ScriptRunReport &report)
 {
-    if (implicitCommits == 0)
+    if (report.keptAll())
+        return u"Nothing was rolled back: the server had committed every statement that ran "
+               "(the file's COMMIT or autocommit, or statements that commit implicitly: CREATE, "
+               "ALTER, DROP, ...)."_s;
+    if (report.keptThrough == 0)
         return u"Changes were rolled back."_s;
-    return u"Changes were rolled back, except what ran up to the last of %1 statement(s) that "
-           "commit implicitly (CREATE, ALTER, DROP, ...)."_s.arg(implicitCommits);
+    return u"Changes were rolled back, except those of statements 1 to %1, which the server had "
+           "committed (the file's COMMIT or autocommit, or statements that commit implicitly: "
+           "CREATE, ALTER, DROP, ...)."_s.arg(report.keptThrough);
 }
 
 // The line on the statements left out that act on whole databases; empty when there were none.
@@ -155,7 +161,8 @@ void ExecuteSqlDialog::logOutcome(const JobOutcome &outcome)
     if (outcome.isCancelled())
         appendLog(u"[SQL] Execution cancelled."_s);
     else if (report.failed > 0)
-        appendLog(u"[SQL] Transaction rolled back due to errors."_s);
+        appendLog(report.keptAll() ? u"[SQL] Nothing to roll back after the errors."_s
+                                   : u"[SQL] Transaction rolled back due to errors."_s);
     else if (outcome.isFailed())
         appendLog(u"[SQL] "_s + outcome.error);
     appendLog(u"[SQL] Finished at %1 (%2 s)"_s.arg(QTime::currentTime().toString(u"HH:mm:ss"_s))
@@ -163,9 +170,9 @@ void ExecuteSqlDialog::logOutcome(const JobOutcome &outcome)
     if (outcome.isDone())
         appendLog(u"[SQL] Execution completed successfully."_s);
     else if (outcome.isCancelled())
-        appendLog(u"[SQL] "_s + rollbackNote(report.implicitCommits));
+        appendLog(u"[SQL] "_s + rollbackNote(report));
     else
         appendLog(u"[SQL] Execution finished with errors (%1). "_s.arg(report.failed) +
-                  rollbackNote(report.implicitCommits));
+                  rollbackNote(report));
     appendLog(QString(50, u'-'));
 }

@@ -2,12 +2,14 @@
 #include "DatabaseBridge.h"
 #include "TestDatabase.h"
 
+#include <QFile>
 #include <QFutureSynchronizer>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -54,6 +56,8 @@ private slots:
     void laterStatementErrorsAreReported();
     void textTellsHowFarItGot_data();
     void textTellsHowFarItGot();
+    void statementsReportTheSession();
+    void localFileLoadGivesOnlyTheGrantedFile();
     void multiStatementsCanBeTurnedOff();
     void builtStatementGoesAlone();
     void statementsAreSentWithTheirFullLength();
@@ -546,6 +550,58 @@ void tst_DatabaseBridge::textTellsHowFarItGot()
     QCOMPARE(result.results, results);
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM h")).toLongLong(),
              rowsWritten);
+}
+
+// What the server says of the session with each result: how its sql_mode reads quotes, and
+// whether a transaction holds changes not committed yet.
+void tst_DatabaseBridge::statementsReportTheSession()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE h (v INT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    const StatementsResult result = bridge.executeStatementsSync(
+        "SET sql_mode = 'NO_BACKSLASH_ESCAPES'; SET sql_mode = 'ANSI'; SET autocommit = 0; "
+        "INSERT INTO h VALUES (1); COMMIT; SET autocommit = 1; INSERT INTO h VALUES (2)");
+    QCOMPARE(result.error, QString());
+    QString found;
+    for (const SessionState &state : result.states) {
+        found += QLatin1Char(state.quoting.backslashEscapes ? 'e' : '-');
+        found += QLatin1Char(state.quoting.doubleQuotedNames ? 'n' : '-');
+        found += QLatin1Char(state.inTransaction ? 't' : '-');
+        found += QLatin1Char(state.autocommit ? 'a' : '-');
+        found += QLatin1Char(' ');
+    }
+    QCOMPARE(found, QStringLiteral("---a en-a en-- ent- en-- en-a en-a "));
+}
+
+// The server may read through a LOAD DATA LOCAL INFILE statement the one file granted for it,
+// under the name the statement gives it: asked for another, it gets nothing, the statement fails
+// and the connection stays in step.
+void tst_DatabaseBridge::localFileLoadGivesOnlyTheGrantedFile()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE l (v INT)")));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("rows.txt"));
+    QFile rows(path);
+    QVERIFY(rows.open(QIODevice::WriteOnly) && rows.write("1\n2\n") == 4);
+    rows.close();
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    const QByteArray load = "LOAD DATA LOCAL INFILE '" + QFile::encodeName(path) + "' INTO TABLE l";
+
+    const StatementsResult refused =
+        bridge.executeLocalFileLoadSync(load, QFile::encodeName(path) + ".other", path);
+    QVERIFY2(refused.error.startsWith(
+                 QStringLiteral("The server asked for the local file %1: ").arg(path)),
+             qPrintable(refused.error));
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM l")).toLongLong(), 0);
+
+    const StatementsResult loaded =
+        bridge.executeLocalFileLoadSync(load, QFile::encodeName(path), path);
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT SUM(v) FROM l")).toLongLong(), 3);
 }
 
 void tst_DatabaseBridge::statementsAreSentWithTheirFullLength()

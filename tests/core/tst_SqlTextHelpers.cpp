@@ -35,6 +35,8 @@ private slots:
     void splitBytesInParts();
     void statementEnds_data();
     void statementEnds();
+    void splitUnderSessionQuoting_data();
+    void splitUnderSessionQuoting();
     void tokens_data();
     void tokens();
     void parameterPositions_data();
@@ -290,7 +292,17 @@ void tst_SqlTextHelpers::splitStatements_data()
     QTest::newRow("mariadb_executable_comment_semicolon_inside")
         << u"SELECT 1 /*M! ; 2 */;SELECT 3"_s << L{u"SELECT 1 /*M! ; 2 */"_s, u"SELECT 3"_s};
     QTest::newRow("versioned_comment_semicolon_inside")
-        << u"/*!50003 a; 'b */ ;SELECT 1"_s << L{u"/*!50003 a; 'b */"_s, u"SELECT 1"_s};
+        << u"/*!50003 a; b */ ;SELECT 1"_s << L{u"/*!50003 a; b */"_s, u"SELECT 1"_s};
+    // The server reads an executable comment's text as SQL: its strings and line comments hold a
+    // "*/" as text, and a string left open runs on, as it does anywhere.
+    QTest::newRow("versioned_comment_end_in_a_string")
+        << u"/*!40101 SET @b = '*/' */;SELECT 1"_s
+        << L{u"/*!40101 SET @b = '*/' */"_s, u"SELECT 1"_s};
+    QTest::newRow("versioned_comment_end_in_a_line_comment")
+        << u"/*!40101 SELECT 1 -- x */\n, 2 */;SELECT 3"_s
+        << L{u"/*!40101 SELECT 1 -- x */\n, 2 */"_s, u"SELECT 3"_s};
+    QTest::newRow("versioned_comment_string_left_open")
+        << u"/*!50003 a; 'b */ ;SELECT 1"_s << L{u"/*!50003 a; 'b */ ;SELECT 1"_s};
     QTest::newRow("unterminated_block_comment")
         << u"SELECT 1; /* x; SELECT 2"_s << L{u"SELECT 1"_s};
     QTest::newRow("unterminated_string")
@@ -429,6 +441,53 @@ void tst_SqlTextHelpers::statementEnds()
     QList<qsizetype> found;
     text.split(QString::fromLatin1(script), true, statements, &found);
     QCOMPARE(found, ends);
+}
+
+void tst_SqlTextHelpers::splitUnderSessionQuoting_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("backslashEscapes");
+    QTest::addColumn<bool>("doubleQuotedNames");
+    QTest::addColumn<QList<QString>>("expected");
+    using L = QList<QString>;
+    const QString paths = u"INSERT INTO p VALUES ('C:\\');\nSELECT 'a /* b';\nSELECT 'c */ d'"_s;
+    QTest::newRow("no_backslash_escapes")
+        << paths << false << false
+        << L{u"INSERT INTO p VALUES ('C:\\')"_s, u"SELECT 'a /* b'"_s, u"SELECT 'c */ d'"_s};
+    QTest::newRow("backslash_escapes")
+        << paths << true << false << L{u"INSERT INTO p VALUES ('C:\\');\nSELECT 'a   d'"_s};
+    QTest::newRow("no_backslash_escapes_in_a_versioned_comment")
+        << u"/*!40101 SET @p = 'C:\\' */;SELECT 2"_s << false << false
+        << L{u"/*!40101 SET @p = 'C:\\' */"_s, u"SELECT 2"_s};
+    QTest::newRow("delimiter_line_after_a_string")
+        << u"SELECT 'C:\\';\nDELIMITER //\nSELECT 1; SELECT '\\'//"_s << false << false
+        << L{u"SELECT 'C:\\'"_s, u"SELECT 1; SELECT '\\'"_s};
+    QTest::newRow("ansi_quotes") << u"SELECT \"a\\\"; SELECT 2"_s << true << true
+                                 << L{u"SELECT \"a\\\""_s, u"SELECT 2"_s};
+}
+
+// Strings and quoted names are read as the session that runs the statements reads them: under
+// NO_BACKSLASH_ESCAPES a backslash is an ordinary character, under ANSI_QUOTES "..." is a name.
+void tst_SqlTextHelpers::splitUnderSessionQuoting()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, backslashEscapes);
+    QFETCH(bool, doubleQuotedNames);
+    QFETCH(QList<QString>, expected);
+    const SqlQuoting quoting{backslashEscapes, doubleQuotedNames};
+    StatementSplitter text;
+    text.setQuoting(quoting);
+    QList<QString> statements;
+    text.split(script, true, statements);
+    QCOMPARE(statements, expected);
+    ScriptBytesSplitter bytes;
+    bytes.setQuoting(quoting);
+    QList<QByteArray> found;
+    bytes.split(script.toUtf8(), true, found);
+    QList<QString> decoded;
+    for (const QByteArray &statement : std::as_const(found))
+        decoded.append(QString::fromUtf8(statement));
+    QCOMPARE(decoded, expected);
 }
 
 void tst_SqlTextHelpers::tokens_data()

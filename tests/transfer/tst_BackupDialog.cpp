@@ -207,9 +207,9 @@ void tst_BackupDialog::restoreStopsAtItsFirstError()
     const QString outcome = waitForOutcome(prompts);
     QVERIFY2(outcome.startsWith(u"critical|Error|Restore stopped at its first error (2 statements "
                                 "OK, 1 error(s)) in database '%1'. The transaction was rolled "
-                                "back, but 1 statement(s) that commit implicitly (DROP TABLE, "
-                                "CREATE TABLE, ...) had run before: the database may be "
-                                "incomplete.\nLast error: Query failed: "_s.arg(db.name())),
+                                "back, but the server had committed what statements 1 to 1 did "
+                                "(DROP TABLE, CREATE TABLE, the file's COMMIT, ...): the database "
+                                "may be incomplete.\nLast error: Query failed: "_s.arg(db.name())),
              qPrintable(outcome));
     QCOMPARE(status(dialog), u"Error"_s);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"0"_s);

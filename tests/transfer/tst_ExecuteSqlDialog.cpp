@@ -114,37 +114,70 @@ void tst_ExecuteSqlDialog::runsAndReports()
              u"11,12"_s);
 }
 
-// A failed statement stops the run, which is rolled back; the log tells what stays: nothing,
-// or what DDL had committed before, and what was left out up to the failure.
+// A failed statement stops the run, or is passed over when the user chose to continue; the run
+// is rolled back, and the log tells what the server kept: nothing, or what it had committed by
+// then (DDL commits, and so do the file's own COMMIT, its transaction and autocommit turned on).
 void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays_data()
 {
     QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("goOn");
+    QTest::addColumn<QString>("rolledBack"); // the log's line on the rollback
     QTest::addColumn<QString>("closing");
     QTest::addColumn<QString>("rowsLeft");
+    const QString rolledBack = u"[SQL] Transaction rolled back due to errors."_s;
+    const QString nothingLeft = u"[SQL] Nothing to roll back after the errors."_s;
+    const QString keptAll =
+        u"[SQL] Execution finished with errors (1). Nothing was rolled back: the server had "
+        "committed every statement that ran (the file's COMMIT or autocommit, or statements "
+        "that commit implicitly: CREATE, ALTER, DROP, ...)."_s;
+    const auto keptUpTo = [](int statement) {
+        return u"[SQL] Execution finished with errors (1). Changes were rolled back, except "
+               "those of statements 1 to %1, which the server had committed (the file's COMMIT "
+               "or autocommit, or statements that commit implicitly: CREATE, ALTER, DROP, ...)."_s
+                   .arg(statement);
+    };
     QTest::newRow("rows only") << QByteArray("USE elsewhere;\nINSERT INTO t VALUES (1);\n"
                                              "INSERT INTO nowhere VALUES (1);\n"
                                              "INSERT INTO t VALUES (2);\n")
+                               << false << rolledBack
                                << u"[SQL] Execution finished with errors (1). Changes were "
                                   "rolled back."_s
-                               << u"0"_s;
-    QTest::newRow("after DDL")
-        << QByteArray("INSERT INTO t VALUES (1);\nCREATE TABLE u (a INT);\nUSE elsewhere;\n"
-                      "INSERT INTO nowhere VALUES (1);\n")
-        << u"[SQL] Execution finished with errors (1). Changes were rolled back, except what "
-           "ran up to the last of 1 statement(s) that commit implicitly (CREATE, ALTER, DROP, "
-           "...)."_s
-        << u"1"_s; // the CREATE committed the row before it
+                               << QString();
+    QTest::newRow("after DDL") << QByteArray("INSERT INTO t VALUES (1);\nCREATE TABLE u (a INT);\n"
+                                             "USE elsewhere;\nINSERT INTO nowhere VALUES (1);\n")
+                               << false << nothingLeft << keptAll << u"1"_s;
+    QTest::newRow("rows after DDL")
+        << QByteArray("USE elsewhere;\nINSERT INTO t VALUES (1);\nCREATE TABLE u (a INT);\n"
+                      "INSERT INTO t VALUES (2);\nINSERT INTO nowhere VALUES (1);\n")
+        << false << rolledBack << keptUpTo(2) << u"1"_s;
+    // The file turns autocommit on: every row is committed as it is written, and a failed one
+    // leaves the others, before and after it.
+    QTest::newRow("autocommit turned on")
+        << QByteArray("USE elsewhere;\nSET autocommit = 1;\nINSERT INTO t VALUES (1);\n"
+                      "INSERT INTO t VALUES (2);\nINSERT INTO t VALUES (1);\n"
+                      "INSERT INTO t VALUES (3);\n")
+        << true << nothingLeft << keptAll << u"1,2,3"_s;
+    QTest::newRow("commit in the middle")
+        << QByteArray("USE elsewhere;\nINSERT INTO t VALUES (1);\nCOMMIT;\n"
+                      "INSERT INTO t VALUES (2);\nINSERT INTO t VALUES (1);\n")
+        << false << rolledBack << keptUpTo(2) << u"1"_s;
+    QTest::newRow("own transaction")
+        << QByteArray("USE elsewhere;\nSTART TRANSACTION;\nINSERT INTO t VALUES (1);\n"
+                      "INSERT INTO t VALUES (2);\nCOMMIT;\nINSERT INTO t VALUES (1);\n")
+        << true << nothingLeft << keptAll << u"1,2"_s;
 }
 
 void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays()
 {
     QFETCH(QByteArray, script);
+    QFETCH(bool, goOn);
+    QFETCH(QString, rolledBack);
     QFETCH(QString, closing);
     QFETCH(QString, rowsLeft);
     ScratchDatabase db(u"execute"_s);
-    QVERIFY(db.exec(u"CREATE TABLE t (a INT)"_s));
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT PRIMARY KEY)"_s));
     ExecuteSqlDialog dialog(db.name(), &m_bridge, nullptr);
-    dialog.findChild<QCheckBox *>()->setChecked(false);
+    dialog.findChild<QCheckBox *>()->setChecked(goOn);
     QSignalSpy finished(&dialog, &ExecuteSqlDialog::executionFinished);
     dialog.startExecution(writeScript(script));
     QVERIFY(finished.wait(kWaitMs));
@@ -154,13 +187,14 @@ void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays()
     const QStringList log = logLines(dialog);
     QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QString &line) {
         return line.startsWith(u"[SQL] Error at statement "_s) &&
-               line.contains(u": Query failed: "_s) && line.contains(u"nowhere"_s);
+               line.contains(u": Query failed: "_s);
     }));
     QVERIFY(log.contains(u"[SQL] Skipped 1 USE/CREATE DATABASE statement(s); using target "
                          "database '%1'."_s.arg(db.name())));
-    QVERIFY(log.contains(u"[SQL] Transaction rolled back due to errors."_s));
+    QVERIFY2(log.contains(rolledBack), qPrintable(log.join(u'\n')));
     QCOMPARE(log.value(log.size() - 2), closing);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), rowsLeft);
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(a ORDER BY a) FROM %1.t"_s.arg(db.quotedName())),
+             rowsLeft);
 }
 
 // A file that cannot be read stops at once, and the end is still announced.

@@ -126,6 +126,24 @@ void tst_TransferScreens::windows()
     QVERIFY(executed.wait(kWaitMs));
     shoot(execute, u"execute-finished-"_s + theme);
 
+    // A script that turns autocommit on: its failure leaves what the server had committed.
+    const QString autocommitted = m_files.filePath(u"autocommitted.sql"_s);
+    QFile autocommitFile(autocommitted);
+    QVERIFY(autocommitFile.open(QIODevice::WriteOnly));
+    autocommitFile.write("CREATE TABLE ac (id INT PRIMARY KEY);\nSET autocommit = 1;\n"
+                         "INSERT INTO ac VALUES (1);\nINSERT INTO ac VALUES (2);\n"
+                         "INSERT INTO ac VALUES (1);\nINSERT INTO ac VALUES (3);\n");
+    autocommitFile.close();
+    ScratchDatabase keptDb(u"kept"_s);
+    ExecuteSqlDialog kept(keptDb.name(), &m_bridge, nullptr);
+    kept.findChild<QCheckBox *>()->setChecked(true);
+    kept.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&kept));
+    QSignalSpy keptFinished(&kept, &ExecuteSqlDialog::executionFinished);
+    kept.startExecution(autocommitted);
+    QVERIFY(keptFinished.wait(kWaitMs));
+    shoot(kept, u"execute-kept-"_s + theme);
+
     // A backup held at its last table, then the list with it.
     QVERIFY(locker.executeScriptSync(u"LOCK TABLES zz_held WRITE"_s, false));
     BackupDialog backup(db.name(), u"Local server"_s, &m_bridge, nullptr);

@@ -3,11 +3,15 @@
 #include "DatabaseBridge.h"
 #include "JobConnection.h"
 #include "JobContext.h"
+#include "LocalInfileName.h"
+#include "QuotingForecast.h"
 #include "ScriptStatement.h"
 #include "SqlScriptReader.h"
 #include "SqlTextHelpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -31,18 +35,26 @@ const QByteArray kPutModeBack = "SET SESSION sql_mode = @vadrel_mode_before_rows
 // as with the standard client. Only the rows the run writes (INSERT and REPLACE statements) get
 // NO_AUTO_VALUE_ON_ZERO added, so that a 0 written into an AUTO_INCREMENT column stays 0, until
 // the file has set a mode of its own: from then on the file's mode decides for its rows as well.
+//
+// The statements of a batch are read under one quoting: a statement that may change it ends its
+// batch, and the server's report after it tells how the file goes on. The report of the session
+// after each statement also tells what the server has committed.
 class ScriptRun
 {
 public:
     ScriptRun(JobContext &job, DatabaseBridge &server, const ScriptRunRequest &request,
-              ScriptRunReport &report, qint64 progressMaximum)
+              ScriptRunReport &report, qint64 progressMaximum, const SessionState &session)
         : m_job(job)
         , m_server(server)
         , m_request(request)
         , m_report(report)
         , m_progressMaximum(progressMaximum)
+        , m_forecast(session.quoting)
+        , m_inTransaction(session.inTransaction)
     {}
 
+    // How the statements after those added so far are to be read.
+    SqlQuoting quoting() const { return m_forecast.quoting(); }
     // `end`: where the statement ends in the file. False once the run must stop: a statement
     // failed (and the run does not go on), the connection was lost, or the job was cancelled.
     bool add(QByteArray statement, const ScriptStatement &traits, qint64 end);
@@ -61,6 +73,12 @@ private:
     // batch it comes from; kOwnSet for a SET of the run's own around rows.
     static constexpr qsizetype kOwnSet = -1;
     QByteArray batchText(QList<qsizetype> &statementOfResult) const;
+    StatementsResult send(const QByteArray &text);
+    // What the server reported of the session after the statement at `place` (or, for the
+    // run's own statements, after the file's statement at `place` and them).
+    void noteSession(const SessionState &state, qint64 place, bool commitsImplicitly);
+    // After a statement at `place` that may have committed before it failed: asks the server.
+    void noteFailedCommit(qint64 place);
     bool putModeBack();
     bool sendBatch();
     void reportProgress() { m_job.setProgress(m_position, m_progressMaximum); }
@@ -81,6 +99,8 @@ private:
     qint64 m_queued = 0;
     QString m_stopReason;
     bool m_fileSetItsMode = false; // a SET of the session's sql_mode of the file has run
+    QuotingForecast m_forecast;
+    bool m_inTransaction; // as the server reported the session last
 };
 
 bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 end)
@@ -91,12 +111,14 @@ bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 
          m_batchBytes + measure > kExecuteBatchMaxBytes) &&
         !flush())
         return false;
+    // Noted once the batch before it has run, whose report it may need.
+    const bool keepsQuoting = m_forecast.keepsQuoting(statement, traits);
     if (m_batch.isEmpty())
         m_batchFirst = m_queued;
     m_batch.append({std::move(statement), traits, end});
     m_batchBytes += measure;
     ++m_queued;
-    return !traits.travelsAlone || flush();
+    return (!traits.travelsAlone && keepsQuoting) || flush();
 }
 
 bool ScriptRun::flush()
@@ -136,6 +158,41 @@ QByteArray ScriptRun::batchText(QList<qsizetype> &statementOfResult) const
     return text;
 }
 
+// A LOAD DATA LOCAL INFILE statement goes alone, and the server may read the one file it names
+// through it.
+StatementsResult ScriptRun::send(const QByteArray &text)
+{
+    if (m_batch.size() != 1 || !m_batch.first().traits.loadsLocalFile)
+        return m_server.executeStatementsSync(text);
+    const QByteArray name = localInfileName(text, m_forecast.quoting());
+    const QString path =
+        QDir(QFileInfo(m_request.filePath).absolutePath()).filePath(QFile::decodeName(name));
+    return m_server.executeLocalFileLoadSync(text, name, path);
+}
+
+void ScriptRun::noteSession(const SessionState &state, qint64 place, bool commitsImplicitly)
+{
+    // Without an open transaction after it, the statement committed what was open before it,
+    // or itself (autocommit, DDL), or it and the ones before it did nothing to commit.
+    if (!state.inTransaction && place > 0 &&
+        (m_inTransaction || state.autocommit || commitsImplicitly))
+        m_report.keptThrough = place;
+    m_inTransaction = state.inTransaction;
+}
+
+void ScriptRun::noteFailedCommit(qint64 place)
+{
+    // The server commits before DDL runs, also when it then fails, but not when it cannot read
+    // it: the session's next report tells. DO sends nothing to commit and opens no transaction.
+    const StatementsResult asked = m_server.executeStatementsSync("DO 0");
+    if (!asked.ok() || asked.states.isEmpty())
+        return;
+    const SessionState &state = asked.states.last();
+    if (!state.inTransaction)
+        m_report.keptThrough = qMax(m_report.keptThrough, place - 1);
+    m_inTransaction = state.inTransaction;
+}
+
 // After a batch stopped between the run's added mode and its putting back.
 bool ScriptRun::putModeBack()
 {
@@ -154,26 +211,35 @@ bool ScriptRun::sendBatch()
         if (m_job.isCancelled())
             return false;
         QList<qsizetype> statementOfResult;
-        const StatementsResult result =
-            m_server.executeStatementsSync(batchText(statementOfResult));
+        const StatementsResult result = send(batchText(statementOfResult));
         // The result that failed: a lone CALL gives a result per result set, and counts once.
         const qsizetype failedAt =
             result.ok() ? statementOfResult.size()
                         : qMin<qsizetype>(result.results, statementOfResult.size() - 1);
         qsizetype ran = 0;
         bool modeAdded = false;
+        qint64 place = m_batchFirst; // of the file's last statement that ran
         for (qsizetype i = 0; i < failedAt; ++i) {
             const qsizetype index = statementOfResult.at(i);
+            // The last result of all tells how a lone CALL left the session.
+            const SessionState &state =
+                i + 1 == failedAt && result.ok() ? result.states.last() : result.states.at(i);
             if (index == kOwnSet) {
                 modeAdded = !modeAdded;
+                noteSession(state, place, false);
                 continue;
             }
             ++ran;
+            place = m_batchFirst + index + 1;
             const ScriptStatement &traits = m_batch.at(index).traits;
             m_fileSetItsMode = m_fileSetItsMode || traits.setsSqlMode;
-            if (traits.commitsImplicitly)
-                ++m_report.implicitCommits;
+            noteSession(state, place, traits.commitsImplicitly);
         }
+        if (ran > 0)
+            m_report.lastRanStatement = place;
+        // How the session reads the statements after those that ran.
+        if (!result.states.isEmpty())
+            m_forecast.reported(result.states.last().quoting);
         m_report.succeeded += ran;
         m_job.counts.items = m_report.succeeded;
         // Done with: the statements that ran, and the one that failed or had nothing to run.
@@ -192,27 +258,28 @@ bool ScriptRun::sendBatch()
             return false;
         // The failed statement and the ones after it are the rest of the batch; only those
         // after it may be sent again, since they never ran.
-        const qint64 place = m_batchFirst + ran + 1;
+        const qint64 failedPlace = m_batchFirst + ran + 1;
         const bool failedCommits = m_batch.at(ran).traits.commitsImplicitly;
         m_batch.remove(0, ran + 1);
-        m_batchFirst = place;
+        m_batchFirst = failedPlace;
         m_batchBytes = 0;
         for (const Queued &queued : std::as_const(m_batch))
             m_batchBytes += queued.text.size() + 2;
         if (result.nothingToRun)
             continue; // a comment for a newer server: nothing ran
+        // What the failed SET would have given its variables never happened.
+        m_forecast.statementsFailed();
         if (m_job.isCancelled())
             return false;
         ++m_report.failed;
         m_job.counts.failures = m_report.failed;
         reportProgress();
-        // The server commits before such a statement runs, also when the statement then fails.
-        if (failedCommits)
-            ++m_report.implicitCommits;
+        if (failedCommits && m_inTransaction && !result.connectionLost)
+            noteFailedCommit(failedPlace);
         m_report.error = u"Query failed: "_s + result.error;
-        m_report.lastFailedStatement = place;
+        m_report.lastFailedStatement = failedPlace;
         if (m_request.logErrors)
-            m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(place).arg(m_report.error));
+            m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(failedPlace).arg(m_report.error));
         if (result.connectionLost || !goesOnAfterErrors()) {
             m_stopReason = m_report.error;
             return false;
@@ -221,17 +288,12 @@ bool ScriptRun::sendBatch()
     return true;
 }
 
-StatusResult runSetUp(DatabaseBridge &server, const QString &database)
+// The session set up for the run, and what the server reports of it: the quoting it reads the
+// file's first statements under is the server's own (global) mode's.
+StatementsResult runSetUp(DatabaseBridge &server, const QString &database)
 {
-    const QString statements[] = {
-        u"USE "_s + quoteName(database),
-        u"SET FOREIGN_KEY_CHECKS = 0"_s,
-    };
-    for (const QString &statement : statements) {
-        if (const StatusResult result = server.executeUpdateResultSync(statement, {}); !result.ok())
-            return result;
-    }
-    return {};
+    return server.executeStatementsSync(
+        (u"USE "_s + quoteName(database) + u";\nSET FOREIGN_KEY_CHECKS = 0"_s).toUtf8());
 }
 
 JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRunReport &report)
@@ -246,7 +308,8 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
         return job.failed(connection.error);
     DatabaseBridge *server = connection.bridge;
     // The job's own connection: its session settings and current database end with it.
-    if (const StatusResult setUp = runSetUp(*server, request.database); !setUp.ok())
+    const StatementsResult setUp = runSetUp(*server, request.database);
+    if (!setUp.ok())
         return job.failed(setUp.error);
     if (const StatusResult started = server->startTransactionResult(); !started.ok())
         return job.failed(u"Failed to start transaction: "_s + started.error);
@@ -255,12 +318,13 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     // One step more than the file's bytes, for the commit: the last statement ends at most at
     // the file's end, so the bar and the title reach their end only once the run is committed.
     const qint64 progressMaximum = file.size() + 1;
-    ScriptRun run(job, *server, request, report, progressMaximum);
+    ScriptRun run(job, *server, request, report, progressMaximum, setUp.states.last());
     SqlScriptReader reader(&file);
+    reader.setQuoting(run.quoting());
     QByteArray statement;
     bool goOn = true;
     while (goOn && reader.next(statement)) {
-        const ScriptStatement traits = ScriptStatement::classify(statement);
+        const ScriptStatement traits = ScriptStatement::classify(statement, reader.quoting());
         if (traits.skip == ScriptStatement::Skip::DatabaseSwitch) {
             ++report.skippedSwitches;
         } else if (traits.skip == ScriptStatement::Skip::DatabaseDrop) {
@@ -270,6 +334,7 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
             ++report.skippedTuning;
         } else {
             goOn = run.add(std::move(statement), traits, reader.statementEnd());
+            reader.setQuoting(run.quoting());
         }
     }
     if (goOn)

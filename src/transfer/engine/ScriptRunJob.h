@@ -33,16 +33,23 @@ struct ScriptRunReport
     bool readToEnd = false; // every statement of the file was read (and run or skipped)
     bool committed = false;
     bool commitFailed = false;
-    qint64 succeeded = 0;       // statements that ran
-    qint64 failed = 0;          // statements the server refused
-    qint64 skippedTuning = 0;   // SET statements of max_allowed_packet left out
-    qint64 skippedSwitches = 0; // USE and CREATE DATABASE statements left out
-    qint64 skippedDrops = 0;    // DROP DATABASE statements left out
-    // Statements that committed the transaction implicitly (CREATE, DROP, ALTER, ...): what
-    // ran up to the last of them stays, whatever the end of the transaction.
-    qint64 implicitCommits = 0;
+    qint64 succeeded = 0;           // statements that ran
+    qint64 failed = 0;              // statements the server refused
+    qint64 skippedTuning = 0;       // SET statements of max_allowed_packet left out
+    qint64 skippedSwitches = 0;     // USE and CREATE DATABASE statements left out
+    qint64 skippedDrops = 0;        // DROP DATABASE statements left out
     QString error;                  // of the last that failed: "Query failed: " and the server's
     qint64 lastFailedStatement = 0; // its place among the statements run (from 1); 0: none
+    qint64 lastRanStatement = 0;    // the place of the last statement that ran; 0: none
+    // The place of the last statement after which the server had committed everything so far
+    // (the file's own COMMIT, autocommit, or a statement that commits implicitly, such as
+    // CREATE): what it and the statements before it did stays, whatever the end of the run.
+    // 0: none.
+    qint64 keptThrough = 0;
+
+    // Whether the server had committed everything the statements that ran did, so that the
+    // end of the run rolled nothing back.
+    bool keptAll() const { return keptThrough > 0 && keptThrough >= lastRanStatement; }
 };
 
 Q_DECLARE_METATYPE(ScriptRunReport)
@@ -52,16 +59,23 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // statement runs under the sql_mode the file's own statements gave the session, as with the
 // standard client, so each stored program it makes keeps that mode; only its INSERT and REPLACE
 // statements get NO_AUTO_VALUE_ON_ZERO added to that mode (whose strict checks stay), until the
-// file has set a mode of its own. USE, CREATE DATABASE and DROP DATABASE statements are left out,
-// wherever their first words stand, so the script stays in the chosen database and drops no
-// database. Statements travel in batches of up to 150 statements and 4 MiB; none is ever sent
-// twice: the server stops a batch at its failing statement, and the run goes on after that
-// statement (when continuing) with the statements that did not run.
+// file has set a mode of its own. Each statement is read from the file as that session reads
+// it, as the standard client reads it: a backslash in a string escapes only while the session's
+// sql_mode lacks NO_BACKSLASH_ESCAPES, and "..." is a name under ANSI_QUOTES, whether the server's
+// own mode or the file's statements set them; after a statement that may change them, the
+// statements after it wait for what the server reports. USE, CREATE DATABASE and DROP DATABASE
+// statements are left out, wherever their first words stand, so the script stays in the chosen
+// database and drops no database; a statement that is nothing but a comment for a newer server
+// is skipped, as the server finds nothing to run in it. LOAD DATA LOCAL INFILE reads the one
+// file it names (a relative name from the script's folder), and no other. Statements travel in
+// batches of up to 150 statements and 4 MiB; none is ever sent twice: the server stops a batch
+// at its failing statement, and the run goes on after that statement (when continuing) with the
+// statements that did not run.
 //
 // Done when every statement ran and the transaction was committed. A failed statement stops
 // the run unless `continueAfterErrors` says to go on; with any failure the transaction is
-// rolled back and the outcome fails (statements that commit implicitly were not undone: see
-// the report, a ScriptRunReport in the outcome); a rollback the server refuses is logged. A lost
+// rolled back and the outcome fails (what the server had committed by then stays: see the
+// report, a ScriptRunReport in the outcome); a rollback the server refuses is logged. A lost
 // connection, or a file that cannot be read, fails the run at once; a cancel rolls back. Progress
 // goes by the bytes of the file, reported as each batch has run: where its last statement ends,
 // out of the file's size plus one for the commit, so it reaches its maximum only once the run is

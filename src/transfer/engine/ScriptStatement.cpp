@@ -1,14 +1,19 @@
 #include "ScriptStatement.h"
 
+#include "SetAssignments.h"
 #include "SqlLexer.h"
 #include "SqlTextHelpers.h"
 
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using Lexer = BasicSqlLexer<char>;
 
 // Statements other than SET that read or change rows inside the transaction: the server commits
 // before every other statement.
@@ -31,11 +36,11 @@ bool runsInsideTransaction(const QList<QString> &words)
 // Whether the server may read more than one statement in the text: it holds a ";" outside
 // strings, quoted names and comments (the text of an executable comment counts, since the
 // server runs it).
-bool holdsSemicolon(QByteArrayView statement)
+bool holdsSemicolon(QByteArrayView statement, SqlQuoting quoting)
 {
     if (!statement.contains(';'))
         return false;
-    const BasicSqlLexer<char> lexer(statement);
+    const Lexer lexer(statement, quoting);
     qsizetype pos = 0;
     while (pos < lexer.size()) {
         const char c = lexer.at(pos);
@@ -53,117 +58,112 @@ bool holdsSemicolon(QByteArrayView statement)
     return false;
 }
 
-// Reads the variables a SET assigns, from its tokens (the first of them is SET).
-class SetReader
+// Whether every server the program works with runs an executable comment that starts at
+// `pos` ("/*!" or "/*M!", `prefix` characters long): one without a version, or with a version of
+// five digits below 50700. MariaDB takes the five-digit versions from 50700 on for MySQL's and
+// runs none of them; a six-digit version, or a MariaDB-only comment with a version, depends on
+// the server's own.
+bool surelyRuns(const Lexer &lexer, qsizetype pos, int prefix)
 {
-public:
-    explicit SetReader(QByteArrayView statement)
-        : m_text(statement)
-        , m_tokens(tokenizeSql(statement))
-    {}
-
-    // Whether one of its assignments, up to the statement's first ";", is of the session's
-    // sql_mode.
-    bool setsSessionSqlMode() const
-    {
-        // SET STATEMENT ... FOR sets its variables for the one statement after its FOR.
-        if (isWord(1, "STATEMENT"_L1))
-            return false;
-        bool global = false; // a scope word holds for the assignments after it
-        qsizetype i = 1;
-        while (i < m_tokens.size() && !isSymbol(i, ';')) {
-            if (isWord(i, "GLOBAL"_L1)) {
-                global = true;
-                ++i;
-            } else if (isWord(i, "SESSION"_L1) || isWord(i, "LOCAL"_L1)) {
-                global = false;
-                ++i;
-            }
-            if (namesSessionSqlMode(i, global))
-                return true;
-            // The next assignment: after the "," that ends this one's value, outside parentheses.
-            int depth = 0;
-            for (; i < m_tokens.size() && !isSymbol(i, ';'); ++i) {
-                if (isSymbol(i, '('))
-                    ++depth;
-                else if (isSymbol(i, ')'))
-                    --depth;
-                else if (depth == 0 && isSymbol(i, ','))
-                    break;
-            }
-            if (isSymbol(i, ','))
-                ++i;
-        }
+    qsizetype end = pos + prefix;
+    while (end < lexer.size() && lexer.at(end) >= '0' && lexer.at(end) <= '9')
+        ++end;
+    const qsizetype digits = end - pos - prefix;
+    if (digits < 5)
+        return true; // no version: the digits, if any, are the comment's text
+    if (prefix != 3 || digits != 5)
         return false;
-    }
+    const QByteArrayView version(lexer.data() + pos + prefix, 5);
+    return version.toInt() < 50700;
+}
 
-private:
-    // sql_mode, or @@sql_mode, @@SESSION.sql_mode, @@LOCAL.sql_mode (not @@GLOBAL.sql_mode).
-    bool namesSessionSqlMode(qsizetype i, bool global) const
-    {
-        if (i >= m_tokens.size())
-            return false;
-        const SqlToken &token = m_tokens.at(i);
-        QLatin1StringView name = textOf(token);
-        if (token.kind == SqlToken::Kind::Word)
-            return !global && name.compare("SQL_MODE"_L1, Qt::CaseInsensitive) == 0;
-        if (token.kind != SqlToken::Kind::Variable || !name.startsWith("@@"_L1))
-            return false;
-        name = name.sliced(2);
-        for (const QLatin1StringView scope : {"SESSION."_L1, "LOCAL."_L1}) {
-            if (name.startsWith(scope, Qt::CaseInsensitive))
-                name = name.sliced(scope.size());
-        }
-        return name.compare("SQL_MODE"_L1, Qt::CaseInsensitive) == 0;
-    }
-
-    QLatin1StringView textOf(const SqlToken &token) const
-    {
-        return QLatin1StringView(m_text.sliced(token.start, token.length));
-    }
-
-    bool isWord(qsizetype i, QLatin1StringView word) const
-    {
-        return i < m_tokens.size() && m_tokens.at(i).kind == SqlToken::Kind::Word &&
-               textOf(m_tokens.at(i)).compare(word, Qt::CaseInsensitive) == 0;
-    }
-
-    bool isSymbol(qsizetype i, char symbol) const
-    {
-        return i < m_tokens.size() && m_tokens.at(i).kind == SqlToken::Kind::Symbol &&
-               m_text.at(m_tokens.at(i).start) == symbol;
-    }
-
-    QByteArrayView m_text;
-    QList<SqlToken> m_tokens;
+// What the executable comments of a statement are: whether it holds any that the server may not
+// run, and whether it holds anything else that the server runs.
+struct ExecutableComments
+{
+    bool mayNotRun = false;
+    bool onlyComments = true; // nothing but blanks and comments, executable ones included
+    bool anySurelyRuns = false;
 };
+
+// With `untilText`, the reading stops at the first text that is not in a comment.
+ExecutableComments readExecutableComments(QByteArrayView statement, SqlQuoting quoting,
+                                          bool untilText)
+{
+    ExecutableComments found;
+    const Lexer lexer(statement, quoting);
+    qsizetype pos = 0;
+    while (pos < lexer.size() && (found.onlyComments || !untilText)) {
+        const char c = lexer.at(pos);
+        if (Lexer::isBlank(c)) {
+            ++pos;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            found.onlyComments = false;
+            pos = lexer.endOfQuoted(pos);
+        } else if ((c == '-' || c == '#') && lexer.startsLineComment(pos)) {
+            pos = lexer.endOfLine(pos);
+        } else if (const int prefix = lexer.executableCommentPrefix(pos); prefix > 0) {
+            const bool runs = surelyRuns(lexer, pos, prefix);
+            found.mayNotRun = found.mayNotRun || !runs;
+            found.anySurelyRuns = found.anySurelyRuns || runs;
+            pos = lexer.endOfExecutableComment(pos + prefix);
+        } else if (c == '/' && lexer.startsPlainBlockComment(pos)) {
+            pos = lexer.endOfBlockComment(pos + 2);
+        } else {
+            found.onlyComments = false;
+            ++pos;
+        }
+    }
+    return found;
+}
 
 } // namespace
 
-ScriptStatement ScriptStatement::classify(QByteArrayView statement)
+ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting quoting)
 {
     // Read however far into the statement they stand: blanks and comments may come first.
     const QList<QString> words = databaseSwitchWords(statement);
     const QString first = words.value(0);
     ScriptStatement traits;
     // What the server reads after the first ";" is unknown here: it may commit, too.
-    const bool several = holdsSemicolon(statement);
+    const bool several = holdsSemicolon(statement, quoting);
     traits.travelsAlone = several;
-    if (first == "SET"_L1) {
-        // A SET is short: the whole of it is read for the variable it sets. Only a SET of
-        // autocommit ends the transaction.
+    traits.isSet = first == "SET"_L1;
+    // Executable comments matter where the statement is one, or starts with one: the server may
+    // find nothing to run in it, and a SET in one may not happen. A SET is short: the whole of
+    // it is read.
+    if (traits.isSet || statement.startsWith("/*")) {
+        const ExecutableComments comments =
+            readExecutableComments(statement, quoting, !traits.isSet);
+        traits.mayBeForNewerServers = comments.mayNotRun;
+        if (comments.onlyComments && !comments.anySurelyRuns)
+            traits.travelsAlone = true;
+    }
+    if (traits.isSet) {
+        // Only a SET of autocommit ends the transaction.
         const QString text = QString::fromUtf8(statement);
         if (isSkippableDumpTuningStatement(text))
             traits.skip = Skip::TuningSetting;
         traits.commitsImplicitly = several || text.contains("autocommit"_L1, Qt::CaseInsensitive);
-        traits.setsSqlMode = text.contains("sql_mode"_L1, Qt::CaseInsensitive) &&
-                             SetReader(statement).setsSessionSqlMode();
+        if (text.contains("sql_mode"_L1, Qt::CaseInsensitive)) {
+            const QList<SetAssignment> assignments = setAssignments(statement, quoting);
+            traits.setsSqlMode =
+                std::any_of(assignments.cbegin(), assignments.cend(), [](const SetAssignment &a) {
+                    return a.target == SetAssignment::Target::SessionSqlMode;
+                });
+        }
         return traits;
     }
     traits.commitsImplicitly = several || !runsInsideTransaction(words);
     if (leadingWordsActOnDatabase(words))
         traits.skip = leadingWordsDropDatabase(words) ? Skip::DatabaseDrop : Skip::DatabaseSwitch;
-    traits.travelsAlone = several || first == "CALL"_L1 || first == "EXECUTE"_L1 ||
+    if (first == "LOAD"_L1 && (words.value(1) == "DATA"_L1 || words.value(1) == "XML"_L1)) {
+        const QString priority = words.value(2);
+        const bool prioritised = priority == "LOW_PRIORITY"_L1 || priority == "CONCURRENT"_L1;
+        traits.loadsLocalFile = words.value(prioritised ? 3 : 2) == "LOCAL"_L1;
+    }
+    traits.travelsAlone = traits.travelsAlone || traits.loadsLocalFile || first == "CALL"_L1 ||
+                          first == "EXECUTE"_L1 ||
                           (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
     traits.writesRows = !several && (first == "INSERT"_L1 || first == "REPLACE"_L1);
     return traits;

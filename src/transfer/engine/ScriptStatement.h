@@ -1,9 +1,12 @@
 #pragma once
 
+#include "SqlQuoting.h"
+
 #include <QByteArrayView>
 
 // What a script run needs to know of a statement before it sends it, read from its first words
-// however far into it they stand (after blanks, comments and an executable comment's opening).
+// however far into it they stand (after blanks, comments and an executable comment's opening),
+// its strings and quoted names read under the quoting of the session that will run it.
 struct ScriptStatement
 {
     enum class Skip {
@@ -17,15 +20,25 @@ struct ScriptStatement
     // Sent on its own, never in a batch: its results cannot be told apart from those of the
     // statements after it (a CALL gives one per result set of its procedure; a text that holds
     // a ";", such as a chunk of several statements under another delimiter or a compound body,
-    // gives one per statement the server reads in it).
+    // gives one per statement the server reads in it), or the server may find nothing to run
+    // in it (only executable comments, none of them surely for this server: one for a newer
+    // server is an empty statement, which fails a batch).
     bool travelsAlone = false;
     // Commits the open transaction before it runs (DDL, LOCK TABLES, COMMIT, ...), so that a
     // rollback at the end no longer undoes what ran before it. When unsure, true.
     bool commitsImplicitly = true;
     // An INSERT or REPLACE that is a statement of its own: it writes rows, and nothing else.
     bool writesRows = false;
+    // LOAD DATA or LOAD XML of a LOCAL file: the server asks the client for the file's bytes.
+    // It travels alone.
+    bool loadsLocalFile = false;
+    // A SET: it may give user variables a value, and the session's sql_mode.
+    bool isSet = false;
     // A SET of the session's sql_mode (SET GLOBAL and SET STATEMENT ... FOR leave it alone).
     bool setsSqlMode = false;
+    // Holds an executable comment that the server may not run (one for a newer server), so
+    // that what its text says may not all happen.
+    bool mayBeForNewerServers = false;
 
-    static ScriptStatement classify(QByteArrayView statement);
+    static ScriptStatement classify(QByteArrayView statement, SqlQuoting quoting = {});
 };

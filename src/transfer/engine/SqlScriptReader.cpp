@@ -15,42 +15,42 @@ SqlScriptReader::SqlScriptReader(QIODevice *device)
 
 bool SqlScriptReader::next(QByteArray &statement)
 {
-    while (m_next >= m_statements.size()) {
-        if (m_finished || !splitMore())
+    for (;;) {
+        if (m_unsplit < m_part.size() || m_atEnd) {
+            m_found.clear();
+            m_foundEnd.clear();
+            const qint64 start = m_position + m_unsplit;
+            m_unsplit += m_splitter.split(QByteArrayView(m_part).sliced(m_unsplit), m_atEnd,
+                                          m_found, &m_foundEnd, 1);
+            if (!m_found.isEmpty()) {
+                m_partSize = kPartBytes;
+                m_statementEnd = start + m_foundEnd.first();
+                statement = std::move(m_found.first());
+                return true;
+            }
+            if (m_atEnd)
+                return false;
+            // A statement longer than what is left of the part is split again from its start
+            // with the next part: the parts grow while none ends, so that a long statement is
+            // scanned a few times, not once per megabyte.
+            if (m_unsplit == 0)
+                m_partSize *= 2;
+        }
+        if (!readPart())
             return false;
     }
-    m_statementEnd = m_ends.at(m_next);
-    statement = std::move(m_statements[m_next++]);
-    return true;
-}
-
-bool SqlScriptReader::splitMore()
-{
-    m_statements.clear();
-    m_ends.clear();
-    m_next = 0;
-    if (!readPart())
-        return false;
-    const qsizetype consumed = m_splitter.split(m_unsplit, m_atEnd, m_statements, &m_ends);
-    for (qsizetype &end : m_ends)
-        end += m_position;
-    m_unsplit.remove(0, consumed);
-    m_position += consumed;
-    m_finished = m_atEnd;
-    // A statement longer than a part is split again from its start with the next part: the
-    // parts grow while none ends, so that a long statement is scanned a few times, not once per
-    // megabyte.
-    m_partSize = m_statements.isEmpty() ? m_partSize * 2 : kPartBytes;
-    return true;
 }
 
 bool SqlScriptReader::readPart()
 {
-    const qsizetype kept = m_unsplit.size();
-    m_unsplit.resize(kept + m_partSize);
+    m_part.remove(0, m_unsplit);
+    m_position += m_unsplit;
+    m_unsplit = 0;
+    const qsizetype kept = m_part.size();
+    m_part.resize(kept + m_partSize);
     qint64 filled = 0;
     while (filled < m_partSize) {
-        const qint64 got = m_device->read(m_unsplit.data() + kept + filled, m_partSize - filled);
+        const qint64 got = m_device->read(m_part.data() + kept + filled, m_partSize - filled);
         if (got < 0) {
             m_error = m_device->errorString();
             return false;
@@ -61,11 +61,11 @@ bool SqlScriptReader::readPart()
         }
         filled += got;
     }
-    m_unsplit.truncate(kept + filled);
+    m_part.truncate(kept + filled);
     if (!m_started) {
         m_started = true;
-        if (m_unsplit.startsWith("\xEF\xBB\xBF")) {
-            m_unsplit.remove(0, 3);
+        if (m_part.startsWith("\xEF\xBB\xBF")) {
+            m_part.remove(0, 3);
             m_position = 3;
         }
     }

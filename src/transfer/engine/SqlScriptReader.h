@@ -9,10 +9,14 @@
 class QIODevice;
 
 // The statements of an SQL script file, read as the file goes: memory holds one part of the
-// file and the statements found in it, whatever the size of the file. Statements come as the
+// file and the statement found in it, whatever the size of the file. Statements come as the
 // file's bytes, never decoded (comments removed, as StatementSplitter does), so text in any
 // encoding and raw binary inside string literals reach the server as they are. A UTF-8
 // byte-order mark at the start of the file is dropped.
+//
+// Each statement is read from the file only when it is asked for, under the quoting set then:
+// a session whose sql_mode changed with the statements before reads the rest of the file as the
+// standard client does, which follows what the server reports after each statement.
 class SqlScriptReader final
 {
 public:
@@ -28,21 +32,24 @@ public:
     // with blanks, comments or DELIMITER lines that no statement follows.
     qint64 statementEnd() const { return m_statementEnd; }
 
+    // How the statements after the last one given are read: the quoting of the session that
+    // will run them.
+    SqlQuoting quoting() const { return m_splitter.quoting(); }
+    void setQuoting(SqlQuoting quoting) { m_splitter.setQuoting(quoting); }
+
 private:
-    bool splitMore();
     bool readPart();
 
     QIODevice *m_device;
     ScriptBytesSplitter m_splitter;
-    QByteArray m_unsplit; // the unfinished end of the parts read so far
-    QList<QByteArray> m_statements;
-    QList<qsizetype> m_ends; // of m_statements, in the file
-    qsizetype m_next = 0;
-    qint64 m_position = 0; // in the file, of the start of m_unsplit
+    QByteArray m_part; // the text read and not given yet starts at m_unsplit in it
+    qsizetype m_unsplit = 0;
+    QList<QByteArray> m_found;
+    QList<qsizetype> m_foundEnd;
+    qint64 m_position = 0; // in the file, of the start of m_part
     qint64 m_statementEnd = 0;
     qint64 m_partSize;
     bool m_atEnd = false;
-    bool m_finished = false;
     bool m_started = false;
     QString m_error;
 };

@@ -3,6 +3,7 @@
 #include "JobHandle.h"
 #include "JobRunner.h"
 #include "ScriptRunJob.h"
+#include "ServerQueryLog.h"
 #include "SqlTextHelpers.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +44,9 @@ private slots:
     void serverStrictnessStays();
     void textKeepsItsCharacters();
     void dumpToolFileRestoresByteExact();
+    void dumpToolFileTravelsInFullBatches();
+    void localFileLoadReadsTheNamedFile_data();
+    void localFileLoadReadsTheNamedFile();
     void storedProgramsKeepTheFilesMode_data();
     void storedProgramsKeepTheFilesMode();
     void dumpToolProgramsKeepTheirModes();
@@ -134,7 +140,7 @@ void tst_ScriptRunJob::failedStatementRunsOnce()
     QCOMPARE(report.succeeded, bumps + 1);
     QCOMPARE(report.lastFailedStatement, 3);
     QCOMPARE(report.readToEnd, goOn);
-    QCOMPARE(report.implicitCommits, 0);
+    QCOMPARE(report.keptThrough, 0);
     QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), QString::number(bumps));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.rows_in"_s.arg(db.quotedName())), u"0"_s);
 }
@@ -194,7 +200,7 @@ void tst_ScriptRunJob::statementsOfEveryKind()
     QCOMPARE(report.succeeded, 7);
     QCOMPARE(report.skippedSwitches, 2);
     QCOMPARE(report.skippedTuning, 1);
-    QCOMPARE(report.implicitCommits, 4); // the CREATE statements, and the CALL: it may commit
+    QCOMPARE(report.keptThrough, 3); // the server had committed up to the last CREATE
     QCOMPARE(scalar(u"SELECT GROUP_CONCAT(b ORDER BY a) FROM %1.t"_s.arg(db.quotedName())),
              u"3,5"_s);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = "
@@ -442,6 +448,102 @@ void tst_ScriptRunJob::dumpToolFileRestoresByteExact()
     for (const QString &table : {ValueTable::name(), ValueTable::latin1Name()})
         QCOMPARE(ValueTable::compare(m_bridge, replayed.name(), table, target.name(), table),
                  QString());
+}
+
+// A mariadb-dump file with a row per INSERT, a trigger and a routine: every statement travels in
+// a batch of 150, also those that save, set and put back the sql_mode around each stored program,
+// which leave the session reading quotes as before.
+void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
+{
+    ScratchDatabase source(u"batched"_s);
+    QVERIFY(source.exec(
+        u"CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(20));"
+        "CREATE TRIGGER t_s BEFORE INSERT ON t FOR EACH ROW SET NEW.s = CONCAT(NEW.s, '\\\\');"
+        "CREATE PROCEDURE p() SELECT 'it''s \\\\';"
+        "INSERT INTO t SELECT seq, CONCAT('r\\'', seq) FROM seq_1_to_400"_s));
+    QByteArray dump;
+    QString messages;
+    QVERIFY2(TestDatabase::runDumpTool({u"--skip-lock-tables"_s, u"--skip-extended-insert"_s,
+                                        u"--routines"_s, source.name()},
+                                       &dump, &messages),
+             qPrintable(messages));
+    ScratchDatabase target(u"batched"_s);
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    ScriptRunRequest request;
+    request.database = target.name();
+    request.filePath = writeScript(dump);
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(target.quotedName())), u"400"_s);
+
+    // The job's connection is the one that chose the target database.
+    const qulonglong job =
+        m_bridge
+            .executeScalar(u"SELECT thread_id FROM mysql.general_log WHERE command_type = 'Query' "
+                           "AND argument LIKE 'USE %1%'"_s.arg(target.quotedName()))
+            .toULongLong();
+    QVERIFY(job != 0);
+    QList<qsizetype> batches;
+    for (const QString &text : queryLog.statementsOf(job)) {
+        // Left out: the connection's and the run's set-up, and its transaction's start and end.
+        if (text.startsWith(u"SET NAMES"_s) || text.startsWith(u"USE "_s) ||
+            text.startsWith(u"SET FOREIGN_KEY_CHECKS"_s) || text.startsWith(u"SET autocommit"_s) ||
+            text == u"COMMIT"_s)
+            continue;
+        batches.append(splitSqlStatements(text).size());
+    }
+    QVERIFY2(batches.size() > 2, qPrintable(QString::number(batches.size())));
+    QCOMPARE(std::accumulate(batches.cbegin(), batches.cend(), qsizetype(0)), report.succeeded);
+    batches.removeLast();
+    QCOMPARE(batches, QList<qsizetype>(batches.size(), 150));
+}
+
+void tst_ScriptRunJob::localFileLoadReadsTheNamedFile_data()
+{
+    QTest::addColumn<QString>("name");  // as the statement names the file beside the script
+    QTest::addColumn<QString>("error"); // empty: the run is done
+    QTest::newRow("relative_to_the_script") << u"'rows.csv'"_s << QString();
+    QTest::newRow("escaped") << u"'./rows\\.csv'"_s << QString();
+    QTest::newRow("missing") << u"'absent.csv'"_s << u"Cannot read the local file "_s;
+}
+
+// LOAD DATA LOCAL INFILE loads the file the statement names, a relative name from the script's
+// folder; the server gets no other, and a file it cannot get fails the statement alone, the
+// connection staying in step for the rollback.
+void tst_ScriptRunJob::localFileLoadReadsTheNamedFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    ScratchDatabase db(u"local"_s);
+    QVERIFY(db.exec(u"CREATE TABLE l (id INT PRIMARY KEY, v VARCHAR(20))"_s));
+    QTemporaryDir folder;
+    QFile rows(folder.filePath(u"rows.csv"_s));
+    QVERIFY(rows.open(QIODevice::WriteOnly) && rows.write("1,one\n2,two\n3,three\n") > 0);
+    rows.close();
+    QFile script(folder.filePath(u"load.sql"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write((u"INSERT INTO l VALUES (9, 'before');\nLOAD DATA LOCAL INFILE %1 INTO TABLE l "
+                  "FIELDS TERMINATED BY ',';\nINSERT INTO l VALUES (10, 'after');\n"_s.arg(name))
+                     .toUtf8());
+    script.close();
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.filePath = script.fileName();
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+
+    const QString ids =
+        scalar(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM %1.l"_s.arg(db.quotedName()));
+    if (error.isEmpty()) {
+        QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+        QCOMPARE(ids, u"1,2,3,9,10"_s);
+    } else {
+        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+        QCOMPARE(report.lastFailedStatement, 2);
+        QCOMPARE(ids, QString()); // rolled back
+    }
 }
 
 // The stored programs of `db`, each with the sql_mode the server keeps with it, one per line.

@@ -1,3 +1,5 @@
+#include "LocalInfileName.h"
+#include "QuotingForecast.h"
 #include "ScriptStatement.h"
 
 #include <QTest>
@@ -13,6 +15,10 @@ class tst_ScriptStatement : public QObject
 private slots:
     void traits_data();
     void traits();
+    void quotingForecast_data();
+    void quotingForecast();
+    void localInfileNames_data();
+    void localInfileNames();
 };
 
 void tst_ScriptStatement::traits_data()
@@ -59,6 +65,21 @@ void tst_ScriptStatement::traits_data()
     QTest::newRow("call") << QByteArray("CALL p()") << u"alone, commits"_s;
     QTest::newRow("semicolons_quoted_or_commented")
         << QByteArray("SELECT ';', `;`, \";\" -- ;\n/* ; */") << QString();
+    // Comments that a newer server runs: this one may find nothing to run in them.
+    QTest::newRow("comment_for_a_newer_server")
+        << QByteArray("/*!99999 SET @x = 1 */") << u"alone"_s;
+    QTest::newRow("mariadb_comment_with_a_version")
+        << QByteArray("/*M!119900 CREATE TABLE t (a INT) */") << u"alone, commits"_s;
+    QTest::newRow("dump_tool_sandbox_line_before_a_comment_that_runs")
+        << QByteArray("/*M!999999\\- enable the sandbox mode */ \n"
+                      "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */")
+        << u"commits"_s;
+    QTest::newRow("comment_for_a_newer_server_inside_a_statement")
+        << QByteArray("INSERT INTO t VALUES (1) /*!99999 , (2) */") << u"rows"_s;
+    QTest::newRow("load_data_local")
+        << QByteArray("LOAD DATA LOW_PRIORITY LOCAL INFILE 'x.csv' INTO TABLE t") << u"alone"_s;
+    QTest::newRow("load_data_from_the_server")
+        << QByteArray("LOAD DATA INFILE 'x.csv' INTO TABLE t") << QString();
 }
 
 void tst_ScriptStatement::traits()
@@ -76,6 +97,99 @@ void tst_ScriptStatement::traits()
     if (traits.commitsImplicitly)
         found.append(u"commits"_s);
     QCOMPARE(found.join(u", "_s), expected);
+}
+
+void tst_ScriptStatement::quotingForecast_data()
+{
+    QTest::addColumn<QList<QByteArray>>("statements");
+    QTest::addColumn<QString>("keeps"); // for each statement: k, it keeps the quoting; c, it may
+                                        // change it (the server's word is needed after it)
+    using S = QList<QByteArray>;
+    // mariadb-dump's header and a stored program's mode saved, set and put back: the quoting
+    // stays, so its batches do too.
+    QTest::newRow("dump_tool_file")
+        << S{"/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */",
+             "INSERT INTO t VALUES ('a\\'b')",
+             "/*!50003 SET @saved_sql_mode       = @@sql_mode */",
+             "/*!50003 SET sql_mode              = 'STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION' */",
+             "/*!50003 CREATE*/ /*!50017 DEFINER=`root`@`localhost`*/ /*!50003 TRIGGER tr "
+             "BEFORE INSERT ON t FOR EACH ROW SET NEW.a = 1 */",
+             "INSERT INTO users VALUES ('joe@example.com')",
+             "/*!50003 SET sql_mode              = @saved_sql_mode */",
+             "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */"}
+        << u"kkkkkkkk"_s;
+    QTest::newRow("mode_that_reads_quotes_otherwise")
+        << S{"SET sql_mode = 'ANSI'", "SET sql_mode = 'NO_BACKSLASH_ESCAPES'",
+             "SET sql_mode = 'mssql'", "SET sql_mode = 'STRICT_ALL_TABLES,no_backslash_escapes'"}
+        << u"cccc"_s;
+    QTest::newRow("mode_that_cannot_be_read_from_the_text")
+        << S{"SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')",
+             "SET SESSION sql_mode = DEFAULT",
+             "SET sql_mode = @never_saved",
+             "CALL p()",
+             "SET sql_mode = 2097152",
+             "SET `sql_mode` = ''",
+             "/*!99999 SET sql_mode = 'STRICT_ALL_TABLES' */"}
+        << u"ccccccc"_s;
+    QTest::newRow("global_and_one_statement_modes")
+        << S{"SET GLOBAL sql_mode = 'ANSI'", "SET STATEMENT sql_mode = 'ANSI' FOR SELECT 1",
+             "SET @@GLOBAL.sql_mode = ''", "SELECT @@sql_mode"}
+        << u"kkkk"_s;
+    // A variable holds the mode it was given only until a statement may give it another.
+    QTest::newRow("variable_given_another_value")
+        << S{"SET @saved = @@SESSION.sql_mode", "SELECT 1 INTO @saved", "SET sql_mode = @saved"}
+        << u"kkc"_s;
+    QTest::newRow("variable_saved_after_a_change_in_the_same_set")
+        << S{"SET sql_mode = 'ANSI', @saved = @@sql_mode", "SET sql_mode = @saved"} << u"cc"_s;
+}
+
+// Whether the statements after each one may be read as those before it: only where the text
+// shows the session's quoting stays, without the server's report.
+void tst_ScriptStatement::quotingForecast()
+{
+    QFETCH(QList<QByteArray>, statements);
+    QFETCH(QString, keeps);
+    QuotingForecast forecast{SqlQuoting{}};
+    QString found;
+    for (const QByteArray &statement : std::as_const(statements)) {
+        const ScriptStatement traits = ScriptStatement::classify(statement, forecast.quoting());
+        const bool kept = forecast.keepsQuoting(statement, traits);
+        found += kept ? u'k' : u'c';
+        // The server's word: the quoting it had.
+        forecast.reported(SqlQuoting{});
+    }
+    QCOMPARE(found, keeps);
+}
+
+void tst_ScriptStatement::localInfileNames_data()
+{
+    QTest::addColumn<QByteArray>("statement");
+    QTest::addColumn<bool>("backslashEscapes");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("plain") << QByteArray("LOAD DATA LOCAL INFILE '/tmp/rows.csv' INTO TABLE t")
+                           << true << QByteArray("/tmp/rows.csv");
+    QTest::newRow("escapes")
+        << QByteArray("LOAD DATA LOCAL INFILE 'C:\\\\data\\\\it''s\\_1.csv' INTO TABLE t") << true
+        << QByteArray("C:\\data\\it's\\_1.csv");
+    QTest::newRow("no_backslash_escapes")
+        << QByteArray("LOAD DATA LOCAL INFILE 'C:\\data\\' INTO TABLE t") << false
+        << QByteArray("C:\\data\\");
+    QTest::newRow("double_quotes") << QByteArray("load xml local infile \"a.xml\" into table t")
+                                   << true << QByteArray("a.xml");
+    QTest::newRow("introducer") << QByteArray("LOAD DATA LOCAL INFILE _utf8'a.csv' INTO TABLE t")
+                                << true << QByteArray();
+    QTest::newRow("strings_one_after_the_other")
+        << QByteArray("LOAD DATA LOCAL INFILE 'a' '.csv' INTO TABLE t") << true << QByteArray();
+}
+
+// The name the server asks for: the value of the statement's string, read as the session reads
+// it; none when it names the file in another form.
+void tst_ScriptStatement::localInfileNames()
+{
+    QFETCH(QByteArray, statement);
+    QFETCH(bool, backslashEscapes);
+    QFETCH(QByteArray, name);
+    QCOMPARE(localInfileName(statement, SqlQuoting{backslashEscapes, false}), name);
 }
 
 QTEST_APPLESS_MAIN(tst_ScriptStatement)

@@ -1,0 +1,269 @@
+#include "BackupJob.h"
+#include "DatabaseBridge.h"
+#include "DatabaseDumpJob.h"
+#include "JobContext.h"
+#include "ScriptRunJob.h"
+#include "SqlTextHelpers.h"
+#include "TestDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Script files whose strings and comments read otherwise under another sql_mode, run by the
+// program and by the mariadb client on the same server: the client reads each statement as the
+// session that runs it does (it follows the server's report after each statement), and so must
+// the program, wherever the mode comes from (the file, a version comment, the server's global
+// mode). Every table's rows and every routine's and trigger's sql_mode and body must come out
+// the same. The server's global mode changes here, so the program runs alone on its server.
+class tst_ScriptQuoting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void runsAsTheClientRuns_data();
+    void runsAsTheClientRuns();
+
+private:
+    // What the file is: a script as it stands, or one the program writes from a database the
+    // script makes (its backup, its dump) or the standard tool dumps.
+    enum class Kind { Script, Backup, Dump, DumpTool };
+    QString writeFile(const QByteArray &bytes);
+    QString fileOf(Kind kind, const ScratchDatabase &source);
+    // Every table's rows, and every routine's and trigger's sql_mode and body, of `database`.
+    QString contents(const QString &database);
+
+    DatabaseBridge m_bridge;
+    QTemporaryDir m_folder;
+    int m_files = 0;
+};
+
+void tst_ScriptQuoting::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(TestDatabase::connect(m_bridge));
+    QVERIFY(m_folder.isValid());
+}
+
+QString tst_ScriptQuoting::writeFile(const QByteArray &bytes)
+{
+    const QString path = m_folder.filePath(u"file%1"_s.arg(++m_files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QString tst_ScriptQuoting::fileOf(Kind kind, const ScratchDatabase &source)
+{
+    const QString path = m_folder.filePath(u"file%1.sql"_s.arg(++m_files));
+    JobContext job;
+    if (kind == Kind::Backup) {
+        BackupRequest request{TestDatabase::connectionInfo(), source.name(), path};
+        const JobOutcome written = backupDatabase(job, request);
+        return written.isDone() ? path : written.error;
+    }
+    if (kind == Kind::Dump) {
+        DatabaseDumpRequest request;
+        request.profile = TestDatabase::connectionInfo();
+        request.database = source.name();
+        request.filePath = path;
+        request.date = u"2026-12-15 12:00:00"_s;
+        const JobOutcome written = dumpDatabaseToFile(job, request);
+        return written.isDone() ? path : written.error;
+    }
+    QByteArray dump;
+    QString messages;
+    if (!TestDatabase::runDumpTool({u"--skip-lock-tables"_s, u"--routines"_s, source.name()}, &dump,
+                                   &messages))
+        return messages;
+    return writeFile(dump);
+}
+
+QString tst_ScriptQuoting::contents(const QString &database)
+{
+    const QString name = toSqlLiteral(database);
+    QString found;
+    const auto add = [this, &found](const QString &title, const QString &sql) {
+        const QueryResult result = m_bridge.executeNativeQuerySync(sql);
+        found += title + u":\n"_s + result.error;
+        for (const QList<QVariant> &row : result.rows) {
+            QList<QString> cells;
+            for (const QVariant &cell : row)
+                cells.append(cell.isNull() ? u"NULL"_s : cell.toString());
+            found += u"  "_s + cells.join(u" | "_s) + u'\n';
+        }
+    };
+    const QueryResult tables = m_bridge.executeNativeQuerySync(
+        u"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 ORDER BY 1"_s
+            .arg(name));
+    for (const QList<QVariant> &table : tables.rows) {
+        const QString quoted = quoteTable(database, table.value(0).toString());
+        add(u"table "_s + table.value(0).toString(), u"SELECT * FROM %1 ORDER BY 1"_s.arg(quoted));
+    }
+    add(u"routines"_s,
+        u"SELECT ROUTINE_NAME, SQL_MODE, ROUTINE_DEFINITION FROM "
+        "information_schema.ROUTINES WHERE ROUTINE_SCHEMA = %1 ORDER BY 1"_s.arg(name));
+    add(u"triggers"_s,
+        u"SELECT TRIGGER_NAME, SQL_MODE, ACTION_STATEMENT FROM "
+        "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 ORDER BY 1"_s.arg(name));
+    return found;
+}
+
+void tst_ScriptQuoting::runsAsTheClientRuns_data()
+{
+    QTest::addColumn<QByteArray>("script"); // Kind::Script: the file; else what makes the source
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("serverMode"); // flags added to the server's global sql_mode
+    QTest::addColumn<QString>("expected");   // a line that the contents must hold
+    QTest::addColumn<QStringList>("clientOptions");
+
+    const auto script = [](const char *tag, const QByteArray &text, const QString &expected,
+                           const QString &serverMode = QString()) {
+        QTest::newRow(tag) << text << int(Kind::Script) << serverMode << expected << QStringList();
+    };
+    // The rows of a user's file, with strings that end at a backslash and comment markers in
+    // strings; a procedure under another delimiter after them.
+    const QByteArray paths = "CREATE TABLE paths (id INT PRIMARY KEY, p VARCHAR(50));\n";
+    const QByteArray pathRows = "INSERT INTO paths VALUES (1, 'C:\\');\n"
+                                "INSERT INTO paths VALUES (2, 'x'), (3, 'a /* b'), (4, 'c */ d');\n"
+                                "INSERT INTO paths VALUES (5, 'D:\\temp\\');\n"
+                                "DELIMITER //\n"
+                                "CREATE PROCEDURE show_path() BEGIN SELECT 'E:\\'; "
+                                "SELECT p FROM paths WHERE p = 'C:\\'; END //\n"
+                                "DELIMITER ;\n";
+    const QString pathsHeld = u"  4 | c */ d\n  5 | D:\\temp\\\n"_s;
+    script("mode_set_by_the_file", paths + "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n" + pathRows,
+           pathsHeld);
+    script("mode_added_by_concat",
+           paths + "SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');\n" + pathRows,
+           pathsHeld);
+    script("mode_in_a_version_comment",
+           paths + "/*!40101 SET SQL_MODE = 'NO_BACKSLASH_ESCAPES' */;\n" + pathRows, pathsHeld);
+    // The server's own mode, and a file that sets none: its procedure and trigger keep that mode,
+    // without the flag the program adds around the rows it writes.
+    script("mode_of_the_server",
+           "CREATE TABLE ai (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(20));\n"
+           "INSERT INTO ai VALUES (1, 'C:\\');\n"
+           "CREATE PROCEDURE add_zero() INSERT INTO ai VALUES (0, 'zero');\n"
+           "CREATE TRIGGER ai_v BEFORE INSERT ON ai FOR EACH ROW SET NEW.v = CONCAT(NEW.v, '\\');\n"
+           "INSERT INTO ai VALUES (2, '-- six');\n",
+           u"  2 | -- six\\\n"_s, u"NO_BACKSLASH_ESCAPES"_s);
+    script("ansi_quotes_of_the_server",
+           "CREATE TABLE \"q\\\" (id INT PRIMARY KEY, s VARCHAR(20));\n"
+           "INSERT INTO \"q\\\" VALUES (1, 'it\\'s;');\n"
+           "INSERT INTO \"q\\\" VALUES (2, 'x');\n"
+           "DELIMITER //\n"
+           "CREATE PROCEDURE pq() BEGIN SELECT \"q\\\".\"s\" FROM \"q\\\"; END //\n"
+           "DELIMITER ;\n",
+           u"table q\\:\n  1 | it's;\n"_s, u"ANSI_QUOTES"_s);
+    // Set and taken off again, as a dump saves and puts back the mode, and as users write it.
+    script("mode_set_and_taken_off",
+           paths + "SET @saved_mode = @@sql_mode;\n"
+                   "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+                   "INSERT INTO paths VALUES (1, 'C:\\'), (9, 'a /* b */ c -- d');\n"
+                   "SET sql_mode = @saved_mode;\n"
+                   "INSERT INTO paths VALUES (2, 'it\\'s;\\\\');\n"
+                   "SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');\n"
+                   "INSERT INTO paths VALUES (3, 'D:\\');\n"
+                   "SET SESSION sql_mode = DEFAULT;\n"
+                   "INSERT INTO paths VALUES (4, 'a\\'b');\n"
+                   "DELIMITER //\n"
+                   "CREATE PROCEDURE p() BEGIN SELECT 'x\\'y;'; END //\n"
+                   "DELIMITER ;\n",
+           u"  4 | a'b\n  9 | a /* b */ c -- d\n"_s);
+    // Comments the server runs only when it is new enough: for this one, nothing to run.
+    script("version_comments_for_a_newer_server",
+           "CREATE TABLE v (id INT PRIMARY KEY);\n"
+           "INSERT INTO v VALUES (1);\n/*!99999 SET @x = 1 */;\n"
+           "INSERT INTO v VALUES (2);\n/*M!119900 SET @y = 1 */;\n"
+           "INSERT INTO v VALUES (3);\n/*!999999 SET @z = 1 */;\n/*!80000 SET @w = 1 */;\n"
+           "INSERT INTO v VALUES (4);\n",
+           u"  4\n"_s);
+    script("comment_end_in_a_version_comments_string",
+           "CREATE TABLE s (id INT PRIMARY KEY, v VARCHAR(20));\n"
+           "/*!40101 SET @b = '*/' */;\n"
+           "INSERT INTO s VALUES (1, @b);\n"
+           "INSERT INTO s VALUES (2, 'x;y');\n",
+           u"  1 | */\n  2 | x;y\n"_s);
+    // The file's rows come from the one file the statement names (@DATA@: a file of three rows).
+    QTest::newRow("load_data_local")
+        << QByteArray("CREATE TABLE l0 (id INT PRIMARY KEY, v VARCHAR(40));\n"
+                      "LOAD DATA LOCAL INFILE '@DATA@' INTO TABLE l0 FIELDS TERMINATED BY ',';\n"
+                      "INSERT INTO l0 VALUES (4, 'after');\n")
+        << int(Kind::Script) << QString() << u"  3 | three\n  4 | after\n"_s
+        << QStringList{u"--local-infile=1"_s};
+    // Guard: the default mode, where a backslash escapes.
+    script("default_mode_escapes",
+           "CREATE TABLE e (id INT PRIMARY KEY, v VARCHAR(40));\n"
+           "INSERT INTO e VALUES (1, 'it\\'s'), (2, 'back\\\\slash'), (3, 'semi;colon'), "
+           "(4, '\\';-- ');\n"
+           "DELIMITER //\n"
+           "CREATE PROCEDURE q() BEGIN SELECT 'a\\'b;'; SELECT '\\\\'; END //\n"
+           "DELIMITER ;\n",
+           u"  4 | ';-- \n"_s);
+
+    // A trigger made under the mode, in the program's own backup and dump and in mariadb-dump's.
+    const QByteArray triggerSource =
+        "CREATE TABLE a (p VARCHAR(50));\n"
+        "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');\n"
+        "CREATE TRIGGER trg_nb BEFORE INSERT ON a FOR EACH ROW SET NEW.p = CONCAT('C:\\', NEW.p);\n"
+        "SET SESSION sql_mode = DEFAULT;\n"
+        "CREATE TABLE b (id INT PRIMARY KEY, s VARCHAR(20));\n"
+        "INSERT INTO b VALUES (1, 'one'), (2, 'two\\\\x');\n";
+    const QString triggerHeld = u"  trg_nb | "_s;
+    QTest::newRow("trigger_in_the_programs_backup")
+        << triggerSource << int(Kind::Backup) << QString() << triggerHeld << QStringList();
+    QTest::newRow("trigger_in_the_programs_dump")
+        << triggerSource << int(Kind::Dump) << QString() << triggerHeld << QStringList();
+    QTest::newRow("trigger_in_the_dump_tools_file")
+        << triggerSource << int(Kind::DumpTool) << QString() << triggerHeld << QStringList();
+}
+
+void tst_ScriptQuoting::runsAsTheClientRuns()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, kind);
+    QFETCH(QString, serverMode);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, clientOptions);
+    ScratchDatabase byProgram(u"quoting"_s);
+    ScratchDatabase byClient(u"quoting"_s);
+    std::unique_ptr<ScratchDatabase> source;
+    QString path;
+    if (Kind(kind) == Kind::Script) {
+        const QString rows = writeFile("1,one\n2,two\n3,three\n");
+        path = writeFile(script.replace("@DATA@", QFile::encodeName(rows)));
+    } else {
+        source = std::make_unique<ScratchDatabase>(u"source"_s);
+        QVERIFY(source->exec(QString::fromUtf8(script)));
+        path = fileOf(Kind(kind), *source);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    {
+        ServerSqlMode mode(serverMode);
+        QVERIFY(mode.isValid());
+        ScriptRunRequest request;
+        request.profile = TestDatabase::connectionInfo();
+        request.database = byProgram.name();
+        request.filePath = path;
+        JobContext job;
+        const JobOutcome outcome = runSqlScript(job, request);
+        QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+        QString output;
+        QVERIFY2(TestDatabase::runClient(byClient.name(), bytes, &output, clientOptions),
+                 qPrintable(output));
+    }
+    const QString client = contents(byClient.name());
+    QVERIFY2(client.contains(expected), qPrintable(client));
+    QCOMPARE(contents(byProgram.name()), client);
+}
+
+QTEST_GUILESS_MAIN(tst_ScriptQuoting)
+#include "tst_ScriptQuoting.moc"
