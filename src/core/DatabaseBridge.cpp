@@ -91,6 +91,7 @@ DatabaseBridge::ExclusiveScope::~ExclusiveScope()
 
 DatabaseBridge::DatabaseBridge(QObject *parent)
     : QObject(parent)
+    , m_localFileRefusals(std::make_unique<LocalFileGrant>())
 {
     initLibraryOnce();
     keepPoolThreadsForWaitingTasks();
@@ -182,6 +183,7 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     }
     mysql_set_character_set(handle, "utf8mb4");
     qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
+    refuseLocalFiles(handle, m_localFileRefusals.get());
     mysqlHandle = handle;
     ++m_sessionNumber;
     m_connectionLost.store(false);
@@ -634,7 +636,7 @@ StatementsResult DatabaseBridge::executeLocalFileLoadSync(const QByteArray &stat
     grantLocalFile(mysqlHandle, &grant);
     StatementsResult result = statementsLocked(statement);
     if (mysqlHandle)
-        mysql_set_local_infile_default(mysqlHandle);
+        refuseLocalFiles(mysqlHandle, m_localFileRefusals.get());
     if (!result.ok() && !grant.refusal.isEmpty())
         result.error = grant.refusal;
     return result;

@@ -23,6 +23,9 @@
 class BridgeSession;
 class ResultStream;
 struct st_mysql;
+namespace MysqlSupport {
+struct LocalFileGrant;
+}
 
 // The one gateway to a MySQL or MariaDB server: owns one client connection and runs every
 // statement sent to it, blocking on the caller's thread or as a task on the global thread pool.
@@ -295,6 +298,9 @@ private:
     // (BridgeSession::keepToSession).
     quint64 m_unitSession = 0;
     std::atomic<qulonglong> m_serverConnectionId{0};
+    // guarded by connectionMutex: why the server's last request for a local file outside
+    // executeLocalFileLoadSync was refused.
+    const std::unique_ptr<MysqlSupport::LocalFileGrant> m_localFileRefusals;
     unsigned int m_lastErrorNumber = 0; // guarded by connectionMutex: of the last failed send
 
     // Numbers the units run on the connection, for the kills aimed at one of them.

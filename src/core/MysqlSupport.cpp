@@ -174,6 +174,18 @@ int readLocalFile(void *read, char *buffer, unsigned int size)
     return static_cast<int>(got);
 }
 
+// The server's request for a local file outside a statement granted one.
+int refuseLocalFile(void **read, const char *requested, void *grantData)
+{
+    auto *grant = static_cast<LocalFileGrant *>(grantData);
+    *read = new LocalFileRead{grant, QFile()};
+    grant->refusal = QStringLiteral("The server asked for the local file %1: a local file is read "
+                                    "only by a LOAD DATA LOCAL INFILE statement of a script that "
+                                    "Execute SQL File or a restore runs.")
+                         .arg(QString::fromUtf8(requested));
+    return 1;
+}
+
 void closeLocalFile(void *read)
 {
     delete static_cast<LocalFileRead *>(read);
@@ -193,6 +205,12 @@ void grantLocalFile(MYSQL *handle, LocalFileGrant *grant)
 {
     mysql_set_local_infile_handler(handle, openLocalFile, readLocalFile, closeLocalFile,
                                    localFileError, grant);
+}
+
+void refuseLocalFiles(MYSQL *handle, LocalFileGrant *refusals)
+{
+    mysql_set_local_infile_handler(handle, refuseLocalFile, readLocalFile, closeLocalFile,
+                                   localFileError, refusals);
 }
 
 ConnectStatus connectCancellable(MYSQL *handle, const char *host, const char *user,

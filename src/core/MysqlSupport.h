@@ -71,9 +71,13 @@ struct LocalFileGrant
     QString path;
     QString refusal; // why the server's request was refused or the file could not be read
 };
-// Until mysql_set_local_infile_default, the server's requests for a local file get the granted
-// one, and a request for any other fails; `grant` outlives that.
+// Until refuseLocalFiles, the server's requests for a local file get the granted one, and a
+// request for any other fails; `grant` outlives that.
 void grantLocalFile(MYSQL *handle, LocalFileGrant *grant);
+// Every request of the server for a local file fails, its reason left in `refusals`, which
+// outlives the handle or the next grant. The client library's own handler would read any file
+// the server names, in answer to any statement.
+void refuseLocalFiles(MYSQL *handle, LocalFileGrant *refusals);
 
 // How a connect that can be cancelled ended.
 enum class ConnectStatus { Connected, Failed, Cancelled };

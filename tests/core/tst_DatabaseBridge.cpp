@@ -57,7 +57,7 @@ private slots:
     void textTellsHowFarItGot_data();
     void textTellsHowFarItGot();
     void statementsReportTheSession();
-    void localFileLoadGivesOnlyTheGrantedFile();
+    void localFilesAreReadOnlyWhereGranted();
     void multiStatementsCanBeTurnedOff();
     void builtStatementGoesAlone();
     void statementsAreSentWithTheirFullLength();
@@ -577,8 +577,9 @@ void tst_DatabaseBridge::statementsReportTheSession()
 
 // The server may read through a LOAD DATA LOCAL INFILE statement the one file granted for it,
 // under the name the statement gives it: asked for another, it gets nothing, the statement fails
-// and the connection stays in step.
-void tst_DatabaseBridge::localFileLoadGivesOnlyTheGrantedFile()
+// and the connection stays in step. Any other statement, such as a query tab's, reads no file at
+// all, before a grant or after one.
+void tst_DatabaseBridge::localFilesAreReadOnlyWhereGranted()
 {
     ScratchDatabase db;
     QVERIFY(db.exec(QStringLiteral("CREATE TABLE l (v INT)")));
@@ -590,6 +591,14 @@ void tst_DatabaseBridge::localFileLoadGivesOnlyTheGrantedFile()
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, db.name()));
     const QByteArray load = "LOAD DATA LOCAL INFILE '" + QFile::encodeName(path) + "' INTO TABLE l";
+    const auto loadsUngranted = [&] {
+        const QueryResult plain = bridge.executeNativeQuerySync(QString::fromUtf8(load));
+        if (!plain.error.contains(QStringLiteral("a local file is read only by")))
+            qWarning() << "ungranted load:" << plain.error;
+        return plain.error.isEmpty() ||
+               bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM l")).toLongLong() != 0;
+    };
+    QVERIFY(!loadsUngranted());
 
     const StatementsResult refused =
         bridge.executeLocalFileLoadSync(load, QFile::encodeName(path) + ".other", path);
@@ -597,11 +606,14 @@ void tst_DatabaseBridge::localFileLoadGivesOnlyTheGrantedFile()
                  QStringLiteral("The server asked for the local file %1: ").arg(path)),
              qPrintable(refused.error));
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM l")).toLongLong(), 0);
+    QVERIFY(!loadsUngranted());
 
     const StatementsResult loaded =
         bridge.executeLocalFileLoadSync(load, QFile::encodeName(path), path);
     QCOMPARE(loaded.error, QString());
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT SUM(v) FROM l")).toLongLong(), 3);
+    QVERIFY(bridge.executeNativeQuerySync(QStringLiteral("DELETE FROM l")).error.isEmpty());
+    QVERIFY(!loadsUngranted());
 }
 
 void tst_DatabaseBridge::statementsAreSentWithTheirFullLength()
