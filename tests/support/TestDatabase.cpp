@@ -4,9 +4,11 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 namespace {
 
@@ -83,6 +85,44 @@ qulonglong sessionRunning(DatabaseBridge &observer, const QString &marker)
                                       "LIKE '%%1%' AND ID <> CONNECTION_ID() LIMIT 1")
                            .arg(marker))
         .toULongLong();
+}
+
+bool endSession(DatabaseBridge &observer, qulonglong sessionId)
+{
+    if (sessionId == 0) {
+        qWarning() << "endSession: no session to end";
+        return false;
+    }
+    const QueryResult killed =
+        observer.executeNativeQuerySync(QStringLiteral("KILL CONNECTION %1").arg(sessionId));
+    // 1094 "Unknown thread id": the session had ended already.
+    if (!killed.error.isEmpty() && !killed.error.contains(QStringLiteral("Unknown thread id"))) {
+        qWarning() << "endSession: KILL failed:" << killed.error;
+        return false;
+    }
+    return waitUntilSessionEnded(observer, sessionId);
+}
+
+bool endSession(qulonglong sessionId)
+{
+    DatabaseBridge observer;
+    return connect(observer) && endSession(observer, sessionId);
+}
+
+bool waitUntilSessionEnded(DatabaseBridge &observer, qulonglong sessionId)
+{
+    const QString listed =
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
+            .arg(sessionId);
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        const ScalarResult count = observer.executeScalarResult(listed);
+        if (count.ok() && count.value.toLongLong() == 0)
+            return true;
+        QThread::msleep(10);
+    }
+    qWarning() << "waitUntilSessionEnded: session" << sessionId << "is still there";
+    return false;
 }
 
 bool runClient(const QString &database, const QByteArray &script, QString *output,

@@ -30,6 +30,16 @@ bool runDumpTool(const QStringList &arguments, QByteArray *dump, QString *messag
 // The id of the session whose running statement holds `marker` (a word of the test's own, such
 // as an alias), seen through `observer`; 0 while there is none.
 qulonglong sessionRunning(DatabaseBridge &observer, const QString &marker);
+// Ends the server's session `sessionId` from `observer`, as a DBA's KILL, a restart or an idle
+// timeout would, and returns once the server has ended it: KILL returns before the session is
+// gone, and a statement sent in between could still reach the old session. False (with a
+// warning) when the KILL failed or the session outlived the wait.
+bool endSession(DatabaseBridge &observer, qulonglong sessionId);
+// The same through a connection of its own.
+bool endSession(qulonglong sessionId);
+// Waits until the server no longer lists the session `sessionId`, however it ends (a KILL
+// sent meanwhile, its own wait_timeout): false (with a warning) when it outlived the wait.
+bool waitUntilSessionEnded(DatabaseBridge &observer, qulonglong sessionId);
 
 } // namespace TestDatabase
 
