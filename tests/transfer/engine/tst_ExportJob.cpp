@@ -106,6 +106,7 @@ private slots:
     void xlsxOfAQueryIsText();
     void xlsxKeepsEveryValue();
     void xlsxCutsLongTextsToFit();
+    void csvYearsAreTheServersDigits();
     void queryRowsInItsOrder_data();
     void queryRowsInItsOrder();
     void queryThatIsNoQueryIsRefused_data();
@@ -202,6 +203,8 @@ CREATE TABLE long_texts (ctl MEDIUMTEXT, crlf MEDIUMTEXT, plain MEDIUMTEXT, lf M
 INSERT INTO long_texts VALUES (CONCAT('ab', CHAR(1), REPEAT('x', 39997)),
   REPEAT(CONCAT(REPEAT('y', 58), CHAR(13, 10)), 500), CONCAT('abz', REPEAT('x', 39997)),
   REPEAT(CONCAT(REPEAT('y', 59), CHAR(10)), 500));
+CREATE TABLE years (id INT, y YEAR, y2 YEAR(2));
+INSERT INTO years VALUES (1, 0, 5), (2, 2024, 2000), (3, 1901, 69);
 )"_s));
     // Stored at 07:00 UTC, written in a session five hours ahead of it.
     QVERIFY(m_db->exec(uR"(SET SESSION time_zone = '+05:00';
@@ -561,6 +564,36 @@ void tst_ExportJob::xlsxCutsLongTextsToFit()
         QVERIFY2(book.cell(coordinate) == expected,
                  qPrintable(coordinate + u": "_s + QString::number(book.cell(coordinate).size()) +
                             u" characters instead of "_s + QString::number(expected.size())));
+}
+
+// A YEAR is written as the server's digits: a "0" would read as the year 2000 in LOAD DATA.
+void tst_ExportJob::csvYearsAreTheServersDigits()
+{
+    ExportRequest request = tableRequest(u"years"_s, {u"id"_s, u"y"_s, u"y2"_s}, ExportFormat::Csv);
+    request.includeTitles = false;
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.file, "\xEF\xBB\xBFsep=,\r\n\"1\",\"0000\",\"05\"\r\n\"2\",\"2024\",\"00\"\r\n"
+                        "\"3\",\"1901\",\"69\"\r\n"_ba);
+
+    QVERIFY(
+        m_db->exec(u"DROP TABLE IF EXISTS years_loaded; CREATE TABLE years_loaded LIKE years"_s));
+    DatabaseBridge loader;
+    QVERIFY(TestDatabase::connect(loader, m_db->name()));
+    const QByteArray path = QFile::encodeName(request.filePath);
+    const QByteArray load =
+        "LOAD DATA LOCAL INFILE " + toSqlLiteral(QString::fromUtf8(path)).toUtf8() +
+        " INTO TABLE years_loaded CHARACTER SET utf8mb4 FIELDS TERMINATED BY ',' OPTIONALLY "
+        "ENCLOSED BY '\"' LINES TERMINATED BY '\\r\\n' IGNORE 1 LINES";
+    const StatementsResult loaded = loader.executeLocalFileLoadSync(load, path, request.filePath);
+    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    const QueryResult years = loader.executeNativeQuerySync(
+        u"SELECT CONCAT_WS('|', id, y, y2) FROM years_loaded ORDER BY id"_s);
+    QVERIFY2(years.error.isEmpty(), qPrintable(years.error));
+    QStringList rows;
+    for (const QList<QVariant> &row : years.rows)
+        rows.append(row.value(0).toString());
+    QCOMPARE(rows, (QStringList{u"1|0000|05"_s, u"2|2024|00"_s, u"3|1901|69"_s}));
 }
 
 void tst_ExportJob::queryRowsInItsOrder_data()
