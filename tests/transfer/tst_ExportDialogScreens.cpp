@@ -187,10 +187,15 @@ void tst_ExportDialogScreens::screens()
         query.findChild<QTextEdit *>()->toPlainText().contains(u"Export cancelled"_s), 30000);
     QVERIFY(save(query, u"7_cancelled"_s));
 
-    // A workbook of a text and a binary value too long for a cell: the log's warnings.
-    ExportDialog cut(&m_bridge, u"SELECT REPEAT('t', 40000) AS t, REPEAT(X'AB', 20000) AS b"_s,
+    // A workbook of texts and a binary value too long for a cell, one text with a control
+    // character and one with CR LF line ends, which the workbook holds as longer escapes: the
+    // log's warnings.
+    ExportDialog cut(&m_bridge,
+                     u"SELECT CONCAT('ab', CHAR(1 USING utf8mb4), REPEAT('t', 39997)) AS t, "
+                     "REPEAT(CONCAT(REPEAT('y', 58), CHAR(13, 10 USING utf8mb4)), 500) AS l, "
+                     "REPEAT(X'AB', 20000) AS b"_s,
                      m_db->name(), nullptr);
-    QVERIFY(showStart(cut, 2));
+    QVERIFY(showStart(cut, 3));
     footerButton(cut, u"Start  "_s)->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         cut.findChild<QTextEdit *>()->toPlainText().contains(u"Export completed"_s), 60000);

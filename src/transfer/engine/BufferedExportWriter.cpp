@@ -40,6 +40,8 @@ BufferedExportWriter::cellTextKinds(const ExportColumns &columns)
         const QString type = columns.dataTypes.value(i);
         if (raw == DatabaseBridge::RawFieldKind::Binary)
             kinds.append(CellText::Hex);
+        else if (raw == DatabaseBridge::RawFieldKind::Integer && type == u"year")
+            kinds.append(CellText::Year);
         else if (raw == DatabaseBridge::RawFieldKind::Integer ||
                  (raw == DatabaseBridge::RawFieldKind::Decimal &&
                   (type == u"float" || type == u"double")))
@@ -55,6 +57,7 @@ void BufferedExportWriter::appendCellText(const ExportCell &cell, CellText kind)
     const QByteArrayView text(cell.data, static_cast<qsizetype>(cell.length));
     switch (kind) {
     case CellText::Plain:
+    case CellText::Year:
         m_buffer.append(text);
         return;
     case CellText::Number:

@@ -15,6 +15,8 @@ public:
     enum class CellText {
         Plain,  // the server's text
         Number, // an integer or floating-point number: the server's digits, without zero fill
+        Year,   // a YEAR: the server's digits (0000, 05 for YEAR(2)) as text, since a text "0"
+                // reads as the year 2000; where a format has numbers, its number
         Hex,    // bytes: upper-case hex
     };
 

@@ -1,6 +1,7 @@
 #include "ExportJob.h"
 
 #include "CsvExportWriter.h"
+#include "FloatText.h"
 #include "JobConnection.h"
 #include "JsonExportWriter.h"
 #include "XlsxCells.h"
@@ -146,7 +147,7 @@ qint64 expectedRows(JobContext &job, DatabaseBridge &server, const ExportRequest
 }
 
 // The cells of one row as the writer takes them: the chosen columns, FLOAT values in the
-// shortest text that reads back as the same FLOAT.
+// shortest text that the server reads back as the same FLOAT.
 class RowCells
 {
 public:
@@ -181,8 +182,8 @@ private:
         if (error != std::errc() || stop != cell.data + cell.length)
             return;
         FloatText &text = m_floatText[i];
-        const auto written =
-            std::to_chars(text.data(), text.data() + text.size() - 1, static_cast<float>(value));
+        const auto written = toServerFloatText(text.data(), text.data() + text.size() - 1,
+                                               static_cast<float>(value));
         if (written.ec != std::errc())
             return;
         *written.ptr = '\0';

@@ -101,6 +101,8 @@ void JsonExportWriter::appendValue(const ExportCell &cell, CellText kind)
     const QByteArrayView text(cell.data, static_cast<qsizetype>(cell.length));
     switch (kind) {
     case CellText::Number:
+    // A JSON number has no leading zeros; the YEAR's number, 0 for 0000, imports as that year.
+    case CellText::Year:
         if (isJsonNumber(numberText(text))) {
             m_buffer.append(numberText(text));
             return;

@@ -370,10 +370,19 @@ QByteArray sanitizeXmlUtf8(const char *data, quint64 length)
 
 quint64 utf8TruncateAtChars(const char *data, quint64 length, quint64 maxChars)
 {
+    // The library counts each of an escape's seven characters; a reader counts the one it stands
+    // for, so the library's count is the tighter one.
     quint64 pos = 0;
-    for (quint64 chars = 0; chars < maxChars && pos < length; ++chars) {
+    quint64 written = 0;
+    while (pos < length) {
         const quint64 escape = escapeLengthAt(data, length, pos);
-        pos += escape > 0 ? escape : sequenceLength(static_cast<unsigned char>(data[pos]));
+        const quint64 size =
+            escape > 0 ? escape : sequenceLength(static_cast<unsigned char>(data[pos]));
+        const quint64 chars = escape > 0 ? escape : 1;
+        if (written + chars > maxChars)
+            break;
+        written += chars;
+        pos += size;
     }
     return std::min(pos, length);
 }

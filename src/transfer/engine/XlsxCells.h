@@ -51,8 +51,11 @@ bool isIllegalXml(const char *data, quint64 length, quint64 pos, quint64 &skip);
 // read as an escape as "_x005F_". Bytes that are no UTF-8 character are replaced by U+FFFD.
 // Returns an empty array when nothing is rewritten (the bytes can be used as they are).
 QByteArray sanitizeXmlUtf8(const char *data, quint64 length);
-// The byte length of the first `maxChars` characters of a cell's text, an escape "_xHHHH_"
-// counting as the one character it stands for (all of the text when it is shorter).
+// The byte length of the longest start of a cell's text that holds at most `maxChars`
+// characters both as the library counts them, which refuses a longer text and counts each of an
+// escape's seven characters, and as a reader counts them, for whom an escape is the one
+// character it stands for (all of the text when it is shorter). The cut never falls inside an
+// escape or a character.
 quint64 utf8TruncateAtChars(const char *data, quint64 length, quint64 maxChars);
 
 // Text cells cut at kXlsxMaxCellChars while a sheet is written.
@@ -70,8 +73,8 @@ struct XlsxCellCuts
 // digits), but as text when a spreadsheet cannot hold them, or when a BIGINT, DECIMAL or BIT
 // value has more digits than a spreadsheet keeps (the import reads a BIT column's digits back
 // as their number); dates and times that a spreadsheet cannot hold are written as
-// text. Text is written by sanitizeXmlUtf8; one longer than kXlsxMaxCellChars is cut there and
-// counted in `cuts` (which may be null). Returns the worksheet's answer.
+// text. Text is written by sanitizeXmlUtf8; one longer than kXlsxMaxCellChars is cut by
+// utf8TruncateAtChars and counted in `cuts` (which may be null). Returns the worksheet's answer.
 lxw_error writeRawXlsxCell(lxw_worksheet *sheet, int row, int column, const char *data,
                            unsigned long length, DatabaseBridge::RawFieldKind rawKind,
                            ExcelExportColumnKind kind, const XlsxCellFormats &formats,

@@ -105,6 +105,8 @@ private slots:
     void xlsxCellsReadBack();
     void xlsxOfAQueryIsText();
     void xlsxKeepsEveryValue();
+    void xlsxCutsLongTextsToFit();
+    void csvYearsAreTheServersDigits();
     void queryRowsInItsOrder_data();
     void queryRowsInItsOrder();
     void queryThatIsNoQueryIsRefused_data();
@@ -193,6 +195,16 @@ INSERT INTO precise VALUES
   (6, 0.1, NULL, NULL),
   (7, -1e-300, NULL, NULL),
   (8, 1.350000023841858, NULL, NULL);
+)"_s));
+    // Texts past a cell's limit, once with characters that a workbook holds as seven-character
+    // escapes (a control character near the start; carriage returns) and once without.
+    QVERIFY(m_db->exec(uR"(
+CREATE TABLE long_texts (ctl MEDIUMTEXT, crlf MEDIUMTEXT, plain MEDIUMTEXT, lf MEDIUMTEXT);
+INSERT INTO long_texts VALUES (CONCAT('ab', CHAR(1), REPEAT('x', 39997)),
+  REPEAT(CONCAT(REPEAT('y', 58), CHAR(13, 10)), 500), CONCAT('abz', REPEAT('x', 39997)),
+  REPEAT(CONCAT(REPEAT('y', 59), CHAR(10)), 500));
+CREATE TABLE years (id INT, y YEAR, y2 YEAR(2));
+INSERT INTO years VALUES (1, 0, 5), (2, 2024, 2000), (3, 1901, 69);
 )"_s));
     // Stored at 07:00 UTC, written in a session five hours ahead of it.
     QVERIFY(m_db->exec(uR"(SET SESSION time_zone = '+05:00';
@@ -522,6 +534,66 @@ void tst_ExportJob::xlsxKeepsEveryValue()
     for (const auto &[coordinate, expected] : cells)
         QVERIFY2(book.cell(coordinate) == expected,
                  qPrintable(coordinate + u": "_s + book.cell(coordinate)));
+}
+
+// The library refuses a text of more than 32767 characters as the workbook holds it, an
+// escape's seven included, and a reader takes an escape as one: a text is cut where both allow,
+// and no export fails for a text it can cut.
+void tst_ExportJob::xlsxCutsLongTextsToFit()
+{
+    const ExportRequest request = tableRequest(
+        u"long_texts"_s, {u"ctl"_s, u"crlf"_s, u"plain"_s, u"lf"_s}, ExportFormat::Xlsx);
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.log, (QStringList{u"[WARN] 3 cell(s) truncated to 32767 characters (Excel "
+                                    "limit)."_s,
+                                    u"Closing file..."_s}));
+
+    const XlsxReadBack book = readXlsx(request.filePath);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    // 66 characters a line in the workbook: 496 whole lines and 31 characters of the next.
+    const QString crlfLine = QString(58, u'y') + u"\r\n"_s;
+    const QString lfLine = QString(59, u'y') + u'\n';
+    const QList<std::pair<QString, QString>> cells = {
+        {u"A2"_s, u"s:ab\u0001"_s + QString(32767 - 9, u'x')},
+        {u"B2"_s, u"s:"_s + crlfLine.repeated(496) + QString(31, u'y')},
+        {u"C2"_s, u"s:abz"_s + QString(32767 - 3, u'x')},
+        {u"D2"_s, u"s:"_s + lfLine.repeated(500)},
+    };
+    for (const auto &[coordinate, expected] : cells)
+        QVERIFY2(book.cell(coordinate) == expected,
+                 qPrintable(coordinate + u": "_s + QString::number(book.cell(coordinate).size()) +
+                            u" characters instead of "_s + QString::number(expected.size())));
+}
+
+// A YEAR is written as the server's digits: a "0" would read as the year 2000 in LOAD DATA.
+void tst_ExportJob::csvYearsAreTheServersDigits()
+{
+    ExportRequest request = tableRequest(u"years"_s, {u"id"_s, u"y"_s, u"y2"_s}, ExportFormat::Csv);
+    request.includeTitles = false;
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.file, "\xEF\xBB\xBFsep=,\r\n\"1\",\"0000\",\"05\"\r\n\"2\",\"2024\",\"00\"\r\n"
+                        "\"3\",\"1901\",\"69\"\r\n"_ba);
+
+    QVERIFY(
+        m_db->exec(u"DROP TABLE IF EXISTS years_loaded; CREATE TABLE years_loaded LIKE years"_s));
+    DatabaseBridge loader;
+    QVERIFY(TestDatabase::connect(loader, m_db->name()));
+    const QByteArray path = QFile::encodeName(request.filePath);
+    const QByteArray load =
+        "LOAD DATA LOCAL INFILE " + toSqlLiteral(QString::fromUtf8(path)).toUtf8() +
+        " INTO TABLE years_loaded CHARACTER SET utf8mb4 FIELDS TERMINATED BY ',' OPTIONALLY "
+        "ENCLOSED BY '\"' LINES TERMINATED BY '\\r\\n' IGNORE 1 LINES";
+    const StatementsResult loaded = loader.executeLocalFileLoadSync(load, path, request.filePath);
+    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    const QueryResult years = loader.executeNativeQuerySync(
+        u"SELECT CONCAT_WS('|', id, y, y2) FROM years_loaded ORDER BY id"_s);
+    QVERIFY2(years.error.isEmpty(), qPrintable(years.error));
+    QStringList rows;
+    for (const QList<QVariant> &row : years.rows)
+        rows.append(row.value(0).toString());
+    QCOMPARE(rows, (QStringList{u"1|0000|05"_s, u"2|2024|00"_s, u"3|1901|69"_s}));
 }
 
 void tst_ExportJob::queryRowsInItsOrder_data()

@@ -1,8 +1,8 @@
 // What the program exports imports back unchanged: every kind of value of the value tables goes
 // out through the export job into a CSV or JSON file and in again, with the columns the file
 // yields to the wizard, through the import job into an empty copy of its table, which must then
-// hold the same rows. BIT values of every size, spatial values with their SRID and every
-// character of a text come back from a workbook too.
+// hold the same rows. BIT values of every size, spatial values with their SRID, every character
+// of a text and FLOAT values up to the largest come back from a workbook too.
 #include "ImportFixtures.h"
 
 #include "CsvImportReader.h"
@@ -40,6 +40,8 @@ private slots:
     void shapesImportBack();
     void textsImportBack_data() { formats_data(); }
     void textsImportBack();
+    void floatsImportBack_data() { formats_data(); }
+    void floatsImportBack();
 
 private:
     void formats_data();
@@ -305,6 +307,46 @@ void tst_ImportRoundTrip::textsImportBack()
     for (qsizetype i = 0; i < texts.size(); ++i)
         QVERIFY2(imported[i] == original[i], qPrintable(texts[i].first + u": "_s + imported[i] +
                                                         u" instead of "_s + original[i]));
+}
+
+// The server refuses a text beyond the largest FLOAT, which that float's own shortest text
+// (3.4028235e+38) is, and reads a text as a double before it rounds it to a float, which takes
+// the shortest text of one float (7.038531e-26) to the float beside it; the smallest normal and
+// denormal floats and the fractions a float holds inexactly come back as well.
+void tst_ImportRoundTrip::floatsImportBack()
+{
+    QFETCH(ExportFormat, exportFormat);
+    QFETCH(ImportFormat, importFormat);
+    if (importFormat == ImportFormat::Excel && pythonWithOpenpyxl().isEmpty())
+        QSKIP("no Python with openpyxl");
+    // Doubles the server rounds to the float nearest them.
+    const QStringList values = {u"3.4028234663852886e38"_s,
+                                u"-3.4028234663852886e38"_s,
+                                u"3.4028232635611926e38"_s,
+                                u"1.1754943508222875e-38"_s,
+                                u"-1.1754942106924411e-38"_s,
+                                u"1.401298464324817e-45"_s,
+                                u"0.1"_s,
+                                u"-16777217"_s,
+                                u"123456.789"_s,
+                                u"7.038530691851209e-26"_s,
+                                u"0"_s};
+    QString rows;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        rows += u"%1(%2, %3)"_s.arg(i == 0 ? u""_s : u", "_s).arg(i + 1).arg(values[i]);
+    QVERIFY(m_db->exec(u"CREATE TABLE IF NOT EXISTS floats (id INT PRIMARY KEY, f FLOAT); "
+                       "DELETE FROM floats; INSERT INTO floats VALUES "_s +
+                       rows));
+    const QString copy = u"floats from "_s + QTest::currentDataTag();
+    const QString failed =
+        exportAndImport(u"floats"_s, {u"id"_s, u"f"_s}, exportFormat, importFormat, copy);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    // The double of a float is exact, and prints all of its digits.
+    const QString columns = u"id, CAST(f AS DOUBLE)"_s;
+    const QStringList original = rowsAsText(columns, u"floats"_s);
+    QCOMPARE(original.size(), values.size());
+    QCOMPARE(original.first(), u"1|3.4028234663852886e38"_s);
+    QCOMPARE(rowsAsText(columns, copy), original);
 }
 
 QTEST_MAIN(tst_ImportRoundTrip)

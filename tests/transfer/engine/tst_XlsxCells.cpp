@@ -167,11 +167,15 @@ void tst_XlsxCells::truncation_data()
 
     QTest::newRow("ascii") << "abcdef"_ba << 4 << 4;
     QTest::newRow("two_byte_characters") << "h\xC3\xA9llo"_ba << 2 << 3;
-    QTest::newRow("four_byte_character") << "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"_ba << 1 << 4;
     QTest::newRow("shorter_than_the_limit") << "abc"_ba << 10 << 3;
-    // A cell's text holds escapes: each is the one character it stands for, and is kept whole.
-    QTest::newRow("escape_counts_as_one") << "_x0000_ab"_ba << 2 << 8;
-    QTest::newRow("escaped_underscore_kept_whole") << "a_x005F_x0041_"_ba << 2 << 8;
+    QTest::newRow("four_byte_character") << "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"_ba << 1 << 4;
+    // A cell's text holds escapes: the library counts their seven characters, a reader the one
+    // it stands for; an escape is kept whole.
+    QTest::newRow("escape_counts_seven") << "_x0000_ab"_ba << 8 << 8;
+    QTest::newRow("escape_not_split") << "a_x0000_b"_ba << 7 << 1;
+    QTest::newRow("escaped_underscore_kept_whole") << "a_x005F_x0041_"_ba << 9 << 9;
+    QTest::newRow("escape_between_characters")
+        << "\xF0\x9F\x98\x80_x0001_\xF0\x9F\x98\x80"_ba << 8 << 11;
 }
 
 void tst_XlsxCells::truncation()
