@@ -3,6 +3,8 @@
 #   test-mariadb.sh start DIR   starts a fresh server with its data in DIR at a free port,
 #                               written to DIR/port once the server accepts logins
 #   test-mariadb.sh stop DIR    stops it and removes DIR
+#   test-mariadb.sh halt DIR    stops it and keeps DIR, as a server that went down
+#   test-mariadb.sh resume DIR  starts a halted server again, on its data and its port
 # Accounts: $VADREL_TEST_DB_USER / $VADREL_TEST_DB_PASSWORD (all privileges) over TCP.
 # $VADREL_TEST_DB_BUFFER_POOL sets the InnoDB buffer pool (default 128M; benchmarks want their
 # tables to fit). $VADREL_TEST_DB_TIME_ZONE, when set, is the server's default time zone (else
@@ -30,23 +32,9 @@ stop_server() {
     fi
 }
 
-case $cmd in
-start)
-    stop_server # a server left behind by an interrupted run
-    rm -rf "$DIR"
-    mkdir -p "$DIR/data" "$DIR/tmp"
-    PORT=$(free_port)
-    # The bootstrap runs with grant tables off until FLUSH PRIVILEGES; no comments allowed in here.
-    cat > "$DIR/init.sql" <<SQL
-FLUSH PRIVILEGES;
-CREATE USER '$DBU'@'%' IDENTIFIED BY '$PW';
-GRANT ALL PRIVILEGES ON *.* TO '$DBU'@'%' WITH GRANT OPTION;
-SQL
-    # Its own temporary folder too: two instances may be set up at the same moment.
-    mariadb-install-db --no-defaults "${as_user[@]}" --datadir="$DIR/data" --tmpdir="$DIR/tmp" \
-        --skip-test-db --skip-name-resolve --force --auth-root-authentication-method=socket \
-        --auth-root-socket-user="$(id -un)" --extra-file="$DIR/init.sql" >"$DIR/install.log" 2>&1 \
-        || { cat "$DIR/install.log" >&2; exit 1; }
+# Runs the server on the data in DIR at $PORT and waits until it accepts logins; then the port
+# goes to DIR/port.
+run_server() {
     # setsid and no inherited output: the test runner must not wait on the server's pipes.
     setsid mariadbd --no-defaults "${as_user[@]}" --datadir="$DIR/data" --tmpdir="$DIR/tmp" \
         --socket="$DIR/mysql.sock" --pid-file="$DIR/mariadbd.pid" --log-error="$DIR/error.log" \
@@ -68,13 +56,40 @@ SQL
     echo "mariadb failed to start" >&2
     cat "$DIR/error.log" >&2 || true
     exit 1
+}
+
+case $cmd in
+start)
+    stop_server # a server left behind by an interrupted run
+    rm -rf "$DIR"
+    mkdir -p "$DIR/data" "$DIR/tmp"
+    PORT=$(free_port)
+    # The bootstrap runs with grant tables off until FLUSH PRIVILEGES; no comments allowed in here.
+    cat > "$DIR/init.sql" <<SQL
+FLUSH PRIVILEGES;
+CREATE USER '$DBU'@'%' IDENTIFIED BY '$PW';
+GRANT ALL PRIVILEGES ON *.* TO '$DBU'@'%' WITH GRANT OPTION;
+SQL
+    # Its own temporary folder too: two instances may be set up at the same moment.
+    mariadb-install-db --no-defaults "${as_user[@]}" --datadir="$DIR/data" --tmpdir="$DIR/tmp" \
+        --skip-test-db --skip-name-resolve --force --auth-root-authentication-method=socket \
+        --auth-root-socket-user="$(id -un)" --extra-file="$DIR/init.sql" >"$DIR/install.log" 2>&1 \
+        || { cat "$DIR/install.log" >&2; exit 1; }
+    run_server
     ;;
 stop)
     stop_server
     rm -rf "$DIR"
     ;;
+halt)
+    stop_server
+    ;;
+resume)
+    PORT=$(cat "$DIR/port")
+    run_server
+    ;;
 *)
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|stop|halt|resume DIR" >&2
     exit 2
     ;;
 esac

@@ -49,7 +49,8 @@ public:
     // statements goes to another. One that finds the connection lost fails and is not sent
     // again; the connection is opened again for the units that follow (they see a new
     // sessionNumber; not a job's connection, nor inside a transaction), and every later
-    // statement of this unit fails unsent.
+    // statement of this unit fails unsent. Every unit is kept so once it has sent a statement;
+    // this keeps it from before its first, which is then not sent to a new session either.
     void keepToSession();
 
 private:

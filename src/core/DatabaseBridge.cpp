@@ -28,7 +28,7 @@ bool statementCannotHaveRun(unsigned int error)
     return error == CR_SERVER_GONE_ERROR;
 }
 
-// A single statement that only reads and so may safely be sent a second time.
+// A single statement that only reads.
 bool isReadOnlyStatement(const QByteArray &sql)
 {
     return isReadOnlySqlStatement(QString::fromUtf8(sql));
@@ -49,6 +49,13 @@ StatementRole statementRole(const QByteArray &sql)
                    : StatementRole::Write;
     return leadingWordsMayOnlyRead(words) && isReadOnlyStatement(sql) ? StatementRole::Read
                                                                       : StatementRole::Write;
+}
+
+// Whether sending the statement a second time, in a new session, does what sending it once
+// does: it only reads, or it only chooses the session's database, which ends with the session.
+bool harmlessToRepeat(const QByteArray &sql)
+{
+    return statementRole(sql) != StatementRole::Write;
 }
 
 // A pool task of a connection waits, holding its thread, while another unit of work has the
@@ -80,6 +87,7 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
     m_bridge->m_units->begin();
     m_bridge->m_unitWrites = false;
     m_bridge->m_unitSession = 0;
+    m_bridge->m_unitReopened = false;
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
@@ -123,6 +131,9 @@ ConnectResult DatabaseBridge::connectSync(const ConnectionInfo &info)
 {
     ExclusiveScope scope(this);
     ConnectResult result = doConnect(info);
+    // Once open, the connection is opened again whenever it is found lost or a reconnect left
+    // it closed, until a connect asked for fails or it is closed on purpose.
+    m_reopenable = result.connected;
     // A connect that failed after a cancel failed because of it.
     if (!result.connected && connectWasCancelled())
         result = {false, true, {}};
@@ -200,12 +211,6 @@ ConnectResult DatabaseBridge::connectFailed(const QString &error)
     return {false, false, error};
 }
 
-bool DatabaseBridge::reconnect()
-{
-    qDebug() << "[DatabaseBridge] Attempting to reconnect...";
-    return doConnect(connectionInfo()).connected;
-}
-
 void DatabaseBridge::cancelConnect()
 {
     cancelRequested.store(true, std::memory_order_release);
@@ -224,6 +229,7 @@ void DatabaseBridge::disconnectAsync()
         {
             QMutexLocker locker(&connectionMutex);
             closeHandleLocked();
+            m_reopenable = false;
             // The cancel was for a connect running meanwhile, which has ended: a closed bridge
             // may connect again.
             cancelRequested.store(false, std::memory_order_release);
@@ -279,14 +285,22 @@ StatusResult DatabaseBridge::setMultiStatementsEnabled(bool enabled)
 
 StatusResult DatabaseBridge::setMultiStatementsLocked(bool enabled)
 {
-    m_multiStatements = enabled;
-    if (!mysqlHandle)
+    // The connects that follow ask for the option the connection has: a reconnect keeps it.
+    if (!mysqlHandle) {
+        m_multiStatements = enabled;
         return {};
+    }
     beginLibraryStatementLocked();
-    if (mysql_set_server_option(mysqlHandle, enabled ? MYSQL_OPTION_MULTI_STATEMENTS_ON
-                                                     : MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
-        return {};
-    return {clientError(mysqlHandle)};
+    StatusResult result;
+    const auto set = [this, enabled] {
+        return mysql_set_server_option(mysqlHandle, enabled
+                                                        ? MYSQL_OPTION_MULTI_STATEMENTS_ON
+                                                        : MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0;
+    };
+    if (roundTripLocked(
+            set, [](unsigned int) { return false; }, result.error))
+        m_multiStatements = enabled;
+    return result;
 }
 
 void DatabaseBridge::refuseFurtherStatements()
@@ -394,68 +408,119 @@ void DatabaseBridge::closeSshTunnel()
 
 bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry retry)
 {
-    if (!mysqlHandle) {
-        error = kNotConnected;
-        return false;
-    }
-    // A unit kept to its session sends nothing to another (BridgeSession::keepToSession).
-    if (m_unitSession != 0 && m_unitSession != m_sessionNumber) {
-        error = kSessionEnded;
-        return false;
-    }
-    // Whether the statements of this unit before this one changed anything: the session
-    // settings a unit sets for its work (a sql_mode, a time zone) are gone after a reconnect.
-    const bool unitWroteBefore = m_unitWrites;
-    if (m_refuseStatements.load() || !beginStatementLocked(sql)) {
+    if (m_refuseStatements.load()) {
         error = kCancelled;
         return false;
     }
-    if (mysql_real_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size())) ==
-        0) {
-        noteSessionSchemaLocked();
+    if (!connectionForUnitLocked(error))
+        return false;
+    if (!beginStatementLocked(sql)) {
+        error = kCancelled;
+        return false;
+    }
+    const auto send = [this, &sql] {
+        return mysql_real_query(mysqlHandle, sql.constData(),
+                                static_cast<unsigned long>(sql.size())) == 0;
+    };
+    const auto mayRepeat = [retry, &sql](unsigned int lost) {
+        return retry == Retry::IfSafe && (statementCannotHaveRun(lost) || harmlessToRepeat(sql));
+    };
+    if (!roundTripLocked(send, mayRepeat, error))
+        return false;
+    noteSessionSchemaLocked();
+    return true;
+}
+
+bool DatabaseBridge::roundTripLocked(const std::function<bool()> &call,
+                                     const std::function<bool(unsigned int lost)> &mayRepeat,
+                                     QString &error)
+{
+    // Nothing of the unit has reached a session before: a loss found now costs it nothing that
+    // a new session would lack. From now on the unit stays in this session.
+    const bool firstOfUnit = m_unitSession == 0;
+    if (firstOfUnit)
+        m_unitSession = m_sessionNumber;
+    if (call())
         return true;
-    }
     m_lastErrorNumber = mysql_errno(mysqlHandle);
-    const bool lost = isConnectionLostError(m_lastErrorNumber);
-    if (lost && m_unitSession != 0 && m_reconnectAllowed.load() && !m_transactionOpen)
-        return reopenForNextUnitLocked(error);
-    // Inside a transaction a retry would run on a fresh session with autocommit on and the
-    // earlier work gone, so the statement fails and the caller rolls back. Outside one, only
-    // a statement that cannot have run or that only reads is sent again, and never on a job's
-    // connection, in a unit kept to its session, or after a statement of the same unit that
-    // set or changed something, since a new session would lack what they did.
-    const bool mayRetry = retry == Retry::IfSafe && m_reconnectAllowed.load() && lost &&
-                          !m_transactionOpen && !unitWroteBefore && m_unitSession == 0 &&
-                          (statementCannotHaveRun(m_lastErrorNumber) || isReadOnlyStatement(sql));
-    if (mayRetry) {
-        const QString schema = m_sessionSchema;
-        if (reconnect() && restoreSessionSchemaLocked(schema) &&
-            mysql_real_query(mysqlHandle, sql.constData(),
-                             static_cast<unsigned long>(sql.size())) == 0) {
-            noteSessionSchemaLocked();
-            return true;
-        }
-        if (mysqlHandle)
-            m_lastErrorNumber = mysql_errno(mysqlHandle);
+    if (!isConnectionLostError(m_lastErrorNumber)) {
+        error = clientError(mysqlHandle);
+        return false;
     }
-    if (!mysqlHandle || isConnectionLostError(m_lastErrorNumber))
-        m_connectionLost.store(true);
-    error = mysqlHandle ? clientError(mysqlHandle) : kReconnectFailed;
+    // Sent again only as the unit's first round trip, where a new session runs it as the lost
+    // one would have; never inside a transaction, whose earlier work is gone with the session
+    // (the caller rolls back), nor on a job's connection.
+    if (!firstOfUnit || !mayOpenAgainLocked() || !mayRepeat(m_lastErrorNumber))
+        return failLostLocked(error);
+    if (!reopenLocked(error)) {
+        if (!mysqlHandle)
+            error = kReconnectFailed;
+        return false;
+    }
+    m_unitSession = m_sessionNumber;
+    if (call())
+        return true;
+    m_lastErrorNumber = mysql_errno(mysqlHandle);
+    if (isConnectionLostError(m_lastErrorNumber))
+        return failLostLocked(error);
+    error = clientError(mysqlHandle);
     return false;
 }
 
-// The unit kept to the session that ended sends nothing more; the units after it find the
-// connection open again, as a session of a new number.
-bool DatabaseBridge::reopenForNextUnitLocked(QString &error)
+bool DatabaseBridge::connectionForUnitLocked(QString &error)
 {
-    error = clientError(mysqlHandle);
-    const QString schema = m_sessionSchema;
-    if (!reconnect()) {
-        m_connectionLost.store(true);
-        error = kReconnectFailed;
+    // A unit that has sent a statement, or is kept to its session, sends nothing to another.
+    const bool bound = m_unitSession != 0;
+    if (bound && m_unitSession != m_sessionNumber) {
+        error = kSessionEnded;
         return false;
     }
-    static_cast<void>(restoreSessionSchemaLocked(schema));
+    if (mysqlHandle)
+        return true;
+    if (!mayOpenAgainLocked()) {
+        error = bound ? kSessionEnded : kNotConnected;
+        return false;
+    }
+    if (!reopenLocked(error))
+        return false;
+    if (bound) {
+        // Kept to the session that a failed reconnect ended: the units after it have the new one.
+        error = kSessionEnded;
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseBridge::mayOpenAgainLocked() const
+{
+    return m_reopenable && m_reconnectAllowed.load() && !m_transactionOpen && !m_unitReopened;
+}
+
+bool DatabaseBridge::reopenLocked(QString &error)
+{
+    m_unitReopened = true;
+    const QString schema = m_sessionSchema;
+    qDebug() << "[DatabaseBridge] Attempting to reconnect...";
+    const ConnectResult connected = doConnect(connectionInfo());
+    if (!connected.ok()) {
+        m_connectionLost.store(true);
+        error = connected.error.isEmpty() ? kCancelled : connected.error;
+        return false;
+    }
+    if (!restoreSessionSchemaLocked(schema)) {
+        error = clientError(mysqlHandle);
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseBridge::failLostLocked(QString &error)
+{
+    error = clientError(mysqlHandle);
+    m_connectionLost.store(true);
+    QString reopenError;
+    if (mayOpenAgainLocked() && !reopenLocked(reopenError) && !mysqlHandle)
+        error = kReconnectFailed;
     return false;
 }
 
@@ -580,7 +645,7 @@ ScalarResult DatabaseBridge::executeScalarResult(const QString &sql)
 ScalarResult DatabaseBridge::scalarLocked(const QString &sql)
 {
     ScalarResult result;
-    if (!sendLocked(sql.toUtf8(), result.error, Retry::Never))
+    if (!sendLocked(sql.toUtf8(), result.error))
         return result;
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
         if (MYSQL_ROW row = mysql_fetch_row(res)) {
@@ -613,8 +678,8 @@ QFuture<StatusResult> DatabaseBridge::executeUpdateResult(const QString &sql,
 StatusResult DatabaseBridge::executeUtf8UpdateSync(const QByteArray &sql)
 {
     ExclusiveScope scope(this);
-    if (!mysqlHandle)
-        return {kNotConnected, 0};
+    if (QString error; !connectionForUnitLocked(error))
+        return {error, 0};
     // Only its length goes to the log: the text holds row data.
     return sendUpdateLocked(sql, QStringLiteral("<%1 bytes>").arg(sql.size()));
 }
@@ -630,8 +695,13 @@ StatementsResult DatabaseBridge::executeLocalFileLoadSync(const QByteArray &stat
                                                           const QString &path)
 {
     ExclusiveScope scope(this);
-    if (!mysqlHandle)
-        return statementsLocked(statement);
+    // The file is granted to the connection the statement goes to.
+    if (QString error; !connectionForUnitLocked(error)) {
+        StatementsResult refused;
+        refused.error = error;
+        noteStatementsFailureLocked(refused);
+        return refused;
+    }
     LocalFileGrant grant{requestedName, path, {}};
     grantLocalFile(mysqlHandle, &grant);
     StatementsResult result = statementsLocked(statement);
@@ -702,10 +772,9 @@ void DatabaseBridge::noteStatementsFailureLocked(StatementsResult &result)
 StatusResult DatabaseBridge::updateLocked(const QString &sql, const QList<QVariant> &params)
 {
     StatusResult result;
-    if (!mysqlHandle) {
-        result.error = kNotConnected;
+    // The values are escaped for the connection the statement goes to.
+    if (!connectionForUnitLocked(result.error))
         return result;
-    }
     const UpdateText bound = bindParameters(mysqlHandle, sql, params);
     if (!bound.ok()) {
         result.error = bound.error;
@@ -740,7 +809,7 @@ StatusResult DatabaseBridge::sendUpdateLocked(const QByteArray &text, const QStr
 ListResult DatabaseBridge::firstColumnLocked(const QString &sql)
 {
     ListResult result;
-    if (!sendLocked(sql.toUtf8(), result.error, Retry::Never))
+    if (!sendLocked(sql.toUtf8(), result.error))
         return result;
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
@@ -874,21 +943,29 @@ StatusResult DatabaseBridge::rollbackResult()
 
 StatusResult DatabaseBridge::startTransactionLocked()
 {
-    if (!mysqlHandle)
-        return {kNotConnected};
+    StatusResult result;
+    if (!connectionForUnitLocked(result.error))
+        return result;
     beginLibraryStatementLocked();
-    if (mysql_autocommit(mysqlHandle, false) != 0)
-        return {clientError(mysqlHandle)};
-    m_transactionOpen = true;
-    return {};
+    // A transaction that a unit starts before anything else has done nothing yet: it may start
+    // in a new session as well.
+    if (roundTripLocked([this] { return mysql_autocommit(mysqlHandle, false) == 0; },
+                        [](unsigned int) { return true; }, result.error))
+        m_transactionOpen = true;
+    return result;
 }
 
 StatusResult DatabaseBridge::endTransactionLocked(bool commitWork)
 {
     m_transactionOpen = false;
+    // The end of a transaction goes to its session or nowhere: never opened again for it.
+    if (m_unitSession != 0 && m_unitSession != m_sessionNumber)
+        return {kSessionEnded};
     if (!mysqlHandle)
         return {kNotConnected};
     beginLibraryStatementLocked();
+    if (m_unitSession == 0)
+        m_unitSession = m_sessionNumber;
     StatusResult result;
     if ((commitWork ? mysql_commit(mysqlHandle) : mysql_rollback(mysqlHandle)) != 0)
         result.error = clientError(mysqlHandle);

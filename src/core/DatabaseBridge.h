@@ -33,6 +33,13 @@ struct LocalFileGrant;
 // of runExclusive, is one unit of work, numbered so that a stop can be aimed at one of them, and
 // so is each statement a unit sends, for the stop of one read (stopReads).
 //
+// A lost connection: a unit that has sent nothing yet and finds the connection lost, or left
+// closed by a reconnect that failed, opens it again once and goes on; its first statement is sent
+// again only when the lost session cannot have run it or it changes nothing there (a read, a
+// USE). Once a unit has sent a statement it stays in that session: a loss fails the unit with the
+// connection's error, and the connection is opened again for the units that follow. Inside a
+// transaction, and on a job's connection (disableReconnect), nothing is opened again.
+//
 // Errors: the older calls report through bool, count or variant results plus lastError(),
 // one text shared by every caller of the bridge. New code uses the calls named ...Result, whose
 // result values carry their own error (BridgeResults.h), or QueryResult::error, or, inside
@@ -213,7 +220,6 @@ private:
 
     ConnectResult doConnect(const ConnectionInfo &info);
     ConnectResult connectFailed(const QString &error);
-    bool reconnect();
     SshTunnel::OpenResult startSshTunnel(const ConnectionInfo &info);
     void closeSshTunnel();
 
@@ -245,9 +251,25 @@ private:
     template <typename Result> Result keepError(Result result);
 
     bool sendLocked(const QByteArray &sql, QString &error, Retry retry = Retry::IfSafe);
-    // For a unit kept to its session that found the connection lost: fails its statement with
-    // the connection's error and opens the connection again. Always false.
-    bool reopenForNextUnitLocked(QString &error);
+    // Runs `call`, one round trip on the connection, for the running unit, and keeps the unit to
+    // the session from then on. When the unit's first round trip finds the connection lost, the
+    // connection is opened again and `call` runs once more if `mayRepeat` says so for the
+    // client library's error; any other loss fails it (failLostLocked).
+    bool roundTripLocked(const std::function<bool()> &call,
+                         const std::function<bool(unsigned int lost)> &mayRepeat, QString &error);
+    // Whether the running unit has a session to send to: the one it is kept to, or for a unit
+    // that has sent nothing yet, the connection opened again if a reconnect left it closed.
+    bool connectionForUnitLocked(QString &error);
+    // Whether the running unit may open the connection again: once, not on a job's connection
+    // or one closed on purpose, and not inside a transaction.
+    bool mayOpenAgainLocked() const;
+    // Opens the connection again in the database the session had; false with the connect's
+    // error, or with the server's when the database could not be chosen again.
+    bool reopenLocked(QString &error);
+    // For a statement that found the connection lost and is not sent again: fails it with the
+    // connection's error and opens the connection again for the units that follow, which this
+    // one never reaches. Always false.
+    bool failLostLocked(QString &error);
     // Notes a statement about to be sent, for stopReads: false for a read that must not be sent.
     bool beginStatementLocked(const QByteArray &sql);
     // The same for a round trip of the client library's own (transactions, options).
@@ -284,19 +306,22 @@ private:
     std::atomic<bool> m_reconnectAllowed{true};
     std::atomic<bool> m_connectionLost{false};
     bool m_multiStatements = true; // guarded by connectionMutex
+    // guarded by connectionMutex: the connection was opened as asked and not closed on purpose
+    // since, so a unit that finds it lost or closed by a failed reconnect opens it again.
+    bool m_reopenable = false;
 
     bool m_transactionOpen = false; // guarded by connectionMutex
     // guarded by connectionMutex: the running unit has sent a statement that is neither a read
-    // nor a USE, so stopReads leaves the rest of it alone, and a lost connection is not opened
-    // again behind it.
+    // nor a USE, so stopReads leaves the rest of it alone.
     bool m_unitWrites = false;
     QString m_sessionSchema; // guarded by connectionMutex: the session's current database
     // guarded by connectionMutex: counts the connects that succeeded, so that each session of
     // the connection has a number of its own (BridgeSession::sessionNumber).
     quint64 m_sessionNumber = 0;
-    // guarded by connectionMutex: the session the running unit is kept to, 0 for none
-    // (BridgeSession::keepToSession).
+    // guarded by connectionMutex: the session the running unit is kept to, 0 before it has
+    // sent anything (BridgeSession::keepToSession).
     quint64 m_unitSession = 0;
+    bool m_unitReopened = false; // guarded by connectionMutex: the running unit has reconnected
     std::atomic<qulonglong> m_serverConnectionId{0};
     // guarded by connectionMutex: why the server's last request for a local file outside
     // executeLocalFileLoadSync was refused.

@@ -391,10 +391,8 @@ void tst_NewDatabaseHelper::unreadableListKeepsTheDatabaseItems()
     const QStringList children = app.childTexts();
     QVERIFY(!children.isEmpty());
 
-    const QString kill = QStringLiteral("DROP USER %1; KILL %2")
-                             .arg(account)
-                             .arg(app.bridge()->serverConnectionId());
-    QVERIFY(observer.bridge.executeUpdateResultSync(kill, {}).ok());
+    QVERIFY(observer.bridge.executeUpdateResultSync("DROP USER " + account, {}).ok());
+    QVERIFY(TestDatabase::endSession(observer.bridge, app.bridge()->serverConnectionId()));
     app.window->refreshDatabaseItems(app.window->connectionSession(app.connection()),
                                      "Databases refreshed.");
     QCOMPARE(app.childTexts(), QStringList{"Loading databases..."});

@@ -1,5 +1,6 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "ServerQueryLog.h"
 #include "TestDatabase.h"
 
 #include <QFile>
@@ -22,13 +23,32 @@ namespace {
 // Kills the bridge's session from a second connection, as a DBA or a server restart would.
 bool killSession(DatabaseBridge &victim)
 {
-    DatabaseBridge killer;
-    return TestDatabase::connect(killer) &&
-           killer.executeScriptSync(QStringLiteral("KILL %1").arg(victim.serverConnectionId()),
-                                    false);
+    return TestDatabase::endSession(victim.serverConnectionId());
+}
+
+// How the session of a bridge ends before its next call.
+enum class Loss {
+    Killed,
+    TimedOut,        // the server ends it after its own wait_timeout
+    ReconnectFailed, // killed while no new session could log in, and the calls found it so
+};
+
+// A call of each kind the program makes, for a row of a table: what it sent, and its error.
+struct Call
+{
+    QString sent;
+    std::function<QString(DatabaseBridge &)> run;
+};
+
+QString errorOf(const ResultError &result)
+{
+    return result.error;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(Loss)
 
 class tst_DatabaseBridge : public QObject
 {
@@ -68,7 +88,10 @@ private slots:
     void killInsideTransactionCommitsNothing();
     void killOutsideTransactionIsSurvivedInTheSameDatabase();
     void writeIsNotRepeatedAfterLostConnection();
-    void unitSettingsAreNotLostToAReconnect();
+    void firstCallAfterALossGoesOn_data();
+    void firstCallAfterALossGoesOn();
+    void unitStaysInTheSessionItRanIn_data();
+    void unitStaysInTheSessionItRanIn();
     void unitKeptToItsSessionNeverReachesANewOne();
     void commitRestoresAutocommit();
     void exclusiveUnitsDoNotInterleave();
@@ -795,26 +818,165 @@ void tst_DatabaseBridge::writeIsNotRepeatedAfterLostConnection()
     QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error, QString());
 }
 
-// A unit that set its session up for its work (a sql_mode, say) never goes on in a new session
-// that lacks it: the statement after the loss fails, and the next unit reconnects.
-void tst_DatabaseBridge::unitSettingsAreNotLostToAReconnect()
+void tst_DatabaseBridge::firstCallAfterALossGoesOn_data()
 {
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<Loss>("loss");
+
+    const QString write = QStringLiteral("INSERT INTO probe VALUES (1)");
+    const struct
+    {
+        const char *tag;
+        Call call;
+    } calls[] = {
+        {"query",
+         {QStringLiteral("SELECT 1"),
+          [](DatabaseBridge &b) {
+              return b.executeNativeQuerySync(QStringLiteral("SELECT 1")).error;
+          }}},
+        {"scalar",
+         {QStringLiteral("SELECT 2"),
+          [](DatabaseBridge &b) {
+              return errorOf(b.executeScalarResult(QStringLiteral("SELECT 2")));
+          }}},
+        {"databases",
+         {QStringLiteral("SHOW DATABASES"),
+          [](DatabaseBridge &b) {
+              return errorOf(b.getDatabasesResult().result());
+          }}},
+        {"tables",
+         {QStringLiteral("SHOW TABLES FROM `mysql`"),
+          [](DatabaseBridge &b) {
+              return errorOf(b.getTablesResult(QStringLiteral("mysql")).result());
+          }}},
+        {"columns",
+         {QStringLiteral("SHOW COLUMNS FROM `mysql`.`db`"),
+          [](DatabaseBridge &b) {
+              return errorOf(
+                  b.getColumnsResult(QStringLiteral("mysql"), QStringLiteral("db")).result());
+          }}},
+        {"stream",
+         {QStringLiteral("SELECT 3"),
+          [](DatabaseBridge &b) {
+              return errorOf(b.executeStreamQueryResult(
+                  QStringLiteral("SELECT 3"), [](const QList<QString> &) {},
+                  [](const QList<QVariant> &) { return true; }));
+          }}},
+        // A transaction that a unit starts first has done nothing yet.
+        {"transaction",
+         {QStringLiteral("SET autocommit=0"),
+          [](DatabaseBridge &b) {
+              return b.runExclusiveSync([](BridgeSession &session) {
+                  if (const StatusResult started = session.startTransaction(); !started.ok())
+                      return started.error;
+                  return session.commit().error;
+              });
+          }}},
+    };
+    const struct
+    {
+        const char *tag;
+        Loss loss;
+    } losses[] = {{"killed", Loss::Killed},
+                  {"timed_out", Loss::TimedOut},
+                  {"reconnect_failed", Loss::ReconnectFailed}};
+    for (const auto &loss : losses) {
+        for (const auto &call : calls)
+            QTest::addRow("%s_%s", call.tag, loss.tag) << call.call << loss.loss;
+    }
+    // A write that a closed connection never sent goes once, to the new session.
+    QTest::addRow("write_reconnect_failed")
+        << Call{write,
+                [write](DatabaseBridge &b) {
+                    return errorOf(b.executeUpdateResultSync(write, {}));
+                }}
+        << Loss::ReconnectFailed;
+}
+
+// The first call after the session ended, whichever way it ended, opens the connection again
+// and goes on there, at the first try: nothing before it in its unit needs the old session. Once
+// the server could not be reached, the calls say so until it can, and the first after that goes
+// on.
+void tst_DatabaseBridge::firstCallAfterALossGoesOn()
+{
+    QFETCH(Call, call);
+    QFETCH(Loss, loss);
+    ScratchAccount account;
+    QVERIFY(account.isValid());
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE probe (v INT)")));
+    DatabaseBridge admin;
+    QVERIFY(TestDatabase::connect(admin, db.name()));
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(account.connectionInfo(db.name())).ok());
+    const qulonglong before = bridge.serverConnectionId();
+
+    switch (loss) {
+    case Loss::Killed:
+        QVERIFY(TestDatabase::endSession(admin, before));
+        break;
+    case Loss::TimedOut:
+        QVERIFY(bridge.executeScriptSync(QStringLiteral("SET SESSION wait_timeout = 1"), false));
+        QVERIFY(TestDatabase::waitUntilSessionEnded(admin, before));
+        break;
+    case Loss::ReconnectFailed: {
+        QVERIFY(account.setLocked(true));
+        QVERIFY(TestDatabase::endSession(admin, before));
+        QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 0")).error,
+                 QStringLiteral("Connection lost and reconnect failed."));
+        // Not "Not connected": each call tries again, and says why it could not.
+        const QString refused = bridge.executeNativeQuerySync(QStringLiteral("SELECT 0")).error;
+        QVERIFY2(refused.startsWith(QStringLiteral("Lỗi kết nối MySQL: ")) &&
+                     refused.contains(QStringLiteral("locked")),
+                 qPrintable(refused));
+        QVERIFY(account.setLocked(false));
+        break;
+    }
+    }
+
+    QCOMPARE(call.run(bridge), QString());
+    const qulonglong after = bridge.serverConnectionId();
+    QVERIFY(after != before && after != 0);
+    QCOMPARE(log.statementsOf(before).count(call.sent) + log.statementsOf(after).count(call.sent),
+             1);
+    if (call.sent.startsWith(QStringLiteral("INSERT")))
+        QCOMPARE(admin.executeScalar(QStringLiteral("SELECT COUNT(*) FROM probe")).toInt(), 1);
+}
+
+void tst_DatabaseBridge::unitStaysInTheSessionItRanIn_data()
+{
+    QTest::addColumn<QString>("first");
+    // A setting for its work (a sql_mode, say) that a new session would lack.
+    QTest::newRow("after_a_setting")
+        << QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    // Even a read: the unit may go by what it read there.
+    QTest::newRow("after_a_read") << QStringLiteral("SELECT 1");
+}
+
+// A unit that has run a statement never goes on in a new session: its next statement that finds
+// the session gone fails with the connection's error, also when it only reads, and the
+// connection is open again for the next unit.
+void tst_DatabaseBridge::unitStaysInTheSessionItRanIn()
+{
+    QFETCH(QString, first);
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge));
     const QueryResult read = bridge.runExclusiveSync([&](BridgeSession &session) {
         QueryResult result;
-        if (const StatusResult set =
-                session.update(QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"));
-            !set.ok())
-            result.error = set.error;
+        if (const QueryResult ran = session.query(first); !ran.ok())
+            result.error = ran.error;
         else if (!killSession(bridge))
             result.error = QStringLiteral("not killed");
         else
             result = session.query(QStringLiteral("SELECT @@SESSION.sql_mode"));
         return result;
     });
-    QVERIFY2(!read.ok() && read.error != QStringLiteral("not killed"),
-             qPrintable(read.rows.value(0).value(0).toString()));
+    QVERIFY2(!read.ok(), qPrintable(read.rows.value(0).value(0).toString()));
+    QVERIFY2(read.error.contains(QStringLiteral("Lost connection")) ||
+                 read.error.contains(QStringLiteral("gone away")),
+             qPrintable(read.error));
     QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 1")).error, QString());
 }
 
@@ -1138,6 +1300,14 @@ void tst_DatabaseBridge::jobBridgeIsASeparateSession()
     QVERIFY(job->serverConnectionId() != bridge.serverConnectionId());
     QVERIFY(job->executeScriptSync(QStringLiteral("SET @job = 1"), false));
     QVERIFY(bridge.executeScalar(QStringLiteral("SELECT @job")).toString().isNull());
+
+    // Lost, it is never opened again: the job's session settings would be gone.
+    const qulonglong jobSession = job->serverConnectionId();
+    QVERIFY(TestDatabase::endSession(bridge, jobSession));
+    for (int call = 0; call < 2; ++call)
+        QVERIFY(!job->executeScalarResult(QStringLiteral("SELECT 1")).ok());
+    QVERIFY(job->connectionLost());
+    QCOMPARE(job->serverConnectionId(), jobSession);
 
     DatabaseBridge unconnected;
     const DatabaseBridge::JobBridgeResult refused = unconnected.openJobBridgeSync();

@@ -247,12 +247,12 @@ void tst_DatabaseBridgeStream::connectionKilledMidStreamFails()
     DatabaseBridge killer;
     QVERIFY(TestDatabase::connect(bridge, m_db->name()));
     QVERIFY(TestDatabase::connect(killer));
-    const QString kill = QStringLiteral("KILL %1").arg(bridge.serverConnectionId());
+    const qulonglong session = bridge.serverConnectionId();
 
     qint64 rows = 0;
     const qint64 result = stream(bridge, raw, QStringLiteral("SELECT * FROM big"), 0, [&] {
         if (++rows == 10)
-            QVERIFY(killer.executeScriptSync(kill, false));
+            QVERIFY(TestDatabase::endSession(killer, session));
     });
     QCOMPARE(result, qint64(-1));
     QVERIFY(rows < kBigRows);

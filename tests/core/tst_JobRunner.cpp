@@ -278,7 +278,7 @@ void tst_JobRunner::killedConnectionFailsWithTheServersText()
     QVERIFY(probe->reached.tryAcquire(1, kWaitMs));
     DatabaseBridge killer;
     QVERIFY(TestDatabase::connect(killer));
-    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(probe->sessionId), false));
+    QVERIFY(TestDatabase::endSession(killer, probe->sessionId));
     probe->proceed.release();
     const JobOutcome outcome = waitForOutcome(handle);
 
@@ -326,7 +326,7 @@ void tst_JobRunner::lostConnectionIsNeverReopened()
     const QString waiting = u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 "
                             "AND INFO LIKE 'SELECT GET_LOCK%'"_s.arg(probe->sessionId);
     QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(waiting).toLongLong(), 1, kWaitMs);
-    QVERIFY(observer.executeScriptSync(u"KILL CONNECTION %1"_s.arg(probe->sessionId), false));
+    QVERIFY(TestDatabase::endSession(observer, probe->sessionId));
     QCOMPARE(observer.executeScalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(lock)).toInt(), 1);
     const JobOutcome outcome = waitForOutcome(handle);
 

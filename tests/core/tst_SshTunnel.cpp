@@ -448,8 +448,7 @@ void tst_SshTunnel::reconnectReplacesTunnel()
 
     DatabaseBridge killer;
     QVERIFY(TestDatabase::connect(killer));
-    QVERIFY(killer.executeScriptSync(QStringLiteral("KILL %1").arg(bridge.serverConnectionId()),
-                                     false));
+    QVERIFY(TestDatabase::endSession(killer, bridge.serverConnectionId()));
     // The lost session is found by the next reading statement, which reconnects through a
     // new tunnel.
     const QueryResult result = bridge.executeNativeQuerySync(QStringLiteral("SELECT 1"));

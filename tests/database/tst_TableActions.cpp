@@ -261,7 +261,7 @@ void tst_TableActions::duplicateCutWhileCopyingRowsNamesTheStep()
     qulonglong copier = 0;
     QTRY_VERIFY_WITH_TIMEOUT(
         (copier = TestDatabase::sessionRunning(m_bridge, "INSERT INTO %orders_copy")) != 0, 20000);
-    QVERIFY(m_bridge.executeScriptSync("KILL " + QString::number(copier), false));
+    QVERIFY(TestDatabase::endSession(m_bridge, copier));
     QVERIFY(done.wait(60000));
     QVERIFY(locker.rollback());
 

@@ -758,10 +758,8 @@ void tst_TableClipboard::failureInTheLastTableLeavesNothing()
         if (tableIndex != 1 || rowsSent != 100)
             return;
         if (kill) {
-            killError = killer
-                            .executeNativeQuerySync(
-                                u"KILL CONNECTION %1"_s.arg(connection->serverConnectionId()))
-                            .error;
+            if (!TestDatabase::endSession(killer, connection->serverConnectionId()))
+                killError = u"the session was not ended"_s;
             return;
         }
         // The user presses Cancel while the job waits here.
@@ -955,7 +953,7 @@ void tst_TableClipboard::lostConnectionFailsTheCopy()
     qulonglong session = 0;
     QVERIFY(QTest::qWaitFor(
         [&] { return (session = locker.executeScalar(waiting).toULongLong()) != 0; }, kWaitMs));
-    QVERIFY(locker.executeScriptSync(u"KILL CONNECTION %1"_s.arg(session), false));
+    QVERIFY(TestDatabase::endSession(locker, session));
     QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
     QVERIFY(finished.wait(kWaitMs));
 

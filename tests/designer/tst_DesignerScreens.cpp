@@ -194,16 +194,20 @@ void tst_DesignerScreens::loadFailure_data()
     screens_data();
 }
 
-// A designer opened on a connection the server has cut: what it shows instead of the table.
+// A designer opened on a connection the server has cut, and that cannot be opened again for now
+// (its account is locked): what it shows instead of the table.
 void tst_DesignerScreens::loadFailure()
 {
     QFETCH(bool, dark);
     ThemeManager *theme = ThemeManager::instance();
     theme->setIsDark(dark);
     theme->applyToApp(qApp);
+    ScratchAccount account;
+    QVERIFY(account.isValid());
     DatabaseBridge bridge;
-    QVERIFY(TestDatabase::connect(bridge));
-    QVERIFY(m_bridge.executeScriptSync(u"KILL %1"_s.arg(bridge.serverConnectionId()), false));
+    QVERIFY(bridge.connectSync(account.connectionInfo()).ok());
+    QVERIFY(account.setLocked(true));
+    QVERIFY(TestDatabase::endSession(m_bridge, bridge.serverConnectionId()));
 
     QTabWidget tabs;
     auto *designer = new TableDesigner(m_db->name(), u"orders"_s, &bridge, &tabs);

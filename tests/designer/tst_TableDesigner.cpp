@@ -368,18 +368,21 @@ void tst_TableDesigner::oddNames()
     QVERIFY(tab.designer->isDirty());
 }
 
-// Opened on a connection the server has cut, the designer's first read fails, and is not sent
-// again (a single-value read does not reconnect). The designer says so, with the server's
-// reason, instead of showing the table without columns, and has nothing to save; a retry, its
-// Reload or a designer opened anew, shows the columns.
+// Opened on a connection the server has cut, and that cannot be opened again for now (its
+// account is locked), the designer's first read fails. The designer says so, with the reason,
+// instead of showing the table without columns, and has nothing to save; once the connection can
+// be opened, its Reload or a designer opened anew shows the columns.
 void tst_TableDesigner::unreadDesignIsNeverShownEmpty()
 {
     ScriptedPrompts prompts;
+    ScratchAccount account;
+    QVERIFY(account.isValid());
     DatabaseBridge bridge;
-    QVERIFY(TestDatabase::connect(bridge));
-    DatabaseBridge killer;
-    QVERIFY(TestDatabase::connect(killer));
-    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(bridge.serverConnectionId()), false));
+    QVERIFY(bridge.connectSync(account.connectionInfo()).ok());
+    const auto cut = [&] {
+        return account.setLocked(true) && TestDatabase::endSession(bridge.serverConnectionId());
+    };
+    QVERIFY(cut());
     Tab tab(m_db->name(), fixtureTable, &bridge);
     auto *loads = tab.designer->findChild<DesignerLoads *>();
     SqlCodeEditor *preview = tab.designer->findChild<SqlPreviewPage *>()->editor();
@@ -392,7 +395,8 @@ void tst_TableDesigner::unreadDesignIsNeverShownEmpty()
              qPrintable(prompts.log.first()));
     auto *failure = tab.designer->findChild<QLabel *>(u"designerLoadFailureText"_s);
     QVERIFY(failure && failure->isVisibleTo(tab.designer));
-    QVERIFY2(failure->text().contains(u"Lost connection"_s) ||
+    QVERIFY2(failure->text().contains(u"Connection lost"_s) ||
+                 failure->text().contains(u"Lost connection"_s) ||
                  failure->text().contains(u"gone away"_s),
              qPrintable(failure->text()));
     QVERIFY(prompts.log.first().endsWith(u'\n' + failure->text()));
@@ -400,6 +404,7 @@ void tst_TableDesigner::unreadDesignIsNeverShownEmpty()
     QVERIFY(!tab.designer->findChild<DesignerToolBar *>()->saveButton()->isVisibleTo(tab.designer));
 
     // Reload, then a designer opened anew.
+    QVERIFY(account.setLocked(false));
     auto *reload = tab.designer->findChild<QPushButton *>(u"designerLoadFailureReload"_s);
     QVERIFY(reload);
     QTest::mouseClick(reload, Qt::LeftButton);
@@ -408,12 +413,13 @@ void tst_TableDesigner::unreadDesignIsNeverShownEmpty()
     QVERIFY(tab.designer->findChild<QTabWidget *>(u"designerTabs"_s)->isVisibleTo(tab.designer));
     QVERIFY(tab.designer->findChild<DesignerToolBar *>()->saveButton()->isVisibleTo(tab.designer));
     QVERIFY(!tab.designer->isDirty());
-    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(bridge.serverConnectionId()), false));
+    QVERIFY(cut());
     {
         Tab failed(m_db->name(), fixtureTable, &bridge);
         auto *text = failed.designer->findChild<QLabel *>(u"designerLoadFailureText"_s);
         QTRY_VERIFY_WITH_TIMEOUT(text->isVisibleTo(failed.designer), 20000);
     }
+    QVERIFY(account.setLocked(false));
     Tab reopened(m_db->name(), fixtureTable, &bridge);
     QTRY_COMPARE_WITH_TIMEOUT(reopened.grid()->rowCount(), 13, 20000);
 }

@@ -210,7 +210,7 @@ void tst_QueryScreens::newSessionNotice()
     };
 
     QVERIFY(runText(u"SET @discount = 0.1"_s));
-    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(bridge.serverConnectionId()), false));
+    QVERIFY(TestDatabase::endSession(killer, bridge.serverConnectionId()));
     QVERIFY(runText(u"UPDATE orders SET total = total * (1 - @discount) WHERE id = 1"_s));
     auto *messages = qobject_cast<QTreeWidget *>(tab->findChild<QTabWidget *>()->widget(1));
     QVERIFY(messages && messages->isVisible());

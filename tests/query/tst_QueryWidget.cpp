@@ -890,15 +890,18 @@ void tst_QueryWidget::goneConnectionReportsNotConnected()
     QCOMPARE(m_prompts->entries(u"critical"_s), {u"Query Error|Not connected"_s});
 }
 
-// The picker's list read on a connection the server cut: the tab says why its picker is empty
-// instead of showing a server without databases. Listings are never sent twice, so the cut is
-// what the list meets.
+// The picker's list read on a connection the server cut and that cannot be opened again (its
+// account is locked): the tab says why its picker is empty instead of showing a server without
+// databases.
 void tst_QueryWidget::cutConnectionListingGoesToMessages()
 {
-    DatabaseBridge killer;
-    QVERIFY(TestDatabase::connect(killer));
-    QVERIFY(killer.executeScriptSync(u"KILL %1"_s.arg(m_bridge->serverConnectionId()), false));
-    QueryTab tab(m_bridge.get(), m_db->name());
+    ScratchAccount account;
+    QVERIFY(account.isValid());
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(account.connectionInfo()).ok());
+    QVERIFY(account.setLocked(true));
+    QVERIFY(TestDatabase::endSession(bridge.serverConnectionId()));
+    QueryTab tab(&bridge, m_db->name());
     QTRY_COMPARE_WITH_TIMEOUT(tab.messages->topLevelItemCount(), 1, 10000);
     QCOMPARE(tab.lastMessage(0), u"SHOW DATABASES"_s);
     QVERIFY2(!tab.lastMessage(1).isEmpty(), "the server's reason");
@@ -976,11 +979,9 @@ void tst_QueryWidget::textNeverGoesOnInANewSessionUntold()
     const qulonglong oldSession = m_bridge->serverConnectionId();
     if (end == SessionEnd::TimedOut) {
         QVERIFY(tab.run(u"SET SESSION wait_timeout = 1"_s));
-        const QString alive =
-            u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(oldSession);
-        QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(alive).toInt(), 0, 20000);
+        QVERIFY(TestDatabase::waitUntilSessionEnded(observer, oldSession));
     } else {
-        QVERIFY(observer.executeScriptSync(u"KILL %1"_s.arg(oldSession), false));
+        QVERIFY(TestDatabase::endSession(observer, oldSession));
     }
     if (end == SessionEnd::ReopenedElsewhere) // a read of the database page, say
         QCOMPARE(m_bridge->executeNativeQuerySync(u"SELECT 1"_s).error, QString());
@@ -1021,7 +1022,7 @@ void tst_QueryWidget::statementCutWithItsSessionIsNotSentAgain()
     tab.editor->setPlainText(u"SELECT @v, SLEEP(30) AS cut_marker"_s);
     QTest::mouseClick(tab.runButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, u"cut_marker"_s) != 0, 10000);
-    QVERIFY(observer.executeScriptSync(u"KILL %1"_s.arg(m_bridge->serverConnectionId()), false));
+    QVERIFY(TestDatabase::endSession(observer, m_bridge->serverConnectionId()));
     QVERIFY(tab.finished->wait(20000)); // long before the 30 seconds
     QVERIFY2(tab.lastMessage(1).endsWith(
                  u" The connection was opened again, so this is a new session: the temporary "
@@ -1057,7 +1058,7 @@ void tst_QueryWidget::updateAfterALostEmptySessionIsSentOnce()
     if (ranBefore)
         QVERIFY(tab.run(u"SELECT 1"_s));
     const qulonglong oldSession = m_bridge->serverConnectionId();
-    QVERIFY(observer.executeScriptSync(u"KILL %1"_s.arg(oldSession), false));
+    QVERIFY(TestDatabase::endSession(observer, oldSession));
 
     QVERIFY(tab.run(u"SELECT 2"_s));
     const QString update = u"UPDATE counter SET n = n + 1"_s;

@@ -187,6 +187,55 @@ bool ScratchDatabase::exec(const QString &sql) const
     return false;
 }
 
+namespace {
+
+const QString kAccountPassword = QStringLiteral("scratch-Pw1");
+
+bool runAsTestAccount(const QString &sql)
+{
+    DatabaseBridge bridge;
+    if (!TestDatabase::connect(bridge))
+        return false;
+    if (bridge.executeScriptSync(sql, false))
+        return true;
+    qWarning() << "account statement failed:" << bridge.lastError();
+    return false;
+}
+
+} // namespace
+
+ScratchAccount::ScratchAccount()
+{
+    static QAtomicInt counter;
+    m_name = QStringLiteral("acct_%1_%2")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(counter.fetchAndAddRelaxed(1));
+    m_valid = runAsTestAccount(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'; "
+                                              "GRANT ALL PRIVILEGES ON *.* TO '%1'@'%'")
+                                   .arg(m_name, kAccountPassword));
+}
+
+ScratchAccount::~ScratchAccount()
+{
+    if (m_valid)
+        runAsTestAccount(QStringLiteral("DROP USER '%1'@'%'").arg(m_name));
+}
+
+ConnectionInfo ScratchAccount::connectionInfo(const QString &database) const
+{
+    ConnectionInfo info = TestDatabase::connectionInfo(database);
+    info.username = m_name;
+    info.password = kAccountPassword;
+    return info;
+}
+
+bool ScratchAccount::setLocked(bool locked) const
+{
+    return runAsTestAccount(
+        QStringLiteral("ALTER USER '%1'@'%' ACCOUNT %2")
+            .arg(m_name, locked ? QStringLiteral("LOCK") : QStringLiteral("UNLOCK")));
+}
+
 ServerSqlMode::ServerSqlMode(const QString &flags)
 {
     DatabaseBridge bridge;

@@ -64,6 +64,28 @@ private:
     bool m_valid = false;
 };
 
+// An account of its own on the test server, with every privilege, for a connection whose
+// reconnects the test makes fail: while the account is locked no new session of it logs in, as
+// while a server is down, and the sessions it has go on. Dropped with the object.
+class ScratchAccount final
+{
+public:
+    ScratchAccount();
+    ~ScratchAccount();
+    ScratchAccount(const ScratchAccount &) = delete;
+    ScratchAccount &operator=(const ScratchAccount &) = delete;
+
+    bool isValid() const { return m_valid; }
+    // A profile that logs in as this account.
+    ConnectionInfo connectionInfo(const QString &database = QString()) const;
+    // False and a warning when the server refused.
+    bool setLocked(bool locked) const;
+
+private:
+    QString m_name;
+    bool m_valid = false;
+};
+
 // The server's global sql_mode with `flags` added, for the lifetime of the object: every
 // connection opened meanwhile starts with it, as on a server set up so. Only for test programs
 // of the "db_modes" fixture's server (vadrel_add_test ... SERVER_MODES), which run one at a time;

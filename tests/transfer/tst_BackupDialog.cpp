@@ -317,7 +317,7 @@ void tst_BackupDialog::killedDuringRestore()
     qulonglong session = 0;
     QTRY_VERIFY_WITH_TIMEOUT(
         (session = TestDatabase::sessionRunning(m_bridge, u"restore_marker"_s)) != 0, kWaitMs);
-    QVERIFY(m_bridge.executeScriptSync(u"KILL CONNECTION %1"_s.arg(session), false));
+    QVERIFY(TestDatabase::endSession(m_bridge, session));
     const QString outcome = waitForOutcome(prompts);
     QVERIFY2(outcome.startsWith(u"critical|Error|Restore stopped at its first error (1 "
                                 "statements OK, 1 error(s))"_s),

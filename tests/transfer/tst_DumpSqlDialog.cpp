@@ -282,7 +282,7 @@ void tst_DumpSqlDialog::killedConnectionLeavesTheOldFile()
     qulonglong session = 0;
     QTRY_VERIFY_WITH_TIMEOUT(
         (session = TestDatabase::sessionRunning(m_bridge, u"`killed_marker`"_s)) != 0, kWaitMs);
-    QVERIFY(m_bridge.executeScriptSync(u"KILL CONNECTION %1"_s.arg(session), false));
+    QVERIFY(TestDatabase::endSession(m_bridge, session));
     const auto *close = dialog.findChild<QPushButton *>(u"closeButton"_s);
     QTRY_COMPARE_WITH_TIMEOUT(close->text(), u"Close"_s, kWaitMs);
     QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));

@@ -293,8 +293,7 @@ void tst_TableSavePlan::lostConnectionIsNeverRetried()
     QFuture<SaveChangesResult> save = m_bridge->runExclusive(
         [plan](BridgeSession &session) { return executeTableSavePlan(session, plan); });
     QVERIFY(waitUntilBlocked(*m_observer, m_bridge->serverConnectionId()));
-    QVERIFY(m_observer->executeScriptSync(
-        QStringLiteral("KILL %1").arg(m_bridge->serverConnectionId()), false));
+    QVERIFY(TestDatabase::endSession(*m_observer, m_bridge->serverConnectionId()));
     const SaveChangesResult result = save.result();
     QVERIFY(!result.success);
     QVERIFY2(result.error.contains(QLatin1String("rolled back")), qPrintable(result.error));

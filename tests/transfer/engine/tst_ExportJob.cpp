@@ -953,9 +953,9 @@ void tst_ExportJob::cancelAndKillLeaveTheOldFile()
             job->cancel();
             return;
         }
-        const QString id = bridge.executeScalar(ownExport).toString();
-        QVERIFY(!id.isEmpty());
-        QVERIFY(bridge.executeUpdateSync(u"KILL CONNECTION "_s + id, {}));
+        const qulonglong id = bridge.executeScalar(ownExport).toULongLong();
+        QVERIFY(id != 0);
+        QVERIFY(TestDatabase::endSession(bridge, id));
     });
     QVERIFY(stopped);
     if (kill) {

@@ -213,14 +213,15 @@ void tst_ImportJob::lostConnectionRollsBack()
     ImportRequest job = numberedImport(12000);
     DatabaseBridge *killer = &m_bridge;
     auto batches = std::make_shared<BatchLog>();
-    job.afterBatch = [killer, batches](int rows, DatabaseBridge *connection) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    job.afterBatch = [killer, batches, ended](int rows, DatabaseBridge *connection) {
         batches->add(rows);
         if (batches->rows().size() == 1)
-            killer->executeUpdateSync(u"KILL CONNECTION %1"_s.arg(connection->serverConnectionId()),
-                                      {});
+            ended->store(TestDatabase::endSession(*killer, connection->serverConnectionId()));
     };
 
     const Run run = runImport(job);
+    QVERIFY(ended->load());
     QVERIFY(run.outcome.isFailed());
     // The connection is not opened again behind the job's back: nothing after the loss arrives.
     QCOMPARE(batches->rows(), QList<int>{5000});

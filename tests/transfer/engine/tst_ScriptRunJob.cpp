@@ -782,7 +782,7 @@ void tst_ScriptRunJob::killedConnectionFailsTheRun()
     qulonglong session = 0;
     QTRY_VERIFY_WITH_TIMEOUT(
         (session = TestDatabase::sessionRunning(m_bridge, u"held_by_the_test"_s)) != 0, kWaitMs);
-    QVERIFY(m_bridge.executeScriptSync(u"KILL CONNECTION %1"_s.arg(session), false));
+    QVERIFY(TestDatabase::endSession(m_bridge, session));
     QSignalSpy finished(job, &JobHandle::finished);
     QVERIFY(!job->isRunning() || finished.wait(kWaitMs));
 

@@ -289,7 +289,7 @@ void tst_TableDumpJob::lostConnectionFailsTheDump()
     QSignalSpy finished(job, &JobHandle::finished);
     qulonglong session = 0;
     QVERIFY(QTest::qWaitFor([&] { return (session = waitingSession(locker)) != 0; }, 20000));
-    QVERIFY(locker.executeScriptSync(QStringLiteral("KILL CONNECTION %1").arg(session), false));
+    QVERIFY(TestDatabase::endSession(locker, session));
     QVERIFY(locker.executeScriptSync(QStringLiteral("UNLOCK TABLES"), false));
     QVERIFY(finished.wait(20000));
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A throwaway MariaDB server of the test program's own (scripts/test-mariadb.sh), which the test
+// may take down and start again as a server's restart does, while the programs beside it go on
+// using the shared fixture servers.
+class PrivateServer final
+{
+public:
+    // Starts it; isValid() tells whether it runs.
+    PrivateServer();
+    // Stops it and removes its data.
+    ~PrivateServer();
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+
+    bool isValid() const { return m_valid; }
+    // Points TestDatabase, and what is built on it (ScratchDatabase, ServerQueryLog,
+    // TestProfiles), at this server for the rest of the program.
+    void useForTests() const;
+    // Stops the server as a server that goes down: every session ends and connects fail until
+    // resume(). Its data and its port stay.
+    [[nodiscard]] bool halt();
+    // Starts the halted server again on its data and its port.
+    [[nodiscard]] bool resume();
+
+private:
+    bool run(const QString &command);
+    QString folder() const;
+
+    QTemporaryDir m_parent;
+    bool m_valid = false;
+};
