@@ -51,6 +51,9 @@ public:
     // sessionNumber; not a job's connection, nor inside a transaction), and every later
     // statement of this unit fails unsent.
     void keepToSession();
+    // Whether a statement found the connection lost and it has not been opened again since
+    // (DatabaseBridge::connectionLost).
+    bool connectionLost() const;
 
 private:
     DatabaseBridge *m_bridge;
