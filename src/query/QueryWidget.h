@@ -90,6 +90,7 @@ private:
                              SqlQuoting quoting);
     void readStatement(SqlQuoting quoting);
     void applyPageResult(const QString &sql, const QueryResult &result, bool stopped);
+    void returnToShownPage();
     void applyExplainResult(const QString &sql, const QueryResult &result, bool stopped,
                             SqlQuoting quoting);
     void startStatementClock();
@@ -112,6 +113,12 @@ private:
     bool statementRead = false;
     QueryPaging paging;
     int runPageSize = 0; // the page size the run's first page was sent with
+    // The page whose rows the grid shows, and its size.
+    struct
+    {
+        int page = 1;
+        int size = 100;
+    } shownPage;
     bool countAfterPage = false;
     Pending pending = Pending::Run;
 

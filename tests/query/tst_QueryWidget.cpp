@@ -236,6 +236,8 @@ private slots:
     void updateAfterALostEmptySessionIsSentOnce_data();
     void updateAfterALostEmptySessionIsSentOnce();
     void toldTabRunsWhenItsNewSessionIsLostToo();
+    void pageThatDidNotComeLeavesThePager_data();
+    void pageThatDidNotComeLeavesThePager();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -1128,6 +1130,46 @@ void tst_QueryWidget::toldTabRunsWhenItsNewSessionIsLostToo()
     QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
     QCOMPARE(tab.lastMessage(1), u"Affected rows: 1"_s);
     QCOMPARE(observer.executeScalar(u"SELECT COUNT(*) FROM vals"_s).toInt(), 1);
+}
+
+void tst_QueryWidget::pageThatDidNotComeLeavesThePager_data()
+{
+    QTest::addColumn<bool>("bySize"); // a new page size instead of Next
+    QTest::newRow("next") << false;
+    QTest::newRow("page_size") << true;
+}
+
+// The session ends under a paged statement: the page load is refused with the new-session
+// notice, and the pager stays on the page whose rows the grid shows, so the next Next shows the
+// rows that follow them.
+void tst_QueryWidget::pageThatDidNotComeLeavesThePager()
+{
+    QFETCH(bool, bySize);
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(u"SELECT id FROM t ORDER BY id"_s));
+    QVERIFY(tab.counted->wait(20000));
+    const QString firstPage = u"Page 1 / 3 (Total: 250 rows)"_s;
+    QCOMPARE(tab.pageLabel->text(), firstPage);
+    QVERIFY(TestDatabase::endSession(observer, m_bridge->serverConnectionId()));
+
+    tab.finished->clear();
+    if (bySize)
+        tab.pageSize->setCurrentText(u"500"_s);
+    else
+        QTest::mouseClick(tab.pageButtons.at(2), Qt::LeftButton);
+    QVERIFY(tab.finished->wait(20000));
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
+    QCOMPARE(tab.pageLabel->text(), firstPage);
+    QCOMPARE(tab.pageSize->currentText(), u"100"_s);
+    QCOMPARE(tab.enabledPageButtons(), u"00111"_s);
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"1"_s);
+
+    QVERIFY(tab.clickAndWait(tab.pageButtons.at(2)));
+    QCOMPARE(tab.pageLabel->text(), u"Page 2 / 3 (Total: 250 rows)"_s);
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"101"_s);
+    QCOMPARE(tab.grid->model()->rowCount(), 100);
 }
 
 QTEST_MAIN(tst_QueryWidget)
