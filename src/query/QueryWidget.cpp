@@ -747,5 +747,10 @@ void QueryWidget::onExportClicked()
         exported = editor->toPlainText().trimmed();
     if (exported.isEmpty() || !pickers->bridge())
         return;
-    emit exportRequested(pickers->bridge(), pickers->database(), exported);
+    // Sent as written, the statement's rows were cut by the session's sql_select_limit; a page
+    // or a LIMIT of its own was not.
+    const bool rowLimit =
+        QueryStatement(exported, statement.quoting()).paging() == QueryStatement::Paging::None;
+    emit exportRequested(pickers->bridge(), pickers->database(), exported, execution->heldSession(),
+                         rowLimit);
 }

@@ -56,8 +56,11 @@ public:
 signals:
     void modificationChanged(bool modified);
     // Export Wizard: the window opens the export of `query`'s rows, run in `database` on
-    // `bridge` (the tab's connection).
-    void exportRequested(DatabaseBridge *bridge, const QString &database, const QString &query);
+    // `bridge` (the tab's connection) as in the tab's `session` there (0 when the tab holds
+    // none, see QueryExecution::heldSession); `sessionRowLimit`: the tab sends the statement as
+    // written, so the session's sql_select_limit cuts its rows.
+    void exportRequested(DatabaseBridge *bridge, const QString &database, const QString &query,
+                         quint64 session, bool sessionRowLimit);
 
 public slots:
     void reloadTheme();
