@@ -122,8 +122,10 @@ void QueryTabs::openNewQuery()
             markQueryTabTitle(m_tabWidget, guard, modified);
     });
     connect(query, &QueryWidget::exportRequested, query,
-            [query](DatabaseBridge *exportBridge, const QString &exportDb, const QString &text) {
-                auto *dialog = new ExportDialog(exportBridge, text, exportDb, query);
+            [query](DatabaseBridge *exportBridge, const QString &exportDb, const QString &text,
+                    quint64 session, bool sessionRowLimit) {
+                auto *dialog = new ExportDialog(exportBridge, text, exportDb,
+                                                QueryTabRun{session, sessionRowLimit}, query);
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 dialog->show();
             });

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -53,43 +54,62 @@ QString reopenedNote()
     return u"The connection was opened again, so this is a new session: "_s + kSessionGone;
 }
 
+// The tab's database, the first statement of each unit. A tab that holds nothing in the session
+// goes on in another: a USE that found the connection lost has sent nothing of the text, so it
+// goes once more, and the connection, which cannot have run it, is opened again for it.
+QueryResult useDatabase(BridgeSession &session, const QString &database, bool keptToSession)
+{
+    const QString use = u"USE "_s + quoteName(database);
+    QueryResult used = session.query(use);
+    if (used.ok() || keptToSession || !session.connectionLost())
+        return used;
+    return session.query(use);
+}
+
 // The tab's database and the work's statement, sent while the unit holds the connection.
-// `planned` stands for what was to be sent when the unit ends before the work has run. Once the
-// tab has run (`lastSession` is the session of its runs), they go only to that session: the
+// `planned` stands for what was to be sent when the unit ends before the work has run. While the
+// tab holds a session (`lastSession`, its text went there), they go only to that session: the
 // check and the statements are one unit, so nobody can open the connection again in between,
-// and a connection found lost is opened again for the next run, without the text.
+// and a connection found lost is opened again for the next run, without the text. A tab that
+// holds nothing goes on in whatever session the connection has.
 QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &database,
                                    const QString &planned, const QueryExecution::Work &work,
                                    QueryExecution::Ticket &ticket, quint64 lastSession)
 {
+    const bool keptToSession = lastSession != 0;
+    // The session of the tab's runs from now on: the one its text goes to, or the new one it
+    // was told of; a run that sent nothing leaves it as it was.
+    QueryExecution::Sent sent{planned, {}, {}, lastSession, keptToSession};
     // The unit is noted before the check: a stop that found no unit yet has set the flag by then.
     ticket.unit.store(session.unit());
     if (ticket.cancelled.load()) {
         ticket.unit.store(0);
-        return {planned, failed(u"Cancelled"_s), {}, lastSession};
+        sent.result = failed(u"Cancelled"_s);
+        return sent;
     }
-    // The session of the tab's runs from now on: the one its text goes to, or the new one it
-    // was told of; a run that sent nothing leaves it as it was.
-    QueryExecution::Sent sent{planned, {}, {}, lastSession};
-    const bool keptToSession = lastSession != 0;
+    const auto toldOfNewSession = [&] {
+        sent.session = session.sessionNumber();
+        sent.holds = false;
+    };
     if (keptToSession && session.sessionNumber() != lastSession) {
         sent.result = failed(newSessionNotice());
-        sent.session = session.sessionNumber();
+        toldOfNewSession();
     } else {
         if (keptToSession)
             session.keepToSession();
         if (!database.isEmpty())
-            sent.result = session.query(u"USE "_s + quoteName(database));
+            sent.result = useDatabase(session, database, keptToSession);
         const bool workRan = sent.result.error.isEmpty();
         if (workRan) {
             sent = work(session);
             sent.session = session.sessionNumber();
+            sent.holds = true;
         }
         if (keptToSession && session.sessionNumber() != lastSession) {
             // The connection was found lost on the way, and is open again.
             sent.result.error =
                 workRan ? sent.result.error + u' ' + reopenedNote() : newSessionNotice();
-            sent.session = session.sessionNumber();
+            toldOfNewSession();
         }
     }
     ticket.unit.store(0);
@@ -130,9 +150,46 @@ QueryExecution::~QueryExecution() = default;
 
 void QueryExecution::setBridge(DatabaseBridge *bridge)
 {
-    if (bridge != m_bridge)
-        m_session = 0; // the tab has not run on this connection yet
     m_bridge = bridge;
+}
+
+quint64 QueryExecution::heldSession() const
+{
+    const qsizetype at = holdIndex(m_bridge);
+    return at >= 0 && m_holds[at].holds ? m_holds[at].session : 0;
+}
+
+qsizetype QueryExecution::holdIndex(const DatabaseBridge *bridge) const
+{
+    if (!bridge)
+        return -1;
+    const auto found = std::find_if(m_holds.cbegin(), m_holds.cend(),
+                                    [bridge](const Hold &hold) { return hold.bridge == bridge; });
+    return found == m_holds.cend() ? -1 : found - m_holds.cbegin();
+}
+
+// Another connection opened at the address of one that was closed must not find its record, so
+// the records of closed connections go first.
+QueryExecution::Hold &QueryExecution::holdOn(DatabaseBridge *bridge)
+{
+    m_holds.removeIf([](const Hold &hold) { return hold.bridge.isNull(); });
+    const qsizetype at = holdIndex(bridge);
+    if (at >= 0)
+        return m_holds[at];
+    m_holds.append({bridge, 0, false});
+    return m_holds.last();
+}
+
+// Statements come back in any order: a newer session outweighs an older one, and a tab holds a
+// session once any of its texts went there.
+void QueryExecution::noteSession(Hold &hold, const Sent &sent)
+{
+    if (sent.session > hold.session) {
+        hold.session = sent.session;
+        hold.holds = sent.holds;
+    } else if (sent.session == hold.session) {
+        hold.holds = hold.holds || sent.holds;
+    }
 }
 
 bool QueryExecution::isBusy() const
@@ -194,8 +251,8 @@ void QueryExecution::request(const QString &planned, const Work &work)
     m_statements.append(ticket);
     send(planned, work, ticket, [this, statement, ticket, bridge = m_bridge](const Sent &sent) {
         m_statements.removeOne(ticket);
-        if (bridge == m_bridge)
-            m_session = std::max(m_session, sent.session);
+        if (bridge)
+            noteSession(holdOn(bridge), sent);
         if (!isBusy())
             emit busyChanged(false);
         if (m_statementRequests.isLatest(statement))
@@ -243,7 +300,7 @@ void QueryExecution::send(const QString &planned, const Work &work,
 {
     whenFinished(this,
                  m_bridge->runExclusive([database = m_database, planned, work, ticket,
-                                         lastSession = m_session](BridgeSession &session) {
+                                         lastSession = heldSession()](BridgeSession &session) {
                      return runInDatabase(session, database, planned, work, *ticket, lastSession);
                  }),
                  done);

@@ -18,9 +18,12 @@ class BridgeSession;
 // the tab's database as one unit, so another tab or job on the same connection can never make
 // it run elsewhere. Once the tab has run, its statements go only to the session of its runs:
 // when that session is gone (the connection was lost, or opened again by anyone since), the
-// next statement is not sent but reported with an error that says so, and the one after it
-// runs in the new session. Only the newest request's result is reported, and only the newest
-// run's count; stop() ends on the server whatever the tab is running there.
+// next statement is not sent but reported with an error that says so. The tab holds nothing in
+// the new session then, so the one after it runs there, or in the next one should that be lost
+// too. The tab keeps what it knows of its sessions for each connection, so choosing another
+// connection and coming back changes nothing of it. Only the newest request's
+// result is reported, and only the newest run's count; stop() ends on the server whatever the
+// tab is running there.
 class QueryExecution final : public QObject
 {
     Q_OBJECT
@@ -32,6 +35,11 @@ public:
     // Later requests go through `bridge` (not owned; may be null or go away).
     void setBridge(DatabaseBridge *bridge);
     DatabaseBridge *bridge() const { return m_bridge; }
+    // The session of the current connection (BridgeSession::sessionNumber) that the tab's text
+    // went to, whose temporary tables, user variables and settings its results may rely on; 0
+    // when the tab holds none there: it has not run on this connection, or it was told that the
+    // session of its runs had ended and has run nothing since.
+    quint64 heldSession() const;
     // The database every later statement runs in; empty runs them where the session is.
     void setDatabase(const QString &database) { m_database = database; }
     const QString &database() const { return m_database; }
@@ -78,6 +86,8 @@ public:
         SqlQuoting quoting;
         // The session of the tab's runs after this one (see BridgeSession::sessionNumber).
         quint64 session = 0;
+        // Whether the tab's text went to that session; not when the tab was only told of it.
+        bool holds = false;
     };
     using Work = std::function<Sent(BridgeSession &)>;
 
@@ -88,11 +98,21 @@ private:
               const std::function<void(const Sent &)> &done);
     void killRunning(const QList<std::shared_ptr<Ticket>> &tickets);
 
+    // What the tab knows of its sessions on one connection.
+    struct Hold
+    {
+        QPointer<DatabaseBridge> bridge;
+        quint64 session = 0; // the newest the tab has met there, 0 until a statement came back
+        bool holds = false;  // the tab's text went to it
+    };
+    // The tab's record for `bridge`, made when there is none.
+    Hold &holdOn(DatabaseBridge *bridge);
+    qsizetype holdIndex(const DatabaseBridge *bridge) const; // -1 for none
+    static void noteSession(Hold &hold, const Sent &sent);
+
     QPointer<DatabaseBridge> m_bridge;
     QString m_database;
-    // The session of the tab's statements on m_bridge (BridgeSession::sessionNumber), 0 until
-    // the first has come back.
-    quint64 m_session = 0;
+    QList<Hold> m_holds;
     LatestRequest m_statementRequests;
     LatestRequest m_runs;
     QList<std::shared_ptr<Ticket>> m_statements; // sent, not yet come back

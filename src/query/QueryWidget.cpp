@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -574,6 +575,8 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     addToCounter(successValue, ran);
     if (failed) {
         countAfterPage = false;
+        if (pending == Pending::Page)
+            returnToShownPage();
         addToCounter(errorValue, 1);
         addMessageRow(sql, queryErrorMessage(sql, result, u" ", quoting), true);
         resultTabs->setCurrentIndex(1);
@@ -584,6 +587,7 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
         return;
     }
     showResult(result);
+    shownPage = {paging.currentPage, pending == Pending::Run ? runPageSize : paging.pageSize};
     resultTabs->setCurrentIndex(result.columns.isEmpty() ? 1 : 0);
     addMessageRow(sql, queryResultMessage(result), false);
     // A USE typed by the user moves the tab to that database, where its next statements run.
@@ -595,6 +599,18 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
         countAfterPage = false;
         execution->runCount(statement.countText());
     }
+}
+
+// A page that did not come (refused, failed or stopped) leaves the pager where the grid is, so
+// that the next move starts from the rows the user sees.
+void QueryWidget::returnToShownPage()
+{
+    paging.currentPage = shownPage.page;
+    if (paging.pageSize == shownPage.size)
+        return;
+    paging.pageSize = shownPage.size;
+    const QSignalBlocker blocker(limitCombo);
+    limitCombo->setCurrentText(QString::number(shownPage.size));
 }
 
 void QueryWidget::applyExplainResult(const QString &sql, const QueryResult &result, bool stopped,
@@ -731,5 +747,10 @@ void QueryWidget::onExportClicked()
         exported = editor->toPlainText().trimmed();
     if (exported.isEmpty() || !pickers->bridge())
         return;
-    emit exportRequested(pickers->bridge(), pickers->database(), exported);
+    // Sent as written, the statement's rows were cut by the session's sql_select_limit; a page
+    // or a LIMIT of its own was not.
+    const bool rowLimit =
+        QueryStatement(exported, statement.quoting()).paging() == QueryStatement::Paging::None;
+    emit exportRequested(pickers->bridge(), pickers->database(), exported, execution->heldSession(),
+                         rowLimit);
 }

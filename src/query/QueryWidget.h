@@ -56,8 +56,11 @@ public:
 signals:
     void modificationChanged(bool modified);
     // Export Wizard: the window opens the export of `query`'s rows, run in `database` on
-    // `bridge` (the tab's connection).
-    void exportRequested(DatabaseBridge *bridge, const QString &database, const QString &query);
+    // `bridge` (the tab's connection) as in the tab's `session` there (0 when the tab holds
+    // none, see QueryExecution::heldSession); `sessionRowLimit`: the tab sends the statement as
+    // written, so the session's sql_select_limit cuts its rows.
+    void exportRequested(DatabaseBridge *bridge, const QString &database, const QString &query,
+                         quint64 session, bool sessionRowLimit);
 
 public slots:
     void reloadTheme();
@@ -90,6 +93,7 @@ private:
                              SqlQuoting quoting);
     void readStatement(SqlQuoting quoting);
     void applyPageResult(const QString &sql, const QueryResult &result, bool stopped);
+    void returnToShownPage();
     void applyExplainResult(const QString &sql, const QueryResult &result, bool stopped,
                             SqlQuoting quoting);
     void startStatementClock();
@@ -112,6 +116,12 @@ private:
     bool statementRead = false;
     QueryPaging paging;
     int runPageSize = 0; // the page size the run's first page was sent with
+    // The page whose rows the grid shows, and its size.
+    struct
+    {
+        int page = 1;
+        int size = 100;
+    } shownPage;
     bool countAfterPage = false;
     Pending pending = Pending::Run;
 

@@ -42,8 +42,17 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
+
+// The query's columns as its tab's session gives them; `sessionError` when that session is not
+// the connection's.
+struct ColumnsRead
+{
+    QueryResult result;
+    QString sessionError;
+};
 
 const QString kLastExportFolder = QStringLiteral("lastExportFolder");
 constexpr int kPageDelayMs = 500;
@@ -137,12 +146,13 @@ ExportDialog::ExportDialog(const QString &database, const QString &table, Databa
 }
 
 ExportDialog::ExportDialog(DatabaseBridge *bridge, const QString &query,
-                           const QString &queryDatabase, QWidget *parent)
+                           const QString &queryDatabase, const QueryTabRun &tab, QWidget *parent)
     : QDialog(parent)
     , m_table(QStringLiteral("Custom Query"))
     , m_bridge(bridge)
     , m_customQuery(true)
     , m_query(query)
+    , m_tabRun(tab)
     , m_queryDatabase(queryDatabase)
 {
     setUp(QStringLiteral("Export Wizard - Query"));
@@ -377,20 +387,38 @@ void ExportDialog::loadColumns()
     const QString statement =
         m_customQuery ? queryColumnsStatement(m_query)
                       : QStringLiteral("SHOW COLUMNS FROM ") + quoteTable(m_database, m_table);
-    // A query reads its tables in the database it runs in, set in the same unit of work. The
-    // statement is built around the user's text: it goes alone, so that it runs whole or not.
+    // A query reads its tables in the database it runs in, set in the same unit of work, and in
+    // its tab's session only. The statement is built around the user's text: it goes alone, so
+    // that it runs whole or not.
     const QString database = m_customQuery ? m_queryDatabase : QString();
-    const QFuture<QueryResult> columns =
-        m_bridge->runExclusive([database, statement](BridgeSession &session) {
-            QueryResult result;
+    const std::optional<QueryTabRun> tab =
+        m_customQuery ? std::optional<QueryTabRun>(m_tabRun) : std::nullopt;
+    const QFuture<ColumnsRead> columns =
+        m_bridge->runExclusive([database, statement, tab](BridgeSession &session) {
+            ColumnsRead read;
+            if (tab) {
+                if (const StatusResult entered = enterTabSession(session, *tab); !entered.ok()) {
+                    read.sessionError = entered.error;
+                    return read;
+                }
+            }
             if (!database.isEmpty())
-                result = session.query(QStringLiteral("USE ") + quoteName(database));
-            return result.error.isEmpty() ? session.queryAlone(statement) : result;
+                read.result = session.query(QStringLiteral("USE ") + quoteName(database));
+            if (read.result.ok())
+                read.result = session.queryAlone(statement);
+            if (tab && !read.result.ok() && tabSessionHasEnded(session, *tab))
+                read.sessionError = tabSessionEndedText();
+            return read;
         });
     m_columnsLoading = true;
-    whenFinished(this, columns, [this](const QueryResult &result) {
+    whenFinished(this, columns, [this](const ColumnsRead &read) {
         m_columnsLoading = false;
-        showColumnsOrError(result);
+        if (!read.sessionError.isEmpty()) {
+            m_columnsError = QStringLiteral("Error: ") + read.sessionError;
+            m_log->append(m_columnsError);
+        } else {
+            showColumnsOrError(read.result);
+        }
         if (m_startWaitsForColumns) {
             m_startWaitsForColumns = false;
             executeExport();
@@ -633,11 +661,12 @@ void ExportDialog::readSessionThenStart(const ExportRequest &request)
     }
     const QString database = m_queryDatabase;
     const QString query = m_query;
+    const QueryTabRun tab = m_tabRun;
     const quint64 read = m_sessionReads.start();
     m_startWaitsForSession = true;
     whenFinished(
-        this, m_bridge->runExclusive([database, query](BridgeSession &session) {
-            return readQuerySessionState(session, database, query);
+        this, m_bridge->runExclusive([database, query, tab](BridgeSession &session) {
+            return readQuerySessionState(session, database, query, tab);
         }),
         [this, read] { return m_sessionReads.isLatest(read); },
         [this, request](const QuerySessionStateResult &session) {

@@ -47,9 +47,10 @@ public:
     ExportDialog(const QString &database, const QString &table, DatabaseBridge *bridge,
                  QWidget *parent);
     // The export of a query's result; the query runs in `queryDatabase` (none when empty) and
-    // reads as in the session of `bridge`, its query tab's connection.
+    // reads as in the session of `bridge`, its query tab's connection, which it reads only while
+    // it is the session of the tab's runs (`tab`).
     ExportDialog(DatabaseBridge *bridge, const QString &query, const QString &queryDatabase,
-                 QWidget *parent);
+                 const QueryTabRun &tab, QWidget *parent);
     ~ExportDialog() override;
 
     // Escape and the close control: while an export runs they ask whether to stop it instead of
@@ -132,6 +133,7 @@ private:
     LatestRequest m_sessionReads;
     bool m_customQuery = false;
     QString m_query;
+    QueryTabRun m_tabRun;
     QLabel *m_timeLabel = nullptr;
     QTimer *m_spinnerTimer = nullptr;
     QTimer *m_elapsedTimer = nullptr;

@@ -6,6 +6,7 @@
 #include "DatabaseBridge.h"
 #include "ExportDialog.h"
 #include "MainWindow.h"
+#include "QueryExecution.h"
 #include "QueryWidget.h"
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
@@ -59,25 +60,38 @@ ExportDialog *shownWizard(const QWidget *window, const ExportDialog *previous = 
     return nullptr;
 }
 
-// Exports to CSV from the last page as the user would; false when it did not complete.
-bool exportCsv(ExportDialog *dialog)
+// Exports to CSV from the last page as the user would, and waits until the export has ended or
+// stopped before it began; the log.
+QString exportCsvLog(ExportDialog *dialog)
 {
     for (QRadioButton *format : dialog->findChildren<QRadioButton *>()) {
         if (format->text().contains(u".csv"_s))
             format->click();
     }
-    if (!QTest::qWaitFor([&] { return dialog->findChild<QListWidget *>()->count() > 0; },
-                         serverWait))
-        return false;
+    // The columns, or the reason why there are none.
+    const auto log = dialog->findChild<QTextEdit *>();
+    if (!QTest::qWaitFor(
+            [&] {
+                return dialog->findChild<QListWidget *>()->count() > 0 ||
+                       !log->toPlainText().isEmpty();
+            },
+            serverWait))
+        return QString();
     dialog->findChild<QStackedWidget *>()->setCurrentIndex(4);
     footerButton(dialog, u"Next  "_s)->hide();
     QPushButton *start = footerButton(dialog, u"Start  "_s);
     start->show();
     start->click();
-    return QTest::qWaitFor([&] { return footerButton(dialog, u"Close"_s) != nullptr; },
-                           serverWait) &&
-           dialog->findChild<QTextEdit *>()->toPlainText().contains(
-               u"Export completed successfully."_s);
+    const bool ended = QTest::qWaitFor(
+        [&] { return footerButton(dialog, u"Close"_s) || footerButton(dialog, u"Start"_s); },
+        serverWait);
+    return ended ? log->toPlainText() : QString();
+}
+
+// The same; false when it did not complete.
+bool exportCsv(ExportDialog *dialog)
+{
+    return exportCsvLog(dialog).contains(u"Export completed successfully."_s);
 }
 
 // The data tab's toolbar button of that text (or tooltip).
@@ -104,6 +118,24 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The CSV file of what the query tab's grid shows, titles first.
+QByteArray gridAsCsv(const QueryWidget *query)
+{
+    const QAbstractItemModel *grid = query->findChild<QTableView *>()->model();
+    QStringList lines;
+    QStringList titles;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        titles.append(u'"' + grid->headerData(column, Qt::Horizontal).toString() + u'"');
+    lines.append(titles.join(u','));
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid->columnCount(); ++column)
+            cells.append(u'"' + grid->index(row, column).data().toString() + u'"');
+        lines.append(cells.join(u','));
+    }
+    return "\xEF\xBB\xBFsep=,\r\n"_ba + (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();
+}
+
 } // namespace
 
 class tst_ExportRoads : public QObject
@@ -121,6 +153,10 @@ private slots:
     void queryTabExportsTheQuerysRows();
     void queryTabExportReadsAsTheTab();
     void queryTabExportWritesWhatTheGridShows();
+    void queryTabExportKeepsTheTabsRowLimitAndClock_data();
+    void queryTabExportKeepsTheTabsRowLimitAndClock();
+    void queryTabExportStopsWhenTheTabsSessionEnded_data();
+    void queryTabExportStopsWhenTheTabsSessionEnded();
 
 private:
     QTreeWidgetItem *openDatabase();
@@ -336,19 +372,111 @@ void tst_ExportRoads::queryTabExportWritesWhatTheGridShows()
     const QAbstractItemModel *grid = query->findChild<QTableView *>()->model();
     QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 1, serverWait);
     QCOMPARE(grid->index(0, 0).data().toString(), u"Samstag Februar"_s);
-    QStringList titles;
-    QStringList cells;
-    for (int column = 0; column < grid->columnCount(); ++column) {
-        titles.append(u'"' + grid->headerData(column, Qt::Horizontal).toString() + u'"');
-        cells.append(u'"' + grid->index(0, column).data().toString() + u'"');
-    }
     toolbarButton(query, u" Export Wizard"_s)->click();
     ExportDialog *wizard = shownWizard(query);
     QVERIFY(wizard);
     QVERIFY(exportCsv(wizard));
-    QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)),
-             "\xEF\xBB\xBFsep=,\r\n"_ba +
-                 (titles.join(u',') + u"\r\n"_s + cells.join(u',') + u"\r\n"_s).toUtf8());
+    QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)), gridAsCsv(query));
+    footerButton(wizard, u"Close"_s)->click();
+}
+
+void tst_ExportRoads::queryTabExportKeepsTheTabsRowLimitAndClock_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("rows");
+    const QString columns = u"seq, CAST(NOW(6) AS CHAR) AS at, UNIX_TIMESTAMP(NOW(6)) AS u"_s;
+    QTest::newRow("with_query") << u"WITH c AS (SELECT seq FROM seq_1_to_5) SELECT %1 FROM c "
+                                   "ORDER BY seq"_s.arg(columns)
+                                << 3;
+    QTest::newRow("parenthesized")
+        << u"(SELECT %1 FROM seq_1_to_5 ORDER BY seq)"_s.arg(columns) << 3;
+    // A page goes beyond the limit, and so does the export.
+    QTest::newRow("paged") << u"SELECT %1 FROM seq_1_to_5 ORDER BY seq"_s.arg(columns) << 5;
+}
+
+// The tab's row limit cuts a statement the tab sends as written, and its clock is set: the
+// file holds the rows and the times the grid shows.
+void tst_ExportRoads::queryTabExportKeepsTheTabsRowLimitAndClock()
+{
+    QFETCH(QString, text);
+    QFETCH(int, rows);
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    QueryWidget *query = openQueryTab(database);
+    QVERIFY(query);
+    QVERIFY(runInQueryTab(query, u"SET sql_select_limit = 3, timestamp = 1000000000.5"_s));
+    QVERIFY(runInQueryTab(query, text));
+    const QAbstractItemModel *grid = query->findChild<QTableView *>()->model();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), rows, serverWait);
+    QCOMPARE(grid->index(0, 2).data().toString(), u"1000000000.500000"_s);
+    toolbarButton(query, u" Export Wizard"_s)->click();
+    ExportDialog *wizard = shownWizard(query);
+    QVERIFY(wizard);
+    QVERIFY(exportCsv(wizard));
+    QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)), gridAsCsv(query));
+    footerButton(wizard, u"Close"_s)->click();
+}
+
+void tst_ExportRoads::queryTabExportStopsWhenTheTabsSessionEnded_data()
+{
+    QTest::addColumn<bool>("reopenedElsewhere");
+    QTest::newRow("killed") << false;
+    QTest::newRow("reopened_by_another_page") << true;
+}
+
+// The tab's session ends (a KILL), and another page may have opened the connection again since:
+// its export stops before any file is written, and says why, until the tab has run the query
+// in the new session; then the file holds what the grid shows.
+void tst_ExportRoads::queryTabExportStopsWhenTheTabsSessionEnded()
+{
+    QFETCH(bool, reopenedElsewhere);
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    QueryWidget *query = openQueryTab(database);
+    QVERIFY(query);
+    DatabaseBridge *connection = query->findChild<QueryExecution *>()->bridge();
+    QVERIFY(runInQueryTab(query, u"SET lc_time_names = 'de_DE'"_s));
+    const QString text = u"SELECT id, DATE_FORMAT('2024-02-03', '%W %M') AS day FROM beta "
+                         "ORDER BY id"_s;
+    QVERIFY(runInQueryTab(query, text));
+    // Each result comes in a model of its own.
+    const auto day = [query] {
+        return query->findChild<QTableView *>()->model()->index(0, 1).data().toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(day(), u"Samstag Februar"_s, serverWait);
+    QVERIFY(TestDatabase::endSession(connection->serverConnectionId()));
+    if (reopenedElsewhere) // a read of the database page, say
+        QCOMPARE(connection->executeNativeQuerySync(u"SELECT 1"_s).error, QString());
+
+    const QString path = m_folder->filePath(u"Custom Query.csv"_s);
+    const auto exportRefused = [&](const QString &why) {
+        toolbarButton(query, u" Export Wizard"_s)->click();
+        ExportDialog *wizard = shownWizard(query);
+        if (!wizard)
+            return false;
+        const QString log = exportCsvLog(wizard);
+        wizard->reject();
+        if (log.section(u'\n', -1) == u"Error: "_s + why && !QFile::exists(path))
+            return true;
+        qWarning("%s", qPrintable(log));
+        return false;
+    };
+    QVERIFY(exportRefused(
+        u"The query tab's session has ended, and with it its temporary tables and settings: run "
+        "the query again in the tab first, then export its result."_s));
+    // The tab's next run says that its session is new, and runs nothing.
+    QVERIFY(runInQueryTab(query, text));
+    QCOMPARE(m_window->prompts->entries(u"critical"_s).size(), 1);
+    QVERIFY(exportRefused(u"The query has not run in the query tab in the connection's current "
+                          "session: run it in the tab first, then export its result."_s));
+
+    QVERIFY(runInQueryTab(query, text));
+    QTRY_COMPARE_WITH_TIMEOUT(day(), u"Saturday February"_s, serverWait);
+    toolbarButton(query, u" Export Wizard"_s)->click();
+    ExportDialog *wizard = shownWizard(query);
+    QVERIFY(wizard);
+    QVERIFY(exportCsv(wizard));
+    QCOMPARE(readFile(path), gridAsCsv(query));
     footerButton(wizard, u"Close"_s)->click();
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMap>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -35,11 +36,14 @@ namespace {
 class QueryTab
 {
 public:
-    QueryTab(DatabaseBridge *bridge, const QString &db, const QList<QString> &databases = {})
+    // `others`: the connections the tab may choose besides its own, "local".
+    QueryTab(DatabaseBridge *bridge, const QString &db, const QList<QString> &databases = {},
+             QMap<QString, DatabaseBridge *> others = {})
     {
         tabs = new QTabWidget(&window);
         window.setCentralWidget(tabs);
-        widget = new QueryWidget(bridge, u"local"_s, {{u"local"_s, bridge}}, db,
+        others.insert(u"local"_s, bridge);
+        widget = new QueryWidget(bridge, u"local"_s, others, db,
                                  databases.isEmpty() ? QList<QString>{db} : databases);
         tabs->addTab(widget, u"Query 1"_s);
         QObject::connect(widget, &QueryWidget::modificationChanged, tabs, [this](bool modified) {
@@ -86,6 +90,18 @@ public:
         finished->clear();
         QTest::mouseClick(button, Qt::LeftButton);
         return finished->wait(20000);
+    }
+
+    // Chooses the connection `name` in the picker as the user would, and waits until its
+    // databases are listed and one is chosen.
+    bool chooseConnection(const QString &name)
+    {
+        const int index = connectionPicker->findText(name);
+        if (index < 0)
+            return false;
+        connectionPicker->setCurrentIndex(index);
+        emit connectionPicker->activated(index);
+        return QTest::qWaitFor([this] { return !databasePicker->currentText().isEmpty(); }, 10000);
     }
 
     QString summary(const QString &key) const
@@ -219,6 +235,9 @@ private slots:
     void statementCutWithItsSessionIsNotSentAgain();
     void updateAfterALostEmptySessionIsSentOnce_data();
     void updateAfterALostEmptySessionIsSentOnce();
+    void toldTabRunsWhenItsNewSessionIsLostToo();
+    void pageThatDidNotComeLeavesThePager_data();
+    void pageThatDidNotComeLeavesThePager();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -911,6 +930,8 @@ void tst_QueryWidget::cutConnectionListingGoesToMessages()
 
 // How a session that the tab's runs used ends before its next run.
 enum class SessionEnd { Killed, TimedOut, ReopenedElsewhere };
+// Where the tab goes before the session ends: nowhere, or to another connection and back.
+enum class Road { Stays, OtherConnectionAndBack };
 
 void tst_QueryWidget::textNeverGoesOnInANewSessionUntold_data()
 {
@@ -920,6 +941,7 @@ void tst_QueryWidget::textNeverGoesOnInANewSessionUntold_data()
     QTest::addColumn<QString>("untouched"); // what it reads before the text runs
     QTest::addColumn<QString>("ran");       // and after it ran in the new session
     QTest::addColumn<SessionEnd>("end");
+    QTest::addColumn<Road>("road");
 
     const QString rows = u"SELECT IFNULL(GROUP_CONCAT(IFNULL(HEX(v), 'NULL')), 'none') FROM vals"_s;
     const struct
@@ -945,9 +967,19 @@ void tst_QueryWidget::textNeverGoesOnInANewSessionUntold_data()
                 {"reopened_elsewhere", SessionEnd::ReopenedElsewhere}};
     for (const auto &state : states) {
         for (const auto &end : ends) {
-            QTest::addRow("%s_%s", state.tag, end.tag) << state.setUp << state.text << state.check
-                                                       << state.untouched << state.ran << end.end;
+            QTest::addRow("%s_%s", state.tag, end.tag)
+                << state.setUp << state.text << state.check << state.untouched << state.ran
+                << end.end << Road::Stays;
         }
+    }
+    // The tab's own temporary table and variable, then the picker to another connection and
+    // back: the tab is one that never left.
+    const QString setUp = u"CREATE TEMPORARY TABLE d (id INT, v VARCHAR(50)); "
+                          "INSERT INTO d VALUES (100, 'temp'); SET @v = 5"_s;
+    for (const auto &end : {ends[0], ends[2]}) {
+        QTest::addRow("picker_round_trip_%s", end.tag)
+            << setUp << u"DELETE FROM d"_s << u"SELECT COUNT(*) FROM d"_s << u"3"_s << u"0"_s
+            << end.end << Road::OtherConnectionAndBack;
     }
 }
 
@@ -963,6 +995,7 @@ void tst_QueryWidget::textNeverGoesOnInANewSessionUntold()
     QFETCH(QString, untouched);
     QFETCH(QString, ran);
     QFETCH(SessionEnd, end);
+    QFETCH(Road, road);
     QVERIFY(m_db->exec(u"DELETE FROM d; INSERT INTO d VALUES (1, 'a'), (2, 'b'), (3, 'c'); "
                        "DELETE FROM vals"_s));
     const ServerQueryLog queryLog;
@@ -973,9 +1006,16 @@ void tst_QueryWidget::textNeverGoesOnInANewSessionUntold()
         return observer.executeScalar(check).toString();
     };
 
-    QueryTab tab(m_bridge.get(), m_db->name());
+    DatabaseBridge otherConnection;
+    QVERIFY(TestDatabase::connect(otherConnection));
+    QueryTab tab(m_bridge.get(), m_db->name(), {}, {{u"other"_s, &otherConnection}});
     QVERIFY(tab.run(setUp));
     QCOMPARE(tab.summary(u"Error:"_s), u"0"_s);
+    if (road == Road::OtherConnectionAndBack) {
+        QVERIFY(tab.chooseConnection(u"other"_s));
+        QVERIFY(tab.chooseConnection(u"local"_s));
+        QCOMPARE(tab.databasePicker->currentText(), m_db->name());
+    }
     const qulonglong oldSession = m_bridge->serverConnectionId();
     if (end == SessionEnd::TimedOut) {
         QVERIFY(tab.run(u"SET SESSION wait_timeout = 1"_s));
@@ -1070,6 +1110,69 @@ void tst_QueryWidget::updateAfterALostEmptySessionIsSentOnce()
     QCOMPARE(queryLog.statementsOf(oldSession).count(update) +
                  queryLog.statementsOf(newSession).count(update),
              1);
+}
+
+// A tab told of a new session holds nothing there yet: when that session ends too (an idle
+// timeout after a night), the next Run opens the connection again and runs at once.
+void tst_QueryWidget::toldTabRunsWhenItsNewSessionIsLostToo()
+{
+    QVERIFY(m_db->exec(u"DELETE FROM vals"_s));
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, m_db->name()));
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(u"SET @v = 5"_s));
+    const qulonglong first = m_bridge->serverConnectionId();
+    QVERIFY(TestDatabase::endSession(observer, first));
+    QVERIFY(tab.run(u"SELECT @v"_s));
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1); // told of the new session
+    const qulonglong second = m_bridge->serverConnectionId();
+    QVERIFY(second != first);
+    QVERIFY(TestDatabase::endSession(observer, second));
+
+    QVERIFY(tab.run(u"INSERT INTO vals VALUES ('after two ends')"_s));
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
+    QCOMPARE(tab.lastMessage(1), u"Affected rows: 1"_s);
+    QCOMPARE(observer.executeScalar(u"SELECT COUNT(*) FROM vals"_s).toInt(), 1);
+}
+
+void tst_QueryWidget::pageThatDidNotComeLeavesThePager_data()
+{
+    QTest::addColumn<bool>("bySize"); // a new page size instead of Next
+    QTest::newRow("next") << false;
+    QTest::newRow("page_size") << true;
+}
+
+// The session ends under a paged statement: the page load is refused with the new-session
+// notice, and the pager stays on the page whose rows the grid shows, so the next Next shows the
+// rows that follow them.
+void tst_QueryWidget::pageThatDidNotComeLeavesThePager()
+{
+    QFETCH(bool, bySize);
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    QueryTab tab(m_bridge.get(), m_db->name());
+    QVERIFY(tab.run(u"SELECT id FROM t ORDER BY id"_s));
+    QVERIFY(tab.counted->wait(20000));
+    const QString firstPage = u"Page 1 / 3 (Total: 250 rows)"_s;
+    QCOMPARE(tab.pageLabel->text(), firstPage);
+    QVERIFY(TestDatabase::endSession(observer, m_bridge->serverConnectionId()));
+
+    tab.finished->clear();
+    if (bySize)
+        tab.pageSize->setCurrentText(u"500"_s);
+    else
+        QTest::mouseClick(tab.pageButtons.at(2), Qt::LeftButton);
+    QVERIFY(tab.finished->wait(20000));
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
+    QCOMPARE(tab.pageLabel->text(), firstPage);
+    QCOMPARE(tab.pageSize->currentText(), u"100"_s);
+    QCOMPARE(tab.enabledPageButtons(), u"00111"_s);
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"1"_s);
+
+    QVERIFY(tab.clickAndWait(tab.pageButtons.at(2)));
+    QCOMPARE(tab.pageLabel->text(), u"Page 2 / 3 (Total: 250 rows)"_s);
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), u"101"_s);
+    QCOMPARE(tab.grid->model()->rowCount(), 100);
 }
 
 QTEST_MAIN(tst_QueryWidget)

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "BridgeSession.h"
 #include "DatabaseBridge.h"
 
 #include <QAtomicInt>
@@ -107,6 +108,11 @@ bool endSession(qulonglong sessionId)
 {
     DatabaseBridge observer;
     return connect(observer) && endSession(observer, sessionId);
+}
+
+quint64 sessionNumber(DatabaseBridge &bridge)
+{
+    return bridge.runExclusiveSync([](BridgeSession &session) { return session.sessionNumber(); });
 }
 
 bool waitUntilSessionEnded(DatabaseBridge &observer, qulonglong sessionId)

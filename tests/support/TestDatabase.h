@@ -37,6 +37,9 @@ qulonglong sessionRunning(DatabaseBridge &observer, const QString &marker);
 bool endSession(DatabaseBridge &observer, qulonglong sessionId);
 // The same through a connection of its own.
 bool endSession(qulonglong sessionId);
+// The number of the session `bridge` holds now (BridgeSession::sessionNumber): that of a query
+// tab whose runs went to it, for the export of the tab's result.
+quint64 sessionNumber(DatabaseBridge &bridge);
 // Waits until the server no longer lists the session `sessionId`, however it ends (a KILL
 // sent meanwhile, its own wait_timeout): false (with a warning) when it outlived the wait.
 bool waitUntilSessionEnded(DatabaseBridge &observer, qulonglong sessionId);

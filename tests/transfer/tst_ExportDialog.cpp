@@ -40,6 +40,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// `bridge` as the connection of a query tab whose runs went to the session it holds now.
+QueryTabRun ranIn(DatabaseBridge &bridge)
+{
+    return {TestDatabase::sessionNumber(bridge), false};
+}
+
 QPushButton *button(const QDialog &dialog, const QString &text)
 {
     for (QPushButton *found : dialog.findChildren<QPushButton *>()) {
@@ -391,7 +397,7 @@ void tst_ExportDialog::columnChoices()
 void tst_ExportDialog::queryFormListsTheQuerysColumns()
 {
     ExportDialog dialog(&m_bridge, u"SELECT total, id AS number FROM orders ;"_s, m_db->name(),
-                        nullptr);
+                        ranIn(m_bridge), nullptr);
     QCOMPARE(dialog.windowTitle(), u"Export Wizard - Query"_s);
     QCOMPARE(pathField(dialog)->text(),
              QDir::toNativeSeparators(m_folder->filePath(u"Custom Query.xlsx"_s)));
@@ -679,7 +685,8 @@ void tst_ExportDialog::failedColumnListingIsShown()
     std::unique_ptr<ExportDialog> dialog =
         query.isEmpty()
             ? std::make_unique<ExportDialog>(m_db->name(), u"doomed"_s, &m_bridge, nullptr)
-            : std::make_unique<ExportDialog>(&m_bridge, query, m_db->name(), nullptr);
+            : std::make_unique<ExportDialog>(&m_bridge, query, m_db->name(), ranIn(m_bridge),
+                                             nullptr);
     const QString failure = u"Error: Failed to read the columns: "_s;
     QTRY_VERIFY_WITH_TIMEOUT(logText(*dialog).contains(failure), 20000);
     QVERIFY2(logText(*dialog).contains(serverSays), qPrintable(logText(*dialog)));
@@ -700,7 +707,7 @@ void tst_ExportDialog::cancelStopsTheExportNotTheDialog()
 {
     ExportDialog dialog(&m_bridge,
                         u"SELECT seq, IF(seq = 3000, SLEEP(60), 0) AS s FROM seq_1_to_10000"_s,
-                        m_db->name(), nullptr);
+                        m_db->name(), ranIn(m_bridge), nullptr);
     dialog.open();
     QTRY_COMPARE(columnList(dialog)->count(), 2);
     QVERIFY(goToLastPage(dialog));
@@ -880,7 +887,7 @@ void tst_ExportDialog::queryReadsAsInItsTab()
     DatabaseBridge tab; // the tab's connection, its session set up as the user did there
     QVERIFY(TestDatabase::connect(tab, m_db->name()));
     QVERIFY(setUp.isEmpty() || tab.executeNativeQuerySync(setUp).ok());
-    ExportDialog dialog(&tab, query, m_db->name(), nullptr);
+    ExportDialog dialog(&tab, query, m_db->name(), ranIn(tab), nullptr);
     dialog.open();
     QTRY_VERIFY(columnList(dialog)->count() > 0);
     formatButton(dialog, u".csv"_s)->click();
@@ -908,7 +915,8 @@ void tst_ExportDialog::escapeWhileStartWaitsForTheTabsSession()
 {
     DatabaseBridge tab;
     QVERIFY(TestDatabase::connect(tab, m_db->name()));
-    ExportDialog dialog(&tab, u"SELECT id FROM paths WHERE id < 3"_s, m_db->name(), nullptr);
+    ExportDialog dialog(&tab, u"SELECT id FROM paths WHERE id < 3"_s, m_db->name(), ranIn(tab),
+                        nullptr);
     dialog.open();
     QTRY_COMPARE(columnList(dialog)->count(), 1);
     formatButton(dialog, u".csv"_s)->click();

@@ -1,7 +1,8 @@
 // Screenshots of every page of the export wizard in both themes, a file name typed into the file
 // page without its folder, the question before it replaces a file, a finished export, a
-// cancelled one, the warnings on cells cut at a workbook's limit and one refused for a setting of
-// its tab among them, written to $VADREL_SCREENSHOT_DIR for review by eye.
+// cancelled one, the warnings on cells cut at a workbook's limit, one refused for a setting of its
+// tab among them and one whose tab's session has ended, written to $VADREL_SCREENSHOT_DIR for
+// review by eye.
 #include "ExportDialog.h"
 #include "ScreenshotFolder.h"
 
@@ -177,7 +178,7 @@ void tst_ExportDialogScreens::screens()
     ExportDialog query(&m_bridge,
                        u"SELECT seq AS id, IF(seq = 3000, SLEEP(60), 0) AS waited "
                        "FROM seq_1_to_10000"_s,
-                       m_db->name(), nullptr);
+                       m_db->name(), {TestDatabase::sessionNumber(m_bridge), false}, nullptr);
     QVERIFY(showStart(query, 2));
     footerButton(query, u"Start  "_s)->click();
     QTRY_VERIFY(footerButton(query, u"Exporting..."_s));
@@ -194,7 +195,7 @@ void tst_ExportDialogScreens::screens()
                      u"SELECT CONCAT('ab', CHAR(1 USING utf8mb4), REPEAT('t', 39997)) AS t, "
                      "REPEAT(CONCAT(REPEAT('y', 58), CHAR(13, 10 USING utf8mb4)), 500) AS l, "
                      "REPEAT(X'AB', 20000) AS b"_s,
-                     m_db->name(), nullptr);
+                     m_db->name(), {TestDatabase::sessionNumber(m_bridge), false}, nullptr);
     QVERIFY(showStart(cut, 3));
     footerButton(cut, u"Start  "_s)->click();
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -213,11 +214,30 @@ void tst_ExportDialogScreens::screens()
           u"SET SESSION innodb_ft_user_stopword_table = '%1/stopwords'"_s.arg(m_db->name()),
           u"DROP TABLE stopwords"_s})
         QVERIFY(tab.executeNativeQuerySync(statement).ok());
-    ExportDialog refused(&tab, u"SELECT id, customer FROM orders"_s, m_db->name(), nullptr);
+    ExportDialog refused(&tab, u"SELECT id, customer FROM orders"_s, m_db->name(),
+                         {TestDatabase::sessionNumber(tab), false}, nullptr);
     QVERIFY(showStart(refused, 2));
     footerButton(refused, u"Start  "_s)->click();
     QTRY_VERIFY_WITH_TIMEOUT(footerButton(refused, u"Close"_s), 30000);
     QVERIFY(save(refused, u"9_setting_refused"_s));
+
+    // The query form of a tab whose session has ended since its run: Start says why nothing is
+    // exported.
+    const quint64 ran = TestDatabase::sessionNumber(tab);
+    QVERIFY(TestDatabase::endSession(tab.serverConnectionId()));
+    ExportDialog ended(&tab, u"SELECT id, customer FROM orders"_s, m_db->name(), {ran, false},
+                       nullptr);
+    ended.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ended));
+    const QTextEdit *log = ended.findChild<QTextEdit *>();
+    QTRY_VERIFY(log->toPlainText().contains(u"session has ended"_s));
+    ended.findChild<QStackedWidget *>()->setCurrentIndex(4);
+    footerButton(ended, u"Next  "_s)->hide();
+    footerButton(ended, u"Start  "_s)->show();
+    prompts.questionAnswers = {QMessageBox::Yes}; // the workbook above is there
+    footerButton(ended, u"Start  "_s)->click();
+    QTRY_VERIFY(footerButton(ended, u"Start"_s));
+    QVERIFY(save(ended, u"10_tab_session_ended"_s));
 }
 
 QTEST_MAIN(tst_ExportDialogScreens)

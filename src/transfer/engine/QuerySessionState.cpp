@@ -105,7 +105,7 @@ QString variablesQuery(const QList<QString> &spellings)
     QStringList cells;
     for (const QString &variable : spellings)
         cells.append(u"%1, COERCIBILITY(%1), CHARSET(%1), COLLATION(%1), HEX(%1)"_s.arg(variable));
-    return u"SELECT "_s + cells.join(u", "_s);
+    return u"SELECT "_s + cells.join(u", "_s) + u" LIMIT 1"_s;
 }
 
 bool matches(const QString &pattern, const QString &text)
@@ -161,17 +161,24 @@ QString unreadableSessionText(const QString &error)
     return u"Failed to read the query tab's session: "_s + error;
 }
 
-} // namespace
+QString tabSessionMissingText()
+{
+    return u"The query has not run in the query tab in the connection's current session: run it "
+           "in the tab first, then export its result."_s;
+}
 
-QuerySessionStateResult readQuerySessionState(BridgeSession &session, const QString &database,
-                                              const QString &query)
+// The reads of a session that may be read, one unit kept to it. The reads that ask for one row
+// say so: the session's own sql_select_limit may be 0.
+QuerySessionStateResult readKeptSession(BridgeSession &session, const QString &database,
+                                        const QString &query, const QueryTabRun &tab)
 {
     if (!database.isEmpty()) {
         const QueryResult used = session.query(u"USE "_s + quoteName(database));
         if (!used.ok())
             return failed(unreadableSessionText(used.error));
     }
-    const QueryResult modes = session.query(u"SELECT @@SESSION.sql_mode, @@SESSION.time_zone"_s);
+    const QueryResult modes =
+        session.query(u"SELECT @@SESSION.sql_mode, @@SESSION.time_zone LIMIT 1"_s);
     if (!modes.ok())
         return failed(unreadableSessionText(modes.error));
     if (modes.rows.isEmpty() || modes.rows.first().size() < 2)
@@ -198,6 +205,10 @@ QuerySessionStateResult readQuerySessionState(BridgeSession &session, const QStr
     if (!settings.ok())
         return failed(unreadableSessionText(settings.error));
     read.state.settings = settings.settings;
+    const SessionSettingsResult own = readResultSettings(session, tab.sessionRowLimit);
+    if (!own.ok())
+        return failed(unreadableSessionText(own.error));
+    read.state.settings.append(own.settings);
 
     const QList<QString> variables = variableSpellings(query, tokens);
     if (variables.isEmpty())
@@ -215,6 +226,42 @@ QuerySessionStateResult readQuerySessionState(BridgeSession &session, const QStr
                 u"The value of %1 cannot be carried over."_s.arg(variables[i])));
         read.state.variables.append({variables[i], literal});
     }
+    return read;
+}
+
+} // namespace
+
+bool tabSessionHasEnded(BridgeSession &session, const QueryTabRun &tab)
+{
+    return session.sessionNumber() != tab.session;
+}
+
+QString tabSessionEndedText()
+{
+    return u"The query tab's session has ended, and with it its temporary tables and settings: "
+           "run the query again in the tab first, then export its result."_s;
+}
+
+StatusResult enterTabSession(BridgeSession &session, const QueryTabRun &tab)
+{
+    StatusResult entered;
+    if (tab.session == 0)
+        entered.error = tabSessionMissingText();
+    else if (session.sessionNumber() != tab.session)
+        entered.error = tabSessionEndedText();
+    else
+        session.keepToSession();
+    return entered;
+}
+
+QuerySessionStateResult readQuerySessionState(BridgeSession &session, const QString &database,
+                                              const QString &query, const QueryTabRun &tab)
+{
+    if (const StatusResult entered = enterTabSession(session, tab); !entered.ok())
+        return failed(entered.error);
+    QuerySessionStateResult read = readKeptSession(session, database, query, tab);
+    if (!read.ok() && tabSessionHasEnded(session, tab))
+        read.error = tabSessionEndedText();
     return read;
 }
 

@@ -37,14 +37,36 @@ struct [[nodiscard]] QuerySessionStateResult : ResultError
     QuerySessionState state;
 };
 
-// Reads what `query` depends on in the session that holds the tab's connection, in `database` as
-// the tab runs its text (where the session is when empty). Fails, with a text ready to be shown,
-// when the text names a temporary table of the session, wherever it names it: another
-// connection cannot see it, and would read a table of the same name instead, where there is
-// one. Fails too when the session's settings cannot be read, or one of their values cannot be
-// written as SQL.
+// The query tab whose result is exported, as it ran the query.
+struct QueryTabRun
+{
+    // The session of the tab's runs on its connection (BridgeSession::sessionNumber), on which
+    // its result relied; 0 when the tab holds none there.
+    quint64 session = 0;
+    // The tab sent the statement as written, so the session's sql_select_limit cut its rows; a
+    // page of the tab, or a LIMIT of the statement's own, goes beyond it.
+    bool sessionRowLimit = false;
+};
+
+// Begins a read of the tab's session in a unit of work on the tab's connection. Fails, with a
+// text ready to be shown, unless the connection holds the session of the tab's runs now; then
+// keeps the rest of the unit to that session (BridgeSession::keepToSession), so that nothing is
+// read from another that the connection opens meanwhile.
+StatusResult enterTabSession(BridgeSession &session, const QueryTabRun &tab);
+// Whether the tab's session ended in a unit begun so: a statement found it lost, and the
+// connection was opened again as another session.
+bool tabSessionHasEnded(BridgeSession &session, const QueryTabRun &tab);
+// What an export says when the tab's session has ended.
+QString tabSessionEndedText();
+
+// Reads what `query` depends on in the tab's session, which holds the tab's connection, in
+// `database` as the tab runs its text (where the session is when empty). Fails, with a text ready
+// to be shown, when the connection holds another session than the tab's (enterTabSession), and
+// when the text names a temporary table of the session, wherever it names it: another connection
+// cannot see it, and would read a table of the same name instead, where there is one. Fails too
+// when the session's settings cannot be read, or one of their values cannot be written as SQL.
 QuerySessionStateResult readQuerySessionState(BridgeSession &session, const QString &database,
-                                              const QString &query);
+                                              const QString &query, const QueryTabRun &tab);
 
 // Gives the session of `server` that state: its sql_mode and time zone first, so that what
 // follows reads as it did in the tab, then the other settings, then the variables. Fails,

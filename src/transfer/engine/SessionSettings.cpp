@@ -38,7 +38,8 @@ struct [[nodiscard]] ListingResult : ResultError
 // - the variables a session cannot set (they are read-only there): they differ only when the
 //   global value changed after the session began, or by the account's own limits;
 // - the row limit of a statement that names none: the query tab pages such a statement with a
-//   LIMIT of its own, which overrides it, and the export covers all its rows, as its pages do;
+//   LIMIT of its own, which overrides it, and the export covers all its rows, as its pages do
+//   (readResultSettings takes it for a statement that the tab sends as written);
 // - how the session's own writes are logged and replicated, which engine new tables must use
 //   and where a table's rebuild keeps its files: nothing a query reads, and setting them takes
 //   privileges the account may lack.
@@ -186,6 +187,58 @@ SessionSettingsResult readChangedSessionSettings(BridgeSession &session,
     // comes later.
     std::sort(read.settings.begin(), read.settings.end(),
               [](const SessionSetting &a, const SessionSetting &b) { return a.name < b.name; });
+    return read;
+}
+
+// Two reads of a clock that runs give two times, for time passes between two statements; a
+// clock the session has set gives the same time to both.
+SessionSettingsResult readResultSettings(BridgeSession &session, bool rowLimit)
+{
+    const QString clock = u"CAST(@@SESSION.timestamp AS DECIMAL(20,6))"_s;
+    const QueryResult values =
+        session.query(u"SELECT %1, @@SESSION.rand_seed1, @@SESSION.rand_seed2, "
+                      "@@SESSION.last_insert_id, @@SESSION.insert_id, "
+                      "@@SESSION.sql_select_limit LIMIT 1"_s.arg(clock));
+    const QueryResult later = session.query(u"SELECT %1 LIMIT 1"_s.arg(clock));
+    SessionSettingsResult read;
+    for (const QueryResult *step : {&values, &later}) {
+        if (!step->ok()) {
+            read.error = step->error;
+            return read;
+        }
+    }
+    const QList<QVariant> cells = values.rows.value(0);
+    const QVariant laterTime = later.rows.value(0).value(0);
+    if (cells.size() < 6 || !laterTime.isValid()) {
+        read.error = u"The server gave no values."_s;
+        return read;
+    }
+    QList<std::pair<QString, QVariant>> carried;
+    const auto carry = [&](const QString &name, int cell) {
+        carried.append({name, cells[cell]});
+    };
+    if (cells[0].toString() == laterTime.toString())
+        carry(u"timestamp"_s, 0);
+    // A server that keeps its seeds to itself shows 0 for both.
+    if (cells[1].toString() != u"0"_s || cells[2].toString() != u"0"_s) {
+        carry(u"rand_seed1"_s, 1);
+        carry(u"rand_seed2"_s, 2);
+    }
+    if (cells[3].toString() != u"0"_s)
+        carry(u"last_insert_id"_s, 3);
+    if (cells[4].toString() != u"0"_s)
+        carry(u"insert_id"_s, 4);
+    if (rowLimit)
+        carry(u"sql_select_limit"_s, 5);
+    for (const auto &[name, value] : std::as_const(carried)) {
+        const QString text = value.toString();
+        if (!looksNumeric(text)) {
+            read.error =
+                u"The value of %1 cannot be carried over: \"%2\" is no number."_s.arg(name, text);
+            return read;
+        }
+        read.settings.append({name, text});
+    }
     return read;
 }
 

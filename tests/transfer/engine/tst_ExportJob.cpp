@@ -52,6 +52,12 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A query tab whose runs went to the session that `session` holds now.
+QueryTabRun ranIn(BridgeSession &session, bool sessionRowLimit = false)
+{
+    return {session.sessionNumber(), sessionRowLimit};
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -119,6 +125,8 @@ private slots:
     void temporaryTablesAreRefused();
     void settingThatCannotBeCarriedIsRefused();
     void bothListingsOfSettingsAgree();
+    void resultSettingsGoAlong_data();
+    void resultSettingsGoAlong();
     void failuresLeaveTheOldFile_data();
     void failuresLeaveTheOldFile();
     void cancelAndKillLeaveTheOldFile_data();
@@ -708,7 +716,8 @@ void tst_ExportJob::tabSessionGoesAlong()
     const QuerySessionStateResult read = tab.runExclusiveSync([&](BridgeSession &session) {
         return readQuerySessionState(session, m_db->name(),
                                      u"SELECT @@SESSION.sql_mode, "_s + variables.join(u", "_s) +
-                                         u" FROM t"_s);
+                                         u" FROM t"_s,
+                                     ranIn(session));
     });
     QVERIFY2(read.ok(), qPrintable(read.error));
     QCOMPARE(read.state.variables.size(), variables.size());
@@ -810,8 +819,9 @@ void tst_ExportJob::temporaryTablesAreRefused()
     QVERIFY(TestDatabase::connect(tab, m_db->name()));
     QVERIFY(tab.executeNativeQuerySync(setUp).ok());
     const QString text = query.contains(u"%1"_s) ? query.arg(m_db->name()) : query;
-    const QuerySessionStateResult read = tab.runExclusiveSync(
-        [&](BridgeSession &session) { return readQuerySessionState(session, m_db->name(), text); });
+    const QuerySessionStateResult read = tab.runExclusiveSync([&](BridgeSession &session) {
+        return readQuerySessionState(session, m_db->name(), text, ranIn(session));
+    });
     if (refused.isEmpty()) {
         QVERIFY2(read.ok(), qPrintable(read.error));
         return;
@@ -836,8 +846,9 @@ void tst_ExportJob::settingThatCannotBeCarriedIsRefused()
             .ok());
     QVERIFY(tab.executeNativeQuerySync(u"DROP TABLE stopwords"_s).ok());
     const QString text = u"SELECT id FROM t"_s;
-    const QuerySessionStateResult read = tab.runExclusiveSync(
-        [&](BridgeSession &session) { return readQuerySessionState(session, m_db->name(), text); });
+    const QuerySessionStateResult read = tab.runExclusiveSync([&](BridgeSession &session) {
+        return readQuerySessionState(session, m_db->name(), text, ranIn(session));
+    });
     QVERIFY2(read.ok(), qPrintable(read.error));
     ExportRequest request = queryRequest(text, {u"id"_s}, ExportFormat::Csv);
     request.session = read.state;
@@ -880,6 +891,66 @@ void tst_ExportJob::bothListingsOfSettingsAgree()
     QCOMPARE(listed(SessionSettingsListing::ShowVariables), fromTheTable);
     // The listing's own lift of the limit is gone again.
     QCOMPARE(tab.executeScalar(u"SELECT @@SESSION.sql_select_limit"_s).toInt(), 5);
+}
+
+void tst_ExportJob::resultSettingsGoAlong_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("rowLimit"); // the tab sends the query as written
+    QTest::addColumn<QStringList>("carried");
+
+    const QStringList seeds = {u"rand_seed1"_s, u"rand_seed2"_s};
+    QTest::newRow("clock_set") << u"SET timestamp = 1000000000.5"_s
+                               << u"SELECT NOW(6), UNIX_TIMESTAMP(), CURDATE(), CURRENT_TIME(3)"_s
+                               << false << QStringList{u"timestamp"_s} + seeds;
+    QTest::newRow("clock_running") << QString() << u"SELECT 1"_s << false << seeds;
+    QTest::newRow("seeds_set") << u"SET rand_seed1 = 12345, rand_seed2 = 678"_s
+                               << u"SELECT RAND(), RAND()"_s << false << seeds;
+    QTest::newRow("last_insert_id")
+        << u"SET last_insert_id = 42, insert_id = 7"_s << u"SELECT LAST_INSERT_ID()"_s << false
+        << seeds + QStringList{u"last_insert_id"_s, u"insert_id"_s};
+    QTest::newRow("row_limit_of_a_with_query")
+        << u"SET sql_select_limit = 3"_s
+        << u"WITH c AS (SELECT seq FROM seq_1_to_5) SELECT seq FROM c ORDER BY seq"_s << true
+        << seeds + QStringList{u"sql_select_limit"_s};
+    QTest::newRow("row_limit_zero")
+        << u"SET sql_select_limit = 0"_s << u"(SELECT seq FROM seq_1_to_5)"_s << true
+        << seeds + QStringList{u"sql_select_limit"_s};
+}
+
+// What a session holds of its own that changes a query's result reaches the export's
+// connection: there the query gives what the tab's next run of it gives.
+void tst_ExportJob::resultSettingsGoAlong()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, query);
+    QFETCH(bool, rowLimit);
+    QFETCH(QStringList, carried);
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    QVERIFY(setUp.isEmpty() || tab.executeNativeQuerySync(setUp).ok());
+    const QuerySessionStateResult read = tab.runExclusiveSync([&](BridgeSession &session) {
+        return readQuerySessionState(session, m_db->name(), query, ranIn(session, rowLimit));
+    });
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    const QStringList own = {u"timestamp"_s,      u"rand_seed1"_s, u"rand_seed2"_s,
+                             u"last_insert_id"_s, u"insert_id"_s,  u"sql_select_limit"_s};
+    QStringList names;
+    for (const SessionSetting &setting : read.state.settings) {
+        if (own.contains(setting.name))
+            names.append(setting.name);
+    }
+    QCOMPARE(names, carried);
+
+    DatabaseBridge job;
+    QVERIFY(TestDatabase::connect(job, m_db->name()));
+    const StatusResult applied = applyQuerySessionState(job, read.state);
+    QVERIFY2(applied.ok(), qPrintable(applied.error));
+    const QueryResult inTab = tab.executeNativeQuerySync(query);
+    const QueryResult inJob = job.executeNativeQuerySync(query);
+    QVERIFY2(inTab.ok() && inJob.ok(), qPrintable(inTab.error + inJob.error));
+    QCOMPARE(inJob.rows, inTab.rows);
 }
 
 void tst_ExportJob::failuresLeaveTheOldFile_data()
