@@ -94,8 +94,3 @@ void BridgeSession::keepToSession()
 {
     m_bridge->m_unitSession = m_bridge->m_sessionNumber;
 }
-
-bool BridgeSession::connectionLost() const
-{
-    return m_bridge->connectionLost();
-}

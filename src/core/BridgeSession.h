@@ -52,9 +52,6 @@ public:
     // statement of this unit fails unsent. Every unit is kept so once it has sent a statement;
     // this keeps it from before its first, which is then not sent to a new session either.
     void keepToSession();
-    // Whether a statement found the connection lost and it has not been opened again since
-    // (DatabaseBridge::connectionLost).
-    bool connectionLost() const;
 
 private:
     DatabaseBridge *m_bridge;

@@ -54,18 +54,6 @@ QString reopenedNote()
     return u"The connection was opened again, so this is a new session: "_s + kSessionGone;
 }
 
-// The tab's database, the first statement of each unit. A tab that holds nothing in the session
-// goes on in another: a USE that found the connection lost has sent nothing of the text, so it
-// goes once more, and the connection, which cannot have run it, is opened again for it.
-QueryResult useDatabase(BridgeSession &session, const QString &database, bool keptToSession)
-{
-    const QString use = u"USE "_s + quoteName(database);
-    QueryResult used = session.query(use);
-    if (used.ok() || keptToSession || !session.connectionLost())
-        return used;
-    return session.query(use);
-}
-
 // The tab's database and the work's statement, sent while the unit holds the connection.
 // `planned` stands for what was to be sent when the unit ends before the work has run. While the
 // tab holds a session (`lastSession`, its text went there), they go only to that session: the
@@ -98,7 +86,7 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
         if (keptToSession)
             session.keepToSession();
         if (!database.isEmpty())
-            sent.result = useDatabase(session, database, keptToSession);
+            sent.result = session.query(u"USE "_s + quoteName(database));
         const bool workRan = sent.result.error.isEmpty();
         if (workRan) {
             sent = work(session);
