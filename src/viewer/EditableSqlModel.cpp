@@ -328,3 +328,20 @@ QVariant EditableSqlModel::valueFromPastedText(const QModelIndex &index, const Q
         return QVariant();
     return valueFromEditText(index, text);
 }
+
+QString EditableSqlModel::emptyValueRefusal(int row, int column) const
+{
+    const QString type = sqlTypes.value(column);
+    if (column < 0 || column >= nullable.size() || nullable[column] ||
+        !sqlTypeHasNoEmptyValue(type))
+        return QString();
+    return QStringLiteral("Row %1, column '%2' cannot be empty: the column is NOT NULL, and its "
+                          "type %3 has no empty value.")
+        .arg(row + 1)
+        .arg(headers.value(column), type);
+}
+
+bool EditableSqlModel::isNullWhenCleared(int column) const
+{
+    return sqlTypeName(sqlTypes.value(column)) == QLatin1String("bit");
+}

@@ -83,10 +83,18 @@ public:
     QVariant valueFromEditText(const QModelIndex &index, const QString &text) const;
     // The value a pasted cell's text stands for: as typed, except that an empty cell pasted into
     // a nullable column whose type has no empty value (numbers, BIT, dates and times, YEAR,
-    // spatial) is NULL. A NULL is copied as an empty cell, and '' would be stored there as 0 or a
-    // zero date, or refused. In a NOT NULL column the empty text goes as it is, for the server
-    // to judge.
+    // spatial, an ENUM without '') is NULL. A NULL is copied as an empty cell, and '' would be
+    // stored there as 0, a zero date or an invalid member, or refused. Where the column is NOT
+    // NULL, emptyValueRefusal says why the grid takes no empty value.
     QVariant valueFromPastedText(const QModelIndex &index, const QString &text) const;
+    // Why an empty value cannot go into a cell of this row (counted from 0; it may be a row yet
+    // to be added) and column: the column is NOT NULL and its type has no empty value, so a
+    // server in a lax mode (or any server, for BIT) would store a value nobody typed. Empty when
+    // it can, or when the column's type or nullability is not known.
+    QString emptyValueRefusal(int row, int column) const;
+    // Whether an editor cleared in this column stands for NULL rather than an empty value: in a
+    // BIT, whose empty bytes the server stores as 0 in every mode.
+    bool isNullWhenCleared(int column) const;
 
 private:
     QVariant currentValue(int row, int column) const;
