@@ -44,9 +44,12 @@ public:
     // Makes the pending edits the loaded values and drops the inserted rows (a save that
     // inserted rows reloads the page instead).
     void commitChanges();
-    // Makes exactly these values of a save the loaded values of their cells (cells of rows no
-    // longer loaded are skipped). A cell edited again since keeps that newer edit pending.
-    void commitSavedValues(const QMap<QModelIndex, QVariant> &saved);
+    // Ends the pending edits a committed save sent (`sent`), except where a cell was edited again
+    // since: that newer edit stays pending. Each row of `stored` (model row -> the row's values in
+    // column order, as the server holds them after the save) becomes its row's loaded values; a
+    // sent cell of a row not in `stored` takes the value sent. Rows no longer loaded are skipped.
+    void commitSavedRows(const QMap<QModelIndex, QVariant> &sent,
+                         const QMap<int, QList<QVariant>> &stored);
     // Removes one inserted row; the later inserted rows move up. Ignored for other rows, for
     // rows locked by a save and while read-only.
     void removeInsertedRow(int row);
@@ -95,6 +98,8 @@ public:
     // Whether an editor cleared in this column stands for NULL rather than an empty value: in a
     // BIT, whose empty bytes the server stores as 0 in every mode.
     bool isNullWhenCleared(int column) const;
+    // The SQL types given with the headers, one per column (empty where unknown).
+    const QList<QString> &columnSqlTypes() const { return sqlTypes; }
 
 private:
     QVariant currentValue(int row, int column) const;
