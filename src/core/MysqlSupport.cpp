@@ -366,6 +366,14 @@ QString mysqlFieldDataType(const MYSQL_FIELD &field)
     }
 }
 
+QString mysqlFieldColumnType(const MYSQL_FIELD &field)
+{
+    const QString type = mysqlFieldDataType(field);
+    if (field.type != MYSQL_TYPE_YEAR)
+        return type;
+    return type + (field.length == 2 ? QStringLiteral("(2)") : QStringLiteral("(4)"));
+}
+
 QList<QString> fieldNames(MYSQL_RES *res)
 {
     const unsigned int columnCount = mysql_num_fields(res);
@@ -382,6 +390,9 @@ void readResultSet(MYSQL_RES *res, QueryResult &result)
     const unsigned int columnCount = mysql_num_fields(res);
     const MYSQL_FIELD *fields = mysql_fetch_fields(res);
     result.columns = fieldNames(res);
+    result.columnTypes.reserve(columnCount);
+    for (unsigned int i = 0; i < columnCount; ++i)
+        result.columnTypes.append(mysqlFieldColumnType(fields[i]));
     result.rows.reserve(static_cast<qsizetype>(mysql_num_rows(res)));
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long *lengths = mysql_fetch_lengths(res);

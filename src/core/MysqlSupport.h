@@ -96,8 +96,11 @@ BridgeStream::RawFieldKind rawFieldKind(const MYSQL_FIELD &field);
 // The column's type as information_schema.COLUMNS.DATA_TYPE names it ("int", "float",
 // "varbinary", ...); a result column of a type no table column has is "text".
 QString mysqlFieldDataType(const MYSQL_FIELD &field);
+// mysqlFieldDataType, with the width of a YEAR ("year(2)", "year(4)"), which decides how many
+// digits the server writes.
+QString mysqlFieldColumnType(const MYSQL_FIELD &field);
 QList<QString> fieldNames(MYSQL_RES *res);
-// Reads a stored result set into `result` (columns and rows).
+// Reads a stored result set into `result` (columns, their types and rows).
 void readResultSet(MYSQL_RES *res, QueryResult &result);
 
 // Stops the statement of one unit of work of a server session, with KILL QUERY over a

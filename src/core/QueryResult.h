@@ -11,6 +11,9 @@
 struct [[nodiscard]] QueryResult : ResultError
 {
     QList<QString> columns;
+    // The type of each of `columns` as the server described its field, in the words of
+    // information_schema.COLUMNS.DATA_TYPE, a YEAR with its width ("int", "year(2)", "year(4)").
+    QList<QString> columnTypes;
     QList<QList<QVariant>> rows;
     qint64 affectedRows = 0;
     // What a text of several statements returned, one entry per result in server order: true

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -12,6 +14,65 @@ bool isSpatialTypeName(const QString &name)
         u"geometry"_s,   u"point"_s,           u"linestring"_s,   u"polygon"_s,
         u"multipoint"_s, u"multilinestring"_s, u"multipolygon"_s, u"geometrycollection"_s};
     return spatialTypes.contains(name);
+}
+
+qsizetype skipSpaces(QStringView text, qsizetype at)
+{
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    return at;
+}
+
+// Reads the quoted member at `at` of an ENUM or SET type as the server writes it (quotes
+// doubled, backslashes escaped) and moves past it: its length, or nothing when no member is
+// there.
+std::optional<qsizetype> readQuotedMember(QStringView type, qsizetype &at)
+{
+    if (at >= type.size() || type[at] != u'\'')
+        return std::nullopt;
+    for (qsizetype length = 0, next = at + 1; next < type.size(); ++length) {
+        if (type[next] == u'\\') {
+            next += 2;
+        } else if (type[next] != u'\'') {
+            ++next;
+        } else if (next + 1 < type.size() && type[next + 1] == u'\'') {
+            next += 2;
+        } else {
+            at = next + 1;
+            return length;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the members an ENUM type lists ("enum('','it''s')") include the empty text; nothing
+// when the type lists none that can be read.
+std::optional<bool> listsEmptyMember(QStringView type)
+{
+    qsizetype at = type.indexOf(u'(');
+    if (at < 0)
+        return std::nullopt;
+    bool empty = false;
+    QChar after = u',';
+    while (after == u',') {
+        at = skipSpaces(type, at + 1);
+        const std::optional<qsizetype> length = readQuotedMember(type, at);
+        if (!length)
+            return std::nullopt;
+        empty = empty || *length == 0;
+        at = skipSpaces(type, at);
+        after = at < type.size() ? type[at] : QChar();
+    }
+    if (after != u')')
+        return std::nullopt;
+    return empty;
+}
+
+// An ENUM without '' among its members: the server stores '' there as the invalid value (in a
+// lax mode) or refuses it. An ENUM whose members are not known counts as having one.
+bool isEnumWithoutEmptyMember(const QString &sqlType)
+{
+    return sqlTypeName(sqlType) == u"enum"_s && listsEmptyMember(sqlType) == false;
 }
 
 } // namespace
@@ -43,5 +104,23 @@ bool sqlTypeHasNoEmptyValue(const QString &sqlType)
         u"serial"_s,    u"bit"_s,      u"date"_s,      u"time"_s,    u"datetime"_s,
         u"timestamp"_s, u"year"_s,     u"inet4"_s,     u"inet6"_s,   u"uuid"_s};
     const QString name = sqlTypeName(sqlType);
-    return types.contains(name) || isSpatialTypeName(name);
+    return types.contains(name) || isSpatialTypeName(name) || isEnumWithoutEmptyMember(sqlType);
+}
+
+void keepYearsAsWritten(QList<QList<QVariant>> &rows, const QList<QString> &sqlTypes)
+{
+    for (qsizetype column = 0; column < sqlTypes.size(); ++column) {
+        const QString &type = sqlTypes[column];
+        if (sqlTypeName(type) != QLatin1String("year"))
+            continue;
+        const int digits =
+            type.simplified().remove(u' ').startsWith(QLatin1String("year(2)"), Qt::CaseInsensitive)
+                ? 2
+                : 4;
+        for (QList<QVariant> &row : rows) {
+            if (column < row.size() && row.at(column).typeId() == QMetaType::Int)
+                row[column] =
+                    QStringLiteral("%1").arg(row.at(column).toInt(), digits, 10, QLatin1Char('0'));
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 // What a column's type, as the server describes it ("varbinary(16)", "int(11) unsigned",
 // "point"), says about the values it holds.
@@ -12,7 +14,13 @@ QString sqlTypeName(const QString &sqlType);
 // values are the server's own bytes: a 4-byte SRID followed by the WKB).
 bool isBinarySqlType(const QString &sqlType);
 // Whether no value of the type is written as an empty text: the numbers, BIT, the dates and
-// times, YEAR, the spatial types and the address and UUID types. The server stores '' there
-// as 0 or a zero date, or refuses it. False for the character, text and binary types, ENUM
-// and SET, which hold '' as a value of their own, and for a type not known.
+// times, YEAR, the spatial types, the address and UUID types and an ENUM that lists no ''
+// member. The server stores '' there as 0, a zero date or an invalid member, or refuses it.
+// False for the character, text and binary types, SET and an ENUM with a '' member, which hold
+// '' as a value of their own, and for a type not known (an ENUM whose members are not given).
 bool sqlTypeHasNoEmptyValue(const QString &sqlType);
+// A YEAR arrives from the server as a number, which drops the digits the server wrote: the year
+// 0000 reads 0, and 0 sent back as the text '0' is the year 2000. In `rows`, read from columns
+// of the types `sqlTypes` (one per column; empty where unknown), every YEAR becomes the text
+// the server wrote ("0000", "1999"; two digits in a YEAR(2) column), which goes back unchanged.
+void keepYearsAsWritten(QList<QList<QVariant>> &rows, const QList<QString> &sqlTypes);

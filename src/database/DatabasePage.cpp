@@ -458,6 +458,9 @@ void DatabasePage::announceListing(const TableListing &listing)
 {
     emit tablesListed(listing.names);
     m_diagram->setTables(listing.names);
+    // A diagram on screen is drawn again at once; a hidden one when it is next shown.
+    if (m_stack->currentIndex() == 1)
+        m_diagram->reloadIfStale();
     m_host->showStatus(m_refreshedStatus);
 }
 

@@ -2,6 +2,7 @@
 
 #include "NullCellLook.h"
 #include "NumberText.h"
+#include "SqlColumnTypes.h"
 
 #include <QColor>
 
@@ -19,7 +20,9 @@ QString cellText(const QVariant &value)
 QueryResultModel::QueryResultModel(QueryResult result, QObject *parent)
     : QAbstractTableModel(parent)
     , m_result(std::move(result))
-{}
+{
+    keepYearsAsWritten(m_result.rows, m_result.columnTypes);
+}
 
 int QueryResultModel::rowCount(const QModelIndex &parent) const
 {

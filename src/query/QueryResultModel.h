@@ -5,9 +5,10 @@
 #include <QAbstractTableModel>
 
 // The rows of one result page as the query tab's grid shows them: every cell as text, bytes read
-// as UTF-8, a FLOAT as the digits the server sent, and SQL NULL as the data grid shows it, apart
-// from the empty string. The edit role holds a cell's own text, invalid for NULL, for copying.
-// Holds the result as received, so a page costs its rows and nothing per cell.
+// as UTF-8, a FLOAT and a YEAR as the digits the server sent (0000, not 0), and SQL NULL as the
+// data grid shows it, apart from the empty string. The edit role holds a cell's own text, invalid
+// for NULL, for copying. Holds the result as received (a YEAR as its text, as the data grid
+// holds it), so a page costs its rows and nothing per cell.
 class QueryResultModel final : public QAbstractTableModel
 {
     Q_OBJECT

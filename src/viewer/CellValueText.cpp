@@ -2,7 +2,6 @@
 
 #include "NullCellLook.h"
 #include "NumberText.h"
-#include "SqlColumnTypes.h"
 
 #include <QByteArray>
 
@@ -62,22 +61,4 @@ QVariant cellValueFromEditText(const QString &text, bool binaryColumn)
         isHexDigits(QStringView(text).mid(kHexPrefix.size())))
         return QByteArray::fromHex(text.mid(kHexPrefix.size()).toLatin1());
     return text.toUtf8();
-}
-
-void keepYearsAsWritten(QList<QList<QVariant>> &rows, const QList<QString> &sqlTypes)
-{
-    for (qsizetype column = 0; column < sqlTypes.size(); ++column) {
-        const QString &type = sqlTypes[column];
-        if (sqlTypeName(type) != QLatin1String("year"))
-            continue;
-        const int digits =
-            type.simplified().remove(u' ').startsWith(QLatin1String("year(2)"), Qt::CaseInsensitive)
-                ? 2
-                : 4;
-        for (QList<QVariant> &row : rows) {
-            if (column < row.size() && row.at(column).typeId() == QMetaType::Int)
-                row[column] =
-                    QStringLiteral("%1").arg(row.at(column).toInt(), digits, 10, QLatin1Char('0'));
-        }
-    }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -25,8 +24,3 @@ QString cellDisplayText(const QVariant &value);
 // The value an edited text stands for in a column: bytes in a binary column (0x-prefixed
 // hexadecimal, or else the text's UTF-8 bytes), text otherwise.
 QVariant cellValueFromEditText(const QString &text, bool binaryColumn);
-// A YEAR arrives from the server as a number, which drops the digits the server wrote: the year
-// 0000 reads 0, and 0 sent back as the text '0' is the year 2000. In `rows`, read from columns
-// of the types `sqlTypes` (one per column; empty where unknown), every YEAR becomes the text
-// the server wrote ("0000", "1999"; two digits in a YEAR(2) column), which goes back unchanged.
-void keepYearsAsWritten(QList<QList<QVariant>> &rows, const QList<QString> &sqlTypes);

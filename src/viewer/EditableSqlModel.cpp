@@ -187,20 +187,40 @@ void EditableSqlModel::commitChanges()
     announceCellsChanged(folded);
 }
 
-void EditableSqlModel::commitSavedValues(const QMap<QModelIndex, QVariant> &saved)
+void EditableSqlModel::commitSavedRows(const QMap<QModelIndex, QVariant> &sent,
+                                       const QMap<int, QList<QVariant>> &stored)
 {
-    for (auto value = saved.constBegin(); value != saved.constEnd(); ++value) {
+    // The rows read again, as the grid holds values (a YEAR as its text).
+    QMap<int, QList<QVariant>> readAgain;
+    for (auto row = stored.constBegin(); row != stored.constEnd(); ++row) {
+        if (row.key() >= 0 && row.key() < records.size() &&
+            row.value().size() == records[row.key()].size())
+            readAgain.insert(row.key(), row.value());
+    }
+    QList<QList<QVariant>> values = readAgain.values();
+    keepYearsAsWritten(values, sqlTypes);
+
+    QList<QModelIndex> changed;
+    for (auto value = sent.constBegin(); value != sent.constEnd(); ++value) {
         const QModelIndex &cell = value.key();
         if (!cell.isValid() || cell.model() != this || cell.row() >= records.size())
             continue;
         QList<QVariant> &record = records[cell.row()];
         if (cell.column() >= record.size())
             continue;
-        record[cell.column()] = value.value();
+        if (!readAgain.contains(cell.row()))
+            record[cell.column()] = value.value();
         const auto pending = modified.find(cell);
         if (pending != modified.end() && isSameValue(pending.value(), value.value()))
             modified.erase(pending);
-        emit dataChanged(cell, cell);
+        changed.append(cell);
+    }
+    announceCellsChanged(changed);
+    qsizetype next = 0;
+    for (auto row = readAgain.constBegin(); row != readAgain.constEnd(); ++row, ++next) {
+        records[row.key()] = values[next];
+        if (columnCount() > 0)
+            emit dataChanged(index(row.key(), 0), index(row.key(), columnCount() - 1));
     }
 }
 
@@ -327,4 +347,21 @@ QVariant EditableSqlModel::valueFromPastedText(const QModelIndex &index, const Q
     if (text.isEmpty() && nullable.value(column) && sqlTypeHasNoEmptyValue(sqlTypes.value(column)))
         return QVariant();
     return valueFromEditText(index, text);
+}
+
+QString EditableSqlModel::emptyValueRefusal(int row, int column) const
+{
+    const QString type = sqlTypes.value(column);
+    if (column < 0 || column >= nullable.size() || nullable[column] ||
+        !sqlTypeHasNoEmptyValue(type))
+        return QString();
+    return QStringLiteral("Row %1, column '%2' cannot be empty: the column is NOT NULL, and its "
+                          "type %3 has no empty value.")
+        .arg(row + 1)
+        .arg(headers.value(column), type);
+}
+
+bool EditableSqlModel::isNullWhenCleared(int column) const
+{
+    return sqlTypeName(sqlTypes.value(column)) == QLatin1String("bit");
 }

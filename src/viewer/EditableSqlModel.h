@@ -44,9 +44,12 @@ public:
     // Makes the pending edits the loaded values and drops the inserted rows (a save that
     // inserted rows reloads the page instead).
     void commitChanges();
-    // Makes exactly these values of a save the loaded values of their cells (cells of rows no
-    // longer loaded are skipped). A cell edited again since keeps that newer edit pending.
-    void commitSavedValues(const QMap<QModelIndex, QVariant> &saved);
+    // Ends the pending edits a committed save sent (`sent`), except where a cell was edited again
+    // since: that newer edit stays pending. Each row of `stored` (model row -> the row's values in
+    // column order, as the server holds them after the save) becomes its row's loaded values; a
+    // sent cell of a row not in `stored` takes the value sent. Rows no longer loaded are skipped.
+    void commitSavedRows(const QMap<QModelIndex, QVariant> &sent,
+                         const QMap<int, QList<QVariant>> &stored);
     // Removes one inserted row; the later inserted rows move up. Ignored for other rows, for
     // rows locked by a save and while read-only.
     void removeInsertedRow(int row);
@@ -83,10 +86,20 @@ public:
     QVariant valueFromEditText(const QModelIndex &index, const QString &text) const;
     // The value a pasted cell's text stands for: as typed, except that an empty cell pasted into
     // a nullable column whose type has no empty value (numbers, BIT, dates and times, YEAR,
-    // spatial) is NULL. A NULL is copied as an empty cell, and '' would be stored there as 0 or a
-    // zero date, or refused. In a NOT NULL column the empty text goes as it is, for the server
-    // to judge.
+    // spatial, an ENUM without '') is NULL. A NULL is copied as an empty cell, and '' would be
+    // stored there as 0, a zero date or an invalid member, or refused. Where the column is NOT
+    // NULL, emptyValueRefusal says why the grid takes no empty value.
     QVariant valueFromPastedText(const QModelIndex &index, const QString &text) const;
+    // Why an empty value cannot go into a cell of this row (counted from 0; it may be a row yet
+    // to be added) and column: the column is NOT NULL and its type has no empty value, so a
+    // server in a lax mode (or any server, for BIT) would store a value nobody typed. Empty when
+    // it can, or when the column's type or nullability is not known.
+    QString emptyValueRefusal(int row, int column) const;
+    // Whether an editor cleared in this column stands for NULL rather than an empty value: in a
+    // BIT, whose empty bytes the server stores as 0 in every mode.
+    bool isNullWhenCleared(int column) const;
+    // The SQL types given with the headers, one per column (empty where unknown).
+    const QList<QString> &columnSqlTypes() const { return sqlTypes; }
 
 private:
     QVariant currentValue(int row, int column) const;

@@ -5,6 +5,8 @@
 #include "GridClipboard.h"
 #include "HighlightDelegate.h"
 
+#include "UserPrompts.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -27,6 +29,16 @@ bool byRowThenColumn(const QModelIndex &a, const QModelIndex &b)
 bool hasNoModifier(const QKeyEvent *event)
 {
     return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// A pasted cell that holds nothing but is not NULL: an empty text, or empty bytes.
+bool isEmptyCellValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return static_cast<const QString *>(value.constData())->isEmpty();
+    if (value.typeId() == QMetaType::QByteArray)
+        return static_cast<const QByteArray *>(value.constData())->isEmpty();
+    return false;
 }
 
 bool startsMultiCellTyping(const QKeyEvent *event)
@@ -228,6 +240,17 @@ void GridEditController::pasteClipboardToSelection()
     const QList<PasteCell> plan = planGridPaste(grid, targets, m_model->columnCount());
     if (plan.isEmpty())
         return;
+    // Refused whole, before any row is added, so that nothing of it waits to be sent.
+    for (const PasteCell &cell : plan) {
+        if (!isEmptyCellValue(cell.value))
+            continue;
+        const QString refusal = m_model->emptyValueRefusal(cell.position.row, cell.position.column);
+        if (!refusal.isEmpty()) {
+            UserPrompts::instance().warning(m_view, QStringLiteral("Paste Error"),
+                                            QStringLiteral("Nothing was pasted. ") + refusal);
+            return;
+        }
+    }
 
     int lastRow = 0;
     for (const PasteCell &cell : plan)
@@ -243,10 +266,10 @@ void GridEditController::pasteClipboardToSelection()
     m_history.record(*m_model, cells, addedRows);
     for (qsizetype i = 0; i < plan.size(); ++i) {
         const QVariant &value = plan[i].value;
+        // An empty cell is one whatever it was copied from: '' of a text or X'' of bytes.
+        const bool text = value.typeId() == QMetaType::QString || isEmptyCellValue(value);
         m_model->setData(cells[i],
-                         value.typeId() == QMetaType::QString
-                             ? m_model->valueFromPastedText(cells[i], value.toString())
-                             : value,
+                         text ? m_model->valueFromPastedText(cells[i], value.toString()) : value,
                          Qt::EditRole);
     }
     m_view->viewport()->update();

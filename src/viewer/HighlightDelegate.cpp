@@ -96,6 +96,15 @@ void HighlightDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     // The column decides between text and bytes, not the cell: a NULL cell or a new row's
     // cell of a binary column holds bytes too.
     const auto *table = qobject_cast<const EditableSqlModel *>(model);
+    if (table && text.isEmpty() && table->isNullWhenCleared(index.column())) {
+        const QString refusal = table->emptyValueRefusal(index.row(), index.column());
+        if (!refusal.isEmpty()) {
+            emit editRefused(refusal + QStringLiteral(" The value was left unchanged."));
+            return;
+        }
+        model->setData(index, QVariant(), Qt::EditRole);
+        return;
+    }
     const QVariant value = table ? table->valueFromEditText(index, text) : QVariant(text);
     model->setData(index, value, Qt::EditRole);
 }

@@ -5,8 +5,9 @@
 // The grid's item delegate: marks cells whose shown text contains the search text, and edits
 // every cell in a plain line editor over the value's full text, so that a value is changed only
 // when its text is (numbers keep their precision, binary values their bytes, long texts their
-// length). A value whose text is longer than kCellEditorLimit gets no editor: editRefused says
-// why, and the value stays as it is.
+// length). A value whose text is longer than kCellEditorLimit gets no editor, and a BIT cleared
+// in its editor is NULL, or where the column is NOT NULL refused: editRefused says why, and the
+// value stays as it is.
 class HighlightDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT

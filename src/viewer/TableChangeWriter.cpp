@@ -1,6 +1,7 @@
 #include "TableChangeWriter.h"
 
 #include "EditableSqlModel.h"
+#include "SavedRowsRead.h"
 
 #include "UserPrompts.h"
 #include "WhenFinished.h"
@@ -123,12 +124,20 @@ void TableChangeWriter::submitChanges(const std::function<void()> &afterSave)
         return;
     }
 
+    const SavedRowsRead read =
+        savedRowsRead(m_database, m_table, m_keys, columnNames(), m_model->columnSqlTypes(),
+                      updatesByRow, keyValuesByRow);
+
     m_model->lockInsertedRows();
     const int generation = m_pageGeneration;
     m_saving = true;
     startWrite(QStringLiteral("Saving changes..."),
-               m_bridge->runExclusive(
-                   [plan](BridgeSession &session) { return executeTableSavePlan(session, plan); }),
+               m_bridge->runExclusive([plan, read](BridgeSession &session) {
+                   SaveChangesResult result = executeTableSavePlan(session, plan);
+                   if (result.ok())
+                       result.storedRows = readSavedRows(session, read);
+                   return result;
+               }),
                [this, edits, generation, afterSave](const SaveChangesResult &result) {
                    finishSave(result, edits, generation, afterSave);
                });
@@ -148,15 +157,21 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
         return;
     }
     emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);
+    // An edited row shows what the server stored once it has been read again; one that could
+    // not be (its key as typed is not the one the server stored) shows the values sent until the
+    // page is read again, and so do new rows, which only a load shows with their numbers.
+    bool allReadAgain = true;
+    for (auto cell = sent.constBegin(); cell != sent.constEnd() && allReadAgain; ++cell)
+        allReadAgain = result.storedRows.contains(cell.key().row());
     if (samePage) {
-        m_model->commitSavedValues(sent);
+        m_model->commitSavedRows(sent, result.storedRows);
         m_model->removeLockedInsertedRows(); // now rows of the table, shown by the next load
     }
     if (result.hadInserts)
         emit tableMetadataChanged();
     if (afterSave)
         afterSave();
-    else if (result.hadInserts && !m_model->hasUnsavedValues())
+    else if ((result.hadInserts || !allReadAgain) && !m_model->hasUnsavedValues())
         emit reloadRequested();
     emit saveFinished(true);
 }

@@ -24,9 +24,9 @@ class QWidget;
 // a time. A save is one transaction keyed by the primary key as loaded: all of it is committed
 // or none of it, and the message says which.
 //
-// While a save runs the grid stays editable: what it sends is folded into the loaded values
-// when it succeeds, and edits made meanwhile stay pending. Inserted rows being sent cannot be
-// edited until it ends.
+// While a save runs the grid stays editable: once it has committed, the rows it updated are read
+// again in the same unit and their stored values become the loaded ones, while edits made
+// meanwhile stay pending. Inserted rows being sent cannot be edited until it ends.
 class TableChangeWriter final : public QObject
 {
     Q_OBJECT

@@ -34,6 +34,9 @@ struct [[nodiscard]] SaveChangesResult
     bool hadInserts = false;
     // Why nothing (or, after a failed COMMIT, maybe nothing) was saved; empty on success.
     QString error;
+    // After a committed save, the updated rows as the server holds them, read again: model row
+    // -> the row's values in the grid's column order (SavedRowsRead). A row not read is missing.
+    QMap<int, QList<QVariant>> storedRows;
 
     bool ok() const { return success; }
 };

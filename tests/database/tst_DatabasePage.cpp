@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -46,6 +47,17 @@ QStringList columnTexts(const QTableWidget *list, int column)
     return texts;
 }
 
+// The boxes of the diagram by table name, with their heights (one row per column).
+QMap<QString, double> diagramBoxes(const TableDiagramView *diagram)
+{
+    QMap<QString, double> boxes;
+    for (QGraphicsItem *item : diagram->diagramScene()->items()) {
+        if (auto *node = qgraphicsitem_cast<TableNodeItem *>(item))
+            boxes.insert(node->tableName(), node->nodeHeight());
+    }
+    return boxes;
+}
+
 } // namespace
 
 // The database page over a small database of the test server, its window played by a
@@ -67,6 +79,7 @@ private slots:
     void filterHidesRowsUntilTheNextRefresh();
     void sortButtonTurnsTheOrder();
     void viewSwitchShowsZoomWithTheDiagram();
+    void refreshDrawsTheShownDiagramAgain();
     void toolbarActsOnTheSelection();
     void toolbarUsesTheDiagramSelectionWhileItIsShown();
     void menuEntriesFollowTheClick();
@@ -380,6 +393,32 @@ void tst_DatabasePage::viewSwitchShowsZoomWithTheDiagram()
     page->findChild<QToolButton *>("dbInfoListViewBtn")->click();
     QCOMPARE(stack->currentIndex(), 0);
     QVERIFY(page->findChild<QToolButton *>("dbInfoZoomInBtn")->isHidden());
+}
+
+// With the diagram shown, Refresh reads the schema again and draws it anew: a table dropped,
+// one added and a column added by another client show at once, without a switch to the list.
+void tst_DatabasePage::refreshDrawsTheShownDiagramAgain()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QSignalSpy built(page->diagram(), &TableDiagramView::diagramBuilt);
+    page->findChild<QToolButton *>("dbInfoDiagramViewBtn")->click();
+    QVERIFY(built.wait(serverWait));
+    const QMap<QString, double> before = diagramBoxes(page->diagram());
+    QCOMPARE(before.keys(), (QStringList{"Order_Items", "big_orders", "customers", "orders"}));
+
+    QVERIFY(m_db->exec("DROP VIEW big_orders; CREATE TABLE invoices (id INT PRIMARY KEY);"
+                       "ALTER TABLE customers ADD COLUMN email TEXT"));
+    built.clear();
+    QSignalSpy listed(page, &DatabasePage::tablesListed);
+    page->findChild<QToolButton *>("refreshButton")->click();
+    QVERIFY(listed.wait(serverWait));
+    QCOMPARE(m_host->statusMessages.last(), QString("Tables refreshed."));
+    QVERIFY(built.wait(serverWait));
+    const QMap<QString, double> after = diagramBoxes(page->diagram());
+    QCOMPARE(after.keys(), (QStringList{"Order_Items", "customers", "invoices", "orders"}));
+    QVERIFY(after.value("customers") > before.value("customers"));
+    QCOMPARE(after.value("orders"), before.value("orders"));
 }
 
 void tst_DatabasePage::toolbarActsOnTheSelection()

@@ -96,6 +96,18 @@ void tst_DatabasePageScreens::shopPage()
         QVERIFY(built.wait(20000));
         QVERIFY(
             page.grab().save(folder + QStringLiteral("/database-page-diagram-%1.png").arg(theme)));
+        if (dark) {
+            // Refresh with the diagram shown draws the table another client added.
+            QVERIFY(
+                db.exec(QStringLiteral("CREATE TABLE ratings (id INT PRIMARY KEY, customer_id INT "
+                                       "UNSIGNED, stars TINYINT, "
+                                       "FOREIGN KEY (customer_id) REFERENCES customers (id))")));
+            built.clear();
+            page.findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+            QVERIFY(built.wait(20000));
+            QVERIFY(page.grab().save(
+                folder + QStringLiteral("/database-page-diagram-refreshed-%1.png").arg(theme)));
+        }
     }
     ThemeManager::instance()->setIsDark(true);
 }

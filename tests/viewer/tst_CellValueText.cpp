@@ -165,14 +165,36 @@ void tst_CellValueText::typesWithoutEmptyValue_data()
     QTest::addColumn<QString>("sqlType");
     QTest::addColumn<bool>("noEmptyValue");
 
-    for (const char *type :
-         {"bit(1)", "tinyint(1)", "int(11)", "bigint(20) unsigned", "decimal(10,2)", "double",
-          "float", "date", "time(3)", "datetime(6)", "TIMESTAMP", "year(4)", "point", "geometry",
-          "multipolygon", "uuid", "inet6"})
+    // An ENUM's members as information_schema writes them: quotes doubled, backslashes escaped.
+    for (const char *type : {"bit(1)",
+                             "tinyint(1)",
+                             "int(11)",
+                             "bigint(20) unsigned",
+                             "decimal(10,2)",
+                             "double",
+                             "float",
+                             "date",
+                             "time(3)",
+                             "datetime(6)",
+                             "TIMESTAMP",
+                             "year(4)",
+                             "point",
+                             "geometry",
+                             "multipolygon",
+                             "uuid",
+                             "inet6",
+                             "enum('a','b')",
+                             "enum('''')",
+                             "enum('it''s','x')",
+                             "enum('\\\\','y')",
+                             "enum('\\'','z')",
+                             "enum( 'a' , 'b' )"})
         QTest::newRow(type) << QString::fromLatin1(type) << true;
+    // Listing '' among its members, or none that can be read.
     for (const char *type :
          {"varchar(5)", "char(3)", "text", "longtext", "binary(4)", "varbinary(8)", "blob",
-          "longblob", "enum('a','b')", "set('x')", "json", ""})
+          "longblob", "enum('','a')", "enum('a','')", "enum('x,y', '')", "enum", "enum('a'",
+          "set('x')", "set('a','b')", "json", ""})
         QTest::newRow(*type ? type : "unknown") << QString::fromLatin1(type) << false;
 }
 

@@ -129,6 +129,7 @@ private slots:
     void editorKeepsLongValuesWhole();
     void binaryColumnsSaveBytesFromNullCells();
     void applyAndCtrlSSave();
+    void applyShowsWhatTheServerStored();
     void reloadCanSaveFirst();
     void deleteSelectedRowButton();
     void contextMenu();
@@ -1065,6 +1066,41 @@ void tst_DataTableViewer::applyAndCtrlSSave()
     QTRY_VERIFY_WITH_TIMEOUT(!tab.model()->hasChanges(), 20000);
     QCOMPARE(serverRows(QStringLiteral("edits")).at(1), QStringLiteral("2|''|by key"));
     QCOMPARE(tab.statements->size(), 1); // only the reload after the insert
+}
+
+// Once a save has committed, the rows it updated show what the server stored, read again in
+// place: a DECIMAL rounded to its scale, also in a row whose key was changed, which stays where
+// it is. A row whose key the server stored otherwise than typed is found by reading the page.
+void tst_DataTableViewer::applyShowsWhatTheServerStored()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE amounts (id INT PRIMARY KEY, "
+                                      "amount DECIMAL(10,2), f FLOAT);"
+                                      "INSERT INTO amounts VALUES (1, 1, 0.5), (2, 2, 0.5), "
+                                      "(3, 3, 0.5)")));
+    Tab tab = open(QStringLiteral("amounts"));
+    QVERIFY(tab.waitLoaded());
+    tab.statements->clear();
+    EditableSqlModel *model = tab.model();
+    model->setData(model->index(0, 1), QStringLiteral("12.345"));
+    model->setData(model->index(1, 0), QStringLiteral("20"));
+    model->setData(model->index(1, 1), QStringLiteral("1.005"));
+    model->setData(model->index(1, 2), QStringLiteral("1.23456789"));
+    tab.button("Apply Changes")->click();
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(m_prompts->log, QStringList());
+    QVERIFY(!model->hasChanges());
+    QCOMPARE(QStringList({tab.cell(0, 0), tab.cell(0, 1), tab.cell(1, 0), tab.cell(1, 1),
+                          tab.cell(1, 2), tab.cell(2, 0)}),
+             QStringList({"1", "12.35", "20", "1.01", "1.2345679", "3"}));
+    QCOMPARE(tab.statements->size(), 0); // read in place, not by a page load
+
+    model->setData(model->index(2, 0), QStringLiteral("30.0"));
+    model->setData(model->index(2, 1), QStringLiteral("0.999"));
+    tab.button("Apply Changes")->click();
+    QVERIFY(tab.waitLoaded());
+    QTRY_COMPARE_WITH_TIMEOUT(tab.statements->size(), 1, 20000);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(QStringList({tab.cell(2, 0), tab.cell(2, 1)}), QStringList({"30", "1.00"}));
 }
 
 // Save in the reload question saves first and pages on once the save went through.

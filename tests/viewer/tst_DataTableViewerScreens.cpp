@@ -16,7 +16,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
@@ -30,6 +34,7 @@ private slots:
     void valueTableInBothThemes();
     void pendingEditsInBothThemes();
     void yearsAndPastedEmptyCellsInBothThemes();
+    void refusedEmptyCellsInBothThemes();
 
 private:
     void applyTheme(bool dark);
@@ -160,6 +165,69 @@ void tst_DataTableViewerScreens::yearsAndPastedEmptyCellsInBothThemes()
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         QVERIFY(
             viewer.grab().save(m_folder + QStringLiteral("/datatable-years-%1.png").arg(theme)));
+    }
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// An empty cell pasted into a NOT NULL column without an empty value: the box that refuses the
+// paste, over the grid it left as it was; and a NOT NULL BIT cleared in its editor, which kept
+// its value, with the window's status bar saying why.
+void tst_DataTableViewerScreens::refusedEmptyCellsInBothThemes()
+{
+    QVERIFY(m_db->exec(
+        QStringLiteral("CREATE TABLE refused (id INT PRIMARY KEY, flag BIT(8) NOT NULL, "
+                       "kind ENUM('a','b') NOT NULL, note VARCHAR(10) NULL);"
+                       "INSERT INTO refused VALUES (1, b'1', 'a', 'one'), (2, b'0', 'b', '')")));
+    for (const bool dark : {true, false}) {
+        applyTheme(dark);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        ScriptedPrompts prompts;
+        QMainWindow window;
+        auto *viewer = new DataTableViewer(m_db->name(), QStringLiteral("refused"), &m_bridge);
+        window.setCentralWidget(viewer);
+        connect(viewer, &DataTableViewer::statusMessage, window.statusBar(),
+                &QStatusBar::showMessage);
+        window.resize(1000, 320);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *overlay = viewer->findChild<QWidget *>("loadingOverlay");
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
+        auto *grid = viewer->findChild<QTableView *>("dataTableGrid");
+        auto *model = qobject_cast<EditableSqlModel *>(grid->model());
+
+        QApplication::clipboard()->setText(QStringLiteral("3\t0x01\t\tthree\n"));
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(1, 0));
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        const QStringList box = prompts.entries(QStringLiteral("warning")).value(0).split(u'|');
+        QCOMPARE(box.size(), 2);
+        QMessageBox shown(QMessageBox::Warning, box.first(), box.last(), QMessageBox::Ok, &window);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        // The box over the middle of the window, where it opens.
+        QImage picture = window.grab().toImage();
+        {
+            QPainter painter(&picture);
+            const QPixmap boxPicture = shown.grab();
+            painter.drawPixmap((picture.width() - boxPicture.width()) / 2,
+                               (picture.height() - boxPicture.height()) / 2, boxPicture);
+        }
+        QVERIFY(
+            picture.save(m_folder + QStringLiteral("/datatable-paste-refused-%1.png").arg(theme)));
+        shown.close();
+
+        grid->setCurrentIndex(model->index(0, 1));
+        grid->edit(model->index(0, 1));
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->clear();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!grid->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("0x01"));
+        QVERIFY(!window.statusBar()->currentMessage().isEmpty());
+        QVERIFY(window.grab().save(m_folder +
+                                   QStringLiteral("/datatable-bit-cleared-%1.png").arg(theme)));
     }
     ThemeManager::instance()->setIsDark(true);
 }

@@ -1,17 +1,23 @@
 // Values that go through the data grid's copy and paste and the save after it, with the server
-// as the judge: a YEAR keeps the digits the server wrote, and an empty cell pasted into a column
-// whose type has no empty value stands for the NULL it was copied from.
+// as the judge: a YEAR keeps the digits the server wrote, also when it comes from a query tab,
+// and an empty cell pasted into a column whose type has no empty value stands for the NULL it
+// was copied from, or is refused where the column takes no NULL.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
+#include "QueryExecution.h"
+#include "QueryWidget.h"
+#include "SqlCodeEditor.h"
 #include "TableLoadRunner.h"
 
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -30,6 +36,7 @@ public:
         m_viewer.activateWindow();
     }
 
+    DataTableViewer &viewer() { return m_viewer; }
     QTableView *grid() const { return m_viewer.findChild<QTableView *>("dataTableGrid"); }
     EditableSqlModel *model() const { return qobject_cast<EditableSqlModel *>(grid()->model()); }
     QString shown(int row, int column) const
@@ -99,9 +106,11 @@ private slots:
     void cleanup();
 
     void yearsKeepTheDigitsTheServerWrote();
+    void yearsCopiedFromAQueryTab();
     void emptyCellsPastedIntoAColumn_data();
     void emptyCellsPastedIntoAColumn();
     void copiedNullRowsPasteAsNull();
+    void bitClearedInItsEditor();
 
 private:
     // One line per row in the order of the first column: the columns' values joined by "|",
@@ -130,6 +139,8 @@ void tst_GridCopyPaste::init()
 void tst_GridCopyPaste::cleanup()
 {
     m_prompts.reset();
+    QVERIFY(
+        m_bridge->executeNativeQuerySync(QStringLiteral("SET SESSION sql_mode = DEFAULT")).ok());
 }
 
 QStringList tst_GridCopyPaste::serverRows(const QString &table, const QString &columns) const
@@ -202,71 +213,77 @@ void tst_GridCopyPaste::yearsKeepTheDigitsTheServerWrote()
 void tst_GridCopyPaste::emptyCellsPastedIntoAColumn_data()
 {
     QTest::addColumn<QString>("column");  // how the table's column v is defined
+    QTest::addColumn<QString>("sqlMode"); // the grid's session's; empty: the server's default
     QTest::addColumn<QString>("stored");  // QUOTE(HEX(v)) of the row saved; empty: refused
-    QTest::addColumn<QString>("refusal"); // what the "Save Error" box says then
 
-    QTest::newRow("bit_nullable") << "BIT(1) NULL"
-                                  << "NULL" << QString();
-    QTest::newRow("bit_not_null") << "BIT(1) NOT NULL"
-                                  << "'0'" << QString();
-    QTest::newRow("int_nullable") << "INT NULL"
-                                  << "NULL" << QString();
-    QTest::newRow("int_not_null") << "INT NOT NULL" << QString()
-                                  << "Incorrect integer value: '' for column";
-    QTest::newRow("date_nullable") << "DATE NULL"
-                                   << "NULL" << QString();
-    QTest::newRow("date_not_null")
-        << "DATE NOT NULL" << QString() << "Incorrect date value: '' for column";
-    QTest::newRow("timestamp_nullable") << "TIMESTAMP NULL"
-                                        << "NULL" << QString();
-    QTest::newRow("timestamp_not_null") << "TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP"
-                                        << QString() << "Incorrect datetime value: '' for column";
-    QTest::newRow("year_nullable") << "YEAR NULL"
-                                   << "NULL" << QString();
-    QTest::newRow("year_not_null")
-        << "YEAR NOT NULL" << QString() << "Incorrect integer value: '' for column";
-    QTest::newRow("point_nullable") << "POINT NULL"
-                                    << "NULL" << QString();
-    QTest::newRow("varchar_nullable") << "VARCHAR(5) NULL"
-                                      << "''" << QString();
-    QTest::newRow("varchar_not_null") << "VARCHAR(5) NOT NULL"
-                                      << "''" << QString();
-    QTest::newRow("blob_nullable") << "BLOB NULL"
-                                   << "''" << QString();
-    QTest::newRow("blob_not_null") << "BLOB NOT NULL"
-                                   << "''" << QString();
+    const QString lax = QStringLiteral("''");
+    QTest::newRow("bit_nullable") << "BIT(1) NULL" << QString() << "NULL";
+    QTest::newRow("int_nullable") << "INT NULL" << QString() << "NULL";
+    QTest::newRow("date_nullable") << "DATE NULL" << QString() << "NULL";
+    QTest::newRow("timestamp_nullable") << "TIMESTAMP NULL" << QString() << "NULL";
+    QTest::newRow("year_nullable") << "YEAR NULL" << QString() << "NULL";
+    QTest::newRow("point_nullable") << "POINT NULL" << QString() << "NULL";
+    QTest::newRow("enum_nullable") << "ENUM('a','b') NULL" << QString() << "NULL";
+    QTest::newRow("enum_nullable_lax") << "ENUM('a','b') NULL" << lax << "NULL";
+    // Refused by the grid: a server in a lax mode (and any server for BIT) would store 0, a zero
+    // date or an invalid member.
+    for (const char *type : {"BIT(1)", "INT", "DATE", "YEAR", "ENUM('a','b')"}) {
+        const QString column = QString::fromLatin1(type) + QStringLiteral(" NOT NULL");
+        QTest::addRow("%s_not_null", type) << column << QString() << QString();
+        QTest::addRow("%s_not_null_lax", type) << column << lax << QString();
+    }
+    QTest::newRow("timestamp_not_null")
+        << "TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP" << QString() << QString();
+    // Types that hold '' as a value of their own keep it.
+    QTest::newRow("enum_with_empty_member") << "ENUM('','a') NULL" << QString() << "''";
+    QTest::newRow("varchar_nullable") << "VARCHAR(5) NULL" << QString() << "''";
+    QTest::newRow("varchar_not_null") << "VARCHAR(5) NOT NULL" << QString() << "''";
+    QTest::newRow("blob_nullable") << "BLOB NULL" << QString() << "''";
+    QTest::newRow("blob_not_null") << "BLOB NOT NULL" << QString() << "''";
+    QTest::newRow("set_nullable") << "SET('a','b') NULL" << QString() << "''";
+    QTest::newRow("set_not_null_lax") << "SET('a','b') NOT NULL" << lax << "''";
 }
 
 // A row copied elsewhere (or whose clipboard kept only its text) carries a NULL as an empty
-// field. In a nullable column with no empty value it is saved as NULL; text and binary columns
-// keep ''; in a NOT NULL column the server decides, and its refusal is shown.
+// field. In a nullable column with no empty value it is saved as NULL; text, binary and SET
+// columns keep ''. A NOT NULL column without an empty value takes none: the paste is refused
+// whole, naming the cell, and nothing is sent.
 void tst_GridCopyPaste::emptyCellsPastedIntoAColumn()
 {
     QFETCH(QString, column);
+    QFETCH(QString, sqlMode);
     QFETCH(QString, stored);
-    QFETCH(QString, refusal);
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
     QVERIFY(m_db->exec(
         QStringLiteral("CREATE OR REPLACE TABLE pasted (id INT PRIMARY KEY, v %1)").arg(column)));
+    if (!sqlMode.isEmpty())
+        QVERIFY(
+            m_bridge->executeNativeQuerySync(QStringLiteral("SET SESSION sql_mode = ") + sqlMode)
+                .ok());
     GridTab tab(m_db->name(), QStringLiteral("pasted"), m_bridge.get());
     QVERIFY(tab.waitIdle());
     QCOMPARE(tab.model()->rowCount(), 1); // the empty table's new row
+    const qsizetype sentBefore = queryLog.statementsOf(m_bridge->serverConnectionId()).size();
     QApplication::clipboard()->setText(QStringLiteral("7\t\n"));
     tab.pasteAt(0, 0);
     tab.save();
     QVERIFY(tab.waitIdle());
     const QStringList rows =
         serverRows(QStringLiteral("pasted"), QStringLiteral("id, QUOTE(HEX(v))"));
-    if (refusal.isEmpty()) {
+    if (!stored.isEmpty()) {
         QCOMPARE(m_prompts->log, QStringList());
         QCOMPARE(rows, QStringList({QStringLiteral("7|") + stored}));
         return;
     }
-    const QStringList errors = m_prompts->entries(QStringLiteral("critical"));
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].startsWith(QLatin1String("Save Error|")) && errors[0].contains(refusal),
-             qPrintable(errors[0]));
+    QCOMPARE(m_prompts->log.size(), 1);
+    QVERIFY2(m_prompts->log[0].startsWith(
+                 QLatin1String("warning|Paste Error|Nothing was pasted. Row 1, column 'v' cannot "
+                               "be empty: the column is NOT NULL, and its type ")),
+             qPrintable(m_prompts->log[0]));
+    QVERIFY(!tab.model()->hasUnsavedValues()); // not even the id
     QCOMPARE(rows, QStringList());
-    QCOMPARE(tab.model()->insertedRows().value(0).value(1), QVariant(QString())); // kept
+    QCOMPARE(queryLog.statementsOf(m_bridge->serverConnectionId()).mid(sentBefore), QStringList());
 }
 
 // Rows holding NULL in nullable BIT, TIMESTAMP and INT columns, copied in the grid and pasted
@@ -295,6 +312,73 @@ void tst_GridCopyPaste::copiedNullRowsPasteAsNull()
     QCOMPARE(serverRows(QStringLiteral("null_rows"), values),
              QStringList({"1|NULL|NULL|NULL|NULL|NULL", "2|'1'|NULL|NULL|NULL|''",
                           "3|NULL|NULL|NULL|NULL|NULL", "4|'1'|NULL|NULL|NULL|''"}));
+}
+
+// A query tab shows and copies a YEAR as the server wrote it, as the data grid does: 0000 (not
+// 0, which pasted into the grid would be saved as the year 2000) and two digits for YEAR(2).
+void tst_GridCopyPaste::yearsCopiedFromAQueryTab()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE query_years (id INT PRIMARY KEY, y YEAR, "
+                                      "y2 YEAR(2));"
+                                      "INSERT INTO query_years VALUES (1, 0, 5), (2, 1999, NULL);"
+                                      "CREATE TABLE pasted_years (id INT PRIMARY KEY, y YEAR)")));
+    QueryWidget query(m_bridge.get(), QStringLiteral("local"),
+                      {{QStringLiteral("local"), m_bridge.get()}}, m_db->name(), {m_db->name()});
+    query.resize(900, 500);
+    query.show();
+    QSignalSpy finished(query.findChild<QueryExecution *>(), &QueryExecution::statementFinished);
+    query.findChild<SqlCodeEditor *>()->setPlainText(
+        QStringLiteral("SELECT y, y2 FROM query_years ORDER BY id"));
+    for (QToolButton *button : query.findChildren<QToolButton *>()) {
+        if (button->text() == QLatin1String(" Run"))
+            button->click();
+    }
+    QVERIFY(finished.wait(20000));
+    auto *results = query.findChild<QTableView *>();
+    const QAbstractItemModel *shown = results->model();
+    QCOMPARE(
+        QStringList({shown->index(0, 0).data().toString(), shown->index(0, 1).data().toString(),
+                     shown->index(1, 0).data().toString(), shown->index(1, 1).data().toString()}),
+        QStringList({"0000", "05", "1999", "(null)"}));
+    results->setFocus();
+    results->setCurrentIndex(shown->index(0, 0));
+    QTest::keyClick(results, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("0000"));
+
+    GridTab tab(m_db->name(), QStringLiteral("pasted_years"), m_bridge.get());
+    QVERIFY(tab.waitIdle());
+    tab.pasteAt(0, 1);
+    QVERIFY(tab.type(0, 0, QStringLiteral("1")));
+    tab.save();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->log, QStringList());
+    QCOMPARE(serverRows(QStringLiteral("pasted_years"), QStringLiteral("id, y + 0")),
+             QStringList({"1|0"}));
+}
+
+// A BIT has no empty value: its editor cleared stands for NULL, and where the column takes no
+// NULL the edit is refused, naming the cell, instead of saving X'', which the server stores as 0.
+void tst_GridCopyPaste::bitClearedInItsEditor()
+{
+    QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE bits (id INT PRIMARY KEY, b BIT(8) NULL, "
+                                      "nb BIT(8) NOT NULL);"
+                                      "INSERT INTO bits VALUES (1, b'1', b'1')")));
+    GridTab tab(m_db->name(), QStringLiteral("bits"), m_bridge.get());
+    QVERIFY(tab.waitIdle());
+    QSignalSpy messages(&tab.viewer(), &DataTableViewer::statusMessage);
+    QVERIFY(tab.type(0, 1, QString()));
+    QVERIFY(tab.type(0, 2, QString()));
+    QCOMPARE(tab.shown(0, 1), QStringLiteral("(null)"));
+    QCOMPARE(tab.shown(0, 2), QStringLiteral("0x01"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(0).toString(),
+             QStringLiteral("Row 1, column 'nb' cannot be empty: the column is NOT NULL, and its "
+                            "type bit(8) has no empty value. The value was left unchanged."));
+    tab.save();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->log, QStringList());
+    QCOMPARE(serverRows(QStringLiteral("bits"), QStringLiteral("id, QUOTE(HEX(b)), HEX(nb)")),
+             QStringList({"1|NULL|1"}));
 }
 
 QTEST_MAIN(tst_GridCopyPaste)
