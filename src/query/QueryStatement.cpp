@@ -290,6 +290,53 @@ bool QueryStatement::isValue(qsizetype index) const
             m_tokens.at(index).kind == SqlToken::Kind::Variable || isSymbol(index, u'?'));
 }
 
+// OFFSET and FETCH are clauses only before what they take.
+bool QueryStatement::isLimitClause(qsizetype index) const
+{
+    return isWord(index, "LIMIT"_L1) || (isWord(index, "OFFSET"_L1) && isValue(index + 1)) ||
+           (isWord(index, "FETCH"_L1) &&
+            (isWord(index + 1, "FIRST"_L1) || isWord(index + 1, "NEXT"_L1)));
+}
+
+// How many parentheses enclose the whole statement, as in ((SELECT …)).
+qsizetype QueryStatement::enclosingParentheses() const
+{
+    qsizetype last = m_tokens.size() - 1;
+    while (last >= 0 && isSymbol(last, u';'))
+        --last;
+    qsizetype enclosing = 0;
+    for (; enclosing < last - enclosing && isSymbol(enclosing, u'('); ++enclosing) {
+        int depth = 0;
+        qsizetype closing = enclosing;
+        for (; closing <= last; ++closing) {
+            if (isSymbol(closing, u'('))
+                ++depth;
+            else if (isSymbol(closing, u')') && --depth == 0)
+                break;
+        }
+        if (closing != last - enclosing)
+            break;
+    }
+    return enclosing;
+}
+
+bool QueryStatement::isCutBySelectLimit() const
+{
+    if (m_paging != Paging::None)
+        return false;
+    const qsizetype outermost = enclosingParentheses();
+    qsizetype depth = 0;
+    for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+        if (isSymbol(i, u'('))
+            ++depth;
+        else if (isSymbol(i, u')'))
+            depth = qMax<qsizetype>(0, depth - 1);
+        else if (depth == outermost && isLimitClause(i))
+            return false;
+    }
+    return true;
+}
+
 qsizetype QueryStatement::tokenEnd(qsizetype index) const
 {
     const SqlToken &token = m_tokens.at(index);
@@ -341,9 +388,8 @@ void QueryStatement::classify()
             continue;
         if (isWord(i, "INTO"_L1))
             return; // SELECT ... INTO writes its rows somewhere instead of returning them
-        if (isWord(i, "LIMIT"_L1) || (isWord(i, "OFFSET"_L1) && isValue(i + 1)) ||
-            (isWord(i, "FETCH"_L1) && (isWord(i + 1, "FIRST"_L1) || isWord(i + 1, "NEXT"_L1))))
-            ownLimit = true; // OFFSET and FETCH are clauses only before what they take
+        if (isLimitClause(i))
+            ownLimit = true;
         const bool locks =
             (isWord(i, "FOR"_L1) && (isWord(i + 1, "UPDATE"_L1) || isWord(i + 1, "SHARE"_L1))) ||
             (isWord(i, "LOCK"_L1) && isWord(i + 1, "IN"_L1));

@@ -29,6 +29,11 @@ public:
     // calls no function that may have one (stored functions included), assigns no variable,
     // takes no locks and reads no sequence.
     bool isCountable() const { return m_countable; }
+    // Whether the session's sql_select_limit cuts the rows of the statement as the tab sends it:
+    // sent as written, and its outermost query has no LIMIT, OFFSET or FETCH of its own, which
+    // `WITH … LIMIT 5` and `((SELECT … LIMIT 5))` have, and `(SELECT … LIMIT 5) UNION (…)` has
+    // not. A page has its own.
+    bool isCutBySelectLimit() const;
 
     // The text to send for one page: the paged statement with its LIMIT and OFFSET, any other
     // statement unchanged.
@@ -43,6 +48,8 @@ private:
     bool isWord(qsizetype index, QLatin1StringView word) const;
     bool isSymbol(qsizetype index, char16_t symbol) const;
     bool isValue(qsizetype index) const;
+    bool isLimitClause(qsizetype index) const;
+    qsizetype enclosingParentheses() const;
     bool callMayHaveSideEffects(qsizetype nameIndex) const;
     qsizetype tokenEnd(qsizetype index) const;
 

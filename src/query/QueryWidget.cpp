@@ -749,8 +749,7 @@ void QueryWidget::onExportClicked()
         return;
     // Sent as written, the statement's rows were cut by the session's sql_select_limit; a page
     // or a LIMIT of its own was not.
-    const bool rowLimit =
-        QueryStatement(exported, statement.quoting()).paging() == QueryStatement::Paging::None;
+    const bool rowLimit = QueryStatement(exported, statement.quoting()).isCutBySelectLimit();
     emit exportRequested(pickers->bridge(), pickers->database(), exported, execution->heldSession(),
                          rowLimit);
 }

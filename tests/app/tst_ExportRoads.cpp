@@ -392,6 +392,18 @@ void tst_ExportRoads::queryTabExportKeepsTheTabsRowLimitAndClock_data()
         << u"(SELECT %1 FROM seq_1_to_5 ORDER BY seq)"_s.arg(columns) << 3;
     // A page goes beyond the limit, and so does the export.
     QTest::newRow("paged") << u"SELECT %1 FROM seq_1_to_5 ORDER BY seq"_s.arg(columns) << 5;
+    // A FLOAT column makes the export read the statement inside a query of its own, which the
+    // limit cuts only where it cut the statement.
+    const QString withFloat = columns + u", CAST(seq / 4 AS FLOAT) AS f"_s;
+    QTest::newRow("with_query_float")
+        << u"WITH c AS (SELECT seq FROM seq_1_to_5) SELECT %1 FROM c ORDER BY seq"_s.arg(withFloat)
+        << 3;
+    QTest::newRow("with_query_own_limit_float")
+        << u"WITH c AS (SELECT seq FROM seq_1_to_5) SELECT %1 FROM c ORDER BY seq LIMIT 4"_s.arg(
+               withFloat)
+        << 4;
+    QTest::newRow("parenthesized_own_limit_float")
+        << u"((SELECT %1 FROM seq_1_to_5 ORDER BY seq LIMIT 4))"_s.arg(withFloat) << 4;
 }
 
 // The tab's row limit cuts a statement the tab sends as written, and its clock is set: the

@@ -16,6 +16,8 @@ class tst_QueryStatement : public QObject
 private slots:
     void paging_data();
     void paging();
+    void cutBySelectLimit_data();
+    void cutBySelectLimit();
     void countText_data();
     void countText();
     void usedDatabase_data();
@@ -120,6 +122,37 @@ void tst_QueryStatement::paging()
     QCOMPARE(statement.paging(), paging);
     QCOMPARE(statement.isCountable(), countable);
     QCOMPARE(statement.pageText(200, 100), page3);
+}
+
+void tst_QueryStatement::cutBySelectLimit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("paged") << u"SELECT * FROM t"_s << false;
+    QTest::newRow("own_limit") << u"SELECT * FROM t LIMIT 5"_s << false;
+    QTest::newRow("with") << u"WITH c AS (SELECT * FROM t LIMIT 5) SELECT * FROM c"_s << true;
+    QTest::newRow("with_own_limit")
+        << u"WITH c AS (SELECT * FROM t) SELECT * FROM c LIMIT 5"_s << false;
+    QTest::newRow("with_own_fetch")
+        << u"WITH c AS (SELECT * FROM t) SELECT * FROM c ORDER BY a FETCH FIRST 5 ROWS ONLY"_s
+        << false;
+    QTest::newRow("parenthesized") << u"(SELECT * FROM t)"_s << true;
+    QTest::newRow("parenthesized_own_limit") << u"((SELECT * FROM t LIMIT 5));"_s << false;
+    QTest::newRow("limit_after_parentheses") << u"(SELECT * FROM t) LIMIT 5"_s << false;
+    QTest::newRow("union_of_limited_parts")
+        << u"(SELECT * FROM t LIMIT 5) UNION ALL (SELECT * FROM t LIMIT 5)"_s << true;
+    QTest::newRow("union_limited") << u"SELECT 1 UNION SELECT 2 LIMIT 1"_s << false;
+    QTest::newRow("limit_in_a_string") << u"(SELECT 'LIMIT 5' FROM t)"_s << true;
+}
+
+// The rows of a statement the tab sends as written are cut by the session's sql_select_limit
+// unless its outermost query limits them itself, which the export of its result must know.
+void tst_QueryStatement::cutBySelectLimit()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    QCOMPARE(QueryStatement(text).isCutBySelectLimit(), cut);
 }
 
 void tst_QueryStatement::countText_data()

@@ -15,6 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// sql_select_limit that cuts nothing: its largest value.
+const QString kNoSelectLimit = u"18446744073709551615"_s;
+
 // One variable as a listing gives it: both values (an invalid variant for NULL), and whether
 // its values are numbers.
 struct ListedVariable
@@ -111,7 +114,7 @@ ListingResult listShownVariables(BridgeSession &session)
     if (!looksNumeric(ownLimit))
         return {{u"The server gave \"%1\" for sql_select_limit."_s.arg(ownLimit)}, {}};
     if (const QueryResult lifted =
-            session.query(u"SET SESSION sql_select_limit = 18446744073709551615"_s);
+            session.query(u"SET SESSION sql_select_limit = "_s + kNoSelectLimit);
         !lifted.ok())
         return {{lifted.error}, {}};
     const QueryResult global = session.query(u"SHOW GLOBAL VARIABLES"_s);
@@ -230,6 +233,8 @@ SessionSettingsResult readResultSettings(BridgeSession &session, bool rowLimit)
         carry(u"insert_id"_s, 4);
     if (rowLimit)
         carry(u"sql_select_limit"_s, 5);
+    else
+        carried.append({u"sql_select_limit"_s, kNoSelectLimit});
     for (const auto &[name, value] : std::as_const(carried)) {
         const QString text = value.toString();
         if (!looksNumeric(text)) {

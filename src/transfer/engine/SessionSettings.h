@@ -42,7 +42,9 @@ SessionSettingsResult readChangedSessionSettings(BridgeSession &session,
 // - timestamp, while the session's clock is set (NOW() and its kin give that time);
 // - the random seeds (RAND() without a seed goes on from them), where the server shows them;
 // - last_insert_id (LAST_INSERT_ID()) and insert_id, when they are set;
-// - sql_select_limit, when `rowLimit`: the statement goes as written, and the limit cuts it.
+// - sql_select_limit, when `rowLimit`: the statement goes as written, and the limit cuts it;
+//   otherwise no limit at all, since the export may read the statement inside a query of its
+//   own, which a limit of the server's (or of the export's connection) would cut.
 // Fails with the server's error.
 SessionSettingsResult readResultSettings(BridgeSession &session, bool rowLimit);
 

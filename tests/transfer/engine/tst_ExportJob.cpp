@@ -901,15 +901,17 @@ void tst_ExportJob::resultSettingsGoAlong_data()
     QTest::addColumn<QStringList>("carried");
 
     const QStringList seeds = {u"rand_seed1"_s, u"rand_seed2"_s};
+    // A statement the tab did not send as written goes without any row limit.
+    const QStringList noLimit = {u"sql_select_limit"_s};
     QTest::newRow("clock_set") << u"SET timestamp = 1000000000.5"_s
                                << u"SELECT NOW(6), UNIX_TIMESTAMP(), CURDATE(), CURRENT_TIME(3)"_s
-                               << false << QStringList{u"timestamp"_s} + seeds;
-    QTest::newRow("clock_running") << QString() << u"SELECT 1"_s << false << seeds;
+                               << false << QStringList{u"timestamp"_s} + seeds + noLimit;
+    QTest::newRow("clock_running") << QString() << u"SELECT 1"_s << false << seeds + noLimit;
     QTest::newRow("seeds_set") << u"SET rand_seed1 = 12345, rand_seed2 = 678"_s
-                               << u"SELECT RAND(), RAND()"_s << false << seeds;
+                               << u"SELECT RAND(), RAND()"_s << false << seeds + noLimit;
     QTest::newRow("last_insert_id")
         << u"SET last_insert_id = 42, insert_id = 7"_s << u"SELECT LAST_INSERT_ID()"_s << false
-        << seeds + QStringList{u"last_insert_id"_s, u"insert_id"_s};
+        << seeds + QStringList{u"last_insert_id"_s, u"insert_id"_s} + noLimit;
     QTest::newRow("row_limit_of_a_with_query")
         << u"SET sql_select_limit = 3"_s
         << u"WITH c AS (SELECT seq FROM seq_1_to_5) SELECT seq FROM c ORDER BY seq"_s << true
