@@ -146,6 +146,8 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
         traits.travelsAlone = traits.travelsAlone || traits.mayBeNothingToRun;
     }
     if (traits.isSet) {
+        // SET STATEMENT ... FOR runs the statement after its FOR, which may be a CALL.
+        traits.travelsAlone = traits.travelsAlone || words.value(1) == "STATEMENT"_L1;
         // Only a SET of autocommit ends the transaction.
         const QString text = QString::fromUtf8(statement);
         if (isSkippableDumpTuningStatement(text))

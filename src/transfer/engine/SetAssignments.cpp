@@ -18,17 +18,9 @@ public:
     QList<SetAssignment> run() const
     {
         QList<SetAssignment> assignments;
-        if (!isWord(0, "SET"_L1))
+        // SET STATEMENT ... FOR sets its variables for the one statement after its FOR.
+        if (!isWord(0, "SET"_L1) || isWord(1, "STATEMENT"_L1))
             return assignments;
-        // SET STATEMENT ... FOR sets its variables for the one statement after its FOR; when
-        // that is a SET, it sets the session's variables after all, in a form not read here.
-        if (isWord(1, "STATEMENT"_L1)) {
-            for (qsizetype i = 2; i + 1 < m_tokens.size(); ++i) {
-                if (isWord(i, "FOR"_L1) && isWord(i + 1, "SET"_L1))
-                    assignments.append(SetAssignment{});
-            }
-            return assignments;
-        }
         bool global = false; // a scope word holds for the assignments after it
         qsizetype i = 1;
         while (i < m_tokens.size() && !isSymbol(i, ';')) {

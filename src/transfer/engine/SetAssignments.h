@@ -28,6 +28,5 @@ struct SetAssignment
 
 // The assignments of a SET statement, in order, up to its first ";"; its strings and quoted names
 // read under `quoting`. A SET STATEMENT ... FOR, whose values hold for that one statement only,
-// gives none, unless that statement is a SET (one Target::Unknown); a statement that is not a
-// SET gives none.
+// and a statement that is not a SET give none.
 QList<SetAssignment> setAssignments(QByteArrayView statement, SqlQuoting quoting);

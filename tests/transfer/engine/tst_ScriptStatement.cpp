@@ -47,7 +47,7 @@ void tst_ScriptStatement::traits_data()
     QTest::newRow("after_a_function_call")
         << QByteArray("SET @a = CONCAT('x', 'y'), sql_mode = 'ANSI'") << u"mode"_s;
     QTest::newRow("one_statement_only")
-        << QByteArray("SET STATEMENT sql_mode = '' FOR SELECT 1") << QString();
+        << QByteArray("SET STATEMENT sql_mode = '' FOR CALL p()") << u"alone"_s;
     QTest::newRow("names") << QByteArray("SET NAMES utf8mb4") << QString();
 
     QTest::newRow("insert") << QByteArray("INSERT INTO t VALUES (0, 'a;b')") << u"rows"_s;
@@ -149,10 +149,9 @@ void tst_ScriptStatement::quotingForecast_data()
              "SET STATEMENT max_statement_time = 0 FOR SET sql_mode = 'NO_BACKSLASH_ESCAPES'",
              "/*!99999 SET sql_mode = 'STRICT_ALL_TABLES' */"}
         << u"ccccccccc"_s;
-    QTest::newRow("global_and_one_statement_modes")
-        << S{"SET GLOBAL sql_mode = 'ANSI'", "SET STATEMENT sql_mode = 'ANSI' FOR SELECT 1",
-             "SET @@GLOBAL.sql_mode = ''", "SELECT @@sql_mode"}
-        << u"kkkk"_s;
+    QTest::newRow("global_modes") << S{"SET GLOBAL sql_mode = 'ANSI'", "SET @@GLOBAL.sql_mode = ''",
+                                       "SELECT @@sql_mode"}
+                                  << u"kkk"_s;
     // A variable saved with the mode: a trigger of the INSERT may give it another value.
     QTest::newRow("variable_given_another_value_behind_the_texts_back")
         << S{"SET @saved = @@SESSION.sql_mode", "INSERT INTO tg VALUES (1)",
