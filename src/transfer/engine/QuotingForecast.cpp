@@ -11,7 +11,7 @@ QuotingForecast::QuotingForecast(SqlQuoting reported)
     : m_quoting(reported)
 {}
 
-bool QuotingForecast::keepsQuoting(QByteArrayView statement, const ScriptStatement &traits)
+bool QuotingForecast::keepsQuoting(QByteArrayView statement, const ScriptStatement &traits) const
 {
     // A statement that travels alone may run anything, or nothing: a procedure, a prepared
     // statement, a chunk. Only a SET changes the session's sql_mode otherwise.

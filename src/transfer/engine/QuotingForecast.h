@@ -22,10 +22,10 @@ public:
     explicit QuotingForecast(SqlQuoting reported);
 
     SqlQuoting quoting() const { return m_quoting; }
-    // Notes `statement` (read under quoting()), about to be sent after the statements noted
-    // before: false when the statements after it may be read otherwise, so that they must wait
-    // until the server has run it and reported().
-    bool keepsQuoting(QByteArrayView statement, const ScriptStatement &traits);
+    // Whether the statements after `statement` (read under quoting()) are read as those before
+    // it: false when they may be read otherwise, so that they must wait until the server has run
+    // it and reported().
+    bool keepsQuoting(QByteArrayView statement, const ScriptStatement &traits) const;
     // What the server reported after the statements sent so far.
     void reported(SqlQuoting quoting) { m_quoting = quoting; }
 

@@ -120,7 +120,7 @@ bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 
          m_batchBytes + measure > kExecuteBatchMaxBytes) &&
         !flush())
         return false;
-    // Noted once the batch before it has run, whose report it may need.
+    // Asked once the batch before it has run: under the quoting the server reported after it.
     const bool keepsQuoting = m_forecast.keepsQuoting(statement, traits);
     if (m_batch.isEmpty())
         m_batchFirst = m_queued;
