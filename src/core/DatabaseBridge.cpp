@@ -690,9 +690,8 @@ StatementsResult DatabaseBridge::executeStatementsSync(const QByteArray &stateme
     return statementsLocked(statements);
 }
 
-StatementsResult DatabaseBridge::executeLocalFileLoadSync(const QByteArray &statement,
-                                                          const QByteArray &requestedName,
-                                                          const QString &path)
+StatementsResult DatabaseBridge::executeLocalFileLoadSync(const QByteArray &statements,
+                                                          const QList<LocalFile> &files)
 {
     ExclusiveScope scope(this);
     // The file is granted to the connection the statement goes to.
@@ -702,9 +701,9 @@ StatementsResult DatabaseBridge::executeLocalFileLoadSync(const QByteArray &stat
         noteStatementsFailureLocked(refused);
         return refused;
     }
-    LocalFileGrant grant{requestedName, path, {}};
+    LocalFileGrant grant{files, {}};
     grantLocalFile(mysqlHandle, &grant);
-    StatementsResult result = statementsLocked(statement);
+    StatementsResult result = statementsLocked(statements);
     if (mysqlHandle)
         refuseLocalFiles(mysqlHandle, m_localFileRefusals.get());
     if (!result.ok() && !grant.refusal.isEmpty())
@@ -727,6 +726,18 @@ StatementsResult DatabaseBridge::statementsLocked(const QByteArray &statements)
         ++result.results;
         result.states.append(sessionState(mysqlHandle));
         const int status = mysql_next_result(mysqlHandle);
+        if (status < 0 && mysql_errno(mysqlHandle) != 0) {
+            // A refused request for a local file: the library ends the results there, but the
+            // server went on with the statements after it, whose results are still to come.
+            result.error = clientError(mysqlHandle);
+            noteStatementsFailureLocked(result);
+            while (mysql_more_results(mysqlHandle) && mysql_next_result(mysqlHandle) == 0) {
+                QString ignored;
+                if (!dropResultLocked(ignored))
+                    break;
+            }
+            return result;
+        }
         if (status < 0)
             return result;
         if (status > 0) {

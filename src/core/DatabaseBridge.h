@@ -3,6 +3,7 @@
 #include "BridgeResults.h"
 #include "BridgeStream.h"
 #include "ConnectionInfo.h"
+#include "LocalFile.h"
 #include "QueryResult.h"
 #include "SchemaCharsetInfo.h"
 #include "SshTunnel.h"
@@ -156,12 +157,16 @@ public:
     // one. Announces nothing, and never sends the text a second time: a lost connection fails
     // it, since some of the statements may have run.
     StatementsResult executeStatementsSync(const QByteArray &statements);
-    // executeStatementsSync for one LOAD DATA LOCAL INFILE statement, through which the server
-    // may read the file at `path` and no other: the file the statement names `requestedName`
-    // (its string's bytes), or none when that is empty. A request for any other file fails the
-    // statement.
-    StatementsResult executeLocalFileLoadSync(const QByteArray &statement,
-                                              const QByteArray &requestedName, const QString &path);
+    // executeStatementsSync for a text that holds LOAD DATA LOCAL INFILE statements (anywhere:
+    // after other statements, inside an executable comment), through which the server may read
+    // the `files` and no other: each as its statement names it (its string's bytes). A request
+    // for any other file, or a file that cannot be read, fails the statement that asked. After
+    // such a failure the server may still have run the statements after it in the text; their
+    // results are read and dropped, so that the connection stays in step, but a failure that
+    // falls on the text's first statement can leave it out of step when more statements follow:
+    // the caller makes sure beforehand that every file can be read.
+    StatementsResult executeLocalFileLoadSync(const QByteArray &statements,
+                                              const QList<LocalFile> &files);
 
     // Streamed results: rows are read from the server one at a time, so memory stays bounded by
     // one row whatever the size of the result. Both return the number of rows read (the one for

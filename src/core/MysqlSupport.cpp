@@ -148,17 +148,22 @@ struct LocalFileRead
 int openLocalFile(void **read, const char *requested, void *grantData)
 {
     auto *grant = static_cast<LocalFileGrant *>(grantData);
-    auto *state = new LocalFileRead{grant, QFile(grant->path)};
+    const auto granted =
+        std::find_if(grant->files.cbegin(), grant->files.cend(), [requested](const LocalFile &f) {
+            return !f.requestedName.isEmpty() && requested == f.requestedName;
+        });
+    auto *state = new LocalFileRead{grant, QFile()};
     *read = state;
-    if (grant->requestedName.isEmpty() || requested != grant->requestedName) {
+    if (granted == grant->files.cend()) {
         grant->refusal = QStringLiteral("The server asked for the local file %1: only the file "
                                         "that the statement names in a plain string is read.")
                              .arg(QString::fromUtf8(requested));
         return 1;
     }
+    state->file.setFileName(granted->path);
     if (!state->file.open(QIODevice::ReadOnly)) {
         grant->refusal = QStringLiteral("Cannot read the local file %1: %2")
-                             .arg(grant->path, state->file.errorString());
+                             .arg(granted->path, state->file.errorString());
         return 1;
     }
     return 0;
@@ -170,7 +175,7 @@ int readLocalFile(void *read, char *buffer, unsigned int size)
     const qint64 got = state->file.read(buffer, size);
     if (got < 0)
         state->grant->refusal = QStringLiteral("Cannot read the local file %1: %2")
-                                    .arg(state->grant->path, state->file.errorString());
+                                    .arg(state->file.fileName(), state->file.errorString());
     return static_cast<int>(got);
 }
 
@@ -203,6 +208,11 @@ int localFileError(void *read, char *message, unsigned int size)
 
 void grantLocalFile(MYSQL *handle, LocalFileGrant *grant)
 {
+    // By itself the library takes the server's request only in a text that starts with "LOAD";
+    // the handler decides instead, for a LOAD after other statements or in an executable
+    // comment too. The connection keeps this: outside a grant the handler refuses every request.
+    const unsigned int acceptAnywhere = 1;
+    mysql_options(handle, MYSQL_OPT_LOCAL_INFILE, &acceptAnywhere);
     mysql_set_local_infile_handler(handle, openLocalFile, readLocalFile, closeLocalFile,
                                    localFileError, grant);
 }

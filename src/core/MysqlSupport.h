@@ -3,6 +3,7 @@
 #include "BridgeResults.h"
 #include "BridgeStream.h"
 #include "ConnectionInfo.h"
+#include "LocalFile.h"
 #include "QueryResult.h"
 #include "ResultError.h"
 #include "StatementUnits.h"
@@ -63,16 +64,14 @@ bool sessionInTransaction(MYSQL *handle);
 // What the server reported of the session with its latest result.
 SessionState sessionState(MYSQL *handle);
 
-// The one file the server may read through a LOAD DATA LOCAL INFILE statement: the name the
-// statement gives it, as the server asks for it, and where the file is.
+// The files the server may read through the LOAD DATA LOCAL INFILE statements of one text.
 struct LocalFileGrant
 {
-    QByteArray requestedName; // empty: no file at all
-    QString path;
-    QString refusal; // why the server's request was refused or the file could not be read
+    QList<LocalFile> files; // none: no file at all
+    QString refusal;        // why the server's request was refused or the file could not be read
 };
-// Until refuseLocalFiles, the server's requests for a local file get the granted one, and a
-// request for any other fails; `grant` outlives that.
+// Until refuseLocalFiles, the server's requests for a local file get the granted ones, in any
+// statement of a text, and a request for any other fails; `grant` outlives that.
 void grantLocalFile(MYSQL *handle, LocalFileGrant *grant);
 // Every request of the server for a local file fails, its reason left in `refusals`, which
 // outlives the handle or the next grant. The client library's own handler would read any file

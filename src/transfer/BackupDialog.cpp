@@ -127,11 +127,11 @@ QString rollbackNote(const ScriptRunReport &report)
         return u"Nothing was rolled back: the server had committed every statement that ran "
                "(DROP TABLE, CREATE TABLE, the file's COMMIT, ...): the database may be "
                "incomplete."_s;
-    if (report.keptThrough == 0)
+    if (report.kept.isEmpty())
         return u"Nothing was changed: the transaction was rolled back."_s;
-    return u"The transaction was rolled back, but the server had committed what statements 1 to "
-           "%1 did (DROP TABLE, CREATE TABLE, the file's COMMIT, ...): the database may be "
-           "incomplete."_s.arg(report.keptThrough);
+    return u"The transaction was rolled back, but the server had committed what %1 did (DROP "
+           "TABLE, CREATE TABLE, the file's COMMIT, ...): the database may be incomplete."_s.arg(
+               report.keptStatements());
 }
 
 QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,

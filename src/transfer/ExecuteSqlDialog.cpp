@@ -35,11 +35,11 @@ QString rollbackNote(const ScriptRunReport &report)
         return u"Nothing was rolled back: the server had committed every statement that ran "
                "(the file's COMMIT or autocommit, or statements that commit implicitly: CREATE, "
                "ALTER, DROP, ...)."_s;
-    if (report.keptThrough == 0)
+    if (report.kept.isEmpty())
         return u"Changes were rolled back."_s;
-    return u"Changes were rolled back, except those of statements 1 to %1, which the server had "
-           "committed (the file's COMMIT or autocommit, or statements that commit implicitly: "
-           "CREATE, ALTER, DROP, ...)."_s.arg(report.keptThrough);
+    return u"Changes were rolled back, except those of %1, which the server had committed (the "
+           "file's COMMIT or autocommit, or statements that commit implicitly: CREATE, ALTER, "
+           "DROP, ...)."_s.arg(report.keptStatements());
 }
 
 // The line on the statements left out that act on whole databases; empty when there were none.

@@ -624,7 +624,7 @@ void tst_DatabaseBridge::localFilesAreReadOnlyWhereGranted()
     QVERIFY(!loadsUngranted());
 
     const StatementsResult refused =
-        bridge.executeLocalFileLoadSync(load, QFile::encodeName(path) + ".other", path);
+        bridge.executeLocalFileLoadSync(load, {{QFile::encodeName(path) + ".other", path}});
     QVERIFY2(refused.error.startsWith(
                  QStringLiteral("The server asked for the local file %1: ").arg(path)),
              qPrintable(refused.error));
@@ -632,11 +632,20 @@ void tst_DatabaseBridge::localFilesAreReadOnlyWhereGranted()
     QVERIFY(!loadsUngranted());
 
     const StatementsResult loaded =
-        bridge.executeLocalFileLoadSync(load, QFile::encodeName(path), path);
+        bridge.executeLocalFileLoadSync(load, {{QFile::encodeName(path), path}});
     QCOMPARE(loaded.error, QString());
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT SUM(v) FROM l")).toLongLong(), 3);
     QVERIFY(bridge.executeNativeQuerySync(QStringLiteral("DELETE FROM l")).error.isEmpty());
     QVERIFY(!loadsUngranted());
+
+    // Refused after another statement of the text: a failure, and the results of the statements
+    // after it are read, so that the connection stays in step.
+    const StatementsResult afterOthers = bridge.executeStatementsSync("DO 1;\n" + load + ";\nDO 2");
+    QVERIFY2(afterOthers.error.contains(QStringLiteral("a local file is read only by")),
+             qPrintable(afterOthers.error));
+    QCOMPARE(afterOthers.results, 1);
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 7")).toInt(), 7);
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM l")).toLongLong(), 0);
 }
 
 void tst_DatabaseBridge::statementsAreSentWithTheirFullLength()

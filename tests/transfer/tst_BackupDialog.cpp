@@ -207,7 +207,7 @@ void tst_BackupDialog::restoreStopsAtItsFirstError()
     const QString outcome = waitForOutcome(prompts);
     QVERIFY2(outcome.startsWith(u"critical|Error|Restore stopped at its first error (2 statements "
                                 "OK, 1 error(s)) in database '%1'. The transaction was rolled "
-                                "back, but the server had committed what statements 1 to 1 did "
+                                "back, but the server had committed what statement 1 did "
                                 "(DROP TABLE, CREATE TABLE, the file's COMMIT, ...): the database "
                                 "may be incomplete.\nLast error: Query failed: "_s.arg(db.name())),
              qPrintable(outcome));

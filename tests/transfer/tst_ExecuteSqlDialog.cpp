@@ -3,6 +3,7 @@
 #include "JobRunner.h"
 #include "JobRunnerBlockade.h"
 #include "ScriptedPrompts.h"
+#include "SqlTextHelpers.h"
 #include "StopGestures.h"
 #include "TestDatabase.h"
 
@@ -11,11 +12,18 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <future>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +43,7 @@ private slots:
     void runsAndReports();
     void failureStopsAndSaysWhatStays_data();
     void failureStopsAndSaysWhatStays();
+    void brokenConnectionIsNamed();
     void unreadableFile();
     void closingWhileRunningCancels();
     void cancelledWhileWaitingForAThread();
@@ -165,6 +174,28 @@ void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays_data()
         << QByteArray("USE elsewhere;\nSTART TRANSACTION;\nINSERT INTO t VALUES (1);\n"
                       "INSERT INTO t VALUES (2);\nCOMMIT;\nINSERT INTO t VALUES (1);\n")
         << true << nothingLeft << keptAll << u"1,2"_s;
+    const auto keptOnly = [](const QString &statements) {
+        return u"[SQL] Execution finished with errors (1). Changes were rolled back, except "
+               "those of %1, which the server had committed (the file's COMMIT or autocommit, or "
+               "statements that commit implicitly: CREATE, ALTER, DROP, ...)."_s.arg(statements);
+    };
+    // The file's own ROLLBACK undid its row: never named as kept.
+    QTest::newRow("rolled back by the file")
+        << QByteArray("USE elsewhere;\nCREATE TABLE u (a INT);\nSTART TRANSACTION;\n"
+                      "INSERT INTO t VALUES (1);\nROLLBACK;\nINSERT INTO nowhere VALUES (1);\n")
+        << false << rolledBack << keptOnly(u"statement 1"_s) << QString();
+    // START TRANSACTION commits what was open before it.
+    QTest::newRow("rows before the file's transaction")
+        << QByteArray("USE elsewhere;\nINSERT INTO t VALUES (1);\nSTART TRANSACTION;\n"
+                      "INSERT INTO t VALUES (2);\nINSERT INTO nowhere VALUES (1);\n")
+        << false << rolledBack << keptOnly(u"statement 1"_s) << u"1"_s;
+    // The session refuses the run's own putting back of its mode after the rows (a trigger
+    // spoilt what it had saved): named by the file's statement it goes with.
+    QTest::newRow("run's own statement refused")
+        << QByteArray("USE elsewhere;\nCREATE TRIGGER spoil AFTER INSERT ON t FOR EACH ROW "
+                      "SET @vadrel_mode_before_rows = 'NO_SUCH_MODE';\n"
+                      "INSERT INTO t VALUES (1);\nINSERT INTO t VALUES (2);\n")
+        << false << rolledBack << keptOnly(u"statement 1"_s) << QString();
 }
 
 void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays()
@@ -195,6 +226,67 @@ void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays()
     QCOMPARE(log.value(log.size() - 2), closing);
     QCOMPARE(scalar(u"SELECT GROUP_CONCAT(a ORDER BY a) FROM %1.t"_s.arg(db.quotedName())),
              rowsLeft);
+}
+
+// The connection breaks while the run waits for the rest of the file, between two batches: the
+// statement whose batch finds it gone (with the run's own mode around its rows) is named and
+// counted. The file is a pipe, so that the test decides when the rest arrives.
+void tst_ExecuteSqlDialog::brokenConnectionIsNamed()
+{
+    ScratchDatabase db(u"execute"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT PRIMARY KEY);"
+                    "CREATE TABLE counter (n INT) ENGINE=Aria TRANSACTIONAL=0;"
+                    "INSERT INTO counter VALUES (0);"
+                    "CREATE PROCEDURE bump() UPDATE counter SET n = n + 1"_s));
+    const QString path = m_folder.filePath(u"pipe%1.sql"_s.arg(++m_scripts));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // A run that stops reading early closes the pipe: the writer's write then fails, and no
+    // signal ends the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The CALL runs alone, at once; the comments after it fill more than the part of the file
+    // the run reads at a time, so that it then waits for the rest.
+    QByteArray head = "CALL bump();\n";
+    while (head.size() < (3 << 20))
+        head += "-- " + QByteArray(76, '.') + '\n';
+    std::promise<void> rest;
+    std::thread writer([&path, &head, restWritten = rest.get_future()]() mutable {
+        QFile pipe(path);
+        if (!pipe.open(QIODevice::WriteOnly))
+            return;
+        pipe.write(head);
+        pipe.flush();
+        restWritten.wait();
+        pipe.write("INSERT INTO t VALUES (1);\n");
+    });
+    bool restSent = false;
+    const auto writerDone = qScopeGuard([&] {
+        if (!restSent)
+            rest.set_value();
+        writer.join();
+    });
+    ExecuteSqlDialog dialog(db.name(), &m_bridge, nullptr);
+    QSignalSpy finished(&dialog, &ExecuteSqlDialog::executionFinished);
+    dialog.startExecution(path);
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), u"1"_s,
+                              kWaitMs);
+    const qulonglong session =
+        m_bridge
+            .executeScalar(u"SELECT ID FROM information_schema.PROCESSLIST WHERE DB = %1 AND "
+                           "ID <> CONNECTION_ID()"_s.arg(toSqlLiteral(db.name())))
+            .toULongLong();
+    QVERIFY(session != 0);
+    QVERIFY(TestDatabase::endSession(m_bridge, session));
+    rest.set_value();
+    restSent = true;
+    QVERIFY(finished.wait(kWaitMs));
+
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(value(dialog, 5), u"1"_s);
+    const QStringList log = logLines(dialog);
+    QVERIFY2(log.filter(u"[SQL] Error at statement 2: Query failed: "_s).size() == 1,
+             qPrintable(log.join(u'\n')));
+    QVERIFY2(log.value(log.size() - 2).startsWith(u"[SQL] Execution finished with errors (1)."_s),
+             qPrintable(log.join(u'\n')));
 }
 
 // A file that cannot be read stops at once, and the end is still announced.

@@ -144,6 +144,23 @@ void tst_TransferScreens::windows()
     QVERIFY(keptFinished.wait(kWaitMs));
     shoot(kept, u"execute-kept-"_s + theme);
 
+    // A script whose own ROLLBACK undid a row before it failed: that row is not named as kept.
+    const QString undone = m_files.filePath(u"undone.sql"_s);
+    QFile undoneFile(undone);
+    QVERIFY(undoneFile.open(QIODevice::WriteOnly));
+    undoneFile.write("CREATE TABLE rb (id INT PRIMARY KEY);\nSTART TRANSACTION;\n"
+                     "INSERT INTO rb VALUES (1);\nROLLBACK;\nINSERT INTO rb VALUES (2);\n"
+                     "INSERT INTO nowhere VALUES (1);\n");
+    undoneFile.close();
+    ScratchDatabase undoneDb(u"undone"_s);
+    ExecuteSqlDialog rolledBack(undoneDb.name(), &m_bridge, nullptr);
+    rolledBack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rolledBack));
+    QSignalSpy rolledBackFinished(&rolledBack, &ExecuteSqlDialog::executionFinished);
+    rolledBack.startExecution(undone);
+    QVERIFY(rolledBackFinished.wait(kWaitMs));
+    shoot(rolledBack, u"execute-undone-by-the-file-"_s + theme);
+
     // A backup held at its last table, then the list with it.
     QVERIFY(locker.executeScriptSync(u"LOCK TABLES zz_held WRITE"_s, false));
     BackupDialog backup(db.name(), u"Local server"_s, &m_bridge, nullptr);

@@ -63,20 +63,33 @@ bool isWord(QByteArrayView statement, const SqlToken &token, QByteArrayView word
 
 } // namespace
 
-QByteArray localInfileName(QByteArrayView statement, SqlQuoting quoting)
+QList<QByteArray> localInfileNames(QByteArrayView statements, SqlQuoting quoting)
 {
-    const QList<SqlToken> tokens = tokenizeSql(statement, quoting);
-    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
-        if (!isWord(statement, tokens.at(i), "INFILE"))
+    const QList<SqlToken> tokens = tokenizeSql(statements, quoting);
+    const auto word = [&](qsizetype i, QByteArrayView expected) {
+        return i < tokens.size() && isWord(statements, tokens.at(i), expected);
+    };
+    QList<QByteArray> names;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        // LOAD {DATA | XML} [LOW_PRIORITY | CONCURRENT] LOCAL INFILE 'name'
+        if (!word(i, "LOAD") || !(word(i + 1, "DATA") || word(i + 1, "XML")))
             continue;
-        const SqlToken &name = tokens.at(i + 1);
-        const bool alone =
-            i + 2 >= tokens.size() || tokens.at(i + 2).kind != SqlToken::Kind::String;
-        const QByteArrayView literal = statement.sliced(name.start, name.length);
-        if (name.kind != SqlToken::Kind::String || !alone || literal.size() < 2 ||
-            literal.back() != literal.front())
-            return {};
-        return stringValue(literal, quoting.backslashEscapes);
+        qsizetype local = i + 2;
+        if (word(local, "LOW_PRIORITY") || word(local, "CONCURRENT"))
+            ++local;
+        if (!word(local, "LOCAL") || !word(local + 1, "INFILE"))
+            continue;
+        const qsizetype at = local + 2;
+        QByteArray name;
+        if (at < tokens.size() && tokens.at(at).kind == SqlToken::Kind::String &&
+            (at + 1 >= tokens.size() || tokens.at(at + 1).kind != SqlToken::Kind::String)) {
+            const QByteArrayView literal =
+                statements.sliced(tokens.at(at).start, tokens.at(at).length);
+            if (literal.size() >= 2 && literal.back() == literal.front())
+                name = stringValue(literal, quoting.backslashEscapes);
+        }
+        names.append(name);
+        i = at;
     }
-    return {};
+    return names;
 }

@@ -3,6 +3,7 @@
 #include "DatabaseBridge.h"
 #include "JobConnection.h"
 #include "JobContext.h"
+#include "LocalFile.h"
 #include "LocalInfileName.h"
 #include "QuotingForecast.h"
 #include "ScriptStatement.h"
@@ -75,12 +76,19 @@ private:
     QByteArray batchText(QList<qsizetype> &statementOfResult) const;
     StatementsResult send(const QByteArray &text);
     // What the server reported of the session after the statement at `place` (or, for the
-    // run's own statements, after the file's statement at `place` and them).
-    void noteSession(const SessionState &state, qint64 place, bool commitsImplicitly);
+    // run's own statements, `traits` null, after the file's statement at `place` and them).
+    void noteSession(const SessionState &state, qint64 place, const ScriptStatement *traits);
     // After a statement at `place` that may have committed before it failed: asks the server.
     void noteFailedCommit(qint64 place);
-    bool putModeBack();
+    // What the statements from the last commit (or rollback) through `place` did is committed.
+    void keep(qint64 place);
+    // A failure of the run at the file's statement at `place`, counted unless that statement's
+    // own failure was: the run stops.
+    bool failAt(qint64 place, const QString &reason, bool count = true);
+    bool putModeBack(qint64 place);
     bool sendBatch();
+    bool resultsMatch(const StatementsResult &result, qsizetype expected) const;
+    bool failUnmatched(const StatementsResult &result, qsizetype expected);
     void reportProgress() { m_job.setProgress(m_position, m_progressMaximum); }
     bool goesOnAfterErrors() const
     {
@@ -100,7 +108,8 @@ private:
     QString m_stopReason;
     bool m_fileSetItsMode = false; // a SET of the session's sql_mode of the file has run
     QuotingForecast m_forecast;
-    bool m_inTransaction; // as the server reported the session last
+    bool m_inTransaction;   // as the server reported the session last
+    qint64 m_openSince = 1; // the place of the first statement whose work is not committed
 };
 
 bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 end)
@@ -111,7 +120,7 @@ bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 
          m_batchBytes + measure > kExecuteBatchMaxBytes) &&
         !flush())
         return false;
-    // Noted once the batch before it has run, whose report it may need.
+    // Asked once the batch before it has run: under the quoting the server reported after it.
     const bool keepsQuoting = m_forecast.keepsQuoting(statement, traits);
     if (m_batch.isEmpty())
         m_batchFirst = m_queued;
@@ -145,7 +154,8 @@ QByteArray ScriptRun::batchText(QList<qsizetype> &statementOfResult) const
     bool added = false;
     for (qsizetype i = 0; i < m_batch.size(); ++i) {
         const ScriptStatement &traits = m_batch.at(i).traits;
-        const bool withZeros = traits.writesRows && !fileSetItsMode;
+        // A statement the server may find nothing to run in fails in a batch: none may follow it.
+        const bool withZeros = traits.writesRows && !traits.mayBeNothingToRun && !fileSetItsMode;
         if (withZeros != added) {
             append(added ? kPutModeBack : kAddZeroAutoValues, kOwnSet);
             added = withZeros;
@@ -158,26 +168,65 @@ QByteArray ScriptRun::batchText(QList<qsizetype> &statementOfResult) const
     return text;
 }
 
-// A LOAD DATA LOCAL INFILE statement goes alone, and the server may read the one file it names
-// through it.
+// A text that holds LOAD DATA LOCAL INFILE statements goes alone, and the server may read the
+// files they name through it, and no other.
 StatementsResult ScriptRun::send(const QByteArray &text)
 {
     if (m_batch.size() != 1 || !m_batch.first().traits.loadsLocalFile)
         return m_server.executeStatementsSync(text);
-    const QByteArray name = localInfileName(text, m_forecast.quoting());
-    const QString path =
-        QDir(QFileInfo(m_request.filePath).absolutePath()).filePath(QFile::decodeName(name));
-    return m_server.executeLocalFileLoadSync(text, name, path);
+    const QDir folder = QFileInfo(m_request.filePath).absoluteDir();
+    QList<LocalFile> files;
+    for (const QByteArray &name : localInfileNames(text, m_forecast.quoting()))
+        files.append({name, folder.filePath(QFile::decodeName(name))});
+    // Refused after another statement of the text, a request leaves the client library unsure
+    // of the results still to come: among several statements, every file must be there first.
+    if (m_batch.first().traits.severalStatements) {
+        for (const LocalFile &file : std::as_const(files)) {
+            StatementsResult refused;
+            QFile readable(file.path);
+            if (file.requestedName.isEmpty())
+                refused.error = u"A LOAD DATA LOCAL INFILE among several statements reads only a "
+                                "file named in a plain string."_s;
+            else if (!readable.open(QIODevice::ReadOnly))
+                refused.error =
+                    u"Cannot read the local file %1: %2"_s.arg(file.path, readable.errorString());
+            if (!refused.error.isEmpty())
+                return refused;
+        }
+    }
+    return m_server.executeLocalFileLoadSync(text, files);
 }
 
-void ScriptRun::noteSession(const SessionState &state, qint64 place, bool commitsImplicitly)
+void ScriptRun::noteSession(const SessionState &state, qint64 place, const ScriptStatement *traits)
 {
+    if (place > 0 && traits && traits->rollsBack) {
+        // The file's own ROLLBACK: what was open is undone, not kept.
+        m_openSince = place + 1;
+        m_inTransaction = state.inTransaction;
+        return;
+    }
+    // START TRANSACTION commits what was open before it.
+    if (place > 0 && traits && traits->startsTransaction && m_inTransaction)
+        keep(place - 1);
     // Without an open transaction after it, the statement committed what was open before it,
     // or itself (autocommit, DDL), or it and the ones before it did nothing to commit.
+    const bool commitsImplicitly = traits && traits->commitsImplicitly;
     if (!state.inTransaction && place > 0 &&
         (m_inTransaction || state.autocommit || commitsImplicitly))
-        m_report.keptThrough = place;
+        keep(place);
     m_inTransaction = state.inTransaction;
+}
+
+void ScriptRun::keep(qint64 place)
+{
+    if (place < m_openSince)
+        return;
+    QList<StatementSpan> &kept = m_report.kept;
+    if (!kept.isEmpty() && kept.last().last + 1 == m_openSince)
+        kept.last().last = place;
+    else
+        kept.append({m_openSince, place});
+    m_openSince = place + 1;
 }
 
 void ScriptRun::noteFailedCommit(qint64 place)
@@ -189,20 +238,40 @@ void ScriptRun::noteFailedCommit(qint64 place)
         return;
     const SessionState &state = asked.states.last();
     if (!state.inTransaction)
-        m_report.keptThrough = qMax(m_report.keptThrough, place - 1);
+        keep(place - 1);
     m_inTransaction = state.inTransaction;
 }
 
-// After a batch stopped between the run's added mode and its putting back.
-bool ScriptRun::putModeBack()
+bool ScriptRun::failAt(qint64 place, const QString &reason, bool count)
 {
-    const StatusResult putBack =
-        m_server.executeUpdateResultSync(QString::fromUtf8(kPutModeBack), {});
-    if (putBack.ok())
-        return true;
-    m_report.error = u"Query failed: "_s + putBack.error;
+    if (count) {
+        ++m_report.failed;
+        m_job.counts.failures = m_report.failed;
+        m_report.lastFailedStatement = place;
+    }
+    m_report.error = u"Query failed: "_s + reason;
     m_stopReason = m_report.error;
+    if (m_request.logErrors)
+        m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(place).arg(m_report.error));
+    reportProgress();
     return false;
+}
+
+// After a batch stopped between the run's added mode and its putting back, at the statement at
+// `place`, whose failure was counted.
+bool ScriptRun::putModeBack(qint64 place)
+{
+    const StatementsResult putBack = m_server.executeStatementsSync(kPutModeBack);
+    return putBack.ok() || failAt(place, putBack.error, false);
+}
+
+// Whether the server gave a result for each statement of the batch: a lone statement that
+// travels alone may give more (a CALL, one per result set; a chunk, one per statement).
+bool ScriptRun::resultsMatch(const StatementsResult &result, qsizetype expected) const
+{
+    if (m_batch.size() == 1 && m_batch.first().traits.travelsAlone)
+        return result.results >= expected;
+    return result.results == expected;
 }
 
 bool ScriptRun::sendBatch()
@@ -212,6 +281,8 @@ bool ScriptRun::sendBatch()
             return false;
         QList<qsizetype> statementOfResult;
         const StatementsResult result = send(batchText(statementOfResult));
+        if (result.ok() && !resultsMatch(result, statementOfResult.size()))
+            return failUnmatched(result, statementOfResult.size());
         // The result that failed: a lone CALL gives a result per result set, and counts once.
         const qsizetype failedAt =
             result.ok() ? statementOfResult.size()
@@ -226,14 +297,14 @@ bool ScriptRun::sendBatch()
                 i + 1 == failedAt && result.ok() ? result.states.last() : result.states.at(i);
             if (index == kOwnSet) {
                 modeAdded = !modeAdded;
-                noteSession(state, place, false);
+                noteSession(state, place, nullptr);
                 continue;
             }
             ++ran;
             place = m_batchFirst + index + 1;
             const ScriptStatement &traits = m_batch.at(index).traits;
             m_fileSetItsMode = m_fileSetItsMode || traits.setsSqlMode;
-            noteSession(state, place, traits.commitsImplicitly);
+            noteSession(state, place, &traits);
         }
         if (ran > 0)
             m_report.lastRanStatement = place;
@@ -248,14 +319,11 @@ bool ScriptRun::sendBatch()
         if (result.ok())
             return true;
         if (statementOfResult.at(failedAt) == kOwnSet) {
-            // The session refused the run's own SET: the run cannot go on as it should.
-            m_report.error = u"Query failed: "_s + result.error;
-            m_stopReason = m_report.error;
-            return false;
+            // The run's own SET failed, or the connection broke on it: it goes with the file's
+            // statement after it (the mode added for it) or before it (the mode put back).
+            return failAt(modeAdded ? place : m_batchFirst + statementOfResult.at(failedAt + 1) + 1,
+                          result.error);
         }
-        // Also after a failure, for a run that goes on with the next statement.
-        if (modeAdded && !result.connectionLost && !putModeBack())
-            return false;
         // The failed statement and the ones after it are the rest of the batch; only those
         // after it may be sent again, since they never ran.
         const qint64 failedPlace = m_batchFirst + ran + 1;
@@ -266,26 +334,48 @@ bool ScriptRun::sendBatch()
         for (const Queued &queued : std::as_const(m_batch))
             m_batchBytes += queued.text.size() + 2;
         if (result.nothingToRun)
-            continue; // a comment for a newer server: nothing ran
-        // What the failed SET would have given its variables never happened.
-        m_forecast.statementsFailed();
+            continue; // a comment for a newer server, sent alone: nothing ran
         if (m_job.isCancelled())
             return false;
-        ++m_report.failed;
-        m_job.counts.failures = m_report.failed;
-        reportProgress();
         if (failedCommits && m_inTransaction && !result.connectionLost)
             noteFailedCommit(failedPlace);
-        m_report.error = u"Query failed: "_s + result.error;
+        const bool stops = result.connectionLost || !goesOnAfterErrors();
+        if (stops)
+            return failAt(failedPlace, result.error);
+        ++m_report.failed;
+        m_job.counts.failures = m_report.failed;
         m_report.lastFailedStatement = failedPlace;
+        m_report.error = u"Query failed: "_s + result.error;
         if (m_request.logErrors)
             m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(failedPlace).arg(m_report.error));
-        if (result.connectionLost || !goesOnAfterErrors()) {
-            m_stopReason = m_report.error;
+        reportProgress();
+        // Also after a failure, for a run that goes on with the next statement.
+        if (modeAdded && !putModeBack(failedPlace))
             return false;
-        }
     }
     return true;
+}
+
+// The server gave more or fewer results than the batch has statements: it read them otherwise
+// than the run did, and what each of them did is unknown. What the session reports after them
+// still tells whether the server kept it.
+bool ScriptRun::failUnmatched(const StatementsResult &result, qsizetype expected)
+{
+    const qint64 first = m_batchFirst + 1;
+    const qint64 last = m_batchFirst + m_batch.size();
+    m_report.lastRanStatement = last;
+    if (!result.states.isEmpty()) {
+        if (!result.states.last().inTransaction)
+            keep(last);
+        m_inTransaction = result.states.last().inTransaction;
+    }
+    m_position = m_batch.last().end;
+    return failAt(first, u"The server gave %1 results for the %2 statements sent with statements "
+                         "%3 to %4: it read them otherwise than the run did, and what each of "
+                         "them did is unknown."_s.arg(result.results)
+                             .arg(expected)
+                             .arg(first)
+                             .arg(last));
 }
 
 // The session set up for the run, and what the server reports of it: the quoting it reads the
@@ -363,6 +453,18 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
 }
 
 } // namespace
+
+QString ScriptRunReport::keptStatements() const
+{
+    QList<QString> spans;
+    for (const StatementSpan &span : kept)
+        spans.append(span.first == span.last ? QString::number(span.first)
+                                             : u"%1 to %2"_s.arg(span.first).arg(span.last));
+    if (spans.size() == 1 && kept.first().first == kept.first().last)
+        return u"statement "_s + spans.first();
+    const QString last = spans.takeLast();
+    return u"statements "_s + (spans.isEmpty() ? last : spans.join(u", "_s) + u" and "_s + last);
+}
 
 JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request)
 {

@@ -3,6 +3,7 @@
 #include "ConnectionInfo.h"
 #include "JobOutcome.h"
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -25,6 +26,13 @@ struct ScriptRunRequest
     std::shared_ptr<const std::atomic<bool>> continueAfterErrors;
 };
 
+// Places of statements among those a run sent, from `first` to `last` (from 1).
+struct StatementSpan
+{
+    qint64 first = 0;
+    qint64 last = 0;
+};
+
 // How a run went, beyond its outcome: the report of runSqlScript's outcome.
 struct ScriptRunReport
 {
@@ -34,22 +42,27 @@ struct ScriptRunReport
     bool committed = false;
     bool commitFailed = false;
     qint64 succeeded = 0;           // statements that ran
-    qint64 failed = 0;              // statements the server refused
+    qint64 failed = 0;              // statements that failed, or at which the run failed
     qint64 skippedTuning = 0;       // SET statements of max_allowed_packet left out
     qint64 skippedSwitches = 0;     // USE and CREATE DATABASE statements left out
     qint64 skippedDrops = 0;        // DROP DATABASE statements left out
-    QString error;                  // of the last that failed: "Query failed: " and the server's
+    QString error;                  // of the last that failed: "Query failed: " and the reason
     qint64 lastFailedStatement = 0; // its place among the statements run (from 1); 0: none
     qint64 lastRanStatement = 0;    // the place of the last statement that ran; 0: none
-    // The place of the last statement after which the server had committed everything so far
-    // (the file's own COMMIT, autocommit, or a statement that commits implicitly, such as
-    // CREATE): what it and the statements before it did stays, whatever the end of the run.
-    // 0: none.
-    qint64 keptThrough = 0;
+    // What the server had committed of what the statements did (the file's own COMMIT,
+    // autocommit, a statement that commits implicitly, such as CREATE): it stays, whatever the
+    // end of the run. In order; what the file's own ROLLBACK undid is in none of them.
+    QList<StatementSpan> kept;
 
     // Whether the server had committed everything the statements that ran did, so that the
-    // end of the run rolled nothing back.
-    bool keptAll() const { return keptThrough > 0 && keptThrough >= lastRanStatement; }
+    // end of the run rolled nothing back, and the file's own ROLLBACK undid nothing either.
+    bool keptAll() const
+    {
+        return kept.size() == 1 && kept.first().first == 1 && kept.first().last >= lastRanStatement;
+    }
+    // The statements in `kept`, in words: "statements 1 to 4", "statement 3", "statements 1 to
+    // 2 and 5".
+    QString keptStatements() const;
 };
 
 Q_DECLARE_METATYPE(ScriptRunReport)
@@ -66,17 +79,22 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // statements after it wait for what the server reports. USE, CREATE DATABASE and DROP DATABASE
 // statements are left out, wherever their first words stand, so the script stays in the chosen
 // database and drops no database; a statement that is nothing but a comment for a newer server
-// is skipped, as the server finds nothing to run in it. LOAD DATA LOCAL INFILE reads the one
-// file it names (a relative name from the script's folder), and no other. Statements travel in
-// batches of up to 150 statements and 4 MiB; none is ever sent twice: the server stops a batch
-// at its failing statement, and the run goes on after that statement (when continuing) with the
-// statements that did not run.
+// is skipped, as the server finds nothing to run in it, and is sent alone, with nothing of the
+// run's own. A LOAD DATA LOCAL INFILE, wherever it stands (after other statements of a chunk,
+// in a version comment), reads the one file it names (a relative name from the script's folder),
+// and no other; in a chunk of several statements, a file that cannot be read fails the chunk
+// before it is sent. Statements travel in batches of up to 150 statements and 4 MiB; none is ever
+// sent twice: the server stops a batch at its failing statement, and the run goes on after that
+// statement (when continuing) with the statements that did not run. A batch whose results do not
+// match its statements (the server read them otherwise than the run did) fails the run.
 //
 // Done when every statement ran and the transaction was committed. A failed statement stops
 // the run unless `continueAfterErrors` says to go on; with any failure the transaction is
 // rolled back and the outcome fails (what the server had committed by then stays: see the
 // report, a ScriptRunReport in the outcome); a rollback the server refuses is logged. A lost
-// connection, or a file that cannot be read, fails the run at once; a cancel rolls back. Progress
+// connection, a refusal of one of the run's own statements, or a file that cannot be read, fails
+// the run at once; every failure at a statement is counted and, with `logErrors`, logged with
+// the file's statement where it happened. A cancel rolls back. Progress
 // goes by the bytes of the file, reported as each batch has run: where its last statement ends,
 // out of the file's size plus one for the commit, so it reaches its maximum only once the run is
 // committed. Counts: items the statements that ran, failures the ones that failed.

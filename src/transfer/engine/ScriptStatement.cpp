@@ -1,5 +1,6 @@
 #include "ScriptStatement.h"
 
+#include "LocalInfileName.h"
 #include "SetAssignments.h"
 #include "SqlLexer.h"
 #include "SqlTextHelpers.h"
@@ -127,7 +128,12 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
     ScriptStatement traits;
     // What the server reads after the first ";" is unknown here: it may commit, too.
     const bool several = holdsSemicolon(statement, quoting);
-    traits.travelsAlone = several;
+    traits.severalStatements = several;
+    // Only a LOAD, or a text of several statements, may hold one: a file's long INSERT
+    // statements are not read once more for it.
+    traits.loadsLocalFile =
+        (first == "LOAD"_L1 || several) && !localInfileNames(statement, quoting).isEmpty();
+    traits.travelsAlone = several || traits.loadsLocalFile;
     traits.isSet = first == "SET"_L1;
     // Executable comments matter where the statement is one, or starts with one: the server may
     // find nothing to run in it, and a SET in one may not happen. A SET is short: the whole of
@@ -136,10 +142,12 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
         const ExecutableComments comments =
             readExecutableComments(statement, quoting, !traits.isSet);
         traits.mayBeForNewerServers = comments.mayNotRun;
-        if (comments.onlyComments && !comments.anySurelyRuns)
-            traits.travelsAlone = true;
+        traits.mayBeNothingToRun = comments.onlyComments && !comments.anySurelyRuns;
+        traits.travelsAlone = traits.travelsAlone || traits.mayBeNothingToRun;
     }
     if (traits.isSet) {
+        // SET STATEMENT ... FOR runs the statement after its FOR, which may be a CALL.
+        traits.travelsAlone = traits.travelsAlone || words.value(1) == "STATEMENT"_L1;
         // Only a SET of autocommit ends the transaction.
         const QString text = QString::fromUtf8(statement);
         if (isSkippableDumpTuningStatement(text))
@@ -157,13 +165,10 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
     traits.commitsImplicitly = several || !runsInsideTransaction(words);
     if (leadingWordsActOnDatabase(words))
         traits.skip = leadingWordsDropDatabase(words) ? Skip::DatabaseDrop : Skip::DatabaseSwitch;
-    if (first == "LOAD"_L1 && (words.value(1) == "DATA"_L1 || words.value(1) == "XML"_L1)) {
-        const QString priority = words.value(2);
-        const bool prioritised = priority == "LOW_PRIORITY"_L1 || priority == "CONCURRENT"_L1;
-        traits.loadsLocalFile = words.value(prioritised ? 3 : 2) == "LOCAL"_L1;
-    }
-    traits.travelsAlone = traits.travelsAlone || traits.loadsLocalFile || first == "CALL"_L1 ||
-                          first == "EXECUTE"_L1 ||
+    traits.rollsBack = first == "ROLLBACK"_L1 && !words.contains(u"TO"_s);
+    traits.startsTransaction = (first == "START"_L1 && words.value(1) == "TRANSACTION"_L1) ||
+                               (first == "BEGIN"_L1 && words.value(1) != "NOT"_L1 && !several);
+    traits.travelsAlone = traits.travelsAlone || first == "CALL"_L1 || first == "EXECUTE"_L1 ||
                           (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
     traits.writesRows = !several && (first == "INSERT"_L1 || first == "REPLACE"_L1);
     return traits;

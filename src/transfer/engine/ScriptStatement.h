@@ -27,11 +27,21 @@ struct ScriptStatement
     // Commits the open transaction before it runs (DDL, LOCK TABLES, COMMIT, ...), so that a
     // rollback at the end no longer undoes what ran before it. When unsure, true.
     bool commitsImplicitly = true;
+    // The text holds several statements (a chunk under another delimiter) or a compound body.
+    bool severalStatements = false;
     // An INSERT or REPLACE that is a statement of its own: it writes rows, and nothing else.
     bool writesRows = false;
-    // LOAD DATA or LOAD XML of a LOCAL file: the server asks the client for the file's bytes.
-    // It travels alone.
+    // Holds a LOAD DATA or LOAD XML of a LOCAL file, wherever it stands (after other statements
+    // of a chunk, inside an executable comment): the server asks the client for the file's
+    // bytes. It travels alone.
     bool loadsLocalFile = false;
+    // Nothing but executable comments, none of them surely for this server: the server may find
+    // nothing to run in it. It travels alone, and nothing of the run's own goes with it.
+    bool mayBeNothingToRun = false;
+    // ROLLBACK of the whole transaction (not TO a savepoint): what the transaction did is undone.
+    bool rollsBack = false;
+    // START TRANSACTION or BEGIN: the server commits what was open before it.
+    bool startsTransaction = false;
     // A SET: it may give user variables a value, and the session's sql_mode.
     bool isSet = false;
     // A SET of the session's sql_mode (SET GLOBAL and SET STATEMENT ... FOR leave it alone).

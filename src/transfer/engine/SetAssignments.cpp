@@ -32,7 +32,7 @@ public:
                 ++i;
             }
             SetAssignment assignment;
-            assignment.target = target(i, global, assignment.variable);
+            assignment.target = target(i, global);
             // The value: after "=" or ":=", up to the "," that ends it, outside parentheses.
             qsizetype valueStart = i + 1;
             if (isSymbol(valueStart, ':'))
@@ -50,9 +50,7 @@ public:
                     break;
             }
             if (end - valueStart == 1)
-                readValue(valueStart, assignment);
-            else if (end - valueStart > 1)
-                assignment.value = SetAssignment::Value::Expression;
+                readText(valueStart, assignment);
             assignments.append(assignment);
             i = isSymbol(end, ',') ? end + 1 : end;
         }
@@ -60,7 +58,7 @@ public:
     }
 
 private:
-    SetAssignment::Target target(qsizetype i, bool global, QByteArray &variable) const
+    SetAssignment::Target target(qsizetype i, bool global) const
     {
         using Target = SetAssignment::Target;
         if (i >= m_tokens.size())
@@ -74,36 +72,28 @@ private:
         }
         if (token.kind != SqlToken::Kind::Variable)
             return Target::Unknown;
-        if (!name.startsWith("@@")) {
-            variable = userVariable(name);
-            return variable.isEmpty() ? Target::Unknown : Target::UserVariable;
-        }
+        // "@" or "@@SESSION." before a quoted name: a form not read here.
+        if (name == "@" || name == "@@" || name.endsWith('.'))
+            return Target::Unknown;
+        if (!name.startsWith("@@"))
+            return Target::Other;
         if (startsWithCaseInsensitive(name.sliced(2), "GLOBAL."))
             return Target::Other;
         return namesSessionSqlMode(name) ? Target::SessionSqlMode : Target::Other;
     }
 
-    void readValue(qsizetype i, SetAssignment &assignment) const
+    void readText(qsizetype i, SetAssignment &assignment) const
     {
-        using Value = SetAssignment::Value;
         const SqlToken &token = m_tokens.at(i);
+        if (token.kind != SqlToken::Kind::String)
+            return;
         const QByteArrayView text = textOf(token);
-        if (token.kind == SqlToken::Kind::String) {
-            const QByteArrayView contents = text.sliced(1, qMax<qsizetype>(0, text.size() - 2));
-            const char quote = text.front();
-            if (text.size() >= 2 && text.back() == quote && !contents.contains('\\') &&
-                !contents.contains(quote)) {
-                assignment.value = Value::Text;
-                assignment.text = contents.toByteArray();
-            }
-        } else if (token.kind == SqlToken::Kind::Variable) {
-            if (!text.startsWith("@@")) {
-                assignment.text = userVariable(text);
-                if (!assignment.text.isEmpty())
-                    assignment.value = Value::UserVariable;
-            } else if (namesSessionSqlMode(text)) {
-                assignment.value = Value::SessionSqlMode;
-            }
+        const QByteArrayView contents = text.sliced(1, qMax<qsizetype>(0, text.size() - 2));
+        const char quote = text.front();
+        if (text.size() >= 2 && text.back() == quote && !contents.contains('\\') &&
+            !contents.contains(quote)) {
+            assignment.value = SetAssignment::Value::Text;
+            assignment.text = contents.toByteArray();
         }
     }
 
@@ -128,13 +118,6 @@ private:
         return text.size() >= prefix.size() &&
                QLatin1StringView(text.first(prefix.size()))
                        .compare(QLatin1StringView(prefix), Qt::CaseInsensitive) == 0;
-    }
-
-    // The name of "@name" in lower case, as the server compares user variables; empty for a
-    // form such as "@" before a quoted name.
-    static QByteArray userVariable(QByteArrayView variable)
-    {
-        return variable.size() > 1 ? variable.sliced(1).toByteArray().toLower() : QByteArray();
     }
 
     QByteArrayView textOf(const SqlToken &token) const

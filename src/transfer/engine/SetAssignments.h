@@ -6,29 +6,23 @@
 #include <QByteArrayView>
 #include <QList>
 
-// One assignment of a SET statement, as far as it bears on the session's sql_mode and on the
-// user variables that may hold one.
+// One assignment of a SET statement, as far as it bears on the session's sql_mode.
 struct SetAssignment
 {
     enum class Target {
         SessionSqlMode, // sql_mode, @@sql_mode, @@SESSION.sql_mode, @@LOCAL.sql_mode
-        UserVariable,   // @name
-        Other,          // another variable, or the global sql_mode
+        Other,          // a user variable, another variable, or the global sql_mode
         Unknown,        // a form not read here (a quoted name, for instance)
     };
     enum class Value {
-        Text,           // one string literal
-        SessionSqlMode, // @@sql_mode and its session forms
-        UserVariable,   // @name
-        Other,          // another single token: a number, a word such as DEFAULT
-        Expression,     // more than one token, which may assign variables itself (@v := ...)
+        Text,  // one string literal
+        Other, // anything else: a variable, a word such as DEFAULT, an expression
     };
 
     Target target = Target::Unknown;
-    QByteArray variable; // Target::UserVariable: its name, without "@", in lower case
     Value value = Value::Other;
     // Value::Text: the string's contents, when they hold neither an escape nor a doubled quote
-    // (Value::Other otherwise); Value::UserVariable: its name as `variable` gives names.
+    // (Value::Other otherwise).
     QByteArray text;
 };
 

@@ -593,7 +593,8 @@ void tst_ExportJob::csvYearsAreTheServersDigits()
         "LOAD DATA LOCAL INFILE " + toSqlLiteral(QString::fromUtf8(path)).toUtf8() +
         " INTO TABLE years_loaded CHARACTER SET utf8mb4 FIELDS TERMINATED BY ',' OPTIONALLY "
         "ENCLOSED BY '\"' LINES TERMINATED BY '\\r\\n' IGNORE 1 LINES";
-    const StatementsResult loaded = loader.executeLocalFileLoadSync(load, path, request.filePath);
+    const StatementsResult loaded =
+        loader.executeLocalFileLoadSync(load, {{path, request.filePath}});
     QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
     const QueryResult years = loader.executeNativeQuerySync(
         u"SELECT CONCAT_WS('|', id, y, y2) FROM years_loaded ORDER BY id"_s);

@@ -175,6 +175,46 @@ void tst_ScriptQuoting::runsAsTheClientRuns_data()
                    "CREATE PROCEDURE p() BEGIN SELECT 'x\\'y;'; END //\n"
                    "DELIMITER ;\n",
            u"  4 | a'b\n  9 | a /* b */ c -- d\n"_s);
+    // A mode put back from a variable that a trigger, or a stored function called in a SELECT,
+    // gave another value behind the text's back: only the server can tell the mode after it.
+    const QByteArray fourRows = "INSERT INTO t (v) VALUES ('C:\\');\n"
+                                "INSERT INTO t (v) VALUES ('a /* b');\n"
+                                "INSERT INTO t (v) VALUES ('c */ d');\n"
+                                "INSERT INTO t (v) VALUES ('end');\n";
+    const QString fourHeld = u"  1 | C:\\\n  2 | a /* b\n  3 | c */ d\n  4 | end\n"_s;
+    script("mode_variable_changed_by_a_trigger",
+           "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(200));\n"
+           "CREATE TABLE tg (i INT);\n"
+           "CREATE TRIGGER tgx AFTER INSERT ON tg FOR EACH ROW "
+           "SET @OLD_SQL_MODE = 'NO_BACKSLASH_ESCAPES';\n"
+           "SET @OLD_SQL_MODE = @@SQL_MODE;\n"
+           "INSERT INTO tg VALUES (1);\n"
+           "SET sql_mode = @OLD_SQL_MODE;\n" +
+               fourRows,
+           fourHeld);
+    script("mode_variable_changed_by_a_function_in_a_select",
+           "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(200));\n"
+           "DELIMITER //\n"
+           "CREATE FUNCTION f() RETURNS INT BEGIN SET @saved = 'NO_BACKSLASH_ESCAPES'; "
+           "RETURN 1; END //\n"
+           "DELIMITER ;\n"
+           "SET @saved = @@sql_mode;\n"
+           "SELECT f();\n"
+           "SET sql_mode = @saved;\n" +
+               fourRows,
+           fourHeld);
+    // Lone comments for a newer server, whatever they hold, between rows: nothing to run here.
+    script("rows_in_comments_for_a_newer_server",
+           "CREATE TABLE v (id INT AUTO_INCREMENT PRIMARY KEY, s VARCHAR(20));\n"
+           "INSERT INTO v (s) VALUES ('a');\n"
+           "/*!99999 REPLACE INTO v (s) VALUES ('x') */;\n"
+           "INSERT INTO v (s) VALUES ('b');\n"
+           "/*!50700 INSERT INTO v (s) VALUES ('y') */;\n"
+           "/*!80000 INSERT INTO v (s) VALUES ('y') */;\n"
+           "/*!110000 INSERT INTO v (s) VALUES ('y') */;\n"
+           "/*M!119900 INSERT INTO v (s) VALUES ('y') */;\n"
+           "INSERT INTO v (s) VALUES ('c');\n",
+           u"  2 | b\n  3 | c\n"_s);
     // Comments the server runs only when it is new enough: for this one, nothing to run.
     script("version_comments_for_a_newer_server",
            "CREATE TABLE v (id INT PRIMARY KEY);\n"
@@ -195,6 +235,25 @@ void tst_ScriptQuoting::runsAsTheClientRuns_data()
                       "LOAD DATA LOCAL INFILE '@DATA@' INTO TABLE l0 FIELDS TERMINATED BY ',';\n"
                       "INSERT INTO l0 VALUES (4, 'after');\n")
         << int(Kind::Script) << QString() << u"  3 | three\n  4 | after\n"_s
+        << QStringList{u"--local-infile=1"_s};
+    // Wherever the statement stands: after an INSERT of a chunk, two in a chunk, in a version
+    // comment that runs, and first in a chunk.
+    QTest::newRow("load_data_local_in_chunks_and_comments")
+        << QByteArray("CREATE TABLE l1 (id INT PRIMARY KEY, v VARCHAR(40));\n"
+                      "CREATE TABLE l2 (id INT, v VARCHAR(40));\n"
+                      "CREATE TABLE l3 (id INT PRIMARY KEY, v VARCHAR(40));\n"
+                      "CREATE TABLE l4 (id INT PRIMARY KEY, v VARCHAR(40));\n"
+                      "DELIMITER ;;\n"
+                      "INSERT INTO l1 VALUES (10, 'x'); LOAD DATA LOCAL INFILE '@DATA@' INTO "
+                      "TABLE l1 FIELDS TERMINATED BY ',';;\n"
+                      "LOAD DATA LOCAL INFILE '@DATA@' INTO TABLE l2 FIELDS TERMINATED BY ','; "
+                      "LOAD DATA LOCAL INFILE '@DATA@' INTO TABLE l2 FIELDS TERMINATED BY ','; "
+                      "INSERT INTO l2 VALUES (12, 'y');;\n"
+                      "DELIMITER ;\n"
+                      "/*!40101 LOAD DATA LOCAL INFILE '@DATA@' INTO TABLE l3 FIELDS "
+                      "TERMINATED BY ',' */;\n"
+                      "INSERT INTO l4 VALUES (11, 'after');\n")
+        << int(Kind::Script) << QString() << u"table l3:\n  1 | one\n  2 | two\n  3 | three\n"_s
         << QStringList{u"--local-infile=1"_s};
     // Guard: the default mode, where a backslash escapes.
     script("default_mode_escapes",

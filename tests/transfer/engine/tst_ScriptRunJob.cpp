@@ -9,6 +9,7 @@
 #include "ValueTable.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,6 +52,7 @@ private slots:
     void storedProgramsKeepTheFilesMode();
     void dumpToolProgramsKeepTheirModes();
     void killedConnectionFailsTheRun();
+    void unmatchedResultsFailTheRun();
     void refusedRollbackIsLogged();
     void emptyScript();
     void progressFollowsTheBatchesRun();
@@ -58,6 +60,8 @@ private slots:
 private:
     QString writeScript(const QByteArray &script);
     JobOutcome run(ScriptRunRequest request, ScriptRunReport &report);
+    // Runs on the job runner, as the windows do: the lines the job logged in `log`.
+    JobOutcome runLogged(ScriptRunRequest request, QStringList &log);
     // Runs `script` in `database`; the run's error, empty when it was done.
     QString runInto(const QString &database, const QByteArray &script);
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
@@ -91,6 +95,21 @@ JobOutcome tst_ScriptRunJob::run(ScriptRunRequest request, ScriptRunReport &repo
     JobContext job;
     JobOutcome outcome = runSqlScript(job, request);
     report = outcome.reportAs<ScriptRunReport>();
+    return outcome;
+}
+
+JobOutcome tst_ScriptRunJob::runLogged(ScriptRunRequest request, QStringList &log)
+{
+    request.profile = TestDatabase::connectionInfo();
+    JobHandle *job = JobRunner::instance()->start(
+        u"script"_s, [request](JobContext &context) { return runSqlScript(context, request); },
+        this);
+    connect(job, &JobHandle::logged, this, [&log](const QStringList &lines) { log += lines; });
+    QSignalSpy finished(job, &JobHandle::finished);
+    if (job->isRunning() && !finished.wait(kWaitMs))
+        return JobOutcome();
+    const JobOutcome outcome = job->outcome();
+    delete job;
     return outcome;
 }
 
@@ -140,7 +159,7 @@ void tst_ScriptRunJob::failedStatementRunsOnce()
     QCOMPARE(report.succeeded, bumps + 1);
     QCOMPARE(report.lastFailedStatement, 3);
     QCOMPARE(report.readToEnd, goOn);
-    QCOMPARE(report.keptThrough, 0);
+    QVERIFY(report.kept.isEmpty());
     QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), QString::number(bumps));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.rows_in"_s.arg(db.quotedName())), u"0"_s);
 }
@@ -200,7 +219,8 @@ void tst_ScriptRunJob::statementsOfEveryKind()
     QCOMPARE(report.succeeded, 7);
     QCOMPARE(report.skippedSwitches, 2);
     QCOMPARE(report.skippedTuning, 1);
-    QCOMPARE(report.keptThrough, 3); // the server had committed up to the last CREATE
+    // The server had committed up to the last CREATE.
+    QCOMPARE(report.keptStatements(), u"statements 1 to 3"_s);
     QCOMPARE(scalar(u"SELECT GROUP_CONCAT(b ORDER BY a) FROM %1.t"_s.arg(db.quotedName())),
              u"3,5"_s);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = "
@@ -450,9 +470,10 @@ void tst_ScriptRunJob::dumpToolFileRestoresByteExact()
                  QString());
 }
 
-// A mariadb-dump file with a row per INSERT, a trigger and a routine: every statement travels in
-// a batch of 150, also those that save, set and put back the sql_mode around each stored program,
-// which leave the session reading quotes as before.
+// A mariadb-dump file with a row per INSERT, a trigger and a routine: its statements travel in
+// batches of 150, also those that save and set the sql_mode around each stored program; only a
+// mode put back from a variable ends a batch, since a trigger or a function may have given the
+// variable another value: the server tells the quoting after it.
 void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
 {
     ScratchDatabase source(u"batched"_s);
@@ -486,6 +507,9 @@ void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
             .toULongLong();
     QVERIFY(job != 0);
     QList<qsizetype> batches;
+    QStringList shortOnes; // the batches of fewer than 150 statements, but the last
+    const QRegularExpression putBack(u"SQL_MODE\\s*=\\s*@\\w+\\s*\\*/$"_s,
+                                     QRegularExpression::CaseInsensitiveOption);
     for (const QString &text : queryLog.statementsOf(job)) {
         // Left out: the connection's and the run's set-up, and its transaction's start and end.
         if (text.startsWith(u"SET NAMES"_s) || text.startsWith(u"USE "_s) ||
@@ -493,28 +517,40 @@ void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
             text == u"COMMIT"_s)
             continue;
         batches.append(splitSqlStatements(text).size());
+        if (batches.last() < 150)
+            shortOnes.append(text);
     }
     QVERIFY2(batches.size() > 2, qPrintable(QString::number(batches.size())));
     QCOMPARE(std::accumulate(batches.cbegin(), batches.cend(), qsizetype(0)), report.succeeded);
-    batches.removeLast();
-    QCOMPARE(batches, QList<qsizetype>(batches.size(), 150));
+    QCOMPARE(batches.mid(0, 2), (QList<qsizetype>{150, 150}));
+    if (batches.last() < 150)
+        shortOnes.removeLast();
+    for (const QString &text : std::as_const(shortOnes))
+        QVERIFY2(putBack.match(text).hasMatch(), qPrintable(text.right(200)));
 }
 
 void tst_ScriptRunJob::localFileLoadReadsTheNamedFile_data()
 {
     QTest::addColumn<QString>("name");  // as the statement names the file beside the script
+    QTest::addColumn<bool>("inChunk");  // after an INSERT in a chunk of two statements
     QTest::addColumn<QString>("error"); // empty: the run is done
-    QTest::newRow("relative_to_the_script") << u"'rows.csv'"_s << QString();
-    QTest::newRow("escaped") << u"'./rows\\.csv'"_s << QString();
-    QTest::newRow("missing") << u"'absent.csv'"_s << u"Cannot read the local file "_s;
+    QTest::newRow("relative_to_the_script") << u"'rows.csv'"_s << false << QString();
+    QTest::newRow("escaped") << u"'./rows\\.csv'"_s << false << QString();
+    QTest::newRow("missing") << u"'absent.csv'"_s << false << u"Cannot read the local file "_s;
+    QTest::newRow("in_a_chunk") << u"'rows.csv'"_s << true << QString();
+    QTest::newRow("missing_in_a_chunk")
+        << u"'absent.csv'"_s << true << u"Cannot read the local file "_s;
+    QTest::newRow("named_otherwise_in_a_chunk")
+        << u"_utf8'rows.csv'"_s << true << u"reads only a file named in a plain string"_s;
 }
 
 // LOAD DATA LOCAL INFILE loads the file the statement names, a relative name from the script's
-// folder; the server gets no other, and a file it cannot get fails the statement alone, the
-// connection staying in step for the rollback.
+// folder, also after another statement of a chunk; the server gets no other, and a file it
+// cannot get fails the statement alone, named, the connection staying in step for the rollback.
 void tst_ScriptRunJob::localFileLoadReadsTheNamedFile()
 {
     QFETCH(QString, name);
+    QFETCH(bool, inChunk);
     QFETCH(QString, error);
     ScratchDatabase db(u"local"_s);
     QVERIFY(db.exec(u"CREATE TABLE l (id INT PRIMARY KEY, v VARCHAR(20))"_s));
@@ -524,26 +560,37 @@ void tst_ScriptRunJob::localFileLoadReadsTheNamedFile()
     rows.close();
     QFile script(folder.filePath(u"load.sql"_s));
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write((u"INSERT INTO l VALUES (9, 'before');\nLOAD DATA LOCAL INFILE %1 INTO TABLE l "
-                  "FIELDS TERMINATED BY ',';\nINSERT INTO l VALUES (10, 'after');\n"_s.arg(name))
+    const QString load =
+        u"LOAD DATA LOCAL INFILE %1 INTO TABLE l FIELDS TERMINATED BY ','"_s.arg(name);
+    script.write((inChunk ? u"DELIMITER ;;\nINSERT INTO l VALUES (9, 'before'); %1;;\n"
+                            "DELIMITER ;\nINSERT INTO l VALUES (10, 'after');\n"_s.arg(load)
+                          : u"INSERT INTO l VALUES (9, 'before');\n%1;\n"
+                            "INSERT INTO l VALUES (10, 'after');\n"_s.arg(load))
                      .toUtf8());
     script.close();
     ScriptRunRequest request;
     request.database = db.name();
     request.filePath = script.fileName();
-    ScriptRunReport report;
-    const JobOutcome outcome = run(request, report);
+    request.logErrors = true;
+    QStringList log;
+    const JobOutcome outcome = runLogged(request, log);
+    const auto report = outcome.reportAs<ScriptRunReport>();
 
     const QString ids =
         scalar(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM %1.l"_s.arg(db.quotedName()));
     if (error.isEmpty()) {
         QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
         QCOMPARE(ids, u"1,2,3,9,10"_s);
-    } else {
-        QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
-        QCOMPARE(report.lastFailedStatement, 2);
-        QCOMPARE(ids, QString()); // rolled back
+        return;
     }
+    QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
+    const int statement = inChunk ? 1 : 2;
+    QCOMPARE(report.failed, 1);
+    QCOMPARE(report.lastFailedStatement, statement);
+    QVERIFY2(log.filter(u"[SQL] Error at statement %1: "_s.arg(statement)).size() == 1,
+             qPrintable(log.join(u'\n')));
+    QVERIFY2(log.filter(u"rollback failed"_s).isEmpty(), qPrintable(log.join(u'\n')));
+    QCOMPARE(ids, QString()); // rolled back
 }
 
 // The stored programs of `db`, each with the sql_mode the server keeps with it, one per line.
@@ -792,6 +839,36 @@ void tst_ScriptRunJob::killedConnectionFailsTheRun()
     QCOMPARE(report.succeeded, 2);
     QCOMPARE(report.failed, 1);
     QCOMPARE(scalar(u"SELECT n FROM %1.counter"_s.arg(db.quotedName())), u"2"_s);
+}
+
+// A batch whose results do not match its statements fails the run, named by its first
+// statement, instead of succeeding. Here the server reads a Shift-JIS character whose second byte
+// is a backslash as one character, where the run took the backslash for an escape, and with it
+// two statements for one.
+void tst_ScriptRunJob::unmatchedResultsFailTheRun()
+{
+    ScratchDatabase db(u"script"_s);
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.logErrors = true;
+    request.filePath =
+        writeScript("CREATE TABLE s (id INT PRIMARY KEY, v VARCHAR(10)) CHARACTER SET sjis;\n"
+                    "SET NAMES sjis;\n"
+                    "INSERT INTO s VALUES (1, '\x95\x5c');\n"
+                    "INSERT INTO s VALUES (2, 'x') /* ' */;\n"
+                    "INSERT INTO s VALUES (3, 'y');\n");
+    QStringList log;
+    const JobOutcome outcome = runLogged(request, log);
+
+    QVERIFY(outcome.isFailed());
+    QVERIFY2(outcome.error.contains(u"The server gave 7 results for the 6 statements sent with "
+                                    "statements 1 to 4"_s),
+             qPrintable(outcome.error));
+    const auto report = outcome.reportAs<ScriptRunReport>();
+    QCOMPARE(report.failed, 1);
+    QCOMPARE(report.lastFailedStatement, 1);
+    QCOMPARE(log.filter(u"[SQL] Error at statement 1: Query failed: The server gave"_s).size(), 1);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.s"_s.arg(db.quotedName())), u"0"_s);
 }
 
 // A script that left an XA transaction open makes the server refuse the run's rollback: the run

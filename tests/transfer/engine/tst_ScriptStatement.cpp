@@ -24,7 +24,9 @@ private slots:
 void tst_ScriptStatement::traits_data()
 {
     QTest::addColumn<QByteArray>("statement");
-    QTest::addColumn<QString>("expected"); // "mode", "rows", "alone", "alone, commits" or empty
+    // "mode", "rows", "local" (a LOCAL file is loaded), "nothing" (maybe nothing to run on this
+    // server), "alone", "commits", or empty
+    QTest::addColumn<QString>("expected");
 
     QTest::newRow("set_mode") << QByteArray("SET sql_mode = 'ANSI'") << u"mode"_s;
     QTest::newRow("session_variable")
@@ -45,7 +47,7 @@ void tst_ScriptStatement::traits_data()
     QTest::newRow("after_a_function_call")
         << QByteArray("SET @a = CONCAT('x', 'y'), sql_mode = 'ANSI'") << u"mode"_s;
     QTest::newRow("one_statement_only")
-        << QByteArray("SET STATEMENT sql_mode = '' FOR SELECT 1") << QString();
+        << QByteArray("SET STATEMENT sql_mode = '' FOR CALL p()") << u"alone"_s;
     QTest::newRow("names") << QByteArray("SET NAMES utf8mb4") << QString();
 
     QTest::newRow("insert") << QByteArray("INSERT INTO t VALUES (0, 'a;b')") << u"rows"_s;
@@ -67,9 +69,11 @@ void tst_ScriptStatement::traits_data()
         << QByteArray("SELECT ';', `;`, \";\" -- ;\n/* ; */") << QString();
     // Comments that a newer server runs: this one may find nothing to run in them.
     QTest::newRow("comment_for_a_newer_server")
-        << QByteArray("/*!99999 SET @x = 1 */") << u"alone"_s;
+        << QByteArray("/*!99999 SET @x = 1 */") << u"nothing, alone"_s;
     QTest::newRow("mariadb_comment_with_a_version")
-        << QByteArray("/*M!119900 CREATE TABLE t (a INT) */") << u"alone, commits"_s;
+        << QByteArray("/*M!119900 CREATE TABLE t (a INT) */") << u"nothing, alone, commits"_s;
+    QTest::newRow("rows_in_a_comment_for_a_newer_server")
+        << QByteArray("/*!99999 REPLACE INTO t (v) VALUES ('x') */") << u"rows, nothing, alone"_s;
     QTest::newRow("dump_tool_sandbox_line_before_a_comment_that_runs")
         << QByteArray("/*M!999999\\- enable the sandbox mode */ \n"
                       "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */")
@@ -77,7 +81,14 @@ void tst_ScriptStatement::traits_data()
     QTest::newRow("comment_for_a_newer_server_inside_a_statement")
         << QByteArray("INSERT INTO t VALUES (1) /*!99999 , (2) */") << u"rows"_s;
     QTest::newRow("load_data_local")
-        << QByteArray("LOAD DATA LOW_PRIORITY LOCAL INFILE 'x.csv' INTO TABLE t") << u"alone"_s;
+        << QByteArray("LOAD DATA LOW_PRIORITY LOCAL INFILE 'x.csv' INTO TABLE t")
+        << u"local, alone"_s;
+    QTest::newRow("load_data_local_after_an_insert_in_a_chunk")
+        << QByteArray("INSERT INTO l VALUES (1); LOAD DATA LOCAL INFILE 'd.csv' INTO TABLE l")
+        << u"local, alone, commits"_s;
+    QTest::newRow("load_data_local_in_a_version_comment")
+        << QByteArray("/*!40101 LOAD DATA LOCAL INFILE 'd.csv' INTO TABLE l */")
+        << u"local, alone"_s;
     QTest::newRow("load_data_from_the_server")
         << QByteArray("LOAD DATA INFILE 'x.csv' INTO TABLE t") << QString();
 }
@@ -92,6 +103,10 @@ void tst_ScriptStatement::traits()
         found.append(u"mode"_s);
     if (traits.writesRows)
         found.append(u"rows"_s);
+    if (traits.loadsLocalFile)
+        found.append(u"local"_s);
+    if (traits.mayBeNothingToRun)
+        found.append(u"nothing"_s);
     if (traits.travelsAlone)
         found.append(u"alone"_s);
     if (traits.commitsImplicitly)
@@ -105,8 +120,9 @@ void tst_ScriptStatement::quotingForecast_data()
     QTest::addColumn<QString>("keeps"); // for each statement: k, it keeps the quoting; c, it may
                                         // change it (the server's word is needed after it)
     using S = QList<QByteArray>;
-    // mariadb-dump's header and a stored program's mode saved, set and put back: the quoting
-    // stays, so its batches do too.
+    // mariadb-dump's header and a stored program's mode saved and set: the quoting stays, so its
+    // batches do too. The mode put back from a variable is the server's to tell: a trigger or a
+    // stored function may have given the variable another value since.
     QTest::newRow("dump_tool_file")
         << S{"/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */",
              "INSERT INTO t VALUES ('a\\'b')",
@@ -117,7 +133,7 @@ void tst_ScriptStatement::quotingForecast_data()
              "INSERT INTO users VALUES ('joe@example.com')",
              "/*!50003 SET sql_mode              = @saved_sql_mode */",
              "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */"}
-        << u"kkkkkkkk"_s;
+        << u"kkkkkkcc"_s;
     QTest::newRow("mode_that_reads_quotes_otherwise")
         << S{"SET sql_mode = 'ANSI'", "SET sql_mode = 'NO_BACKSLASH_ESCAPES'",
              "SET sql_mode = 'mssql'", "SET sql_mode = 'STRICT_ALL_TABLES,no_backslash_escapes'"}
@@ -129,18 +145,18 @@ void tst_ScriptStatement::quotingForecast_data()
              "CALL p()",
              "SET sql_mode = 2097152",
              "SET `sql_mode` = ''",
+             "SET @@`sql_mode` = ''",
+             "SET STATEMENT max_statement_time = 0 FOR SET sql_mode = 'NO_BACKSLASH_ESCAPES'",
              "/*!99999 SET sql_mode = 'STRICT_ALL_TABLES' */"}
-        << u"ccccccc"_s;
-    QTest::newRow("global_and_one_statement_modes")
-        << S{"SET GLOBAL sql_mode = 'ANSI'", "SET STATEMENT sql_mode = 'ANSI' FOR SELECT 1",
-             "SET @@GLOBAL.sql_mode = ''", "SELECT @@sql_mode"}
-        << u"kkkk"_s;
-    // A variable holds the mode it was given only until a statement may give it another.
-    QTest::newRow("variable_given_another_value")
-        << S{"SET @saved = @@SESSION.sql_mode", "SELECT 1 INTO @saved", "SET sql_mode = @saved"}
+        << u"ccccccccc"_s;
+    QTest::newRow("global_modes") << S{"SET GLOBAL sql_mode = 'ANSI'", "SET @@GLOBAL.sql_mode = ''",
+                                       "SELECT @@sql_mode"}
+                                  << u"kkk"_s;
+    // A variable saved with the mode: a trigger of the INSERT may give it another value.
+    QTest::newRow("variable_given_another_value_behind_the_texts_back")
+        << S{"SET @saved = @@SESSION.sql_mode", "INSERT INTO tg VALUES (1)",
+             "SET sql_mode = @saved"}
         << u"kkc"_s;
-    QTest::newRow("variable_saved_after_a_change_in_the_same_set")
-        << S{"SET sql_mode = 'ANSI', @saved = @@sql_mode", "SET sql_mode = @saved"} << u"cc"_s;
 }
 
 // Whether the statements after each one may be read as those before it: only where the text
@@ -165,31 +181,38 @@ void tst_ScriptStatement::localInfileNames_data()
 {
     QTest::addColumn<QByteArray>("statement");
     QTest::addColumn<bool>("backslashEscapes");
-    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QList<QByteArray>>("names");
+    using N = QList<QByteArray>;
     QTest::newRow("plain") << QByteArray("LOAD DATA LOCAL INFILE '/tmp/rows.csv' INTO TABLE t")
-                           << true << QByteArray("/tmp/rows.csv");
+                           << true << N{"/tmp/rows.csv"};
     QTest::newRow("escapes")
         << QByteArray("LOAD DATA LOCAL INFILE 'C:\\\\data\\\\it''s\\_1.csv' INTO TABLE t") << true
-        << QByteArray("C:\\data\\it's\\_1.csv");
+        << N{"C:\\data\\it's\\_1.csv"};
     QTest::newRow("no_backslash_escapes")
         << QByteArray("LOAD DATA LOCAL INFILE 'C:\\data\\' INTO TABLE t") << false
-        << QByteArray("C:\\data\\");
-    QTest::newRow("double_quotes") << QByteArray("load xml local infile \"a.xml\" into table t")
-                                   << true << QByteArray("a.xml");
+        << N{"C:\\data\\"};
+    QTest::newRow("double_quotes")
+        << QByteArray("load xml local infile \"a.xml\" into table t") << true << N{"a.xml"};
     QTest::newRow("introducer") << QByteArray("LOAD DATA LOCAL INFILE _utf8'a.csv' INTO TABLE t")
-                                << true << QByteArray();
+                                << true << N{QByteArray()};
     QTest::newRow("strings_one_after_the_other")
-        << QByteArray("LOAD DATA LOCAL INFILE 'a' '.csv' INTO TABLE t") << true << QByteArray();
+        << QByteArray("LOAD DATA LOCAL INFILE 'a' '.csv' INTO TABLE t") << true << N{QByteArray()};
+    QTest::newRow("two_in_a_chunk_after_an_insert")
+        << QByteArray("INSERT INTO t VALUES ('LOAD DATA LOCAL INFILE ''x''');\n"
+                      "LOAD DATA CONCURRENT LOCAL INFILE 'a.csv' INTO TABLE t;\n"
+                      "LOAD DATA INFILE 'server.csv' INTO TABLE t;\n"
+                      "/*!40101 LOAD XML LOCAL INFILE 'b.xml' INTO TABLE t */")
+        << true << N{"a.csv", "b.xml"};
 }
 
-// The name the server asks for: the value of the statement's string, read as the session reads
-// it; none when it names the file in another form.
+// The names the server asks for: the value of each statement's string, read as the session
+// reads it; none when one names the file in another form.
 void tst_ScriptStatement::localInfileNames()
 {
     QFETCH(QByteArray, statement);
     QFETCH(bool, backslashEscapes);
-    QFETCH(QByteArray, name);
-    QCOMPARE(localInfileName(statement, SqlQuoting{backslashEscapes, false}), name);
+    QFETCH(QList<QByteArray>, names);
+    QCOMPARE(::localInfileNames(statement, SqlQuoting{backslashEscapes, false}), names);
 }
 
 QTEST_APPLESS_MAIN(tst_ScriptStatement)
