@@ -184,6 +184,13 @@ void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays_data()
         << QByteArray("USE elsewhere;\nCREATE TABLE u (a INT);\nSTART TRANSACTION;\n"
                       "INSERT INTO t VALUES (1);\nROLLBACK;\nINSERT INTO nowhere VALUES (1);\n")
         << false << rolledBack << keptOnly(u"statement 1"_s) << QString();
+    // What a ROLLBACK TO undid is not kept by the COMMIT after it.
+    QTest::newRow("rolled back to a savepoint by the file")
+        << QByteArray("USE elsewhere;\nSTART TRANSACTION;\nINSERT INTO t VALUES (1);\n"
+                      "SAVEPOINT s1;\nINSERT INTO t VALUES (2);\nSAVEPOINT s2;\n"
+                      "INSERT INTO t VALUES (3);\nROLLBACK TO SAVEPOINT S1;\nCOMMIT;\n"
+                      "INSERT INTO nowhere VALUES (1);\n")
+        << false << rolledBack << keptOnly(u"statements 1 to 3 and 7 to 8"_s) << u"1"_s;
     // START TRANSACTION commits what was open before it.
     QTest::newRow("rows before the file's transaction")
         << QByteArray("USE elsewhere;\nINSERT INTO t VALUES (1);\nSTART TRANSACTION;\n"

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -82,6 +84,9 @@ private:
     void noteFailedCommit(qint64 place);
     // What the statements from the last commit (or rollback) through `place` did is committed.
     void keep(qint64 place);
+    // What a SAVEPOINT, ROLLBACK TO or RELEASE SAVEPOINT at `place` did to the open transaction.
+    void noteSavepoint(const ScriptStatement &traits, qint64 place);
+    void forgetSavepoints();
     // A failure of the run at the file's statement at `place`, counted unless that statement's
     // own failure was: the run stops.
     bool failAt(qint64 place, const QString &reason, bool count = true);
@@ -110,6 +115,10 @@ private:
     QuotingForecast m_forecast;
     bool m_inTransaction;   // as the server reported the session last
     qint64 m_openSince = 1; // the place of the first statement whose work is not committed
+    // Of the open transaction: its savepoints with the places they were set at, and the places
+    // whose work a ROLLBACK TO undid.
+    QList<std::pair<QString, qint64>> m_savepoints;
+    QList<StatementSpan> m_undone;
 };
 
 bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 end)
@@ -202,9 +211,12 @@ void ScriptRun::noteSession(const SessionState &state, qint64 place, const Scrip
     if (place > 0 && traits && traits->rollsBack) {
         // The file's own ROLLBACK: what was open is undone, not kept.
         m_openSince = place + 1;
+        forgetSavepoints();
         m_inTransaction = state.inTransaction;
         return;
     }
+    if (place > 0 && traits && state.inTransaction)
+        noteSavepoint(*traits, place);
     // START TRANSACTION commits what was open before it.
     if (place > 0 && traits && traits->startsTransaction && m_inTransaction)
         keep(place - 1);
@@ -222,11 +234,70 @@ void ScriptRun::keep(qint64 place)
     if (place < m_openSince)
         return;
     QList<StatementSpan> &kept = m_report.kept;
-    if (!kept.isEmpty() && kept.last().last + 1 == m_openSince)
-        kept.last().last = place;
-    else
-        kept.append({m_openSince, place});
+    const auto append = [&kept](qint64 first, qint64 last) {
+        if (first > last)
+            return;
+        if (!kept.isEmpty() && kept.last().last + 1 == first)
+            kept.last().last = last;
+        else
+            kept.append({first, last});
+    };
+    qint64 from = m_openSince;
+    for (const StatementSpan &undone : std::as_const(m_undone)) {
+        append(from, undone.first - 1);
+        from = std::max(from, undone.last + 1);
+    }
+    append(from, place);
     m_openSince = place + 1;
+    forgetSavepoints();
+}
+
+void ScriptRun::noteSavepoint(const ScriptStatement &traits, qint64 place)
+{
+    using Savepoint = ScriptStatement::Savepoint;
+    if (traits.savepointAction == Savepoint::None)
+        return;
+    // A name set again moves the savepoint.
+    const auto found =
+        std::find_if(m_savepoints.crbegin(), m_savepoints.crend(),
+                     [&traits](const auto &set) { return set.first == traits.savepoint; });
+    const qsizetype at = found == m_savepoints.crend() ? -1 : m_savepoints.crend() - found - 1;
+    switch (traits.savepointAction) {
+    case Savepoint::Set:
+        if (at >= 0)
+            m_savepoints.removeAt(at);
+        m_savepoints.append({traits.savepoint, place});
+        break;
+    case Savepoint::Release:
+        if (at >= 0)
+            m_savepoints.removeAt(at);
+        break;
+    case Savepoint::RollBackTo: {
+        // A name the run cannot read (a quoted one) stands for the earliest savepoint: what ran
+        // after it is not named as kept.
+        const qsizetype to =
+            at >= 0 ? at : (traits.savepoint.isEmpty() && !m_savepoints.isEmpty() ? 0 : -1);
+        if (to < 0)
+            break;
+        const qint64 set = m_savepoints.at(to).second;
+        if (set + 1 <= place - 1) {
+            // Spans undone before, inside this one, are this one's now.
+            m_undone.removeIf([set](const StatementSpan &span) { return span.first > set; });
+            m_undone.append({set + 1, place - 1});
+        }
+        // The savepoints set after it are gone; it stays.
+        m_savepoints.resize(to + 1);
+        break;
+    }
+    case Savepoint::None:
+        break;
+    }
+}
+
+void ScriptRun::forgetSavepoints()
+{
+    m_savepoints.clear();
+    m_undone.clear();
 }
 
 void ScriptRun::noteFailedCommit(qint64 place)

@@ -118,6 +118,28 @@ ExecutableComments readExecutableComments(QByteArrayView statement, SqlQuoting q
     return found;
 }
 
+// SAVEPOINT name, ROLLBACK [WORK] TO [SAVEPOINT] name, RELEASE SAVEPOINT name.
+void noteSavepoint(const QList<QString> &words, ScriptStatement &traits)
+{
+    using Savepoint = ScriptStatement::Savepoint;
+    const QString first = words.value(0);
+    qsizetype name = -1;
+    if (first == "SAVEPOINT"_L1) {
+        traits.savepointAction = Savepoint::Set;
+        name = 1;
+    } else if (first == "RELEASE"_L1 && words.value(1) == "SAVEPOINT"_L1) {
+        traits.savepointAction = Savepoint::Release;
+        name = 2;
+    } else if (first == "ROLLBACK"_L1 && words.contains(u"TO"_s)) {
+        traits.savepointAction = Savepoint::RollBackTo;
+        name = words.indexOf(u"TO"_s) + 1;
+        // SAVEPOINT is optional before the name (a savepoint of that name reads as unknown).
+        if (words.value(name) == "SAVEPOINT"_L1)
+            ++name;
+    }
+    traits.savepoint = words.value(name);
+}
+
 } // namespace
 
 ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting quoting)
@@ -166,6 +188,8 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
     if (leadingWordsActOnDatabase(words))
         traits.skip = leadingWordsDropDatabase(words) ? Skip::DatabaseDrop : Skip::DatabaseSwitch;
     traits.rollsBack = first == "ROLLBACK"_L1 && !words.contains(u"TO"_s);
+    if (!several)
+        noteSavepoint(words, traits);
     traits.startsTransaction = (first == "START"_L1 && words.value(1) == "TRANSACTION"_L1) ||
                                (first == "BEGIN"_L1 && words.value(1) != "NOT"_L1 && !several);
     traits.travelsAlone = traits.travelsAlone || first == "CALL"_L1 || first == "EXECUTE"_L1 ||

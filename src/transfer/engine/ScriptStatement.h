@@ -3,6 +3,7 @@
 #include "SqlQuoting.h"
 
 #include <QByteArrayView>
+#include <QString>
 
 // What a script run needs to know of a statement before it sends it, read from its first words
 // however far into it they stand (after blanks, comments and an executable comment's opening),
@@ -42,6 +43,12 @@ struct ScriptStatement
     bool rollsBack = false;
     // START TRANSACTION or BEGIN: the server commits what was open before it.
     bool startsTransaction = false;
+    // SAVEPOINT, ROLLBACK TO (which undoes what ran after that savepoint) and RELEASE SAVEPOINT
+    // of `savepoint`, a statement of its own; the name upper-cased, as the server compares
+    // savepoint names, and empty when it is quoted.
+    enum class Savepoint { None, Set, RollBackTo, Release };
+    Savepoint savepointAction = Savepoint::None;
+    QString savepoint;
     // A SET: it may give user variables a value, and the session's sql_mode.
     bool isSet = false;
     // A SET of the session's sql_mode (SET GLOBAL and SET STATEMENT ... FOR leave it alone).

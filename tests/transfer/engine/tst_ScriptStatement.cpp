@@ -15,6 +15,8 @@ class tst_ScriptStatement : public QObject
 private slots:
     void traits_data();
     void traits();
+    void savepoints_data();
+    void savepoints();
     void quotingForecast_data();
     void quotingForecast();
     void localInfileNames_data();
@@ -112,6 +114,40 @@ void tst_ScriptStatement::traits()
     if (traits.commitsImplicitly)
         found.append(u"commits"_s);
     QCOMPARE(found.join(u", "_s), expected);
+}
+
+void tst_ScriptStatement::savepoints_data()
+{
+    QTest::addColumn<QByteArray>("statement");
+    QTest::addColumn<int>("action"); // ScriptStatement::Savepoint
+    QTest::addColumn<QString>("name");
+    using Savepoint = ScriptStatement::Savepoint;
+
+    QTest::newRow("set") << QByteArray("SAVEPOINT before_rows") << int(Savepoint::Set)
+                         << u"BEFORE_ROWS"_s;
+    QTest::newRow("rollback_to") << QByteArray("ROLLBACK TO SAVEPOINT Before_Rows")
+                                 << int(Savepoint::RollBackTo) << u"BEFORE_ROWS"_s;
+    QTest::newRow("rollback_work_to")
+        << QByteArray("rollback work to s1") << int(Savepoint::RollBackTo) << u"S1"_s;
+    QTest::newRow("keyword_alone")
+        << QByteArray("ROLLBACK TO savepoint") << int(Savepoint::RollBackTo) << QString();
+    QTest::newRow("quoted_name") << QByteArray("ROLLBACK TO SAVEPOINT `s 1`")
+                                 << int(Savepoint::RollBackTo) << QString();
+    QTest::newRow("release") << QByteArray("RELEASE SAVEPOINT s1") << int(Savepoint::Release)
+                             << u"S1"_s;
+    QTest::newRow("whole_rollback") << QByteArray("ROLLBACK") << int(Savepoint::None) << QString();
+    QTest::newRow("in_a_chunk") << QByteArray("SAVEPOINT s1; INSERT INTO t VALUES (1)")
+                                << int(Savepoint::None) << QString();
+}
+
+void tst_ScriptStatement::savepoints()
+{
+    QFETCH(QByteArray, statement);
+    QFETCH(int, action);
+    QFETCH(QString, name);
+    const ScriptStatement traits = ScriptStatement::classify(statement);
+    QCOMPARE(int(traits.savepointAction), action);
+    QCOMPARE(traits.savepoint, name);
 }
 
 void tst_ScriptStatement::quotingForecast_data()
