@@ -162,6 +162,8 @@ private:
     QTreeWidgetItem *openDatabase();
     QueryWidget *openQueryTab(QTreeWidgetItem *database);
     DataTableViewer *openDataTab(const QString &table);
+    // The CSV file the query tab's Export Wizard writes of its result; empty when it fails.
+    QByteArray exportedAsCsv(QueryWidget *query);
     QTreeWidget *tree() const { return m_window->tree(); }
     bool menu(QTreeWidgetItem *item, const QString &choice) { return m_window->menu(item, choice); }
 
@@ -219,6 +221,16 @@ DataTableViewer *tst_ExportRoads::openDataTab(const QString &table)
         return nullptr;
     emit tree()->itemDoubleClicked(findTableItem(database, table), 0);
     return m_window->window->findChild<DataTableViewer *>();
+}
+
+QByteArray tst_ExportRoads::exportedAsCsv(QueryWidget *query)
+{
+    toolbarButton(query, u" Export Wizard"_s)->click();
+    ExportDialog *wizard = shownWizard(query);
+    if (!wizard || !exportCsv(wizard))
+        return {};
+    footerButton(wizard, u"Close"_s)->click();
+    return readFile(m_folder->filePath(u"Custom Query.csv"_s));
 }
 
 void tst_ExportRoads::eachTableExportsEveryTable()
@@ -372,12 +384,7 @@ void tst_ExportRoads::queryTabExportWritesWhatTheGridShows()
     const QAbstractItemModel *grid = query->findChild<QTableView *>()->model();
     QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 1, serverWait);
     QCOMPARE(grid->index(0, 0).data().toString(), u"Samstag Februar"_s);
-    toolbarButton(query, u" Export Wizard"_s)->click();
-    ExportDialog *wizard = shownWizard(query);
-    QVERIFY(wizard);
-    QVERIFY(exportCsv(wizard));
-    QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)), gridAsCsv(query));
-    footerButton(wizard, u"Close"_s)->click();
+    QCOMPARE(exportedAsCsv(query), gridAsCsv(query));
 }
 
 void tst_ExportRoads::queryTabExportKeepsTheTabsRowLimitAndClock_data()
@@ -421,12 +428,7 @@ void tst_ExportRoads::queryTabExportKeepsTheTabsRowLimitAndClock()
     const QAbstractItemModel *grid = query->findChild<QTableView *>()->model();
     QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), rows, serverWait);
     QCOMPARE(grid->index(0, 2).data().toString(), u"1000000000.500000"_s);
-    toolbarButton(query, u" Export Wizard"_s)->click();
-    ExportDialog *wizard = shownWizard(query);
-    QVERIFY(wizard);
-    QVERIFY(exportCsv(wizard));
-    QCOMPARE(readFile(m_folder->filePath(u"Custom Query.csv"_s)), gridAsCsv(query));
-    footerButton(wizard, u"Close"_s)->click();
+    QCOMPARE(exportedAsCsv(query), gridAsCsv(query));
 }
 
 void tst_ExportRoads::queryTabExportStopsWhenTheTabsSessionEnded_data()
@@ -484,12 +486,7 @@ void tst_ExportRoads::queryTabExportStopsWhenTheTabsSessionEnded()
 
     QVERIFY(runInQueryTab(query, text));
     QTRY_COMPARE_WITH_TIMEOUT(day(), u"Saturday February"_s, serverWait);
-    toolbarButton(query, u" Export Wizard"_s)->click();
-    ExportDialog *wizard = shownWizard(query);
-    QVERIFY(wizard);
-    QVERIFY(exportCsv(wizard));
-    QCOMPARE(readFile(path), gridAsCsv(query));
-    footerButton(wizard, u"Close"_s)->click();
+    QCOMPARE(exportedAsCsv(query), gridAsCsv(query));
 }
 
 QTEST_MAIN(tst_ExportRoads)

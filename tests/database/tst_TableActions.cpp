@@ -258,9 +258,11 @@ void tst_TableActions::duplicateCutWhileCopyingRowsNamesTheStep()
     JobProgressDialog *window = actions().duplicate(sources, true);
     QVERIFY(window);
     QSignalSpy done(window->job(), &JobHandle::finished);
+    // Named with its database: other test programs copy tables of that name at the same time.
+    const QString copying = "INSERT INTO `" + m_db->name() + "`.`orders_copy`";
     qulonglong copier = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (copier = TestDatabase::sessionRunning(m_bridge, "INSERT INTO %orders_copy")) != 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((copier = TestDatabase::sessionRunning(m_bridge, copying)) != 0,
+                             20000);
     QVERIFY(TestDatabase::endSession(m_bridge, copier));
     QVERIFY(done.wait(60000));
     QVERIFY(locker.rollback());
