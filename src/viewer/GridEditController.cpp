@@ -154,7 +154,7 @@ bool GridEditController::handleGridKey(QKeyEvent *event)
         return true;
     if (m_multiEditActive && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
                               event->key() == Qt::Key_Tab))
-        endMultiCellTyping();
+        finishMultiCellTyping();
     return false;
 }
 
@@ -282,8 +282,11 @@ void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, c
 {
     m_history.record(*m_model, cells);
     m_multiEditIndexes.clear();
-    for (const QModelIndex &cell : cells)
+    m_multiEditBefore.clear();
+    for (const QModelIndex &cell : cells) {
         m_multiEditIndexes.append(cell);
+        m_multiEditBefore.append(cell.data(Qt::EditRole));
+    }
     m_multiEditActive = true;
     m_multiEditor.clear();
     for (const QModelIndex &cell : cells) {
@@ -317,9 +320,10 @@ void GridEditController::onEditorTextChanged(const QString &text)
 {
     if (!m_multiEditActive)
         return;
-    for (const QPersistentModelIndex &cell : m_multiEditIndexes.sliced(1)) {
+    for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
+        const QPersistentModelIndex &cell = m_multiEditIndexes[i];
         if (cell.isValid())
-            m_model->setData(cell, m_model->valueFromEditText(cell, text), Qt::EditRole);
+            m_model->setData(cell, followingValue(i, text, nullptr), Qt::EditRole);
     }
     m_view->viewport()->update();
 }
@@ -330,21 +334,81 @@ void GridEditController::onEditorClosed(QWidget *editor)
     if (!m_multiEditActive || !m_multiEditor || editor != m_multiEditor)
         return;
     const QPersistentModelIndex first = m_multiEditIndexes.first();
+    QStringList refusals;
     if (first.isValid()) {
         const QString text = cellEditText(first.data(Qt::EditRole));
         for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
             const QPersistentModelIndex &cell = m_multiEditIndexes[i];
-            if (cell.isValid() && cellEditText(cell.data(Qt::EditRole)) != text)
-                m_model->setData(cell, m_model->valueFromEditText(cell, text), Qt::EditRole);
+            if (!cell.isValid())
+                continue;
+            QString refusal;
+            const QVariant value = followingValue(i, text, &refusal);
+            if (!refusal.isEmpty())
+                refusals.append(refusal);
+            if (cellEditText(cell.data(Qt::EditRole)) != cellEditText(value) ||
+                cell.data(Qt::EditRole).isValid() != value.isValid())
+                m_model->setData(cell, value, Qt::EditRole);
         }
     }
     endMultiCellTyping();
+    reportRefusedCells(refusals);
+}
+
+// The editor commits its text, which the other cells already follow.
+void GridEditController::finishMultiCellTyping()
+{
+    const QStringList refusals =
+        m_multiEditor ? refusedFollowingCells(m_multiEditor->text()) : QStringList();
+    endMultiCellTyping();
+    reportRefusedCells(refusals);
+}
+
+QStringList GridEditController::refusedFollowingCells(const QString &text) const
+{
+    QStringList refusals;
+    for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
+        QString refusal;
+        if (m_multiEditIndexes[i].isValid())
+            followingValue(i, text, &refusal);
+        if (!refusal.isEmpty())
+            refusals.append(refusal);
+    }
+    return refusals;
+}
+
+void GridEditController::reportRefusedCells(const QStringList &refusals) const
+{
+    if (refusals.size() == 1)
+        emit m_delegate->editRefused(refusals.first() +
+                                     QStringLiteral(" The value was left unchanged."));
+    else if (!refusals.isEmpty())
+        emit m_delegate->editRefused(
+            refusals.first() + QStringLiteral(" The values of %1 such cells were left unchanged.")
+                                   .arg(refusals.size()));
+}
+
+// The value a following cell takes for the editor's text. A cell cleared where the column stands
+// for NULL takes NULL, as the editor's own cell does, or, where the column takes no NULL, keeps
+// the value it had before the typing, and refusal says why.
+QVariant GridEditController::followingValue(qsizetype cell, const QString &text,
+                                            QString *refusal) const
+{
+    const QPersistentModelIndex &index = m_multiEditIndexes[cell];
+    if (!text.isEmpty() || !m_model->isNullWhenCleared(index.column()))
+        return m_model->valueFromEditText(index, text);
+    const QString why = m_model->emptyValueRefusal(index.row(), index.column());
+    if (why.isEmpty())
+        return QVariant();
+    if (refusal)
+        *refusal = why;
+    return m_multiEditBefore.value(cell);
 }
 
 void GridEditController::endMultiCellTyping()
 {
     m_multiEditActive = false;
     m_multiEditIndexes.clear();
+    m_multiEditBefore.clear();
     if (m_multiEditor)
         disconnect(m_multiEditor, nullptr, this, nullptr);
     m_multiEditor.clear();

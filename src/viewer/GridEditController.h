@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QVariant>
 
 class EditableSqlModel;
@@ -69,6 +70,10 @@ private:
     void onEditorCreated(QWidget *editor, const QModelIndex &index);
     void onEditorTextChanged(const QString &text);
     void onEditorClosed(QWidget *editor);
+    QVariant followingValue(qsizetype cell, const QString &text, QString *refusal) const;
+    void finishMultiCellTyping();
+    QStringList refusedFollowingCells(const QString &text) const;
+    void reportRefusedCells(const QStringList &refusals) const;
     void endMultiCellTyping();
     bool addRowBelowLastRow();
 
@@ -79,8 +84,10 @@ private:
     bool m_onLastPage = true;
     bool m_writeRunning = false;
 
-    // The cells of the multi-cell typing under way; the first has the editor.
+    // The cells of the multi-cell typing under way and their values before it; the first has
+    // the editor.
     QList<QPersistentModelIndex> m_multiEditIndexes;
+    QList<QVariant> m_multiEditBefore;
     bool m_multiEditActive = false;
     QPointer<QLineEdit> m_multiEditor;
 };
