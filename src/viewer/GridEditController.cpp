@@ -61,7 +61,9 @@ GridEditController::GridEditController(QTableView *view, EditableSqlModel *model
     connect(delegate, &HighlightDelegate::editorCreated, this,
             &GridEditController::onEditorCreated);
     connect(delegate, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget *editor) { onEditorClosed(editor); });
+            [this](QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+                onEditorClosed(editor, hint);
+            });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,9 +154,11 @@ bool GridEditController::handleGridKey(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Down && hasNoModifier(event) && addRowBelowLastRow())
         return true;
-    if (m_multiEditActive && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                              event->key() == Qt::Key_Tab))
-        finishMultiCellTyping();
+    // An open editor ends the typing when it closes.
+    if (m_multiEditActive && !m_multiEditor &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+         event->key() == Qt::Key_Tab))
+        endMultiCellTyping();
     return false;
 }
 
@@ -323,26 +327,38 @@ void GridEditController::onEditorTextChanged(const QString &text)
     for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
         const QPersistentModelIndex &cell = m_multiEditIndexes[i];
         if (cell.isValid())
-            m_model->setData(cell, followingValue(i, text, nullptr), Qt::EditRole);
+            m_model->setData(cell, typedCellValue(i, text, nullptr), Qt::EditRole);
     }
     m_view->viewport()->update();
 }
 
-// When the editor closes, the cells end as the first one did (kept or reverted).
-void GridEditController::onEditorClosed(QWidget *editor)
+// When the editor closes, the cells end as the first one did (kept or reverted). A text committed
+// empty stands for NULL in a BIT, or, where such a column takes no NULL, leaves the cell as it
+// was before the typing, the first cell included, whose first keystroke is not what the user
+// left in the editor.
+void GridEditController::onEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     if (!m_multiEditActive || !m_multiEditor || editor != m_multiEditor)
         return;
     const QPersistentModelIndex first = m_multiEditIndexes.first();
     QStringList refusals;
     if (first.isValid()) {
-        const QString text = cellEditText(first.data(Qt::EditRole));
+        QString text = cellEditText(first.data(Qt::EditRole));
+        if (hint != QAbstractItemDelegate::RevertModelCache && m_multiEditor->text().isEmpty()) {
+            QString refusal;
+            const QVariant value = typedCellValue(0, QString(), &refusal);
+            if (!refusal.isEmpty()) {
+                refusals.append(refusal);
+                m_model->setData(first, value, Qt::EditRole);
+                text.clear();
+            }
+        }
         for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
             const QPersistentModelIndex &cell = m_multiEditIndexes[i];
             if (!cell.isValid())
                 continue;
             QString refusal;
-            const QVariant value = followingValue(i, text, &refusal);
+            const QVariant value = typedCellValue(i, text, &refusal);
             if (!refusal.isEmpty())
                 refusals.append(refusal);
             if (cellEditText(cell.data(Qt::EditRole)) != cellEditText(value) ||
@@ -352,28 +368,6 @@ void GridEditController::onEditorClosed(QWidget *editor)
     }
     endMultiCellTyping();
     reportRefusedCells(refusals);
-}
-
-// The editor commits its text, which the other cells already follow.
-void GridEditController::finishMultiCellTyping()
-{
-    const QStringList refusals =
-        m_multiEditor ? refusedFollowingCells(m_multiEditor->text()) : QStringList();
-    endMultiCellTyping();
-    reportRefusedCells(refusals);
-}
-
-QStringList GridEditController::refusedFollowingCells(const QString &text) const
-{
-    QStringList refusals;
-    for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
-        QString refusal;
-        if (m_multiEditIndexes[i].isValid())
-            followingValue(i, text, &refusal);
-        if (!refusal.isEmpty())
-            refusals.append(refusal);
-    }
-    return refusals;
 }
 
 void GridEditController::reportRefusedCells(const QStringList &refusals) const
@@ -387,10 +381,10 @@ void GridEditController::reportRefusedCells(const QStringList &refusals) const
                                    .arg(refusals.size()));
 }
 
-// The value a following cell takes for the editor's text. A cell cleared where the column stands
-// for NULL takes NULL, as the editor's own cell does, or, where the column takes no NULL, keeps
-// the value it had before the typing, and refusal says why.
-QVariant GridEditController::followingValue(qsizetype cell, const QString &text,
+// The value a cell of the typing takes for the editor's text. A cell cleared where the column
+// stands for NULL takes NULL, as a cell's own editor gives it, or, where the column takes no NULL,
+// keeps the value it had before the typing, and refusal says why.
+QVariant GridEditController::typedCellValue(qsizetype cell, const QString &text,
                                             QString *refusal) const
 {
     const QPersistentModelIndex &index = m_multiEditIndexes[cell];

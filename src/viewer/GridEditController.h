@@ -2,6 +2,7 @@
 
 #include "GridEditHistory.h"
 
+#include <QAbstractItemDelegate>
 #include <QList>
 #include <QModelIndex>
 #include <QObject>
@@ -69,10 +70,8 @@ private:
     void startMultiCellTyping(const QList<QModelIndex> &cells, const QString &text);
     void onEditorCreated(QWidget *editor, const QModelIndex &index);
     void onEditorTextChanged(const QString &text);
-    void onEditorClosed(QWidget *editor);
-    QVariant followingValue(qsizetype cell, const QString &text, QString *refusal) const;
-    void finishMultiCellTyping();
-    QStringList refusedFollowingCells(const QString &text) const;
+    void onEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
+    QVariant typedCellValue(qsizetype cell, const QString &text, QString *refusal) const;
     void reportRefusedCells(const QStringList &refusals) const;
     void endMultiCellTyping();
     bool addRowBelowLastRow();

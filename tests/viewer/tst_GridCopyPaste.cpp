@@ -383,56 +383,76 @@ void tst_GridCopyPaste::bitClearedInItsEditor()
              QStringList({"1|NULL|1"}));
 }
 
-// Cells typed together follow the editor's cell. Where it ends empty, a BIT cell among them is
-// NULL as the editor's own would be, or keeps its value where the column takes no NULL, instead
-// of X'', which the server stores as 0.
+// Cells typed together follow the editor's cell. Where the text ends empty, a BIT cell among them
+// is NULL as its own editor would make it, or keeps its value where the column takes no NULL,
+// instead of X'', which the server stores as 0; so does the editor's cell, which the typing's first
+// keystroke filled.
 void tst_GridCopyPaste::bitCellsClearedTogether_data()
 {
+    QTest::addColumn<QList<QPoint>>("cells"); // (column, row), the editor's cell first
     QTest::addColumn<bool>("byReturn");
-    QTest::newRow("return") << true;
-    QTest::newRow("focus_moved_away") << false;
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("stored");
+
+    const QList<QPoint> textFirst{{1, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1}};
+    const QStringList textFirstShown{"", "(null)", "0x01", "c", "(null)", "0x03"};
+    const QString twoKept("Row 1, column 'nb' cannot be empty: the column is NOT NULL, and its "
+                          "type bit(8) has no empty value. The values of 2 such cells were left "
+                          "unchanged.");
+    const QStringList textFirstStored{"1|''|NULL|1", "2|'c'|NULL|3"};
+    QTest::newRow("return") << textFirst << true << textFirstShown << twoKept << textFirstStored;
+    QTest::newRow("focus_moved_away")
+        << textFirst << false << textFirstShown << twoKept << textFirstStored;
+    QTest::newRow("not_null_bit_first") << QList<QPoint>{{3, 0}, {3, 1}, {2, 0}} << true
+                                        << QStringList{"a", "(null)", "0x01", "c", "0x03", "0x03"}
+                                        << twoKept << QStringList{"1|'a'|NULL|1", "2|'c'|'3'|3"};
 }
 
 void tst_GridCopyPaste::bitCellsClearedTogether()
 {
+    QFETCH(QList<QPoint>, cells);
     QFETCH(bool, byReturn);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, message);
+    QFETCH(QStringList, stored);
     QVERIFY(m_db->exec(QStringLiteral(
         "CREATE OR REPLACE TABLE typed_bits (id INT PRIMARY KEY, t VARCHAR(10) NULL, "
         "b BIT(8) NULL, nb BIT(8) NOT NULL);"
-        "INSERT INTO typed_bits VALUES (1, 'a', b'1', b'1'), "
-        "(2, 'c', b'11', b'11')")));
+        "INSERT INTO typed_bits VALUES (1, 'a', b'1', b'1'), (2, 'c', b'11', b'11')")));
     GridTab tab(m_db->name(), QStringLiteral("typed_bits"), m_bridge.get());
     QVERIFY(tab.waitIdle());
     QSignalSpy messages(&tab.viewer(), &DataTableViewer::statusMessage);
     EditableSqlModel *model = tab.model();
-    tab.grid()->setCurrentIndex(model->index(0, 1));
-    for (const QPoint cell : {QPoint(2, 0), QPoint(2, 1), QPoint(3, 0), QPoint(3, 1)})
+    tab.grid()->setCurrentIndex(model->index(cells.first().y(), cells.first().x()));
+    for (const QPoint cell : cells.sliced(1))
         tab.grid()->selectionModel()->select(model->index(cell.y(), cell.x()),
                                              QItemSelectionModel::Select);
     tab.press(Qt::Key_X);
     QLineEdit *editor = nullptr;
     QTRY_VERIFY((editor = tab.grid()->viewport()->findChild<QLineEdit *>()) &&
-                editor->cursorPosition() == 1 && !editor->hasSelectedText());
+                !editor->text().isEmpty() && !editor->hasSelectedText());
+    editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
     if (byReturn)
         QTest::keyClick(editor, Qt::Key_Return);
     else
         tab.grid()->setFocus();
     QTRY_VERIFY(!tab.grid()->viewport()->findChild<QLineEdit *>());
-    QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(0, 2), tab.shown(0, 3), tab.shown(1, 2),
-                          tab.shown(1, 3)}),
-             QStringList({"", "(null)", "0x01", "(null)", "0x03"}));
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.first().at(0).toString(),
-             QStringLiteral("Row 1, column 'nb' cannot be empty: the column is NOT NULL, and its "
-                            "type bit(8) has no empty value. The values of 2 such cells were "
-                            "left unchanged."));
+    QStringList rows;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 1; column < 4; ++column)
+            rows.append(tab.shown(row, column));
+    }
+    QCOMPARE(rows, shown);
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages.last().at(0).toString(), message);
     tab.save();
     QVERIFY(tab.waitIdle());
     QCOMPARE(m_prompts->log, QStringList());
     QCOMPARE(serverRows(QStringLiteral("typed_bits"),
                         QStringLiteral("id, QUOTE(t), QUOTE(HEX(b)), HEX(nb)")),
-             QStringList({"1|''|NULL|1", "2|'c'|NULL|3"}));
+             stored);
 }
 
 QTEST_MAIN(tst_GridCopyPaste)
