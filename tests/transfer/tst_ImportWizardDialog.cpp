@@ -75,6 +75,8 @@ private slots:
     void escapeAndCloseAskBeforeStopping_data();
     void escapeAndCloseAskBeforeStopping();
     void excelImportToDone();
+    void excelColumnsOfOneNameAsShown_data();
+    void excelColumnsOfOneNameAsShown();
     void unreadableTableIsSaid();
     void closedWizardLeavesThemeSwitchSound_data();
     void closedWizardLeavesThemeSwitchSound();
@@ -559,6 +561,58 @@ book.save(r"%1")
                     "IFNULL(email, 'N'), IFNULL(note, 'N')) ORDER BY id) FROM %1.orders"_s.arg(
                         m_db->quotedName())),
              u"7|2023-12-24|x@y.z|N,8|N|N|last"_s);
+}
+
+// A sheet with two columns named a, in either format: the mapping page shows both, each on its
+// own row, and what lands in the table is the sheet column each row showed. The mapping starts
+// with both on a, where the later row counts, as for a CSV file of the same layout.
+void tst_ImportWizardDialog::excelColumnsOfOneNameAsShown_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("secondIntoB"); // the second a into b, and the b column left out
+    QTest::addColumn<QString>("rows");
+
+    for (const QString &format : {u"xlsx"_s, u"xls"_s}) {
+        const QString file = u"dup."_s + format;
+        QTest::newRow(qPrintable(format + u"_mapping_as_it_starts"_s))
+            << file << false << u"1|second|b1,2|fourth|b2"_s;
+        QTest::newRow(qPrintable(format + u"_second_a_into_b"_s))
+            << file << true << u"1|first|second,2|third|fourth"_s;
+    }
+}
+
+void tst_ImportWizardDialog::excelColumnsOfOneNameAsShown()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, secondIntoB);
+    QFETCH(QString, rows);
+    if (pythonWithOpenpyxl().isEmpty())
+        QSKIP("no Python with openpyxl");
+    QVERIFY(m_db->exec(u"CREATE TABLE dup (id INT PRIMARY KEY, a VARCHAR(20), b VARCHAR(20))"_s));
+    const QString book = m_dir->filePath(fileName);
+    QVERIFY(writeWorkbook(book, uR"([["id", "a", "a", "b"], [1, "first", "second", "b1"],
+        [2, "third", "fourth", "b2"]])"_s));
+
+    auto w = wizard(u"dup"_s);
+    w->pathField()->setText(book);
+    goTo(*w, 2);
+    ImportMappingTable *table = w->mappingTable();
+    QCOMPARE(table->rowCount(), 4);
+    QStringList shown;
+    for (int row = 0; row < 4; ++row)
+        shown += table->item(row, 0)->text() + u'>' + table->chosenTarget(row);
+    QCOMPARE(shown, (QStringList{u"id>id"_s, u"a>a"_s, u"a>a"_s, u"b>b"_s}));
+    if (secondIntoB) {
+        table->comboAt(2)->setCurrentText(u"b"_s);
+        table->comboAt(3)->lineEdit()->clear();
+        QCOMPARE(table->mapping(), (QMap<int, int>{{0, 0}, {1, 1}, {2, 2}}));
+    }
+    goTo(*w, 3);
+    const QString log = importToDone(*w);
+    QVERIFY2(log.contains(u"Import complete."_s), qPrintable(log));
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(CONCAT_WS('|', id, IFNULL(a, 'N'), IFNULL(b, 'N')) "
+                    "ORDER BY id) FROM %1.dup"_s.arg(m_db->quotedName())),
+             rows);
 }
 
 // A table whose columns cannot be read (dropped meanwhile) keeps the wizard on its

@@ -43,6 +43,14 @@ QString excelColumnsArgument(const QList<QString> &names)
         QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
 }
 
+QString excelPositionsArgument(const QList<int> &positions)
+{
+    QJsonArray array;
+    for (const int position : positions)
+        array.append(position);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
 QString excelSheetArgument(const QString &sheet)
 {
     return sheet.isEmpty() ? u"0"_s : sheet;

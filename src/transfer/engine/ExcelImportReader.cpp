@@ -171,7 +171,8 @@ StatusResult importExcelStreaming(const ExcelConversion &conversion, const Impor
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(conversion.interpreter,
                   {conversion.scriptPath, conversion.path, excelSheetArgument(conversion.sheet),
-                   u"--sql"_s, conversion.table, excelColumnsArgument(names)},
+                   u"--sql"_s, conversion.table, excelColumnsArgument(names),
+                   excelPositionsArgument(columns.sourcePositions)},
                   QIODevice::ReadOnly);
     if (!process.waitForStarted(kStartLimitMs)) {
         target.log(u"Error: Could not start Python."_s);

@@ -14,10 +14,12 @@ struct ExcelConversion
     QString table; // the target table's name, passed on as the script's --sql argument
 };
 
-// The Excel reader of the import, on the job's thread: runs the conversion and turns its
-// "@@BATCH@@" rows into tuples as they arrive; each row must hold one cell per mapped column,
-// in the order of the targets (null NULL, true and false 1 and 0, numbers as written, strings
-// as workbook text (ImportTuple::appendWorkbookText), nested values as compact JSON).
+// The Excel reader of the import, on the job's thread: runs the conversion of the mapped sheet
+// columns, each asked for by its name and its position (the source names are the first row's,
+// one per sheet column from the first), and turns its "@@BATCH@@" rows into tuples as they
+// arrive; each row must hold one cell per mapped column, in the order of the targets (null
+// NULL, true and false 1 and 0, numbers as written, strings as workbook text
+// (ImportTuple::appendWorkbookText), nested values as compact JSON).
 // "TOTAL_ROWS:<n>" sets the progress's maximum (rows); other lines are ignored, except a line of
 // raw SQL values "(...)", which is refused: the program builds every literal itself. What the
 // script writes to standard error goes to the log. A cancel stops the script. Succeeds when the

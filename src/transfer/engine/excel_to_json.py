@@ -5,11 +5,15 @@
         a JSON array of the sheet names, or {"error": "..."} when the file cannot be read
     excel_to_json.py --headers FILE SHEET
         a JSON array of the names in the sheet's first row
-    excel_to_json.py FILE SHEET --sql TABLE COLUMNS
+    excel_to_json.py FILE SHEET --sql TABLE COLUMNS [POSITIONS]
         the rows below the first row, for the columns named by COLUMNS (a JSON array of
         first-row names), in that order: a line "TOTAL_ROWS:<n>" (an estimate, 0 when
         unknown), then lines "@@BATCH@@<JSON array of rows>", each row an array of cells.
         TABLE is the target table's name; the rows do not depend on it.
+        POSITIONS, a JSON array of as many column numbers (0 for the first column), says
+        which column of the sheet each name stands for, so that columns of the same name (or
+        without one) are told apart; the name must still be the one in the first row there.
+        Without it a name stands for the first column that bears it.
 
 SHEET "0", when no sheet has that name, is the first sheet. Answers are written to standard
 output in UTF-8; diagnostics go to standard error, and a failure ends with a non-zero status.
@@ -288,18 +292,34 @@ def headers(path, sheet_name):
     write_line(to_json(names))
 
 
-def convert(path, sheet_name, columns):
+def column_positions(names, columns, positions):
+    """The sheet column of each of `columns`, which are names in the first row (`names`):
+    the one `positions` gives, or without it the first that bears the name."""
+    if positions is None:
+        for column in columns:
+            if column not in names:
+                fail("The sheet has no column named %r in its first row." % column)
+        return [names.index(column) for column in columns]
+    # A name that is not where it was means the workbook changed since its first row was read:
+    # its rows would go into other columns than the ones chosen.
+    for column, position in zip(columns, positions):
+        if position >= len(names):
+            fail("The sheet's first row holds %d columns; column %d (%r) is not among them."
+                 % (len(names), position + 1, column))
+        if names[position] != column:
+            fail("Column %d of the sheet is named %r in its first row, not %r."
+                 % (position + 1, names[position], column))
+    return list(positions)
+
+
+def convert(path, sheet_name, columns, positions=None):
     try:
         workbook = open_workbook(path)
         sheet = find_sheet(workbook, sheet_name)
         names = header_names(sheet)
     except Exception as error:
         fail(str(error))
-    positions = []
-    for column in columns:
-        if column not in names:
-            fail("The sheet has no column named %r in its first row." % column)
-        positions.append(names.index(column))
+    positions = column_positions(names, columns, positions)
     total = sheet.max_row - 1 if sheet.max_row else 0
     write_line("TOTAL_ROWS:%d" % max(total, 0))
     batch = []
@@ -321,14 +341,24 @@ def main(argv):
         list_sheets(argv[2])
     elif len(argv) == 4 and argv[1] == "--headers":
         headers(argv[2], argv[3])
-    elif len(argv) == 6 and argv[3] == "--sql":
+    elif len(argv) in (6, 7) and argv[3] == "--sql":
         try:
             columns = json.loads(argv[5])
         except ValueError as error:
             fail("COLUMNS is not a JSON array: %s" % error, 64)
         if not isinstance(columns, list) or not all(isinstance(c, str) for c in columns):
             fail("COLUMNS must be a JSON array of names.", 64)
-        convert(argv[1], argv[2], columns)
+        positions = None
+        if len(argv) == 7:
+            try:
+                positions = json.loads(argv[6])
+            except ValueError as error:
+                fail("POSITIONS is not a JSON array: %s" % error, 64)
+            if (not isinstance(positions, list) or len(positions) != len(columns)
+                    or not all(type(p) is int and p >= 0 for p in positions)):
+                fail("POSITIONS must be a JSON array of one column number (from 0) for each "
+                     "name of COLUMNS.", 64)
+        convert(argv[1], argv[2], columns, positions)
     else:
         fail(__doc__, 64)
 

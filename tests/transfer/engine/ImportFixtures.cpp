@@ -51,21 +51,54 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+bool writeWorkbook(const QString &path, const QString &rows)
+{
+    return runPython(uR"(
+rows = %2
+path = r"%1"
+if path.endswith(".xls"):
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Sheet1")
+    for r, row in enumerate(rows):
+        for c, value in enumerate(row):
+            if value is not None:
+                sheet.write(r, c, value)
+else:
+    import openpyxl
+    book = openpyxl.Workbook()
+    book.active.title = "Sheet1"
+    for row in rows:
+        book.active.append(row)
+book.save(path)
+)"_s.arg(path, rows));
+}
+
 ImportColumns columns(DatabaseBridge &bridge, const QString &db, const QString &table,
                       const QList<QString> &sourceNames,
                       const QList<std::pair<QString, QString>> &targetFromSource)
+{
+    QList<std::pair<QString, int>> targetFromPosition;
+    for (const auto &[targetName, sourceName] : targetFromSource)
+        targetFromPosition.append({targetName, int(sourceNames.indexOf(sourceName))});
+    return columnsAt(bridge, db, table, sourceNames, targetFromPosition);
+}
+
+ImportColumns columnsAt(DatabaseBridge &bridge, const QString &db, const QString &table,
+                        const QList<QString> &sourceNames,
+                        const QList<std::pair<QString, int>> &targetFromPosition)
 {
     const QList<ImportTargetColumn> targets =
         targetColumnsFromDescribe(bridge.executeNativeQuerySync(describeTableStatement(db, table)));
     ImportColumns columns;
     columns.sourceNames = sourceNames;
     for (const ImportTargetColumn &target : targets) {
-        for (const auto &[targetName, sourceName] : targetFromSource) {
+        for (const auto &[targetName, position] : targetFromPosition) {
             if (targetName != target.name)
                 continue;
             columns.targetNames.append(target.name);
             columns.kinds.append(target.kind());
-            columns.sourcePositions.append(int(sourceNames.indexOf(sourceName)));
+            columns.sourcePositions.append(position);
         }
     }
     return columns;

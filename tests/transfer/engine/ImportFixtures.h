@@ -27,12 +27,21 @@ QString pythonWithOpenpyxl();
 bool runPython(const QString &code);
 
 QString writeFile(const QString &path, const QByteArray &bytes);
+// Writes a workbook of one sheet, "Sheet1", as spreadsheet programs do: of Excel 97-2003 when the
+// path ends in ".xls", else of today's format. `rows` is a Python list of rows, each a list of
+// cells (None an empty one). False (and a warning) when it cannot be written.
+bool writeWorkbook(const QString &path, const QString &rows);
 
 // The columns of an import into `db`.`table`: for each (target, source) pair the target column
 // takes the source column of that name; targets in table order, kinds from DESCRIBE.
 ImportColumns columns(DatabaseBridge &bridge, const QString &db, const QString &table,
                       const QList<QString> &sourceNames,
                       const QList<std::pair<QString, QString>> &targetFromSource);
+// The same with each target column taking the source column at a position (from 0), for
+// sources in which two columns bear one name.
+ImportColumns columnsAt(DatabaseBridge &bridge, const QString &db, const QString &table,
+                        const QList<QString> &sourceNames,
+                        const QList<std::pair<QString, int>> &targetFromPosition);
 
 struct Run
 {

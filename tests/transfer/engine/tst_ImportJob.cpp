@@ -81,6 +81,8 @@ private slots:
     void awkwardNamesAreEscaped();
     void excelWorkbookImports_data();
     void excelWorkbookImports();
+    void excelColumnsOfOneName_data();
+    void excelColumnsOfOneName();
     void converterFailuresRollBack_data();
     void converterFailuresRollBack();
     void hungConverterCanBeCancelled();
@@ -501,6 +503,78 @@ void tst_ImportJob::excelWorkbookImports()
              QStringList({u"1999-12-31"_s, u"-0.50"_s, escapedNote, u"2000-01-01 00:00:00.000"_s,
                           u"NULL"_s}));
     QCOMPARE(rows.rows[2][6].toDouble(), 1e-300);
+}
+
+// Sheets whose first row names two columns alike, or leaves some unnamed: each target takes
+// the sheet column it was mapped to, in either format. A workbook whose first row no longer
+// bears the mapped name at that column (saved again since) is refused before a row is written.
+void tst_ImportJob::excelColumnsOfOneName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("sheet"); // Python rows, the first row the sheet's header
+    QTest::addColumn<QList<QString>>("sourceNames"); // as the mapping showed them
+    QTest::addColumn<QList<int>>("positions");       // the columns of id, a and b
+    QTest::addColumn<QString>("rows");               // "id|a|b" per row
+    QTest::addColumn<QString>("error");
+
+    const QString dup = uR"([["id", "a", "a", "b"], [1, "first", "second", "b1"],
+        [2, "third", "fourth", "b2"]])"_s;
+    const QList<QString> dupNames = {u"id"_s, u"a"_s, u"a"_s, u"b"_s};
+    for (const QString &format : {u"xlsx"_s, u"xls"_s}) {
+        const QString file = u"dup."_s + format;
+        const auto row = [&format](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(format + u'_' + QLatin1String(name)));
+        };
+        row("second_a_into_b") << file << dup << dupNames << QList<int>{0, 1, 2}
+                               << u"1|first|second,2|third|fourth"_s << QString();
+        // Both a columns mapped to a, as the mapping page starts: the later one counts.
+        row("later_a_into_a") << file << dup << dupNames << QList<int>{0, 2, 3}
+                              << u"1|second|b1,2|fourth|b2"_s << QString();
+        row("three_of_one_name") << file << uR"([["id", "a", "a", "a"], [1, "x", "y", "z"]])"_s
+                                 << QList<QString>{u"id"_s, u"a"_s, u"a"_s, u"a"_s}
+                                 << QList<int>{0, 3, 2} << u"1|z|y"_s << QString();
+        row("unnamed_columns") << file << uR"([["id", None, "a", None, "b"],
+                                   [1, "u1", "first", "u2", "b1"]])"_s
+                               << QList<QString>{u"id"_s, QString(), u"a"_s, QString(), u"b"_s}
+                               << QList<int>{0, 2, 3} << u"1|first|u2"_s << QString();
+        row("renamed_since_mapped")
+            << file << uR"([["id", "a", "c", "b"], [1, "first", "second", "b1"]])"_s << dupNames
+            << QList<int>{0, 1, 2} << QString()
+            << u"Column 3 of the sheet is named 'c' in its first row, not 'a'."_s;
+    }
+}
+
+void tst_ImportJob::excelColumnsOfOneName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, sheet);
+    QFETCH(QList<QString>, sourceNames);
+    QFETCH(QList<int>, positions);
+    QFETCH(QString, rows);
+    QFETCH(QString, error);
+    if (pythonWithOpenpyxl().isEmpty())
+        QSKIP("no Python with openpyxl");
+    QVERIFY(m_db->exec(u"CREATE TABLE dup (id INT PRIMARY KEY, a VARCHAR(20), b VARCHAR(20))"_s));
+    const QString book = m_dir->filePath(fileName);
+    QVERIFY(writeWorkbook(book, sheet));
+
+    ImportRequest job;
+    job.profile = TestDatabase::connectionInfo();
+    job.database = m_db->name();
+    job.table = u"dup"_s;
+    job.format = ImportFormat::Excel;
+    job.path = book;
+    job.columns =
+        columnsAt(m_bridge, m_db->name(), u"dup"_s, sourceNames,
+                  {{u"id"_s, positions[0]}, {u"a"_s, positions[1]}, {u"b"_s, positions[2]}});
+    job.excel.interpreter = pythonWithOpenpyxl();
+    job.excel.scriptPath = ExcelConverter::installed().scriptPath;
+    const Run run = runImport(job);
+    QCOMPARE(run.outcome.isDone(), error.isEmpty());
+    QVERIFY2(run.outcome.error.contains(error), qPrintable(run.outcome.error));
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(CONCAT_WS('|', id, IFNULL(a, 'N'), IFNULL(b, 'N')) "
+                    "ORDER BY id) FROM %1.dup"_s.arg(m_db->quotedName())),
+             rows);
 }
 
 void tst_ImportJob::converterFailuresRollBack_data()
