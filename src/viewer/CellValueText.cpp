@@ -32,7 +32,7 @@ QString cellEditText(const QVariant &value)
     if (isBinaryCellValue(value))
         return kHexPrefix + QString::fromLatin1(value.toByteArray().toHex().toUpper());
     if (value.typeId() == QMetaType::Float)
-        return shortestFloatText(value.toFloat());
+        return serverFloatText(value.toFloat());
     return value.toString();
 }
 

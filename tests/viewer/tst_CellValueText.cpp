@@ -43,6 +43,12 @@ void tst_CellValueText::texts_data()
                                   << "0.1";
     QTest::newRow("float") << QVariant(1.1f) << "1.1"
                            << "1.1";
+    // The float's own shortest texts, 7.038531e-26 and 3.4028235e+38, the server reads as the
+    // float above it and as out of range.
+    QTest::newRow("float_read_twice_rounded") << QVariant(0x1.5c87fap-84f) << "7.0385307e-26"
+                                              << "7.0385307e-26";
+    QTest::newRow("float_largest") << QVariant(std::numeric_limits<float>::max()) << "3.4028234e+38"
+                                   << "3.4028234e+38";
     QTest::newRow("bigint_unsigned_max")
         << QVariant(std::numeric_limits<qulonglong>::max()) << "18446744073709551615"
         << "18446744073709551615";

@@ -113,6 +113,8 @@ private slots:
     void bitClearedInItsEditor();
     void bitCellsClearedTogether_data();
     void bitCellsClearedTogether();
+    void floatsCopiedStoreTheSameFloat_data();
+    void floatsCopiedStoreTheSameFloat();
 
 private:
     // One line per row in the order of the first column: the columns' values joined by "|",
@@ -453,6 +455,60 @@ void tst_GridCopyPaste::bitCellsClearedTogether()
     QCOMPARE(serverRows(QStringLiteral("typed_bits"),
                         QStringLiteral("id, QUOTE(t), QUOTE(HEX(b)), HEX(nb)")),
              stored);
+}
+
+void tst_GridCopyPaste::floatsCopiedStoreTheSameFloat_data()
+{
+    QTest::addColumn<QString>("stored"); // the FLOAT column's value, as SQL
+    QTest::addColumn<QString>("copied"); // its text on the clipboard
+    QTest::addColumn<bool>("textOnly");  // pasted from the clipboard's plain text alone
+
+    const struct
+    {
+        const char *name;
+        const char *stored;
+        const char *copied;
+    } floats[] = {
+        // The float's shortest text, 7.038531e-26, is read by the server as the float above.
+        {"rounded_twice", "7.0385307e-26", "7.0385307e-26"},
+        // Its shortest text, 3.4028235e+38, lies beyond the largest FLOAT for the server.
+        {"largest", "3.4028234e+38", "3.4028234e+38"},
+        {"denormal", "1e-40", "1e-40"},
+    };
+    for (const auto &value : floats) {
+        QTest::addRow("%s_in_the_programs_form", value.name)
+            << value.stored << value.copied << false;
+        QTest::addRow("%s_as_text", value.name) << value.stored << value.copied << true;
+    }
+}
+
+// A FLOAT copied in the grid and pasted into a new row is stored as the same float, whether the
+// program's own clipboard form or only the plain text goes back.
+void tst_GridCopyPaste::floatsCopiedStoreTheSameFloat()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, copied);
+    QFETCH(bool, textOnly);
+    QVERIFY(m_db->exec(QStringLiteral("CREATE OR REPLACE TABLE floats (id INT PRIMARY KEY, "
+                                      "f FLOAT NOT NULL);"
+                                      "INSERT INTO floats VALUES (1, %1)")
+                           .arg(stored)));
+    GridTab tab(m_db->name(), QStringLiteral("floats"), m_bridge.get());
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(tab.shown(0, 1), copied);
+    tab.copyRow(0);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\t") + copied);
+    if (textOnly)
+        QApplication::clipboard()->setText(QApplication::clipboard()->text());
+    tab.addRow();
+    tab.pasteAt(1, 0);
+    QVERIFY(tab.type(1, 0, QStringLiteral("2")));
+    tab.save();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->log, QStringList());
+    const QStringList rows = serverRows(QStringLiteral("floats"), QStringLiteral("id, f + 0e0"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].section(u'|', 1), rows[0].section(u'|', 1));
 }
 
 QTEST_MAIN(tst_GridCopyPaste)
