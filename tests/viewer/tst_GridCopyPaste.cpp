@@ -16,7 +16,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -94,6 +97,33 @@ private:
     DataTableViewer m_viewer;
 };
 
+// Text read as a spreadsheet program reads tab-separated text: by Python's csv module in tab
+// mode. One list of cells per row.
+QList<QStringList> readAsTabSeparated(const QString &text)
+{
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"), QStringLiteral("import csv, io, json, sys\n"
+                                              "text = sys.stdin.buffer.read().decode('utf-8')\n"
+                                              "rows = csv.reader(io.StringIO(text, newline=''), "
+                                              "delimiter='\\t')\n"
+                                              "sys.stdout.write(json.dumps(list(rows)))\n")});
+    python.write(text.toUtf8());
+    python.closeWriteChannel();
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {
+            {QStringLiteral("python failed: ") + QString::fromUtf8(python.readAllStandardError())}};
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells.append(cell.toString());
+        rows.append(cells);
+    }
+    return rows;
+}
+
 } // namespace
 
 class tst_GridCopyPaste : public QObject
@@ -115,6 +145,7 @@ private slots:
     void bitCellsClearedTogether();
     void floatsCopiedStoreTheSameFloat_data();
     void floatsCopiedStoreTheSameFloat();
+    void cellsOfSeveralLinesStayInTheirRow();
 
 private:
     // One line per row in the order of the first column: the columns' values joined by "|",
@@ -509,6 +540,46 @@ void tst_GridCopyPaste::floatsCopiedStoreTheSameFloat()
     const QStringList rows = serverRows(QStringLiteral("floats"), QStringLiteral("id, f + 0e0"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[1].section(u'|', 1), rows[0].section(u'|', 1));
+}
+
+// Copied rows whose cells hold line ends, tabs or quotes go to the plain-text clipboard so that a
+// spreadsheet program reads each row as one row with every cell whole, and that text pasted into
+// the grid gives the same rows again.
+void tst_GridCopyPaste::cellsOfSeveralLinesStayInTheirRow()
+{
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE TABLE lines_from (id INT PRIMARY KEY, t TEXT NULL, n VARCHAR(10) NOT NULL);"
+        "CREATE TABLE lines_to LIKE lines_from;"
+        "INSERT INTO lines_from VALUES (1, 'line one\\nline two', 'a'), (2, 'tab\\there', 'b'), "
+        "(3, 'say \"hi\"', 'c'), (4, 'windows\\r\\nline', 'd'), (5, '\"starts quoted', 'e'), "
+        "(6, 'plain', ''), (7, 'ends with a line\\n', 'g')")));
+    {
+        GridTab tab(m_db->name(), QStringLiteral("lines_from"), m_bridge.get());
+        QVERIFY(tab.waitIdle());
+        tab.grid()->selectAll();
+        tab.press(Qt::ControlModifier | Qt::Key_C);
+    }
+    const QString text = QApplication::clipboard()->text();
+    QCOMPARE(readAsTabSeparated(text), QList<QStringList>({{"1", "line one\nline two", "a"},
+                                                           {"2", "tab\there", "b"},
+                                                           {"3", "say \"hi\"", "c"},
+                                                           {"4", "windows\r\nline", "d"},
+                                                           {"5", "\"starts quoted", "e"},
+                                                           {"6", "plain", ""},
+                                                           {"7", "ends with a line\n", "g"}}));
+
+    // As another program gives it back: the text alone.
+    QApplication::clipboard()->setText(text);
+    GridTab tab(m_db->name(), QStringLiteral("lines_to"), m_bridge.get());
+    QVERIFY(tab.waitIdle());
+    tab.pasteAt(0, 0);
+    QCOMPARE(tab.model()->rowCount(), 7);
+    tab.save();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->log, QStringList());
+    const QString columns = QStringLiteral("id, HEX(t), HEX(n)");
+    QCOMPARE(serverRows(QStringLiteral("lines_to"), columns),
+             serverRows(QStringLiteral("lines_from"), columns));
 }
 
 QTEST_MAIN(tst_GridCopyPaste)
