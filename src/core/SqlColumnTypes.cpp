@@ -98,13 +98,24 @@ bool isBinarySqlType(const QString &sqlType)
 bool sqlTypeHasNoEmptyValue(const QString &sqlType)
 {
     static const QSet<QString> types = {
-        u"tinyint"_s,   u"smallint"_s, u"mediumint"_s, u"int"_s,     u"integer"_s,
-        u"bigint"_s,    u"decimal"_s,  u"dec"_s,       u"numeric"_s, u"fixed"_s,
-        u"float"_s,     u"double"_s,   u"real"_s,      u"bool"_s,    u"boolean"_s,
-        u"serial"_s,    u"bit"_s,      u"date"_s,      u"time"_s,    u"datetime"_s,
-        u"timestamp"_s, u"year"_s,     u"inet4"_s,     u"inet6"_s,   u"uuid"_s};
+        u"tinyint"_s, u"smallint"_s, u"mediumint"_s, u"int"_s,    u"integer"_s, u"bigint"_s,
+        u"decimal"_s, u"dec"_s,      u"numeric"_s,   u"fixed"_s,  u"float"_s,   u"double"_s,
+        u"real"_s,    u"bool"_s,     u"boolean"_s,   u"serial"_s, u"bit"_s,     u"date"_s,
+        u"time"_s,    u"datetime"_s, u"timestamp"_s, u"year"_s,   u"inet4"_s,   u"inet6"_s,
+        u"uuid"_s,    u"json"_s};
     const QString name = sqlTypeName(sqlType);
     return types.contains(name) || isSpatialTypeName(name) || isEnumWithoutEmptyMember(sqlType);
+}
+
+int bitTypeWidth(const QString &sqlType)
+{
+    const qsizetype open = sqlType.indexOf(u'(');
+    const qsizetype close = sqlType.indexOf(u')', open + 1);
+    if (open < 0 || close < 0)
+        return 1;
+    bool ok = false;
+    const int width = QStringView(sqlType).mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    return ok && width > 0 ? width : 1;
 }
 
 void keepYearsAsWritten(QList<QList<QVariant>> &rows, const QList<QString> &sqlTypes)

@@ -24,3 +24,18 @@ QString cellDisplayText(const QVariant &value);
 // The value an edited text stands for in a column: bytes in a binary column (0x-prefixed
 // hexadecimal, or else the text's UTF-8 bytes), text otherwise.
 QVariant cellValueFromEditText(const QString &text, bool binaryColumn);
+
+// A number typed for a BIT column of `width` bits, in the forms the grid shows and people write:
+// 0x followed by hexadecimal digits (any count of them), b'...' of binary digits, or decimal
+// digits; blanks around it are ignored. As a BIT value: its bytes, most significant first, as
+// many as the server sends for the column ((width + 7) / 8).
+struct [[nodiscard]] BitText
+{
+    enum class Problem { None, NotANumber, TooLarge };
+
+    QByteArray bytes;
+    Problem problem = Problem::None;
+
+    bool ok() const { return problem == Problem::None; }
+};
+BitText readBitText(const QString &text, int width);

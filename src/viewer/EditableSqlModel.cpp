@@ -336,32 +336,53 @@ bool EditableSqlModel::isBinaryColumn(int column) const
     });
 }
 
-QVariant EditableSqlModel::valueFromEditText(const QModelIndex &index, const QString &text) const
+CellInput EditableSqlModel::valueFromText(int row, int column, const QString &text) const
 {
-    return cellValueFromEditText(text, isBinaryColumn(index.column()));
-}
-
-QVariant EditableSqlModel::valueFromPastedText(const QModelIndex &index, const QString &text) const
-{
-    const int column = index.column();
-    if (text.isEmpty() && nullable.value(column) && sqlTypeHasNoEmptyValue(sqlTypes.value(column)))
-        return QVariant();
-    return valueFromEditText(index, text);
+    const QString &type = sqlTypes.value(column);
+    if (text.isEmpty() && sqlTypeHasNoEmptyValue(type)) {
+        if (nullable.value(column))
+            return {QVariant(), QString()};
+        const QString refusal = emptyValueRefusal(row, column);
+        if (!refusal.isEmpty())
+            return {QVariant(), refusal};
+    }
+    if (!text.isEmpty() && sqlTypeName(type) == QLatin1String("bit")) {
+        const BitText bit = readBitText(text, bitTypeWidth(type));
+        if (!bit.ok())
+            return {QVariant(), bitTextRefusal(row, column, text, bit)};
+        return {bit.bytes, QString()};
+    }
+    return {cellValueFromEditText(text, isBinaryColumn(column)), QString()};
 }
 
 QString EditableSqlModel::emptyValueRefusal(int row, int column) const
 {
-    const QString type = sqlTypes.value(column);
-    if (column < 0 || column >= nullable.size() || nullable[column] ||
-        !sqlTypeHasNoEmptyValue(type))
+    if (column < 0 || column >= nullable.size() || nullable[column])
         return QString();
     return QStringLiteral("Row %1, column '%2' cannot be empty: the column is NOT NULL, and its "
                           "type %3 has no empty value.")
         .arg(row + 1)
-        .arg(headers.value(column), type);
+        .arg(headers.value(column), sqlTypes.value(column));
 }
 
-bool EditableSqlModel::isNullWhenCleared(int column) const
+QString EditableSqlModel::bitTextRefusal(int row, int column, const QString &text,
+                                         const BitText &bit) const
 {
-    return sqlTypeName(sqlTypes.value(column)) == QLatin1String("bit");
+    // A pasted text may be long, or several lines.
+    constexpr qsizetype kShownCharacters = 24;
+    QString shown = text.simplified();
+    if (shown.size() > kShownCharacters)
+        shown = shown.left(kShownCharacters) + QStringLiteral("...");
+    const QString &type = sqlTypes.value(column);
+    const QString cell =
+        QStringLiteral("Row %1, column '%2'").arg(row + 1).arg(headers.value(column));
+    if (bit.problem == BitText::Problem::TooLarge) {
+        const int width = std::clamp(bitTypeWidth(type), 1, 64);
+        const quint64 largest = width == 64 ? ~quint64(0) : (quint64(1) << width) - 1;
+        return QStringLiteral("%1 cannot hold %2: its type %3 holds numbers up to %4.")
+            .arg(cell, shown, type, QString::number(largest));
+    }
+    return QStringLiteral("%1 cannot hold '%2': its type %3 takes a number, written as 0x..., "
+                          "b'...' or in decimal digits.")
+        .arg(cell, shown, type);
 }

@@ -1,10 +1,22 @@
 #pragma once
 
+#include "CellValueText.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
+
+// What a text typed or pasted into a cell stands for, or why the cell takes no such text (a
+// sentence naming the row and the column, for the user).
+struct [[nodiscard]] CellInput
+{
+    QVariant value;
+    QString refusal;
+
+    bool ok() const { return refusal.isEmpty(); }
+};
 
 // One page of a table's rows exactly as loaded, and beside them everything the user changed
 // and has not saved: pending edits of loaded cells and rows added in the grid. Editing never
@@ -82,27 +94,25 @@ public:
     // Whether the column holds bytes: decided by its type, or where that is unknown by its
     // loaded values. A NULL cell or a new row's cell is as binary as its column.
     bool isBinaryColumn(int column) const;
-    // The value a text typed or pasted into this cell stands for in its column.
-    QVariant valueFromEditText(const QModelIndex &index, const QString &text) const;
-    // The value a pasted cell's text stands for: as typed, except that an empty cell pasted into
-    // a nullable column whose type has no empty value (numbers, BIT, dates and times, YEAR,
-    // spatial, an ENUM without '') is NULL. A NULL is copied as an empty cell, and '' would be
-    // stored there as 0, a zero date or an invalid member, or refused. Where the column is NOT
-    // NULL, emptyValueRefusal says why the grid takes no empty value.
-    QVariant valueFromPastedText(const QModelIndex &index, const QString &text) const;
-    // Why an empty value cannot go into a cell of this row (counted from 0; it may be a row yet
-    // to be added) and column: the column is NOT NULL and its type has no empty value, so a
-    // server in a lax mode (or any server, for BIT) would store a value nobody typed. Empty when
-    // it can, or when the column's type or nullability is not known.
-    QString emptyValueRefusal(int row, int column) const;
-    // Whether an editor cleared in this column stands for NULL rather than an empty value: in a
-    // BIT, whose empty bytes the server stores as 0 in every mode.
-    bool isNullWhenCleared(int column) const;
+    // What a text typed or pasted into a cell of this row (counted from 0; it may be a row yet
+    // to be added) and column stands for there, or why the column takes no such text:
+    // - an empty text in a column whose type has no empty value (numbers, BIT, dates and times,
+    //   YEAR, spatial, JSON, an ENUM without ''), where '' would be stored as 0, a zero date or
+    //   an invalid member, or refused, is NULL; where the column is NOT NULL it is refused. A
+    //   NULL is copied as an empty cell, and clearing an editor empties it. Text, binary and SET
+    //   columns and an ENUM with a '' member keep '';
+    // - in a BIT column a number (readBitText), or refused when it is none or too large;
+    // - bytes in another binary column (cellValueFromEditText), text elsewhere.
+    // Where the column's type or nullability is not known, the text stands as typed.
+    CellInput valueFromText(int row, int column, const QString &text) const;
     // The SQL types given with the headers, one per column (empty where unknown).
     const QList<QString> &columnSqlTypes() const { return sqlTypes; }
 
 private:
     QVariant currentValue(int row, int column) const;
+    // The reasons for which valueFromText refuses a text, naming the cell.
+    QString emptyValueRefusal(int row, int column) const;
+    QString bitTextRefusal(int row, int column, const QString &text, const BitText &bit) const;
     void removeAllInsertedRows();
     void announceCellsChanged(const QList<QModelIndex> &cells);
 

@@ -12,6 +12,8 @@ namespace {
 
 const QString kGridMimeType = QStringLiteral("application/x-vadrel-cell-grid");
 const QString kHexKey = QStringLiteral("hex");
+const QString kQuote = QStringLiteral("\"");
+const QString kDoubledQuote = QStringLiteral("\"\"");
 
 QJsonValue cellToJson(const QVariant &value)
 {
@@ -43,22 +45,87 @@ CellGrid gridFromJson(const QByteArray &json)
     return grid;
 }
 
+// Where a cell's text goes into the text form: a tab, a line end or a double quote puts it in
+// double quotes with its quotes doubled, as spreadsheet programs write their tab-separated cells.
+QString clipboardCellText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'"') {
+            QString quoted = text;
+            return kQuote + quoted.replace(kQuote, kDoubledQuote) + kQuote;
+        }
+    }
+    return text;
+}
+
+// The quote that closes a quoted cell whose text starts at `from`: the first one not doubled.
+// -1 when none does, and the opening quote is then a character of the cell like any other.
+qsizetype closingQuote(const QString &text, qsizetype from)
+{
+    for (qsizetype at = text.indexOf(kQuote, from); at >= 0; at = text.indexOf(kQuote, at + 2)) {
+        if (at + 1 >= text.size() || text[at + 1] != u'"')
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 QList<QList<QString>> parseClipboardGrid(const QString &text)
 {
     QList<QList<QString>> rows;
-    if (text.isEmpty())
-        return rows;
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    while (lines.endsWith(QLatin1Char('\n')))
-        lines.chop(1);
-    if (lines.isEmpty())
-        return rows;
-    for (const QString &line : lines.split(QLatin1Char('\n')))
-        rows.append(line.split(QLatin1Char('\t')));
+    // Per row: whether it is nothing but a line end. Those at the end of the text are dropped.
+    QList<bool> blank;
+    QList<QString> row;
+    QString cell;
+    bool cellQuoted = false;
+    const auto endCell = [&] {
+        row.append(cell);
+        cell.clear();
+        cellQuoted = false;
+    };
+    const auto endRow = [&] {
+        blank.append(row.isEmpty() && cell.isEmpty() && !cellQuoted);
+        endCell();
+        rows.append(row);
+        row.clear();
+    };
+    const auto isCellEnd = [](QChar c) {
+        return c == u'\t' || c == u'\n' || c == u'\r';
+    };
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    while (at < size) {
+        const QChar c = text[at];
+        if (c == u'"' && cell.isEmpty() && !cellQuoted) {
+            const qsizetype closing = closingQuote(text, at + 1);
+            if (closing >= 0) {
+                cell = text.mid(at + 1, closing - at - 1).replace(kDoubledQuote, kQuote);
+                cellQuoted = true;
+                at = closing + 1;
+                continue;
+            }
+        }
+        if (c == u'\t') {
+            endCell();
+            ++at;
+        } else if (c == u'\n' || c == u'\r') {
+            endRow();
+            at += c == u'\r' && at + 1 < size && text[at + 1] == u'\n' ? 2 : 1;
+        } else {
+            qsizetype end = at + 1;
+            while (end < size && !isCellEnd(text[end]))
+                ++end;
+            cell.append(QStringView(text).mid(at, end - at));
+            at = end;
+        }
+    }
+    if (!text.isEmpty())
+        endRow();
+    while (!blank.isEmpty() && blank.last()) {
+        blank.removeLast();
+        rows.removeLast();
+    }
     return rows;
 }
 
@@ -68,7 +135,7 @@ QString clipboardGridText(const CellGrid &grid)
     for (const QList<QVariant> &row : grid) {
         QStringList cells;
         for (const QVariant &cell : row)
-            cells.append(cellEditText(cell));
+            cells.append(clipboardCellText(cellEditText(cell)));
         lines.append(cells.join(QLatin1Char('\t')));
     }
     return lines.join(QLatin1Char('\n'));

@@ -6,17 +6,21 @@
 
 class QMimeData;
 
-// Cell grids on the clipboard. The text form is what other programs read and write: rows
-// separated by a line feed, cells by a tab, no quoting; a NULL cell is an empty cell, a binary
-// cell its 0x-prefixed hexadecimal. Beside the text the grid also goes in a form of its own that
-// keeps what text cannot: NULL apart from '' and bytes as bytes, so that a copy pasted within
-// the program keeps every value exactly.
+// Cell grids on the clipboard. The text form is what other programs read and write, as
+// spreadsheet programs write their own: rows separated by a line feed, cells by a tab, and a cell
+// holding a tab, a line end or a double quote in double quotes, its quotes doubled; a NULL cell
+// is an empty cell, a binary cell its 0x-prefixed hexadecimal. Beside the text the grid also goes
+// in a form of its own that keeps what text cannot: NULL apart from '' and bytes as bytes, so
+// that a copy pasted within the program keeps every value exactly.
 
 // Rows of cells; SQL NULL is an invalid QVariant.
 using CellGrid = QList<QList<QVariant>>;
 
 // Splits grid text into rows of text cells. CR LF and a lone CR also end a row; line ends at
 // the end are dropped; an empty line is a row with one empty cell. An empty text has no rows.
+// A cell that starts with a double quote is read up to the quote that closes it, "" standing for
+// one quote, with its tabs and line ends; whatever follows the closing quote up to the cell's end
+// belongs to the cell too. A quote that nothing closes is read as it stands.
 QList<QList<QString>> parseClipboardGrid(const QString &text);
 
 // The text form of a grid.

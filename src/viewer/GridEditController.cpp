@@ -245,15 +245,22 @@ void GridEditController::pasteClipboardToSelection()
     if (plan.isEmpty())
         return;
     // Refused whole, before any row is added, so that nothing of it waits to be sent.
+    QList<QVariant> values;
     for (const PasteCell &cell : plan) {
-        if (!isEmptyCellValue(cell.value))
+        const QVariant &value = cell.value;
+        // An empty cell is one whatever it was copied from: '' of a text or X'' of bytes.
+        if (value.typeId() != QMetaType::QString && !isEmptyCellValue(value)) {
+            values.append(value);
             continue;
-        const QString refusal = m_model->emptyValueRefusal(cell.position.row, cell.position.column);
-        if (!refusal.isEmpty()) {
+        }
+        const CellInput input =
+            m_model->valueFromText(cell.position.row, cell.position.column, value.toString());
+        if (!input.ok()) {
             UserPrompts::instance().warning(m_view, QStringLiteral("Paste Error"),
-                                            QStringLiteral("Nothing was pasted. ") + refusal);
+                                            QStringLiteral("Nothing was pasted. ") + input.refusal);
             return;
         }
+        values.append(input.value);
     }
 
     int lastRow = 0;
@@ -268,14 +275,8 @@ void GridEditController::pasteClipboardToSelection()
     for (const PasteCell &cell : plan)
         cells.append(m_model->index(cell.position.row, cell.position.column));
     m_history.record(*m_model, cells, addedRows);
-    for (qsizetype i = 0; i < plan.size(); ++i) {
-        const QVariant &value = plan[i].value;
-        // An empty cell is one whatever it was copied from: '' of a text or X'' of bytes.
-        const bool text = value.typeId() == QMetaType::QString || isEmptyCellValue(value);
-        m_model->setData(cells[i],
-                         text ? m_model->valueFromPastedText(cells[i], value.toString()) : value,
-                         Qt::EditRole);
-    }
+    for (qsizetype i = 0; i < plan.size(); ++i)
+        m_model->setData(cells[i], values[i], Qt::EditRole);
     m_view->viewport()->update();
 }
 
@@ -291,11 +292,12 @@ void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, c
         m_multiEditIndexes.append(cell);
         m_multiEditBefore.append(cell.data(Qt::EditRole));
     }
+    m_multiEditText = text;
     m_multiEditActive = true;
     m_multiEditor.clear();
-    for (const QModelIndex &cell : cells) {
-        if (cell.isValid())
-            m_model->setData(cell, m_model->valueFromEditText(cell, text), Qt::EditRole);
+    for (qsizetype i = 0; i < m_multiEditIndexes.size(); ++i) {
+        if (m_multiEditIndexes[i].isValid())
+            m_model->setData(m_multiEditIndexes[i], typedCellValue(i, text, nullptr), Qt::EditRole);
     }
     m_view->viewport()->update();
     const QPersistentModelIndex first = cells.first();
@@ -306,7 +308,8 @@ void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, c
     });
 }
 
-// The other cells follow the editor from its first keystroke on, whatever comes next.
+// The editor opens on the text typed, and the other cells follow it from its first keystroke on,
+// whatever comes next.
 void GridEditController::onEditorCreated(QWidget *editor, const QModelIndex &index)
 {
     auto *lineEdit = qobject_cast<QLineEdit *>(editor);
@@ -314,6 +317,7 @@ void GridEditController::onEditorCreated(QWidget *editor, const QModelIndex &ind
         index != m_multiEditIndexes.first())
         return;
     m_multiEditor = lineEdit;
+    HighlightDelegate::startWithTypedText(lineEdit, m_multiEditText);
     connect(lineEdit, &QLineEdit::textChanged, this, [this, lineEdit](const QString &text) {
         if (lineEdit == m_multiEditor)
             onEditorTextChanged(text);
@@ -332,39 +336,29 @@ void GridEditController::onEditorTextChanged(const QString &text)
     m_view->viewport()->update();
 }
 
-// When the editor closes, the cells end as the first one did (kept or reverted). A text committed
-// empty stands for NULL in a BIT, or, where such a column takes no NULL, leaves the cell as it
-// was before the typing, the first cell included, whose first keystroke is not what the user
-// left in the editor.
+// When the editor closes, every cell ends with the text it was left with (the text typed, when
+// it was closed without keeping its text). A cell whose column takes no such text (an empty one
+// where the column takes no NULL, a BIT that is no number) keeps the value it had before the
+// typing: the editor's cell as well, which the typing's first keystroke filled.
 void GridEditController::onEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     if (!m_multiEditActive || !m_multiEditor || editor != m_multiEditor)
         return;
-    const QPersistentModelIndex first = m_multiEditIndexes.first();
+    const QString text =
+        hint == QAbstractItemDelegate::RevertModelCache ? m_multiEditText : m_multiEditor->text();
     QStringList refusals;
-    if (first.isValid()) {
-        QString text = cellEditText(first.data(Qt::EditRole));
-        if (hint != QAbstractItemDelegate::RevertModelCache && m_multiEditor->text().isEmpty()) {
-            QString refusal;
-            const QVariant value = typedCellValue(0, QString(), &refusal);
-            if (!refusal.isEmpty()) {
-                refusals.append(refusal);
-                m_model->setData(first, value, Qt::EditRole);
-                text.clear();
-            }
-        }
-        for (qsizetype i = 1; i < m_multiEditIndexes.size(); ++i) {
-            const QPersistentModelIndex &cell = m_multiEditIndexes[i];
-            if (!cell.isValid())
-                continue;
-            QString refusal;
-            const QVariant value = typedCellValue(i, text, &refusal);
-            if (!refusal.isEmpty())
-                refusals.append(refusal);
-            if (cellEditText(cell.data(Qt::EditRole)) != cellEditText(value) ||
-                cell.data(Qt::EditRole).isValid() != value.isValid())
-                m_model->setData(cell, value, Qt::EditRole);
-        }
+    for (qsizetype i = 0; i < m_multiEditIndexes.size(); ++i) {
+        const QPersistentModelIndex &cell = m_multiEditIndexes[i];
+        if (!cell.isValid())
+            continue;
+        QString refusal;
+        const QVariant value = typedCellValue(i, text, &refusal);
+        if (!refusal.isEmpty())
+            refusals.append(refusal);
+        const QVariant now = cell.data(Qt::EditRole);
+        if (cellEditText(now) != cellEditText(value) || now.isValid() != value.isValid() ||
+            isBinaryCellValue(now) != isBinaryCellValue(value))
+            m_model->setData(cell, value, Qt::EditRole);
     }
     endMultiCellTyping();
     reportRefusedCells(refusals);
@@ -381,20 +375,17 @@ void GridEditController::reportRefusedCells(const QStringList &refusals) const
                                    .arg(refusals.size()));
 }
 
-// The value a cell of the typing takes for the editor's text. A cell cleared where the column
-// stands for NULL takes NULL, as a cell's own editor gives it, or, where the column takes no NULL,
-// keeps the value it had before the typing, and refusal says why.
+// The value a cell of the typing takes for the editor's text, or, where its column takes no such
+// text, the value it had before the typing, and refusal says why.
 QVariant GridEditController::typedCellValue(qsizetype cell, const QString &text,
                                             QString *refusal) const
 {
     const QPersistentModelIndex &index = m_multiEditIndexes[cell];
-    if (!text.isEmpty() || !m_model->isNullWhenCleared(index.column()))
-        return m_model->valueFromEditText(index, text);
-    const QString why = m_model->emptyValueRefusal(index.row(), index.column());
-    if (why.isEmpty())
-        return QVariant();
+    CellInput input = m_model->valueFromText(index.row(), index.column(), text);
+    if (input.ok())
+        return input.value;
     if (refusal)
-        *refusal = why;
+        *refusal = input.refusal;
     return m_multiEditBefore.value(cell);
 }
 
@@ -403,6 +394,7 @@ void GridEditController::endMultiCellTyping()
     m_multiEditActive = false;
     m_multiEditIndexes.clear();
     m_multiEditBefore.clear();
+    m_multiEditText.clear();
     if (m_multiEditor)
         disconnect(m_multiEditor, nullptr, this, nullptr);
     m_multiEditor.clear();

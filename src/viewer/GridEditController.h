@@ -87,6 +87,7 @@ private:
     // the editor.
     QList<QPersistentModelIndex> m_multiEditIndexes;
     QList<QVariant> m_multiEditBefore;
+    QString m_multiEditText; // the text typed that started it
     bool m_multiEditActive = false;
     QPointer<QLineEdit> m_multiEditor;
 };

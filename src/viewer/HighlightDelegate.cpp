@@ -15,6 +15,8 @@ namespace {
 
 // The text the editor started with; an editor closed with this text changes nothing.
 constexpr char kStartTextProperty[] = "cellStartText";
+// The text an editor opens on instead of its cell's (startWithTypedText).
+constexpr char kTypedTextProperty[] = "cellTypedText";
 
 } // namespace
 
@@ -72,13 +74,22 @@ QWidget *HighlightDelegate::createEditor(QWidget *parent, const QStyleOptionView
     return editor;
 }
 
+void HighlightDelegate::startWithTypedText(QWidget *editor, const QString &text)
+{
+    editor->setProperty(kTypedTextProperty, text);
+}
+
 void HighlightDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *lineEdit = qobject_cast<QLineEdit *>(editor);
     if (!lineEdit)
         return;
     const QVariant value = index.data(Qt::EditRole);
-    const QString text = cellEditText(value);
+    // A typing into several cells opens the editor on what was typed, which the cell may show
+    // otherwise (a BIT's 1 as 0x01), so that the next keystrokes go on from it.
+    const QVariant typed = lineEdit->property(kTypedTextProperty);
+    lineEdit->setProperty(kTypedTextProperty, QVariant());
+    const QString text = typed.isValid() ? typed.toString() : cellEditText(value);
     lineEdit->setText(text);
     lineEdit->setPlaceholderText(value.isValid() ? QString() : NullCellLook::text());
     lineEdit->setProperty(kStartTextProperty, text);
@@ -93,18 +104,17 @@ void HighlightDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     const QString text = lineEdit->text();
     if (text == lineEdit->property(kStartTextProperty).toString())
         return;
-    // The column decides between text and bytes, not the cell: a NULL cell or a new row's
-    // cell of a binary column holds bytes too.
     const auto *table = qobject_cast<const EditableSqlModel *>(model);
-    if (table && text.isEmpty() && table->isNullWhenCleared(index.column())) {
-        const QString refusal = table->emptyValueRefusal(index.row(), index.column());
-        if (!refusal.isEmpty()) {
-            emit editRefused(refusal + QStringLiteral(" The value was left unchanged."));
-            return;
-        }
-        model->setData(index, QVariant(), Qt::EditRole);
+    if (!table) {
+        model->setData(index, text, Qt::EditRole);
         return;
     }
-    const QVariant value = table ? table->valueFromEditText(index, text) : QVariant(text);
-    model->setData(index, value, Qt::EditRole);
+    // The column decides what the text stands for, not the cell: a NULL cell or a new row's
+    // cell of a binary column holds bytes too.
+    const CellInput input = table->valueFromText(index.row(), index.column(), text);
+    if (!input.ok()) {
+        emit editRefused(input.refusal + QStringLiteral(" The value was left unchanged."));
+        return;
+    }
+    model->setData(index, input.value, Qt::EditRole);
 }

@@ -5,9 +5,10 @@
 // The grid's item delegate: marks cells whose shown text contains the search text, and edits
 // every cell in a plain line editor over the value's full text, so that a value is changed only
 // when its text is (numbers keep their precision, binary values their bytes, long texts their
-// length). A value whose text is longer than kCellEditorLimit gets no editor, and a BIT cleared
-// in its editor is NULL, or where the column is NOT NULL refused: editRefused says why, and the
-// value stays as it is.
+// length). A value whose text is longer than kCellEditorLimit gets no editor, and a text the
+// cell's column takes not (EditableSqlModel::valueFromText: an editor cleared in a NOT NULL column
+// whose type has no empty value, a BIT that is no number) is refused: editRefused says why, and
+// the value stays as it is.
 class HighlightDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
+    // Opens `editor`, just created (editorCreated), on `text` instead of its cell's text.
+    static void startWithTypedText(QWidget *editor, const QString &text);
 
 signals:
     // Emitted for every editor as soon as it exists, before the view shows it.

@@ -3,6 +3,8 @@
 #include "BridgeSession.h"
 #include "SqlTextHelpers.h"
 
+#include <algorithm>
+
 namespace {
 
 bool containsAny(const QString &text, std::initializer_list<const char *> words)
@@ -12,6 +14,31 @@ bool containsAny(const QString &text, std::initializer_list<const char *> words)
             return true;
     }
     return false;
+}
+
+// MariaDB describes a JSON column as a LONGTEXT that its own CHECK holds to valid JSON, and
+// only that check tells it from a text column: such a column's type becomes "json". A server
+// whose schema tables list no checks per table (MySQL, which calls the type json itself) fails
+// the statement, and the types stay as they are.
+void markJsonColumns(BridgeSession &session, const TableLoadStatements &statements,
+                     TableMetadata &metadata)
+{
+    const auto isLongText = [](const QString &type) {
+        return type.compare(QLatin1String("longtext"), Qt::CaseInsensitive) == 0;
+    };
+    if (std::none_of(metadata.columnTypes.cbegin(), metadata.columnTypes.cend(), isLongText))
+        return;
+    const QueryResult checks = session.query(statements.checks);
+    for (qsizetype column = 0; column < metadata.columnTypes.size(); ++column) {
+        if (!isLongText(metadata.columnTypes[column]))
+            continue;
+        const QString jsonCheck =
+            QStringLiteral("json_valid(%1)").arg(quoteName(metadata.columnNames[column]));
+        for (const QList<QVariant> &row : checks.rows) {
+            if (row.value(0).toString().compare(jsonCheck, Qt::CaseInsensitive) == 0)
+                metadata.columnTypes[column] = QStringLiteral("json");
+        }
+    }
 }
 
 TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatements &statements)
@@ -41,6 +68,7 @@ TableMetadata readTableMetadata(BridgeSession &session, const TableLoadStatement
             metadata.columnNullable.append(row.value(2).toString() == nullable);
         }
     }
+    markJsonColumns(session, statements, metadata);
     const QueryResult extras = session.query(statements.extras);
     for (const QList<QVariant> &row : extras.rows) {
         if (row.size() >= 2 &&
@@ -80,6 +108,10 @@ TableLoadStatements tableLoadStatements(const QString &database, const QString &
                        "%2 ORDER BY ORDINAL_POSITION")
             .arg(schemaLiteral, tableLiteral);
     statements.showColumns = QStringLiteral("SHOW COLUMNS FROM %1").arg(quotedTable);
+    statements.checks =
+        QStringLiteral("SELECT CHECK_CLAUSE FROM INFORMATION_SCHEMA.CHECK_CONSTRAINTS "
+                       "WHERE CONSTRAINT_SCHEMA = %1 AND TABLE_NAME = %2")
+            .arg(schemaLiteral, tableLiteral);
     statements.extras = QStringLiteral("SELECT COLUMN_NAME, EXTRA FROM INFORMATION_SCHEMA.COLUMNS "
                                        "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
                             .arg(schemaLiteral, tableLiteral);

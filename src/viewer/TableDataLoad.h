@@ -12,7 +12,9 @@ class BridgeSession;
 struct [[nodiscard]] TableMetadata
 {
     QList<QString> columnNames; // in table order
-    QList<QString> columnTypes; // SQL type text per column; empty when unknown
+    // SQL type text per column ("json" for a JSON column, which MariaDB calls a longtext); empty
+    // when unknown
+    QList<QString> columnTypes;
     QList<bool> columnNullable; // per column: whether it may hold NULL; false when unknown
     QList<QString> primaryKeyColumns;
     QList<QString> autoIncrementColumns;
@@ -34,11 +36,13 @@ struct TableKeys
 TableKeys tableKeysOnGrid(const TableMetadata &metadata, const QList<QString> &gridColumns);
 
 // The statements of a first load, in the order they run. `showColumns` runs only when `columns`
-// names no column; every name is quoted or escaped for its place.
+// names no column, `checks` only for a table with a LONGTEXT column; every name is quoted or
+// escaped for its place.
 struct TableLoadStatements
 {
     QString columns;
     QString showColumns;
+    QString checks;
     QString extras;
     QString primaryKey;
     QString count;

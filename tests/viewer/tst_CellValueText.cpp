@@ -20,6 +20,8 @@ private slots:
     void yearsAsWritten();
     void typesWithoutEmptyValue_data();
     void typesWithoutEmptyValue();
+    void bitNumbers_data();
+    void bitNumbers();
 };
 
 void tst_CellValueText::texts_data()
@@ -43,6 +45,12 @@ void tst_CellValueText::texts_data()
                                   << "0.1";
     QTest::newRow("float") << QVariant(1.1f) << "1.1"
                            << "1.1";
+    // The float's own shortest texts, 7.038531e-26 and 3.4028235e+38, the server reads as the
+    // float above it and as out of range.
+    QTest::newRow("float_read_twice_rounded") << QVariant(0x1.5c87fap-84f) << "7.0385307e-26"
+                                              << "7.0385307e-26";
+    QTest::newRow("float_largest") << QVariant(std::numeric_limits<float>::max()) << "3.4028234e+38"
+                                   << "3.4028234e+38";
     QTest::newRow("bigint_unsigned_max")
         << QVariant(std::numeric_limits<qulonglong>::max()) << "18446744073709551615"
         << "18446744073709551615";
@@ -188,13 +196,13 @@ void tst_CellValueText::typesWithoutEmptyValue_data()
                              "enum('it''s','x')",
                              "enum('\\\\','y')",
                              "enum('\\'','z')",
-                             "enum( 'a' , 'b' )"})
+                             "enum( 'a' , 'b' )",
+                             "json"})
         QTest::newRow(type) << QString::fromLatin1(type) << true;
     // Listing '' among its members, or none that can be read.
-    for (const char *type :
-         {"varchar(5)", "char(3)", "text", "longtext", "binary(4)", "varbinary(8)", "blob",
-          "longblob", "enum('','a')", "enum('a','')", "enum('x,y', '')", "enum", "enum('a'",
-          "set('x')", "set('a','b')", "json", ""})
+    for (const char *type : {"varchar(5)", "char(3)", "text", "longtext", "binary(4)",
+                             "varbinary(8)", "blob", "longblob", "enum('','a')", "enum('a','')",
+                             "enum('x,y', '')", "enum", "enum('a'", "set('x')", "set('a','b')", ""})
         QTest::newRow(*type ? type : "unknown") << QString::fromLatin1(type) << false;
 }
 
@@ -203,6 +211,61 @@ void tst_CellValueText::typesWithoutEmptyValue()
     QFETCH(QString, sqlType);
     QFETCH(bool, noEmptyValue);
     QCOMPARE(sqlTypeHasNoEmptyValue(sqlType), noEmptyValue);
+}
+
+void tst_CellValueText::bitNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QByteArray>("bytes"); // empty: refused
+    QTest::addColumn<int>("problem");
+
+    const int none = int(BitText::Problem::None);
+    const int notANumber = int(BitText::Problem::NotANumber);
+    const int tooLarge = int(BitText::Problem::TooLarge);
+    const QByteArray three64("\0\0\0\0\0\0\0\x03", 8);
+    QTest::newRow("hex_odd_digits") << "0x3" << 64 << three64 << none;
+    QTest::newRow("hex_leading_zeros") << "0x0003" << 8 << QByteArray("\x03") << none;
+    QTest::newRow("hex_upper_case") << "0XfF" << 8 << QByteArray("\xff") << none;
+    QTest::newRow("hex_many_zeros") << "0x000000000000000000003" << 64 << three64 << none;
+    QTest::newRow("binary") << "b'11'" << 64 << three64 << none;
+    QTest::newRow("binary_upper_b") << "B'1'" << 1 << QByteArray("\x01") << none;
+    QTest::newRow("decimal") << "3" << 8 << QByteArray("\x03") << none;
+    QTest::newRow("decimal_blanks_around") << " 3 " << 8 << QByteArray("\x03") << none;
+    QTest::newRow("one") << "1" << 1 << QByteArray("\x01") << none;
+    QTest::newRow("zero") << "0" << 1 << QByteArray("\x00", 1) << none;
+    QTest::newRow("two_bytes_for_nine_bits") << "257" << 9 << QByteArray("\x01\x01") << none;
+    QTest::newRow("largest_of_64") << "18446744073709551615" << 64 << QByteArray(8, '\xff') << none;
+    QTest::newRow("largest_of_8") << "b'11111111'" << 8 << QByteArray("\xff") << none;
+
+    QTest::newRow("letter_after_digits") << "12z" << 8 << QByteArray() << notANumber;
+    QTest::newRow("hex_without_digits") << "0x" << 8 << QByteArray() << notANumber;
+    QTest::newRow("hex_bad_digit") << "0x1g" << 8 << QByteArray() << notANumber;
+    QTest::newRow("binary_without_digits") << "b''" << 8 << QByteArray() << notANumber;
+    QTest::newRow("binary_bad_digit") << "b'12'" << 8 << QByteArray() << notANumber;
+    QTest::newRow("binary_unclosed") << "b'1" << 8 << QByteArray() << notANumber;
+    QTest::newRow("negative") << "-1" << 8 << QByteArray() << notANumber;
+    QTest::newRow("fraction") << "1.5" << 8 << QByteArray() << notANumber;
+    QTest::newRow("overflowing_then_letter")
+        << "99999999999999999999z" << 64 << QByteArray() << notANumber;
+
+    QTest::newRow("two_in_one_bit") << "2" << 1 << QByteArray() << tooLarge;
+    QTest::newRow("256_in_8_bits") << "256" << 8 << QByteArray() << tooLarge;
+    QTest::newRow("hex_past_8_bits") << "0x100" << 8 << QByteArray() << tooLarge;
+    QTest::newRow("decimal_past_64_bits")
+        << "18446744073709551616" << 64 << QByteArray() << tooLarge;
+    QTest::newRow("hex_past_64_bits") << "0x10000000000000000" << 64 << QByteArray() << tooLarge;
+}
+
+void tst_CellValueText::bitNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, problem);
+    const BitText bit = readBitText(text, width);
+    QCOMPARE(int(bit.problem), problem);
+    QCOMPARE(bit.bytes, bytes);
 }
 
 QTEST_APPLESS_MAIN(tst_CellValueText)

@@ -170,8 +170,9 @@ void tst_DataTableViewerScreens::yearsAndPastedEmptyCellsInBothThemes()
 }
 
 // An empty cell pasted into a NOT NULL column without an empty value: the box that refuses the
-// paste, over the grid it left as it was; and a NOT NULL BIT cleared in its editor, which kept
-// its value, with the window's status bar saying why.
+// paste, over the grid it left as it was; and a NOT NULL BIT cleared in its editor, then given a
+// text that is no number, which kept its value both times, with the window's status bar saying
+// why.
 void tst_DataTableViewerScreens::refusedEmptyCellsInBothThemes()
 {
     QVERIFY(m_db->exec(
@@ -228,6 +229,17 @@ void tst_DataTableViewerScreens::refusedEmptyCellsInBothThemes()
         QVERIFY(!window.statusBar()->currentMessage().isEmpty());
         QVERIFY(window.grab().save(m_folder +
                                    QStringLiteral("/datatable-bit-cleared-%1.png").arg(theme)));
+
+        grid->edit(model->index(0, 1));
+        editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("12z"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!grid->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("0x01"));
+        QVERIFY(window.statusBar()->currentMessage().contains(QLatin1String("'12z'")));
+        QVERIFY(window.grab().save(m_folder +
+                                   QStringLiteral("/datatable-bit-refused-%1.png").arg(theme)));
     }
     ThemeManager::instance()->setIsDark(true);
 }

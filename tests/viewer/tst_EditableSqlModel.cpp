@@ -34,7 +34,7 @@ private slots:
     void commitFoldsEditsAndDropsInsertedRows();
     void clearChangesAndPageLoads();
     void staleIndexesAreRefused();
-    void pastedEmptyCellsFollowTheirColumn();
+    void textsFollowTheirColumn();
     void modelStaysConsistent();
 };
 
@@ -178,30 +178,46 @@ void tst_EditableSqlModel::staleIndexesAreRefused()
     QVERIFY(model.insertedRows().isEmpty());
 }
 
-// An empty pasted cell is NULL only where the column may hold NULL and has no empty value of its
-// own; a YEAR is kept as the server wrote it.
-void tst_EditableSqlModel::pastedEmptyCellsFollowTheirColumn()
+// A text typed or pasted: an empty one is NULL only where the column may hold NULL and has no
+// empty value of its own, and refused where it takes no NULL; a BIT takes a number; a YEAR is
+// kept as the server wrote it.
+void tst_EditableSqlModel::textsFollowTheirColumn()
 {
     EditableSqlModel model;
-    model.setHeaders({"i", "not_null_i", "t", "b", "not_null_b", "y", "unknown"},
-                     {"int(11)", "int(11)", "varchar(5)", "bit(1)", "bit(1)", "year(4)"},
-                     {true, false, true, true, false, true});
-    model.setRecords({{1, 2, QStringLiteral("x"), QByteArray("\x01"), QByteArray("\x01"), 0, 3}});
+    model.setHeaders(
+        {"i", "not_null_i", "t", "b", "not_null_b", "y", "j", "not_null_j", "unknown"},
+        {"int(11)", "int(11)", "varchar(5)", "bit(1)", "bit(16)", "year(4)", "json", "json"},
+        {true, false, true, true, false, true, true, false});
+    model.setRecords({{1, 2, QStringLiteral("x"), QByteArray("\x01"), QByteArray("\x00\x01", 2), 0,
+                       QStringLiteral("{}"), QStringLiteral("[]"), 3}});
     QCOMPARE(model.data(model.index(0, 5), Qt::EditRole), QVariant(QStringLiteral("0000")));
-    const auto pasted = [&](int column, const QString &text) {
-        return model.valueFromPastedText(model.index(0, column), text);
+    const auto typed = [&](int column, const QString &text) {
+        const CellInput input = model.valueFromText(1, column, text);
+        return input.ok() ? input.value : QVariant(QStringLiteral("refused: ") + input.refusal);
     };
-    QCOMPARE(pasted(0, QString()), QVariant());
-    QCOMPARE(pasted(0, QStringLiteral("5")), QVariant(QStringLiteral("5")));
-    QCOMPARE(pasted(1, QString()), QVariant(QString()));
-    QVERIFY(pasted(1, QString()).isValid());
-    QCOMPARE(pasted(2, QString()), QVariant(QString()));
-    QVERIFY(pasted(2, QString()).isValid());
-    QCOMPARE(pasted(3, QString()), QVariant());
-    QCOMPARE(pasted(4, QString()), QVariant(QByteArray()));
-    QVERIFY(pasted(4, QString()).isValid());
-    QCOMPARE(pasted(5, QString()), QVariant());
-    QVERIFY(pasted(6, QString()).isValid()); // nothing known of the column: as typed
+    QCOMPARE(typed(0, QString()), QVariant());
+    QCOMPARE(typed(0, QStringLiteral("5")), QVariant(QStringLiteral("5")));
+    QCOMPARE(typed(1, QString()),
+             QVariant(QStringLiteral("refused: Row 2, column 'not_null_i' cannot be empty: the "
+                                     "column is NOT NULL, and its type int(11) has no empty "
+                                     "value.")));
+    QCOMPARE(typed(2, QString()), QVariant(QString()));
+    QVERIFY(typed(2, QString()).isValid());
+    QCOMPARE(typed(3, QString()), QVariant());
+    QCOMPARE(typed(3, QStringLiteral("1")), QVariant(QByteArray("\x01")));
+    QCOMPARE(typed(3, QStringLiteral("2")),
+             QVariant(QStringLiteral("refused: Row 2, column 'b' cannot hold 2: its type bit(1) "
+                                     "holds numbers up to 1.")));
+    QCOMPARE(typed(4, QStringLiteral("0x3")), QVariant(QByteArray("\x00\x03", 2)));
+    QCOMPARE(typed(4, QStringLiteral("12z")),
+             QVariant(QStringLiteral("refused: Row 2, column 'not_null_b' cannot hold '12z': its "
+                                     "type bit(16) takes a number, written as 0x..., b'...' "
+                                     "or in decimal digits.")));
+    QVERIFY(typed(4, QString()).toString().startsWith(QLatin1String("refused: ")));
+    QCOMPARE(typed(5, QString()), QVariant());
+    QCOMPARE(typed(6, QString()), QVariant());
+    QVERIFY(typed(7, QString()).toString().startsWith(QLatin1String("refused: ")));
+    QVERIFY(typed(8, QString()).isValid()); // nothing known of the column: as typed
 }
 
 void tst_EditableSqlModel::modelStaysConsistent()

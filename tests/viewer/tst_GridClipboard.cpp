@@ -45,6 +45,7 @@ private slots:
     void parsesGridText();
     void copiedGridKeepsNullAndBytes();
     void textChangedElsewhereIsReadAsText();
+    void textQuotesCellsThatWouldSplit();
     void laysOutPastes_data();
     void laysOutPastes();
 };
@@ -62,6 +63,19 @@ void tst_GridClipboard::parsesGridText_data()
     QTest::newRow("empty_line_in_middle") << "a\n\nb" << Rows({{"a"}, {""}, {"b"}});
     QTest::newRow("empty_cells_kept") << "\ta\t\n\t" << Rows({{"", "a", ""}, {"", ""}});
     QTest::newRow("only_line_ends") << "\n\r\n" << Rows();
+    // Cells in double quotes, as spreadsheet programs write a cell holding a tab, a line end or
+    // a quote.
+    QTest::newRow("quoted_line_feed") << "\"a\nb\"\tc" << Rows({{"a\nb", "c"}});
+    QTest::newRow("quoted_cr_lf_kept") << "\"a\r\nb\"\r\n" << Rows({{"a\r\nb"}});
+    QTest::newRow("quoted_tab") << "x\t\"p\tq\"" << Rows({{"x", "p\tq"}});
+    QTest::newRow("doubled_quotes") << "\"say \"\"hi\"\"\"" << Rows({{"say \"hi\""}});
+    QTest::newRow("quoted_empty_cell_at_the_end") << "a\n\"\"\n" << Rows({{"a"}, {""}});
+    QTest::newRow("spreadsheet_rows") << "1\t\"line one\nline two\"\r\n2\tx\r\n"
+                                      << Rows({{"1", "line one\nline two"}, {"2", "x"}});
+    QTest::newRow("quote_inside_a_cell") << "a\"b\tc\"" << Rows({{"a\"b", "c\""}});
+    QTest::newRow("text_after_the_closing_quote") << "\"a\"b\tc" << Rows({{"ab", "c"}});
+    // Nothing closes the quote: it is a character like any other.
+    QTest::newRow("unclosed_quote") << "\"abc\tdef\nx" << Rows({{"\"abc", "def"}, {"x"}});
 }
 
 void tst_GridClipboard::parsesGridText()
@@ -79,7 +93,7 @@ void tst_GridClipboard::copiedGridKeepsNullAndBytes()
                            {QStringLiteral(""), QByteArray("\x00\xff", 2), QByteArray()},
                            {QStringLiteral("x\ty"), qlonglong(42)}};
     const std::unique_ptr<QMimeData> data(clipboardGridMimeData(grid));
-    QCOMPARE(data->text(), QStringLiteral("a\t\tc\n\t0x00FF\t0x\nx\ty\t42"));
+    QCOMPARE(data->text(), QStringLiteral("a\t\tc\n\t0x00FF\t0x\n\"x\ty\"\t42"));
 
     const CellGrid back = clipboardGridFromMimeData(data.get());
     QCOMPARE(back.size(), 3);
@@ -106,6 +120,21 @@ void tst_GridClipboard::textChangedElsewhereIsReadAsText()
     const CellGrid empty = clipboardGridFromMimeData(&plain);
     QCOMPARE(empty, textGrid({{"", ""}})); // pasted empty cells are '', never NULL
     QVERIFY(empty[0][0].isValid());
+}
+
+// A cell holding a tab, a line end or a quote goes in quotes, its quotes doubled, and is read
+// back whole; other cells, a quote inside them included, stand as they are only when they need no
+// quotes.
+void tst_GridClipboard::textQuotesCellsThatWouldSplit()
+{
+    const Rows rows = {{"plain", "two\nlines", "windows\r\nline", "lone\rcr"},
+                       {"tab\there", "say \"hi\"", "\"", "\"starts"},
+                       {"", " spaced ", "'single'", "end\n"}};
+    const QString text = clipboardGridText(textGrid(rows));
+    QCOMPARE(text, QStringLiteral("plain\t\"two\nlines\"\t\"windows\r\nline\"\t\"lone\rcr\"\n"
+                                  "\"tab\there\"\t\"say \"\"hi\"\"\"\t\"\"\"\"\t\"\"\"starts\"\n"
+                                  "\t spaced \t'single'\t\"end\n\""));
+    QCOMPARE(parseClipboardGrid(text), rows);
 }
 
 void tst_GridClipboard::laysOutPastes_data()

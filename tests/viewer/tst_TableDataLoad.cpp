@@ -56,6 +56,7 @@ private slots:
     void sortedSmallFirstPage();
     void valueTableKeepsEveryValue();
     void failuresCarryTheServerMessage();
+    void jsonColumnsAreNamedSo();
     void pageLoadRecountsAndFollowsShapeChanges();
     void pageLoadReadsFloatsExactly();
     void pageFailingAfterARenameIsSentAgainOnce();
@@ -344,6 +345,25 @@ void tst_TableDataLoad::failuresCarryTheServerMessage()
     const TablePageResult offline = loadTable(unconnected, m_db->name(), QStringLiteral("plain"));
     QCOMPARE(offline.rows.error, QStringLiteral("Not connected"));
     QCOMPARE(offline.paging.totalRows, 0);
+}
+
+// MariaDB calls a JSON column a longtext held to valid JSON by a check of its own; the grid goes
+// by its type, which has no empty value. A longtext without that check (or with another) stays
+// a text.
+void tst_TableDataLoad::jsonColumnsAreNamedSo()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE TABLE documents (id INT PRIMARY KEY, j JSON, `odd``name` JSON NOT NULL, "
+        "t LONGTEXT, checked LONGTEXT CHECK (JSON_VALID(checked)), "
+        "other LONGTEXT CHECK (other <> 'x'), m MEDIUMTEXT)")));
+    const TablePageResult bundle = loadTable(m_bridge, m_db->name(), QStringLiteral("documents"));
+    QCOMPARE(bundle.rows.error, QString());
+    QVERIFY(bundle.metadata);
+    QCOMPARE(bundle.metadata->columnTypes, QList<QString>({"int(11)", "json", "json", "longtext",
+                                                           "json", "longtext", "mediumtext"}));
+    QCOMPARE(bundle.metadata->columnNullable,
+             QList<bool>({false, true, false, true, true, true, true}));
 }
 
 void tst_TableDataLoad::pageLoadRecountsAndFollowsShapeChanges()
