@@ -178,17 +178,17 @@ QByteArray ScriptRun::batchText(QList<qsizetype> &statementOfResult) const
 }
 
 // A text that holds LOAD DATA LOCAL INFILE statements goes alone, and the server may read the
-// files they name through it, and no other.
+// files they name through it, and no other; through any other text, no file at all.
 StatementsResult ScriptRun::send(const QByteArray &text)
 {
     if (m_batch.size() != 1 || !m_batch.first().traits.loadsLocalFile)
-        return m_server.executeStatementsSync(text);
+        return m_server.executeLocalFileLoadSync(text, {});
     const QDir folder = QFileInfo(m_request.filePath).absoluteDir();
     QList<LocalFile> files;
     for (const QByteArray &name : localInfileNames(text, m_forecast.quoting()))
         files.append({name, folder.filePath(QFile::decodeName(name))});
-    // Refused after another statement of the text, a request leaves the client library unsure
-    // of the results still to come: among several statements, every file must be there first.
+    // Among several statements, every file must be there first: a request refused after another
+    // statement of the text would fail the chunk only after part of it has run.
     if (m_batch.first().traits.severalStatements) {
         for (const LocalFile &file : std::as_const(files)) {
             StatementsResult refused;

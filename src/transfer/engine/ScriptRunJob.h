@@ -82,11 +82,13 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // is skipped, as the server finds nothing to run in it, and is sent alone, with nothing of the
 // run's own. A LOAD DATA LOCAL INFILE, wherever it stands (after other statements of a chunk,
 // in a version comment), reads the one file it names (a relative name from the script's folder),
-// and no other; in a chunk of several statements, a file that cannot be read fails the chunk
-// before it is sent. Statements travel in batches of up to 150 statements and 4 MiB; none is ever
-// sent twice: the server stops a batch at its failing statement, and the run goes on after that
-// statement (when continuing) with the statements that did not run. A batch whose results do not
-// match its statements (the server read them otherwise than the run did) fails the run.
+// and no other: the server's request for another fails that statement (the server gets an empty
+// file, and the connection stays in step); in a chunk of several statements, a file that cannot
+// be read fails the chunk before it is sent. Statements travel in batches of up to 150
+// statements and 4 MiB; none is ever sent twice: the server stops a batch at its failing
+// statement, and the run goes on after that statement (when continuing) with the statements that
+// did not run. A batch whose results do not match its statements (the server read them otherwise
+// than the run did) fails the run.
 //
 // Done when every statement ran and the transaction was committed. A failed statement stops
 // the run unless `continueAfterErrors` says to go on; with any failure the transaction is
