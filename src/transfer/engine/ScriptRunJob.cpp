@@ -29,6 +29,8 @@ const QByteArray kAddZeroAutoValues =
     "SET @vadrel_mode_before_rows = @@SESSION.sql_mode, SESSION sql_mode = " +
     zeroAutoValuesAdded().toUtf8();
 const QByteArray kPutModeBack = "SET SESSION sql_mode = @vadrel_mode_before_rows";
+// What the two add to a statement of rows sent alone, with their separators.
+const qint64 kOwnAroundRows = kAddZeroAutoValues.size() + kPutModeBack.size() + 4;
 
 // The statements of one run: batched, sent, and counted into the report. Progress is where
 // the last statement the server has run ends in the file, out of `progressMaximum`.
@@ -46,12 +48,14 @@ class ScriptRun
 {
 public:
     ScriptRun(JobContext &job, DatabaseBridge &server, const ScriptRunRequest &request,
-              ScriptRunReport &report, qint64 progressMaximum, const SessionState &session)
+              ScriptRunReport &report, qint64 progressMaximum, const SessionState &session,
+              qint64 packetLimit)
         : m_job(job)
         , m_server(server)
         , m_request(request)
         , m_report(report)
         , m_progressMaximum(progressMaximum)
+        , m_packetLimit(packetLimit)
         , m_forecast(session.quoting)
         , m_inTransaction(session.inTransaction)
     {}
@@ -90,6 +94,14 @@ private:
     // A failure of the run at the file's statement at `place`, counted unless that statement's
     // own failure was: the run stops.
     bool failAt(qint64 place, const QString &reason, bool count = true);
+    // The file's statement at `place` failed with `reason`, counted and logged: false when the
+    // run stops there.
+    bool failStatement(qint64 place, const QString &reason, bool stops);
+    // Whether a statement of `size` bytes, with `extra` bytes of the run's own around it, is
+    // more than the server takes in one packet.
+    bool tooLargeForServer(qint64 size, qint64 extra) const;
+    // Fails, without sending it, the statement at `place` that the server would not take.
+    bool refuseTooLarge(qint64 place, qint64 size, qint64 extra);
     bool putModeBack(qint64 place);
     bool sendBatch();
     bool resultsMatch(const StatementsResult &result, qsizetype expected) const;
@@ -105,9 +117,12 @@ private:
     const ScriptRunRequest &m_request;
     ScriptRunReport &m_report;
     qint64 m_progressMaximum;
+    qint64 m_packetLimit; // the server's max_allowed_packet
     qint64 m_position = 0;
     QList<Queued> m_batch;
     qint64 m_batchBytes = 0;
+    // At most what the batch's text, with the run's own statements, comes to.
+    qint64 m_batchSendBytes = 0;
     qint64 m_batchFirst = 0; // the place of the batch's first statement among the statements
     qint64 m_queued = 0;
     QString m_stopReason;
@@ -124,17 +139,31 @@ private:
 bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 end)
 {
     const qint64 measure = statement.size() + 2;
+    // The run's own SET of the mode before rows and its putting back may come with it.
+    const qint64 ownAround = traits.writesRows && !traits.mayBeNothingToRun ? kOwnAroundRows : 0;
     if (!m_batch.isEmpty() &&
         (traits.travelsAlone || m_batch.size() >= kExecuteBatchSize ||
-         m_batchBytes + measure > kExecuteBatchMaxBytes) &&
+         m_batchBytes + measure > kExecuteBatchMaxBytes ||
+         tooLargeForServer(m_batchSendBytes + measure, ownAround)) &&
         !flush())
         return false;
+    if (tooLargeForServer(statement.size(), ownAround)) {
+        if (!m_batch.isEmpty() && !flush())
+            return false;
+        // Only until the file has set a mode of its own.
+        const qint64 around = m_fileSetItsMode ? 0 : ownAround;
+        if (tooLargeForServer(statement.size(), around)) {
+            m_position = end;
+            return refuseTooLarge(++m_queued, statement.size(), around);
+        }
+    }
     // Asked once the batch before it has run: under the quoting the server reported after it.
     const bool keepsQuoting = m_forecast.keepsQuoting(statement, traits);
     if (m_batch.isEmpty())
         m_batchFirst = m_queued;
     m_batch.append({std::move(statement), traits, end});
     m_batchBytes += measure;
+    m_batchSendBytes += measure + ownAround;
     ++m_queued;
     return (!traits.travelsAlone && keepsQuoting) || flush();
 }
@@ -144,6 +173,7 @@ bool ScriptRun::flush()
     const bool goOn = sendBatch();
     m_batch.clear();
     m_batchBytes = 0;
+    m_batchSendBytes = 0;
     return goOn;
 }
 
@@ -328,6 +358,44 @@ bool ScriptRun::failAt(qint64 place, const QString &reason, bool count)
     return false;
 }
 
+bool ScriptRun::failStatement(qint64 place, const QString &reason, bool stops)
+{
+    if (stops)
+        return failAt(place, reason);
+    ++m_report.failed;
+    m_job.counts.failures = m_report.failed;
+    m_report.lastFailedStatement = place;
+    m_report.error = u"Query failed: "_s + reason;
+    if (m_request.logErrors)
+        m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(place).arg(m_report.error));
+    reportProgress();
+    return true;
+}
+
+// The server reads a statement in one packet, of at most max_allowed_packet bytes less one: the
+// statement's bytes and one for the command.
+bool ScriptRun::tooLargeForServer(qint64 size, qint64 extra) const
+{
+    return size + extra + 1 >= m_packetLimit;
+}
+
+// Sent anyway, the statement would make the server close the connection ("Server has gone
+// away"), and with it the run's transaction.
+bool ScriptRun::refuseTooLarge(qint64 place, qint64 size, qint64 extra)
+{
+    const bool alone = extra == 0 || tooLargeForServer(size, 0);
+    const QString longAs =
+        alone ? u"The statement is %1 bytes long"_s.arg(size)
+              : u"With the run's own SET of the sql_mode around it, the statement is %1 bytes "
+                "long"_s.arg(size + extra);
+    return failStatement(place,
+                         longAs +
+                             u", larger than the server accepts: its max_allowed_packet of %1 "
+                             "bytes holds a statement of at most %2 bytes."_s.arg(m_packetLimit)
+                                 .arg(m_packetLimit - 2),
+                         !goesOnAfterErrors());
+}
+
 // After a batch stopped between the run's added mode and its putting back, at the statement at
 // `place`, whose failure was counted.
 bool ScriptRun::putModeBack(qint64 place)
@@ -402,24 +470,22 @@ bool ScriptRun::sendBatch()
         m_batch.remove(0, ran + 1);
         m_batchFirst = failedPlace;
         m_batchBytes = 0;
-        for (const Queued &queued : std::as_const(m_batch))
+        m_batchSendBytes = 0;
+        for (const Queued &queued : std::as_const(m_batch)) {
             m_batchBytes += queued.text.size() + 2;
+            m_batchSendBytes +=
+                queued.text.size() + 2 +
+                (queued.traits.writesRows && !queued.traits.mayBeNothingToRun ? kOwnAroundRows : 0);
+        }
         if (result.nothingToRun)
             continue; // a comment for a newer server, sent alone: nothing ran
         if (m_job.isCancelled())
             return false;
         if (failedCommits && m_inTransaction && !result.connectionLost)
             noteFailedCommit(failedPlace);
-        const bool stops = result.connectionLost || !goesOnAfterErrors();
-        if (stops)
-            return failAt(failedPlace, result.error);
-        ++m_report.failed;
-        m_job.counts.failures = m_report.failed;
-        m_report.lastFailedStatement = failedPlace;
-        m_report.error = u"Query failed: "_s + result.error;
-        if (m_request.logErrors)
-            m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(failedPlace).arg(m_report.error));
-        reportProgress();
+        if (!failStatement(failedPlace, result.error,
+                           result.connectionLost || !goesOnAfterErrors()))
+            return false;
         // Also after a failure, for a run that goes on with the next statement.
         if (modeAdded && !putModeBack(failedPlace))
             return false;
@@ -472,6 +538,11 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     const StatementsResult setUp = runSetUp(*server, request.database);
     if (!setUp.ok())
         return job.failed(setUp.error);
+    // The longest text the server takes: a statement sent past it ends the session.
+    const ScalarResult packetLimit =
+        server->executeScalarResult(u"SELECT @@SESSION.max_allowed_packet"_s);
+    if (!packetLimit.ok())
+        return job.failed(packetLimit.error);
     if (const StatusResult started = server->startTransactionResult(); !started.ok())
         return job.failed(u"Failed to start transaction: "_s + started.error);
     report.transactionStarted = true;
@@ -479,7 +550,8 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     // One step more than the file's bytes, for the commit: the last statement ends at most at
     // the file's end, so the bar and the title reach their end only once the run is committed.
     const qint64 progressMaximum = file.size() + 1;
-    ScriptRun run(job, *server, request, report, progressMaximum, setUp.states.last());
+    ScriptRun run(job, *server, request, report, progressMaximum, setUp.states.last(),
+                  packetLimit.value.toLongLong());
     SqlScriptReader reader(&file);
     reader.setQuoting(run.quoting());
     QByteArray statement;

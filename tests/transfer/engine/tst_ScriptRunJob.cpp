@@ -2,6 +2,7 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "PrivateServer.h"
 #include "ScriptRunJob.h"
 #include "ServerQueryLog.h"
 #include "SqlTextHelpers.h"
@@ -51,6 +52,7 @@ private slots:
     void unnamedLocalFileFailsItsChunk_data();
     void unnamedLocalFileFailsItsChunk();
     void cancelEndsARunInsideALoadChunk();
+    void statementsStayWithinTheServersPacketLimit();
     void storedProgramsKeepTheFilesMode_data();
     void storedProgramsKeepTheFilesMode();
     void dumpToolProgramsKeepTheirModes();
@@ -63,7 +65,8 @@ private slots:
 private:
     QString writeScript(const QByteArray &script);
     JobOutcome run(ScriptRunRequest request, ScriptRunReport &report);
-    // Runs on the job runner, as the windows do: the lines the job logged in `log`.
+    // Runs on the job runner, as the windows do, on the fixture server unless the request names
+    // another: the lines the job logged in `log`.
     JobOutcome runLogged(ScriptRunRequest request, QStringList &log);
     // Waits for the end of `job`, whose statements run in `database`. A run that has not ended in
     // time is freed: its sessions are ended, so that no thread waits for good; false then.
@@ -108,7 +111,8 @@ JobOutcome tst_ScriptRunJob::run(ScriptRunRequest request, ScriptRunReport &repo
 
 JobOutcome tst_ScriptRunJob::runLogged(ScriptRunRequest request, QStringList &log)
 {
-    request.profile = TestDatabase::connectionInfo();
+    if (request.profile.host.isEmpty())
+        request.profile = TestDatabase::connectionInfo();
     JobHandle *job = JobRunner::instance()->start(
         u"script"_s, [request](JobContext &context) { return runSqlScript(context, request); },
         this);
@@ -549,7 +553,7 @@ void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
         // Left out: the connection's and the run's set-up, and its transaction's start and end.
         if (text.startsWith(u"SET NAMES"_s) || text.startsWith(u"USE "_s) ||
             text.startsWith(u"SET FOREIGN_KEY_CHECKS"_s) || text.startsWith(u"SET autocommit"_s) ||
-            text == u"COMMIT"_s)
+            text.startsWith(u"SELECT @@SESSION.max_allowed_packet"_s) || text == u"COMMIT"_s)
             continue;
         batches.append(splitSqlStatements(text).size());
         if (batches.last() < 150)
@@ -725,6 +729,65 @@ void tst_ScriptRunJob::cancelEndsARunInsideALoadChunk()
     QVERIFY(writableByOthers(db.quotedName() + u".l"_s));
     QCOMPARE(scalar(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM %1.l"_s.arg(db.quotedName())),
              u"500"_s);
+}
+
+// On a server that takes packets of 1 MiB: batches of rows that together exceed it are cut
+// below it, a statement of the largest size the server takes goes through, and a larger one
+// (alone, or a row with the run's own mode around it) fails as that statement, unsent, with the
+// sizes, instead of ending the session: the run goes on, and rolls back.
+void tst_ScriptRunJob::statementsStayWithinTheServersPacketLimit()
+{
+    PrivateServer server;
+    QVERIFY(server.isValid());
+    constexpr qint64 kLimit = 1048576;
+    {
+        DatabaseBridge admin;
+        QVERIFY(admin.connectSync(server.connectionInfo()).ok());
+        QCOMPARE(admin
+                     .executeNativeQuerySync(
+                         u"SET GLOBAL max_allowed_packet = %1; CREATE DATABASE packets; "
+                         "CREATE TABLE packets.t (id INT AUTO_INCREMENT PRIMARY KEY, v "
+                         "MEDIUMTEXT)"_s.arg(kLimit))
+                     .error,
+                 QString());
+    }
+    // A statement of `size` bytes: `head`, a string literal, `tail`.
+    const auto statementOf = [](qint64 size, const QByteArray &head,
+                                const QByteArray &tail) -> QByteArray {
+        return head + '\'' + QByteArray(size - head.size() - tail.size() - 2, 'x') + '\'' + tail;
+    };
+    QByteArray script;
+    for (int i = 0; i < 200; ++i)
+        script += "INSERT INTO t (v) VALUES ('" + QByteArray(10000, 'r') + "');\n";
+    script += statementOf(kLimit - 2, "DO ", "") + ";\n";
+    script += statementOf(kLimit - 1, "DO ", "") + ";\n";
+    script += statementOf(kLimit + 10, "INSERT INTO t (v) VALUES (", ")") + ";\n";
+    script += "INSERT INTO t (v) VALUES ('last');\n";
+    ScriptRunRequest request;
+    request.profile = server.connectionInfo();
+    request.database = u"packets"_s;
+    request.filePath = writeScript(script);
+    request.logErrors = true;
+    request.continueAfterErrors = std::make_shared<std::atomic<bool>>(true);
+    QStringList log;
+    const JobOutcome outcome = runLogged(request, log);
+
+    const auto report = outcome.reportAs<ScriptRunReport>();
+    const QString lines = outcome.error.left(300) + u'\n' + log.join(u'\n').left(3000);
+    QVERIFY2(outcome.isFailed(), qPrintable(lines));
+    QVERIFY2(report.failed == 2 && report.succeeded == 202, qPrintable(lines));
+    const auto refused = [](int statement, qint64 size) {
+        return u"[SQL] Error at statement %1: Query failed: The statement is %2 bytes long, larger "
+               "than the server accepts: its max_allowed_packet of 1048576 bytes holds a "
+               "statement of at most 1048574 bytes."_s.arg(statement)
+                   .arg(size);
+    };
+    QVERIFY2(log.contains(refused(202, kLimit - 1)), qPrintable(lines));
+    QVERIFY2(log.contains(refused(203, kLimit + 10)), qPrintable(lines));
+    QVERIFY2(log.filter(u"rollback failed"_s).isEmpty(), qPrintable(lines));
+    DatabaseBridge check;
+    QVERIFY(check.connectSync(server.connectionInfo()).ok());
+    QCOMPARE(check.executeScalar(u"SELECT COUNT(*) FROM packets.t"_s).toString(), u"0"_s);
 }
 
 // The stored programs of `db`, each with the sql_mode the server keeps with it, one per line.
