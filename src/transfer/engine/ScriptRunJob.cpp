@@ -9,6 +9,7 @@
 #include "ScriptStatement.h"
 #include "SqlScriptReader.h"
 #include "SqlTextHelpers.h"
+#include "TransactionLedger.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ public:
         , m_progressMaximum(progressMaximum)
         , m_packetLimit(packetLimit)
         , m_forecast(session.quoting)
-        , m_inTransaction(session.inTransaction)
+        , m_ledger(report.kept, report.unclear, session.inTransaction)
     {}
 
     // How the statements after those added so far are to be read.
@@ -81,16 +82,10 @@ private:
     static constexpr qsizetype kOwnSet = -1;
     QByteArray batchText(QList<qsizetype> &statementOfResult) const;
     StatementsResult send(const QByteArray &text);
-    // What the server reported of the session after the statement at `place` (or, for the
-    // run's own statements, `traits` null, after the file's statement at `place` and them).
-    void noteSession(const SessionState &state, qint64 place, const ScriptStatement *traits);
-    // After a statement at `place` that may have committed before it failed: asks the server.
-    void noteFailedCommit(qint64 place);
-    // What the statements from the last commit (or rollback) through `place` did is committed.
-    void keep(qint64 place);
-    // What a SAVEPOINT, ROLLBACK TO or RELEASE SAVEPOINT at `place` did to the open transaction.
-    void noteSavepoint(const ScriptStatement &traits, qint64 place);
-    void forgetSavepoints();
+    // After a statement at `place` that may have committed before it failed, or ended the
+    // transaction inside (`partial`: the session after each result it gave): asks the server.
+    void noteFailedCommit(qint64 place, const ScriptStatement &traits,
+                          const QList<SessionState> &partial);
     // A failure of the run at the file's statement at `place`, counted unless that statement's
     // own failure was: the run stops.
     bool failAt(qint64 place, const QString &reason, bool count = true);
@@ -128,12 +123,7 @@ private:
     QString m_stopReason;
     bool m_fileSetItsMode = false; // a SET of the session's sql_mode of the file has run
     QuotingForecast m_forecast;
-    bool m_inTransaction;   // as the server reported the session last
-    qint64 m_openSince = 1; // the place of the first statement whose work is not committed
-    // Of the open transaction: its savepoints with the places they were set at, and the places
-    // whose work a ROLLBACK TO undid.
-    QList<std::pair<QString, qint64>> m_savepoints;
-    QList<StatementSpan> m_undone;
+    TransactionLedger m_ledger;
 };
 
 bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 end)
@@ -236,111 +226,15 @@ StatementsResult ScriptRun::send(const QByteArray &text)
     return m_server.executeLocalFileLoadSync(text, files);
 }
 
-void ScriptRun::noteSession(const SessionState &state, qint64 place, const ScriptStatement *traits)
-{
-    if (place > 0 && traits && traits->rollsBack) {
-        // The file's own ROLLBACK: what was open is undone, not kept.
-        m_openSince = place + 1;
-        forgetSavepoints();
-        m_inTransaction = state.inTransaction;
-        return;
-    }
-    if (place > 0 && traits && state.inTransaction)
-        noteSavepoint(*traits, place);
-    // START TRANSACTION commits what was open before it.
-    if (place > 0 && traits && traits->startsTransaction && m_inTransaction)
-        keep(place - 1);
-    // Without an open transaction after it, the statement committed what was open before it,
-    // or itself (autocommit, DDL), or it and the ones before it did nothing to commit.
-    const bool commitsImplicitly = traits && traits->commitsImplicitly;
-    if (!state.inTransaction && place > 0 &&
-        (m_inTransaction || state.autocommit || commitsImplicitly))
-        keep(place);
-    m_inTransaction = state.inTransaction;
-}
-
-void ScriptRun::keep(qint64 place)
-{
-    if (place < m_openSince)
-        return;
-    QList<StatementSpan> &kept = m_report.kept;
-    const auto append = [&kept](qint64 first, qint64 last) {
-        if (first > last)
-            return;
-        if (!kept.isEmpty() && kept.last().last + 1 == first)
-            kept.last().last = last;
-        else
-            kept.append({first, last});
-    };
-    qint64 from = m_openSince;
-    for (const StatementSpan &undone : std::as_const(m_undone)) {
-        append(from, undone.first - 1);
-        from = std::max(from, undone.last + 1);
-    }
-    append(from, place);
-    m_openSince = place + 1;
-    forgetSavepoints();
-}
-
-void ScriptRun::noteSavepoint(const ScriptStatement &traits, qint64 place)
-{
-    using Savepoint = ScriptStatement::Savepoint;
-    if (traits.savepointAction == Savepoint::None)
-        return;
-    // A name set again moves the savepoint.
-    const auto found =
-        std::find_if(m_savepoints.crbegin(), m_savepoints.crend(),
-                     [&traits](const auto &set) { return set.first == traits.savepoint; });
-    const qsizetype at = found == m_savepoints.crend() ? -1 : m_savepoints.crend() - found - 1;
-    switch (traits.savepointAction) {
-    case Savepoint::Set:
-        if (at >= 0)
-            m_savepoints.removeAt(at);
-        m_savepoints.append({traits.savepoint, place});
-        break;
-    case Savepoint::Release:
-        if (at >= 0)
-            m_savepoints.removeAt(at);
-        break;
-    case Savepoint::RollBackTo: {
-        // A name the run cannot read (a quoted one) stands for the earliest savepoint: what ran
-        // after it is not named as kept.
-        const qsizetype to =
-            at >= 0 ? at : (traits.savepoint.isEmpty() && !m_savepoints.isEmpty() ? 0 : -1);
-        if (to < 0)
-            break;
-        const qint64 set = m_savepoints.at(to).second;
-        if (set + 1 <= place - 1) {
-            // Spans undone before, inside this one, are this one's now.
-            m_undone.removeIf([set](const StatementSpan &span) { return span.first > set; });
-            m_undone.append({set + 1, place - 1});
-        }
-        // The savepoints set after it are gone; it stays.
-        m_savepoints.resize(to + 1);
-        break;
-    }
-    case Savepoint::None:
-        break;
-    }
-}
-
-void ScriptRun::forgetSavepoints()
-{
-    m_savepoints.clear();
-    m_undone.clear();
-}
-
-void ScriptRun::noteFailedCommit(qint64 place)
+void ScriptRun::noteFailedCommit(qint64 place, const ScriptStatement &traits,
+                                 const QList<SessionState> &partial)
 {
     // The server commits before DDL runs, also when it then fails, but not when it cannot read
     // it: the session's next report tells. DO sends nothing to commit and opens no transaction.
     const StatementsResult asked = m_server.executeStatementsSync("DO 0");
     if (!asked.ok() || asked.states.isEmpty())
         return;
-    const SessionState &state = asked.states.last();
-    if (!state.inTransaction)
-        keep(place - 1);
-    m_inTransaction = state.inTransaction;
+    m_ledger.failed(place, traits, partial, asked.states.last().inTransaction);
 }
 
 bool ScriptRun::failAt(qint64 place, const QString &reason, bool count)
@@ -431,19 +325,20 @@ bool ScriptRun::sendBatch()
         qint64 place = m_batchFirst; // of the file's last statement that ran
         for (qsizetype i = 0; i < failedAt; ++i) {
             const qsizetype index = statementOfResult.at(i);
-            // The last result of all tells how a lone CALL left the session.
-            const SessionState &state =
-                i + 1 == failedAt && result.ok() ? result.states.last() : result.states.at(i);
             if (index == kOwnSet) {
                 modeAdded = !modeAdded;
-                noteSession(state, place, nullptr);
+                m_ledger.ownRan(place, result.states.at(i));
                 continue;
             }
             ++ran;
             place = m_batchFirst + index + 1;
             const ScriptStatement &traits = m_batch.at(index).traits;
             m_fileSetItsMode = m_fileSetItsMode || traits.setsSqlMode;
-            noteSession(state, place, &traits);
+            // The results after the last one counted are a lone statement's too (a CALL's result
+            // sets, a chunk's statements).
+            m_ledger.ran(place, traits,
+                         i + 1 == failedAt && result.ok() ? result.states.mid(i)
+                                                          : result.states.mid(i, 1));
         }
         if (ran > 0)
             m_report.lastRanStatement = place;
@@ -466,7 +361,10 @@ bool ScriptRun::sendBatch()
         // The failed statement and the ones after it are the rest of the batch; only those
         // after it may be sent again, since they never ran.
         const qint64 failedPlace = m_batchFirst + ran + 1;
-        const bool failedCommits = m_batch.at(ran).traits.commitsImplicitly;
+        const ScriptStatement failedTraits = m_batch.at(ran).traits;
+        // The results a lone statement gave before it failed (a chunk's first statements).
+        const QList<SessionState> partial =
+            m_batch.size() == 1 ? result.states.mid(failedAt) : QList<SessionState>();
         m_batch.remove(0, ran + 1);
         m_batchFirst = failedPlace;
         m_batchBytes = 0;
@@ -481,8 +379,9 @@ bool ScriptRun::sendBatch()
             continue; // a comment for a newer server, sent alone: nothing ran
         if (m_job.isCancelled())
             return false;
-        if (failedCommits && m_inTransaction && !result.connectionLost)
-            noteFailedCommit(failedPlace);
+        if ((failedTraits.commitsImplicitly || failedTraits.runsHiddenStatements) &&
+            m_ledger.inTransaction() && !result.connectionLost)
+            noteFailedCommit(failedPlace, failedTraits, partial);
         if (!failStatement(failedPlace, result.error,
                            result.connectionLost || !goesOnAfterErrors()))
             return false;
@@ -501,11 +400,8 @@ bool ScriptRun::failUnmatched(const StatementsResult &result, qsizetype expected
     const qint64 first = m_batchFirst + 1;
     const qint64 last = m_batchFirst + m_batch.size();
     m_report.lastRanStatement = last;
-    if (!result.states.isEmpty()) {
-        if (!result.states.last().inTransaction)
-            keep(last);
-        m_inTransaction = result.states.last().inTransaction;
-    }
+    if (!result.states.isEmpty())
+        m_ledger.ranUnmatched(last, result.states);
     m_position = m_batch.last().end;
     return failAt(first, u"The server gave %1 results for the %2 statements sent with statements "
                          "%3 to %4: it read them otherwise than the run did, and what each of "
@@ -595,18 +491,32 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     return job.done();
 }
 
+// The statements of `spans`, in words: "statements 1 to 4", "statement 3", "statements 1 to 2
+// and 5".
+QString statementsInWords(const QList<StatementSpan> &spans)
+{
+    if (spans.isEmpty())
+        return QString();
+    QList<QString> words;
+    for (const StatementSpan &span : spans)
+        words.append(span.first == span.last ? QString::number(span.first)
+                                             : u"%1 to %2"_s.arg(span.first).arg(span.last));
+    if (words.size() == 1 && spans.first().first == spans.first().last)
+        return u"statement "_s + words.first();
+    const QString last = words.takeLast();
+    return u"statements "_s + (words.isEmpty() ? last : words.join(u", "_s) + u" and "_s + last);
+}
+
 } // namespace
 
 QString ScriptRunReport::keptStatements() const
 {
-    QList<QString> spans;
-    for (const StatementSpan &span : kept)
-        spans.append(span.first == span.last ? QString::number(span.first)
-                                             : u"%1 to %2"_s.arg(span.first).arg(span.last));
-    if (spans.size() == 1 && kept.first().first == kept.first().last)
-        return u"statement "_s + spans.first();
-    const QString last = spans.takeLast();
-    return u"statements "_s + (spans.isEmpty() ? last : spans.join(u", "_s) + u" and "_s + last);
+    return statementsInWords(kept);
+}
+
+QString ScriptRunReport::unclearStatements() const
+{
+    return statementsInWords(unclear);
 }
 
 JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request)

@@ -53,16 +53,27 @@ struct ScriptRunReport
     // autocommit, a statement that commits implicitly, such as CREATE): it stays, whatever the
     // end of the run. In order; what the file's own ROLLBACK undid is in none of them.
     QList<StatementSpan> kept;
+    // Statements whose work a transaction that ended inside a statement the run does not read
+    // (a CALL, a chunk, a prepared or immediate statement) committed or rolled back: the run
+    // cannot tell which. In order; in none of `kept`.
+    QList<StatementSpan> unclear;
 
     // Whether the server had committed everything the statements that ran did, so that the
     // end of the run rolled nothing back, and the file's own ROLLBACK undid nothing either.
     bool keptAll() const
     {
-        return kept.size() == 1 && kept.first().first == 1 && kept.first().last >= lastRanStatement;
+        return unclear.isEmpty() && kept.size() == 1 && kept.first().first == 1 &&
+               kept.first().last >= lastRanStatement;
     }
     // The statements in `kept`, in words: "statements 1 to 4", "statement 3", "statements 1 to
     // 2 and 5".
     QString keptStatements() const;
+    // The statements in `unclear`, in the same words; whether that is one statement.
+    QString unclearStatements() const;
+    bool unclearIsOne() const
+    {
+        return unclear.size() == 1 && unclear.first().first == unclear.first().last;
+    }
 };
 
 Q_DECLARE_METATYPE(ScriptRunReport)
