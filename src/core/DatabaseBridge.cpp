@@ -755,11 +755,9 @@ StatementsResult DatabaseBridge::statementsLocked(const QByteArray &statements)
         if (!m_localFiles->refusal.isEmpty()) {
             // This result is the refused statement's: the server ran the ones after it.
             result.error = m_localFiles->refusal;
-            QString later;
-            if (dropResultLocked(later))
-                later = drainRemainingResultsLocked(nullptr).error;
-            if (!later.isEmpty())
-                noteStatementsFailureLocked(result);
+            if (QString ignored; dropResultLocked(ignored))
+                static_cast<void>(drainRemainingResultsLocked(nullptr));
+            noteStatementsFailureLocked(result);
             return result;
         }
         noteSessionSchemaLocked();
