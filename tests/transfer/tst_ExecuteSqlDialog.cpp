@@ -236,6 +236,11 @@ void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays_data()
                       "INSERT INTO nowhere VALUES (1);\n")
         << false << rolledBack << unclear(u"statement 1"_s, u"statements 2 to 4"_s, "them")
         << QString();
+    // A chunk that failed after its first statement had written a row: the rollback undid it.
+    QTest::newRow("chunk failed after a row")
+        << QByteArray("USE elsewhere;\nCREATE TABLE u (a INT);\nDELIMITER //\n"
+                      "INSERT INTO t VALUES (1); INSERT INTO nowhere VALUES (1)//\n")
+        << false << rolledBack << keptOnly(u"statement 1"_s) << QString();
     // A CALL inside the run's transaction leaves it open: what it wrote is rolled back.
     QTest::newRow("call inside the transaction")
         << QByteArray("USE elsewhere;\nCREATE PROCEDURE pi() INSERT INTO t VALUES (5);\n"

@@ -377,10 +377,14 @@ bool ScriptRun::sendBatch()
         }
         if (result.nothingToRun)
             continue; // a comment for a newer server, sent alone: nothing ran
+        // Part of a chunk ran before it failed: the end of the run rolls that back, unless the
+        // server's report after it says otherwise.
+        if (!partial.isEmpty())
+            m_report.lastRanStatement = failedPlace;
         if (m_job.isCancelled())
             return false;
         if ((failedTraits.commitsImplicitly || failedTraits.runsHiddenStatements) &&
-            m_ledger.inTransaction() && !result.connectionLost)
+            (m_ledger.inTransaction() || !partial.isEmpty()) && !result.connectionLost)
             noteFailedCommit(failedPlace, failedTraits, partial);
         if (!failStatement(failedPlace, result.error,
                            result.connectionLost || !goesOnAfterErrors()))

@@ -66,8 +66,9 @@ void TransactionLedger::failed(qint64 place, const ScriptStatement &traits,
                                const QList<SessionState> &partial, bool inTransaction)
 {
     const bool hidesStatements = traits.runsHiddenStatements || !partial.isEmpty();
+    // What the part of it that ran did, too, when it gave results.
     if (hidesStatements && (!inTransaction || transactionClosedIn(partial)))
-        settle(place - 1, m_unclear);
+        settle(partial.isEmpty() ? place - 1 : place, m_unclear);
     else if (!inTransaction)
         keep(place - 1);
     m_inTransaction = inTransaction;

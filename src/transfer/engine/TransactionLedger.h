@@ -34,7 +34,8 @@ public:
     void ownRan(qint64 place, const SessionState &after);
     // The file's statement at `place` failed, after it may have committed (DDL commits before it
     // runs) or ended the transaction inside; `partial`: the session after each result it gave
-    // before it failed; `inTransaction`: the session after it.
+    // before it failed (the statements of a chunk that ran); `inTransaction`: the session after
+    // it.
     void failed(qint64 place, const ScriptStatement &traits, const QList<SessionState> &partial,
                 bool inTransaction);
     // The statements through `last` ran, but the server gave results that could not be matched
