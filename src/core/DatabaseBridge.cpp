@@ -99,8 +99,9 @@ DatabaseBridge::ExclusiveScope::~ExclusiveScope()
 
 DatabaseBridge::DatabaseBridge(QObject *parent)
     : QObject(parent)
-    , m_localFileRefusals(std::make_unique<LocalFileGrant>())
+    , m_localFiles(std::make_unique<LocalFileGrant>())
 {
+    m_localFiles->stop = &m_refuseStatements;
     initLibraryOnce();
     keepPoolThreadsForWaitingTasks();
 }
@@ -194,7 +195,7 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     }
     mysql_set_character_set(handle, "utf8mb4");
     qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
-    refuseLocalFiles(handle, m_localFileRefusals.get());
+    answerLocalFileRequests(handle, m_localFiles.get());
     mysqlHandle = handle;
     ++m_sessionNumber;
     m_connectionLost.store(false);
@@ -418,6 +419,7 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
         error = kCancelled;
         return false;
     }
+    m_localFiles->refusal.clear();
     const auto send = [this, &sql] {
         return mysql_real_query(mysqlHandle, sql.constData(),
                                 static_cast<unsigned long>(sql.size())) == 0;
@@ -428,7 +430,13 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
     if (!roundTripLocked(send, mayRepeat, error))
         return false;
     noteSessionSchemaLocked();
-    return true;
+    if (m_localFiles->refusal.isEmpty())
+        return true;
+    // The server got an empty file and went on with the statements after it: their results are
+    // read, so that the connection stays in step, and the text fails with the refusal.
+    error = m_localFiles->refusal;
+    static_cast<void>(drainRemainingResultsLocked(nullptr));
+    return false;
 }
 
 bool DatabaseBridge::roundTripLocked(const std::function<bool()> &call,
@@ -564,6 +572,9 @@ DatabaseBridge::DrainedResults DatabaseBridge::drainRemainingResultsLocked(qint6
     DrainedResults drained;
     int status = 0;
     while ((status = mysql_next_result(mysqlHandle)) == 0) {
+        // A refused request for a local file fails the text; the server ran the rest of it.
+        if (drained.error.isEmpty())
+            drained.error = m_localFiles->refusal;
         noteSessionSchemaLocked();
         drained.results.append(mysql_field_count(mysqlHandle) != 0);
         const auto count = static_cast<qint64>(mysql_affected_rows(mysqlHandle));
@@ -573,7 +584,7 @@ DatabaseBridge::DrainedResults DatabaseBridge::drainRemainingResultsLocked(qint6
             mysql_free_result(res);
     }
     // -1: no more results; above 0: a later statement failed, which ends the text.
-    if (status > 0)
+    if (status > 0 && drained.error.isEmpty())
         drained.error = clientError(mysqlHandle);
     return drained;
 }
@@ -701,13 +712,11 @@ StatementsResult DatabaseBridge::executeLocalFileLoadSync(const QByteArray &stat
         noteStatementsFailureLocked(refused);
         return refused;
     }
-    LocalFileGrant grant{files, {}};
-    grantLocalFile(mysqlHandle, &grant);
+    m_localFiles->granting = true;
+    m_localFiles->files = files;
     StatementsResult result = statementsLocked(statements);
-    if (mysqlHandle)
-        refuseLocalFiles(mysqlHandle, m_localFileRefusals.get());
-    if (!result.ok() && !grant.refusal.isEmpty())
-        result.error = grant.refusal;
+    m_localFiles->granting = false;
+    m_localFiles->files.clear();
     return result;
 }
 
@@ -727,21 +736,27 @@ StatementsResult DatabaseBridge::statementsLocked(const QByteArray &statements)
         result.states.append(sessionState(mysqlHandle));
         const int status = mysql_next_result(mysqlHandle);
         if (status < 0 && mysql_errno(mysqlHandle) != 0) {
-            // A refused request for a local file: the library ends the results there, but the
-            // server went on with the statements after it, whose results are still to come.
+            // The library failed a request for a local file by itself, and with it lost count of
+            // the results still to come: the session is closed, and the server ends its
+            // transaction with it.
             result.error = clientError(mysqlHandle);
-            noteStatementsFailureLocked(result);
-            while (mysql_more_results(mysqlHandle) && mysql_next_result(mysqlHandle) == 0) {
-                QString ignored;
-                if (!dropResultLocked(ignored))
-                    break;
-            }
+            result.connectionLost = true;
+            closeHandleLocked();
+            m_connectionLost.store(true);
             return result;
         }
         if (status < 0)
             return result;
         if (status > 0) {
             result.error = clientError(mysqlHandle);
+            noteStatementsFailureLocked(result);
+            return result;
+        }
+        if (!m_localFiles->refusal.isEmpty()) {
+            // This result is the refused statement's: the server ran the ones after it.
+            result.error = m_localFiles->refusal;
+            if (QString ignored; dropResultLocked(ignored))
+                static_cast<void>(drainRemainingResultsLocked(nullptr));
             noteStatementsFailureLocked(result);
             return result;
         }
@@ -1031,7 +1046,10 @@ DatabaseBridge::readStreamLocked(const QByteArray &sql,
         const std::function<bool()> kill = runningStatementKiller();
         return kill && kill();
     });
-    const RowCountResult result = read(stream);
+    RowCountResult result = read(stream);
+    // A further statement of the text asked for a local file, and was refused.
+    if (result.ok() && !m_localFiles->refusal.isEmpty())
+        result = {m_localFiles->refusal, 0};
     if (stream.connectionLost())
         m_connectionLost.store(true);
     if (stream.sessionSchema())

@@ -160,11 +160,10 @@ public:
     // executeStatementsSync for a text that holds LOAD DATA LOCAL INFILE statements (anywhere:
     // after other statements, inside an executable comment), through which the server may read
     // the `files` and no other: each as its statement names it (its string's bytes). A request
-    // for any other file, or a file that cannot be read, fails the statement that asked. After
-    // such a failure the server may still have run the statements after it in the text; their
-    // results are read and dropped, so that the connection stays in step, but a failure that
-    // falls on the text's first statement can leave it out of step when more statements follow:
-    // the caller makes sure beforehand that every file can be read.
+    // for any other file, or a file that cannot be read, fails the statement that asked, and the
+    // text reads no further file. The server gets an empty file instead (the rest of it), loads
+    // what it got and goes on with the statements after it: their results are read and dropped,
+    // so that the connection stays in step. (Outside this call every request is refused so.)
     StatementsResult executeLocalFileLoadSync(const QByteArray &statements,
                                               const QList<LocalFile> &files);
 
@@ -328,9 +327,9 @@ private:
     quint64 m_unitSession = 0;
     bool m_unitReopened = false; // guarded by connectionMutex: the running unit has reconnected
     std::atomic<qulonglong> m_serverConnectionId{0};
-    // guarded by connectionMutex: why the server's last request for a local file outside
-    // executeLocalFileLoadSync was refused.
-    const std::unique_ptr<MysqlSupport::LocalFileGrant> m_localFileRefusals;
+    // guarded by connectionMutex: the local files the server may read through the text being
+    // sent, and why it was refused one.
+    const std::unique_ptr<MysqlSupport::LocalFileGrant> m_localFiles;
     unsigned int m_lastErrorNumber = 0; // guarded by connectionMutex: of the last failed send
 
     // Numbers the units run on the connection, for the kills aimed at one of them.

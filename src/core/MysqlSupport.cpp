@@ -138,57 +138,65 @@ SessionState sessionState(MYSQL *handle)
 
 namespace {
 
-// One read of a granted local file, from the library's request to its end.
+// One read of a local file, from the library's request to its end: no file is open when the
+// request was refused.
 struct LocalFileRead
 {
     LocalFileGrant *grant;
     QFile file;
 };
 
+// The reason of a refusal of the request for `requested`, or of a file that cannot be opened;
+// empty when the server may read it, opened in `file`.
+QString openRequestedFile(const LocalFileGrant &grant, const char *requested, QFile &file)
+{
+    if (!grant.granting)
+        return QStringLiteral("The server asked for the local file %1: a local file is read "
+                              "only by a LOAD DATA LOCAL INFILE statement of a script that "
+                              "Execute SQL File or a restore runs.")
+            .arg(QString::fromUtf8(requested));
+    const auto granted =
+        std::find_if(grant.files.cbegin(), grant.files.cend(), [requested](const LocalFile &f) {
+            return !f.requestedName.isEmpty() && requested == f.requestedName;
+        });
+    if (granted == grant.files.cend())
+        return QStringLiteral("The server asked for the local file %1: only the file that the "
+                              "statement names in a plain string is read.")
+            .arg(QString::fromUtf8(requested));
+    file.setFileName(granted->path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read the local file %1: %2")
+            .arg(granted->path, file.errorString());
+    return QString();
+}
+
 int openLocalFile(void **read, const char *requested, void *grantData)
 {
     auto *grant = static_cast<LocalFileGrant *>(grantData);
-    const auto granted =
-        std::find_if(grant->files.cbegin(), grant->files.cend(), [requested](const LocalFile &f) {
-            return !f.requestedName.isEmpty() && requested == f.requestedName;
-        });
     auto *state = new LocalFileRead{grant, QFile()};
     *read = state;
-    if (granted == grant->files.cend()) {
-        grant->refusal = QStringLiteral("The server asked for the local file %1: only the file "
-                                        "that the statement names in a plain string is read.")
-                             .arg(QString::fromUtf8(requested));
-        return 1;
-    }
-    state->file.setFileName(granted->path);
-    if (!state->file.open(QIODevice::ReadOnly)) {
-        grant->refusal = QStringLiteral("Cannot read the local file %1: %2")
-                             .arg(granted->path, state->file.errorString());
-        return 1;
-    }
+    // After a refusal the text has failed: it reads no further file.
+    if (grant->refusal.isEmpty())
+        grant->refusal = openRequestedFile(*grant, requested, state->file);
     return 0;
 }
 
+// The end of a file that is not read (any further), for the server: an empty packet.
 int readLocalFile(void *read, char *buffer, unsigned int size)
 {
     auto *state = static_cast<LocalFileRead *>(read);
+    if (!state->file.isOpen() || !state->grant->refusal.isEmpty())
+        return 0;
+    if (state->grant->stop && state->grant->stop->load()) {
+        state->grant->refusal = QStringLiteral("Cancelled");
+        return 0;
+    }
     const qint64 got = state->file.read(buffer, size);
-    if (got < 0)
-        state->grant->refusal = QStringLiteral("Cannot read the local file %1: %2")
-                                    .arg(state->file.fileName(), state->file.errorString());
-    return static_cast<int>(got);
-}
-
-// The server's request for a local file outside a statement granted one.
-int refuseLocalFile(void **read, const char *requested, void *grantData)
-{
-    auto *grant = static_cast<LocalFileGrant *>(grantData);
-    *read = new LocalFileRead{grant, QFile()};
-    grant->refusal = QStringLiteral("The server asked for the local file %1: a local file is read "
-                                    "only by a LOAD DATA LOCAL INFILE statement of a script that "
-                                    "Execute SQL File or a restore runs.")
-                         .arg(QString::fromUtf8(requested));
-    return 1;
+    if (got >= 0)
+        return static_cast<int>(got);
+    state->grant->refusal = QStringLiteral("Cannot read the local file %1: %2")
+                                .arg(state->file.fileName(), state->file.errorString());
+    return 0;
 }
 
 void closeLocalFile(void *read)
@@ -196,6 +204,7 @@ void closeLocalFile(void *read)
     delete static_cast<LocalFileRead *>(read);
 }
 
+// Asked by the library only after a failure of the calls above, which never fail.
 int localFileError(void *read, char *message, unsigned int size)
 {
     const QByteArray text = static_cast<LocalFileRead *>(read)->grant->refusal.toUtf8();
@@ -206,21 +215,15 @@ int localFileError(void *read, char *message, unsigned int size)
 
 } // namespace
 
-void grantLocalFile(MYSQL *handle, LocalFileGrant *grant)
+void answerLocalFileRequests(MYSQL *handle, LocalFileGrant *grant)
 {
     // By itself the library takes the server's request only in a text that starts with "LOAD";
     // the handler decides instead, for a LOAD after other statements or in an executable
-    // comment too. The connection keeps this: outside a grant the handler refuses every request.
+    // comment too.
     const unsigned int acceptAnywhere = 1;
     mysql_options(handle, MYSQL_OPT_LOCAL_INFILE, &acceptAnywhere);
     mysql_set_local_infile_handler(handle, openLocalFile, readLocalFile, closeLocalFile,
                                    localFileError, grant);
-}
-
-void refuseLocalFiles(MYSQL *handle, LocalFileGrant *refusals)
-{
-    mysql_set_local_infile_handler(handle, refuseLocalFile, readLocalFile, closeLocalFile,
-                                   localFileError, refusals);
 }
 
 ConnectStatus connectCancellable(MYSQL *handle, const char *host, const char *user,

@@ -64,19 +64,28 @@ bool sessionInTransaction(MYSQL *handle);
 // What the server reported of the session with its latest result.
 SessionState sessionState(MYSQL *handle);
 
-// The files the server may read through the LOAD DATA LOCAL INFILE statements of one text.
+// The server's requests for a local file over one connection, for the text being sent: while
+// `granting`, it may read the `files` (each under the name its statement gives it), and no other.
 struct LocalFileGrant
 {
+    bool granting = false;
     QList<LocalFile> files; // none: no file at all
-    QString refusal;        // why the server's request was refused or the file could not be read
+    // Why a request of the text was refused or its file could not be read to its end; empty
+    // while none was. The caller clears it before each text.
+    QString refusal;
+    // Set from another thread to end the file being read where it is (a cancel); may be null.
+    const std::atomic<bool> *stop = nullptr;
 };
-// Until refuseLocalFiles, the server's requests for a local file get the granted ones, in any
-// statement of a text, and a request for any other fails; `grant` outlives that.
-void grantLocalFile(MYSQL *handle, LocalFileGrant *grant);
-// Every request of the server for a local file fails, its reason left in `refusals`, which
-// outlives the handle or the next grant. The client library's own handler would read any file
-// the server names, in answer to any statement.
-void refuseLocalFiles(MYSQL *handle, LocalFileGrant *refusals);
+// From now on the server's requests for a local file go through `grant`, which outlives the
+// handle. A request that is refused, or whose file cannot be read (to its end), is answered
+// with an empty file (the rest of it, when reading failed), and the reason is left in
+// `grant->refusal`; every later request of the same text gets nothing either. The client
+// library never sees a failure: refused by the library itself, a request leaves the session's
+// status as the result before it left it, and with it whether more results follow, so the
+// results of the statements after it could no longer be told from a wait for nothing. The
+// caller fails the statement whose result follows the refusal. (The library's own handler
+// would read any file the server names, in answer to any statement.)
+void answerLocalFileRequests(MYSQL *handle, LocalFileGrant *grant);
 
 // How a connect that can be cancelled ended.
 enum class ConnectStatus { Connected, Failed, Cancelled };

@@ -127,11 +127,18 @@ QString rollbackNote(const ScriptRunReport &report)
         return u"Nothing was rolled back: the server had committed every statement that ran "
                "(DROP TABLE, CREATE TABLE, the file's COMMIT, ...): the database may be "
                "incomplete."_s;
-    if (report.kept.isEmpty())
+    if (report.kept.isEmpty() && report.unclear.isEmpty())
         return u"Nothing was changed: the transaction was rolled back."_s;
-    return u"The transaction was rolled back, but the server had committed what %1 did (DROP "
-           "TABLE, CREATE TABLE, the file's COMMIT, ...): the database may be incomplete."_s.arg(
-               report.keptStatements());
+    QList<QString> left;
+    if (!report.kept.isEmpty())
+        left.append(u"the server had committed what %1 did (DROP TABLE, CREATE TABLE, the "
+                    "file's COMMIT, ...)"_s.arg(report.keptStatements()));
+    if (!report.unclear.isEmpty())
+        left.append(u"the restore cannot tell what %1 left (a transaction ended inside %2, in a "
+                    "CALL, a chunk, or a prepared or immediate statement)"_s.arg(
+                        report.unclearStatements(), report.unclearIsOne() ? u"it"_s : u"them"_s));
+    return u"The transaction was rolled back, but "_s + left.join(u", and "_s) +
+           u": the database may be incomplete."_s;
 }
 
 QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,

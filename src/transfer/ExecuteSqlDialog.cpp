@@ -35,11 +35,18 @@ QString rollbackNote(const ScriptRunReport &report)
         return u"Nothing was rolled back: the server had committed every statement that ran "
                "(the file's COMMIT or autocommit, or statements that commit implicitly: CREATE, "
                "ALTER, DROP, ...)."_s;
-    if (report.kept.isEmpty())
-        return u"Changes were rolled back."_s;
-    return u"Changes were rolled back, except those of %1, which the server had committed (the "
-           "file's COMMIT or autocommit, or statements that commit implicitly: CREATE, ALTER, "
-           "DROP, ...)."_s.arg(report.keptStatements());
+    const QString note =
+        report.kept.isEmpty()
+            ? u"Changes were rolled back."_s
+            : u"Changes were rolled back, except those of %1, which the server had committed "
+              "(the file's COMMIT or autocommit, or statements that commit implicitly: CREATE, "
+              "ALTER, DROP, ...)."_s.arg(report.keptStatements());
+    if (report.unclear.isEmpty())
+        return note;
+    return note + u" The run cannot tell what %1 left: a transaction ended inside %2 (a CALL, a "
+                  "chunk, or a prepared or immediate statement), by a COMMIT or a ROLLBACK that "
+                  "it does not see."_s.arg(report.unclearStatements(),
+                                           report.unclearIsOne() ? u"it"_s : u"them"_s);
 }
 
 // The line on the statements left out that act on whole databases; empty when there were none.

@@ -15,6 +15,8 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 Q_DECLARE_METATYPE(QMetaType::Type)
 
@@ -78,6 +80,8 @@ private slots:
     void textTellsHowFarItGot();
     void statementsReportTheSession();
     void localFilesAreReadOnlyWhereGranted();
+    void refusedFileRequestKeepsTheTextInStep_data();
+    void refusedFileRequestKeepsTheTextInStep();
     void multiStatementsCanBeTurnedOff();
     void builtStatementGoesAlone();
     void statementsAreSentWithTheirFullLength();
@@ -646,6 +650,57 @@ void tst_DatabaseBridge::localFilesAreReadOnlyWhereGranted()
     QCOMPARE(afterOthers.results, 1);
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 7")).toInt(), 7);
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM l")).toLongLong(), 0);
+}
+
+void tst_DatabaseBridge::refusedFileRequestKeepsTheTextInStep_data()
+{
+    QTest::addColumn<QByteArray>("before"); // statements before the load, each ending in ";\n"
+    QTest::addColumn<QByteArray>("after");  // statements after it, each starting with ";\n"
+    QTest::addColumn<bool>("asStatements"); // as a script run sends it, else as a query tab
+    for (const bool asStatements : {true, false}) {
+        const char *road = asStatements ? "statements" : "query";
+        QTest::addRow("%s_last", road) << QByteArray("DO 1;\n") << QByteArray() << asStatements;
+        QTest::addRow("%s_first", road) << QByteArray() << QByteArray(";\nDO 2") << asStatements;
+        QTest::addRow("%s_between", road)
+            << QByteArray("DO 1;\n") << QByteArray(";\nDO 2") << asStatements;
+        QTest::addRow("%s_in_an_immediate_statement_first", road)
+            << QByteArray("EXECUTE IMMEDIATE '") << QByteArray("';\nDO 2") << asStatements;
+    }
+}
+
+// The server's request for a local file, refused wherever it stands in a text of several
+// statements, fails the text with the refusal; the statements after it have run, and their
+// results are read, so that the next call finds the connection in step. A call that would wait
+// for a result that never comes fails the test instead, once its session is ended.
+void tst_DatabaseBridge::refusedFileRequestKeepsTheTextInStep()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, asStatements);
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE l (v INT)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    const QByteArray quote = before.endsWith('\'') ? "''" : "'";
+    const QByteArray text = before + "LOAD DATA LOCAL INFILE " + quote + "/etc/hostname" + quote +
+                            " INTO TABLE l" + after;
+    std::future<QString> sent = std::async(std::launch::async, [&bridge, &text, asStatements] {
+        return asStatements ? bridge.executeStatementsSync(text).error
+                            : bridge.executeNativeQuerySync(QString::fromUtf8(text)).error;
+    });
+    if (sent.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        QVERIFY(killSession(bridge));
+        sent.wait();
+        QFAIL("The call waited for results that never came.");
+    }
+    const QString error = sent.get();
+    QVERIFY2(error.startsWith(QStringLiteral("The server asked for the local file /etc/hostname: "
+                                             "a local file is read only by")),
+             qPrintable(error));
+    const QueryResult next =
+        bridge.executeNativeQuerySync(QStringLiteral("SELECT COUNT(*) FROM l"));
+    QCOMPARE(next.error, QString());
+    QCOMPARE(next.rows.value(0).value(0).toLongLong(), 0);
 }
 
 void tst_DatabaseBridge::statementsAreSentWithTheirFullLength()

@@ -1,6 +1,9 @@
 #include "PrivateServer.h"
 
+#include "TestDatabase.h"
+
 #include <QDebug>
+#include <QFile>
 #include <QProcess>
 
 PrivateServer::PrivateServer()
@@ -17,6 +20,15 @@ PrivateServer::~PrivateServer()
 void PrivateServer::useForTests() const
 {
     qputenv("VADREL_TEST_DB_DIR", folder().toLocal8Bit());
+}
+
+ConnectionInfo PrivateServer::connectionInfo(const QString &database) const
+{
+    ConnectionInfo info = TestDatabase::connectionInfo(database);
+    QFile port(folder() + QStringLiteral("/port"));
+    info.port =
+        port.open(QIODevice::ReadOnly) ? QString::fromLatin1(port.readAll()).trimmed().toInt() : 0;
+    return info;
 }
 
 bool PrivateServer::halt()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionInfo.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,6 +22,8 @@ public:
     // Points TestDatabase, and what is built on it (ScratchDatabase, ServerQueryLog,
     // TestProfiles), at this server for the rest of the program.
     void useForTests() const;
+    // A profile of this server, for a test that uses it beside the fixture server.
+    ConnectionInfo connectionInfo(const QString &database = QString()) const;
     // Stops the server as a server that goes down: every session ends and connects fail until
     // resume(). Its data and its port stay.
     [[nodiscard]] bool halt();

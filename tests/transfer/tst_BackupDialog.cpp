@@ -45,6 +45,7 @@ private slots:
     void initTestCase();
     void listsTheBackupFolder();
     void backupChangeRestore();
+    void restoreStopsAtItsFirstError_data();
     void restoreStopsAtItsFirstError();
     void restoreStaysInItsDatabase();
     void restoredProgramsKeepThePlainMode();
@@ -192,24 +193,41 @@ void tst_BackupDialog::backupChangeRestore()
 }
 
 // A failing statement ends the restore, which is rolled back; the message says what could not
-// be undone.
+// be undone, and what it cannot tell.
+void tst_BackupDialog::restoreStopsAtItsFirstError_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message"); // after the database's name
+    QTest::newRow("after DDL") << QByteArray("CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1);\n"
+                                             "INSERT INTO nowhere VALUES (1);\n"
+                                             "INSERT INTO t VALUES (2);\n")
+                               << u"2 statements OK, 1 error(s)) in database '%1'. The "
+                                  "transaction was rolled back, but the server had committed "
+                                  "what statement 1 did (DROP TABLE, CREATE TABLE, the file's "
+                                  "COMMIT, ...): the database may be incomplete."_s;
+    QTest::newRow("rolled back inside a call")
+        << QByteArray("CREATE TABLE t (a INT);\nCREATE PROCEDURE pr() ROLLBACK;\n"
+                      "INSERT INTO t VALUES (1);\nCALL pr();\nINSERT INTO nowhere VALUES (1);\n")
+        << u"4 statements OK, 1 error(s)) in database '%1'. The transaction was rolled back, but "
+           "the server had committed what statements 1 to 2 did (DROP TABLE, CREATE TABLE, the "
+           "file's COMMIT, ...), and the restore cannot tell what statements 3 to 4 left (a "
+           "transaction ended inside them, in a CALL, a chunk, or a prepared or immediate "
+           "statement): the database may be incomplete."_s;
+}
+
 void tst_BackupDialog::restoreStopsAtItsFirstError()
 {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
     ScratchDatabase db(u"failing"_s);
     const QString path = BackupFolder(db.name()).path() + u"/backup_2024-01-01_000000.sql"_s;
-    QVERIFY(writeFile(path,
-                      "CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1);\n"
-                      "INSERT INTO nowhere VALUES (1);\nINSERT INTO t VALUES (2);\n",
-                      QDateTime::currentDateTime()));
+    QVERIFY(writeFile(path, file, QDateTime::currentDateTime()));
     ScriptedPrompts prompts;
     BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
     restoreFile(dialog, prompts, path);
     const QString outcome = waitForOutcome(prompts);
-    QVERIFY2(outcome.startsWith(u"critical|Error|Restore stopped at its first error (2 statements "
-                                "OK, 1 error(s)) in database '%1'. The transaction was rolled "
-                                "back, but the server had committed what statement 1 did "
-                                "(DROP TABLE, CREATE TABLE, the file's COMMIT, ...): the database "
-                                "may be incomplete.\nLast error: Query failed: "_s.arg(db.name())),
+    QVERIFY2(outcome.startsWith(u"critical|Error|Restore stopped at its first error ("_s +
+                                message.arg(db.name()) + u"\nLast error: Query failed: "_s),
              qPrintable(outcome));
     QCOMPARE(status(dialog), u"Error"_s);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"0"_s);

@@ -203,6 +203,59 @@ void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays_data()
                       "SET @vadrel_mode_before_rows = 'NO_SUCH_MODE';\n"
                       "INSERT INTO t VALUES (1);\nINSERT INTO t VALUES (2);\n")
         << false << rolledBack << keptOnly(u"statement 1"_s) << QString();
+    // A transaction ended inside a statement that the run does not read: what was open until
+    // then is neither named as kept nor as rolled back.
+    const auto unclear = [](const QString &kept, const QString &statements, const char *them) {
+        return u"[SQL] Execution finished with errors (1). Changes were rolled back%1 The run "
+               "cannot tell what %2 left: a transaction ended inside %3 (a CALL, a chunk, or a "
+               "prepared or immediate statement), by a COMMIT or a ROLLBACK that it does not "
+               "see."_s.arg(kept.isEmpty()
+                                ? u"."_s
+                                : u", except those of %1, which the server had committed (the "
+                                  "file's COMMIT or autocommit, or statements that commit "
+                                  "implicitly: CREATE, ALTER, DROP, ...)."_s.arg(kept),
+                            statements, QString::fromLatin1(them));
+    };
+    QTest::newRow("rolled back inside a call")
+        << QByteArray("USE elsewhere;\nCREATE PROCEDURE pr() ROLLBACK;\n"
+                      "INSERT INTO t VALUES (1);\nCALL pr();\nINSERT INTO t VALUES (2);\n"
+                      "INSERT INTO nowhere VALUES (1);\n")
+        << false << rolledBack << unclear(u"statement 1"_s, u"statements 2 to 3"_s, "them")
+        << QString();
+    QTest::newRow("rolled back inside a chunk")
+        << QByteArray("USE elsewhere;\nDELIMITER //\nINSERT INTO t VALUES (1); ROLLBACK//\n"
+                      "DELIMITER ;\nINSERT INTO t VALUES (2);\nINSERT INTO nowhere VALUES (1);\n")
+        << false << rolledBack << unclear(QString(), u"statement 1"_s, "it") << QString();
+    QTest::newRow("rolled back by an immediate statement")
+        << QByteArray("USE elsewhere;\nINSERT INTO t VALUES (1);\nEXECUTE IMMEDIATE 'ROLLBACK';\n"
+                      "INSERT INTO t VALUES (2);\nINSERT INTO nowhere VALUES (1);\n")
+        << false << rolledBack << unclear(QString(), u"statements 1 to 2"_s, "them") << QString();
+    QTest::newRow("rolled back by a prepared statement")
+        << QByteArray("USE elsewhere;\nCREATE TABLE u (a INT);\nPREPARE r FROM 'ROLLBACK';\n"
+                      "INSERT INTO t VALUES (1);\nEXECUTE r;\nINSERT INTO t VALUES (2);\n"
+                      "INSERT INTO nowhere VALUES (1);\n")
+        << false << rolledBack << unclear(u"statement 1"_s, u"statements 2 to 4"_s, "them")
+        << QString();
+    // A chunk that failed after its first statement had written a row: the rollback undid it.
+    QTest::newRow("chunk failed after a row")
+        << QByteArray("USE elsewhere;\nCREATE TABLE u (a INT);\nDELIMITER //\n"
+                      "INSERT INTO t VALUES (1); INSERT INTO nowhere VALUES (1)//\n")
+        << false << rolledBack << keptOnly(u"statement 1"_s) << QString();
+    // A CALL inside the run's transaction leaves it open: what it wrote is rolled back.
+    QTest::newRow("call inside the transaction")
+        << QByteArray("USE elsewhere;\nCREATE PROCEDURE pi() INSERT INTO t VALUES (5);\n"
+                      "INSERT INTO t VALUES (1);\nCALL pi();\nINSERT INTO nowhere VALUES (1);\n")
+        << false << rolledBack << keptOnly(u"statement 1"_s) << QString();
+    // COMMIT AND CHAIN, and a COMMIT under completion_type CHAIN, open the next transaction at
+    // once: what came before them is kept.
+    QTest::newRow("commit and chain")
+        << QByteArray("USE elsewhere;\nINSERT INTO t VALUES (1);\nCOMMIT AND CHAIN;\n"
+                      "INSERT INTO t VALUES (2);\nINSERT INTO t VALUES (1);\n")
+        << false << rolledBack << keptUpTo(2) << u"1"_s;
+    QTest::newRow("commit that chains")
+        << QByteArray("USE elsewhere;\nSET completion_type = 1;\nINSERT INTO t VALUES (1);\n"
+                      "COMMIT;\nINSERT INTO t VALUES (2);\nINSERT INTO t VALUES (1);\n")
+        << false << rolledBack << keptUpTo(3) << u"1"_s;
 }
 
 void tst_ExecuteSqlDialog::failureStopsAndSaysWhatStays()

@@ -161,6 +161,23 @@ void tst_TransferScreens::windows()
     QVERIFY(rolledBackFinished.wait(kWaitMs));
     shoot(rolledBack, u"execute-undone-by-the-file-"_s + theme);
 
+    // A script whose procedure rolled back inside a CALL: what was open until then is unclear.
+    const QString inCall = m_files.filePath(u"in-call.sql"_s);
+    QFile inCallFile(inCall);
+    QVERIFY(inCallFile.open(QIODevice::WriteOnly));
+    inCallFile.write("CREATE TABLE rc (id INT PRIMARY KEY);\nCREATE PROCEDURE pr() ROLLBACK;\n"
+                     "INSERT INTO rc VALUES (1);\nCALL pr();\nINSERT INTO rc VALUES (2);\n"
+                     "INSERT INTO nowhere VALUES (1);\n");
+    inCallFile.close();
+    ScratchDatabase inCallDb(u"incall"_s);
+    ExecuteSqlDialog unclear(inCallDb.name(), &m_bridge, nullptr);
+    unclear.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&unclear));
+    QSignalSpy unclearFinished(&unclear, &ExecuteSqlDialog::executionFinished);
+    unclear.startExecution(inCall);
+    QVERIFY(unclearFinished.wait(kWaitMs));
+    shoot(unclear, u"execute-ended-inside-a-call-"_s + theme);
+
     // A backup held at its last table, then the list with it.
     QVERIFY(locker.executeScriptSync(u"LOCK TABLES zz_held WRITE"_s, false));
     BackupDialog backup(db.name(), u"Local server"_s, &m_bridge, nullptr);

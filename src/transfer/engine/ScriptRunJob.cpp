@@ -9,12 +9,11 @@
 #include "ScriptStatement.h"
 #include "SqlScriptReader.h"
 #include "SqlTextHelpers.h"
+#include "TransactionLedger.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +28,8 @@ const QByteArray kAddZeroAutoValues =
     "SET @vadrel_mode_before_rows = @@SESSION.sql_mode, SESSION sql_mode = " +
     zeroAutoValuesAdded().toUtf8();
 const QByteArray kPutModeBack = "SET SESSION sql_mode = @vadrel_mode_before_rows";
+// What the two add to a statement of rows sent alone, with their separators.
+const qint64 kOwnAroundRows = kAddZeroAutoValues.size() + kPutModeBack.size() + 4;
 
 // The statements of one run: batched, sent, and counted into the report. Progress is where
 // the last statement the server has run ends in the file, out of `progressMaximum`.
@@ -46,14 +47,16 @@ class ScriptRun
 {
 public:
     ScriptRun(JobContext &job, DatabaseBridge &server, const ScriptRunRequest &request,
-              ScriptRunReport &report, qint64 progressMaximum, const SessionState &session)
+              ScriptRunReport &report, qint64 progressMaximum, const SessionState &session,
+              qint64 packetLimit)
         : m_job(job)
         , m_server(server)
         , m_request(request)
         , m_report(report)
         , m_progressMaximum(progressMaximum)
+        , m_packetLimit(packetLimit)
         , m_forecast(session.quoting)
-        , m_inTransaction(session.inTransaction)
+        , m_ledger(report.kept, report.unclear, session.inTransaction)
     {}
 
     // How the statements after those added so far are to be read.
@@ -77,19 +80,21 @@ private:
     static constexpr qsizetype kOwnSet = -1;
     QByteArray batchText(QList<qsizetype> &statementOfResult) const;
     StatementsResult send(const QByteArray &text);
-    // What the server reported of the session after the statement at `place` (or, for the
-    // run's own statements, `traits` null, after the file's statement at `place` and them).
-    void noteSession(const SessionState &state, qint64 place, const ScriptStatement *traits);
-    // After a statement at `place` that may have committed before it failed: asks the server.
-    void noteFailedCommit(qint64 place);
-    // What the statements from the last commit (or rollback) through `place` did is committed.
-    void keep(qint64 place);
-    // What a SAVEPOINT, ROLLBACK TO or RELEASE SAVEPOINT at `place` did to the open transaction.
-    void noteSavepoint(const ScriptStatement &traits, qint64 place);
-    void forgetSavepoints();
+    // After a statement at `place` that may have committed before it failed, or ended the
+    // transaction inside (`partial`: the session after each result it gave): asks the server.
+    void noteFailedCommit(qint64 place, const ScriptStatement &traits,
+                          const QList<SessionState> &partial);
     // A failure of the run at the file's statement at `place`, counted unless that statement's
     // own failure was: the run stops.
     bool failAt(qint64 place, const QString &reason, bool count = true);
+    // The file's statement at `place` failed with `reason`, counted and logged: false when the
+    // run stops there.
+    bool failStatement(qint64 place, const QString &reason, bool stops);
+    // Whether a statement of `size` bytes, with `extra` bytes of the run's own around it, is
+    // more than the server takes in one packet.
+    bool tooLargeForServer(qint64 size, qint64 extra) const;
+    // Fails, without sending it, the statement at `place` that the server would not take.
+    bool refuseTooLarge(qint64 place, qint64 size, qint64 extra);
     bool putModeBack(qint64 place);
     bool sendBatch();
     bool resultsMatch(const StatementsResult &result, qsizetype expected) const;
@@ -105,36 +110,48 @@ private:
     const ScriptRunRequest &m_request;
     ScriptRunReport &m_report;
     qint64 m_progressMaximum;
+    qint64 m_packetLimit; // the server's max_allowed_packet
     qint64 m_position = 0;
     QList<Queued> m_batch;
     qint64 m_batchBytes = 0;
+    // At most what the batch's text, with the run's own statements, comes to.
+    qint64 m_batchSendBytes = 0;
     qint64 m_batchFirst = 0; // the place of the batch's first statement among the statements
     qint64 m_queued = 0;
     QString m_stopReason;
     bool m_fileSetItsMode = false; // a SET of the session's sql_mode of the file has run
     QuotingForecast m_forecast;
-    bool m_inTransaction;   // as the server reported the session last
-    qint64 m_openSince = 1; // the place of the first statement whose work is not committed
-    // Of the open transaction: its savepoints with the places they were set at, and the places
-    // whose work a ROLLBACK TO undid.
-    QList<std::pair<QString, qint64>> m_savepoints;
-    QList<StatementSpan> m_undone;
+    TransactionLedger m_ledger;
 };
 
 bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 end)
 {
     const qint64 measure = statement.size() + 2;
+    // The run's own SET of the mode before rows and its putting back may come with it.
+    const qint64 ownAround = traits.writesRows && !traits.mayBeNothingToRun ? kOwnAroundRows : 0;
     if (!m_batch.isEmpty() &&
         (traits.travelsAlone || m_batch.size() >= kExecuteBatchSize ||
-         m_batchBytes + measure > kExecuteBatchMaxBytes) &&
+         m_batchBytes + measure > kExecuteBatchMaxBytes ||
+         tooLargeForServer(m_batchSendBytes + measure, ownAround)) &&
         !flush())
         return false;
+    if (tooLargeForServer(statement.size(), ownAround)) {
+        if (!m_batch.isEmpty() && !flush())
+            return false;
+        // Only until the file has set a mode of its own.
+        const qint64 around = m_fileSetItsMode ? 0 : ownAround;
+        if (tooLargeForServer(statement.size(), around)) {
+            m_position = end;
+            return refuseTooLarge(++m_queued, statement.size(), around);
+        }
+    }
     // Asked once the batch before it has run: under the quoting the server reported after it.
     const bool keepsQuoting = m_forecast.keepsQuoting(statement, traits);
     if (m_batch.isEmpty())
         m_batchFirst = m_queued;
     m_batch.append({std::move(statement), traits, end});
     m_batchBytes += measure;
+    m_batchSendBytes += measure + ownAround;
     ++m_queued;
     return (!traits.travelsAlone && keepsQuoting) || flush();
 }
@@ -144,6 +161,7 @@ bool ScriptRun::flush()
     const bool goOn = sendBatch();
     m_batch.clear();
     m_batchBytes = 0;
+    m_batchSendBytes = 0;
     return goOn;
 }
 
@@ -178,17 +196,17 @@ QByteArray ScriptRun::batchText(QList<qsizetype> &statementOfResult) const
 }
 
 // A text that holds LOAD DATA LOCAL INFILE statements goes alone, and the server may read the
-// files they name through it, and no other.
+// files they name through it, and no other; through any other text, no file at all.
 StatementsResult ScriptRun::send(const QByteArray &text)
 {
     if (m_batch.size() != 1 || !m_batch.first().traits.loadsLocalFile)
-        return m_server.executeStatementsSync(text);
+        return m_server.executeLocalFileLoadSync(text, {});
     const QDir folder = QFileInfo(m_request.filePath).absoluteDir();
     QList<LocalFile> files;
     for (const QByteArray &name : localInfileNames(text, m_forecast.quoting()))
         files.append({name, folder.filePath(QFile::decodeName(name))});
-    // Refused after another statement of the text, a request leaves the client library unsure
-    // of the results still to come: among several statements, every file must be there first.
+    // Among several statements, every file must be there first: a request refused after another
+    // statement of the text would fail the chunk only after part of it has run.
     if (m_batch.first().traits.severalStatements) {
         for (const LocalFile &file : std::as_const(files)) {
             StatementsResult refused;
@@ -206,111 +224,15 @@ StatementsResult ScriptRun::send(const QByteArray &text)
     return m_server.executeLocalFileLoadSync(text, files);
 }
 
-void ScriptRun::noteSession(const SessionState &state, qint64 place, const ScriptStatement *traits)
-{
-    if (place > 0 && traits && traits->rollsBack) {
-        // The file's own ROLLBACK: what was open is undone, not kept.
-        m_openSince = place + 1;
-        forgetSavepoints();
-        m_inTransaction = state.inTransaction;
-        return;
-    }
-    if (place > 0 && traits && state.inTransaction)
-        noteSavepoint(*traits, place);
-    // START TRANSACTION commits what was open before it.
-    if (place > 0 && traits && traits->startsTransaction && m_inTransaction)
-        keep(place - 1);
-    // Without an open transaction after it, the statement committed what was open before it,
-    // or itself (autocommit, DDL), or it and the ones before it did nothing to commit.
-    const bool commitsImplicitly = traits && traits->commitsImplicitly;
-    if (!state.inTransaction && place > 0 &&
-        (m_inTransaction || state.autocommit || commitsImplicitly))
-        keep(place);
-    m_inTransaction = state.inTransaction;
-}
-
-void ScriptRun::keep(qint64 place)
-{
-    if (place < m_openSince)
-        return;
-    QList<StatementSpan> &kept = m_report.kept;
-    const auto append = [&kept](qint64 first, qint64 last) {
-        if (first > last)
-            return;
-        if (!kept.isEmpty() && kept.last().last + 1 == first)
-            kept.last().last = last;
-        else
-            kept.append({first, last});
-    };
-    qint64 from = m_openSince;
-    for (const StatementSpan &undone : std::as_const(m_undone)) {
-        append(from, undone.first - 1);
-        from = std::max(from, undone.last + 1);
-    }
-    append(from, place);
-    m_openSince = place + 1;
-    forgetSavepoints();
-}
-
-void ScriptRun::noteSavepoint(const ScriptStatement &traits, qint64 place)
-{
-    using Savepoint = ScriptStatement::Savepoint;
-    if (traits.savepointAction == Savepoint::None)
-        return;
-    // A name set again moves the savepoint.
-    const auto found =
-        std::find_if(m_savepoints.crbegin(), m_savepoints.crend(),
-                     [&traits](const auto &set) { return set.first == traits.savepoint; });
-    const qsizetype at = found == m_savepoints.crend() ? -1 : m_savepoints.crend() - found - 1;
-    switch (traits.savepointAction) {
-    case Savepoint::Set:
-        if (at >= 0)
-            m_savepoints.removeAt(at);
-        m_savepoints.append({traits.savepoint, place});
-        break;
-    case Savepoint::Release:
-        if (at >= 0)
-            m_savepoints.removeAt(at);
-        break;
-    case Savepoint::RollBackTo: {
-        // A name the run cannot read (a quoted one) stands for the earliest savepoint: what ran
-        // after it is not named as kept.
-        const qsizetype to =
-            at >= 0 ? at : (traits.savepoint.isEmpty() && !m_savepoints.isEmpty() ? 0 : -1);
-        if (to < 0)
-            break;
-        const qint64 set = m_savepoints.at(to).second;
-        if (set + 1 <= place - 1) {
-            // Spans undone before, inside this one, are this one's now.
-            m_undone.removeIf([set](const StatementSpan &span) { return span.first > set; });
-            m_undone.append({set + 1, place - 1});
-        }
-        // The savepoints set after it are gone; it stays.
-        m_savepoints.resize(to + 1);
-        break;
-    }
-    case Savepoint::None:
-        break;
-    }
-}
-
-void ScriptRun::forgetSavepoints()
-{
-    m_savepoints.clear();
-    m_undone.clear();
-}
-
-void ScriptRun::noteFailedCommit(qint64 place)
+void ScriptRun::noteFailedCommit(qint64 place, const ScriptStatement &traits,
+                                 const QList<SessionState> &partial)
 {
     // The server commits before DDL runs, also when it then fails, but not when it cannot read
     // it: the session's next report tells. DO sends nothing to commit and opens no transaction.
     const StatementsResult asked = m_server.executeStatementsSync("DO 0");
     if (!asked.ok() || asked.states.isEmpty())
         return;
-    const SessionState &state = asked.states.last();
-    if (!state.inTransaction)
-        keep(place - 1);
-    m_inTransaction = state.inTransaction;
+    m_ledger.failed(place, traits, partial, asked.states.last().inTransaction);
 }
 
 bool ScriptRun::failAt(qint64 place, const QString &reason, bool count)
@@ -326,6 +248,44 @@ bool ScriptRun::failAt(qint64 place, const QString &reason, bool count)
         m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(place).arg(m_report.error));
     reportProgress();
     return false;
+}
+
+bool ScriptRun::failStatement(qint64 place, const QString &reason, bool stops)
+{
+    if (stops)
+        return failAt(place, reason);
+    ++m_report.failed;
+    m_job.counts.failures = m_report.failed;
+    m_report.lastFailedStatement = place;
+    m_report.error = u"Query failed: "_s + reason;
+    if (m_request.logErrors)
+        m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(place).arg(m_report.error));
+    reportProgress();
+    return true;
+}
+
+// The server reads a statement in one packet, of at most max_allowed_packet bytes less one: the
+// statement's bytes and one for the command.
+bool ScriptRun::tooLargeForServer(qint64 size, qint64 extra) const
+{
+    return size + extra + 1 >= m_packetLimit;
+}
+
+// Sent anyway, the statement would make the server close the connection ("Server has gone
+// away"), and with it the run's transaction.
+bool ScriptRun::refuseTooLarge(qint64 place, qint64 size, qint64 extra)
+{
+    const bool alone = extra == 0 || tooLargeForServer(size, 0);
+    const QString longAs =
+        alone ? u"The statement is %1 bytes long"_s.arg(size)
+              : u"With the run's own SET of the sql_mode around it, the statement is %1 bytes "
+                "long"_s.arg(size + extra);
+    return failStatement(place,
+                         longAs +
+                             u", larger than the server accepts: its max_allowed_packet of %1 "
+                             "bytes holds a statement of at most %2 bytes."_s.arg(m_packetLimit)
+                                 .arg(m_packetLimit - 2),
+                         !goesOnAfterErrors());
 }
 
 // After a batch stopped between the run's added mode and its putting back, at the statement at
@@ -363,19 +323,20 @@ bool ScriptRun::sendBatch()
         qint64 place = m_batchFirst; // of the file's last statement that ran
         for (qsizetype i = 0; i < failedAt; ++i) {
             const qsizetype index = statementOfResult.at(i);
-            // The last result of all tells how a lone CALL left the session.
-            const SessionState &state =
-                i + 1 == failedAt && result.ok() ? result.states.last() : result.states.at(i);
             if (index == kOwnSet) {
                 modeAdded = !modeAdded;
-                noteSession(state, place, nullptr);
+                m_ledger.ownRan(place, result.states.at(i));
                 continue;
             }
             ++ran;
             place = m_batchFirst + index + 1;
             const ScriptStatement &traits = m_batch.at(index).traits;
             m_fileSetItsMode = m_fileSetItsMode || traits.setsSqlMode;
-            noteSession(state, place, &traits);
+            // The results after the last one counted are a lone statement's too (a CALL's result
+            // sets, a chunk's statements).
+            m_ledger.ran(place, traits,
+                         i + 1 == failedAt && result.ok() ? result.states.mid(i)
+                                                          : result.states.mid(i, 1));
         }
         if (ran > 0)
             m_report.lastRanStatement = place;
@@ -398,28 +359,34 @@ bool ScriptRun::sendBatch()
         // The failed statement and the ones after it are the rest of the batch; only those
         // after it may be sent again, since they never ran.
         const qint64 failedPlace = m_batchFirst + ran + 1;
-        const bool failedCommits = m_batch.at(ran).traits.commitsImplicitly;
+        const ScriptStatement failedTraits = m_batch.at(ran).traits;
+        // The results a lone statement gave before it failed (a chunk's first statements).
+        const QList<SessionState> partial =
+            m_batch.size() == 1 ? result.states.mid(failedAt) : QList<SessionState>();
         m_batch.remove(0, ran + 1);
         m_batchFirst = failedPlace;
         m_batchBytes = 0;
-        for (const Queued &queued : std::as_const(m_batch))
+        m_batchSendBytes = 0;
+        for (const Queued &queued : std::as_const(m_batch)) {
             m_batchBytes += queued.text.size() + 2;
+            m_batchSendBytes +=
+                queued.text.size() + 2 +
+                (queued.traits.writesRows && !queued.traits.mayBeNothingToRun ? kOwnAroundRows : 0);
+        }
         if (result.nothingToRun)
             continue; // a comment for a newer server, sent alone: nothing ran
+        // Part of a chunk ran before it failed: the end of the run rolls that back, unless the
+        // server's report after it says otherwise.
+        if (!partial.isEmpty())
+            m_report.lastRanStatement = failedPlace;
         if (m_job.isCancelled())
             return false;
-        if (failedCommits && m_inTransaction && !result.connectionLost)
-            noteFailedCommit(failedPlace);
-        const bool stops = result.connectionLost || !goesOnAfterErrors();
-        if (stops)
-            return failAt(failedPlace, result.error);
-        ++m_report.failed;
-        m_job.counts.failures = m_report.failed;
-        m_report.lastFailedStatement = failedPlace;
-        m_report.error = u"Query failed: "_s + result.error;
-        if (m_request.logErrors)
-            m_job.log(u"[SQL] Error at statement %1: %2"_s.arg(failedPlace).arg(m_report.error));
-        reportProgress();
+        if ((failedTraits.commitsImplicitly || failedTraits.runsHiddenStatements) &&
+            (m_ledger.inTransaction() || !partial.isEmpty()) && !result.connectionLost)
+            noteFailedCommit(failedPlace, failedTraits, partial);
+        if (!failStatement(failedPlace, result.error,
+                           result.connectionLost || !goesOnAfterErrors()))
+            return false;
         // Also after a failure, for a run that goes on with the next statement.
         if (modeAdded && !putModeBack(failedPlace))
             return false;
@@ -435,11 +402,8 @@ bool ScriptRun::failUnmatched(const StatementsResult &result, qsizetype expected
     const qint64 first = m_batchFirst + 1;
     const qint64 last = m_batchFirst + m_batch.size();
     m_report.lastRanStatement = last;
-    if (!result.states.isEmpty()) {
-        if (!result.states.last().inTransaction)
-            keep(last);
-        m_inTransaction = result.states.last().inTransaction;
-    }
+    if (!result.states.isEmpty())
+        m_ledger.ranUnmatched(last, result.states);
     m_position = m_batch.last().end;
     return failAt(first, u"The server gave %1 results for the %2 statements sent with statements "
                          "%3 to %4: it read them otherwise than the run did, and what each of "
@@ -472,6 +436,11 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     const StatementsResult setUp = runSetUp(*server, request.database);
     if (!setUp.ok())
         return job.failed(setUp.error);
+    // The longest text the server takes: a statement sent past it ends the session.
+    const ScalarResult packetLimit =
+        server->executeScalarResult(u"SELECT @@SESSION.max_allowed_packet"_s);
+    if (!packetLimit.ok())
+        return job.failed(packetLimit.error);
     if (const StatusResult started = server->startTransactionResult(); !started.ok())
         return job.failed(u"Failed to start transaction: "_s + started.error);
     report.transactionStarted = true;
@@ -479,7 +448,8 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     // One step more than the file's bytes, for the commit: the last statement ends at most at
     // the file's end, so the bar and the title reach their end only once the run is committed.
     const qint64 progressMaximum = file.size() + 1;
-    ScriptRun run(job, *server, request, report, progressMaximum, setUp.states.last());
+    ScriptRun run(job, *server, request, report, progressMaximum, setUp.states.last(),
+                  packetLimit.value.toLongLong());
     SqlScriptReader reader(&file);
     reader.setQuoting(run.quoting());
     QByteArray statement;
@@ -523,18 +493,32 @@ JobOutcome runScript(JobContext &job, const ScriptRunRequest &request, ScriptRun
     return job.done();
 }
 
+// The statements of `spans`, in words: "statements 1 to 4", "statement 3", "statements 1 to 2
+// and 5".
+QString statementsInWords(const QList<StatementSpan> &spans)
+{
+    if (spans.isEmpty())
+        return QString();
+    QList<QString> words;
+    for (const StatementSpan &span : spans)
+        words.append(span.first == span.last ? QString::number(span.first)
+                                             : u"%1 to %2"_s.arg(span.first).arg(span.last));
+    if (words.size() == 1 && spans.first().first == spans.first().last)
+        return u"statement "_s + words.first();
+    const QString last = words.takeLast();
+    return u"statements "_s + (words.isEmpty() ? last : words.join(u", "_s) + u" and "_s + last);
+}
+
 } // namespace
 
 QString ScriptRunReport::keptStatements() const
 {
-    QList<QString> spans;
-    for (const StatementSpan &span : kept)
-        spans.append(span.first == span.last ? QString::number(span.first)
-                                             : u"%1 to %2"_s.arg(span.first).arg(span.last));
-    if (spans.size() == 1 && kept.first().first == kept.first().last)
-        return u"statement "_s + spans.first();
-    const QString last = spans.takeLast();
-    return u"statements "_s + (spans.isEmpty() ? last : spans.join(u", "_s) + u" and "_s + last);
+    return statementsInWords(kept);
+}
+
+QString ScriptRunReport::unclearStatements() const
+{
+    return statementsInWords(unclear);
 }
 
 JobOutcome runSqlScript(JobContext &job, const ScriptRunRequest &request)

@@ -53,16 +53,27 @@ struct ScriptRunReport
     // autocommit, a statement that commits implicitly, such as CREATE): it stays, whatever the
     // end of the run. In order; what the file's own ROLLBACK undid is in none of them.
     QList<StatementSpan> kept;
+    // Statements whose work a transaction that ended inside a statement the run does not read
+    // (a CALL, a chunk, a prepared or immediate statement) committed or rolled back: the run
+    // cannot tell which. In order; in none of `kept`.
+    QList<StatementSpan> unclear;
 
     // Whether the server had committed everything the statements that ran did, so that the
     // end of the run rolled nothing back, and the file's own ROLLBACK undid nothing either.
     bool keptAll() const
     {
-        return kept.size() == 1 && kept.first().first == 1 && kept.first().last >= lastRanStatement;
+        return unclear.isEmpty() && kept.size() == 1 && kept.first().first == 1 &&
+               kept.first().last >= lastRanStatement;
     }
     // The statements in `kept`, in words: "statements 1 to 4", "statement 3", "statements 1 to
     // 2 and 5".
     QString keptStatements() const;
+    // The statements in `unclear`, in the same words; whether that is one statement.
+    QString unclearStatements() const;
+    bool unclearIsOne() const
+    {
+        return unclear.size() == 1 && unclear.first().first == unclear.first().last;
+    }
 };
 
 Q_DECLARE_METATYPE(ScriptRunReport)
@@ -82,8 +93,11 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // is skipped, as the server finds nothing to run in it, and is sent alone, with nothing of the
 // run's own. A LOAD DATA LOCAL INFILE, wherever it stands (after other statements of a chunk,
 // in a version comment), reads the one file it names (a relative name from the script's folder),
-// and no other; in a chunk of several statements, a file that cannot be read fails the chunk
-// before it is sent. Statements travel in batches of up to 150 statements and 4 MiB; none is ever
+// and no other: the server's request for another fails that statement (the server gets an empty
+// file, and the connection stays in step); in a chunk of several statements, a file that cannot
+// be read fails the chunk before it is sent. Statements travel in batches of up to 150
+// statements and 4 MiB, and never more than the server's max_allowed_packet takes; a statement
+// larger than that fails, unsent, since the server would end the session on it. None is ever
 // sent twice: the server stops a batch at its failing statement, and the run goes on after that
 // statement (when continuing) with the statements that did not run. A batch whose results do not
 // match its statements (the server read them otherwise than the run did) fails the run.

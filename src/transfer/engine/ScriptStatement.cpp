@@ -170,6 +170,7 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
     if (traits.isSet) {
         // SET STATEMENT ... FOR runs the statement after its FOR, which may be a CALL.
         traits.travelsAlone = traits.travelsAlone || words.value(1) == "STATEMENT"_L1;
+        traits.runsHiddenStatements = several || words.value(1) == "STATEMENT"_L1;
         // Only a SET of autocommit ends the transaction.
         const QString text = QString::fromUtf8(statement);
         if (isSkippableDumpTuningStatement(text))
@@ -192,6 +193,10 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
         noteSavepoint(words, traits);
     traits.startsTransaction = (first == "START"_L1 && words.value(1) == "TRANSACTION"_L1) ||
                                (first == "BEGIN"_L1 && words.value(1) != "NOT"_L1 && !several);
+    traits.commits = first == "COMMIT"_L1 && !several;
+    // A stored program's body is stored, not run.
+    traits.runsHiddenStatements = first == "CALL"_L1 || first == "EXECUTE"_L1 ||
+                                  (several && first != "CREATE"_L1 && first != "ALTER"_L1);
     traits.travelsAlone = traits.travelsAlone || first == "CALL"_L1 || first == "EXECUTE"_L1 ||
                           (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
     traits.writesRows = !several && (first == "INSERT"_L1 || first == "REPLACE"_L1);

@@ -43,6 +43,13 @@ struct ScriptStatement
     bool rollsBack = false;
     // START TRANSACTION or BEGIN: the server commits what was open before it.
     bool startsTransaction = false;
+    // COMMIT, also AND CHAIN (or under completion_type CHAIN), which opens the next transaction
+    // at once: what the transaction did is kept.
+    bool commits = false;
+    // Runs statements of its own that the run does not read: a CALL, an EXECUTE (IMMEDIATE),
+    // SET STATEMENT ... FOR (which may run either), a compound block or a chunk of several
+    // statements. A transaction may end inside it, committed or rolled back.
+    bool runsHiddenStatements = false;
     // SAVEPOINT, ROLLBACK TO (which undoes what ran after that savepoint) and RELEASE SAVEPOINT
     // of `savepoint`, a statement of its own; the name upper-cased, as the server compares
     // savepoint names, and empty when it is quoted.

@@ -2,6 +2,7 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "PrivateServer.h"
 #include "ScriptRunJob.h"
 #include "ServerQueryLog.h"
 #include "SqlTextHelpers.h"
@@ -48,6 +49,10 @@ private slots:
     void dumpToolFileTravelsInFullBatches();
     void localFileLoadReadsTheNamedFile_data();
     void localFileLoadReadsTheNamedFile();
+    void unnamedLocalFileFailsItsChunk_data();
+    void unnamedLocalFileFailsItsChunk();
+    void cancelEndsARunInsideALoadChunk();
+    void statementsStayWithinTheServersPacketLimit();
     void storedProgramsKeepTheFilesMode_data();
     void storedProgramsKeepTheFilesMode();
     void dumpToolProgramsKeepTheirModes();
@@ -60,8 +65,14 @@ private slots:
 private:
     QString writeScript(const QByteArray &script);
     JobOutcome run(ScriptRunRequest request, ScriptRunReport &report);
-    // Runs on the job runner, as the windows do: the lines the job logged in `log`.
+    // Runs on the job runner, as the windows do, on the fixture server unless the request names
+    // another: the lines the job logged in `log`.
     JobOutcome runLogged(ScriptRunRequest request, QStringList &log);
+    // Waits for the end of `job`, whose statements run in `database`. A run that has not ended in
+    // time is freed: its sessions are ended, so that no thread waits for good; false then.
+    bool endsByItself(JobHandle *job, const QString &database);
+    // Whether another session may write to `table` at once: no transaction holds its rows.
+    bool writableByOthers(const QString &table);
     // Runs `script` in `database`; the run's error, empty when it was done.
     QString runInto(const QString &database, const QByteArray &script);
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
@@ -100,7 +111,8 @@ JobOutcome tst_ScriptRunJob::run(ScriptRunRequest request, ScriptRunReport &repo
 
 JobOutcome tst_ScriptRunJob::runLogged(ScriptRunRequest request, QStringList &log)
 {
-    request.profile = TestDatabase::connectionInfo();
+    if (request.profile.host.isEmpty())
+        request.profile = TestDatabase::connectionInfo();
     JobHandle *job = JobRunner::instance()->start(
         u"script"_s, [request](JobContext &context) { return runSqlScript(context, request); },
         this);
@@ -111,6 +123,33 @@ JobOutcome tst_ScriptRunJob::runLogged(ScriptRunRequest request, QStringList &lo
     const JobOutcome outcome = job->outcome();
     delete job;
     return outcome;
+}
+
+bool tst_ScriptRunJob::endsByItself(JobHandle *job, const QString &database)
+{
+    QSignalSpy finished(job, &JobHandle::finished);
+    if (!job->isRunning() || finished.wait(kWaitMs))
+        return true;
+    const QueryResult sessions = m_bridge.executeNativeQuerySync(
+        u"SELECT ID FROM information_schema.PROCESSLIST WHERE DB = %1 AND ID <> CONNECTION_ID()"_s
+            .arg(toSqlLiteral(database)));
+    for (const QList<QVariant> &session : sessions.rows)
+        TestDatabase::endSession(m_bridge, session.value(0).toULongLong());
+    if (job->isRunning())
+        finished.wait(kWaitMs);
+    return false;
+}
+
+bool tst_ScriptRunJob::writableByOthers(const QString &table)
+{
+    const QString error =
+        m_bridge
+            .executeNativeQuerySync(u"SET STATEMENT innodb_lock_wait_timeout = 1 FOR INSERT INTO "
+                                    "%1 VALUES (500, 'other')"_s.arg(table))
+            .error;
+    if (!error.isEmpty())
+        qWarning() << "another session's insert:" << error;
+    return error.isEmpty();
 }
 
 QString tst_ScriptRunJob::runInto(const QString &database, const QByteArray &script)
@@ -514,7 +553,7 @@ void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
         // Left out: the connection's and the run's set-up, and its transaction's start and end.
         if (text.startsWith(u"SET NAMES"_s) || text.startsWith(u"USE "_s) ||
             text.startsWith(u"SET FOREIGN_KEY_CHECKS"_s) || text.startsWith(u"SET autocommit"_s) ||
-            text == u"COMMIT"_s)
+            text.startsWith(u"SELECT @@SESSION.max_allowed_packet"_s) || text == u"COMMIT"_s)
             continue;
         batches.append(splitSqlStatements(text).size());
         if (batches.last() < 150)
@@ -591,6 +630,164 @@ void tst_ScriptRunJob::localFileLoadReadsTheNamedFile()
              qPrintable(log.join(u'\n')));
     QVERIFY2(log.filter(u"rollback failed"_s).isEmpty(), qPrintable(log.join(u'\n')));
     QCOMPARE(ids, QString()); // rolled back
+}
+
+void tst_ScriptRunJob::unnamedLocalFileFailsItsChunk_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<bool>("goOn");
+    const QByteArray named =
+        "LOAD DATA LOCAL INFILE 'd1.csv' INTO TABLE l FIELDS TERMINATED BY ','";
+    const QByteArray unnamed = "EXECUTE IMMEDIATE 'LOAD DATA LOCAL INFILE ''secret.csv'' INTO "
+                               "TABLE l FIELDS TERMINATED BY '',''' ";
+    QTest::newRow("named_then_unnamed") << QByteArray(named + "; " + unnamed) << false;
+    QTest::newRow("unnamed_then_named") << QByteArray(unnamed + "; " + named) << true;
+    QTest::newRow("unnamed_after_an_insert")
+        << QByteArray("INSERT INTO l VALUES (9, 'x'); " + unnamed) << true;
+}
+
+// A chunk whose statement asks for a file the script does not name, before or after one it
+// names: the request fails that chunk like any failed statement, the statements after it run
+// when the run goes on, and the run ends and rolls back, its connection in step: the rows are
+// gone, and another session writes to the table at once.
+void tst_ScriptRunJob::unnamedLocalFileFailsItsChunk()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(bool, goOn);
+    ScratchDatabase db(u"local"_s);
+    QTemporaryDir folder;
+    for (const auto &[name, rows] :
+         {std::pair{"d1.csv", "1,a\n2,b\n3,c\n"}, std::pair{"secret.csv", "7,secret\n"}}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(rows) > 0);
+    }
+    QFile script(folder.filePath(u"load.sql"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("CREATE TABLE l (id INT PRIMARY KEY, v VARCHAR(50));\nDELIMITER //\n" + chunk +
+                 "//\nDELIMITER ;\nINSERT INTO l VALUES (200, 'end');\n");
+    script.close();
+    ScriptRunRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = db.name();
+    request.filePath = script.fileName();
+    request.logErrors = true;
+    request.continueAfterErrors = std::make_shared<std::atomic<bool>>(goOn);
+    JobHandle *job = JobRunner::instance()->start(
+        u"script"_s, [request](JobContext &context) { return runSqlScript(context, request); },
+        this);
+    QStringList log;
+    connect(job, &JobHandle::logged, this, [&log](const QStringList &lines) { log += lines; });
+    QVERIFY(endsByItself(job, db.name()));
+
+    const JobOutcome outcome = job->outcome();
+    delete job;
+    const QString refusal = u"Query failed: The server asked for the local file secret.csv: "
+                            "only the file that the statement names in a plain string is read."_s;
+    QCOMPARE(outcome.error, refusal);
+    const auto report = outcome.reportAs<ScriptRunReport>();
+    QCOMPARE(report.failed, 1);
+    QCOMPARE(report.lastFailedStatement, 2);
+    QCOMPARE(report.succeeded, goOn ? 2 : 1);
+    QVERIFY2(log.contains(u"[SQL] Error at statement 2: "_s + refusal),
+             qPrintable(log.join(u'\n')));
+    QVERIFY2(log.filter(u"rollback failed"_s).isEmpty(), qPrintable(log.join(u'\n')));
+    QVERIFY(writableByOthers(db.quotedName() + u".l"_s));
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM %1.l"_s.arg(db.quotedName())),
+             u"500"_s);
+}
+
+// Cancel while the server runs a chunk that loads a named file and then asks for another: the
+// run ends as cancelled, rolled back, and the table is free.
+void tst_ScriptRunJob::cancelEndsARunInsideALoadChunk()
+{
+    ScratchDatabase db(u"local"_s);
+    QVERIFY(db.exec(u"CREATE TABLE l (id INT PRIMARY KEY, v VARCHAR(50))"_s));
+    QTemporaryDir folder;
+    QFile rows(folder.filePath(u"d1.csv"_s));
+    QVERIFY(rows.open(QIODevice::WriteOnly) && rows.write("1,a\n2,b\n3,c\n") > 0);
+    rows.close();
+    QFile script(folder.filePath(u"load.sql"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("DELIMITER //\nLOAD DATA LOCAL INFILE 'd1.csv' INTO TABLE l FIELDS TERMINATED "
+                 "BY ','; SELECT SLEEP(300) AS load_chunk_marker; EXECUTE IMMEDIATE 'LOAD DATA "
+                 "LOCAL INFILE ''secret.csv'' INTO TABLE l' //\nDELIMITER ;\n");
+    script.close();
+    ScriptRunRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = db.name();
+    request.filePath = script.fileName();
+    JobHandle *job = JobRunner::instance()->start(
+        u"script"_s, [request](JobContext &context) { return runSqlScript(context, request); },
+        this);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(m_bridge, u"load_chunk_marker"_s) != 0,
+                             kWaitMs);
+    job->cancel();
+    QVERIFY(endsByItself(job, db.name()));
+
+    QVERIFY(job->outcome().isCancelled());
+    delete job;
+    QVERIFY(writableByOthers(db.quotedName() + u".l"_s));
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM %1.l"_s.arg(db.quotedName())),
+             u"500"_s);
+}
+
+// On a server that takes packets of 1 MiB: batches of rows that together exceed it are cut
+// below it, a statement of the largest size the server takes goes through, and a larger one
+// (alone, or a row with the run's own mode around it) fails as that statement, unsent, with the
+// sizes, instead of ending the session: the run goes on, and rolls back.
+void tst_ScriptRunJob::statementsStayWithinTheServersPacketLimit()
+{
+    PrivateServer server;
+    QVERIFY(server.isValid());
+    constexpr qint64 kLimit = 1048576;
+    {
+        DatabaseBridge admin;
+        QVERIFY(admin.connectSync(server.connectionInfo()).ok());
+        QCOMPARE(admin
+                     .executeNativeQuerySync(
+                         u"SET GLOBAL max_allowed_packet = %1; CREATE DATABASE packets; "
+                         "CREATE TABLE packets.t (id INT AUTO_INCREMENT PRIMARY KEY, v "
+                         "MEDIUMTEXT)"_s.arg(kLimit))
+                     .error,
+                 QString());
+    }
+    // A statement of `size` bytes: `head`, a string literal, `tail`.
+    const auto statementOf = [](qint64 size, const QByteArray &head,
+                                const QByteArray &tail) -> QByteArray {
+        return head + '\'' + QByteArray(size - head.size() - tail.size() - 2, 'x') + '\'' + tail;
+    };
+    QByteArray script;
+    for (int i = 0; i < 200; ++i)
+        script += "INSERT INTO t (v) VALUES ('" + QByteArray(10000, 'r') + "');\n";
+    script += statementOf(kLimit - 2, "DO ", "") + ";\n";
+    script += statementOf(kLimit - 1, "DO ", "") + ";\n";
+    script += statementOf(kLimit + 10, "INSERT INTO t (v) VALUES (", ")") + ";\n";
+    script += "INSERT INTO t (v) VALUES ('last');\n";
+    ScriptRunRequest request;
+    request.profile = server.connectionInfo();
+    request.database = u"packets"_s;
+    request.filePath = writeScript(script);
+    request.logErrors = true;
+    request.continueAfterErrors = std::make_shared<std::atomic<bool>>(true);
+    QStringList log;
+    const JobOutcome outcome = runLogged(request, log);
+
+    const auto report = outcome.reportAs<ScriptRunReport>();
+    const QString lines = outcome.error.left(300) + u'\n' + log.join(u'\n').left(3000);
+    QVERIFY2(outcome.isFailed(), qPrintable(lines));
+    QVERIFY2(report.failed == 2 && report.succeeded == 202, qPrintable(lines));
+    const auto refused = [](int statement, qint64 size) {
+        return u"[SQL] Error at statement %1: Query failed: The statement is %2 bytes long, larger "
+               "than the server accepts: its max_allowed_packet of 1048576 bytes holds a "
+               "statement of at most 1048574 bytes."_s.arg(statement)
+                   .arg(size);
+    };
+    QVERIFY2(log.contains(refused(202, kLimit - 1)), qPrintable(lines));
+    QVERIFY2(log.contains(refused(203, kLimit + 10)), qPrintable(lines));
+    QVERIFY2(log.filter(u"rollback failed"_s).isEmpty(), qPrintable(lines));
+    DatabaseBridge check;
+    QVERIFY(check.connectSync(server.connectionInfo()).ok());
+    QCOMPARE(check.executeScalar(u"SELECT COUNT(*) FROM packets.t"_s).toString(), u"0"_s);
 }
 
 // The stored programs of `db`, each with the sql_mode the server keeps with it, one per line.
