@@ -236,6 +236,8 @@ private slots:
     void updateAfterALostEmptySessionIsSentOnce_data();
     void updateAfterALostEmptySessionIsSentOnce();
     void toldTabRunsWhenItsNewSessionIsLostToo();
+    void pickerRoundTripKeepsTheTabsDatabase_data();
+    void pickerRoundTripKeepsTheTabsDatabase();
     void pageThatDidNotComeLeavesThePager_data();
     void pageThatDidNotComeLeavesThePager();
 
@@ -1133,6 +1135,39 @@ void tst_QueryWidget::toldTabRunsWhenItsNewSessionIsLostToo()
     QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
     QCOMPARE(tab.lastMessage(1), u"Affected rows: 1"_s);
     QCOMPARE(observer.executeScalar(u"SELECT COUNT(*) FROM vals"_s).toInt(), 1);
+}
+
+void tst_QueryWidget::pickerRoundTripKeepsTheTabsDatabase_data()
+{
+    QTest::addColumn<bool>("droppedMeanwhile");
+    QTest::newRow("kept") << false;
+    // Gone when the tab comes back: the tab's first database, as when it was opened.
+    QTest::newRow("dropped_meanwhile") << true;
+}
+
+// The user picks another database, goes to another connection and back: the tab is in the
+// database it had there, and its statements run in it.
+void tst_QueryWidget::pickerRoundTripKeepsTheTabsDatabase()
+{
+    QFETCH(bool, droppedMeanwhile);
+    auto chosen = std::make_unique<ScratchDatabase>(u"qp"_s);
+    DatabaseBridge otherConnection;
+    QVERIFY(TestDatabase::connect(otherConnection));
+    QueryTab tab(m_bridge.get(), m_db->name(), {}, {{u"other"_s, &otherConnection}});
+    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), 10000);
+    const int index = tab.databasePicker->findText(chosen->name());
+    QVERIFY(index >= 0);
+    tab.databasePicker->setCurrentIndex(index);
+    emit tab.databasePicker->activated(index);
+
+    QVERIFY(tab.chooseConnection(u"other"_s));
+    const QString expected = droppedMeanwhile ? m_db->name() : chosen->name();
+    if (droppedMeanwhile)
+        chosen.reset();
+    QVERIFY(tab.chooseConnection(u"local"_s));
+    QCOMPARE(tab.databasePicker->currentText(), expected);
+    QVERIFY(tab.run(u"SELECT DATABASE()"_s));
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), expected);
 }
 
 void tst_QueryWidget::pageThatDidNotComeLeavesThePager_data()
