@@ -327,6 +327,10 @@ private:
     // sent anything (BridgeSession::keepToSession).
     quint64 m_unitSession = 0;
     bool m_unitReopened = false; // guarded by connectionMutex: the running unit has reconnected
+    // guarded by connectionMutex: the newest session the user's own text went to, and the one
+    // before it (0 for none): see BridgeSession::noteUserText.
+    quint64 m_userTextSession = 0;
+    quint64 m_earlierUserTextSession = 0;
     std::atomic<qulonglong> m_serverConnectionId{0};
     // guarded by connectionMutex: why the server's last request for a local file outside
     // executeLocalFileLoadSync was refused.

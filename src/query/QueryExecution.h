@@ -16,11 +16,13 @@ class BridgeSession;
 
 // Runs a query tab's statements on its connection. Every statement goes together with a USE of
 // the tab's database as one unit, so another tab or job on the same connection can never make
-// it run elsewhere. Once the tab has run, its statements go only to the session of its runs:
-// when that session is gone (the connection was lost, or opened again by anyone since), the
-// next statement is not sent but reported with an error that says so. The tab holds nothing in
-// the new session then, so the one after it runs there, or in the next one should that be lost
-// too. The tab keeps what it knows of its sessions for each connection, so choosing another
+// it run elsewhere. All tabs of a connection share its session, and with it what their texts
+// made there: once any tab's text went to a session, statements go only to that session, and
+// when it is gone (the connection was lost, or opened again by anyone since) the next statement
+// of every tab is not sent but reported with an error that says so, also in a tab that never
+// ran or was opened after the loss. A tab told so holds nothing in the new session, so its run
+// after that runs there, or in the next one should that be lost too before any tab's text went
+// to it. The tab keeps what it knows of its sessions for each connection, so choosing another
 // connection and coming back changes nothing of it. Only the newest request's
 // result is reported, and only the newest run's count; stop() ends on the server whatever the
 // tab is running there.
@@ -97,6 +99,10 @@ private:
     void send(const QString &planned, const Work &work, const std::shared_ptr<Ticket> &ticket,
               const std::function<void(const Sent &)> &done);
     void killRunning(const QList<std::shared_ptr<Ticket>> &tickets);
+
+    // The newest session of the current connection that the tab has met (its text went there,
+    // or it was told of it), 0 when none.
+    quint64 knownSession() const;
 
     // What the tab knows of its sessions on one connection.
     struct Hold
