@@ -6,6 +6,7 @@
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "RandomSeeds.h"
 #include "SqlTextHelpers.h"
 #include "WhenFinished.h"
 
@@ -209,6 +210,7 @@ bool QueryExecution::isBusy() const
 void QueryExecution::beginRun()
 {
     m_runs.start();
+    m_runSeeds = {};
     if (m_count) {
         killRunning({m_count});
         m_count.reset();
@@ -220,9 +222,13 @@ void QueryExecution::runText(const QString &text, qint64 offset, int pageSize)
     request(text, [text, offset, pageSize](BridgeSession &session) -> Sent {
         const SqlQuoting quoting = sessionQuoting(session, text);
         const QueryStatement statement(text, quoting);
-        if (statement.isPaged())
-            return sendAlone(session, statement.pageText(offset, pageSize), quoting);
-        return {text, session.query(text), quoting};
+        // Read last before the text, so that nothing moves them on in between.
+        const RandomSeeds seeds = readRandomSeeds(session);
+        Sent sent = statement.isPaged()
+                        ? sendAlone(session, statement.pageText(offset, pageSize), quoting)
+                        : Sent{text, session.query(text), quoting};
+        sent.seeds = seeds;
+        return sent;
     });
 }
 
@@ -258,15 +264,19 @@ void QueryExecution::request(const QString &planned, const Work &work)
     auto ticket = std::make_shared<Ticket>();
     const bool wasBusy = isBusy();
     m_statements.append(ticket);
-    send(planned, work, ticket, [this, statement, ticket, bridge = m_bridge](const Sent &sent) {
-        m_statements.removeOne(ticket);
-        if (bridge)
-            noteSession(holdOn(bridge), sent);
-        if (!isBusy())
-            emit busyChanged(false);
-        if (m_statementRequests.isLatest(statement))
-            emit statementFinished(sent.sql, sent.result, ticket->cancelled.load(), sent.quoting);
-    });
+    send(planned, work, ticket,
+         [this, statement, run = m_runs.latest(), ticket, bridge = m_bridge](const Sent &sent) {
+             m_statements.removeOne(ticket);
+             if (bridge)
+                 noteSession(holdOn(bridge), sent);
+             if (!isBusy())
+                 emit busyChanged(false);
+             if (sent.seeds && m_runs.isLatest(run))
+                 m_runSeeds = *sent.seeds;
+             if (m_statementRequests.isLatest(statement))
+                 emit statementFinished(sent.sql, sent.result, ticket->cancelled.load(),
+                                        sent.quoting);
+         });
     if (!wasBusy)
         emit busyChanged(true);
 }

@@ -3,6 +3,7 @@
 #include "DatabaseBridge.h"
 #include "LatestRequest.h"
 #include "QueryResult.h"
+#include "RandomSeeds.h"
 #include "SqlQuoting.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BridgeSession;
 
@@ -42,6 +44,9 @@ public:
     // when the tab holds none there: it has not run on this connection, or it was told that the
     // session of its runs had ended and has run nothing since.
     quint64 heldSession() const;
+    // The seeds RAND() went on from when the newest run's text was sent; unknown before that
+    // has come back, or when the session did not show them.
+    const RandomSeeds &runSeeds() const { return m_runSeeds; }
     // The database every later statement runs in; empty runs them where the session is.
     void setDatabase(const QString &database) { m_database = database; }
     const QString &database() const { return m_database; }
@@ -90,6 +95,8 @@ public:
         quint64 session = 0;
         // Whether the tab's text went to that session; not when the tab was only told of it.
         bool holds = false;
+        // For the text of a run: the seeds of RAND() right before it was sent.
+        std::optional<RandomSeeds> seeds = std::nullopt;
     };
     using Work = std::function<Sent(BridgeSession &)>;
 
@@ -119,6 +126,7 @@ private:
     QPointer<DatabaseBridge> m_bridge;
     QString m_database;
     QList<Hold> m_holds;
+    RandomSeeds m_runSeeds;
     LatestRequest m_statementRequests;
     LatestRequest m_runs;
     QList<std::shared_ptr<Ticket>> m_statements; // sent, not yet come back
