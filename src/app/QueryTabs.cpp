@@ -123,9 +123,10 @@ void QueryTabs::openNewQuery()
     });
     connect(query, &QueryWidget::exportRequested, query,
             [query](DatabaseBridge *exportBridge, const QString &exportDb, const QString &text,
-                    quint64 session, bool sessionRowLimit) {
-                auto *dialog = new ExportDialog(exportBridge, text, exportDb,
-                                                QueryTabRun{session, sessionRowLimit}, query);
+                    quint64 session, bool sessionRowLimit, const RandomSeeds &seeds) {
+                auto *dialog =
+                    new ExportDialog(exportBridge, text, exportDb,
+                                     QueryTabRun{session, sessionRowLimit, seeds}, query);
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 dialog->show();
             });

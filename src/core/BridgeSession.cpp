@@ -94,3 +94,24 @@ void BridgeSession::keepToSession()
 {
     m_bridge->m_unitSession = m_bridge->m_sessionNumber;
 }
+
+quint64 BridgeSession::noteUserText()
+{
+    const quint64 session = m_bridge->m_unitSession;
+    if (session > m_bridge->m_userTextSession) {
+        m_bridge->m_earlierUserTextSession = m_bridge->m_userTextSession;
+        m_bridge->m_userTextSession = session;
+    }
+    return session;
+}
+
+quint64 BridgeSession::endedUserTextSession() const
+{
+    return holdsUserText() ? m_bridge->m_earlierUserTextSession : m_bridge->m_userTextSession;
+}
+
+bool BridgeSession::holdsUserText() const
+{
+    return m_bridge->m_userTextSession != 0 &&
+           m_bridge->m_userTextSession == m_bridge->m_sessionNumber;
+}

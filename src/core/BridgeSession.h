@@ -52,6 +52,16 @@ public:
     // statement of this unit fails unsent. Every unit is kept so once it has sent a statement;
     // this keeps it from before its first, which is then not sent to a new session either.
     void keepToSession();
+    // All pages of a connection share its session, so what the user's own text (a query tab's)
+    // made there, a temporary table, a variable or a setting, is there for every other page that
+    // runs the user's text. noteUserText records that this unit has sent such text, and returns
+    // the session it went to (the one the unit is kept to; 0 when the unit sent nothing).
+    quint64 noteUserText();
+    // The newest session that the user's text went to and that the connection no longer holds,
+    // 0 for none: what the text made there is gone.
+    quint64 endedUserTextSession() const;
+    // Whether the user's text went to the session the connection holds now.
+    bool holdsUserText() const;
 
 private:
     DatabaseBridge *m_bridge;

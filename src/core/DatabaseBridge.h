@@ -326,6 +326,10 @@ private:
     // sent anything (BridgeSession::keepToSession).
     quint64 m_unitSession = 0;
     bool m_unitReopened = false; // guarded by connectionMutex: the running unit has reconnected
+    // guarded by connectionMutex: the newest session the user's own text went to, and the one
+    // before it (0 for none): see BridgeSession::noteUserText.
+    quint64 m_userTextSession = 0;
+    quint64 m_earlierUserTextSession = 0;
     std::atomic<qulonglong> m_serverConnectionId{0};
     // guarded by connectionMutex: the local files the server may read through the text being
     // sent, and why it was refused one.

@@ -6,6 +6,7 @@
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "RandomSeeds.h"
 #include "SqlTextHelpers.h"
 #include "WhenFinished.h"
 
@@ -55,53 +56,68 @@ QString reopenedNote()
 }
 
 // The tab's database and the work's statement, sent while the unit holds the connection.
-// `planned` stands for what was to be sent when the unit ends before the work has run. While the
-// tab holds a session (`lastSession`, its text went there), they go only to that session: the
-// check and the statements are one unit, so nobody can open the connection again in between,
-// and a connection found lost is opened again for the next run, without the text. A tab that
-// holds nothing goes on in whatever session the connection has.
+// `planned` stands for what was to be sent when the unit ends before the work has run.
+// All pages of the connection share its session, so what one tab's text made there is there for
+// every tab: when the newest session that a tab's text went to has ended since this tab last met
+// the connection's session (`knownSession`), the text is not sent, and the tab is told instead.
+// The check and the statements are one unit, so nobody can open the connection again in
+// between. While the session holds text of any tab, the statements go only to it: a connection
+// found lost is opened again for the next run, without the text. Otherwise the text goes on in
+// whatever session the connection has.
 QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &database,
                                    const QString &planned, const QueryExecution::Work &work,
-                                   QueryExecution::Ticket &ticket, quint64 lastSession)
+                                   QueryExecution::Ticket &ticket, quint64 knownSession)
 {
-    const bool keptToSession = lastSession != 0;
-    // The session of the tab's runs from now on: the one its text goes to, or the new one it
-    // was told of; a run that sent nothing leaves it as it was.
-    QueryExecution::Sent sent{planned, {}, {}, lastSession, keptToSession};
+    // The session the tab knows from now on: the one its text goes to, or the new one it was
+    // told of; a run that sent nothing leaves it as it was.
+    QueryExecution::Sent sent{planned, {}, {}, knownSession, false};
     // The unit is noted before the check: a stop that found no unit yet has set the flag by then.
     ticket.unit.store(session.unit());
-    if (ticket.cancelled.load()) {
+    const auto done = [&] {
         ticket.unit.store(0);
-        sent.result = failed(u"Cancelled"_s);
         return sent;
+    };
+    if (ticket.cancelled.load()) {
+        sent.result = failed(u"Cancelled"_s);
+        return done();
     }
     const auto toldOfNewSession = [&] {
         sent.session = session.sessionNumber();
         sent.holds = false;
     };
-    if (keptToSession && session.sessionNumber() != lastSession) {
+    if (const quint64 ended = session.endedUserTextSession(); ended != 0 && ended >= knownSession) {
         sent.result = failed(newSessionNotice());
         toldOfNewSession();
-    } else {
-        if (keptToSession)
-            session.keepToSession();
-        if (!database.isEmpty())
-            sent.result = session.query(u"USE "_s + quoteName(database));
-        const bool workRan = sent.result.error.isEmpty();
-        if (workRan) {
-            sent = work(session);
-            sent.session = session.sessionNumber();
-            sent.holds = true;
+        return done();
+    }
+    const bool keptToSession = session.holdsUserText();
+    if (keptToSession)
+        session.keepToSession();
+    const quint64 entered = session.sessionNumber();
+    if (!database.isEmpty())
+        sent.result = session.query(u"USE "_s + quoteName(database));
+    if (!sent.result.ok()) {
+        if (keptToSession && session.sessionNumber() != entered) {
+            // The connection was found lost, and is open again.
+            sent.result.error = newSessionNotice();
+            toldOfNewSession();
         }
-        if (keptToSession && session.sessionNumber() != lastSession) {
+        return done();
+    }
+    sent = work(session);
+    sent.session = knownSession;
+    if (sent.sql.isEmpty()) // the work sent nothing of the text
+        return done();
+    if (const quint64 textSession = session.noteUserText(); textSession != 0) {
+        sent.session = textSession;
+        sent.holds = true;
+        if (session.sessionNumber() != textSession) {
             // The connection was found lost on the way, and is open again.
-            sent.result.error =
-                workRan ? sent.result.error + u' ' + reopenedNote() : newSessionNotice();
+            sent.result.error += u' ' + reopenedNote();
             toldOfNewSession();
         }
     }
-    ticket.unit.store(0);
-    return sent;
+    return done();
 }
 
 // How the session reads the quotes of `text`. Only a text with a backslash or a double quote
@@ -147,6 +163,12 @@ quint64 QueryExecution::heldSession() const
     return at >= 0 && m_holds[at].holds ? m_holds[at].session : 0;
 }
 
+quint64 QueryExecution::knownSession() const
+{
+    const qsizetype at = holdIndex(m_bridge);
+    return at >= 0 ? m_holds[at].session : 0;
+}
+
 qsizetype QueryExecution::holdIndex(const DatabaseBridge *bridge) const
 {
     if (!bridge)
@@ -188,6 +210,7 @@ bool QueryExecution::isBusy() const
 void QueryExecution::beginRun()
 {
     m_runs.start();
+    m_runSeeds = {};
     if (m_count) {
         killRunning({m_count});
         m_count.reset();
@@ -199,9 +222,13 @@ void QueryExecution::runText(const QString &text, qint64 offset, int pageSize)
     request(text, [text, offset, pageSize](BridgeSession &session) -> Sent {
         const SqlQuoting quoting = sessionQuoting(session, text);
         const QueryStatement statement(text, quoting);
-        if (statement.isPaged())
-            return sendAlone(session, statement.pageText(offset, pageSize), quoting);
-        return {text, session.query(text), quoting};
+        // Read last before the text, so that nothing moves them on in between.
+        const RandomSeeds seeds = readRandomSeeds(session);
+        Sent sent = statement.isPaged()
+                        ? sendAlone(session, statement.pageText(offset, pageSize), quoting)
+                        : Sent{text, session.query(text), quoting};
+        sent.seeds = seeds;
+        return sent;
     });
 }
 
@@ -237,15 +264,19 @@ void QueryExecution::request(const QString &planned, const Work &work)
     auto ticket = std::make_shared<Ticket>();
     const bool wasBusy = isBusy();
     m_statements.append(ticket);
-    send(planned, work, ticket, [this, statement, ticket, bridge = m_bridge](const Sent &sent) {
-        m_statements.removeOne(ticket);
-        if (bridge)
-            noteSession(holdOn(bridge), sent);
-        if (!isBusy())
-            emit busyChanged(false);
-        if (m_statementRequests.isLatest(statement))
-            emit statementFinished(sent.sql, sent.result, ticket->cancelled.load(), sent.quoting);
-    });
+    send(planned, work, ticket,
+         [this, statement, run = m_runs.latest(), ticket, bridge = m_bridge](const Sent &sent) {
+             m_statements.removeOne(ticket);
+             if (bridge)
+                 noteSession(holdOn(bridge), sent);
+             if (!isBusy())
+                 emit busyChanged(false);
+             if (sent.seeds && m_runs.isLatest(run))
+                 m_runSeeds = *sent.seeds;
+             if (m_statementRequests.isLatest(statement))
+                 emit statementFinished(sent.sql, sent.result, ticket->cancelled.load(),
+                                        sent.quoting);
+         });
     if (!wasBusy)
         emit busyChanged(true);
 }
@@ -288,8 +319,8 @@ void QueryExecution::send(const QString &planned, const Work &work,
 {
     whenFinished(this,
                  m_bridge->runExclusive([database = m_database, planned, work, ticket,
-                                         lastSession = heldSession()](BridgeSession &session) {
-                     return runInDatabase(session, database, planned, work, *ticket, lastSession);
+                                         known = knownSession()](BridgeSession &session) {
+                     return runInDatabase(session, database, planned, work, *ticket, known);
                  }),
                  done);
 }

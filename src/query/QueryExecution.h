@@ -3,6 +3,7 @@
 #include "DatabaseBridge.h"
 #include "LatestRequest.h"
 #include "QueryResult.h"
+#include "RandomSeeds.h"
 #include "SqlQuoting.h"
 
 #include <QObject>
@@ -11,16 +12,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BridgeSession;
 
 // Runs a query tab's statements on its connection. Every statement goes together with a USE of
 // the tab's database as one unit, so another tab or job on the same connection can never make
-// it run elsewhere. Once the tab has run, its statements go only to the session of its runs:
-// when that session is gone (the connection was lost, or opened again by anyone since), the
-// next statement is not sent but reported with an error that says so. The tab holds nothing in
-// the new session then, so the one after it runs there, or in the next one should that be lost
-// too. The tab keeps what it knows of its sessions for each connection, so choosing another
+// it run elsewhere. All tabs of a connection share its session, and with it what their texts
+// made there: once any tab's text went to a session, statements go only to that session, and
+// when it is gone (the connection was lost, or opened again by anyone since) the next statement
+// of every tab is not sent but reported with an error that says so, also in a tab that never
+// ran or was opened after the loss. A tab told so holds nothing in the new session, so its run
+// after that runs there, or in the next one should that be lost too before any tab's text went
+// to it. The tab keeps what it knows of its sessions for each connection, so choosing another
 // connection and coming back changes nothing of it. Only the newest request's
 // result is reported, and only the newest run's count; stop() ends on the server whatever the
 // tab is running there.
@@ -40,6 +44,9 @@ public:
     // when the tab holds none there: it has not run on this connection, or it was told that the
     // session of its runs had ended and has run nothing since.
     quint64 heldSession() const;
+    // The seeds RAND() went on from when the newest run's text was sent; unknown before that
+    // has come back, or when the session did not show them.
+    const RandomSeeds &runSeeds() const { return m_runSeeds; }
     // The database every later statement runs in; empty runs them where the session is.
     void setDatabase(const QString &database) { m_database = database; }
     const QString &database() const { return m_database; }
@@ -88,6 +95,8 @@ public:
         quint64 session = 0;
         // Whether the tab's text went to that session; not when the tab was only told of it.
         bool holds = false;
+        // For the text of a run: the seeds of RAND() right before it was sent.
+        std::optional<RandomSeeds> seeds = std::nullopt;
     };
     using Work = std::function<Sent(BridgeSession &)>;
 
@@ -97,6 +106,10 @@ private:
     void send(const QString &planned, const Work &work, const std::shared_ptr<Ticket> &ticket,
               const std::function<void(const Sent &)> &done);
     void killRunning(const QList<std::shared_ptr<Ticket>> &tickets);
+
+    // The newest session of the current connection that the tab has met (its text went there,
+    // or it was told of it), 0 when none.
+    quint64 knownSession() const;
 
     // What the tab knows of its sessions on one connection.
     struct Hold
@@ -113,6 +126,7 @@ private:
     QPointer<DatabaseBridge> m_bridge;
     QString m_database;
     QList<Hold> m_holds;
+    RandomSeeds m_runSeeds;
     LatestRequest m_statementRequests;
     LatestRequest m_runs;
     QList<std::shared_ptr<Ticket>> m_statements; // sent, not yet come back

@@ -63,9 +63,12 @@ void QueryPickers::connectionChosen()
     const QString name = m_connectionPicker->currentText();
     if (!m_connections.contains(name))
         return;
-    // Choosing the tab's own connection again keeps its database.
-    if (name != m_connectionName)
-        m_database.clear();
+    // Each connection keeps the tab's database there, to come back to.
+    if (name != m_connectionName) {
+        if (!m_database.isEmpty())
+            m_databaseOf.insert(m_connectionName, m_database);
+        m_database = m_databaseOf.value(name);
+    }
     m_connectionName = name;
     m_bridge = m_connections.value(name);
     emit targetChanged();
@@ -86,6 +89,7 @@ void QueryPickers::dropConnection(const DatabaseBridge *bridge)
             m_connectionPicker->findText(it.key(), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (item >= 0)
             m_connectionPicker->removeItem(item);
+        m_databaseOf.remove(it.key());
         it = m_connections.erase(it);
     }
     if (m_bridge.data() != bridge)

@@ -68,6 +68,8 @@ private:
     QPointer<DatabaseBridge> m_bridge;
     QString m_connectionName;
     QString m_database;
+    // The tab's database on each connection it has left: chosen again when it comes back.
+    QMap<QString, QString> m_databaseOf;
     QList<QString> m_databases;
     QCompleter *m_completer = nullptr;
     QStandardItemModel *m_completerModel = nullptr;

@@ -751,5 +751,5 @@ void QueryWidget::onExportClicked()
     // or a LIMIT of its own was not.
     const bool rowLimit = QueryStatement(exported, statement.quoting()).isCutBySelectLimit();
     emit exportRequested(pickers->bridge(), pickers->database(), exported, execution->heldSession(),
-                         rowLimit);
+                         rowLimit, execution->runSeeds());
 }

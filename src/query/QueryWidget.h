@@ -4,6 +4,7 @@
 #include "QueryPaging.h"
 #include "QueryResult.h"
 #include "QueryStatement.h"
+#include "RandomSeeds.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -58,9 +59,10 @@ signals:
     // Export Wizard: the window opens the export of `query`'s rows, run in `database` on
     // `bridge` (the tab's connection) as in the tab's `session` there (0 when the tab holds
     // none, see QueryExecution::heldSession); `sessionRowLimit`: the tab sends the statement as
-    // written, so the session's sql_select_limit cuts its rows.
+    // written, so the session's sql_select_limit cuts its rows; `seeds`: where RAND() went on
+    // from when the tab sent it (QueryExecution::runSeeds).
     void exportRequested(DatabaseBridge *bridge, const QString &database, const QString &query,
-                         quint64 session, bool sessionRowLimit);
+                         quint64 session, bool sessionRowLimit, const RandomSeeds &seeds);
 
 public slots:
     void reloadTheme();

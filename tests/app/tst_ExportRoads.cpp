@@ -157,6 +157,8 @@ private slots:
     void queryTabExportKeepsTheTabsRowLimitAndClock();
     void queryTabExportStopsWhenTheTabsSessionEnded_data();
     void queryTabExportStopsWhenTheTabsSessionEnded();
+    void queryTabExportGivesTheGridsRandomValues_data();
+    void queryTabExportGivesTheGridsRandomValues();
 
 private:
     QTreeWidgetItem *openDatabase();
@@ -486,6 +488,36 @@ void tst_ExportRoads::queryTabExportStopsWhenTheTabsSessionEnded()
 
     QVERIFY(runInQueryTab(query, text));
     QTRY_COMPARE_WITH_TIMEOUT(day(), u"Saturday February"_s, serverWait);
+    QCOMPARE(exportedAsCsv(query), gridAsCsv(query));
+}
+
+void tst_ExportRoads::queryTabExportGivesTheGridsRandomValues_data()
+{
+    QTest::addColumn<QString>("text");
+    // As text, which the grid shows with the server's digits, as the file does.
+    const QString select = u"SELECT id, CAST(RAND() AS CHAR) AS r FROM beta ORDER BY id"_s;
+    // Paged: the tab's count calls RAND() once more for each row after the page.
+    QTest::newRow("paged") << select;
+    QTest::newRow("own_limit") << select + u" LIMIT 3"_s;
+}
+
+// The tab set the random seeds: the file holds the RAND() values the grid shows, also after
+// another tab of the connection called RAND() meanwhile.
+void tst_ExportRoads::queryTabExportGivesTheGridsRandomValues()
+{
+    QFETCH(QString, text);
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    QueryWidget *query = openQueryTab(database);
+    QVERIFY(query);
+    QVERIFY(runInQueryTab(query, u"SET rand_seed1 = 1, rand_seed2 = 2"_s));
+    QVERIFY(runInQueryTab(query, text));
+    const QAbstractItemModel *grid = query->findChild<QTableView *>()->model();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 3, serverWait);
+    QMetaObject::invokeMethod(m_window->window.get(), "handleNewQuery");
+    const QList<QueryWidget *> tabs = m_window->window->findChildren<QueryWidget *>();
+    QCOMPARE(tabs.size(), 2);
+    QVERIFY(runInQueryTab(tabs.at(tabs.at(0) == query ? 1 : 0), u"SELECT RAND()"_s));
     QCOMPARE(exportedAsCsv(query), gridAsCsv(query));
 }
 

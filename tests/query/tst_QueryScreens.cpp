@@ -223,6 +223,29 @@ void tst_QueryScreens::newSessionNotice()
     shown.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shown));
     QVERIFY(shown.grab().save(m_folder + u"/query_box_new_session_dark.png"_s));
+    shown.hide();
+
+    // A tab opened only now shares the connection's session: it is told as well.
+    auto *second =
+        new QueryWidget(&bridge, u"local"_s, {{u"local"_s, &bridge}}, m_db->name(), {m_db->name()});
+    tabs->addTab(second, u"Query 2"_s);
+    tabs->setCurrentWidget(second);
+    auto *secondEditor = second->findChild<SqlCodeEditor *>();
+    secondEditor->setPlainText(u"UPDATE orders SET total = total * (1 - @discount) WHERE id = 2"_s);
+    QSignalSpy secondFinished(second->findChild<QueryExecution *>(),
+                              &QueryExecution::statementFinished);
+    const auto secondButtons = second->findChildren<QToolButton *>();
+    QTest::mouseClick(*std::find_if(secondButtons.begin(), secondButtons.end(),
+                                    [](QToolButton *b) { return b->text() == u" Run"_s; }),
+                      Qt::LeftButton);
+    QVERIFY(secondFinished.wait(20000));
+    auto *secondMessages =
+        qobject_cast<QTreeWidget *>(second->findChild<QTabWidget *>()->widget(1));
+    secondMessages->setColumnWidth(0, 240);
+    secondMessages->setColumnWidth(1, 1400);
+    QCoreApplication::processEvents(); // lays out the time label's new text
+    QVERIFY(window.grab().save(m_folder + u"/query_message_new_session_second_tab_dark.png"_s));
+    QCOMPARE(prompts.entries(u"critical"_s).size(), 2);
 }
 
 QTEST_MAIN(tst_QueryScreens)

@@ -181,6 +181,13 @@ bool addSqlMode(DatabaseBridge &bridge, const QString &flag)
 const QString kBackslashEndsString = u"SELECT * FROM t WHERE name = 'C:\\'; "_s;
 const QString kBackslashEndsName = u"SELECT id AS \"x\\\" FROM t; "_s;
 
+// What a tab says instead of running its text in a session that is not the one it knows.
+const QString kNewSessionNotice =
+    u"The connection was opened again since this tab last ran, so this is a new session: the "
+    "temporary tables, user variables and settings (sql_mode, time zone, …) of the old "
+    "session are gone. Nothing of the text was run; Run it again to run it in the new "
+    "session."_s;
+
 qint64 countRows(DatabaseBridge &bridge, const QString &table)
 {
     return bridge.executeNativeQuerySync(u"SELECT COUNT(*) FROM "_s + table)
@@ -236,6 +243,10 @@ private slots:
     void updateAfterALostEmptySessionIsSentOnce_data();
     void updateAfterALostEmptySessionIsSentOnce();
     void toldTabRunsWhenItsNewSessionIsLostToo();
+    void everyTabIsToldWhenTheSharedSessionEnds_data();
+    void everyTabIsToldWhenTheSharedSessionEnds();
+    void pickerRoundTripKeepsTheTabsDatabase_data();
+    void pickerRoundTripKeepsTheTabsDatabase();
     void pageThatDidNotComeLeavesThePager_data();
     void pageThatDidNotComeLeavesThePager();
 
@@ -1027,14 +1038,9 @@ void tst_QueryWidget::textNeverGoesOnInANewSessionUntold()
         QCOMPARE(m_bridge->executeNativeQuerySync(u"SELECT 1"_s).error, QString());
 
     QVERIFY(tab.run(text));
-    const QString notice =
-        u"The connection was opened again since this tab last ran, so this is a new session: the "
-        "temporary tables, user variables and settings (sql_mode, time zone, …) of the old "
-        "session are gone. Nothing of the text was run; Run it again to run it in the new "
-        "session."_s;
-    QCOMPARE(m_prompts->entries(u"critical"_s), {u"Query Error|"_s + notice});
+    QCOMPARE(m_prompts->entries(u"critical"_s), {u"Query Error|"_s + kNewSessionNotice});
     QCOMPARE(tab.lastMessage(0), text);
-    QCOMPARE(tab.lastMessage(1), notice);
+    QCOMPARE(tab.lastMessage(1), kNewSessionNotice);
     QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
     QCOMPARE(read(), untouched);
     const qulonglong newSession = m_bridge->serverConnectionId();
@@ -1133,6 +1139,132 @@ void tst_QueryWidget::toldTabRunsWhenItsNewSessionIsLostToo()
     QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
     QCOMPARE(tab.lastMessage(1), u"Affected rows: 1"_s);
     QCOMPARE(observer.executeScalar(u"SELECT COUNT(*) FROM vals"_s).toInt(), 1);
+}
+
+// When the second tab comes to the connection.
+enum class Opened { BeforeTheLoss, AfterTheFirstClosed, AfterTheLoss };
+
+void tst_QueryWidget::everyTabIsToldWhenTheSharedSessionEnds_data()
+{
+    QTest::addColumn<QString>("setUp"); // what the first tab's text made; empty: it ran nothing
+    QTest::addColumn<SessionEnd>("end");
+    QTest::addColumn<Opened>("opened");
+    const QString temporary = u"CREATE TEMPORARY TABLE d (id INT, v VARCHAR(50)); "
+                              "INSERT INTO d VALUES (100, 'temp'); SET @v = 5"_s;
+    QTest::newRow("second_tab_killed") << temporary << SessionEnd::Killed << Opened::BeforeTheLoss;
+    QTest::newRow("second_tab_wait_timeout")
+        << temporary << SessionEnd::TimedOut << Opened::BeforeTheLoss;
+    QTest::newRow("first_tab_closed_killed")
+        << temporary << SessionEnd::Killed << Opened::AfterTheFirstClosed;
+    QTest::newRow("opened_after_wait_timeout")
+        << temporary << SessionEnd::TimedOut << Opened::AfterTheLoss;
+    // Only the program's own reads went to the session: nothing of the user's is lost with it.
+    QTest::newRow("no_text_ran_killed") << QString() << SessionEnd::Killed << Opened::BeforeTheLoss;
+    QTest::newRow("no_text_ran_opened_after_wait_timeout")
+        << QString() << SessionEnd::TimedOut << Opened::AfterTheLoss;
+}
+
+// All tabs of a connection share its session: a temporary table that the first tab made hides
+// the real table of that name from the second too. When that session ends, the second tab's
+// DELETE is not sent to the new session, where it would empty the real table, whether the tab
+// was open before, was opened after the first closed, or was opened only after the loss (its
+// own listing opened the connection again); it says why, and its next Run runs. The first tab
+// is told as well, also after the second ran in the new session.
+void tst_QueryWidget::everyTabIsToldWhenTheSharedSessionEnds()
+{
+    QFETCH(QString, setUp);
+    QFETCH(SessionEnd, end);
+    QFETCH(Opened, opened);
+    QVERIFY(m_db->exec(u"DELETE FROM d; INSERT INTO d VALUES (1, 'a'), (2, 'b'), (3, 'c')"_s));
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, m_db->name()));
+    const auto realRows = [&] {
+        return observer.executeScalar(u"SELECT COUNT(*) FROM d"_s).toInt();
+    };
+    std::unique_ptr<QueryTab> second;
+    const auto openSecond = [&] {
+        second = std::make_unique<QueryTab>(m_bridge.get(), m_db->name());
+        return QTest::qWaitFor(
+            [&] { return second->databasePicker->currentText() == m_db->name(); }, 10000);
+    };
+
+    auto first = std::make_unique<QueryTab>(m_bridge.get(), m_db->name());
+    if (!setUp.isEmpty()) {
+        QVERIFY(first->run(setUp));
+        QCOMPARE(first->summary(u"Error:"_s), u"0"_s);
+    }
+    if (opened == Opened::AfterTheFirstClosed)
+        first.reset();
+    if (opened != Opened::AfterTheLoss)
+        QVERIFY(openSecond());
+    const qulonglong oldSession = m_bridge->serverConnectionId();
+    if (end == SessionEnd::TimedOut) {
+        QVERIFY(m_bridge->executeScriptSync(u"SET SESSION wait_timeout = 1"_s, false));
+        QVERIFY(TestDatabase::waitUntilSessionEnded(observer, oldSession));
+    } else {
+        QVERIFY(TestDatabase::endSession(observer, oldSession));
+    }
+    if (opened == Opened::AfterTheLoss)
+        QVERIFY(openSecond());
+
+    const QString text = u"DELETE FROM d"_s;
+    QVERIFY(second->run(text));
+    const qulonglong newSession = m_bridge->serverConnectionId();
+    QVERIFY(newSession != oldSession);
+    if (setUp.isEmpty()) {
+        QCOMPARE(m_prompts->entries(u"critical"_s), QStringList());
+        QCOMPARE(second->lastMessage(1), u"Affected rows: 3"_s);
+        return;
+    }
+    QCOMPARE(m_prompts->entries(u"critical"_s), {u"Query Error|"_s + kNewSessionNotice});
+    QCOMPARE(second->lastMessage(1), kNewSessionNotice);
+    QCOMPARE(realRows(), 3);
+    QCOMPARE(queryLog.statementsOf(newSession).count(text), 0);
+
+    QVERIFY(second->run(text));
+    QCOMPARE(second->lastMessage(1), u"Affected rows: 3"_s);
+    QCOMPARE(realRows(), 0);
+    QCOMPARE(queryLog.statementsOf(newSession).count(text), 1);
+    if (first) {
+        QVERIFY(first->run(u"SELECT @v"_s));
+        QCOMPARE(first->lastMessage(1), kNewSessionNotice);
+        QCOMPARE(m_prompts->entries(u"critical"_s).size(), 2);
+    }
+}
+
+void tst_QueryWidget::pickerRoundTripKeepsTheTabsDatabase_data()
+{
+    QTest::addColumn<bool>("droppedMeanwhile");
+    QTest::newRow("kept") << false;
+    // Gone when the tab comes back: the tab's first database, as when it was opened.
+    QTest::newRow("dropped_meanwhile") << true;
+}
+
+// The user picks another database, goes to another connection and back: the tab is in the
+// database it had there, and its statements run in it.
+void tst_QueryWidget::pickerRoundTripKeepsTheTabsDatabase()
+{
+    QFETCH(bool, droppedMeanwhile);
+    auto chosen = std::make_unique<ScratchDatabase>(u"qp"_s);
+    DatabaseBridge otherConnection;
+    QVERIFY(TestDatabase::connect(otherConnection));
+    QueryTab tab(m_bridge.get(), m_db->name(), {}, {{u"other"_s, &otherConnection}});
+    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), 10000);
+    const int index = tab.databasePicker->findText(chosen->name());
+    QVERIFY(index >= 0);
+    tab.databasePicker->setCurrentIndex(index);
+    emit tab.databasePicker->activated(index);
+
+    QVERIFY(tab.chooseConnection(u"other"_s));
+    const QString expected = droppedMeanwhile ? m_db->name() : chosen->name();
+    if (droppedMeanwhile)
+        chosen.reset();
+    QVERIFY(tab.chooseConnection(u"local"_s));
+    QCOMPARE(tab.databasePicker->currentText(), expected);
+    QVERIFY(tab.run(u"SELECT DATABASE()"_s));
+    QCOMPARE(tab.grid->model()->index(0, 0).data().toString(), expected);
 }
 
 void tst_QueryWidget::pageThatDidNotComeLeavesThePager_data()

@@ -233,6 +233,11 @@ JobOutcome writeExport(JobContext &job, DatabaseBridge &server, const ExportRequ
         return job.cancelled();
 
     const qint64 total = expectedRows(job, server, request, status);
+    // After the count, which calls the query's RAND() as well.
+    if (request.session) {
+        if (const StatusResult seeded = applyRandomSeeds(server, *request.session); !seeded.ok())
+            return job.failed(seeded.error);
+    }
     status.store(ExportPhase::Exporting);
     job.setProgress(0, total);
     const bool xlsx = request.format == ExportFormat::Xlsx;

@@ -209,6 +209,7 @@ QuerySessionStateResult readKeptSession(BridgeSession &session, const QString &d
     if (!own.ok())
         return failed(unreadableSessionText(own.error));
     read.state.settings.append(own.settings);
+    read.state.randomSeeds = tab.seeds;
 
     const QList<QString> variables = variableSpellings(query, tokens);
     if (variables.isEmpty())
@@ -286,4 +287,15 @@ StatusResult applyQuerySessionState(DatabaseBridge &server, const QuerySessionSt
         assignments.append(variable.spelling + u" = "_s + variable.literal);
     applied.error = server.executeNativeQuerySync(u"SET "_s + assignments.join(u", "_s)).error;
     return applied;
+}
+
+StatusResult applyRandomSeeds(DatabaseBridge &server, const QuerySessionState &state)
+{
+    if (!state.randomSeeds.isKnown())
+        return {};
+    const StatusResult first =
+        applySessionSetting(server, {u"rand_seed1"_s, state.randomSeeds.seed1});
+    if (!first.ok())
+        return first;
+    return applySessionSetting(server, {u"rand_seed2"_s, state.randomSeeds.seed2});
 }

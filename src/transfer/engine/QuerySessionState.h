@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeResults.h"
+#include "RandomSeeds.h"
 #include "SessionSettings.h"
 
 #include <QList>
@@ -30,6 +31,9 @@ struct QuerySessionState
     QString timeZone;
     QList<SessionSetting> settings; // in the order they are set
     QList<Variable> variables;
+    // Where RAND() went on from when the tab sent the query; every statement that calls RAND()
+    // moves them on, so they are set right before the rows are read (applyRandomSeeds).
+    RandomSeeds randomSeeds;
 };
 
 struct [[nodiscard]] QuerySessionStateResult : ResultError
@@ -46,6 +50,10 @@ struct QueryTabRun
     // The tab sent the statement as written, so the session's sql_select_limit cut its rows; a
     // page of the tab, or a LIMIT of the statement's own, goes beyond it.
     bool sessionRowLimit = false;
+    // The seeds of RAND() right before the tab sent the statement, read in the same unit; the
+    // session's own are of no use later, since every RAND() since (the tab's count, another
+    // tab's statement) has moved them on. Unknown: none go along.
+    RandomSeeds seeds = {};
 };
 
 // Begins a read of the tab's session in a unit of work on the tab's connection. Fails, with a
@@ -70,5 +78,8 @@ QuerySessionStateResult readQuerySessionState(BridgeSession &session, const QStr
 
 // Gives the session of `server` that state: its sql_mode and time zone first, so that what
 // follows reads as it did in the tab, then the other settings, then the variables. Fails,
-// naming it, at the first setting the server refuses.
+// naming it, at the first setting the server refuses. The random seeds are not among them.
 StatusResult applyQuerySessionState(DatabaseBridge &server, const QuerySessionState &state);
+// Sets the state's random seeds in the session of `server`, when they are known: the statement
+// sent next starts from them. Fails, naming the setting, when the server refuses it.
+StatusResult applyRandomSeeds(DatabaseBridge &server, const QuerySessionState &state);

@@ -199,8 +199,7 @@ SessionSettingsResult readResultSettings(BridgeSession &session, bool rowLimit)
 {
     const QString clock = u"CAST(@@SESSION.timestamp AS DECIMAL(20,6))"_s;
     const QueryResult values =
-        session.query(u"SELECT %1, @@SESSION.rand_seed1, @@SESSION.rand_seed2, "
-                      "@@SESSION.last_insert_id, @@SESSION.insert_id, "
+        session.query(u"SELECT %1, @@SESSION.last_insert_id, @@SESSION.insert_id, "
                       "@@SESSION.sql_select_limit LIMIT 1"_s.arg(clock));
     const QueryResult later = session.query(u"SELECT %1 LIMIT 1"_s.arg(clock));
     SessionSettingsResult read;
@@ -212,7 +211,7 @@ SessionSettingsResult readResultSettings(BridgeSession &session, bool rowLimit)
     }
     const QList<QVariant> cells = values.rows.value(0);
     const QVariant laterTime = later.rows.value(0).value(0);
-    if (cells.size() < 6 || !laterTime.isValid()) {
+    if (cells.size() < 4 || !laterTime.isValid()) {
         read.error = u"The server gave no values."_s;
         return read;
     }
@@ -222,17 +221,12 @@ SessionSettingsResult readResultSettings(BridgeSession &session, bool rowLimit)
     };
     if (cells[0].toString() == laterTime.toString())
         carry(u"timestamp"_s, 0);
-    // A server that keeps its seeds to itself shows 0 for both.
-    if (cells[1].toString() != u"0"_s || cells[2].toString() != u"0"_s) {
-        carry(u"rand_seed1"_s, 1);
-        carry(u"rand_seed2"_s, 2);
-    }
-    if (cells[3].toString() != u"0"_s)
-        carry(u"last_insert_id"_s, 3);
-    if (cells[4].toString() != u"0"_s)
-        carry(u"insert_id"_s, 4);
+    if (cells[1].toString() != u"0"_s)
+        carry(u"last_insert_id"_s, 1);
+    if (cells[2].toString() != u"0"_s)
+        carry(u"insert_id"_s, 2);
     if (rowLimit)
-        carry(u"sql_select_limit"_s, 5);
+        carry(u"sql_select_limit"_s, 3);
     else
         carried.append({u"sql_select_limit"_s, kNoSelectLimit});
     for (const auto &[name, value] : std::as_const(carried)) {

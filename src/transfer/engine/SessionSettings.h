@@ -40,12 +40,12 @@ SessionSettingsResult readChangedSessionSettings(BridgeSession &session,
 // The values of `session` that change a query's result but that readChangedSessionSettings
 // leaves out, because they have no global value to differ from or go only with some statements:
 // - timestamp, while the session's clock is set (NOW() and its kin give that time);
-// - the random seeds (RAND() without a seed goes on from them), where the server shows them;
 // - last_insert_id (LAST_INSERT_ID()) and insert_id, when they are set;
 // - sql_select_limit, when `rowLimit`: the statement goes as written, and the limit cuts it;
 //   otherwise no limit at all, since the export may read the statement inside a query of its
 //   own, which a limit of the server's (or of the export's connection) would cut.
-// Fails with the server's error.
+// Not the random seeds: read now, they are where the session's last RAND() left them, not where
+// the tab's statement started from (RandomSeeds). Fails with the server's error.
 SessionSettingsResult readResultSettings(BridgeSession &session, bool rowLimit);
 
 // Sets `setting` in the session of `server`. Fails, naming the setting, when the server

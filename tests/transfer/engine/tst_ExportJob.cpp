@@ -11,6 +11,7 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "RandomSeeds.h"
 #include "SmallFilesystem.h"
 #include "SqlTextHelpers.h"
 #include "TestDatabase.h"
@@ -52,10 +53,11 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A query tab whose runs went to the session that `session` holds now.
+// A query tab whose runs went to the session that `session` holds now, and that is about to
+// send its statement there.
 QueryTabRun ranIn(BridgeSession &session, bool sessionRowLimit = false)
 {
-    return {session.sessionNumber(), sessionRowLimit};
+    return {session.sessionNumber(), sessionRowLimit, readRandomSeeds(session)};
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -127,6 +129,8 @@ private slots:
     void bothListingsOfSettingsAgree();
     void resultSettingsGoAlong_data();
     void resultSettingsGoAlong();
+    void randomSeedsAreThoseTheTabStartedFrom_data();
+    void randomSeedsAreThoseTheTabStartedFrom();
     void failuresLeaveTheOldFile_data();
     void failuresLeaveTheOldFile();
     void cancelAndKillLeaveTheOldFile_data();
@@ -901,25 +905,24 @@ void tst_ExportJob::resultSettingsGoAlong_data()
     QTest::addColumn<bool>("rowLimit"); // the tab sends the query as written
     QTest::addColumn<QStringList>("carried");
 
-    const QStringList seeds = {u"rand_seed1"_s, u"rand_seed2"_s};
     // A statement the tab did not send as written goes without any row limit.
     const QStringList noLimit = {u"sql_select_limit"_s};
     QTest::newRow("clock_set") << u"SET timestamp = 1000000000.5"_s
                                << u"SELECT NOW(6), UNIX_TIMESTAMP(), CURDATE(), CURRENT_TIME(3)"_s
-                               << false << QStringList{u"timestamp"_s} + seeds + noLimit;
-    QTest::newRow("clock_running") << QString() << u"SELECT 1"_s << false << seeds + noLimit;
+                               << false << QStringList{u"timestamp"_s} + noLimit;
+    QTest::newRow("clock_running") << QString() << u"SELECT 1"_s << false << noLimit;
     QTest::newRow("seeds_set") << u"SET rand_seed1 = 12345, rand_seed2 = 678"_s
-                               << u"SELECT RAND(), RAND()"_s << false << seeds + noLimit;
+                               << u"SELECT RAND(), RAND()"_s << false << noLimit;
     QTest::newRow("last_insert_id")
         << u"SET last_insert_id = 42, insert_id = 7"_s << u"SELECT LAST_INSERT_ID()"_s << false
-        << seeds + QStringList{u"last_insert_id"_s, u"insert_id"_s} + noLimit;
+        << QStringList{u"last_insert_id"_s, u"insert_id"_s} + noLimit;
     QTest::newRow("row_limit_of_a_with_query")
         << u"SET sql_select_limit = 3"_s
         << u"WITH c AS (SELECT seq FROM seq_1_to_5) SELECT seq FROM c ORDER BY seq"_s << true
-        << seeds + QStringList{u"sql_select_limit"_s};
+        << QStringList{u"sql_select_limit"_s};
     QTest::newRow("row_limit_zero")
         << u"SET sql_select_limit = 0"_s << u"(SELECT seq FROM seq_1_to_5)"_s << true
-        << seeds + QStringList{u"sql_select_limit"_s};
+        << QStringList{u"sql_select_limit"_s};
 }
 
 // What a session holds of its own that changes a query's result reaches the export's
@@ -945,15 +948,72 @@ void tst_ExportJob::resultSettingsGoAlong()
             names.append(setting.name);
     }
     QCOMPARE(names, carried);
+    // Apart from the settings: the seeds the tab's statement started from.
+    QVERIFY(read.state.randomSeeds.isKnown());
 
     DatabaseBridge job;
     QVERIFY(TestDatabase::connect(job, m_db->name()));
-    const StatusResult applied = applyQuerySessionState(job, read.state);
+    StatusResult applied = applyQuerySessionState(job, read.state);
+    if (applied.ok())
+        applied = applyRandomSeeds(job, read.state);
     QVERIFY2(applied.ok(), qPrintable(applied.error));
     const QueryResult inTab = tab.executeNativeQuerySync(query);
     const QueryResult inJob = job.executeNativeQuerySync(query);
     QVERIFY2(inTab.ok() && inJob.ok(), qPrintable(inTab.error + inJob.error));
     QCOMPARE(inJob.rows, inTab.rows);
+}
+
+void tst_ExportJob::randomSeedsAreThoseTheTabStartedFrom_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::newRow("csv") << ExportFormat::Csv;
+    QTest::newRow("json") << ExportFormat::Json;
+    QTest::newRow("xlsx") << ExportFormat::Xlsx;
+}
+
+// The tab set its seeds, ran its query and counted its rows, each of which moved the seeds on;
+// the export counts the rows once more for the text formats. Every file holds the RAND() values
+// that the tab's statement gave.
+void tst_ExportJob::randomSeedsAreThoseTheTabStartedFrom()
+{
+    QFETCH(ExportFormat, format);
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    QVERIFY(tab.executeNativeQuerySync(u"SET rand_seed1 = 1, rand_seed2 = 2"_s).ok());
+    const QString query = u"SELECT seq, CAST(RAND() AS CHAR) AS r FROM seq_1_to_3 ORDER BY seq"_s;
+    const QueryTabRun ran =
+        tab.runExclusiveSync([](BridgeSession &session) { return ranIn(session); });
+    QVERIFY(ran.seeds.isKnown());
+    const QueryResult grid = tab.executeNativeQuerySync(query);
+    QVERIFY2(grid.ok() && grid.rows.size() == 3, qPrintable(grid.error));
+    QVERIFY(tab.executeNativeQuerySync(exportCountStatement({}, {}, true, query)).ok());
+    const QuerySessionStateResult read = tab.runExclusiveSync([&](BridgeSession &session) {
+        return readQuerySessionState(session, m_db->name(), query, ran);
+    });
+    QVERIFY2(read.ok(), qPrintable(read.error));
+
+    ExportRequest request = queryRequest(query, {u"r"_s}, format);
+    request.session = read.state;
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QStringList expected;
+    for (const QList<QVariant> &row : grid.rows)
+        expected.append(row.value(1).toString());
+    QStringList written;
+    if (format == ExportFormat::Xlsx) {
+        const XlsxReadBack book = readXlsx(request.filePath);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        for (const QString &cell : {u"A2"_s, u"A3"_s, u"A4"_s})
+            written.append(book.cell(cell).mid(2)); // after "s:"
+    } else if (format == ExportFormat::Json) {
+        for (const QJsonValue &row : QJsonDocument::fromJson(done.file).array())
+            written.append(row[u"r"_s].toString());
+    } else {
+        QStringList lines = QString::fromUtf8(done.file).split(u"\r\n"_s);
+        for (const QString &line : lines.mid(2, 3))
+            written.append(line.mid(1, line.size() - 2)); // inside its quotes
+    }
+    QCOMPARE(written, expected);
 }
 
 void tst_ExportJob::failuresLeaveTheOldFile_data()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class BridgeSession;
+
+// Where RAND() without an argument goes on from in a session (@@rand_seed1, @@rand_seed2).
+// Every call moves them on, so only the seeds read right before a statement are the ones its
+// RAND() values came from; set again on a session, they give those values again.
+struct RandomSeeds
+{
+    QString seed1; // both empty when unknown
+    QString seed2;
+
+    bool isKnown() const { return !seed1.isEmpty() && !seed2.isEmpty(); }
+};
+
+// The seeds of `session` now, read without moving them on. Unknown when the read fails, or the
+// server keeps them to itself (it shows 0 for both).
+RandomSeeds readRandomSeeds(BridgeSession &session);
