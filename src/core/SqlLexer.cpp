@@ -4,6 +4,14 @@
 
 template <typename Char> qsizetype BasicSqlLexer<Char>::endOfQuoted(qsizetype open) const
 {
+    // Text without double-byte characters is read byte by byte, as fast as can be.
+    return readsDoubleBytes() ? endOfQuotedReading<true>(open) : endOfQuotedReading<false>(open);
+}
+
+template <typename Char>
+template <bool DoubleBytes>
+qsizetype BasicSqlLexer<Char>::endOfQuotedReading(qsizetype open) const
+{
     const Char quote = m_text[open];
     const bool backslashEscapes = m_quoting.backslashEscapes && quote != Char('`') &&
                                   !(quote == Char('"') && m_quoting.doubleQuotedNames);
@@ -17,6 +25,8 @@ template <typename Char> qsizetype BasicSqlLexer<Char>::endOfQuoted(qsizetype op
             pos += 2;
         } else if (c == Char('\\') && backslashEscapes) {
             pos += 2;
+        } else if constexpr (DoubleBytes) {
+            pos = characterEnd(pos);
         } else {
             ++pos;
         }
@@ -45,7 +55,7 @@ template <typename Char> qsizetype BasicSqlLexer<Char>::endOfExecutableComment(q
         else if ((c == Char('-') || c == Char('#')) && startsLineComment(pos))
             pos = endOfLine(pos);
         else
-            ++pos;
+            pos = characterEnd(pos);
     }
     return m_size;
 }

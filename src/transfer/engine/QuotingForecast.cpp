@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 QuotingForecast::QuotingForecast(SqlQuoting reported)
     : m_quoting(reported)
 {}
@@ -23,15 +25,26 @@ bool QuotingForecast::keepsQuoting(QByteArrayView statement, const ScriptStateme
 bool QuotingForecast::keepsQuotingOfSet(QByteArrayView statement,
                                         const ScriptStatement &traits) const
 {
-    if (!QLatin1StringView(statement).contains(QLatin1StringView("sql_mode"), Qt::CaseInsensitive))
+    // Every form of a SET of the sql_mode or of the client character set names one of these.
+    const QLatin1StringView text(statement);
+    if (!text.contains("sql_mode"_L1, Qt::CaseInsensitive) &&
+        !text.contains("names"_L1, Qt::CaseInsensitive) &&
+        !text.contains("char"_L1, Qt::CaseInsensitive))
         return true;
     if (traits.mayBeForNewerServers)
         return false;
     const QList<SetAssignment> assignments = setAssignments(statement, m_quoting);
     return std::all_of(assignments.cbegin(), assignments.cend(), [this](const SetAssignment &a) {
         switch (a.target) {
-        case SetAssignment::Target::SessionSqlMode:
-            return a.value == SetAssignment::Value::Text && quotingOfModeText(a.text) == m_quoting;
+        case SetAssignment::Target::SessionSqlMode: {
+            if (a.value != SetAssignment::Value::Text)
+                return false;
+            const std::optional<SqlQuoting> set = quotingOfModeText(a.text);
+            return set && set->sameMode(m_quoting);
+        }
+        case SetAssignment::Target::ClientCharset:
+            return a.value == SetAssignment::Value::Text &&
+                   SqlQuoting::charsetNamed(a.text) == m_quoting.charset;
         case SetAssignment::Target::Other:
             return true;
         case SetAssignment::Target::Unknown:

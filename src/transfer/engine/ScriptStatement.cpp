@@ -54,7 +54,7 @@ bool holdsSemicolon(QByteArrayView statement, SqlQuoting quoting)
         else if (c == '/' && lexer.startsPlainBlockComment(pos))
             pos = lexer.endOfBlockComment(pos + 2);
         else
-            ++pos;
+            pos = lexer.characterEnd(pos);
     }
     return false;
 }
@@ -112,7 +112,7 @@ ExecutableComments readExecutableComments(QByteArrayView statement, SqlQuoting q
             pos = lexer.endOfBlockComment(pos + 2);
         } else {
             found.onlyComments = false;
-            ++pos;
+            pos = lexer.characterEnd(pos);
         }
     }
     return found;
