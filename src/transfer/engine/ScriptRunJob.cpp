@@ -40,8 +40,9 @@ const QByteArray kPutModeBack = "SET SESSION sql_mode = @vadrel_mode_before_rows
 // the file has set a mode of its own: from then on the file's mode decides for its rows as well.
 //
 // The statements of a batch are read under one quoting: a statement that may change it ends its
-// batch, and the server's report after it tells how the file goes on. The report of the session
-// after each statement also tells what the server has committed.
+// batch, and the server's report after it tells how the file goes on (or, where that report may
+// not be the session's, the session's mode read after it: QuotingForecast). The report of the
+// session after each statement also tells what the server has committed.
 class ScriptRun
 {
 public:
@@ -92,6 +93,7 @@ private:
     bool failAt(qint64 place, const QString &reason, bool count = true);
     bool putModeBack(qint64 place);
     bool sendBatch();
+    bool settleQuoting(qint64 place);
     bool resultsMatch(const StatementsResult &result, qsizetype expected) const;
     bool failUnmatched(const StatementsResult &result, qsizetype expected);
     void reportProgress() { m_job.setProgress(m_position, m_progressMaximum); }
@@ -141,7 +143,8 @@ bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 
 
 bool ScriptRun::flush()
 {
-    const bool goOn = sendBatch();
+    // The batch's last statement sent is the one the read of the session's mode goes with.
+    const bool goOn = sendBatch() && settleQuoting(m_batchFirst + m_batch.size());
     m_batch.clear();
     m_batchBytes = 0;
     return goOn;
@@ -369,6 +372,7 @@ bool ScriptRun::sendBatch()
             if (index == kOwnSet) {
                 modeAdded = !modeAdded;
                 noteSession(state, place, nullptr);
+                m_forecast.reported(nullptr, state.quoting);
                 continue;
             }
             ++ran;
@@ -376,12 +380,10 @@ bool ScriptRun::sendBatch()
             const ScriptStatement &traits = m_batch.at(index).traits;
             m_fileSetItsMode = m_fileSetItsMode || traits.setsSqlMode;
             noteSession(state, place, &traits);
+            m_forecast.reported(&traits, state.quoting);
         }
         if (ran > 0)
             m_report.lastRanStatement = place;
-        // How the session reads the statements after those that ran.
-        if (!result.states.isEmpty())
-            m_forecast.reported(result.states.last().quoting);
         m_report.succeeded += ran;
         m_job.counts.items = m_report.succeeded;
         // Done with: the statements that ran, and the one that failed or had nothing to run.
@@ -398,7 +400,8 @@ bool ScriptRun::sendBatch()
         // The failed statement and the ones after it are the rest of the batch; only those
         // after it may be sent again, since they never ran.
         const qint64 failedPlace = m_batchFirst + ran + 1;
-        const bool failedCommits = m_batch.at(ran).traits.commitsImplicitly;
+        const ScriptStatement traitsOfFailed = m_batch.at(ran).traits;
+        const bool failedCommits = traitsOfFailed.commitsImplicitly;
         m_batch.remove(0, ran + 1);
         m_batchFirst = failedPlace;
         m_batchBytes = 0;
@@ -406,6 +409,7 @@ bool ScriptRun::sendBatch()
             m_batchBytes += queued.text.size() + 2;
         if (result.nothingToRun)
             continue; // a comment for a newer server, sent alone: nothing ran
+        m_forecast.failed(traitsOfFailed);
         if (m_job.isCancelled())
             return false;
         if (failedCommits && m_inTransaction && !result.connectionLost)
@@ -424,6 +428,22 @@ bool ScriptRun::sendBatch()
         if (modeAdded && !putModeBack(failedPlace))
             return false;
     }
+    return true;
+}
+
+// After a statement whose report may not tell the session's sql_mode, the mode is read from the
+// session itself before the file is read on.
+bool ScriptRun::settleQuoting(qint64 place)
+{
+    if (!m_forecast.needsSessionMode())
+        return true;
+    const ScalarResult mode = m_server.executeScalarResult(QuotingForecast::sessionModeQuery());
+    if (m_job.isCancelled())
+        return false;
+    if (!mode.ok() || !mode.value.isValid())
+        return failAt(place,
+                      mode.ok() ? u"The server gave no sql_mode of the session."_s : mode.error);
+    m_forecast.sessionMode(mode.value.toString());
     return true;
 }
 

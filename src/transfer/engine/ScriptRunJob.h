@@ -78,7 +78,9 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // the file's statements set them; the bytes are read in the session's client character set, so
 // that in Shift-JIS, CP932, Big5 or GBK (SET NAMES sjis, ...) a character's second byte is never
 // a backslash, a quote or a delimiter. After a statement that may change them, the statements
-// after it wait for what the server reports. USE, CREATE DATABASE and DROP DATABASE
+// after it wait for what the server reports; where that report may not be the session's mode
+// (after SET STATEMENT ... FOR, a CALL, EXECUTE, a chunk, or a trigger that set the mode), the
+// run reads the mode from the session itself. USE, CREATE DATABASE and DROP DATABASE
 // statements are left out, wherever their first words stand, so the script stays in the chosen
 // database and drops no database; a statement that is nothing but a comment for a newer server
 // is skipped, as the server finds nothing to run in it, and is sent alone, with nothing of the

@@ -169,7 +169,9 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
     }
     if (traits.isSet) {
         // SET STATEMENT ... FOR runs the statement after its FOR, which may be a CALL.
-        traits.travelsAlone = traits.travelsAlone || words.value(1) == "STATEMENT"_L1;
+        const bool forOneStatement = words.value(1) == "STATEMENT"_L1;
+        traits.travelsAlone = traits.travelsAlone || forOneStatement;
+        traits.mayMisreportMode = several || forOneStatement;
         // Only a SET of autocommit ends the transaction.
         const QString text = QString::fromUtf8(statement);
         if (isSkippableDumpTuningStatement(text))
@@ -177,10 +179,13 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
         traits.commitsImplicitly = several || text.contains("autocommit"_L1, Qt::CaseInsensitive);
         if (text.contains("sql_mode"_L1, Qt::CaseInsensitive)) {
             const QList<SetAssignment> assignments = setAssignments(statement, quoting);
-            traits.setsSqlMode =
-                std::any_of(assignments.cbegin(), assignments.cend(), [](const SetAssignment &a) {
-                    return a.target == SetAssignment::Target::SessionSqlMode;
-                });
+            const auto any = [&assignments](SetAssignment::Target target) {
+                return std::any_of(assignments.cbegin(), assignments.cend(),
+                                   [target](const SetAssignment &a) { return a.target == target; });
+            };
+            traits.setsSqlMode = any(SetAssignment::Target::SessionSqlMode);
+            traits.mayMisreportMode = traits.mayMisreportMode || traits.mayBeForNewerServers ||
+                                      any(SetAssignment::Target::Unknown);
         }
         return traits;
     }
@@ -192,8 +197,10 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
         noteSavepoint(words, traits);
     traits.startsTransaction = (first == "START"_L1 && words.value(1) == "TRANSACTION"_L1) ||
                                (first == "BEGIN"_L1 && words.value(1) != "NOT"_L1 && !several);
-    traits.travelsAlone = traits.travelsAlone || first == "CALL"_L1 || first == "EXECUTE"_L1 ||
-                          (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
+    const bool runsStoredCode = first == "CALL"_L1 || first == "EXECUTE"_L1 ||
+                                (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
+    traits.travelsAlone = traits.travelsAlone || runsStoredCode;
+    traits.mayMisreportMode = several || runsStoredCode;
     traits.writesRows = !several && (first == "INSERT"_L1 || first == "REPLACE"_L1);
     return traits;
 }

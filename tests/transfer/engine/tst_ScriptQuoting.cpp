@@ -313,6 +313,70 @@ void tst_ScriptQuoting::runsAsTheClientRuns_data()
         << triggerSource << int(Kind::DumpTool) << QString() << triggerHeld << QStringList()
         << QString();
 
+    // A mode that the server puts back behind the flags it reports: set for one statement, or
+    // inside a procedure, a compound statement or a prepared statement, or by a trigger for the
+    // statement that fired it. The flags stay wrong (after a procedure, until the next SET of
+    // the mode) while the server reads what follows under the session's own mode. The client
+    // follows the flags, so it runs the same file with a SET of the mode to itself after each
+    // such statement (@SYNC@), which puts them right.
+    const QByteArray tagged =
+        "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, tag VARCHAR(20), v VARCHAR(200));\n";
+    const QByteArray crafted = "CONCAT('a\\', /* ', ' */ b\\'')";
+    const QString craftedHeld = u"a', /*  */ b'"_s;
+    script("mode_for_one_statement",
+           tagged +
+               "SET STATEMENT sql_mode = 'NO_BACKSLASH_ESCAPES' FOR "
+               "INSERT INTO t (tag, v) VALUES ('s', 'x');\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('m6b', " +
+               crafted +
+               ");\n"
+               "INSERT INTO t (tag, v) VALUES ('m6b', 'last');\n",
+           u"  2 | m6b | "_s + craftedHeld);
+    script("mode_set_inside_a_procedure",
+           tagged +
+               "CREATE PROCEDURE pm() SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+               "CALL pm();\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('call', " +
+               crafted +
+               ");\n"
+               "DO 0;\n"
+               "INSERT INTO t (tag, v) VALUES ('later', 'it\\'s');\n"
+               "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+               "INSERT INTO t (tag, v) VALUES ('own', 'C:\\');\n"
+               "SET sql_mode = DEFAULT;\n"
+               "INSERT INTO t (tag, v) VALUES ('default', 'x\\'y');\n",
+           u"  1 | call | "_s + craftedHeld +
+               u"\n  2 | later | it's\n  3 | own | C:\\\n"
+               "  4 | default | x'y\n"_s);
+    script("mode_set_in_a_block_and_in_prepared_statements",
+           tagged +
+               "CREATE PROCEDURE pm() SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+               "DELIMITER //\n"
+               "BEGIN NOT ATOMIC SET sql_mode = 'NO_BACKSLASH_ESCAPES'; END //\n"
+               "DELIMITER ;\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('block', " +
+               crafted +
+               ");\n"
+               "EXECUTE IMMEDIATE 'CALL pm()';\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('immediate', 'it\\'s');\n"
+               "PREPARE s FROM 'CALL pm()';\n"
+               "EXECUTE s;\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('prepared', " +
+               crafted + ");\n",
+           u"  1 | block | "_s + craftedHeld + u"\n  2 | immediate | it's\n  3 | prepared | "_s +
+               craftedHeld);
+    // More rows than a batch holds, in the file's own mode: the row after them goes in a batch
+    // of its own, without the run's SETs of the mode around it.
+    script("mode_flags_set_by_a_trigger",
+           tagged +
+               "SET sql_mode = DEFAULT;\n"
+               "CREATE TABLE tg (i INT);\n"
+               "CREATE TRIGGER tgm BEFORE INSERT ON tg FOR EACH ROW "
+               "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n" +
+               QByteArray("INSERT INTO tg VALUES (1);\n").repeated(160) +
+               "@SYNC@INSERT INTO t (tag, v) VALUES ('trigger', " + crafted + ");\n",
+           u"  1 | trigger | "_s + craftedHeld);
+
     // Files in a client character set whose characters' second byte may be a backslash (0x5C)
     // or a backtick (0x60): the file written in it, with SET NAMES first, and mariadb-dump's file
     // of such characters (whose routine bodies and table definitions stand under another
@@ -384,8 +448,8 @@ void tst_ScriptQuoting::runsAsTheClientRuns()
         script.replace("@DATA@", QFile::encodeName(rows));
         if (!encoding.isEmpty())
             script = encoded(script, encoding);
-        bytes = script;
-        path = writeFile(script);
+        bytes = QByteArray(script).replace("@SYNC@", "SET sql_mode = @@SESSION.sql_mode;\n");
+        path = writeFile(script.replace("@SYNC@", ""));
     } else {
         source = std::make_unique<ScratchDatabase>(u"source"_s);
         QVERIFY(source->exec(QString::fromUtf8(script)));

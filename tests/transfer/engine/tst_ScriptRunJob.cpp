@@ -46,6 +46,7 @@ private slots:
     void textKeepsItsCharacters();
     void dumpToolFileRestoresByteExact();
     void dumpToolFileTravelsInFullBatches();
+    void sessionModeReadOnlyWhereTheReportMayMislead();
     void localFileLoadReadsTheNamedFile_data();
     void localFileLoadReadsTheNamedFile();
     void storedProgramsKeepTheFilesMode_data();
@@ -478,6 +479,7 @@ void tst_ScriptRunJob::dumpToolFileRestoresByteExact()
 // batches of 150, also those that save and set the sql_mode around each stored program; only a
 // mode or a client character set put back from a variable ends a batch, since a trigger or a
 // function may have given the variable another value: the server tells the quoting after it.
+// Nothing in such a file makes the run read the session's mode itself.
 void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
 {
     ScratchDatabase source(u"batched"_s);
@@ -534,6 +536,42 @@ qulonglong tst_ScriptRunJob::jobSession(const ScratchDatabase &db)
         .executeScalar(u"SELECT thread_id FROM mysql.general_log WHERE command_type = 'Query' "
                        "AND argument LIKE 'USE %1%'"_s.arg(db.quotedName()))
         .toULongLong();
+}
+
+// The session's sql_mode is read right after a CALL and a SET STATEMENT ... FOR, whose report
+// may not be the session's mode, and after no other statement: rows, and a SET of the mode,
+// whose report is right, cost nothing more.
+void tst_ScriptRunJob::sessionModeReadOnlyWhereTheReportMayMislead()
+{
+    ScratchDatabase db(u"script"_s);
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.filePath =
+        writeScript("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(20));\n"
+                    "CREATE PROCEDURE p() SELECT 1;\n"
+                    "INSERT INTO t VALUES (1, 'a');\n"
+                    "CALL p();\n"
+                    "INSERT INTO t VALUES (2, 'b');\n"
+                    "SET STATEMENT max_statement_time = 0 FOR INSERT INTO t VALUES (3, 'c');\n"
+                    "INSERT INTO t VALUES (4, 'd');\n"
+                    "SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');\n"
+                    "INSERT INTO t VALUES (5, 'C:\\');\n");
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QCOMPARE(scalar(u"SELECT v FROM %1.t WHERE id = 5"_s.arg(db.quotedName())), u"C:\\"_s);
+
+    const QStringList sent = queryLog.statementsOf(jobSession(db));
+    QStringList afterRead; // what came just before each read of the mode
+    for (qsizetype i = 1; i < sent.size(); ++i) {
+        if (sent.at(i).contains(u"@@SESSION.sql_mode LIMIT 1"_s))
+            afterRead.append(sent.at(i - 1));
+    }
+    QCOMPARE(afterRead,
+             (QStringList{u"CALL p()"_s, u"SET STATEMENT max_statement_time = 0 FOR INSERT INTO t "
+                                         "VALUES (3, 'c')"_s}));
 }
 
 void tst_ScriptRunJob::localFileLoadReadsTheNamedFile_data()

@@ -230,7 +230,7 @@ void tst_ScriptStatement::quotingForecast()
         const bool kept = forecast.keepsQuoting(statement, traits);
         found += kept ? u'k' : u'c';
         // The server's word: the quoting it had.
-        forecast.reported(SqlQuoting{});
+        forecast.reported(&traits, SqlQuoting{});
     }
     QCOMPARE(found, keeps);
 }
