@@ -2,12 +2,6 @@
 
 #include <QChar>
 
-template <typename Char> qsizetype BasicSqlLexer<Char>::endOfQuoted(qsizetype open) const
-{
-    // Text without double-byte characters is read byte by byte, as fast as can be.
-    return readsDoubleBytes() ? endOfQuotedReading<true>(open) : endOfQuotedReading<false>(open);
-}
-
 template <typename Char>
 template <bool DoubleBytes>
 qsizetype BasicSqlLexer<Char>::endOfQuotedReading(qsizetype open) const
@@ -32,6 +26,12 @@ qsizetype BasicSqlLexer<Char>::endOfQuotedReading(qsizetype open) const
         }
     }
     return m_size;
+}
+
+template <typename Char> qsizetype BasicSqlLexer<Char>::endOfQuoted(qsizetype open) const
+{
+    // Text without double-byte characters is read byte by byte, as fast as can be.
+    return readsDoubleBytes() ? endOfQuotedReading<true>(open) : endOfQuotedReading<false>(open);
 }
 
 template <typename Char> qsizetype BasicSqlLexer<Char>::endOfBlockComment(qsizetype from) const

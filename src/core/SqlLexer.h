@@ -53,7 +53,9 @@ public:
     qsizetype characterEnd(qsizetype pos) const
     {
         if constexpr (sizeof(Char) == 1) {
-            if (m_quoting.charset != SqlQuoting::Charset::AsciiSafe && pos + 1 < m_size &&
+            // An ASCII byte, most of any text, is a character of its own: asked first.
+            if (code(m_text[pos]) > 0x80 && m_quoting.charset != SqlQuoting::Charset::AsciiSafe &&
+                pos + 1 < m_size &&
                 SqlQuoting::isDoubleByte(m_quoting.charset, code(m_text[pos]),
                                          code(m_text[pos + 1])))
                 return pos + 2;
@@ -84,7 +86,7 @@ public:
     static bool isLineEnd(Char c) { return c == Char('\n') || c == Char('\r'); }
 
 private:
-    template <bool DoubleBytes> qsizetype endOfQuotedReading(qsizetype open) const;
+    template <bool DoubleBytes> Q_ALWAYS_INLINE qsizetype endOfQuotedReading(qsizetype open) const;
 
     const Char *m_text;
     qsizetype m_size;

@@ -34,14 +34,8 @@ bool runsInsideTransaction(const QList<QString> &words)
     return false;
 }
 
-// Whether the server may read more than one statement in the text: it holds a ";" outside
-// strings, quoted names and comments (the text of an executable comment counts, since the
-// server runs it).
-bool holdsSemicolon(QByteArrayView statement, SqlQuoting quoting)
+template <bool DoubleBytes> bool holdsSemicolonReading(const Lexer &lexer)
 {
-    if (!statement.contains(';'))
-        return false;
-    const Lexer lexer(statement, quoting);
     qsizetype pos = 0;
     while (pos < lexer.size()) {
         const char c = lexer.at(pos);
@@ -53,10 +47,25 @@ bool holdsSemicolon(QByteArrayView statement, SqlQuoting quoting)
             pos = lexer.endOfLine(pos);
         else if (c == '/' && lexer.startsPlainBlockComment(pos))
             pos = lexer.endOfBlockComment(pos + 2);
-        else
+        else if constexpr (DoubleBytes)
             pos = lexer.characterEnd(pos);
+        else
+            ++pos;
     }
     return false;
+}
+
+// Whether the server may read more than one statement in the text: it holds a ";" outside
+// strings, quoted names and comments (the text of an executable comment counts, since the
+// server runs it).
+bool holdsSemicolon(QByteArrayView statement, SqlQuoting quoting)
+{
+    if (!statement.contains(';'))
+        return false;
+    const Lexer lexer(statement, quoting);
+    // Text without double-byte characters is read byte by byte, as fast as can be.
+    return lexer.readsDoubleBytes() ? holdsSemicolonReading<true>(lexer)
+                                    : holdsSemicolonReading<false>(lexer);
 }
 
 // Whether every server the program works with runs an executable comment that starts at
