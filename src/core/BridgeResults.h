@@ -21,7 +21,7 @@ struct [[nodiscard]] StatusResult : ResultError
 // What the server reports of the session with each result of a statement.
 struct SessionState
 {
-    SqlQuoting quoting;         // how its sql_mode reads strings and quoted names
+    SqlQuoting quoting;         // how its sql_mode and client character set read strings and names
     bool inTransaction = false; // a transaction is open: its changes are not committed yet
     bool autocommit = true;     // outside a transaction, each statement commits as it runs
 };

@@ -133,6 +133,8 @@ SessionState sessionState(MYSQL *handle)
     state.autocommit = (status & SERVER_STATUS_AUTOCOMMIT) != 0;
     state.quoting.backslashEscapes = (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) == 0;
     state.quoting.doubleQuotedNames = (status & SERVER_STATUS_ANSI_QUOTES) != 0;
+    // The library follows the session's character_set_client as the server reports its changes.
+    state.quoting.charset = SqlQuoting::charsetNamed(mysql_character_set_name(handle));
     return state;
 }
 

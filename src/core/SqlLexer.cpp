@@ -2,7 +2,9 @@
 
 #include <QChar>
 
-template <typename Char> qsizetype BasicSqlLexer<Char>::endOfQuoted(qsizetype open) const
+template <typename Char>
+template <bool DoubleBytes>
+qsizetype BasicSqlLexer<Char>::endOfQuotedReading(qsizetype open) const
 {
     const Char quote = m_text[open];
     const bool backslashEscapes = m_quoting.backslashEscapes && quote != Char('`') &&
@@ -17,11 +19,19 @@ template <typename Char> qsizetype BasicSqlLexer<Char>::endOfQuoted(qsizetype op
             pos += 2;
         } else if (c == Char('\\') && backslashEscapes) {
             pos += 2;
+        } else if constexpr (DoubleBytes) {
+            pos = characterEnd(pos);
         } else {
             ++pos;
         }
     }
     return m_size;
+}
+
+template <typename Char> qsizetype BasicSqlLexer<Char>::endOfQuoted(qsizetype open) const
+{
+    // Text without double-byte characters is read byte by byte, as fast as can be.
+    return readsDoubleBytes() ? endOfQuotedReading<true>(open) : endOfQuotedReading<false>(open);
 }
 
 template <typename Char> qsizetype BasicSqlLexer<Char>::endOfBlockComment(qsizetype from) const
@@ -45,7 +55,7 @@ template <typename Char> qsizetype BasicSqlLexer<Char>::endOfExecutableComment(q
         else if ((c == Char('-') || c == Char('#')) && startsLineComment(pos))
             pos = endOfLine(pos);
         else
-            ++pos;
+            pos = characterEnd(pos);
     }
     return m_size;
 }

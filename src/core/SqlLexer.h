@@ -10,7 +10,10 @@
 // The lexical rules of MySQL and MariaDB SQL text that the statement helpers share: where
 // quoted strings and names end, and where comments start and end. Holds a view of the text,
 // either characters (char16_t) or the bytes of a script read from a file (char); the quote,
-// comment and delimiter characters are ASCII, so the rules are the same for UTF-8 bytes.
+// comment and delimiter characters are ASCII, so the rules are the same for UTF-8 bytes. Bytes
+// in a client character set whose double-byte characters may end with an ASCII byte (Shift-JIS,
+// Big5, GBK) are read character by character, as the server reads them: such a byte is part of
+// its character, never a quote, a backslash or a delimiter.
 template <typename Char> class BasicSqlLexer final
 {
     static_assert(std::is_same_v<Char, char16_t> || std::is_same_v<Char, char>);
@@ -45,6 +48,26 @@ public:
     qsizetype endOfExecutableComment(qsizetype from) const;
     // Index of the line end at or after `from`, or the end of the text.
     qsizetype endOfLine(qsizetype from) const;
+    // Index after the character at `pos`: past both bytes of a double-byte character of the
+    // quoting's client character set, else pos + 1.
+    qsizetype characterEnd(qsizetype pos) const
+    {
+        if constexpr (sizeof(Char) == 1) {
+            // An ASCII byte, most of any text, is a character of its own: asked first.
+            if (code(m_text[pos]) > 0x80 && m_quoting.charset != SqlQuoting::Charset::AsciiSafe &&
+                pos + 1 < m_size &&
+                SqlQuoting::isDoubleByte(m_quoting.charset, code(m_text[pos]),
+                                         code(m_text[pos + 1])))
+                return pos + 2;
+        }
+        return pos + 1;
+    }
+    // Whether characterEnd may step over two bytes: the text's client character set has
+    // double-byte characters that may end with an ASCII byte.
+    bool readsDoubleBytes() const
+    {
+        return sizeof(Char) == 1 && m_quoting.charset != SqlQuoting::Charset::AsciiSafe;
+    }
 
     // "--" followed by a blank, a control character or the end, or "#": a comment to the end of
     // the line. ("--" glued to something else is two minus signs.)
@@ -63,6 +86,8 @@ public:
     static bool isLineEnd(Char c) { return c == Char('\n') || c == Char('\r'); }
 
 private:
+    template <bool DoubleBytes> Q_ALWAYS_INLINE qsizetype endOfQuotedReading(qsizetype open) const;
+
     const Char *m_text;
     qsizetype m_size;
     SqlQuoting m_quoting;

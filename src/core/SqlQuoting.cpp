@@ -17,6 +17,19 @@ SqlQuoting SqlQuoting::fromSqlMode(QStringView sqlMode)
     return quoting;
 }
 
+SqlQuoting::Charset SqlQuoting::charsetNamed(QByteArrayView name)
+{
+    const QLatin1StringView text(name.trimmed());
+    if (text.compare("sjis"_L1, Qt::CaseInsensitive) == 0 ||
+        text.compare("cp932"_L1, Qt::CaseInsensitive) == 0)
+        return Charset::Sjis;
+    if (text.compare("big5"_L1, Qt::CaseInsensitive) == 0)
+        return Charset::Big5;
+    if (text.compare("gbk"_L1, Qt::CaseInsensitive) == 0)
+        return Charset::Gbk;
+    return Charset::AsciiSafe;
+}
+
 bool SqlQuoting::mayDiffer(QStringView text)
 {
     return text.contains(u'\\') || text.contains(u'"');

@@ -173,15 +173,12 @@ private:
         } else if (c == '@') {
             qsizetype end = m_pos + 1;
             while (isWordChar(at(end)) || at(end) == '@' || at(end) == '.')
-                ++end;
+                end = m_lexer.characterEnd(end);
             add(SqlToken::Kind::Variable, end);
         } else if (isDigit(c)) {
             takeNumberOrWord();
         } else if (isWordChar(c)) {
-            qsizetype end = m_pos + 1;
-            while (isWordChar(at(end)))
-                ++end;
-            add(SqlToken::Kind::Word, end);
+            add(SqlToken::Kind::Word, endOfWord(m_pos));
         } else {
             add(SqlToken::Kind::Symbol, m_pos + 1);
         }
@@ -209,9 +206,16 @@ private:
             add(SqlToken::Kind::Number, end);
             return;
         }
-        while (isWordChar(at(end)))
-            ++end;
-        add(SqlToken::Kind::Word, end);
+        add(SqlToken::Kind::Word, endOfWord(end));
+    }
+
+    // Where the word that goes on at `pos` ends: a double-byte character is a letter of it
+    // whatever its second byte.
+    qsizetype endOfWord(qsizetype pos) const
+    {
+        while (isWordChar(at(pos)))
+            pos = m_lexer.characterEnd(pos);
+        return pos;
     }
 
     void add(SqlToken::Kind kind, qsizetype end)

@@ -5,8 +5,11 @@
 namespace {
 
 // One pass over a text. Statement text is copied from the text in runs; a removed comment
-// ends a run and leaves one blank in its place, so the tokens around it stay apart.
-template <typename Char> class Scan
+// ends a run and leaves one blank in its place, so the tokens around it stay apart. With
+// `DoubleBytes`, the text's client character set has double-byte characters whose second byte
+// may be an ASCII sign (Shift-JIS, Big5, GBK): each such character is read whole, as the server
+// reads it; without, every byte is read alone.
+template <typename Char, bool DoubleBytes> class Scan
 {
 public:
     using Splitter = BasicStatementSplitter<Char>;
@@ -58,6 +61,16 @@ private:
 
     void step()
     {
+        if constexpr (DoubleBytes) {
+            if (const qsizetype end = m_lexer.characterEnd(m_pos); end > m_pos + 1) {
+                // Text, whatever its second byte reads as alone.
+                m_blank = false;
+                if (m_use == Use::AwaitingName)
+                    m_use = Use::NameGiven;
+                m_pos = end;
+                return;
+            }
+        }
         const Char c = m_text[m_pos];
         if (m_blank && (c == Char('D') || c == Char('d')) && takeDelimiterCommand())
             return;
@@ -263,7 +276,12 @@ template <typename Char>
 qsizetype BasicStatementSplitter<Char>::split(View text, bool atEnd, QList<String> &statements,
                                               QList<qsizetype> *ends, qsizetype limit)
 {
-    return Scan<Char>(text, atEnd, m_delimiter, m_quoting, statements, ends, limit).run();
+    if constexpr (sizeof(Char) == 1) {
+        if (m_quoting.charset != SqlQuoting::Charset::AsciiSafe)
+            return Scan<Char, true>(text, atEnd, m_delimiter, m_quoting, statements, ends, limit)
+                .run();
+    }
+    return Scan<Char, false>(text, atEnd, m_delimiter, m_quoting, statements, ends, limit).run();
 }
 
 template <typename Char> BasicStatementSplitter<Char>::BasicStatementSplitter()

@@ -23,7 +23,9 @@
 //
 // Works on characters (char16_t, for text in memory) or on the bytes of a script (char): a
 // script read from a file is split as it comes, its bytes never decoded, so that text in any
-// encoding, and raw binary inside string literals, reaches the server unchanged.
+// encoding, and raw binary inside string literals, reaches the server unchanged. The bytes are
+// read in the quoting's client character set: in Shift-JIS, Big5 or GBK a character's second
+// byte is part of it, whatever ASCII sign it reads as alone.
 template <typename Char> class BasicStatementSplitter final
 {
 public:

@@ -37,6 +37,8 @@ private slots:
     void statementEnds();
     void splitUnderSessionQuoting_data();
     void splitUnderSessionQuoting();
+    void splitInClientCharset_data();
+    void splitInClientCharset();
     void tokens_data();
     void tokens();
     void parameterPositions_data();
@@ -488,6 +490,77 @@ void tst_SqlTextHelpers::splitUnderSessionQuoting()
     for (const QByteArray &statement : std::as_const(found))
         decoded.append(QString::fromUtf8(statement));
     QCOMPARE(decoded, expected);
+}
+
+void tst_SqlTextHelpers::splitInClientCharset_data()
+{
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    using L = QList<QByteArray>;
+    using Charset = SqlQuoting::Charset;
+    // ソ (83 5C), 形 (8C 60) and ポ (83 7C) in Shift-JIS: a backslash, a backtick and a "|" as
+    // their second byte.
+    QTest::newRow("sjis_backslash_in_a_string")
+        << int(Charset::Sjis) << QByteArray("INSERT INTO t VALUES ('\x83\x5c');SELECT 2;")
+        << L{"INSERT INTO t VALUES ('\x83\x5c')", "SELECT 2"};
+    QTest::newRow("sjis_comment_markers_in_strings")
+        << int(Charset::Sjis)
+        << QByteArray("SELECT CONCAT('\x83\x5c', ' /* ', ' */ ', /*'*/ 'z');SELECT 2")
+        << L{"SELECT CONCAT('\x83\x5c', ' /* ', ' */ ',   'z')", "SELECT 2"};
+    QTest::newRow("sjis_escape_after_a_character")
+        << int(Charset::Sjis) << QByteArray("SELECT '\x83\x5c\\';';SELECT 2")
+        << L{"SELECT '\x83\x5c\\';'", "SELECT 2"};
+    QTest::newRow("sjis_backtick_in_a_name")
+        << int(Charset::Sjis) << QByteArray("CREATE TABLE `\x8c\x60` (i INT);SELECT '`;'")
+        << L{"CREATE TABLE `\x8c\x60` (i INT)", "SELECT '`;'"};
+    QTest::newRow("sjis_delimiter_byte_in_a_name")
+        << int(Charset::Sjis) << QByteArray("DELIMITER |\nSELECT 1 AS \x83\x7c|SELECT 2|")
+        << L{"SELECT 1 AS \x83\x7c", "SELECT 2"};
+    // A first byte that no second byte follows is a character of its own.
+    QTest::newRow("sjis_first_byte_alone")
+        << int(Charset::Sjis) << QByteArray("SELECT '\x83';SELECT '\x83 \\';'")
+        << L{"SELECT '\x83'", "SELECT '\x83 \\';'"};
+    // 功 (A5 5C) in Big5, 乗 (81 5C) in GBK; 0x81 starts no Big5 character.
+    QTest::newRow("big5_backslash_in_a_string")
+        << int(Charset::Big5) << QByteArray("SELECT '\xa5\x5c';SELECT '\x81\\';'")
+        << L{"SELECT '\xa5\x5c'", "SELECT '\x81\\';'"};
+    QTest::newRow("gbk_backslash_in_a_string")
+        << int(Charset::Gbk) << QByteArray("SELECT '\x81\x5c', \"\x81\x5c\";SELECT 2")
+        << L{"SELECT '\x81\x5c', \"\x81\x5c\"", "SELECT 2"};
+    // UTF-8: its later bytes are never ASCII, and a backslash after one escapes.
+    QTest::newRow("utf8_backslash_after_a_character")
+        << int(Charset::AsciiSafe) << QByteArray("SELECT '\xe3\x82\xbd\\';';SELECT 2")
+        << L{"SELECT '\xe3\x82\xbd\\';'", "SELECT 2"};
+}
+
+// A script's bytes are read in its session's client character set, as the server reads them: in
+// Shift-JIS, Big5 and GBK the second byte of a character is part of it, whatever ASCII sign it
+// reads as alone. The same whatever the parts the script arrives in, a part that ends between the
+// two bytes of a character included.
+void tst_SqlTextHelpers::splitInClientCharset()
+{
+    QFETCH(int, charset);
+    QFETCH(QByteArray, script);
+    QFETCH(QList<QByteArray>, expected);
+    SqlQuoting quoting;
+    quoting.charset = SqlQuoting::Charset(charset);
+    for (const qsizetype part : {1, 2, 3, 4096}) {
+        ScriptBytesSplitter splitter;
+        splitter.setQuoting(quoting);
+        QList<QByteArray> statements;
+        QByteArray pending;
+        qsizetype fed = 0;
+        for (bool atEnd = false; !atEnd;) {
+            pending += script.mid(fed, part);
+            fed = qMin(fed + part, script.size());
+            atEnd = fed == script.size();
+            pending.remove(0, splitter.split(pending, atEnd, statements));
+        }
+        if (statements != expected)
+            qInfo("in parts of %lld bytes", qlonglong(part));
+        QCOMPARE(statements, expected);
+    }
 }
 
 void tst_SqlTextHelpers::tokens_data()

@@ -41,8 +41,9 @@ const qint64 kOwnAroundRows = kAddZeroAutoValues.size() + kPutModeBack.size() + 
 // the file has set a mode of its own: from then on the file's mode decides for its rows as well.
 //
 // The statements of a batch are read under one quoting: a statement that may change it ends its
-// batch, and the server's report after it tells how the file goes on. The report of the session
-// after each statement also tells what the server has committed.
+// batch, and the server's report after it tells how the file goes on (or, where that report may
+// not be the session's, the session's mode read after it: QuotingForecast). The report of the
+// session after each statement also tells what the server has committed.
 class ScriptRun
 {
 public:
@@ -97,6 +98,7 @@ private:
     bool refuseTooLarge(qint64 place, qint64 size, qint64 extra);
     bool putModeBack(qint64 place);
     bool sendBatch();
+    bool settleQuoting(qint64 place);
     bool resultsMatch(const StatementsResult &result, qsizetype expected) const;
     bool failUnmatched(const StatementsResult &result, qsizetype expected);
     void reportProgress() { m_job.setProgress(m_position, m_progressMaximum); }
@@ -158,7 +160,8 @@ bool ScriptRun::add(QByteArray statement, const ScriptStatement &traits, qint64 
 
 bool ScriptRun::flush()
 {
-    const bool goOn = sendBatch();
+    // The batch's last statement sent is the one the read of the session's mode goes with.
+    const bool goOn = sendBatch() && settleQuoting(m_batchFirst + m_batch.size());
     m_batch.clear();
     m_batchBytes = 0;
     m_batchSendBytes = 0;
@@ -326,6 +329,7 @@ bool ScriptRun::sendBatch()
             if (index == kOwnSet) {
                 modeAdded = !modeAdded;
                 m_ledger.ownRan(place, result.states.at(i));
+                m_forecast.reported(nullptr, result.states.at(i).quoting);
                 continue;
             }
             ++ran;
@@ -334,15 +338,13 @@ bool ScriptRun::sendBatch()
             m_fileSetItsMode = m_fileSetItsMode || traits.setsSqlMode;
             // The results after the last one counted are a lone statement's too (a CALL's result
             // sets, a chunk's statements).
-            m_ledger.ran(place, traits,
-                         i + 1 == failedAt && result.ok() ? result.states.mid(i)
-                                                          : result.states.mid(i, 1));
+            const QList<SessionState> states =
+                i + 1 == failedAt && result.ok() ? result.states.mid(i) : result.states.mid(i, 1);
+            m_ledger.ran(place, traits, states);
+            m_forecast.reported(&traits, states.last().quoting);
         }
         if (ran > 0)
             m_report.lastRanStatement = place;
-        // How the session reads the statements after those that ran.
-        if (!result.states.isEmpty())
-            m_forecast.reported(result.states.last().quoting);
         m_report.succeeded += ran;
         m_job.counts.items = m_report.succeeded;
         // Done with: the statements that ran, and the one that failed or had nothing to run.
@@ -375,6 +377,7 @@ bool ScriptRun::sendBatch()
         }
         if (result.nothingToRun)
             continue; // a comment for a newer server, sent alone: nothing ran
+        m_forecast.failed(failedTraits);
         // Part of a chunk ran before it failed: the end of the run rolls that back, unless the
         // server's report after it says otherwise.
         if (!partial.isEmpty())
@@ -391,6 +394,22 @@ bool ScriptRun::sendBatch()
         if (modeAdded && !putModeBack(failedPlace))
             return false;
     }
+    return true;
+}
+
+// After a statement whose report may not tell the session's sql_mode, the mode is read from the
+// session itself before the file is read on.
+bool ScriptRun::settleQuoting(qint64 place)
+{
+    if (!m_forecast.needsSessionMode())
+        return true;
+    const ScalarResult mode = m_server.executeScalarResult(QuotingForecast::sessionModeQuery());
+    if (m_job.isCancelled())
+        return false;
+    if (!mode.ok() || !mode.value.isValid())
+        return failAt(place,
+                      mode.ok() ? u"The server gave no sql_mode of the session."_s : mode.error);
+    m_forecast.sessionMode(mode.value.toString());
     return true;
 }
 

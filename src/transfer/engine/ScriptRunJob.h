@@ -84,10 +84,14 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // standard client, so each stored program it makes keeps that mode; only its INSERT and REPLACE
 // statements get NO_AUTO_VALUE_ON_ZERO added to that mode (whose strict checks stay), until the
 // file has set a mode of its own. Each statement is read from the file as that session reads
-// it, as the standard client reads it: a backslash in a string escapes only while the session's
-// sql_mode lacks NO_BACKSLASH_ESCAPES, and "..." is a name under ANSI_QUOTES, whether the server's
-// own mode or the file's statements set them; after a statement that may change them, the
-// statements after it wait for what the server reports. USE, CREATE DATABASE and DROP DATABASE
+// it: a backslash in a string escapes only while the session's sql_mode lacks
+// NO_BACKSLASH_ESCAPES, and "..." is a name under ANSI_QUOTES, whether the server's own mode or
+// the file's statements set them; the bytes are read in the session's client character set, so
+// that in Shift-JIS, CP932, Big5 or GBK (SET NAMES sjis, ...) a character's second byte is never
+// a backslash, a quote or a delimiter. After a statement that may change them, the statements
+// after it wait for what the server reports; where that report may not be the session's mode
+// (after SET STATEMENT ... FOR, a CALL, EXECUTE, a chunk, or a trigger that set the mode), the
+// run reads the mode from the session itself. USE, CREATE DATABASE and DROP DATABASE
 // statements are left out, wherever their first words stand, so the script stays in the chosen
 // database and drops no database; a statement that is nothing but a comment for a newer server
 // is skipped, as the server finds nothing to run in it, and is sent alone, with nothing of the

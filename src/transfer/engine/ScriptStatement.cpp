@@ -34,14 +34,8 @@ bool runsInsideTransaction(const QList<QString> &words)
     return false;
 }
 
-// Whether the server may read more than one statement in the text: it holds a ";" outside
-// strings, quoted names and comments (the text of an executable comment counts, since the
-// server runs it).
-bool holdsSemicolon(QByteArrayView statement, SqlQuoting quoting)
+template <bool DoubleBytes> bool holdsSemicolonReading(const Lexer &lexer)
 {
-    if (!statement.contains(';'))
-        return false;
-    const Lexer lexer(statement, quoting);
     qsizetype pos = 0;
     while (pos < lexer.size()) {
         const char c = lexer.at(pos);
@@ -53,10 +47,25 @@ bool holdsSemicolon(QByteArrayView statement, SqlQuoting quoting)
             pos = lexer.endOfLine(pos);
         else if (c == '/' && lexer.startsPlainBlockComment(pos))
             pos = lexer.endOfBlockComment(pos + 2);
+        else if constexpr (DoubleBytes)
+            pos = lexer.characterEnd(pos);
         else
             ++pos;
     }
     return false;
+}
+
+// Whether the server may read more than one statement in the text: it holds a ";" outside
+// strings, quoted names and comments (the text of an executable comment counts, since the
+// server runs it).
+bool holdsSemicolon(QByteArrayView statement, SqlQuoting quoting)
+{
+    if (!statement.contains(';'))
+        return false;
+    const Lexer lexer(statement, quoting);
+    // Text without double-byte characters is read byte by byte, as fast as can be.
+    return lexer.readsDoubleBytes() ? holdsSemicolonReading<true>(lexer)
+                                    : holdsSemicolonReading<false>(lexer);
 }
 
 // Whether every server the program works with runs an executable comment that starts at
@@ -112,7 +121,7 @@ ExecutableComments readExecutableComments(QByteArrayView statement, SqlQuoting q
             pos = lexer.endOfBlockComment(pos + 2);
         } else {
             found.onlyComments = false;
-            ++pos;
+            pos = lexer.characterEnd(pos);
         }
     }
     return found;
@@ -169,8 +178,10 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
     }
     if (traits.isSet) {
         // SET STATEMENT ... FOR runs the statement after its FOR, which may be a CALL.
-        traits.travelsAlone = traits.travelsAlone || words.value(1) == "STATEMENT"_L1;
-        traits.runsHiddenStatements = several || words.value(1) == "STATEMENT"_L1;
+        const bool forOneStatement = words.value(1) == "STATEMENT"_L1;
+        traits.travelsAlone = traits.travelsAlone || forOneStatement;
+        traits.runsHiddenStatements = several || forOneStatement;
+        traits.mayMisreportMode = several || forOneStatement;
         // Only a SET of autocommit ends the transaction.
         const QString text = QString::fromUtf8(statement);
         if (isSkippableDumpTuningStatement(text))
@@ -178,10 +189,13 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
         traits.commitsImplicitly = several || text.contains("autocommit"_L1, Qt::CaseInsensitive);
         if (text.contains("sql_mode"_L1, Qt::CaseInsensitive)) {
             const QList<SetAssignment> assignments = setAssignments(statement, quoting);
-            traits.setsSqlMode =
-                std::any_of(assignments.cbegin(), assignments.cend(), [](const SetAssignment &a) {
-                    return a.target == SetAssignment::Target::SessionSqlMode;
-                });
+            const auto any = [&assignments](SetAssignment::Target target) {
+                return std::any_of(assignments.cbegin(), assignments.cend(),
+                                   [target](const SetAssignment &a) { return a.target == target; });
+            };
+            traits.setsSqlMode = any(SetAssignment::Target::SessionSqlMode);
+            traits.mayMisreportMode = traits.mayMisreportMode || traits.mayBeForNewerServers ||
+                                      any(SetAssignment::Target::Unknown);
         }
         return traits;
     }
@@ -194,11 +208,13 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
     traits.startsTransaction = (first == "START"_L1 && words.value(1) == "TRANSACTION"_L1) ||
                                (first == "BEGIN"_L1 && words.value(1) != "NOT"_L1 && !several);
     traits.commits = first == "COMMIT"_L1 && !several;
+    const bool runsStoredCode = first == "CALL"_L1 || first == "EXECUTE"_L1 ||
+                                (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
     // A stored program's body is stored, not run.
-    traits.runsHiddenStatements = first == "CALL"_L1 || first == "EXECUTE"_L1 ||
-                                  (several && first != "CREATE"_L1 && first != "ALTER"_L1);
-    traits.travelsAlone = traits.travelsAlone || first == "CALL"_L1 || first == "EXECUTE"_L1 ||
-                          (first == "BEGIN"_L1 && words.value(1) == "NOT"_L1);
+    traits.runsHiddenStatements =
+        runsStoredCode || (several && first != "CREATE"_L1 && first != "ALTER"_L1);
+    traits.travelsAlone = traits.travelsAlone || runsStoredCode;
+    traits.mayMisreportMode = several || runsStoredCode;
     traits.writesRows = !several && (first == "INSERT"_L1 || first == "REPLACE"_L1);
     return traits;
 }

@@ -60,6 +60,12 @@ struct ScriptStatement
     bool isSet = false;
     // A SET of the session's sql_mode (SET GLOBAL and SET STATEMENT ... FOR leave it alone).
     bool setsSqlMode = false;
+    // What the server reports of the sql_mode after it may not be the session's: the server puts
+    // the session's mode back behind its report's flags after SET STATEMENT ... FOR and after
+    // a stored procedure or a compound statement that set it (a CALL, EXECUTE, EXECUTE
+    // IMMEDIATE, BEGIN NOT ATOMIC, a chunk of statements), and the text of a SET may not show
+    // what it did to the mode (a form not read here, a comment this server may not run).
+    bool mayMisreportMode = false;
     // Holds an executable comment that the server may not run (one for a newer server), so
     // that what its text says may not all happen.
     bool mayBeForNewerServers = false;

@@ -32,13 +32,20 @@ public:
                 ++i;
             }
             SetAssignment assignment;
-            assignment.target = target(i, global);
-            // The value: after "=" or ":=", up to the "," that ends it, outside parentheses.
+            // The value: after "=" or ":=", or after NAMES, CHARACTER SET or CHARSET, up to the
+            // "," that ends it, outside parentheses.
             qsizetype valueStart = i + 1;
-            if (isSymbol(valueStart, ':'))
-                ++valueStart;
-            if (isSymbol(valueStart, '='))
-                ++valueStart;
+            if (const qsizetype words = charsetWords(i); words > 0) {
+                assignment.target =
+                    global ? SetAssignment::Target::Other : SetAssignment::Target::ClientCharset;
+                valueStart = i + words;
+            } else {
+                assignment.target = target(i, global);
+                if (isSymbol(valueStart, ':'))
+                    ++valueStart;
+                if (isSymbol(valueStart, '='))
+                    ++valueStart;
+            }
             qsizetype end = i;
             int depth = 0;
             for (; end < m_tokens.size() && !isSymbol(end, ';'); ++end) {
@@ -49,7 +56,9 @@ public:
                 else if (depth == 0 && isSymbol(end, ','))
                     break;
             }
-            if (end - valueStart == 1)
+            if (assignment.target == SetAssignment::Target::ClientCharset)
+                readCharsetName(valueStart, end, assignment);
+            else if (end - valueStart == 1)
                 readText(valueStart, assignment);
             assignments.append(assignment);
             i = isSymbol(end, ',') ? end + 1 : end;
@@ -58,6 +67,15 @@ public:
     }
 
 private:
+    // NAMES, CHARSET (1) or CHARACTER SET (2) at `i`: the words before the character set's name;
+    // 0 for another form.
+    qsizetype charsetWords(qsizetype i) const
+    {
+        if (isWord(i, "NAMES"_L1) || isWord(i, "CHARSET"_L1))
+            return 1;
+        return isWord(i, "CHARACTER"_L1) && isWord(i + 1, "SET"_L1) ? 2 : 0;
+    }
+
     SetAssignment::Target target(qsizetype i, bool global) const
     {
         using Target = SetAssignment::Target;
@@ -65,11 +83,8 @@ private:
             return Target::Unknown;
         const SqlToken &token = m_tokens.at(i);
         QByteArrayView name = textOf(token);
-        if (token.kind == SqlToken::Kind::Word) {
-            if (!isModeName(name))
-                return Target::Other;
-            return global ? Target::Other : Target::SessionSqlMode;
-        }
+        if (token.kind == SqlToken::Kind::Word)
+            return global ? Target::Other : sessionTarget(name);
         if (token.kind != SqlToken::Kind::Variable)
             return Target::Unknown;
         // "@" or "@@SESSION." before a quoted name: a form not read here.
@@ -77,9 +92,40 @@ private:
             return Target::Unknown;
         if (!name.startsWith("@@"))
             return Target::Other;
-        if (startsWithCaseInsensitive(name.sliced(2), "GLOBAL."))
+        name = name.sliced(2);
+        if (startsWithCaseInsensitive(name, "GLOBAL."))
             return Target::Other;
-        return namesSessionSqlMode(name) ? Target::SessionSqlMode : Target::Other;
+        for (const QByteArrayView scope : {QByteArrayView("SESSION."), QByteArrayView("LOCAL.")}) {
+            if (startsWithCaseInsensitive(name, scope))
+                name = name.sliced(scope.size());
+        }
+        return sessionTarget(name);
+    }
+
+    // A session variable by its bare name.
+    static SetAssignment::Target sessionTarget(QByteArrayView name)
+    {
+        if (isNamed(name, "SQL_MODE"))
+            return SetAssignment::Target::SessionSqlMode;
+        if (isNamed(name, "CHARACTER_SET_CLIENT"))
+            return SetAssignment::Target::ClientCharset;
+        return SetAssignment::Target::Other;
+    }
+
+    // A character set's name, as a word or a string, that COLLATE and a collation may follow:
+    // the tokens from `i` to `end`.
+    void readCharsetName(qsizetype i, qsizetype end, SetAssignment &assignment) const
+    {
+        if (end - i != 1 && !(end - i == 3 && isWord(i + 1, "COLLATE"_L1)))
+            return;
+        if (isWord(i, "DEFAULT"_L1))
+            return;
+        if (m_tokens.at(i).kind == SqlToken::Kind::Word) {
+            assignment.value = SetAssignment::Value::Text;
+            assignment.text = textOf(m_tokens.at(i)).toByteArray();
+            return;
+        }
+        readText(i, assignment);
     }
 
     void readText(qsizetype i, SetAssignment &assignment) const
@@ -97,20 +143,9 @@ private:
         }
     }
 
-    // @@sql_mode, @@SESSION.sql_mode or @@LOCAL.sql_mode.
-    static bool namesSessionSqlMode(QByteArrayView variable)
+    static bool isNamed(QByteArrayView name, QByteArrayView expected)
     {
-        QByteArrayView name = variable.sliced(2);
-        for (const QByteArrayView scope : {QByteArrayView("SESSION."), QByteArrayView("LOCAL.")}) {
-            if (startsWithCaseInsensitive(name, scope))
-                name = name.sliced(scope.size());
-        }
-        return isModeName(name);
-    }
-
-    static bool isModeName(QByteArrayView name)
-    {
-        return name.size() == 8 && startsWithCaseInsensitive(name, "SQL_MODE");
+        return name.size() == expected.size() && startsWithCaseInsensitive(name, expected);
     }
 
     static bool startsWithCaseInsensitive(QByteArrayView text, QByteArrayView prefix)

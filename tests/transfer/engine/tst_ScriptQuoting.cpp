@@ -12,12 +12,13 @@
 
 using namespace Qt::StringLiterals;
 
-// Script files whose strings and comments read otherwise under another sql_mode, run by the
-// program and by the mariadb client on the same server: the client reads each statement as the
-// session that runs it does (it follows the server's report after each statement), and so must
-// the program, wherever the mode comes from (the file, a version comment, the server's global
-// mode). Every table's rows and every routine's and trigger's sql_mode and body must come out
-// the same. The server's global mode changes here, so the program runs alone on its server.
+// Script files whose strings and comments read otherwise under another sql_mode or another client
+// character set, run by the program and by the mariadb client on the same server: the client
+// reads each statement as the session that runs it does (it follows the server's report after
+// each statement), and so must the program, wherever the mode comes from (the file, a version
+// comment, the server's global mode). Every table's rows and every routine's and trigger's
+// sql_mode and body must come out the same. The server's global mode changes here, so the
+// program runs alone on its server.
 class tst_ScriptQuoting : public QObject
 {
     Q_OBJECT
@@ -32,7 +33,9 @@ private:
     // script makes (its backup, its dump) or the standard tool dumps.
     enum class Kind { Script, Backup, Dump, DumpTool };
     QString writeFile(const QByteArray &bytes);
-    QString fileOf(Kind kind, const ScratchDatabase &source);
+    QString fileOf(Kind kind, const ScratchDatabase &source, const QStringList &dumpOptions);
+    // `text` in the character set `charset`, as the server converts it.
+    QByteArray encoded(const QByteArray &text, const QString &charset);
     // Every table's rows, and every routine's and trigger's sql_mode and body, of `database`.
     QString contents(const QString &database);
 
@@ -57,7 +60,30 @@ QString tst_ScriptQuoting::writeFile(const QByteArray &bytes)
     return path;
 }
 
-QString tst_ScriptQuoting::fileOf(Kind kind, const ScratchDatabase &source)
+QByteArray tst_ScriptQuoting::encoded(const QByteArray &text, const QString &charset)
+{
+    // Only the characters beyond ASCII: Shift-JIS, for one, has a character of its own for the
+    // backslash, which the file's escapes must not become.
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        while (end < text.size() && uchar(text.at(end)) >= 0x80)
+            ++end;
+        if (end == i) {
+            bytes += text.at(i++);
+            continue;
+        }
+        const ScalarResult converted = m_bridge.executeScalarResult(
+            u"SELECT HEX(CONVERT(CONVERT(X'%1' USING utf8mb4) USING %2))"_s.arg(
+                QString::fromLatin1(text.mid(i, end - i).toHex()), charset));
+        bytes += QByteArray::fromHex(converted.value.toString().toLatin1());
+        i = end;
+    }
+    return bytes;
+}
+
+QString tst_ScriptQuoting::fileOf(Kind kind, const ScratchDatabase &source,
+                                  const QStringList &dumpOptions)
 {
     const QString path = m_folder.filePath(u"file%1.sql"_s.arg(++m_files));
     JobContext job;
@@ -77,8 +103,9 @@ QString tst_ScriptQuoting::fileOf(Kind kind, const ScratchDatabase &source)
     }
     QByteArray dump;
     QString messages;
-    if (!TestDatabase::runDumpTool({u"--skip-lock-tables"_s, u"--routines"_s, source.name()}, &dump,
-                                   &messages))
+    if (!TestDatabase::runDumpTool(QStringList{u"--skip-lock-tables"_s, u"--routines"_s} +
+                                       dumpOptions + QStringList{source.name()},
+                                   &dump, &messages))
         return messages;
     return writeFile(dump);
 }
@@ -117,13 +144,16 @@ void tst_ScriptQuoting::runsAsTheClientRuns_data()
 {
     QTest::addColumn<QByteArray>("script"); // Kind::Script: the file; else what makes the source
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("serverMode"); // flags added to the server's global sql_mode
-    QTest::addColumn<QString>("expected");   // a line that the contents must hold
-    QTest::addColumn<QStringList>("clientOptions");
+    QTest::addColumn<QString>("serverMode");        // flags added to the server's global sql_mode
+    QTest::addColumn<QString>("expected");          // a line that the contents must hold
+    QTest::addColumn<QStringList>("clientOptions"); // of the client, and of the dump tool
+    QTest::addColumn<QString>("encoding"); // the character set the script is written in; empty:
+                                           // UTF-8, as it stands
 
     const auto script = [](const char *tag, const QByteArray &text, const QString &expected,
                            const QString &serverMode = QString()) {
-        QTest::newRow(tag) << text << int(Kind::Script) << serverMode << expected << QStringList();
+        QTest::newRow(tag) << text << int(Kind::Script) << serverMode << expected << QStringList()
+                           << QString();
     };
     // The rows of a user's file, with strings that end at a backslash and comment markers in
     // strings; a procedure under another delimiter after them.
@@ -235,7 +265,7 @@ void tst_ScriptQuoting::runsAsTheClientRuns_data()
                       "LOAD DATA LOCAL INFILE '@DATA@' INTO TABLE l0 FIELDS TERMINATED BY ',';\n"
                       "INSERT INTO l0 VALUES (4, 'after');\n")
         << int(Kind::Script) << QString() << u"  3 | three\n  4 | after\n"_s
-        << QStringList{u"--local-infile=1"_s};
+        << QStringList{u"--local-infile=1"_s} << QString();
     // Wherever the statement stands: after an INSERT of a chunk, two in a chunk, in a version
     // comment that runs, and first in a chunk.
     QTest::newRow("load_data_local_in_chunks_and_comments")
@@ -254,7 +284,7 @@ void tst_ScriptQuoting::runsAsTheClientRuns_data()
                       "TERMINATED BY ',' */;\n"
                       "INSERT INTO l4 VALUES (11, 'after');\n")
         << int(Kind::Script) << QString() << u"table l3:\n  1 | one\n  2 | two\n  3 | three\n"_s
-        << QStringList{u"--local-infile=1"_s};
+        << QStringList{u"--local-infile=1"_s} << QString();
     // Guard: the default mode, where a backslash escapes.
     script("default_mode_escapes",
            "CREATE TABLE e (id INT PRIMARY KEY, v VARCHAR(40));\n"
@@ -275,11 +305,129 @@ void tst_ScriptQuoting::runsAsTheClientRuns_data()
         "INSERT INTO b VALUES (1, 'one'), (2, 'two\\\\x');\n";
     const QString triggerHeld = u"  trg_nb | "_s;
     QTest::newRow("trigger_in_the_programs_backup")
-        << triggerSource << int(Kind::Backup) << QString() << triggerHeld << QStringList();
-    QTest::newRow("trigger_in_the_programs_dump")
-        << triggerSource << int(Kind::Dump) << QString() << triggerHeld << QStringList();
+        << triggerSource << int(Kind::Backup) << QString() << triggerHeld << QStringList()
+        << QString();
+    QTest::newRow("trigger_in_the_programs_dump") << triggerSource << int(Kind::Dump) << QString()
+                                                  << triggerHeld << QStringList() << QString();
     QTest::newRow("trigger_in_the_dump_tools_file")
-        << triggerSource << int(Kind::DumpTool) << QString() << triggerHeld << QStringList();
+        << triggerSource << int(Kind::DumpTool) << QString() << triggerHeld << QStringList()
+        << QString();
+
+    // A mode that the server puts back behind the flags it reports: set for one statement, or
+    // inside a procedure, a compound statement or a prepared statement, or by a trigger for the
+    // statement that fired it. The flags stay wrong (after a procedure, until the next SET of
+    // the mode) while the server reads what follows under the session's own mode. The client
+    // follows the flags, so it runs the same file with a SET of the mode to itself after each
+    // such statement (@SYNC@), which puts them right.
+    const QByteArray tagged =
+        "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, tag VARCHAR(20), v VARCHAR(200));\n";
+    const QByteArray crafted = "CONCAT('a\\', /* ', ' */ b\\'')";
+    const QString craftedHeld = u"a', /*  */ b'"_s;
+    script("mode_for_one_statement",
+           tagged +
+               "SET STATEMENT sql_mode = 'NO_BACKSLASH_ESCAPES' FOR "
+               "INSERT INTO t (tag, v) VALUES ('s', 'x');\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('m6b', " +
+               crafted +
+               ");\n"
+               "INSERT INTO t (tag, v) VALUES ('m6b', 'last');\n",
+           u"  2 | m6b | "_s + craftedHeld);
+    script("mode_set_inside_a_procedure",
+           tagged +
+               "CREATE PROCEDURE pm() SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+               "CALL pm();\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('call', " +
+               crafted +
+               ");\n"
+               "DO 0;\n"
+               "INSERT INTO t (tag, v) VALUES ('later', 'it\\'s');\n"
+               "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+               "INSERT INTO t (tag, v) VALUES ('own', 'C:\\');\n"
+               "SET sql_mode = DEFAULT;\n"
+               "INSERT INTO t (tag, v) VALUES ('default', 'x\\'y');\n",
+           u"  1 | call | "_s + craftedHeld +
+               u"\n  2 | later | it's\n  3 | own | C:\\\n"
+               "  4 | default | x'y\n"_s);
+    script("mode_set_in_a_block_and_in_prepared_statements",
+           tagged +
+               "CREATE PROCEDURE pm() SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+               "DELIMITER //\n"
+               "BEGIN NOT ATOMIC SET sql_mode = 'NO_BACKSLASH_ESCAPES'; END //\n"
+               "DELIMITER ;\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('block', " +
+               crafted +
+               ");\n"
+               "EXECUTE IMMEDIATE 'CALL pm()';\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('immediate', 'it\\'s');\n"
+               "PREPARE s FROM 'CALL pm()';\n"
+               "EXECUTE s;\n@SYNC@"
+               "INSERT INTO t (tag, v) VALUES ('prepared', " +
+               crafted + ");\n",
+           u"  1 | block | "_s + craftedHeld + u"\n  2 | immediate | it's\n  3 | prepared | "_s +
+               craftedHeld);
+    // More rows than a batch holds, in the file's own mode: the row after them goes in a batch
+    // of its own, without the run's SETs of the mode around it.
+    script("mode_flags_set_by_a_trigger",
+           tagged +
+               "SET sql_mode = DEFAULT;\n"
+               "CREATE TABLE tg (i INT);\n"
+               "CREATE TRIGGER tgm BEFORE INSERT ON tg FOR EACH ROW "
+               "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n" +
+               QByteArray("INSERT INTO tg VALUES (1);\n").repeated(160) +
+               "@SYNC@INSERT INTO t (tag, v) VALUES ('trigger', " + crafted + ");\n",
+           u"  1 | trigger | "_s + craftedHeld);
+
+    // Files in a client character set whose characters' second byte may be a backslash (0x5C)
+    // or a backtick (0x60): the file written in it, with SET NAMES first, and mariadb-dump's file
+    // of such characters (whose routine bodies and table definitions stand under another
+    // client character set, utf8mb4, in the same file).
+    struct DoubleBytes
+    {
+        const char *charset;
+        const char *text; // five characters, each with 0x5C for its second byte
+        const char *name; // characters with 0x60 for their second byte
+    };
+    for (const DoubleBytes &d :
+         {DoubleBytes{"sjis", "ソ表能予十", "形描"}, DoubleBytes{"cp932", "ソ表能予十", "形描"},
+          DoubleBytes{"big5", "功許蓋枯愧", "亡奈害"}, DoubleBytes{"gbk", "乗俓僜刓嘰", "卄宍"}}) {
+        const QByteArray text(d.text);
+        const QByteArray one = QString::fromUtf8(text).left(1).toUtf8();
+        const QByteArray table = "`" + QByteArray(d.name) + "`";
+        const QByteArray create = "CREATE TABLE " + table +
+                                  " (id INT PRIMARY KEY, v VARCHAR(50)) CHARACTER SET utf8mb4;\n";
+        const QString charset = QString::fromLatin1(d.charset);
+        const QStringList clientCharset{u"--default-character-set="_s + charset};
+        const QByteArray file =
+            "SET NAMES " + QByteArray(d.charset) + ";\n" + create + "INSERT INTO " + table +
+            " VALUES (1, '" + text + "');\n" + "INSERT INTO " + table + " VALUES (2, CONCAT('" +
+            one + "', ' /* ', ' */ ', /*'*/ 'z'));\n" + "INSERT INTO " + table + " VALUES (3, '" +
+            one + "\\'" + one + "');\n" + "DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT '" +
+            text + "'; SELECT 'x'; END //\nDELIMITER ;\n";
+        const QString chars = QString::fromUtf8(text);
+        const QString first = QString::fromUtf8(one);
+        QTest::newRow(qPrintable(u"file_in_"_s + charset))
+            << file << int(Kind::Script) << QString()
+            << u"  1 | %1\n  2 | %2 /*  */ z\n  3 | %2'%2\n"_s.arg(chars, first) << clientCharset
+            << charset;
+        // mariadb-dump doubles a backtick that is a character's second byte in a name: the
+        // table of its file has a name of ASCII letters. Comment markers in the row after a
+        // character that ends in a backslash.
+        const QByteArray source = QByteArray(create).replace(table, "t") +
+                                  "INSERT INTO t VALUES (1, '" + text +
+                                  "'), (2, ' /* x'), (3, 'y */ '), (4, '" + one + "''');\n" +
+                                  "CREATE PROCEDURE p() SELECT '" + text + "';\n";
+        QTest::newRow(qPrintable(u"dump_tool_file_in_"_s + charset))
+            << source << int(Kind::DumpTool) << QString()
+            << u"  1 | %1\n  2 |  /* x\n  3 | y */ \n  4 | %2'\n"_s.arg(chars, first)
+            << clientCharset << QString();
+    }
+    // Guard: the same characters in a UTF-8 file, whose later bytes are never ASCII.
+    script("file_in_utf8",
+           "SET NAMES utf8mb4;\n"
+           "CREATE TABLE `形描` (id INT PRIMARY KEY, v VARCHAR(50));\n"
+           "INSERT INTO `形描` VALUES (1, CONCAT('ソ', ' /* ', ' */ ', /*'*/ 'z')), "
+           "(2, 'ソ\\'表');\n",
+           u"  1 | ソ /*  */ z\n  2 | ソ'表\n"_s);
 }
 
 void tst_ScriptQuoting::runsAsTheClientRuns()
@@ -289,22 +437,28 @@ void tst_ScriptQuoting::runsAsTheClientRuns()
     QFETCH(QString, serverMode);
     QFETCH(QString, expected);
     QFETCH(QStringList, clientOptions);
+    QFETCH(QString, encoding);
     ScratchDatabase byProgram(u"quoting"_s);
     ScratchDatabase byClient(u"quoting"_s);
     std::unique_ptr<ScratchDatabase> source;
     QString path;
+    QByteArray bytes; // for the client
     if (Kind(kind) == Kind::Script) {
         const QString rows = writeFile("1,one\n2,two\n3,three\n");
-        path = writeFile(script.replace("@DATA@", QFile::encodeName(rows)));
+        script.replace("@DATA@", QFile::encodeName(rows));
+        if (!encoding.isEmpty())
+            script = encoded(script, encoding);
+        bytes = QByteArray(script).replace("@SYNC@", "SET sql_mode = @@SESSION.sql_mode;\n");
+        path = writeFile(script.replace("@SYNC@", ""));
     } else {
         source = std::make_unique<ScratchDatabase>(u"source"_s);
         QVERIFY(source->exec(QString::fromUtf8(script)));
-        path = fileOf(Kind(kind), *source);
+        path = fileOf(Kind(kind), *source, clientOptions);
         QVERIFY2(QFile::exists(path), qPrintable(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
     }
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
     {
         ServerSqlMode mode(serverMode);
         QVERIFY(mode.isValid());

@@ -47,6 +47,7 @@ private slots:
     void textKeepsItsCharacters();
     void dumpToolFileRestoresByteExact();
     void dumpToolFileTravelsInFullBatches();
+    void sessionModeReadOnlyWhereTheReportMayMislead();
     void localFileLoadReadsTheNamedFile_data();
     void localFileLoadReadsTheNamedFile();
     void unnamedLocalFileFailsItsChunk_data();
@@ -56,6 +57,8 @@ private slots:
     void storedProgramsKeepTheFilesMode_data();
     void storedProgramsKeepTheFilesMode();
     void dumpToolProgramsKeepTheirModes();
+    void dumpToolFileFollowsTheSessionsCharacterSet_data();
+    void dumpToolFileFollowsTheSessionsCharacterSet();
     void killedConnectionFailsTheRun();
     void unmatchedResultsFailTheRun();
     void refusedRollbackIsLogged();
@@ -77,6 +80,8 @@ private:
     QString runInto(const QString &database, const QByteArray &script);
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
     QString programModes(const ScratchDatabase &db);
+    // The server's session of the run into `db`, from the general log: the one that chose it.
+    qulonglong jobSession(const ScratchDatabase &db);
     QString callAddZeroTwice(const ScratchDatabase &db);
 
     DatabaseBridge m_bridge;
@@ -511,8 +516,9 @@ void tst_ScriptRunJob::dumpToolFileRestoresByteExact()
 
 // A mariadb-dump file with a row per INSERT, a trigger and a routine: its statements travel in
 // batches of 150, also those that save and set the sql_mode around each stored program; only a
-// mode put back from a variable ends a batch, since a trigger or a function may have given the
-// variable another value: the server tells the quoting after it.
+// mode or a client character set put back from a variable ends a batch, since a trigger or a
+// function may have given the variable another value: the server tells the quoting after it.
+// Nothing in such a file makes the run read the session's mode itself.
 void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
 {
     ScratchDatabase source(u"batched"_s);
@@ -538,16 +544,11 @@ void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
     QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(target.quotedName())), u"400"_s);
 
-    // The job's connection is the one that chose the target database.
-    const qulonglong job =
-        m_bridge
-            .executeScalar(u"SELECT thread_id FROM mysql.general_log WHERE command_type = 'Query' "
-                           "AND argument LIKE 'USE %1%'"_s.arg(target.quotedName()))
-            .toULongLong();
+    const qulonglong job = jobSession(target);
     QVERIFY(job != 0);
     QList<qsizetype> batches;
     QStringList shortOnes; // the batches of fewer than 150 statements, but the last
-    const QRegularExpression putBack(u"SQL_MODE\\s*=\\s*@\\w+\\s*\\*/$"_s,
+    const QRegularExpression putBack(u"(SQL_MODE|character_set_client)\\s*=\\s*@\\w+\\s*\\*/$"_s,
                                      QRegularExpression::CaseInsensitiveOption);
     for (const QString &text : queryLog.statementsOf(job)) {
         // Left out: the connection's and the run's set-up, and its transaction's start and end.
@@ -561,11 +562,55 @@ void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
     }
     QVERIFY2(batches.size() > 2, qPrintable(QString::number(batches.size())));
     QCOMPARE(std::accumulate(batches.cbegin(), batches.cend(), qsizetype(0)), report.succeeded);
-    QCOMPARE(batches.mid(0, 2), (QList<qsizetype>{150, 150}));
+    QVERIFY2(batches.count(150) >= 2, qPrintable(QString::number(batches.count(150))));
     if (batches.last() < 150)
         shortOnes.removeLast();
     for (const QString &text : std::as_const(shortOnes))
         QVERIFY2(putBack.match(text).hasMatch(), qPrintable(text.right(200)));
+}
+
+qulonglong tst_ScriptRunJob::jobSession(const ScratchDatabase &db)
+{
+    return m_bridge
+        .executeScalar(u"SELECT thread_id FROM mysql.general_log WHERE command_type = 'Query' "
+                       "AND argument LIKE 'USE %1%'"_s.arg(db.quotedName()))
+        .toULongLong();
+}
+
+// The session's sql_mode is read right after a CALL and a SET STATEMENT ... FOR, whose report
+// may not be the session's mode, and after no other statement: rows, and a SET of the mode,
+// whose report is right, cost nothing more.
+void tst_ScriptRunJob::sessionModeReadOnlyWhereTheReportMayMislead()
+{
+    ScratchDatabase db(u"script"_s);
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    ScriptRunRequest request;
+    request.database = db.name();
+    request.filePath =
+        writeScript("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(20));\n"
+                    "CREATE PROCEDURE p() SELECT 1;\n"
+                    "INSERT INTO t VALUES (1, 'a');\n"
+                    "CALL p();\n"
+                    "INSERT INTO t VALUES (2, 'b');\n"
+                    "SET STATEMENT max_statement_time = 0 FOR INSERT INTO t VALUES (3, 'c');\n"
+                    "INSERT INTO t VALUES (4, 'd');\n"
+                    "SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');\n"
+                    "INSERT INTO t VALUES (5, 'C:\\');\n");
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QCOMPARE(scalar(u"SELECT v FROM %1.t WHERE id = 5"_s.arg(db.quotedName())), u"C:\\"_s);
+
+    const QStringList sent = queryLog.statementsOf(jobSession(db));
+    QStringList afterRead; // what came just before each read of the mode
+    for (qsizetype i = 1; i < sent.size(); ++i) {
+        if (sent.at(i).contains(u"@@SESSION.sql_mode LIMIT 1"_s))
+            afterRead.append(sent.at(i - 1));
+    }
+    QCOMPARE(afterRead,
+             (QStringList{u"CALL p()"_s, u"SET STATEMENT max_statement_time = 0 FOR INSERT INTO t "
+                                         "VALUES (3, 'c')"_s}));
 }
 
 void tst_ScriptRunJob::localFileLoadReadsTheNamedFile_data()
@@ -1006,6 +1051,45 @@ void tst_ScriptRunJob::dumpToolProgramsKeepTheirModes()
     QCOMPARE(programModes(target), modes);
 }
 
+// mariadb-dump's file in Big5 or GBK holds each routine's body as it was made, in utf8mb4, between
+// SETs of character_set_client: the run follows the session's character set from one to the
+// other, as the server reads the file, so a body whose backslash follows a character (愧 is
+// E6 84 A7 in UTF-8, and A7 5C reads as one character in Big5 and GBK) comes back as it was,
+// and so do the rows written in the file's own character set. (The mariadb client reads the
+// whole file in the character set it was given, and fails on such a body.)
+void tst_ScriptRunJob::dumpToolFileFollowsTheSessionsCharacterSet_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("text"); // two characters with 0x5C for their second byte
+    QTest::newRow("big5") << u"big5"_s << u"功許"_s;
+    QTest::newRow("gbk") << u"gbk"_s << u"乗俓"_s;
+}
+
+void tst_ScriptRunJob::dumpToolFileFollowsTheSessionsCharacterSet()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, text);
+    ScratchDatabase source(u"dumped"_s);
+    QVERIFY(source.exec(u"CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(20)) CHARACTER SET utf8mb4;"
+                        "INSERT INTO t VALUES (1, '%1\\\\'), (2, '%2''%2');"
+                        "CREATE PROCEDURE p() SELECT '愧\\\\', 'x';"_s.arg(text, text.left(1))));
+    QByteArray dump;
+    QString messages;
+    QVERIFY2(TestDatabase::runDumpTool({u"--routines"_s, u"--skip-lock-tables"_s,
+                                        u"--default-character-set="_s + charset, source.name()},
+                                       &dump, &messages),
+             qPrintable(messages));
+    ScratchDatabase target(u"restored"_s);
+    QCOMPARE(runInto(target.name(), dump), QString());
+    const auto held = [this](const ScratchDatabase &db) {
+        return scalar(
+            u"SELECT CONCAT((SELECT GROUP_CONCAT(id, ':', HEX(v) ORDER BY id) FROM %1.t), "
+            "' ', (SELECT HEX(ROUTINE_DEFINITION) FROM information_schema.ROUTINES "
+            "WHERE ROUTINE_SCHEMA = %2))"_s.arg(db.quotedName(), toSqlLiteral(db.name())));
+    };
+    QCOMPARE(held(target), held(source));
+}
+
 // The job's connection killed while a statement runs: the run fails with the server's text, and
 // nothing is sent again on a new session.
 void tst_ScriptRunJob::killedConnectionFailsTheRun()
@@ -1041,7 +1125,7 @@ void tst_ScriptRunJob::killedConnectionFailsTheRun()
 // A batch whose results do not match its statements fails the run, named by its first
 // statement, instead of succeeding. Here the server reads a Shift-JIS character whose second byte
 // is a backslash as one character, where the run took the backslash for an escape, and with it
-// two statements for one.
+// two statements for one: the file keeps the server from reporting its new client character set.
 void tst_ScriptRunJob::unmatchedResultsFailTheRun()
 {
     ScratchDatabase db(u"script"_s);
@@ -1049,7 +1133,8 @@ void tst_ScriptRunJob::unmatchedResultsFailTheRun()
     request.database = db.name();
     request.logErrors = true;
     request.filePath =
-        writeScript("CREATE TABLE s (id INT PRIMARY KEY, v VARCHAR(10)) CHARACTER SET sjis;\n"
+        writeScript("SET SESSION session_track_system_variables = '';\n"
+                    "CREATE TABLE s (id INT PRIMARY KEY, v VARCHAR(10)) CHARACTER SET sjis;\n"
                     "SET NAMES sjis;\n"
                     "INSERT INTO s VALUES (1, '\x95\x5c');\n"
                     "INSERT INTO s VALUES (2, 'x') /* ' */;\n"
@@ -1058,13 +1143,13 @@ void tst_ScriptRunJob::unmatchedResultsFailTheRun()
     const JobOutcome outcome = runLogged(request, log);
 
     QVERIFY(outcome.isFailed());
-    QVERIFY2(outcome.error.contains(u"The server gave 7 results for the 6 statements sent with "
-                                    "statements 1 to 4"_s),
+    QVERIFY2(outcome.error.contains(u"The server gave 5 results for the 4 statements sent with "
+                                    "statements 4 to 5"_s),
              qPrintable(outcome.error));
     const auto report = outcome.reportAs<ScriptRunReport>();
     QCOMPARE(report.failed, 1);
-    QCOMPARE(report.lastFailedStatement, 1);
-    QCOMPARE(log.filter(u"[SQL] Error at statement 1: Query failed: The server gave"_s).size(), 1);
+    QCOMPARE(report.lastFailedStatement, 4);
+    QCOMPARE(log.filter(u"[SQL] Error at statement 4: Query failed: The server gave"_s).size(), 1);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.s"_s.arg(db.quotedName())), u"0"_s);
 }
 

@@ -193,6 +193,28 @@ void tst_ScriptStatement::quotingForecast_data()
         << S{"SET @saved = @@SESSION.sql_mode", "INSERT INTO tg VALUES (1)",
              "SET sql_mode = @saved"}
         << u"kkc"_s;
+    // The client character set: mariadb-dump's around each table, and the forms that may give
+    // it one whose characters end with ASCII bytes.
+    QTest::newRow("client_charset_of_the_same_kind")
+        << S{"/*!40101 SET NAMES utf8mb4 */",
+             "/*!40101 SET @saved_cs_client = @@character_set_client */",
+             "/*!40101 SET character_set_client = utf8 */",
+             "SET NAMES 'latin1' COLLATE 'latin1_bin'",
+             "SET CHARACTER SET binary",
+             "SET character_set_results = sjis",
+             "SET GLOBAL character_set_client = sjis",
+             "SET @names = 'sjis'"}
+        << u"kkkkkkkk"_s;
+    QTest::newRow("client_charset_that_reads_bytes_otherwise")
+        << S{"SET NAMES sjis",
+             "SET NAMES 'cp932' COLLATE 'cp932_bin'",
+             "SET CHARACTER SET big5",
+             "SET CHARSET gbk",
+             "SET @@SESSION.character_set_client = 'gbk'",
+             "SET character_set_client = @saved_cs_client",
+             "SET NAMES DEFAULT",
+             "SET @@character_set_client = CONCAT('sj', 'is')"}
+        << u"cccccccc"_s;
 }
 
 // Whether the statements after each one may be read as those before it: only where the text
@@ -208,7 +230,7 @@ void tst_ScriptStatement::quotingForecast()
         const bool kept = forecast.keepsQuoting(statement, traits);
         found += kept ? u'k' : u'c';
         // The server's word: the quoting it had.
-        forecast.reported(SqlQuoting{});
+        forecast.reported(&traits, SqlQuoting{});
     }
     QCOMPARE(found, keeps);
 }
