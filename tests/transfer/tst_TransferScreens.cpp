@@ -45,6 +45,10 @@ private slots:
 
 private:
     void shoot(QWidget &window, const QString &name);
+    // Runs `script` in a database of its own (going on after errors when `goOn`) and shoots the
+    // window once the run has ended.
+    void shootFinishedScript(const QString &database, const QByteArray &script, bool goOn,
+                             const QString &name);
 
     DatabaseBridge m_bridge;
     QTemporaryDir m_files;
@@ -64,6 +68,25 @@ void tst_TransferScreens::shoot(QWidget &window, const QString &name)
 {
     QApplication::processEvents();
     QVERIFY(window.grab().save(m_folder + u'/' + name + u".png"_s));
+}
+
+void tst_TransferScreens::shootFinishedScript(const QString &database, const QByteArray &script,
+                                              bool goOn, const QString &name)
+{
+    const QString path = m_files.filePath(database + u".sql"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(script) == script.size());
+    file.close();
+    ScratchDatabase db(database);
+    ExecuteSqlDialog dialog(db.name(), &m_bridge, nullptr);
+    dialog.findChild<QCheckBox *>()->setChecked(goOn);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy finished(&dialog, &ExecuteSqlDialog::executionFinished);
+    dialog.startExecution(path);
+    QVERIFY(finished.wait(kWaitMs));
+    shoot(dialog, name);
 }
 
 void tst_TransferScreens::windows_data()
@@ -127,56 +150,23 @@ void tst_TransferScreens::windows()
     shoot(execute, u"execute-finished-"_s + theme);
 
     // A script that turns autocommit on: its failure leaves what the server had committed.
-    const QString autocommitted = m_files.filePath(u"autocommitted.sql"_s);
-    QFile autocommitFile(autocommitted);
-    QVERIFY(autocommitFile.open(QIODevice::WriteOnly));
-    autocommitFile.write("CREATE TABLE ac (id INT PRIMARY KEY);\nSET autocommit = 1;\n"
-                         "INSERT INTO ac VALUES (1);\nINSERT INTO ac VALUES (2);\n"
-                         "INSERT INTO ac VALUES (1);\nINSERT INTO ac VALUES (3);\n");
-    autocommitFile.close();
-    ScratchDatabase keptDb(u"kept"_s);
-    ExecuteSqlDialog kept(keptDb.name(), &m_bridge, nullptr);
-    kept.findChild<QCheckBox *>()->setChecked(true);
-    kept.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&kept));
-    QSignalSpy keptFinished(&kept, &ExecuteSqlDialog::executionFinished);
-    kept.startExecution(autocommitted);
-    QVERIFY(keptFinished.wait(kWaitMs));
-    shoot(kept, u"execute-kept-"_s + theme);
-
+    shootFinishedScript(u"kept"_s,
+                        "CREATE TABLE ac (id INT PRIMARY KEY);\nSET autocommit = 1;\n"
+                        "INSERT INTO ac VALUES (1);\nINSERT INTO ac VALUES (2);\n"
+                        "INSERT INTO ac VALUES (1);\nINSERT INTO ac VALUES (3);\n",
+                        true, u"execute-kept-"_s + theme);
     // A script whose own ROLLBACK undid a row before it failed: that row is not named as kept.
-    const QString undone = m_files.filePath(u"undone.sql"_s);
-    QFile undoneFile(undone);
-    QVERIFY(undoneFile.open(QIODevice::WriteOnly));
-    undoneFile.write("CREATE TABLE rb (id INT PRIMARY KEY);\nSTART TRANSACTION;\n"
-                     "INSERT INTO rb VALUES (1);\nROLLBACK;\nINSERT INTO rb VALUES (2);\n"
-                     "INSERT INTO nowhere VALUES (1);\n");
-    undoneFile.close();
-    ScratchDatabase undoneDb(u"undone"_s);
-    ExecuteSqlDialog rolledBack(undoneDb.name(), &m_bridge, nullptr);
-    rolledBack.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&rolledBack));
-    QSignalSpy rolledBackFinished(&rolledBack, &ExecuteSqlDialog::executionFinished);
-    rolledBack.startExecution(undone);
-    QVERIFY(rolledBackFinished.wait(kWaitMs));
-    shoot(rolledBack, u"execute-undone-by-the-file-"_s + theme);
-
+    shootFinishedScript(u"undone"_s,
+                        "CREATE TABLE rb (id INT PRIMARY KEY);\nSTART TRANSACTION;\n"
+                        "INSERT INTO rb VALUES (1);\nROLLBACK;\nINSERT INTO rb VALUES (2);\n"
+                        "INSERT INTO nowhere VALUES (1);\n",
+                        false, u"execute-undone-by-the-file-"_s + theme);
     // A script whose procedure rolled back inside a CALL: what was open until then is unclear.
-    const QString inCall = m_files.filePath(u"in-call.sql"_s);
-    QFile inCallFile(inCall);
-    QVERIFY(inCallFile.open(QIODevice::WriteOnly));
-    inCallFile.write("CREATE TABLE rc (id INT PRIMARY KEY);\nCREATE PROCEDURE pr() ROLLBACK;\n"
-                     "INSERT INTO rc VALUES (1);\nCALL pr();\nINSERT INTO rc VALUES (2);\n"
-                     "INSERT INTO nowhere VALUES (1);\n");
-    inCallFile.close();
-    ScratchDatabase inCallDb(u"incall"_s);
-    ExecuteSqlDialog unclear(inCallDb.name(), &m_bridge, nullptr);
-    unclear.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&unclear));
-    QSignalSpy unclearFinished(&unclear, &ExecuteSqlDialog::executionFinished);
-    unclear.startExecution(inCall);
-    QVERIFY(unclearFinished.wait(kWaitMs));
-    shoot(unclear, u"execute-ended-inside-a-call-"_s + theme);
+    shootFinishedScript(u"incall"_s,
+                        "CREATE TABLE rc (id INT PRIMARY KEY);\nCREATE PROCEDURE pr() ROLLBACK;\n"
+                        "INSERT INTO rc VALUES (1);\nCALL pr();\nINSERT INTO rc VALUES (2);\n"
+                        "INSERT INTO nowhere VALUES (1);\n",
+                        false, u"execute-ended-inside-a-call-"_s + theme);
 
     // A backup held at its last table, then the list with it.
     QVERIFY(locker.executeScriptSync(u"LOCK TABLES zz_held WRITE"_s, false));
