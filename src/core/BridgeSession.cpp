@@ -102,6 +102,8 @@ quint64 BridgeSession::noteUserText()
         m_bridge->m_earlierUserTextSession = m_bridge->m_userTextSession;
         m_bridge->m_userTextSession = session;
     }
+    if (holdsUserText())
+        m_bridge->m_sessionHoldingUserText.store(session);
     return session;
 }
 

@@ -198,6 +198,7 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     answerLocalFileRequests(handle, m_localFiles.get());
     mysqlHandle = handle;
     ++m_sessionNumber;
+    m_sessionHoldingUserText.store(0);
     m_connectionLost.store(false);
     m_transactionOpen = false;
     m_sessionSchema = info.database;
@@ -255,6 +256,11 @@ ConnectionInfo DatabaseBridge::connectionInfo() const
 qulonglong DatabaseBridge::serverConnectionId() const
 {
     return m_serverConnectionId.load();
+}
+
+quint64 DatabaseBridge::sessionHoldingUserText() const
+{
+    return m_sessionHoldingUserText.load();
 }
 
 DatabaseBridge::JobBridgeResult DatabaseBridge::openJobBridgeSync() const

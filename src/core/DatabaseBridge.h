@@ -76,6 +76,10 @@ public:
     // The server's id of this session (CONNECTION_ID()), 0 while not connected. Lets another
     // connection stop a statement running here with KILL QUERY.
     qulonglong serverConnectionId() const;
+    // The session the connection holds now (BridgeSession::sessionNumber) when a query tab's
+    // text has gone to it, else 0. Any thread: a page that opens meets that session, with what
+    // the text made there.
+    quint64 sessionHoldingUserText() const;
 
     // A second connection to the same server, for a long job that must neither block nor mix
     // its session settings with the user's tabs: `bridge` is null on failure, and `error` says
@@ -330,6 +334,7 @@ private:
     // before it (0 for none): see BridgeSession::noteUserText.
     quint64 m_userTextSession = 0;
     quint64 m_earlierUserTextSession = 0;
+    std::atomic<quint64> m_sessionHoldingUserText{0};
     std::atomic<qulonglong> m_serverConnectionId{0};
     // guarded by connectionMutex: the local files the server may read through the text being
     // sent, and why it was refused one.

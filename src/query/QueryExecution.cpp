@@ -155,6 +155,12 @@ QueryExecution::~QueryExecution() = default;
 void QueryExecution::setBridge(DatabaseBridge *bridge)
 {
     m_bridge = bridge;
+    // A tab that comes to a connection whose session holds other tabs' text meets that session:
+    // it has lost nothing there unless that session ends. One that comes while no text went to
+    // the session the connection holds (also one opened just after a loss) has met none, so an
+    // ended session that held text is news to it.
+    if (bridge && holdIndex(bridge) < 0)
+        m_holds.append({bridge, bridge->sessionHoldingUserText(), false});
 }
 
 quint64 QueryExecution::heldSession() const

@@ -115,7 +115,7 @@ private:
     struct Hold
     {
         QPointer<DatabaseBridge> bridge;
-        quint64 session = 0; // the newest the tab has met there, 0 until a statement came back
+        quint64 session = 0; // the newest the tab has met there (see setBridge), 0 for none
         bool holds = false;  // the tab's text went to it
     };
     // The tab's record for `bridge`, made when there is none.

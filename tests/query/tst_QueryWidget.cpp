@@ -245,6 +245,8 @@ private slots:
     void toldTabRunsWhenItsNewSessionIsLostToo();
     void everyTabIsToldWhenTheSharedSessionEnds_data();
     void everyTabIsToldWhenTheSharedSessionEnds();
+    void tabOpenedOnceTheNewSessionHoldsTextRuns_data();
+    void tabOpenedOnceTheNewSessionHoldsTextRuns();
     void pickerRoundTripKeepsTheTabsDatabase_data();
     void pickerRoundTripKeepsTheTabsDatabase();
     void pageThatDidNotComeLeavesThePager_data();
@@ -1232,6 +1234,53 @@ void tst_QueryWidget::everyTabIsToldWhenTheSharedSessionEnds()
         QCOMPARE(first->lastMessage(1), kNewSessionNotice);
         QCOMPARE(m_prompts->entries(u"critical"_s).size(), 2);
     }
+}
+
+void tst_QueryWidget::tabOpenedOnceTheNewSessionHoldsTextRuns_data()
+{
+    QTest::addColumn<bool>("openedBeforeTheLoss");
+    QTest::newRow("opened_once_the_new_session_holds_text") << false;
+    // It met the old session, and has not been told that it ended.
+    QTest::newRow("opened_before_the_loss") << true;
+}
+
+// Once the first tab was told of the new session and ran there again, a tab opened after that
+// meets the session that holds its text, and runs at its first Run; a tab that was open in the
+// old session is still told first.
+void tst_QueryWidget::tabOpenedOnceTheNewSessionHoldsTextRuns()
+{
+    QFETCH(bool, openedBeforeTheLoss);
+    const QString setUp = u"SET @v = 5"_s;
+    QueryTab first(m_bridge.get(), m_db->name());
+    QVERIFY(first.run(setUp));
+    QCOMPARE(first.summary(u"Error:"_s), u"0"_s);
+    std::unique_ptr<QueryTab> second;
+    const auto openSecond = [&] {
+        second = std::make_unique<QueryTab>(m_bridge.get(), m_db->name());
+        return QTest::qWaitFor(
+            [&] { return second->databasePicker->currentText() == m_db->name(); }, 10000);
+    };
+    if (openedBeforeTheLoss)
+        QVERIFY(openSecond());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, m_db->name()));
+    QVERIFY(TestDatabase::endSession(observer, m_bridge->serverConnectionId()));
+
+    QVERIFY(first.run(setUp));
+    QCOMPARE(first.lastMessage(1), kNewSessionNotice);
+    QVERIFY(first.run(setUp));
+    QCOMPARE(first.summary(u"Error:"_s), u"0"_s);
+    if (!openedBeforeTheLoss)
+        QVERIFY(openSecond());
+
+    QVERIFY(second->run(u"SELECT @v"_s));
+    if (openedBeforeTheLoss) {
+        QCOMPARE(second->lastMessage(1), kNewSessionNotice);
+        QVERIFY(second->run(u"SELECT @v"_s));
+    }
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), openedBeforeTheLoss ? 2 : 1);
+    QVERIFY(second->grid->model());
+    QCOMPARE(second->grid->model()->index(0, 0).data().toString(), u"5"_s);
 }
 
 void tst_QueryWidget::pickerRoundTripKeepsTheTabsDatabase_data()
