@@ -14,7 +14,6 @@
 #include <QMap>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -300,12 +299,16 @@ void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, c
             m_model->setData(m_multiEditIndexes[i], typedCellValue(i, text, nullptr), Qt::EditRole);
     }
     m_view->viewport()->update();
-    const QPersistentModelIndex first = cells.first();
+    // The editor opens now, not once the keys already waiting have been handled: they go on into
+    // it as typed, however fast they came.
+    const QModelIndex first = cells.first();
     m_view->setCurrentIndex(first);
-    QTimer::singleShot(0, this, [this, first] {
-        if (m_multiEditActive && first.isValid())
-            m_view->edit(first);
-    });
+    m_view->edit(first);
+    if (!m_multiEditor)
+        return;
+    // The view selected the editor's text, which the next key would replace.
+    m_multiEditor->deselect();
+    m_multiEditor->end(false);
 }
 
 // The editor opens on the text typed, and the other cells follow it from its first keystroke on,
