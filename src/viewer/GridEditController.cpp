@@ -358,9 +358,7 @@ void GridEditController::onEditorClosed(QWidget *editor, QAbstractItemDelegate::
         const QVariant value = typedCellValue(i, text, &refusal);
         if (!refusal.isEmpty())
             refusals.append(refusal);
-        const QVariant now = cell.data(Qt::EditRole);
-        if (cellEditText(now) != cellEditText(value) || now.isValid() != value.isValid() ||
-            isBinaryCellValue(now) != isBinaryCellValue(value))
+        if (!isSameCellValue(cell.data(Qt::EditRole), value))
             m_model->setData(cell, value, Qt::EditRole);
     }
     endMultiCellTyping();

@@ -1,15 +1,19 @@
 // Every road into a cell of the data grid, with the server as the judge: keys typed faster than
-// the editor opens are kept, in order.
+// the editor opens are kept, in order, and a typing that ends where it started (refused, undone,
+// edited back) sends nothing.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "GridTab.h"
 
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -31,6 +35,31 @@ void postTyping(QWindow *window, const QString &text)
     post(Qt::Key_Return, QStringLiteral("\r"));
 }
 
+// Cells of the loaded rows tinted as pending edits, as "row,column".
+QStringList tintedCells(const EditableSqlModel &model)
+{
+    QStringList cells;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            if (model.index(row, column).data(Qt::BackgroundRole).isValid())
+                cells.append(QStringLiteral("%1,%2").arg(row).arg(column));
+        }
+    }
+    return cells;
+}
+
+// The UPDATE and DELETE statements among `statements`.
+QStringList writes(const QStringList &statements)
+{
+    QStringList found;
+    for (const QString &statement : statements) {
+        if (statement.startsWith(QLatin1String("UPDATE ")) ||
+            statement.startsWith(QLatin1String("DELETE ")))
+            found.append(statement);
+    }
+    return found;
+}
+
 QString lastMessage(const QSignalSpy &messages)
 {
     return messages.isEmpty() ? QString() : messages.last().at(0).toString();
@@ -49,13 +78,17 @@ private slots:
 
     void keysComingTogether_data();
     void keysComingTogether();
+    void cellsLeftAsLoadedSendNothing_data();
+    void cellsLeftAsLoadedSendNothing();
 
 private:
     QStringList serverRows(const QString &table, const QString &columns) const;
+    QStringList sentSince(qsizetype before) const;
 
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<DatabaseBridge> m_bridge;
     std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<ServerQueryLog> m_queryLog;
 };
 
 void tst_GridCellRoads::initTestCase()
@@ -65,6 +98,8 @@ void tst_GridCellRoads::initTestCase()
     QVERIFY(m_db->isValid());
     m_bridge = std::make_unique<DatabaseBridge>();
     QVERIFY(TestDatabase::connect(*m_bridge));
+    m_queryLog = std::make_unique<ServerQueryLog>();
+    QVERIFY(m_queryLog->isValid());
 }
 
 void tst_GridCellRoads::init()
@@ -82,6 +117,11 @@ void tst_GridCellRoads::cleanup()
 QStringList tst_GridCellRoads::serverRows(const QString &table, const QString &columns) const
 {
     return serverTableRows(m_db->name(), table, columns);
+}
+
+QStringList tst_GridCellRoads::sentSince(qsizetype before) const
+{
+    return m_queryLog->statementsOf(m_bridge->serverConnectionId()).mid(before);
 }
 
 void tst_GridCellRoads::keysComingTogether_data()
@@ -128,6 +168,92 @@ void tst_GridCellRoads::keysComingTogether()
     QVERIFY(tab.waitIdle());
     QCOMPARE(m_prompts->log, QStringList());
     QCOMPARE(serverRows(QStringLiteral("typing"), QStringLiteral("id, t, b + 0")), stored);
+}
+
+void tst_GridCellRoads::cellsLeftAsLoadedSendNothing_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("refused_typing") << "refused_typing";
+    QTest::newRow("undone_typing") << "undone_typing";
+    QTest::newRow("typing_cleared_in_not_null_cells") << "cleared_typing";
+    QTest::newRow("edited_back") << "edited_back";
+    QTest::newRow("undone_paste") << "undone_paste";
+    QTest::newRow("undone_clearing") << "undone_clearing";
+}
+
+// A cell whose value is the one loaded is no pending change, however it came back to it: nothing
+// is tinted and Apply sends nothing, so a change another session made meanwhile stays.
+void tst_GridCellRoads::cellsLeftAsLoadedSendNothing()
+{
+    QFETCH(QString, road);
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE OR REPLACE TABLE kept (id INT PRIMARY KEY, b12 BIT(12) NULL, ni INT NOT NULL, "
+        "t VARCHAR(10) NULL);"
+        "INSERT INTO kept VALUES (1, 0x000, 1, 'a'), (2, 0xFFF, 2, 'b'), (3, NULL, 3, 'c')")));
+    GridTab tab(m_db->name(), QStringLiteral("kept"), m_bridge.get());
+    QVERIFY(QTest::qWaitForWindowActive(&tab.viewer()));
+    QVERIFY(tab.waitIdle());
+    const QList<QPoint> bitCells{{1, 0}, {1, 1}, {1, 2}};
+    // Types into the selected cells at an ordinary pace and leaves the editor with Return.
+    const auto typeTogether = [&tab](const QList<QPoint> &cells, const QString &text,
+                                     bool clearAtTheEnd) {
+        tab.select(cells);
+        tab.press(Qt::Key(text.front().toUpper().unicode()));
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = tab.editor()) && editor->hasFocus() && !editor->hasSelectedText());
+        QTest::keyClicks(editor, text.mid(1));
+        if (clearAtTheEnd) {
+            editor->selectAll();
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!tab.editor());
+    };
+
+    if (road == QLatin1String("refused_typing")) {
+        QSignalSpy messages(&tab.viewer(), &DataTableViewer::statusMessage);
+        typeTogether(bitCells, QStringLiteral("zz"), false);
+        QVERIFY2(lastMessage(messages).startsWith(QLatin1String("Row 1, column 'b12' cannot hold "
+                                                                "'zz'")),
+                 qPrintable(lastMessage(messages)));
+    } else if (road == QLatin1String("undone_typing")) {
+        typeTogether(bitCells, QStringLiteral("5"), false);
+        QCOMPARE(tab.shown(2, 1), QStringLiteral("0x0005"));
+        tab.press(Qt::ControlModifier | Qt::Key_Z);
+    } else if (road == QLatin1String("cleared_typing")) {
+        typeTogether({{2, 0}, {2, 1}, {2, 2}}, QStringLiteral("9"), true);
+    } else if (road == QLatin1String("edited_back")) {
+        QVERIFY(tab.type(1, 3, QStringLiteral("z")));
+        QVERIFY(tab.type(1, 3, QStringLiteral("b")));
+        QVERIFY(tab.type(1, 2, QStringLiteral("7")));
+        QVERIFY(tab.type(1, 2, QStringLiteral("2"))); // the text of the number loaded
+        QVERIFY(tab.type(1, 1, QStringLiteral("1")));
+        QVERIFY(tab.type(1, 1, QStringLiteral("4095")));
+    } else if (road == QLatin1String("undone_paste")) {
+        QApplication::clipboard()->setText(QStringLiteral("9\t9\tz\n9\t9\tz"));
+        tab.pasteAt(0, 1);
+        QCOMPARE(tab.shown(1, 3), QStringLiteral("z"));
+        tab.press(Qt::ControlModifier | Qt::Key_Z);
+    } else {
+        tab.select({{3, 0}, {3, 1}, {1, 0}, {1, 1}});
+        tab.press(Qt::Key_Delete);
+        QCOMPARE(tab.shown(1, 3), QStringLiteral("(null)"));
+        tab.press(Qt::ControlModifier | Qt::Key_Z);
+    }
+    QCOMPARE(tab.shown(1, 1), QStringLiteral("0x0FFF"));
+    QCOMPARE(tintedCells(*tab.model()), QStringList());
+    QVERIFY(!tab.model()->hasChanges());
+
+    QVERIFY(m_db->exec(
+        QStringLiteral("UPDATE kept SET b12 = 0x123, ni = 22, t = 'other' WHERE id = 2")));
+    const qsizetype before = m_queryLog->statementsOf(m_bridge->serverConnectionId()).size();
+    tab.save();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->log, QStringList());
+    QCOMPARE(writes(sentSince(before)), QStringList());
+    QCOMPARE(
+        serverRows(QStringLiteral("kept"), QStringLiteral("id, IFNULL(b12 + 0, 'NULL'), ni, t")),
+        QStringList({"1|0|1|a", "2|291|22|other", "3|NULL|3|c"}));
 }
 
 QTEST_MAIN(tst_GridCellRoads)
