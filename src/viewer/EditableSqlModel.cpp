@@ -373,9 +373,32 @@ CellInput EditableSqlModel::valueFromText(int row, int column, const QString &te
     return {cellValueFromEditText(text, isBinaryColumn(column)), QString()};
 }
 
+CellInput EditableSqlModel::valueForCell(int row, int column, const QVariant &value) const
+{
+    if (!value.isValid()) {
+        if (isNotNullColumn(column))
+            return valueFromText(row, column, QString());
+        return {QVariant(), QString()};
+    }
+    if (value.typeId() == QMetaType::QString)
+        return valueFromText(row, column, value.toString());
+    if (isBinaryCellValue(value)) {
+        if (value.toByteArray().isEmpty())
+            return valueFromText(row, column, QString());
+        if (sqlTypeName(sqlTypes.value(column)) == QLatin1String("bit"))
+            return valueFromText(row, column, cellEditText(value));
+    }
+    return {value, QString()};
+}
+
+bool EditableSqlModel::isNotNullColumn(int column) const
+{
+    return column >= 0 && column < nullable.size() && !nullable[column];
+}
+
 QString EditableSqlModel::emptyValueRefusal(int row, int column) const
 {
-    if (column < 0 || column >= nullable.size() || nullable[column])
+    if (!isNotNullColumn(column))
         return QString();
     return QStringLiteral("Row %1, column '%2' cannot be empty: the column is NOT NULL, and its "
                           "type %3 has no empty value.")

@@ -110,6 +110,18 @@ public:
     // - bytes in another binary column (cellValueFromEditText), text elsewhere.
     // Where the column's type or nullability is not known, the text stands as typed.
     CellInput valueFromText(int row, int column, const QString &text) const;
+    // The one rule of every road into a cell (typed in one cell or several, pasted as text or in
+    // the program's own form, cleared): what `value` stands for in this cell, or why the column
+    // takes no such value.
+    // - NULL stays NULL where the column may hold it (or its nullability is not known); in a NOT
+    //   NULL column it is an emptied cell, as valueFromText reads an empty text: '' where the type
+    //   has an empty value, else refused;
+    // - a text is read by valueFromText;
+    // - bytes (the program's own clipboard form keeps them) are a number in a BIT column, read
+    //   from their 0x text (refused when too large for it), and an emptied cell when there are
+    //   none; elsewhere they stay bytes;
+    // - any other value stands as it is.
+    CellInput valueForCell(int row, int column, const QVariant &value) const;
     // The SQL types given with the headers, one per column (empty where unknown).
     const QList<QString> &columnSqlTypes() const { return sqlTypes; }
 
@@ -119,6 +131,7 @@ private:
     QString emptyValueRefusal(int row, int column) const;
     QString bitTextRefusal(int row, int column, const QString &text, const BitText &bit) const;
     void removeAllInsertedRows();
+    bool isNotNullColumn(int column) const;
     // Drops the pending edits among `cells` whose value is the loaded one.
     void dropEditsOfLoadedValues(const QList<QModelIndex> &cells);
     void announceCellsChanged(const QList<QModelIndex> &cells);

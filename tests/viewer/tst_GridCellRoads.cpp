@@ -1,6 +1,8 @@
 // Every road into a cell of the data grid, with the server as the judge: keys typed faster than
-// the editor opens are kept, in order, and a typing that ends where it started (refused, undone,
-// edited back) sends nothing.
+// the editor opens, typings that end where they started (refused, undone, edited back), the
+// program's own clipboard form pasted onto another column, and cells cleared with the Delete
+// key, the "Delete Selected Row" button and the "Delete Record" menu entry. Each value is held to
+// its column's rule, and a cell left as it was loaded sends nothing.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "GridTab.h"
@@ -17,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 namespace {
@@ -80,10 +83,15 @@ private slots:
     void keysComingTogether();
     void cellsLeftAsLoadedSendNothing_data();
     void cellsLeftAsLoadedSendNothing();
+    void ownFormPasteFollowsTheColumn_data();
+    void ownFormPasteFollowsTheColumn();
+    void clearedCellsFollowTheColumn_data();
+    void clearedCellsFollowTheColumn();
 
 private:
     QStringList serverRows(const QString &table, const QString &columns) const;
     QStringList sentSince(qsizetype before) const;
+    bool setLaxMode();
 
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<DatabaseBridge> m_bridge;
@@ -122,6 +130,13 @@ QStringList tst_GridCellRoads::serverRows(const QString &table, const QString &c
 QStringList tst_GridCellRoads::sentSince(qsizetype before) const
 {
     return m_queryLog->statementsOf(m_bridge->serverConnectionId()).mid(before);
+}
+
+// A server that stores another value with a warning where a strict one refuses the statement:
+// what the grid sends is then all that stands between the user and a value nobody typed.
+bool tst_GridCellRoads::setLaxMode()
+{
+    return m_bridge->executeNativeQuerySync(QStringLiteral("SET SESSION sql_mode = ''")).ok();
 }
 
 void tst_GridCellRoads::keysComingTogether_data()
@@ -254,6 +269,170 @@ void tst_GridCellRoads::cellsLeftAsLoadedSendNothing()
     QCOMPARE(
         serverRows(QStringLiteral("kept"), QStringLiteral("id, IFNULL(b12 + 0, 'NULL'), ni, t")),
         QStringList({"1|0|1|a", "2|291|22|other", "3|NULL|3|c"}));
+}
+
+void tst_GridCellRoads::ownFormPasteFollowsTheColumn_data()
+{
+    QTest::addColumn<QPoint>("copied");   // (column, row) of the copied cell in `copies`
+    QTest::addColumn<int>("pastedInto");  // the column of `pasted` it is pasted on
+    QTest::addColumn<QString>("refusal"); // the paste's refusal; empty: pasted
+    QTest::addColumn<QString>("sent");    // the SET of the UPDATE sent
+    QTest::addColumn<QString>("stored");  // the row after the save
+
+    const QString before = QStringLiteral("1|7|7|'x'|7");
+    QTest::newRow("bit64_too_wide_for_bit8")
+        << QPoint(1, 0) << 1
+        << "Row 1, column 'b8' cannot hold 0xFFFFFFFFFFFFFFFF: its type bit(8) holds numbers up "
+           "to 255."
+        << QString() << before;
+    QTest::newRow("blob_into_bit8")
+        << QPoint(2, 0) << 1
+        << "Row 1, column 'b8' cannot hold 0x68656C6C6F: its type bit(8) holds numbers up to 255."
+        << QString() << before;
+    QTest::newRow("null_into_not_null_int")
+        << QPoint(3, 0) << 2
+        << "Row 1, column 'nn' cannot be empty: the column is NOT NULL, and its type int(11) has "
+           "no empty value."
+        << QString() << before;
+    // A NOT NULL text column takes the empty text a NULL is on the plain-text clipboard.
+    QTest::newRow("null_into_not_null_text") << QPoint(3, 0) << 3 << QString() << "SET `t` = ''"
+                                             << "1|7|7|''|7";
+    QTest::newRow("bit64_that_fits_bit8") << QPoint(1, 1) << 1 << QString() << "SET `b8` = X'01'"
+                                          << "1|1|7|'x'|7";
+    QTest::newRow("null_into_nullable_bit") << QPoint(3, 0) << 4 << QString() << "SET `nb` = NULL"
+                                            << "1|7|7|'x'|NULL";
+}
+
+// A cell copied in the grid and pasted on another column, in the program's own clipboard form
+// (NULL apart from '', bytes as bytes), is held to the rule a typed or plain-text value is: a
+// value the column cannot hold is refused whole, naming the cell, before anything is pending.
+void tst_GridCellRoads::ownFormPasteFollowsTheColumn()
+{
+    QFETCH(QPoint, copied);
+    QFETCH(int, pastedInto);
+    QFETCH(QString, refusal);
+    QFETCH(QString, sent);
+    QFETCH(QString, stored);
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE OR REPLACE TABLE copies (id INT PRIMARY KEY, b64 BIT(64) NULL, bl BLOB NULL, "
+        "n INT NULL);"
+        "INSERT INTO copies VALUES (1, 0xFFFFFFFFFFFFFFFF, 'hello', NULL), (2, 1, NULL, 1);"
+        "CREATE OR REPLACE TABLE pasted (id INT PRIMARY KEY, b8 BIT(8) NOT NULL, "
+        "nn INT NOT NULL, t VARCHAR(5) NOT NULL, nb BIT(8) NULL);"
+        "INSERT INTO pasted VALUES (1, 7, 7, 'x', 7)")));
+    QVERIFY(setLaxMode());
+    {
+        GridTab tab(m_db->name(), QStringLiteral("copies"), m_bridge.get());
+        QVERIFY(tab.waitIdle());
+        tab.select({copied});
+        tab.press(Qt::ControlModifier | Qt::Key_C);
+    }
+    GridTab tab(m_db->name(), QStringLiteral("pasted"), m_bridge.get());
+    QVERIFY(tab.waitIdle());
+    const qsizetype before = m_queryLog->statementsOf(m_bridge->serverConnectionId()).size();
+    tab.pasteAt(0, pastedInto);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_prompts->log,
+                 QStringList(QStringLiteral("warning|Paste Error|Nothing was pasted. ") + refusal));
+        QCOMPARE(tintedCells(*tab.model()), QStringList());
+    }
+    tab.save();
+    QVERIFY(tab.waitIdle());
+    const QStringList updates = writes(sentSince(before));
+    if (sent.isEmpty()) {
+        QCOMPARE(updates, QStringList());
+    } else {
+        QCOMPARE(m_prompts->log, QStringList());
+        QCOMPARE(updates.size(), 1);
+        QVERIFY2(updates[0].contains(QLatin1String(" ") + sent + QLatin1String(" WHERE ")),
+                 qPrintable(updates[0]));
+    }
+    QCOMPARE(serverRows(QStringLiteral("pasted"),
+                        QStringLiteral("id, b8 + 0, nn, QUOTE(t), IFNULL(nb + 0, 'NULL')")),
+             QStringList{stored});
+}
+
+void tst_GridCellRoads::clearedCellsFollowTheColumn_data()
+{
+    QTest::addColumn<QString>("road");        // key, button or menu
+    QTest::addColumn<QList<QPoint>>("cells"); // (column, row); a whole row when empty
+    QTest::addColumn<QString>("message");     // the status bar's last
+    QTest::addColumn<QStringList>("sent");    // the UPDATE and DELETE statements
+    QTest::addColumn<QStringList>("stored");
+
+    const QStringList loaded{"1|5|5|'x'|'y'|b", "2|5|5|'x'|'y'|b", "3|5|5|'x'|'y'|b"};
+    for (const char *road : {"key", "button", "menu"}) {
+        QTest::addRow("%s_cells_of_a_row", road)
+            << road << QList<QPoint>{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}
+            << "Row 1, column 'nn' cannot be empty: the column is NOT NULL, and its type int(11) "
+               "has no empty value. The values of 2 such cells were left unchanged."
+            << QStringList{"UPDATE `%1`.`cleared` SET `n` = NULL, `t` = '', `b` = X'' WHERE "
+                           "`id` = '1'"}
+            << QStringList{"1|NULL|5|''|''|b", loaded[1], loaded[2]};
+        QTest::addRow("%s_primary_key", road)
+            << road << QList<QPoint>{{0, 2}}
+            << "Row 3, column 'id' cannot be empty: the column is NOT NULL, and its type int(11) "
+               "has no empty value. The value was left unchanged."
+            << QStringList() << loaded;
+        QTest::addRow("%s_whole_row", road)
+            << road << QList<QPoint>() << QString()
+            << QStringList{"DELETE FROM `%1`.`cleared` WHERE `id` = '2'"}
+            << QStringList{loaded[0], loaded[2]};
+    }
+}
+
+// Single cells cleared with the Delete key, the "Delete Selected Row" button or the "Delete
+// Record" menu entry are NULL in nullable columns and, in NOT NULL ones, what a cell cleared in
+// its editor is: '' where the type has an empty value, else refused, naming the cell, and left
+// as it was. NULL never goes to a NOT NULL column. A wholly selected row is deleted.
+void tst_GridCellRoads::clearedCellsFollowTheColumn()
+{
+    QFETCH(QString, road);
+    QFETCH(QList<QPoint>, cells);
+    QFETCH(QString, message);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, stored);
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE OR REPLACE TABLE cleared (id INT PRIMARY KEY, n INT NULL, nn INT NOT NULL, "
+        "t VARCHAR(5) NOT NULL, b BLOB NOT NULL, e ENUM('a','b') NOT NULL);"
+        "INSERT INTO cleared VALUES (1, 5, 5, 'x', 'y', 'b'), (2, 5, 5, 'x', 'y', 'b'), "
+        "(3, 5, 5, 'x', 'y', 'b')")));
+    QVERIFY(setLaxMode());
+    GridTab tab(m_db->name(), QStringLiteral("cleared"), m_bridge.get());
+    QVERIFY(tab.waitIdle());
+    QSignalSpy messages(&tab.viewer(), &DataTableViewer::statusMessage);
+    const qsizetype before = m_queryLog->statementsOf(m_bridge->serverConnectionId()).size();
+    if (cells.isEmpty()) {
+        tab.grid()->selectRow(1);
+        m_prompts->questionAnswers = {QMessageBox::Yes};
+    } else {
+        tab.select(cells);
+    }
+    if (road == QLatin1String("key")) {
+        tab.press(Qt::Key_Delete);
+    } else if (road == QLatin1String("button")) {
+        tab.button(QStringLiteral("Delete Selected Row"))->click();
+    } else {
+        m_prompts->menuChoices = {QStringLiteral("Delete Record")};
+        tab.viewer().showTableContextMenu(QPoint(), tab.grid()->currentIndex());
+    }
+    QVERIFY(tab.waitIdle());
+    tab.save();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->entries(QStringLiteral("critical")), QStringList());
+    QCOMPARE(m_prompts->entries(QStringLiteral("warning")), QStringList());
+    QStringList messageTexts;
+    for (const QList<QVariant> &shown : std::as_const(messages))
+        messageTexts.append(shown.at(0).toString());
+    if (!message.isEmpty())
+        QVERIFY2(messageTexts.contains(message), qPrintable(messageTexts.join(u'\n')));
+    QStringList expected;
+    for (const QString &statement : std::as_const(sent))
+        expected.append(statement.arg(m_db->name()));
+    QCOMPARE(writes(sentSince(before)), expected);
+    QCOMPARE(serverRows(QStringLiteral("cleared"), QStringLiteral("id, IFNULL(n, 'NULL'), nn, "
+                                                                  "QUOTE(t), QUOTE(b), e")),
+             stored);
 }
 
 QTEST_MAIN(tst_GridCellRoads)
