@@ -59,6 +59,15 @@ qsizetype cellEditTextLength(const QVariant &value)
     return cellEditText(value).size();
 }
 
+bool isSameCellValue(const QVariant &a, const QVariant &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    if (isBinaryCellValue(a) || isBinaryCellValue(b))
+        return isBinaryCellValue(a) && isBinaryCellValue(b) && a.toByteArray() == b.toByteArray();
+    return cellEditText(a) == cellEditText(b);
+}
+
 QString cellDisplayText(const QVariant &value)
 {
     if (!value.isValid())

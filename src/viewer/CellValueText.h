@@ -19,6 +19,9 @@ bool isBinaryCellValue(const QVariant &value);
 QString cellEditText(const QVariant &value);
 // The length of cellEditText(value), without building the hexadecimal text of bytes.
 qsizetype cellEditTextLength(const QVariant &value);
+// Whether two values are the same value of a cell: both NULL, or both bytes or both not with the
+// same edit text (a typed "2" is the number 2 the server sent, '' is not NULL).
+bool isSameCellValue(const QVariant &a, const QVariant &b);
 // What a cell shows: "(null)" for NULL, long texts shortened.
 QString cellDisplayText(const QVariant &value);
 // The value an edited text stands for in a column: bytes in a binary column (0x-prefixed

@@ -61,7 +61,8 @@ public:
     void submitChanges();
     // Deletes grid rows after asking: inserted rows at once, saved rows on the server.
     void deleteRows(const QSet<int> &rows);
-    // Clears the selected cells to NULL and deletes the wholly selected rows.
+    // Clears the selected cells (NULL where the column may hold it) and deletes the wholly
+    // selected rows.
     void handleDeleteAction();
     // The grid's context menu at a global position, for the clicked cell (may be invalid).
     void showTableContextMenu(const QPoint &globalPos, const QModelIndex &index);

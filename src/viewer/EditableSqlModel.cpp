@@ -14,14 +14,6 @@ namespace {
 const QColor kInsertedRowTint(40, 40, 100, 100);
 const QColor kEditedCellTint(40, 100, 40, 100);
 
-// The same value of the same type: '' is not NULL, and 1 is not '1'.
-bool isSameValue(const QVariant &a, const QVariant &b)
-{
-    if (!a.isValid() || !b.isValid())
-        return a.isValid() == b.isValid();
-    return a.typeId() == b.typeId() && a == b;
-}
-
 } // namespace
 
 EditableSqlModel::EditableSqlModel(QObject *parent)
@@ -84,9 +76,13 @@ bool EditableSqlModel::setData(const QModelIndex &index, const QVariant &value, 
     if (readOnly || role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
         isLockedRow(index.row()))
         return false;
-    if (index.row() < records.size())
-        modified.insert(index, value);
-    else
+    if (index.row() < records.size()) {
+        if (!savingCells.contains(index) &&
+            isSameCellValue(value, records[index.row()].value(index.column())))
+            modified.remove(index);
+        else
+            modified.insert(index, value);
+    } else
         inserted[index.row()].insert(index.column(), value);
     emit dataChanged(index, index);
     return true;
@@ -129,6 +125,7 @@ void EditableSqlModel::setRecords(const QList<QList<QVariant>> &newRecords)
     modified.clear();
     inserted.clear();
     lockedInsertedRows = 0;
+    savingCells.clear();
     endResetModel();
 }
 
@@ -190,6 +187,7 @@ void EditableSqlModel::commitChanges()
 void EditableSqlModel::commitSavedRows(const QMap<QModelIndex, QVariant> &sent,
                                        const QMap<int, QList<QVariant>> &stored)
 {
+    savingCells.clear();
     // The rows read again, as the grid holds values (a YEAR as its text).
     QMap<int, QList<QVariant>> readAgain;
     for (auto row = stored.constBegin(); row != stored.constEnd(); ++row) {
@@ -211,7 +209,7 @@ void EditableSqlModel::commitSavedRows(const QMap<QModelIndex, QVariant> &sent,
         if (!readAgain.contains(cell.row()))
             record[cell.column()] = value.value();
         const auto pending = modified.find(cell);
-        if (pending != modified.end() && isSameValue(pending.value(), value.value()))
+        if (pending != modified.end() && isSameCellValue(pending.value(), value.value()))
             modified.erase(pending);
         changed.append(cell);
     }
@@ -222,6 +220,22 @@ void EditableSqlModel::commitSavedRows(const QMap<QModelIndex, QVariant> &sent,
         if (columnCount() > 0)
             emit dataChanged(index(row.key(), 0), index(row.key(), columnCount() - 1));
     }
+    // An edit made meanwhile that gave a cell the value the server now holds changes nothing.
+    dropEditsOfLoadedValues(sent.keys());
+}
+
+void EditableSqlModel::dropEditsOfLoadedValues(const QList<QModelIndex> &cells)
+{
+    QList<QModelIndex> dropped;
+    for (const QModelIndex &cell : cells) {
+        const auto edit = modified.find(cell);
+        if (edit != modified.end() &&
+            isSameCellValue(edit.value(), originalCellValue(cell.row(), cell.column()))) {
+            modified.erase(edit);
+            dropped.append(cell);
+        }
+    }
+    announceCellsChanged(dropped);
 }
 
 void EditableSqlModel::removeRecords(const QList<int> &rows)
@@ -254,11 +268,15 @@ void EditableSqlModel::removeRecords(const QList<int> &rows)
 void EditableSqlModel::lockInsertedRows()
 {
     lockedInsertedRows = static_cast<int>(inserted.size());
+    savingCells = QSet<QModelIndex>(modified.keyBegin(), modified.keyEnd());
 }
 
 void EditableSqlModel::unlockInsertedRows()
 {
     lockedInsertedRows = 0;
+    const QList<QModelIndex> sent = savingCells.values();
+    savingCells.clear();
+    dropEditsOfLoadedValues(sent);
 }
 
 void EditableSqlModel::removeLockedInsertedRows()
@@ -355,9 +373,32 @@ CellInput EditableSqlModel::valueFromText(int row, int column, const QString &te
     return {cellValueFromEditText(text, isBinaryColumn(column)), QString()};
 }
 
+CellInput EditableSqlModel::valueForCell(int row, int column, const QVariant &value) const
+{
+    if (!value.isValid()) {
+        if (isNotNullColumn(column))
+            return valueFromText(row, column, QString());
+        return {QVariant(), QString()};
+    }
+    if (value.typeId() == QMetaType::QString)
+        return valueFromText(row, column, value.toString());
+    if (isBinaryCellValue(value)) {
+        if (value.toByteArray().isEmpty())
+            return valueFromText(row, column, QString());
+        if (sqlTypeName(sqlTypes.value(column)) == QLatin1String("bit"))
+            return valueFromText(row, column, cellEditText(value));
+    }
+    return {value, QString()};
+}
+
+bool EditableSqlModel::isNotNullColumn(int column) const
+{
+    return column >= 0 && column < nullable.size() && !nullable[column];
+}
+
 QString EditableSqlModel::emptyValueRefusal(int row, int column) const
 {
-    if (column < 0 || column >= nullable.size() || nullable[column])
+    if (!isNotNullColumn(column))
         return QString();
     return QStringLiteral("Row %1, column '%2' cannot be empty: the column is NOT NULL, and its "
                           "type %3 has no empty value.")

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -34,8 +35,9 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    // Only Qt::EditRole, only cells inside the model, never while read-only. Any write to a loaded
-    // cell makes it a pending edit, also when the value equals the loaded one.
+    // Only Qt::EditRole, only cells inside the model, never while read-only. A write to a loaded
+    // cell makes it a pending edit, unless the value is the one loaded (isSameCellValue): then the
+    // cell has no pending edit, however it came back to it (an undo, a refused or retyped value).
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
@@ -71,6 +73,9 @@ public:
     // While a save sends them, the inserted rows that exist now cannot be edited or removed;
     // rows added meanwhile can. After a successful save the locked rows are gone from the
     // table's point of view (inserted) and are removed; after a failed one they are unlocked.
+    // The pending edits that exist now are being sent as well: until the save ends, a cell among
+    // them keeps a pending edit even when it is given its loaded value again, since that value
+    // is what the user wants in the cell once the save has stored the other one.
     void lockInsertedRows();
     void unlockInsertedRows();
     void removeLockedInsertedRows();
@@ -105,6 +110,18 @@ public:
     // - bytes in another binary column (cellValueFromEditText), text elsewhere.
     // Where the column's type or nullability is not known, the text stands as typed.
     CellInput valueFromText(int row, int column, const QString &text) const;
+    // The one rule of every road into a cell (typed in one cell or several, pasted as text or in
+    // the program's own form, cleared): what `value` stands for in this cell, or why the column
+    // takes no such value.
+    // - NULL stays NULL where the column may hold it (or its nullability is not known); in a NOT
+    //   NULL column it is an emptied cell, as valueFromText reads an empty text: '' where the type
+    //   has an empty value, else refused;
+    // - a text is read by valueFromText;
+    // - bytes (the program's own clipboard form keeps them) are a number in a BIT column, read
+    //   from their 0x text (refused when too large for it), and an emptied cell when there are
+    //   none; elsewhere they stay bytes;
+    // - any other value stands as it is.
+    CellInput valueForCell(int row, int column, const QVariant &value) const;
     // The SQL types given with the headers, one per column (empty where unknown).
     const QList<QString> &columnSqlTypes() const { return sqlTypes; }
 
@@ -114,6 +131,9 @@ private:
     QString emptyValueRefusal(int row, int column) const;
     QString bitTextRefusal(int row, int column, const QString &text, const BitText &bit) const;
     void removeAllInsertedRows();
+    bool isNotNullColumn(int column) const;
+    // Drops the pending edits among `cells` whose value is the loaded one.
+    void dropEditsOfLoadedValues(const QList<QModelIndex> &cells);
     void announceCellsChanged(const QList<QModelIndex> &cells);
 
     QList<QString> headers;
@@ -122,6 +142,7 @@ private:
     QList<QList<QVariant>> records;
     QMap<QModelIndex, QVariant> modified;
     QMap<int, QMap<int, QVariant>> inserted;
-    int lockedInsertedRows = 0; // the first ones of `inserted`
+    int lockedInsertedRows = 0;    // the first ones of `inserted`
+    QSet<QModelIndex> savingCells; // the pending edits a running save sends
     bool readOnly = false;
 };

@@ -14,7 +14,6 @@
 #include <QMap>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -29,16 +28,6 @@ bool byRowThenColumn(const QModelIndex &a, const QModelIndex &b)
 bool hasNoModifier(const QKeyEvent *event)
 {
     return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-// A pasted cell that holds nothing but is not NULL: an empty text, or empty bytes.
-bool isEmptyCellValue(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return static_cast<const QString *>(value.constData())->isEmpty();
-    if (value.typeId() == QMetaType::QByteArray)
-        return static_cast<const QByteArray *>(value.constData())->isEmpty();
-    return false;
 }
 
 bool startsMultiCellTyping(const QKeyEvent *event)
@@ -247,14 +236,8 @@ void GridEditController::pasteClipboardToSelection()
     // Refused whole, before any row is added, so that nothing of it waits to be sent.
     QList<QVariant> values;
     for (const PasteCell &cell : plan) {
-        const QVariant &value = cell.value;
-        // An empty cell is one whatever it was copied from: '' of a text or X'' of bytes.
-        if (value.typeId() != QMetaType::QString && !isEmptyCellValue(value)) {
-            values.append(value);
-            continue;
-        }
         const CellInput input =
-            m_model->valueFromText(cell.position.row, cell.position.column, value.toString());
+            m_model->valueForCell(cell.position.row, cell.position.column, cell.value);
         if (!input.ok()) {
             UserPrompts::instance().warning(m_view, QStringLiteral("Paste Error"),
                                             QStringLiteral("Nothing was pasted. ") + input.refusal);
@@ -300,12 +283,16 @@ void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, c
             m_model->setData(m_multiEditIndexes[i], typedCellValue(i, text, nullptr), Qt::EditRole);
     }
     m_view->viewport()->update();
-    const QPersistentModelIndex first = cells.first();
+    // The editor opens now, not once the keys already waiting have been handled: they go on into
+    // it as typed, however fast they came.
+    const QModelIndex first = cells.first();
     m_view->setCurrentIndex(first);
-    QTimer::singleShot(0, this, [this, first] {
-        if (m_multiEditActive && first.isValid())
-            m_view->edit(first);
-    });
+    m_view->edit(first);
+    if (!m_multiEditor)
+        return;
+    // The view selected the editor's text, which the next key would replace.
+    m_multiEditor->deselect();
+    m_multiEditor->end(false);
 }
 
 // The editor opens on the text typed, and the other cells follow it from its first keystroke on,
@@ -355,9 +342,7 @@ void GridEditController::onEditorClosed(QWidget *editor, QAbstractItemDelegate::
         const QVariant value = typedCellValue(i, text, &refusal);
         if (!refusal.isEmpty())
             refusals.append(refusal);
-        const QVariant now = cell.data(Qt::EditRole);
-        if (cellEditText(now) != cellEditText(value) || now.isValid() != value.isValid() ||
-            isBinaryCellValue(now) != isBinaryCellValue(value))
+        if (!isSameCellValue(cell.data(Qt::EditRole), value))
             m_model->setData(cell, value, Qt::EditRole);
     }
     endMultiCellTyping();
@@ -420,19 +405,31 @@ void GridEditController::redoLastMultiCellOperation()
     m_view->viewport()->update();
 }
 
+// A cleared cell is NULL where its column may hold NULL, and otherwise what the column takes for an
+// emptied cell; a cell whose column takes neither keeps its value, and the message says why.
 void GridEditController::clearSelectedCellContents(const QList<QModelIndex> &indexes)
 {
     QList<QModelIndex> cells;
+    QList<QVariant> values;
+    QStringList refusals;
     for (const QModelIndex &index : indexes) {
-        if (index.isValid())
-            cells.append(index);
+        if (!index.isValid())
+            continue;
+        const CellInput input = m_model->valueForCell(index.row(), index.column(), QVariant());
+        if (!input.ok()) {
+            refusals.append(input.refusal);
+            continue;
+        }
+        cells.append(index);
+        values.append(input.value);
     }
-    if (cells.isEmpty())
-        return;
-    m_history.record(*m_model, cells);
-    for (const QModelIndex &cell : std::as_const(cells))
-        m_model->setData(cell, QVariant(), Qt::EditRole);
-    m_view->viewport()->update();
+    if (!cells.isEmpty()) {
+        m_history.record(*m_model, cells);
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            m_model->setData(cells[i], values[i], Qt::EditRole);
+        m_view->viewport()->update();
+    }
+    reportRefusedCells(refusals);
 }
 
 void GridEditController::handleDeleteAction()

@@ -22,7 +22,7 @@ class QWheelEvent;
 
 // What the data grid does on top of Qt's single-cell editing: copying and pasting cell grids,
 // typing one text into several selected cells at once, one level of undo and redo of these
-// multi-cell changes, clearing cells to NULL with Delete, a new row on Down below the last row
+// multi-cell changes, clearing cells with Delete, a new row on Down below the last row
 // of the last page, and sideways scrolling with Shift and the wheel. The tab hands it the events
 // it sees (filterEvent); everything runs on the GUI thread.
 class GridEditController final : public QObject
@@ -38,8 +38,11 @@ public:
 
     void copySelectionToClipboard();
     void pasteClipboardToSelection();
-    // Clears the selected cells to NULL and asks for the wholly selected rows to be deleted.
+    // Clears the selected cells and asks for the wholly selected rows to be deleted.
     void handleDeleteAction();
+    // Empties cells as their columns take it (EditableSqlModel::valueForCell of NULL): NULL where
+    // the column may hold NULL, else '' where its type has an empty value; the others are left as
+    // they are, and the status bar says why.
     void clearSelectedCellContents(const QList<QModelIndex> &indexes);
     void undoLastMultiCellOperation();
     void redoLastMultiCellOperation();

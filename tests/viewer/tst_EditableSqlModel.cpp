@@ -29,6 +29,7 @@ class tst_EditableSqlModel : public QObject
 private slots:
     void showsValuesAsStored();
     void pendingEditsAreTintedAndKeptApart();
+    void valuesBackToTheLoadedOne();
     void insertedRows();
     void removeInsertedRowRenumbers();
     void commitFoldsEditsAndDropsInsertedRows();
@@ -75,8 +76,7 @@ void tst_EditableSqlModel::pendingEditsAreTintedAndKeptApart()
     QVERIFY(!model.setData(model.index(1, 1), QStringLiteral("x"), Qt::DisplayRole));
     QVERIFY(!model.hasChanges());
 
-    // Writing the loaded value back still counts as an edit.
-    QVERIFY(model.setData(model.index(1, 1), QStringLiteral("row 2")));
+    QVERIFY(model.setData(model.index(1, 1), QStringLiteral("row 2 changed")));
     QVERIFY(model.hasChanges());
     QVERIFY(model.hasUnsavedValues());
     QCOMPARE(model.data(model.index(1, 1), Qt::BackgroundRole).value<QColor>(), kEditedTint);
@@ -87,6 +87,56 @@ void tst_EditableSqlModel::pendingEditsAreTintedAndKeptApart()
     QCOMPARE(model.originalCellValue(2, 1).toString(), QStringLiteral("row 3"));
     QVERIFY(!model.originalCellValue(3, 0).isValid());
     QCOMPARE(model.modifiedValues().size(), 2);
+}
+
+// A cell given its loaded value again has no pending edit, whatever type the value comes in,
+// except while a save sends the cell's edit: the value typed then is what the cell is to hold once
+// the save has stored the other one.
+void tst_EditableSqlModel::valuesBackToTheLoadedOne()
+{
+    EditableSqlModel model;
+    load(model, 3);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QModelIndex name = model.index(1, 1);
+    QVERIFY(model.setData(name, QStringLiteral("row 2"))); // never changed
+    QVERIFY(model.setData(model.index(1, 0), QStringLiteral("x")));
+    QVERIFY(model.setData(model.index(1, 0), QStringLiteral("2"))); // the number loaded, as text
+    QVERIFY(model.setData(model.index(2, 1), QStringLiteral("")));
+    QVERIFY(model.setData(model.index(2, 1), QStringLiteral("row 3")));
+    QVERIFY(!model.hasChanges());
+    QVERIFY(!model.data(model.index(1, 0), Qt::BackgroundRole).isValid());
+    QCOMPARE(changed.size(), 5);
+
+    // '' is not NULL, nor bytes text.
+    model.setHeaders({QStringLiteral("id"), QStringLiteral("name")});
+    model.setRecords({{1, QVariant()}, {2, QByteArray("ab")}});
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("")));
+    QVERIFY(model.setData(model.index(1, 1), QStringLiteral("0x6162")));
+    QCOMPARE(model.modifiedValues().size(), 2);
+    QVERIFY(model.setData(model.index(0, 1), QVariant()));
+    QVERIFY(model.setData(model.index(1, 1), QByteArray("ab")));
+    QVERIFY(!model.hasChanges());
+
+    // A save sends "sent"; "row 1" typed meanwhile stays pending and outlives the save.
+    load(model, 2);
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("sent")));
+    QVERIFY(model.setData(model.index(1, 1), QStringLiteral("sent too")));
+    model.lockInsertedRows();
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("row 1")));
+    QVERIFY(model.setData(model.index(1, 1), QStringLiteral("stored")));
+    QCOMPARE(model.modifiedValues().size(), 2);
+    model.commitSavedRows({{model.index(0, 1), QStringLiteral("sent")},
+                           {model.index(1, 1), QStringLiteral("sent too")}},
+                          {{0, {1, QStringLiteral("sent")}}, {1, {2, QStringLiteral("stored")}}});
+    QCOMPARE(model.modifiedValues().keys(), QList<QModelIndex>({model.index(0, 1)}));
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("row 1"));
+    // A failed save leaves the loaded value, and a cell given it again has no edit then.
+    QVERIFY(model.setData(model.index(1, 1), QStringLiteral("failing")));
+    model.lockInsertedRows();
+    QVERIFY(model.setData(model.index(1, 1), QStringLiteral("stored")));
+    QCOMPARE(model.modifiedValues().size(), 2);
+    model.unlockInsertedRows();
+    QCOMPARE(model.modifiedValues().keys(), QList<QModelIndex>({model.index(0, 1)}));
 }
 
 void tst_EditableSqlModel::insertedRows()

@@ -7,10 +7,10 @@
 // NULL.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
+#include "GridTab.h"
 #include "QueryExecution.h"
 #include "QueryWidget.h"
 #include "SqlCodeEditor.h"
-#include "TableLoadRunner.h"
 
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
@@ -30,76 +30,6 @@
 #include <QToolButton>
 
 namespace {
-
-// An open data tab over one table, driven by the keys a user presses.
-class GridTab
-{
-public:
-    GridTab(const QString &database, const QString &table, DatabaseBridge *bridge)
-        : m_viewer(database, table, bridge)
-    {
-        m_viewer.resize(900, 400);
-        m_viewer.show();
-        m_viewer.activateWindow();
-    }
-
-    DataTableViewer &viewer() { return m_viewer; }
-    QTableView *grid() const { return m_viewer.findChild<QTableView *>("dataTableGrid"); }
-    EditableSqlModel *model() const { return qobject_cast<EditableSqlModel *>(grid()->model()); }
-    QString shown(int row, int column) const
-    {
-        return model()->index(row, column).data().toString();
-    }
-
-    // Waits until no load or save runs.
-    bool waitIdle() const
-    {
-        const auto *overlay = m_viewer.findChild<QWidget *>("loadingOverlay");
-        const auto *runner = m_viewer.findChild<TableLoadRunner *>();
-        return QTest::qWaitFor([&] { return !overlay->isVisible() && !runner->isCounting(); },
-                               20000);
-    }
-    void press(QKeyCombination key)
-    {
-        grid()->setFocus();
-        QTest::keyClick(grid(), key.key(), key.keyboardModifiers());
-    }
-    void copyRow(int row)
-    {
-        grid()->selectRow(row);
-        press(Qt::ControlModifier | Qt::Key_C);
-    }
-    // Pastes the clipboard with one cell selected, the block's top left.
-    void pasteAt(int row, int column)
-    {
-        grid()->clearSelection();
-        grid()->setCurrentIndex(model()->index(row, column));
-        press(Qt::ControlModifier | Qt::Key_V);
-    }
-    void addRow()
-    {
-        for (QToolButton *button : m_viewer.findChildren<QToolButton *>()) {
-            if (button->toolTip() == QLatin1String("Add Row"))
-                button->click();
-        }
-    }
-    bool type(int row, int column, const QString &text)
-    {
-        const QModelIndex cell = model()->index(row, column);
-        grid()->setCurrentIndex(cell);
-        grid()->edit(cell);
-        auto *editor = grid()->viewport()->findChild<QLineEdit *>();
-        if (!editor)
-            return false;
-        editor->setText(text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        return QTest::qWaitFor([&] { return !grid()->viewport()->findChild<QLineEdit *>(); });
-    }
-    void save() { press(Qt::ControlModifier | Qt::Key_S); }
-
-private:
-    DataTableViewer m_viewer;
-};
 
 // Text read as a spreadsheet program reads tab-separated text: by Python's csv module in tab
 // mode. One list of cells per row.
@@ -201,17 +131,7 @@ void tst_GridCopyPaste::cleanup()
 
 QStringList tst_GridCopyPaste::serverRows(const QString &table, const QString &columns) const
 {
-    DatabaseBridge observer;
-    if (!TestDatabase::connect(observer, m_db->name()))
-        return {QStringLiteral("not connected")};
-    const QueryResult result = observer.executeNativeQuerySync(
-        QStringLiteral("SELECT CONCAT_WS('|', %1) FROM %2 ORDER BY 1").arg(columns, table));
-    if (!result.error.isEmpty())
-        return {result.error};
-    QStringList rows;
-    for (const QList<QVariant> &row : result.rows)
-        rows.append(row.value(0).toString());
-    return rows;
+    return serverTableRows(m_db->name(), table, columns);
 }
 
 // The year 0000 arrives as the number 0, which sent back as '0' is the year 2000. The grid
