@@ -16,6 +16,9 @@
 struct [[nodiscard]] StatusResult : ResultError
 {
     qint64 affectedRows = 0; // rows the statement matched (found rows), where it reports them
+    // The warnings, notes and errors the statement left, which SHOW WARNINGS lists until the
+    // session's next statement; for a text of several statements, those of the last one.
+    qint64 warnings = 0;
 };
 
 // What the server reports of the session with each result of a statement.

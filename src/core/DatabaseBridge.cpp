@@ -827,6 +827,7 @@ StatusResult DatabaseBridge::sendUpdateLocked(const QByteArray &text, const QStr
             mysql_free_result(res);
         error = drainRemainingResultsLocked(&result.affectedRows).error;
         ok = error.isEmpty();
+        result.warnings = mysql_warning_count(mysqlHandle);
     }
     if (!ok) {
         result.error = QStringLiteral("Query failed: %1").arg(error);

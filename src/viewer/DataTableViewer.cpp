@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -187,8 +188,18 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
                 else
                     loadingOverlay->hideOverlay();
             });
-    connect(changeWriter, &TableChangeWriter::statusMessage, this, &DataTableViewer::statusMessage);
-    connect(changeWriter, &TableChangeWriter::saveFinished, this, &DataTableViewer::saveFinished);
+    // A message to be read (a save's warnings) would give way at once to the statement of the
+    // page load that follows a save with new rows: it is shown again once that has been shown.
+    connect(changeWriter, &TableChangeWriter::statusMessage, this,
+            [this](const QString &message, int timeout) {
+                heldWriterMessage = timeout == 0 ? message : QString();
+                emit statusMessage(message, timeout);
+            });
+    connect(changeWriter, &TableChangeWriter::saveFinished, this, [this](bool saved) {
+        if (!loadRunner->isLoading())
+            heldWriterMessage.clear();
+        emit saveFinished(saved);
+    });
     connect(changeWriter, &TableChangeWriter::tableMetadataChanged, this,
             [this] { emit tableMetadataChanged(dbName, tableName); });
     connect(changeWriter, &TableChangeWriter::reloadRequested, this,
@@ -504,6 +515,8 @@ void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
 {
     model->setReadOnly(false);
     emit queryExecuted(result.statement);
+    if (!heldWriterMessage.isEmpty())
+        emit statusMessage(std::exchange(heldWriterMessage, QString()), 0);
     if (!result.rows.error.isEmpty()) {
         // The page shown stays, and so do the paging controls.
         requested = paging;

@@ -149,4 +149,5 @@ private:
     TablePaging paging;    // the page the grid shows
     TablePaging requested; // the page of the newest load (equal to `paging` when none runs)
     TableLoadOverlay *loadingOverlay = nullptr;
+    QString heldWriterMessage; // shown again after the page load under way
 };

@@ -156,7 +156,11 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
         emit saveFinished(false);
         return;
     }
-    emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);
+    if (result.warningCount > 0)
+        emit statusMessage(
+            savedWithWarningsText(result.warnings, result.warningCount, columnNames()), 0);
+    else
+        emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);
     // An edited row shows what the server stored once it has been read again; one that could
     // not be (its key as typed is not the one the server stored) shows the values sent until the
     // page is read again, and so do new rows, which only a load shows with their numbers.

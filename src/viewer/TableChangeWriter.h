@@ -58,6 +58,8 @@ public:
 signals:
     // A write started (with the text for the tab's overlay) or ended.
     void runningChanged(bool running, const QString &text);
+    // A timeout of 0 marks a message to be read before it goes (a save's warnings): it stays
+    // until another replaces it.
     void statusMessage(const QString &message, int timeout);
     void tableMetadataChanged();
     // The page should be read again: rows were added, deleted or truncated on the server and the

@@ -39,6 +39,23 @@ QString withNote(const QString &error, const QString &note)
     return error + QStringLiteral("\n\n") + note;
 }
 
+// Counts the warnings a statement left and reads the first few, which only the session's next
+// statement would clear.
+void noteWarnings(BridgeSession &session, const BoundSqlStatement &statement, qint64 count,
+                  SaveChangesResult &result)
+{
+    result.warningCount += count;
+    if (result.warnings.size() >= kSaveWarningsRead)
+        return;
+    // Level, Code, Message. Should the list not come, the warnings are still counted.
+    const QueryResult listed = session.query(QStringLiteral("SHOW WARNINGS"));
+    for (const QList<QVariant> &row : listed.rows) {
+        if (result.warnings.size() >= kSaveWarningsRead)
+            break;
+        result.warnings.append({statement.gridRow, row.value(2).toString()});
+    }
+}
+
 } // namespace
 
 TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
@@ -148,6 +165,8 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
             result.error = withNote(error, kRolledBack);
             return result;
         }
+        if (done.warnings > 0)
+            noteWarnings(session, statement, done.warnings, result);
     }
     if (const StatusResult committed = session.commit(); !committed.ok()) {
         result.error = withNote(committed.error, kCommitFailed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SaveWarnings.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -37,6 +39,10 @@ struct [[nodiscard]] SaveChangesResult
     // After a committed save, the updated rows as the server holds them, read again: model row
     // -> the row's values in the grid's column order (SavedRowsRead). A row not read is missing.
     QMap<int, QList<QVariant>> storedRows;
+    // What the server warned of while the statements ran (a lax server stores a value that does
+    // not fit as another, and says so only there): all of them counted, the first few read.
+    qint64 warningCount = 0;
+    QList<SaveWarning> warnings;
 
     bool ok() const { return success; }
 };
@@ -68,5 +74,7 @@ TableSavePlan buildTableDeletePlan(const QString &database, const QString &table
 // Runs the plan as one transaction on the connection the session holds: no other statement
 // can come between its statements. The first failing statement, or an UPDATE or DELETE that
 // matches no row, ends it with a rollback; a lost connection is never retried inside it.
+// A statement that leaves warnings is followed by SHOW WARNINGS while fewer than
+// kSaveWarningsRead have been read; a save without warnings sends nothing more.
 SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan);
 SaveChangesResult executeTableSavePlan(DatabaseBridge *bridge, const TableSavePlan &plan);

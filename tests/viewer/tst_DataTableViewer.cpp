@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -130,6 +131,8 @@ private slots:
     void binaryColumnsSaveBytesFromNullCells();
     void applyAndCtrlSSave();
     void applyShowsWhatTheServerStored();
+    void applyNamesTheServersWarnings_data();
+    void applyNamesTheServersWarnings();
     void reloadCanSaveFirst();
     void deleteSelectedRowButton();
     void contextMenu();
@@ -137,7 +140,7 @@ private slots:
     void dumpButtonAsksForTheDumpOfItsTable();
 
 private:
-    Tab open(const QString &table);
+    Tab open(const QString &table, DatabaseBridge *bridge = nullptr);
     QStringList serverRows(const QString &table) const;
 
     std::unique_ptr<ScratchDatabase> m_db;
@@ -192,10 +195,11 @@ void tst_DataTableViewer::cleanup()
     m_prompts.reset();
 }
 
-Tab tst_DataTableViewer::open(const QString &table)
+Tab tst_DataTableViewer::open(const QString &table, DatabaseBridge *bridge)
 {
     Tab tab;
-    tab.viewer = std::make_unique<DataTableViewer>(m_db->name(), table, m_bridge.get());
+    tab.viewer =
+        std::make_unique<DataTableViewer>(m_db->name(), table, bridge ? bridge : m_bridge.get());
     tab.statements =
         std::make_unique<QSignalSpy>(tab.viewer.get(), &DataTableViewer::queryExecuted);
     tab.messages = std::make_unique<QSignalSpy>(tab.viewer.get(), &DataTableViewer::statusMessage);
@@ -1101,6 +1105,87 @@ void tst_DataTableViewer::applyShowsWhatTheServerStored()
     QTRY_COMPARE_WITH_TIMEOUT(tab.statements->size(), 1, 20000);
     QVERIFY(tab.waitLoaded());
     QCOMPARE(QStringList({tab.cell(2, 0), tab.cell(2, 1)}), QStringList({"30", "1.00"}));
+}
+
+using CellEdits = QList<std::tuple<int, int, QString>>; // row, column, text typed
+
+void tst_DataTableViewer::applyNamesTheServersWarnings_data()
+{
+    QTest::addColumn<CellEdits>("edits");
+    QTest::addColumn<int>("newRows"); // added before the edits, which may fill them
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("names"); // the name column once saved
+
+    const QString warned = QStringLiteral("Changes saved, but the server changed ");
+    QTest::newRow("clean") << CellEdits{{0, 1, "ok"}} << 0
+                           << QStringLiteral("Changes saved successfully.")
+                           << QStringList({"ok", "b", "c"});
+    QTest::newRow("text_too_long")
+        << CellEdits{{1, 1, "abcdefgh"}} << 0
+        << warned + "a value (1 warning): row 2, column name: Data truncated for column 'name'."
+        << QStringList({"a", "abcde", "c"});
+    // Named in the order sent, as many as one line has room for; a new row makes the page load
+    // again, and the message outlasts that load's own.
+    QTest::newRow("many_and_a_new_row")
+        << CellEdits{{0, 2, "300"}, {2, 3, "1.25"}, {3, 1, "too long"}, {3, 2, "-999"}} << 1
+        << warned + "values (4 warnings): row 1, column n: Out of range value for column 'n'; "
+                    "row 3, column amount: Data truncated for column 'amount'; and 2 more."
+        << QStringList({"a", "b", "c", "too l"});
+}
+
+// A server in a lax mode stores a value that does not fit as another and only warns: the save
+// still commits, and says so with the warnings, naming the grid's row (the server's "at row 1"
+// is the row within its statement) and the column. A clean save asks for no warnings.
+void tst_DataTableViewer::applyNamesTheServersWarnings()
+{
+    QFETCH(CellEdits, edits);
+    QFETCH(int, newRows);
+    QFETCH(QString, message);
+    QFETCH(QStringList, names);
+
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE OR REPLACE TABLE lax (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(5), "
+        "n TINYINT, amount DECIMAL(5,1)); INSERT INTO lax VALUES (1, 'a', 1, 1), (2, 'b', 2, 2), "
+        "(3, 'c', 3, 3)")));
+    DatabaseBridge laxSession;
+    QVERIFY(TestDatabase::connect(laxSession));
+    QVERIFY(laxSession.executeUpdateSync(QStringLiteral("SET SESSION sql_mode = ''"), {}));
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    Tab tab = open(QStringLiteral("lax"), &laxSession);
+    QVERIFY(tab.waitLoaded());
+    // The window's message line, which also shows every statement of the tab and its connection.
+    QStatusBar messageLine;
+    connect(tab.viewer.get(), &DataTableViewer::statusMessage, &messageLine,
+            &QStatusBar::showMessage);
+    connect(tab.viewer.get(), &DataTableViewer::queryExecuted, &messageLine,
+            [&messageLine](const QString &sql) { messageLine.showMessage("[SQL]: " + sql); });
+    connect(&laxSession, &DatabaseBridge::queryExecuted, &messageLine,
+            [&](const QString &sql) { messageLine.showMessage("[System SQL]: " + sql); });
+    EditableSqlModel *model = tab.model();
+    for (int i = 0; i < newRows; ++i)
+        tab.button("Add Row")->click();
+    for (const auto &[row, column, text] : edits)
+        QVERIFY(model->setData(model->index(row, column), text));
+    const qsizetype sentBefore = queryLog.statementsOf(laxSession.serverConnectionId()).size();
+
+    tab.button("Apply Changes")->click();
+    QVERIFY(tab.waitLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(!model->hasChanges() && model->rowCount() == names.size(), 20000);
+    QVERIFY(tab.waitLoaded());
+    QCOMPARE(m_prompts->log, QStringList());
+    QCOMPARE(tab.messages->last().at(0).toString(), message);
+    if (tab.messages->last().at(1).toInt() == 0) // meant to stay until another message comes
+        QCOMPARE(messageLine.currentMessage(), message);
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown.append(tab.cell(row, 1));
+    QCOMPARE(shown, names);
+    if (QTest::currentDataTag() == QByteArrayLiteral("clean"))
+        QCOMPARE(queryLog.statementsOf(laxSession.serverConnectionId())
+                     .mid(sentBefore)
+                     .filter(QStringLiteral("SHOW WARNINGS")),
+                 QStringList());
 }
 
 // Save in the reload question saves first and pages on once the save went through.
