@@ -131,6 +131,8 @@ private slots:
     void resultSettingsGoAlong();
     void randomSeedsAreThoseTheTabStartedFrom_data();
     void randomSeedsAreThoseTheTabStartedFrom();
+    void randomValuesDrawnAgainAreSaid_data();
+    void randomValuesDrawnAgainAreSaid();
     void failuresLeaveTheOldFile_data();
     void failuresLeaveTheOldFile();
     void cancelAndKillLeaveTheOldFile_data();
@@ -1014,6 +1016,60 @@ void tst_ExportJob::randomSeedsAreThoseTheTabStartedFrom()
             written.append(line.mid(1, line.size() - 2)); // inside its quotes
     }
     QCOMPARE(written, expected);
+}
+
+void tst_ExportJob::randomValuesDrawnAgainAreSaid_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("seedsRead");
+    QTest::addColumn<bool>("leftUnread"); // the tab sent nothing before the query
+    QTest::addColumn<QString>("said");    // the end of the log line; none when empty
+
+    const QString random = u"SELECT seq, RAND() AS r FROM seq_1_to_3"_s;
+    QTest::newRow("seeds_read") << random << true << false << QString();
+    QTest::newRow("left_unread") << u"SELECT seq, RAND() AS r, FOUND_ROWS() AS f FROM seq_1_to_3"_s
+                                 << false << true
+                                 << u"not even a read of where RAND() started from."_s;
+    QTest::newRow("not_shown") << random << false << false
+                               << u"the query tab's session did not show where RAND() started "
+                                  "from."_s;
+    QTest::newRow("seeded_rand") << u"SELECT seq, RAND(7) AS r FROM seq_1_to_3"_s << false << true
+                                 << QString();
+    QTest::newRow("no_rand") << u"SELECT seq, FOUND_ROWS() AS f FROM seq_1_to_3"_s << false << true
+                             << QString();
+}
+
+// Without the seeds the tab's query started from, a query that calls RAND() gets other values
+// in the file than in the grid, and the export says so, and why.
+void tst_ExportJob::randomValuesDrawnAgainAreSaid()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, seedsRead);
+    QFETCH(bool, leftUnread);
+    QFETCH(QString, said);
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    QueryTabRun ran = tab.runExclusiveSync([](BridgeSession &session) { return ranIn(session); });
+    if (!seedsRead)
+        ran.seeds = RandomSeeds{{}, {}, leftUnread};
+    const QuerySessionStateResult read = tab.runExclusiveSync([&](BridgeSession &session) {
+        return readQuerySessionState(session, m_db->name(), query, ran);
+    });
+    QVERIFY2(read.ok(), qPrintable(read.error));
+
+    ExportRequest request = queryRequest(query, {u"seq"_s}, ExportFormat::Csv);
+    request.session = read.state;
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    if (said.isEmpty()) {
+        QCOMPARE(done.log, QStringList());
+        return;
+    }
+    QCOMPARE(done.log.size(), 1);
+    QVERIFY2(done.log.first().startsWith(u"[WARN] RAND() draws its values again for the file, so "
+                                         "they differ from those the grid shows: "_s) &&
+                 done.log.first().endsWith(said),
+             qPrintable(done.log.first()));
 }
 
 void tst_ExportJob::failuresLeaveTheOldFile_data()
