@@ -96,6 +96,11 @@ SqlQuoting BridgeSession::reportedQuoting() const
                                  : SqlQuoting();
 }
 
+bool BridgeSession::connectionLost() const
+{
+    return !m_bridge->mysqlHandle && m_bridge->m_connectionLost.load();
+}
+
 StatusResult BridgeSession::useDatabase(const QString &database)
 {
     if (m_bridge->sessionInDatabaseLocked(database))

@@ -50,6 +50,9 @@ public:
     // How the session reads quotes and backslashes as the server reported it with the latest
     // result (its sql_mode's NO_BACKSLASH_ESCAPES and ANSI_QUOTES), learnt without a statement.
     SqlQuoting reportedQuoting() const;
+    // Whether the connection was found lost and could not be opened again (the server is down,
+    // or refuses the login): not a connection closed on purpose.
+    bool connectionLost() const;
     // Makes `database` the current database of the session as the mariadb client's `use`
     // does, so that the next statement reads of the statements before it what it reads after
     // that `use`: it asks the session for its database, then chooses the new one. Sends nothing

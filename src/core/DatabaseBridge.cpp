@@ -204,6 +204,8 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     m_sessionSchema = info.database;
     m_schemaTracked = false;
     m_serverConnectionId.store(mysql_thread_id(handle));
+    QMetaObject::invokeMethod(
+        this, [this] { emit sessionOpened(); }, Qt::QueuedConnection);
     return {true, false, {}};
 }
 

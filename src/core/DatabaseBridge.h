@@ -221,6 +221,9 @@ public:
 signals:
     void queryExecuted(const QString &sql);
     void disconnected();
+    // A connect succeeded, asked for or opening the connection again after a loss: the server
+    // can be reached (again).
+    void sessionOpened();
 
 private:
     friend class BridgeSession;

@@ -48,6 +48,12 @@ QString newSessionNotice()
            u" Nothing of the text was run; Run it again to run it in the new session."_s;
 }
 
+// Why the text was not sent when the connection could not be opened: `error` is the connect's.
+QString unreachableNotice(const QString &error)
+{
+    return u"The server cannot be reached, so nothing of the text was run: "_s + error;
+}
+
 // What follows the error of a text that found the connection lost.
 QString reopenedNote()
 {
@@ -104,6 +110,8 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
             // The connection was found lost, and is open again.
             sent.result.error = newSessionNotice();
             toldOfNewSession();
+        } else if (session.connectionLost()) {
+            sent.result.error = unreachableNotice(ready.error);
         }
         return done();
     }

@@ -20,11 +20,12 @@ class BridgeSession;
 // choice of the tab's database, so another tab or job on the same connection can never make it
 // run elsewhere; the unit sends nothing before the statement while the session is in that
 // database, so that the statement reads of the one before it (FOUND_ROWS(), ROW_COUNT(), the
-// warnings) what it reads in one session of the mariadb client. All tabs of a connection share its
-// session, and with it what their texts made there: once any tab's text went to a session,
-// statements go only to that session, and when it is gone (the connection was lost, or opened again
-// by anyone since) the next statement of every tab is not sent but reported with an error that says
-// so, also in a tab that never ran or was opened after the loss. A tab told so holds nothing in the
+// warnings) what it reads in one session of the mariadb client. A server that cannot be reached
+// is named so, with the connection's error. All tabs of a connection share its session, and
+// with it what their texts made there: once any tab's text went to a session, statements go
+// only to that session, and when it is gone (the connection was lost, or opened again by anyone
+// since) the next statement of every tab is not sent but reported with an error that says so,
+// also in a tab that never ran or was opened after the loss. A tab told so holds nothing in the
 // new session, so its run after that runs there, or in the next one should that be lost too
 // before any tab's text went to it. The tab keeps what it knows of its sessions for each
 // connection, so choosing another connection and coming back changes nothing of it. Only the

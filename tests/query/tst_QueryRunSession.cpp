@@ -3,6 +3,7 @@
 #include "QueryWidget.h"
 
 #include "DatabaseBridge.h"
+#include "PrivateServer.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 
@@ -78,6 +79,7 @@ private slots:
     void nextRunReadsWhatTheClientReads();
     void runGoesToTheTabsDatabaseWhereverTheSessionWent_data();
     void runGoesToTheTabsDatabaseWhereverTheSessionWent();
+    void serverThatCannotBeReachedIsNamed();
 
 private:
     // Puts the tables back as they were, the auto-increment counter included.
@@ -246,6 +248,53 @@ void tst_QueryRunSession::runGoesToTheTabsDatabaseWhereverTheSessionWent()
     QVERIFY(tab.run(u"SELECT DATABASE()"_s));
     QCOMPARE(tab.cell(0, 0), m_db->name());
     QCOMPARE(m_prompts->entries(u"critical"_s), QStringList());
+}
+
+// While the server is down every Run says that it cannot be reached, with the connection's own
+// error, in a tab that ran before and in one opened meanwhile (whose database list cannot be
+// read either). Once it is back, the first Run that opens the connection again fills the
+// database list of every tab, and each tab is told once of the new session, then runs.
+void tst_QueryRunSession::serverThatCannotBeReachedIsNamed()
+{
+    PrivateServer server;
+    QVERIFY(server.isValid());
+    const QString database = u"kept"_s;
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(server.connectionInfo()).ok());
+    QVERIFY(bridge.executeNativeQuerySync(u"CREATE DATABASE kept"_s).ok());
+    QueryTab ran(&bridge, database);
+    QTRY_COMPARE_WITH_TIMEOUT(ran.databasePicker->currentText(), database, 10000);
+    QVERIFY(ran.run(u"SET @v = 5"_s));
+    QCOMPARE(ran.summary(u"Error:"_s), u"0"_s);
+
+    QVERIFY(server.halt());
+    const QString unreachable = u"The server cannot be reached, so nothing of the text was run: "
+                                "Lỗi kết nối MySQL: Can't connect to server on "_s;
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(ran.run(u"SELECT @v"_s));
+        QVERIFY2(ran.lastMessage(1).startsWith(unreachable), qPrintable(ran.lastMessage(1)));
+    }
+    QueryTab opened(&bridge, database);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.lastMessage(0), u"SHOW DATABASES"_s, 10000);
+    QCOMPARE(opened.databasePicker->count(), 0);
+    QVERIFY(opened.run(u"SELECT DATABASE()"_s));
+    QVERIFY2(opened.lastMessage(1).startsWith(unreachable), qPrintable(opened.lastMessage(1)));
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 3);
+
+    QVERIFY(server.resume());
+    QVERIFY(ran.run(u"SELECT @v"_s));
+    QCOMPARE(ran.lastMessage(1), kNewSessionNotice);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.databasePicker->currentText(), database, 10000);
+    QVERIFY(opened.databasePicker->count() > 1);
+    QVERIFY(ran.run(u"SELECT @v"_s));
+    QCOMPARE(ran.lastMessage(1), u"Fetched 1 rows"_s);
+    QCOMPARE(ran.cell(0, 0), u"(null)"_s);
+
+    QVERIFY(opened.run(u"SELECT DATABASE()"_s));
+    QCOMPARE(opened.lastMessage(1), kNewSessionNotice);
+    QVERIFY(opened.run(u"SELECT DATABASE()"_s));
+    QCOMPARE(opened.cell(0, 0), database);
+    QCOMPARE(m_prompts->entries(u"critical"_s).size(), 5);
 }
 
 QTEST_MAIN(tst_QueryRunSession)
