@@ -13,8 +13,8 @@ struct RandomSeeds
 {
     QString seed1; // both empty when unknown
     QString seed2;
-    // Unknown because they were not read: a read before the statement would have changed what
-    // it reads of the statement before it (see QueryStatement::readsPreviousStatement).
+    // Unknown because they were not read: the statement reads what the one before it left
+    // (QueryStatement::readsPreviousStatement), which a read before it would have changed.
     bool leftUnread = false;
 
     bool isKnown() const { return !seed1.isEmpty() && !seed2.isEmpty(); }

@@ -160,7 +160,7 @@ private slots:
     void queryTabExportStopsWhenTheTabsSessionEnded();
     void queryTabExportGivesTheGridsRandomValues_data();
     void queryTabExportGivesTheGridsRandomValues();
-    void queryReadingThePreviousStatementSaysItsRandomValuesAreNew();
+    void queryReadingThePreviousStatementExportSaysSo();
 
 private:
     QTreeWidgetItem *openDatabase();
@@ -525,8 +525,8 @@ void tst_ExportRoads::queryTabExportGivesTheGridsRandomValues()
 
 // A query that reads what the statement before it left gets nothing sent before it, not even a
 // read of where RAND() starts from: the grid shows what the mariadb client shows, and the export
-// says that the file's RAND() values are drawn again.
-void tst_ExportRoads::queryReadingThePreviousStatementSaysItsRandomValuesAreNew()
+// says that the file holds its own connection's values of those reads, and new RAND() values.
+void tst_ExportRoads::queryReadingThePreviousStatementExportSaysSo()
 {
     QTreeWidgetItem *database = openDatabase();
     QVERIFY(database);
@@ -547,9 +547,9 @@ void tst_ExportRoads::queryReadingThePreviousStatementSaysItsRandomValuesAreNew(
     QVERIFY(wizard);
     const QString log = exportCsvLog(wizard);
     QVERIFY2(log.contains(u"Export completed successfully."_s), qPrintable(log));
-    QVERIFY2(log.contains(u"[WARN] RAND() draws its values again for the file, so they differ "
-                          "from those the grid shows: the query reads what the statement before "
-                          "it left"_s),
+    QVERIFY2(log.contains(u"[WARN] The query reads what the statement before it left "_s) &&
+                 log.contains(u"[WARN] RAND() draws its values again for the file, so they "
+                              "differ from those the grid shows: "_s),
              qPrintable(log));
 }
 

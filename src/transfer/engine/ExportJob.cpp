@@ -237,9 +237,8 @@ JobOutcome writeExport(JobContext &job, DatabaseBridge &server, const ExportRequ
     if (request.session) {
         if (const StatusResult seeded = applyRandomSeeds(server, *request.session); !seeded.ok())
             return job.failed(seeded.error);
-        if (const QString drawnAgain = randomValuesDrawnAgainText(*request.session, request.query);
-            !drawnAgain.isEmpty())
-            job.log(drawnAgain);
+        for (const QString &warning : tabSessionWarnings(*request.session, request.query))
+            job.log(warning);
     }
     status.store(ExportPhase::Exporting);
     job.setProgress(0, total);

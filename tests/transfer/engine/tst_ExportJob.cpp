@@ -131,8 +131,8 @@ private slots:
     void resultSettingsGoAlong();
     void randomSeedsAreThoseTheTabStartedFrom_data();
     void randomSeedsAreThoseTheTabStartedFrom();
-    void randomValuesDrawnAgainAreSaid_data();
-    void randomValuesDrawnAgainAreSaid();
+    void tabSessionWarningsAreSaid_data();
+    void tabSessionWarningsAreSaid();
     void failuresLeaveTheOldFile_data();
     void failuresLeaveTheOldFile();
     void cancelAndKillLeaveTheOldFile_data();
@@ -1018,35 +1018,44 @@ void tst_ExportJob::randomSeedsAreThoseTheTabStartedFrom()
     QCOMPARE(written, expected);
 }
 
-void tst_ExportJob::randomValuesDrawnAgainAreSaid_data()
+void tst_ExportJob::tabSessionWarningsAreSaid_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<bool>("seedsRead");
-    QTest::addColumn<bool>("leftUnread"); // the tab sent nothing before the query
-    QTest::addColumn<QString>("said");    // the end of the log line; none when empty
+    QTest::addColumn<bool>("leftUnread"); // the query reads what the statement before it left
+    QTest::addColumn<QStringList>("said");
 
+    const QString previous =
+        u"[WARN] The query reads what the statement before it left (FOUND_ROWS(), ROW_COUNT(), "
+        "the warning and error counts or the session's status): the file holds what the "
+        "export's own connection gives for it, not what the grid shows."_s;
+    const QString drawnAgain = u"[WARN] RAND() draws its values again for the file, so they "
+                               "differ from those the grid shows: "_s;
     const QString random = u"SELECT seq, RAND() AS r FROM seq_1_to_3"_s;
-    QTest::newRow("seeds_read") << random << true << false << QString();
-    QTest::newRow("left_unread") << u"SELECT seq, RAND() AS r, FOUND_ROWS() AS f FROM seq_1_to_3"_s
-                                 << false << true
-                                 << u"not even a read of where RAND() started from."_s;
-    QTest::newRow("not_shown") << random << false << false
-                               << u"the query tab's session did not show where RAND() started "
-                                  "from."_s;
-    QTest::newRow("seeded_rand") << u"SELECT seq, RAND(7) AS r FROM seq_1_to_3"_s << false << true
-                                 << QString();
-    QTest::newRow("no_rand") << u"SELECT seq, FOUND_ROWS() AS f FROM seq_1_to_3"_s << false << true
-                             << QString();
+    QTest::newRow("seeds_read") << random << true << false << QStringList();
+    QTest::newRow("reads_previous_and_rand")
+        << u"SELECT seq, RAND() AS r, FOUND_ROWS() AS f FROM seq_1_to_3"_s << false << true
+        << QStringList{previous, drawnAgain + u"the query tab sent nothing before such a query, "
+                                              "not even a read of where RAND() started from."_s};
+    QTest::newRow("seeds_not_shown")
+        << random << false << false
+        << QStringList{drawnAgain + u"the query tab's session did not show where RAND() started "
+                                    "from."_s};
+    QTest::newRow("seeded_rand") << u"SELECT seq, RAND(7) AS r FROM seq_1_to_3"_s << false << false
+                                 << QStringList();
+    QTest::newRow("reads_previous") << u"SELECT seq, FOUND_ROWS() AS f FROM seq_1_to_3"_s << false
+                                    << true << QStringList{previous};
 }
 
-// Without the seeds the tab's query started from, a query that calls RAND() gets other values
-// in the file than in the grid, and the export says so, and why.
-void tst_ExportJob::randomValuesDrawnAgainAreSaid()
+// Where the file cannot hold what the grid shows, the export says so and why: a query that
+// reads what the statement before it left reads it on the export's connection, and one that
+// calls RAND() without the seeds the tab's statement started from draws other values.
+void tst_ExportJob::tabSessionWarningsAreSaid()
 {
     QFETCH(QString, query);
     QFETCH(bool, seedsRead);
     QFETCH(bool, leftUnread);
-    QFETCH(QString, said);
+    QFETCH(QStringList, said);
     DatabaseBridge tab;
     QVERIFY(TestDatabase::connect(tab, m_db->name()));
     QueryTabRun ran = tab.runExclusiveSync([](BridgeSession &session) { return ranIn(session); });
@@ -1061,15 +1070,7 @@ void tst_ExportJob::randomValuesDrawnAgainAreSaid()
     request.session = read.state;
     const Run done = run(request);
     QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
-    if (said.isEmpty()) {
-        QCOMPARE(done.log, QStringList());
-        return;
-    }
-    QCOMPARE(done.log.size(), 1);
-    QVERIFY2(done.log.first().startsWith(u"[WARN] RAND() draws its values again for the file, so "
-                                         "they differ from those the grid shows: "_s) &&
-                 done.log.first().endsWith(said),
-             qPrintable(done.log.first()));
+    QCOMPARE(done.log, said);
 }
 
 void tst_ExportJob::failuresLeaveTheOldFile_data()
