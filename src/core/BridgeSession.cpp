@@ -1,5 +1,8 @@
 #include "BridgeSession.h"
 
+#include "MysqlSupport.h"
+#include "SqlTextHelpers.h"
+
 QueryResult BridgeSession::query(const QString &sql)
 {
     return m_bridge->nativeQueryLocked(sql);
@@ -78,6 +81,34 @@ StatusResult BridgeSession::commit()
 StatusResult BridgeSession::rollback()
 {
     return m_bridge->endTransactionLocked(false);
+}
+
+StatusResult BridgeSession::checkConnection()
+{
+    StatusResult result;
+    static_cast<void>(m_bridge->openForUnitLocked(result.error));
+    return result;
+}
+
+SqlQuoting BridgeSession::reportedQuoting() const
+{
+    return m_bridge->mysqlHandle ? MysqlSupport::sessionState(m_bridge->mysqlHandle).quoting
+                                 : SqlQuoting();
+}
+
+bool BridgeSession::connectionLost() const
+{
+    return !m_bridge->mysqlHandle && m_bridge->m_connectionLost.load();
+}
+
+StatusResult BridgeSession::useDatabase(const QString &database)
+{
+    if (m_bridge->sessionInDatabaseLocked(database))
+        return {};
+    if (const ScalarResult current = scalar(QStringLiteral("SELECT DATABASE()")); !current.ok())
+        return {current.error, 0};
+    const QueryResult used = query(QStringLiteral("USE ") + quoteName(database));
+    return {used.error, 0};
 }
 
 quint64 BridgeSession::unit() const

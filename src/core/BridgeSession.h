@@ -2,6 +2,7 @@
 
 #include "DatabaseBridge.h"
 #include "QueryResult.h"
+#include "SqlQuoting.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,25 @@ public:
     StatusResult startTransaction();
     StatusResult commit();
     StatusResult rollback();
+    // Whether the connection is open for the unit, seen without sending anything, so that what
+    // the next statement reads of the one before it (FOUND_ROWS(), ROW_COUNT(), the warnings)
+    // stays as it is. A connection that the server closed while it was idle (a KILL, its
+    // wait_timeout, a restart) counts as lost, as if a statement had found it so: it is opened
+    // again for this unit while nothing keeps the unit to the old session, else for the units
+    // that follow, and this one fails. A connect that fails gives its own error.
+    StatusResult checkConnection();
+    // How the session reads quotes and backslashes as the server reported it with the latest
+    // result (its sql_mode's NO_BACKSLASH_ESCAPES and ANSI_QUOTES), learnt without a statement.
+    SqlQuoting reportedQuoting() const;
+    // Whether the connection was found lost and could not be opened again (the server is down,
+    // or refuses the login): not a connection closed on purpose.
+    bool connectionLost() const;
+    // Makes `database` the current database of the session as the mariadb client's `use`
+    // does, so that the next statement reads of the statements before it what it reads after
+    // that `use`: it asks the session for its database, then chooses the new one. Sends nothing
+    // when the session is known to be in it: where the server reports every change of the
+    // current database (a USE in the user's text, another page's), the connection follows them.
+    StatusResult useDatabase(const QString &database);
     // The number of this unit, for DatabaseBridge::statementKiller.
     quint64 unit() const;
     // The number of the session the connection holds: every connect that succeeds, by whatever

@@ -202,7 +202,10 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     m_connectionLost.store(false);
     m_transactionOpen = false;
     m_sessionSchema = info.database;
+    m_schemaTracked = false;
     m_serverConnectionId.store(mysql_thread_id(handle));
+    QMetaObject::invokeMethod(
+        this, [this] { emit sessionOpened(); }, Qt::QueuedConnection);
     return {true, false, {}};
 }
 
@@ -505,6 +508,20 @@ bool DatabaseBridge::connectionForUnitLocked(QString &error)
     return true;
 }
 
+bool DatabaseBridge::openForUnitLocked(QString &error)
+{
+    if (mysqlHandle && serverClosedConnection(mysqlHandle)) {
+        closeHandleLocked();
+        m_connectionLost.store(true);
+    }
+    return connectionForUnitLocked(error);
+}
+
+bool DatabaseBridge::sessionInDatabaseLocked(const QString &database) const
+{
+    return mysqlHandle && m_schemaTracked && m_sessionSchema == database;
+}
+
 bool DatabaseBridge::mayOpenAgainLocked() const
 {
     return m_reopenable && m_reconnectAllowed.load() && !m_transactionOpen && !m_unitReopened;
@@ -562,6 +579,7 @@ bool DatabaseBridge::restoreSessionSchemaLocked(const QString &schema)
     if (mysql_real_query(mysqlHandle, use.constData(), static_cast<unsigned long>(use.size())) != 0)
         return false;
     m_sessionSchema = schema;
+    noteSessionSchemaLocked();
     return true;
 }
 
@@ -569,8 +587,14 @@ bool DatabaseBridge::restoreSessionSchemaLocked(const QString &schema)
 // old one was.
 void DatabaseBridge::noteSessionSchemaLocked()
 {
-    if (std::optional<QString> schema = reportedSessionSchema(mysqlHandle))
-        m_sessionSchema = std::move(*schema);
+    if (const std::optional<QString> schema = reportedSessionSchema(mysqlHandle))
+        noteReportedSchemaLocked(*schema);
+}
+
+void DatabaseBridge::noteReportedSchemaLocked(const QString &schema)
+{
+    m_sessionSchema = schema;
+    m_schemaTracked = true;
 }
 
 DatabaseBridge::DrainedResults DatabaseBridge::drainRemainingResultsLocked(qint64 *affected)
@@ -1060,7 +1084,7 @@ DatabaseBridge::readStreamLocked(const QByteArray &sql,
     if (stream.connectionLost())
         m_connectionLost.store(true);
     if (stream.sessionSchema())
-        m_sessionSchema = *stream.sessionSchema();
+        noteReportedSchemaLocked(*stream.sessionSchema());
     return result;
 }
 

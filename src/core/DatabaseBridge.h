@@ -221,6 +221,9 @@ public:
 signals:
     void queryExecuted(const QString &sql);
     void disconnected();
+    // A connect succeeded, asked for or opening the connection again after a loss: the server
+    // can be reached (again).
+    void sessionOpened();
 
 private:
     friend class BridgeSession;
@@ -268,6 +271,11 @@ private:
     // Whether the running unit has a session to send to: the one it is kept to, or for a unit
     // that has sent nothing yet, the connection opened again if a reconnect left it closed.
     bool connectionForUnitLocked(QString &error);
+    // connectionForUnitLocked, after a look at the connection that sends nothing: one that the
+    // server closed while it was idle is lost, and is handled as a statement that found it so.
+    bool openForUnitLocked(QString &error);
+    // Whether the session is in `database` now, as far as the server's reports show.
+    bool sessionInDatabaseLocked(const QString &database) const;
     // Whether the running unit may open the connection again: once, not on a job's connection
     // or one closed on purpose, and not inside a transaction.
     bool mayOpenAgainLocked() const;
@@ -285,6 +293,7 @@ private:
     std::function<bool()> makeKiller(quint64 unit, quint64 read) const;
     bool restoreSessionSchemaLocked(const QString &schema);
     void noteSessionSchemaLocked();
+    void noteReportedSchemaLocked(const QString &schema);
     // The results a text returned after its first, true for a result set (see
     // QueryResult::results); `error` is the failed statement's, when one failed.
     struct DrainedResults
@@ -323,6 +332,10 @@ private:
     // nor a USE, so stopReads leaves the rest of it alone.
     bool m_unitWrites = false;
     QString m_sessionSchema; // guarded by connectionMutex: the session's current database
+    // guarded by connectionMutex: the server has reported a change of the current database in
+    // this session, so it reports every change (of a USE in the user's text too), and
+    // m_sessionSchema follows them. Until then another statement may have changed it unseen.
+    bool m_schemaTracked = false;
     // guarded by connectionMutex: counts the connects that succeeded, so that each session of
     // the connection has a number of its own (BridgeSession::sessionNumber).
     quint64 m_sessionNumber = 0;

@@ -111,6 +111,15 @@ std::optional<QString> reportedSessionSchema(MYSQL *handle)
     return QString::fromUtf8(data, static_cast<qsizetype>(length));
 }
 
+bool serverClosedConnection(MYSQL *handle)
+{
+    pollfd socket{};
+    socket.fd = static_cast<int>(mysql_get_socket(handle));
+    socket.events = POLLIN;
+    // Readable: the end of the connection, or the error the server sent before it.
+    return ::poll(&socket, 1, 0) > 0;
+}
+
 bool sessionInTransaction(MYSQL *handle)
 {
     unsigned int status = 0;

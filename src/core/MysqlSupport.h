@@ -57,6 +57,9 @@ UpdateText bindParameters(MYSQL *handle, const QString &sql, const QList<QVarian
 bool isConnectionLostError(unsigned int error);
 // The current database the latest result reported as changed, if it did.
 std::optional<QString> reportedSessionSchema(MYSQL *handle);
+// Whether the server has closed the connection while nothing was asked of it (a KILL, its
+// wait_timeout, a restart): only then does anything arrive unasked. Sends nothing.
+bool serverClosedConnection(MYSQL *handle);
 // Whether the session is inside a transaction, as its latest statement left it: one started,
 // or autocommit off (the next statement starts one).
 bool sessionInTransaction(MYSQL *handle);

@@ -1,6 +1,7 @@
 #include "RandomSeeds.h"
 
 #include "BridgeSession.h"
+#include "SqlTextHelpers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +15,24 @@ bool isSeed(const QString &text)
 }
 
 } // namespace
+
+bool drawsRandomValues(const QString &query, SqlQuoting quoting)
+{
+    const QList<SqlToken> tokens = tokenizeSql(query, quoting);
+    const auto isSymbol = [&](qsizetype i, QChar symbol) {
+        return i < tokens.size() && tokens[i].kind == SqlToken::Kind::Symbol &&
+               query.at(tokens[i].start) == symbol;
+    };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == SqlToken::Kind::Word &&
+            QStringView(query)
+                    .mid(tokens[i].start, tokens[i].length)
+                    .compare(u"RAND", Qt::CaseInsensitive) == 0 &&
+            isSymbol(i + 1, u'(') && isSymbol(i + 2, u')'))
+            return true;
+    }
+    return false;
+}
 
 RandomSeeds readRandomSeeds(BridgeSession &session)
 {

@@ -7,7 +7,6 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "RandomSeeds.h"
-#include "SqlTextHelpers.h"
 #include "WhenFinished.h"
 
 #include <QThreadPool>
@@ -49,6 +48,12 @@ QString newSessionNotice()
            u" Nothing of the text was run; Run it again to run it in the new session."_s;
 }
 
+// Why the text was not sent when the connection could not be opened: `error` is the connect's.
+QString unreachableNotice(const QString &error)
+{
+    return u"The server cannot be reached, so nothing of the text was run: "_s + error;
+}
+
 // What follows the error of a text that found the connection lost.
 QString reopenedNote()
 {
@@ -56,7 +61,9 @@ QString reopenedNote()
 }
 
 // The tab's database and the work's statement, sent while the unit holds the connection.
-// `planned` stands for what was to be sent when the unit ends before the work has run.
+// `planned` stands for what was to be sent when the unit ends before the work has run. Before
+// the work the unit sends nothing unless the session must change its database, so the text
+// reads of the statement before it what it would read in one session of the mariadb client.
 // All pages of the connection share its session, so what one tab's text made there is there for
 // every tab: when the newest session that a tab's text went to has ended since this tab last met
 // the connection's session (`knownSession`), the text is not sent, and the tab is told instead.
@@ -94,13 +101,17 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
     if (keptToSession)
         session.keepToSession();
     const quint64 entered = session.sessionNumber();
-    if (!database.isEmpty())
-        sent.result = session.query(u"USE "_s + quoteName(database));
-    if (!sent.result.ok()) {
+    StatusResult ready = session.checkConnection();
+    if (ready.ok() && !database.isEmpty())
+        ready = session.useDatabase(database);
+    if (!ready.ok()) {
+        sent.result = failed(ready.error);
         if (keptToSession && session.sessionNumber() != entered) {
             // The connection was found lost, and is open again.
             sent.result.error = newSessionNotice();
             toldOfNewSession();
+        } else if (session.connectionLost()) {
+            sent.result.error = unreachableNotice(ready.error);
         }
         return done();
     }
@@ -226,10 +237,18 @@ void QueryExecution::beginRun()
 void QueryExecution::runText(const QString &text, qint64 offset, int pageSize)
 {
     request(text, [text, offset, pageSize](BridgeSession &session) -> Sent {
-        const SqlQuoting quoting = sessionQuoting(session, text);
+        // Nothing goes before a text that reads what the statement before it left: it is read
+        // as the server's latest report shows the session's quoting.
+        const SqlQuoting reported = session.reportedQuoting();
+        const bool readsPrevious = QueryStatement(text, reported).readsPreviousStatement();
+        const SqlQuoting quoting = readsPrevious ? reported : sessionQuoting(session, text);
         const QueryStatement statement(text, quoting);
-        // Read last before the text, so that nothing moves them on in between.
-        const RandomSeeds seeds = readRandomSeeds(session);
+        // Read last before the text, so that nothing moves them on in between; only for a
+        // query, whose rows the export reads again.
+        RandomSeeds seeds;
+        seeds.leftUnread = readsPrevious;
+        if (!readsPrevious && statement.isQuery())
+            seeds = readRandomSeeds(session);
         Sent sent = statement.isPaged()
                         ? sendAlone(session, statement.pageText(offset, pageSize), quoting)
                         : Sent{text, session.query(text), quoting};

@@ -16,18 +16,21 @@
 
 class BridgeSession;
 
-// Runs a query tab's statements on its connection. Every statement goes together with a USE of
-// the tab's database as one unit, so another tab or job on the same connection can never make
-// it run elsewhere. All tabs of a connection share its session, and with it what their texts
-// made there: once any tab's text went to a session, statements go only to that session, and
-// when it is gone (the connection was lost, or opened again by anyone since) the next statement
-// of every tab is not sent but reported with an error that says so, also in a tab that never
-// ran or was opened after the loss. A tab told so holds nothing in the new session, so its run
-// after that runs there, or in the next one should that be lost too before any tab's text went
-// to it. The tab keeps what it knows of its sessions for each connection, so choosing another
-// connection and coming back changes nothing of it. Only the newest request's
-// result is reported, and only the newest run's count; stop() ends on the server whatever the
-// tab is running there.
+// Runs a query tab's statements on its connection. Every statement goes in one unit with the
+// choice of the tab's database, so another tab or job on the same connection can never make it
+// run elsewhere; the unit sends nothing before the statement while the session is in that
+// database, so that the statement reads of the one before it (FOUND_ROWS(), ROW_COUNT(), the
+// warnings) what it reads in one session of the mariadb client. A server that cannot be reached
+// is named so, with the connection's error. All tabs of a connection share its session, and
+// with it what their texts made there: once any tab's text went to a session, statements go
+// only to that session, and when it is gone (the connection was lost, or opened again by anyone
+// since) the next statement of every tab is not sent but reported with an error that says so,
+// also in a tab that never ran or was opened after the loss. A tab told so holds nothing in the
+// new session, so its run after that runs there, or in the next one should that be lost too
+// before any tab's text went to it. The tab keeps what it knows of its sessions for each
+// connection, so choosing another connection and coming back changes nothing of it. Only the
+// newest request's result is reported, and only the newest run's count; stop() ends on the
+// server whatever the tab is running there.
 class QueryExecution final : public QObject
 {
     Q_OBJECT
@@ -44,8 +47,10 @@ public:
     // when the tab holds none there: it has not run on this connection, or it was told that the
     // session of its runs had ended and has run nothing since.
     quint64 heldSession() const;
-    // The seeds RAND() went on from when the newest run's text was sent; unknown before that
-    // has come back, or when the session did not show them.
+    // The seeds RAND() went on from when the newest run's text was sent, read right before it
+    // for a query; unknown before that has come back, when the session did not show them, and
+    // (left unread) for a query that reads what the statement before it left, which the read
+    // would change.
     const RandomSeeds &runSeeds() const { return m_runSeeds; }
     // The database every later statement runs in; empty runs them where the session is.
     void setDatabase(const QString &database) { m_database = database; }

@@ -27,8 +27,16 @@ QueryPickers::QueryPickers(QComboBox *connectionPicker, QComboBox *databasePicke
     , m_database(database)
     , m_databases(databases)
 {
-    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+    for (auto it = connections.cbegin(); it != connections.cend(); ++it) {
         m_connections.insert(it.key(), it.value());
+        DatabaseBridge *connection = it.value();
+        if (!connection)
+            continue;
+        connect(connection, &DatabaseBridge::sessionOpened, this, [this, connection] {
+            if (m_databaseListFailed && m_bridge == connection)
+                loadDatabases();
+        });
+    }
     createCompleter(editor);
 }
 
@@ -98,6 +106,7 @@ void QueryPickers::dropConnection(const DatabaseBridge *bridge)
     m_connectionPicker->setCurrentIndex(-1);
     ++m_databaseListGeneration;
     ++m_tableListGeneration;
+    m_databaseListFailed = false;
     m_databasePicker->clear();
     m_database.clear();
     emit targetChanged();
@@ -107,13 +116,18 @@ void QueryPickers::loadDatabases()
 {
     m_databasePicker->clear();
     const quint64 generation = ++m_databaseListGeneration;
+    m_databaseListFailed = false;
     if (!m_bridge)
         return;
     whenFinished(this, m_bridge->getDatabasesResult(), [this, generation](const ListResult &names) {
         if (generation != m_databaseListGeneration)
             return;
-        if (!names.ok())
+        m_databaseListFailed = !names.ok();
+        if (m_databaseListFailed) {
+            // The tab stays in its database, which the list shows once it can be read.
             emit listingFailed(u"SHOW DATABASES"_s, names.error);
+            return;
+        }
         applyDatabaseList(names.values);
     });
 }

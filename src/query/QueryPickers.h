@@ -16,7 +16,9 @@ class SqlCodeEditor;
 // The connection and the database a query tab runs in, as its two pickers show them, and the
 // words its editor completes there: fixed SQL words, the database's tables, and the columns of
 // a table the user has just completed. Lists come from the server in the background; only the
-// newest request of each kind is applied.
+// newest request of each kind is applied. A database list that could not be read (the server
+// was down) is read again once the connection opens again, and meanwhile the tab keeps its
+// database.
 class QueryPickers final : public QObject
 {
     Q_OBJECT
@@ -74,5 +76,6 @@ private:
     QCompleter *m_completer = nullptr;
     QStandardItemModel *m_completerModel = nullptr;
     quint64 m_databaseListGeneration = 0;
+    bool m_databaseListFailed = false; // the newest database list of m_bridge could not be read
     quint64 m_tableListGeneration = 0;
 };

@@ -337,6 +337,38 @@ bool QueryStatement::isCutBySelectLimit() const
     return true;
 }
 
+bool QueryStatement::isQuery() const
+{
+    qsizetype first = 0;
+    while (isSymbol(first, u'('))
+        ++first;
+    if (!isWord(first, "SELECT"_L1) && !isWord(first, "WITH"_L1) && !isWord(first, "VALUES"_L1) &&
+        !isWord(first, "TABLE"_L1))
+        return false;
+    for (qsizetype i = first; i < m_tokens.size(); ++i) {
+        if (isSymbol(i, u';'))
+            return false;
+    }
+    return true;
+}
+
+bool QueryStatement::readsPreviousStatement() const
+{
+    static const QSet<QString> words = {u"FOUND_ROWS"_s, u"ROW_COUNT"_s, u"SESSION_STATUS"_s,
+                                        u"GLOBAL_STATUS"_s};
+    static const QSet<QString> variables = {u"WARNING_COUNT"_s, u"ERROR_COUNT"_s};
+    for (const SqlToken &token : m_tokens) {
+        const QString text = m_text.mid(token.start, token.length).toUpper();
+        if (token.kind == SqlToken::Kind::Word && words.contains(text))
+            return true;
+        // @@warning_count, @@SESSION.warning_count
+        if (token.kind == SqlToken::Kind::Variable && text.startsWith(u"@@"_s) &&
+            variables.contains(text.mid(text.lastIndexOf(u'.') + 1).remove(u'@')))
+            return true;
+    }
+    return false;
+}
+
 qsizetype QueryStatement::tokenEnd(qsizetype index) const
 {
     const SqlToken &token = m_tokens.at(index);

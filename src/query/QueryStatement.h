@@ -29,6 +29,14 @@ public:
     // calls no function that may have one (stored functions included), assigns no variable,
     // takes no locks and reads no sequence.
     bool isCountable() const { return m_countable; }
+    // A query alone in the text (SELECT, WITH, VALUES or TABLE, also in parentheses): a text
+    // whose rows the export can read again.
+    bool isQuery() const;
+    // Whether the text reads what the statement before it left in the session: FOUND_ROWS(),
+    // ROW_COUNT(), @@warning_count, @@error_count or the session's status (SESSION_STATUS,
+    // GLOBAL_STATUS: Last_query_cost and the counters). Any statement sent before such a text
+    // changes what it reads.
+    bool readsPreviousStatement() const;
     // Whether the session's sql_select_limit cuts the rows of the statement as the tab sends it:
     // sent as written, and its outermost query has no LIMIT, OFFSET or FETCH of its own, which
     // `WITH … LIMIT 5` and `((SELECT … LIMIT 5))` have, and `(SELECT … LIMIT 5) UNION (…)` has

@@ -16,6 +16,7 @@
 #include "TestWindow.h"
 #include "TreeItemPath.h"
 
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -159,6 +160,7 @@ private slots:
     void queryTabExportStopsWhenTheTabsSessionEnded();
     void queryTabExportGivesTheGridsRandomValues_data();
     void queryTabExportGivesTheGridsRandomValues();
+    void queryReadingThePreviousStatementExportSaysSo();
 
 private:
     QTreeWidgetItem *openDatabase();
@@ -519,6 +521,36 @@ void tst_ExportRoads::queryTabExportGivesTheGridsRandomValues()
     QCOMPARE(tabs.size(), 2);
     QVERIFY(runInQueryTab(tabs.at(tabs.at(0) == query ? 1 : 0), u"SELECT RAND()"_s));
     QCOMPARE(exportedAsCsv(query), gridAsCsv(query));
+}
+
+// A query that reads what the statement before it left gets nothing sent before it, not even a
+// read of where RAND() starts from: the grid shows what the mariadb client shows, and the export
+// says that the file holds its own connection's values of those reads, and new RAND() values.
+void tst_ExportRoads::queryReadingThePreviousStatementExportSaysSo()
+{
+    QTreeWidgetItem *database = openDatabase();
+    QVERIFY(database);
+    QueryWidget *query = openQueryTab(database);
+    QVERIFY(query);
+    // The tab has read the tables it completes, which the user would wait for too.
+    const QAbstractItemModel *words = query->findChild<QCompleter *>()->model();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !words->match(words->index(0, 0), Qt::DisplayRole, u"beta"_s).isEmpty(), serverWait);
+    QVERIFY(runInQueryTab(query, u"SELECT SQL_CALC_FOUND_ROWS id FROM beta LIMIT 1"_s));
+    QVERIFY(runInQueryTab(query, u"SELECT FOUND_ROWS() AS f, RAND() AS r"_s));
+    const QAbstractItemModel *grid = query->findChild<QTableView *>()->model();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 1, serverWait);
+    QCOMPARE(grid->index(0, 0).data().toString(), u"3"_s);
+
+    toolbarButton(query, u" Export Wizard"_s)->click();
+    ExportDialog *wizard = shownWizard(query);
+    QVERIFY(wizard);
+    const QString log = exportCsvLog(wizard);
+    QVERIFY2(log.contains(u"Export completed successfully."_s), qPrintable(log));
+    QVERIFY2(log.contains(u"[WARN] The query reads what the statement before it left "_s) &&
+                 log.contains(u"[WARN] RAND() draws its values again for the file, so they "
+                              "differ from those the grid shows: "_s),
+             qPrintable(log));
 }
 
 QTEST_MAIN(tst_ExportRoads)

@@ -388,8 +388,12 @@ void tst_LostConnectionRoads::queryTabTellsOfTheNewSessionAfterARestart()
     const bool ranWhileDown = run(text);
     QVERIFY(m_server->resume());
     QVERIFY(ranWhileDown);
-    QCOMPARE(w.prompts->entries(u"critical"_s),
-             QStringList{u"Query Error|Connection lost and reconnect failed."_s});
+    // While it is down the tab says that the server cannot be reached, with the connect's error.
+    const QStringList down = w.prompts->entries(u"critical"_s);
+    QCOMPARE(down.size(), 1);
+    QVERIFY2(down.first().startsWith(u"Query Error|The server cannot be reached, so nothing of "
+                                     "the text was run: Lỗi kết nối MySQL: "_s),
+             qPrintable(down.first()));
     const std::unique_ptr<ServerQueryLog> log = freshLog();
     QVERIFY(log);
 

@@ -22,6 +22,8 @@ private slots:
     void countText();
     void usedDatabase_data();
     void usedDatabase();
+    void randomSeedsRead_data();
+    void randomSeedsRead();
     void textStatements_data();
     void textStatements();
     void pagingControls_data();
@@ -188,6 +190,39 @@ void tst_QueryStatement::usedDatabase()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(QueryStatement(text).usedDatabase(), expected);
+}
+
+void tst_QueryStatement::randomSeedsRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("query");
+    QTest::addColumn<bool>("readsPrevious");
+    QTest::newRow("select") << u"SELECT id, RAND() FROM t"_s << true << false;
+    QTest::newRow("with") << u"WITH c AS (SELECT 1) SELECT RAND() FROM c"_s << true << false;
+    QTest::newRow("parenthesised") << u"(SELECT 1) UNION (SELECT 2)"_s << true << false;
+    QTest::newRow("found_rows") << u"SELECT RAND(), found_rows()"_s << true << true;
+    QTest::newRow("row_count") << u"SELECT ROW_COUNT()"_s << true << true;
+    QTest::newRow("warning_count") << u"SELECT @@warning_count"_s << true << true;
+    QTest::newRow("session_error_count") << u"SELECT @@SESSION.error_count"_s << true << true;
+    QTest::newRow("status_table")
+        << u"SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS"_s << true << true;
+    QTest::newRow("name_in_a_string") << u"SELECT 'ROW_COUNT'"_s << true << false;
+    QTest::newRow("user_variable") << u"SELECT @row_count"_s << true << false;
+    QTest::newRow("show_warnings") << u"SHOW WARNINGS"_s << false << false;
+    QTest::newRow("update") << u"UPDATE t SET v = RAND()"_s << false << false;
+    QTest::newRow("two_selects") << u"SELECT 1; SELECT RAND()"_s << false << false;
+}
+
+// Which texts the tab notes the random seeds for: a query alone, unless reading them would
+// change what it reads of the statement before it.
+void tst_QueryStatement::randomSeedsRead()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, query);
+    QFETCH(bool, readsPrevious);
+    const QueryStatement statement(text);
+    QCOMPARE(statement.isQuery(), query);
+    QCOMPARE(statement.readsPreviousStatement(), readsPrevious);
 }
 
 void tst_QueryStatement::textStatements_data()

@@ -1,6 +1,7 @@
 #include "QueryWidget.h"
 
 #include "QueryExecution.h"
+#include "QueryTab.h"
 #include "SqlCodeEditor.h"
 
 #include "DatabaseBridge.h"
@@ -31,141 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A query tab inside a main window's tab area, titled the way the main window titles it, with
-// handles on the parts a user sees.
-class QueryTab
-{
-public:
-    // `others`: the connections the tab may choose besides its own, "local".
-    QueryTab(DatabaseBridge *bridge, const QString &db, const QList<QString> &databases = {},
-             QMap<QString, DatabaseBridge *> others = {})
-    {
-        tabs = new QTabWidget(&window);
-        window.setCentralWidget(tabs);
-        others.insert(u"local"_s, bridge);
-        widget = new QueryWidget(bridge, u"local"_s, others, db,
-                                 databases.isEmpty() ? QList<QString>{db} : databases);
-        tabs->addTab(widget, u"Query 1"_s);
-        QObject::connect(widget, &QueryWidget::modificationChanged, tabs, [this](bool modified) {
-            tabs->setTabText(0, modified ? u"* Query 1"_s : u"Query 1"_s);
-        });
-        window.resize(900, 600);
-        editor = widget->findChild<SqlCodeEditor *>();
-        execution = widget->findChild<QueryExecution *>();
-        results = widget->findChild<QTabWidget *>();
-        grid = widget->findChild<QTableView *>();
-        const auto trees = widget->findChildren<QTreeWidget *>();
-        messages = trees.value(0);
-        summaryList = trees.value(1);
-        for (QToolButton *button : widget->findChildren<QToolButton *>()) {
-            if (button->text() == u" Run"_s)
-                runButton = button;
-            else if (button->text() == u" Explain"_s)
-                explain = button;
-            else if (button->text() == u" Export Wizard"_s)
-                exportButton = button;
-        }
-        stop = findUnnamed<QToolButton>(runButton->parentWidget()).value(0);
-        const auto pickers = findUnnamed<QComboBox>(runButton->parentWidget());
-        connectionPicker = pickers.value(0);
-        databasePicker = pickers.value(1);
-        pageButtons = findUnnamed<QToolButton>(exportButton->parentWidget());
-        const auto barLabels = exportButton->parentWidget()->findChildren<QLabel *>();
-        timeLabel = barLabels.value(0);
-        pageLabel = barLabels.value(1);
-        pageSize = exportButton->parentWidget()->findChild<QComboBox *>();
-        finished = std::make_unique<QSignalSpy>(execution, &QueryExecution::statementFinished);
-        counted = std::make_unique<QSignalSpy>(execution, &QueryExecution::countFinished);
-    }
-
-    // Runs the text as the user would and waits until its page is on screen.
-    bool run(const QString &text)
-    {
-        editor->setPlainText(text);
-        return clickAndWait(runButton);
-    }
-
-    bool clickAndWait(QToolButton *button)
-    {
-        finished->clear();
-        QTest::mouseClick(button, Qt::LeftButton);
-        return finished->wait(20000);
-    }
-
-    // Chooses the connection `name` in the picker as the user would, and waits until its
-    // databases are listed and one is chosen.
-    bool chooseConnection(const QString &name)
-    {
-        const int index = connectionPicker->findText(name);
-        if (index < 0)
-            return false;
-        connectionPicker->setCurrentIndex(index);
-        emit connectionPicker->activated(index);
-        return QTest::qWaitFor([this] { return !databasePicker->currentText().isEmpty(); }, 10000);
-    }
-
-    QString summary(const QString &key) const
-    {
-        const auto labels = widget->findChildren<QLabel *>();
-        const qsizetype at =
-            labels.indexOf(*std::find_if(labels.begin(), labels.end(), [&](const QLabel *label) {
-                return label->text() == key;
-            }));
-        return labels.value(at + 1)->text();
-    }
-
-    QString lastMessage(int column) const
-    {
-        const QTreeWidgetItem *item = messages->topLevelItem(messages->topLevelItemCount() - 1);
-        return item ? item->text(column) : QString();
-    }
-
-    QString enabledPageButtons() const
-    {
-        QString state;
-        for (const QToolButton *button : pageButtons)
-            state += button->isEnabled() ? u'1' : u'0';
-        return state + (pageSize->isEnabled() ? u'1' : u'0');
-    }
-
-    QMainWindow window;
-    QTabWidget *tabs = nullptr;
-    QueryWidget *widget = nullptr;
-    SqlCodeEditor *editor = nullptr;
-    QueryExecution *execution = nullptr;
-    QTabWidget *results = nullptr;
-    QTableView *grid = nullptr;
-    QTreeWidget *messages = nullptr;
-    QTreeWidget *summaryList = nullptr;
-    QToolButton *runButton = nullptr;
-    QToolButton *stop = nullptr;
-    QToolButton *explain = nullptr;
-    QToolButton *exportButton = nullptr;
-    QComboBox *connectionPicker = nullptr;
-    QComboBox *databasePicker = nullptr;
-    QList<QToolButton *> pageButtons; // first, previous, next, last
-    QLabel *timeLabel = nullptr;
-    QLabel *pageLabel = nullptr;
-    QComboBox *pageSize = nullptr;
-    std::unique_ptr<QSignalSpy> finished;
-    std::unique_ptr<QSignalSpy> counted;
-
-private:
-    // The children of `parent` of that type without text, in creation order.
-    template <typename T> static QList<T *> findUnnamed(QWidget *parent)
-    {
-        QList<T *> found;
-        for (T *child : parent->findChildren<T *>(Qt::FindDirectChildrenOnly)) {
-            if constexpr (std::is_same_v<T, QToolButton>) {
-                if (!child->text().isEmpty())
-                    continue;
-            }
-            found.append(child);
-        }
-        return found;
-    }
-};
-
 // Adds `flag` to the sql_mode of the session the tab runs in; nothing for an empty flag.
 bool addSqlMode(DatabaseBridge &bridge, const QString &flag)
 {
@@ -180,13 +46,6 @@ bool addSqlMode(DatabaseBridge &bridge, const QString &flag)
 // string only under NO_BACKSLASH_ESCAPES, a double-quoted name only under ANSI_QUOTES.
 const QString kBackslashEndsString = u"SELECT * FROM t WHERE name = 'C:\\'; "_s;
 const QString kBackslashEndsName = u"SELECT id AS \"x\\\" FROM t; "_s;
-
-// What a tab says instead of running its text in a session that is not the one it knows.
-const QString kNewSessionNotice =
-    u"The connection was opened again since this tab last ran, so this is a new session: the "
-    "temporary tables, user variables and settings (sql_mode, time zone, …) of the old "
-    "session are gone. Nothing of the text was run; Run it again to run it in the new "
-    "session."_s;
 
 qint64 countRows(DatabaseBridge &bridge, const QString &table)
 {

@@ -237,6 +237,8 @@ JobOutcome writeExport(JobContext &job, DatabaseBridge &server, const ExportRequ
     if (request.session) {
         if (const StatusResult seeded = applyRandomSeeds(server, *request.session); !seeded.ok())
             return job.failed(seeded.error);
+        for (const QString &warning : tabSessionWarnings(*request.session, request.query))
+            job.log(warning);
     }
     status.store(ExportPhase::Exporting);
     job.setProgress(0, total);

@@ -289,6 +289,26 @@ StatusResult applyQuerySessionState(DatabaseBridge &server, const QuerySessionSt
     return applied;
 }
 
+QStringList tabSessionWarnings(const QuerySessionState &state, const QString &query)
+{
+    QStringList warnings;
+    if (state.randomSeeds.leftUnread)
+        warnings.append(u"[WARN] The query reads what the statement before it left (FOUND_ROWS(), "
+                        "ROW_COUNT(), the warning and error counts or the session's status): the "
+                        "file holds what the export's own connection gives for it, not what the "
+                        "grid shows."_s);
+    if (!state.randomSeeds.isKnown() &&
+        drawsRandomValues(query, SqlQuoting::fromSqlMode(state.sqlMode)))
+        warnings.append(u"[WARN] RAND() draws its values again for the file, so they differ from "
+                        "those the grid shows: "_s +
+                        (state.randomSeeds.leftUnread
+                             ? u"the query tab sent nothing before such a query, not even a read "
+                               "of where RAND() started from."_s
+                             : u"the query tab's session did not show where RAND() started "
+                               "from."_s));
+    return warnings;
+}
+
 StatusResult applyRandomSeeds(DatabaseBridge &server, const QuerySessionState &state)
 {
     if (!state.randomSeeds.isKnown())

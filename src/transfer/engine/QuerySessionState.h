@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class BridgeSession;
 class DatabaseBridge;
@@ -80,6 +81,11 @@ QuerySessionStateResult readQuerySessionState(BridgeSession &session, const QStr
 // follows reads as it did in the tab, then the other settings, then the variables. Fails,
 // naming it, at the first setting the server refuses. The random seeds are not among them.
 StatusResult applyQuerySessionState(DatabaseBridge &server, const QuerySessionState &state);
+// The warnings of an export of `query` read with `state`, one log line each: a query that reads
+// what the statement before it left (the tab read nothing before it) gets the export's own
+// connection's values of it; a query that calls RAND() without the seeds the tab's statement
+// started from draws its values again. None when the file holds what the grid shows.
+QStringList tabSessionWarnings(const QuerySessionState &state, const QString &query);
 // Sets the state's random seeds in the session of `server`, when they are known: the statement
 // sent next starts from them. Fails, naming the setting, when the server refuses it.
 StatusResult applyRandomSeeds(DatabaseBridge &server, const QuerySessionState &state);

@@ -131,6 +131,8 @@ private slots:
     void resultSettingsGoAlong();
     void randomSeedsAreThoseTheTabStartedFrom_data();
     void randomSeedsAreThoseTheTabStartedFrom();
+    void tabSessionWarningsAreSaid_data();
+    void tabSessionWarningsAreSaid();
     void failuresLeaveTheOldFile_data();
     void failuresLeaveTheOldFile();
     void cancelAndKillLeaveTheOldFile_data();
@@ -1014,6 +1016,61 @@ void tst_ExportJob::randomSeedsAreThoseTheTabStartedFrom()
             written.append(line.mid(1, line.size() - 2)); // inside its quotes
     }
     QCOMPARE(written, expected);
+}
+
+void tst_ExportJob::tabSessionWarningsAreSaid_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("seedsRead");
+    QTest::addColumn<bool>("leftUnread"); // the query reads what the statement before it left
+    QTest::addColumn<QStringList>("said");
+
+    const QString previous =
+        u"[WARN] The query reads what the statement before it left (FOUND_ROWS(), ROW_COUNT(), "
+        "the warning and error counts or the session's status): the file holds what the "
+        "export's own connection gives for it, not what the grid shows."_s;
+    const QString drawnAgain = u"[WARN] RAND() draws its values again for the file, so they "
+                               "differ from those the grid shows: "_s;
+    const QString random = u"SELECT seq, RAND() AS r FROM seq_1_to_3"_s;
+    QTest::newRow("seeds_read") << random << true << false << QStringList();
+    QTest::newRow("reads_previous_and_rand")
+        << u"SELECT seq, RAND() AS r, FOUND_ROWS() AS f FROM seq_1_to_3"_s << false << true
+        << QStringList{previous, drawnAgain + u"the query tab sent nothing before such a query, "
+                                              "not even a read of where RAND() started from."_s};
+    QTest::newRow("seeds_not_shown")
+        << random << false << false
+        << QStringList{drawnAgain + u"the query tab's session did not show where RAND() started "
+                                    "from."_s};
+    QTest::newRow("seeded_rand") << u"SELECT seq, RAND(7) AS r FROM seq_1_to_3"_s << false << false
+                                 << QStringList();
+    QTest::newRow("reads_previous") << u"SELECT seq, FOUND_ROWS() AS f FROM seq_1_to_3"_s << false
+                                    << true << QStringList{previous};
+}
+
+// Where the file cannot hold what the grid shows, the export says so and why: a query that
+// reads what the statement before it left reads it on the export's connection, and one that
+// calls RAND() without the seeds the tab's statement started from draws other values.
+void tst_ExportJob::tabSessionWarningsAreSaid()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, seedsRead);
+    QFETCH(bool, leftUnread);
+    QFETCH(QStringList, said);
+    DatabaseBridge tab;
+    QVERIFY(TestDatabase::connect(tab, m_db->name()));
+    QueryTabRun ran = tab.runExclusiveSync([](BridgeSession &session) { return ranIn(session); });
+    if (!seedsRead)
+        ran.seeds = RandomSeeds{{}, {}, leftUnread};
+    const QuerySessionStateResult read = tab.runExclusiveSync([&](BridgeSession &session) {
+        return readQuerySessionState(session, m_db->name(), query, ran);
+    });
+    QVERIFY2(read.ok(), qPrintable(read.error));
+
+    ExportRequest request = queryRequest(query, {u"seq"_s}, ExportFormat::Csv);
+    request.session = read.state;
+    const Run done = run(request);
+    QVERIFY2(done.outcome.isDone(), qPrintable(done.outcome.error));
+    QCOMPARE(done.log, said);
 }
 
 void tst_ExportJob::failuresLeaveTheOldFile_data()
