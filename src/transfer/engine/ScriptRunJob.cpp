@@ -20,7 +20,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kExecuteBatchSize = 150;
-constexpr qint64 kExecuteBatchMaxBytes = 4194304;
+// The server keeps the memory of every statement of a text until the whole text has run (about
+// 14 times its bytes: 59 MB for four INSERTs of 1 MB, 15 MB for one), and a text of a few MB
+// takes that memory afresh from the system each time, which doubles what the server spends on
+// the rows of a large dump. Statements of 1 MiB (mariadb-dump's and our own dumps' largest
+// INSERTs) thus travel one to a text, and small ones still share one round trip.
+constexpr qint64 kExecuteBatchMaxBytes = 1048576;
 
 // The run's NO_AUTO_VALUE_ON_ZERO, for the rows it writes: added to the session's mode just
 // before them, and the mode the session held put back right after.
