@@ -21,10 +21,11 @@ namespace {
 
 constexpr qsizetype kExecuteBatchSize = 150;
 // The server keeps the memory of every statement of a text until the whole text has run (about
-// 14 times its bytes: 59 MB for four INSERTs of 1 MB, 15 MB for one), and a text of a few MB
-// takes that memory afresh from the system each time, which doubles what the server spends on
-// the rows of a large dump. Statements of 1 MiB (mariadb-dump's and our own dumps' largest
-// INSERTs) thus travel one to a text, and small ones still share one round trip.
+// 14 times its bytes: 59 MB for a text of four INSERTs of 1 MB, 15 MB for one alone), and for a
+// text of a few MB it takes that memory afresh from the system every time: a mariadb-dump file's
+// INSERTs of 1 MB, sent four to a text, cost the server twice the time they cost it one by one.
+// A text of at most 1 MiB costs no more than the largest INSERT of a dump sent alone, and small
+// statements still share one round trip.
 constexpr qint64 kExecuteBatchMaxBytes = 1048576;
 
 // The run's NO_AUTO_VALUE_ON_ZERO, for the rows it writes: added to the session's mode just
