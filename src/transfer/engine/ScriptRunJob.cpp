@@ -20,7 +20,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kExecuteBatchSize = 150;
-constexpr qint64 kExecuteBatchMaxBytes = 4194304;
+// The server keeps the memory of every statement of a text until the whole text has run (about
+// 14 times its bytes: 59 MB for a text of four INSERTs of 1 MB, 15 MB for one alone), and for a
+// text of a few MB it takes that memory afresh from the system every time: a mariadb-dump file's
+// INSERTs of 1 MB, sent four to a text, cost the server twice the time they cost it one by one.
+// A text of at most 1 MiB costs no more than the largest INSERT of a dump sent alone, and small
+// statements still share one round trip.
+constexpr qint64 kExecuteBatchMaxBytes = 1048576;
 
 // The run's NO_AUTO_VALUE_ON_ZERO, for the rows it writes: added to the session's mode just
 // before them, and the mode the session held put back right after.

@@ -100,7 +100,7 @@ Q_DECLARE_METATYPE(ScriptRunReport)
 // and no other: the server's request for another fails that statement (the server gets an empty
 // file, and the connection stays in step); in a chunk of several statements, a file that cannot
 // be read fails the chunk before it is sent. Statements travel in batches of up to 150
-// statements and 4 MiB, and never more than the server's max_allowed_packet takes; a statement
+// statements and 1 MiB, and never more than the server's max_allowed_packet takes; a statement
 // larger than that fails, unsent, since the server would end the session on it. None is ever
 // sent twice: the server stops a batch at its failing statement, and the run goes on after that
 // statement (when continuing) with the statements that did not run. A batch whose results do not

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,8 @@ private slots:
     void textKeepsItsCharacters();
     void dumpToolFileRestoresByteExact();
     void dumpToolFileTravelsInFullBatches();
+    void largeStatementsTravelApart_data();
+    void largeStatementsTravelApart();
     void sessionModeReadOnlyWhereTheReportMayMislead();
     void localFileLoadReadsTheNamedFile_data();
     void localFileLoadReadsTheNamedFile();
@@ -567,6 +570,55 @@ void tst_ScriptRunJob::dumpToolFileTravelsInFullBatches()
         shortOnes.removeLast();
     for (const QString &text : std::as_const(shortOnes))
         QVERIFY2(putBack.match(text).hasMatch(), qPrintable(text.right(200)));
+}
+
+// A batch holds at most 150 statements and 1 MiB of them: the large INSERTs of a dump go one or a
+// few to a text, since the server keeps the memory of every statement of a text until the text
+// has run, and small ones still share one text.
+void tst_ScriptRunJob::largeStatementsTravelApart_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("rowBytes");
+    QTest::addColumn<QList<int>>("insertsPerText");
+    QTest::newRow("rows_of_600_kb") << 4 << 600000 << QList<int>{1, 1, 1, 1};
+    QTest::newRow("rows_of_300_kb") << 7 << 300000 << QList<int>{3, 3, 1};
+    QTest::newRow("small_rows") << 400 << 40 << QList<int>{150, 150, 100};
+}
+
+void tst_ScriptRunJob::largeStatementsTravelApart()
+{
+    QFETCH(int, rows);
+    QFETCH(int, rowBytes);
+    QFETCH(QList<int>, insertsPerText);
+    ScratchDatabase target(u"apart"_s);
+    QVERIFY(target.exec(u"CREATE TABLE t (id INT PRIMARY KEY, v MEDIUMTEXT)"_s));
+    QByteArray script;
+    for (int i = 1; i <= rows; ++i)
+        script += "INSERT INTO t VALUES (" + QByteArray::number(i) + ", '" +
+                  QByteArray(rowBytes, 'x') + "');\n";
+    const ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    ScriptRunRequest request;
+    request.database = target.name();
+    request.filePath = writeScript(script);
+    ScriptRunReport report;
+    const JobOutcome outcome = run(request, report);
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
+    QCOMPARE(scalar(u"SELECT CONCAT(COUNT(*), ' ', SUM(LENGTH(v))) FROM %1.t"_s.arg(
+                 target.quotedName())),
+             u"%1 %2"_s.arg(rows).arg(qint64(rows) * rowBytes));
+
+    QList<int> sent; // the INSERT statements of each text that held any
+    for (const QString &text : queryLog.statementsOf(jobSession(target))) {
+        const QList<QString> statements = splitSqlStatements(text);
+        const auto inserts =
+            std::count_if(statements.cbegin(), statements.cend(), [](const QString &statement) {
+                return statement.startsWith(u"INSERT"_s);
+            });
+        if (inserts > 0)
+            sent.append(int(inserts));
+    }
+    QCOMPARE(sent, insertsPerText);
 }
 
 qulonglong tst_ScriptRunJob::jobSession(const ScratchDatabase &db)
