@@ -1,6 +1,7 @@
 // The data grid acts on the rows it shows. With the search filter hiding a row between two shown
 // ones, typing, pasting, copying, clearing and deleting leave the hidden row alone and the delete
-// question counts the rows shown. The server and its general log are the judges.
+// question counts the rows shown; a right-click on a row number acts on that row as a left click
+// selects it. The server and its general log are the judges.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "GridTab.h"
@@ -75,6 +76,8 @@ private slots:
 
     void filterHiddenRowIsLeftAlone_data();
     void filterHiddenRowIsLeftAlone();
+    void rowNumberMenuActsOnItsRow_data();
+    void rowNumberMenuActsOnItsRow();
 
 private:
     // A tab over a fresh `shown` table: (1, keep, 1), (2, hide, 2), (3, keep, 3).
@@ -279,6 +282,74 @@ void tst_GridShownRows::filterHiddenRowIsLeftAlone()
     QVERIFY(tab->waitIdle());
     QCOMPARE(m_prompts->entries(QStringLiteral("question")), asked);
     QCOMPARE(m_prompts->entries(QStringLiteral("critical")), QStringList());
+    QCOMPARE(writes(sentSince(before)), expectedStatements(sent));
+    QCOMPARE(serverRows(), stored);
+}
+
+void tst_GridShownRows::rowNumberMenuActsOnItsRow_data()
+{
+    QTest::addColumn<QList<int>>("selectedRows"); // by clicks on their numbers; -1: a cell of row 1
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("stored");
+
+    const QStringList loaded{"1|keep|1", "2|hide|2", "3|keep|3"};
+    const QString oneRecord =
+        QStringLiteral("Confirm Delete|Are you sure you want to delete 1 record?");
+    QTest::newRow("delete_record")
+        << QList<int>() << "Delete Record" << QStringList{oneRecord} << QString()
+        << QStringList{"DELETE FROM `%1`.`shown` WHERE `id` = '2'"}
+        << QStringList{loaded[0], loaded[2]};
+    QTest::newRow("delete_record_with_a_cell_of_another_row_selected")
+        << QList<int>{-1} << "Delete Record" << QStringList{oneRecord} << QString()
+        << QStringList{"DELETE FROM `%1`.`shown` WHERE `id` = '2'"}
+        << QStringList{loaded[0], loaded[2]};
+    QTest::newRow("delete_record_keeps_a_selection_of_whole_rows")
+        << QList<int>{0, 1} << "Delete Record"
+        << QStringList{"Confirm Delete|Are you sure you want to delete 2 records?"} << QString()
+        << QStringList{"DELETE FROM `%1`.`shown` WHERE `id` = '2'",
+                       "DELETE FROM `%1`.`shown` WHERE `id` = '1'"}
+        << QStringList{loaded[2]};
+    QTest::newRow("copy") << QList<int>() << "Copy" << QStringList() << "2\thide\t2"
+                          << QStringList() << loaded;
+    QTest::newRow("copy_keeps_a_selection_of_whole_rows")
+        << QList<int>{1, 2} << "Copy" << QStringList() << "2\thide\t2\n3\tkeep\t3" << QStringList()
+        << loaded;
+}
+
+// A right-click on the number of row 2 acts on row 2 as a left click there selects it, and keeps
+// a selection of whole rows that holds it.
+void tst_GridShownRows::rowNumberMenuActsOnItsRow()
+{
+    QFETCH(QList<int>, selectedRows);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, copied);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, stored);
+    const std::unique_ptr<GridTab> tab = openTab();
+    QVERIFY(tab);
+    QTableView *grid = tab->grid();
+    for (qsizetype i = 0; i < selectedRows.size(); ++i) {
+        if (selectedRows[i] < 0)
+            clickCell(grid, 0, 1);
+        else
+            clickRowNumber(grid, selectedRows[i], Qt::LeftButton,
+                           i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    }
+    const qsizetype before = m_queryLog->statementsOf(m_bridge->serverConnectionId()).size();
+    m_prompts->menuChoices = {entry};
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    clickRowNumber(grid, 1, Qt::RightButton);
+    QCOMPARE(m_prompts->entries(QStringLiteral("execMenu")).size(), 1);
+    QVERIFY(tab->waitIdle());
+    if (!copied.isNull())
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+    tab->save();
+    QVERIFY(tab->waitIdle());
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")), asked);
     QCOMPARE(writes(sentSince(before)), expectedStatements(sent));
     QCOMPARE(serverRows(), stored);
 }
