@@ -53,6 +53,22 @@ void applyTreeSearchFilter(QTreeWidget *tree, const QString &text)
     }
 }
 
+bool isShownInTree(const QTreeWidgetItem *item)
+{
+    for (; item; item = item->parent()) {
+        if (item->isHidden())
+            return false;
+    }
+    return true;
+}
+
+QList<QTreeWidgetItem *> shownSelectedTreeItems(const QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> shown = tree->selectedItems();
+    shown.removeIf([](const QTreeWidgetItem *item) { return !isShownInTree(item); });
+    return shown;
+}
+
 void bindTreeSearchFilter(QTreeWidget *tree, QLineEdit *search)
 {
     QObject::connect(search, &QLineEdit::textChanged, tree,

@@ -1,6 +1,7 @@
 #include "WindowShortcuts.h"
 
 #include "ConnectionTreeItems.h"
+#include "TreeSearchFilter.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -110,7 +111,7 @@ void WindowShortcuts::copyTreeSelection()
     const QTreeWidgetItem *databaseItem = nullptr;
     DatabaseBridge *bridge = nullptr;
     QList<QString> tables;
-    for (QTreeWidgetItem *item : m_tree->selectedItems()) {
+    for (QTreeWidgetItem *item : shownSelectedTreeItems(m_tree)) {
         if (treeItemKind(item) != TreeItemKind::Table || !item->parent())
             continue;
         if (!databaseItem) {
@@ -128,9 +129,9 @@ void WindowShortcuts::copyTreeSelection()
 
 void WindowShortcuts::pasteIntoTreeSelection()
 {
-    const QList<QTreeWidgetItem *> selected = m_tree->selectedItems();
+    const QList<QTreeWidgetItem *> selected = shownSelectedTreeItems(m_tree);
     QTreeWidgetItem *target = selected.isEmpty() ? m_tree->currentItem() : selected.first();
-    if (!target)
+    if (!target || !isShownInTree(target))
         return;
     QTreeWidgetItem *databaseItem = nullptr;
     if (treeItemKind(target) == TreeItemKind::Database)
@@ -159,8 +160,9 @@ bool WindowShortcuts::handleListKey(QTableWidget *list, const QKeyEvent *key)
         return true;
     }
     if (key->key() == Qt::Key_F2) {
+        // Not the table of a row the list's filter hides, which the current cell may be in.
         const QTableWidgetItem *current = list->currentItem();
-        if (!current || !list->item(current->row(), 0))
+        if (!current || list->isRowHidden(current->row()) || !list->item(current->row(), 0))
             return false;
         renameCurrentTable(list);
         return true;

@@ -22,6 +22,8 @@ class QTreeWidgetItem;
 //   - on a database page's table list (and its viewport), Shift+wheel scrolls sideways, Ctrl+C
 //     copies the selected tables, Ctrl+V pastes into the page's database and F2 renames the
 //     current row's table.
+// The keys take only the items and rows in sight: a selection that a filter (the tree's search,
+// the list's) has partly hidden since it was made acts on what it shows.
 // A table list is recognised by its properties: "dbName" (the database), "connectionItem"
 // (its connection item, as void*) and optionally "performRefresh" (void* to a
 // std::function<void()> that re-reads the page). Its bridge is looked up afresh for every key

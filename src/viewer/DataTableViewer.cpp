@@ -398,20 +398,35 @@ void DataTableViewer::showTableContextMenu(const QPoint &globalPos, const QModel
     }
 }
 
+// The menu acts on the row as a left click on its number selects it; a selection of whole rows
+// that holds the row stays as it is.
 void DataTableViewer::showRowHeaderMenu(const QPoint &pos)
 {
     QHeaderView *rows = tableView->verticalHeader();
     const int row = rows->logicalIndexAt(pos);
     if (row < 0 || row >= model->rowCount())
         return;
-    // Selecting the row moves the current cell to its first column: keep the column first.
     const QModelIndex current = tableView->currentIndex();
-    tableView->selectRow(row);
     const int column = std::clamp(current.isValid() ? current.column() : 0, 0,
                                   std::max(0, model->columnCount() - 1));
     const QModelIndex cell = model->index(row, column);
-    tableView->setCurrentIndex(cell);
+    if (!isWholeRowSelectionHolding(row)) {
+        // Selecting the row moves the current cell to its first column: keep the column.
+        tableView->selectRow(row);
+        tableView->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    }
     showTableContextMenu(rows->mapToGlobal(pos), cell);
+}
+
+bool DataTableViewer::isWholeRowSelectionHolding(int row) const
+{
+    const QItemSelectionModel *selection = tableView->selectionModel();
+    if (!selection->isRowSelected(row))
+        return false;
+    const QModelIndexList selected = selection->selectedIndexes();
+    return std::all_of(selected.cbegin(), selected.cend(), [selection](const QModelIndex &index) {
+        return selection->isRowSelected(index.row());
+    });
 }
 
 void DataTableViewer::handleDumpSqlFile()

@@ -129,6 +129,8 @@ private:
     void handleAddRow();
     void handleDiscardChanges();
     void showRowHeaderMenu(const QPoint &pos);
+    // Whether the selection is of whole rows only, `row` among them.
+    bool isWholeRowSelectionHolding(int row) const;
     void handleDumpSqlFile();
 
     bool initialLoadStarted = false;

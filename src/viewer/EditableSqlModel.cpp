@@ -383,6 +383,10 @@ CellInput EditableSqlModel::valueForCell(int row, int column, const QVariant &va
     if (value.typeId() == QMetaType::QString)
         return valueFromText(row, column, value.toString());
     if (isBinaryCellValue(value)) {
+        // Bytes are what a binary or BIT cell holds; in a column of another kind they are the
+        // text such a cell shows (0x41), as its plain-text copy would be.
+        if (!isBinaryColumn(column))
+            return valueFromText(row, column, cellEditText(value));
         if (value.toByteArray().isEmpty())
             return valueFromText(row, column, QString());
         if (sqlTypeName(sqlTypes.value(column)) == QLatin1String("bit"))

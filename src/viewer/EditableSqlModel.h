@@ -119,7 +119,8 @@ public:
     // - a text is read by valueFromText;
     // - bytes (the program's own clipboard form keeps them) are a number in a BIT column, read
     //   from their 0x text (refused when too large for it), and an emptied cell when there are
-    //   none; elsewhere they stay bytes;
+    //   none; in another binary column they stay bytes; in a column of any other kind they are
+    //   read as their 0x text, the text the cell they come from shows;
     // - any other value stands as it is.
     CellInput valueForCell(int row, int column, const QVariant &value) const;
     // The SQL types given with the headers, one per column (empty where unknown).

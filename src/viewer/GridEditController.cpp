@@ -3,6 +3,7 @@
 #include "CellValueText.h"
 #include "EditableSqlModel.h"
 #include "GridClipboard.h"
+#include "GridShownRows.h"
 #include "HighlightDelegate.h"
 
 #include "UserPrompts.h"
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -36,6 +38,12 @@ bool startsMultiCellTyping(const QKeyEvent *event)
         return false;
     const QString text = event->text();
     return !text.isEmpty() && text.front().isPrint();
+}
+
+// Whether the grid opens an editor on its current cell for the key.
+bool opensEditor(const QKeyEvent *event)
+{
+    return startsMultiCellTyping(event) || (event->key() == Qt::Key_F2 && hasNoModifier(event));
 }
 
 } // namespace
@@ -121,7 +129,7 @@ bool GridEditController::handleGridKey(QKeyEvent *event)
 {
     if (m_model->isReadOnly())
         return false;
-    const QList<QModelIndex> selected = m_view->selectionModel()->selectedIndexes();
+    const QList<QModelIndex> selected = shownSelection();
     if (event->matches(QKeySequence::Undo) && canUndo()) {
         undoLastMultiCellOperation();
         return true;
@@ -141,6 +149,8 @@ bool GridEditController::handleGridKey(QKeyEvent *event)
         startMultiCellTyping(selected, event->text());
         return true;
     }
+    if (keepTypingOutOfHiddenCell(event, selected))
+        return true;
     if (event->key() == Qt::Key_Down && hasNoModifier(event) && addRowBelowLastRow())
         return true;
     // An open editor ends the typing when it closes.
@@ -163,6 +173,35 @@ bool GridEditController::isEditorWithSelectedText() const
     return editor && m_view->isAncestorOf(editor) && editor->hasSelectedText();
 }
 
+bool GridEditController::isShown(const QModelIndex &index) const
+{
+    return index.isValid() && !m_view->isRowHidden(index.row());
+}
+
+// A key that opens the grid's editor opens it on the current cell, which the filter may have
+// hidden since it was clicked: the key then goes to the shown cell selected, or, where none is,
+// nowhere (true: the key is taken).
+bool GridEditController::keepTypingOutOfHiddenCell(const QKeyEvent *event,
+                                                   const QList<QModelIndex> &selected)
+{
+    if (!opensEditor(event) || isShown(m_view->currentIndex()))
+        return false;
+    if (selected.isEmpty())
+        return true;
+    m_view->selectionModel()->setCurrentIndex(selected.first(), QItemSelectionModel::NoUpdate);
+    return false;
+}
+
+GridShownRows GridEditController::shownRows() const
+{
+    QList<int> shown;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (!m_view->isRowHidden(row))
+            shown.append(row);
+    }
+    return GridShownRows(shown, m_model->rowCount());
+}
+
 bool GridEditController::addRowBelowLastRow()
 {
     const QModelIndex current = m_view->currentIndex();
@@ -176,13 +215,22 @@ bool GridEditController::addRowBelowLastRow()
 // ---------------------------------------------------------------------------------------------
 // Clipboard
 
-QList<QModelIndex> GridEditController::sortedSelectedIndexes() const
+QList<QModelIndex> GridEditController::shownSelection() const
 {
     QList<QModelIndex> indexes;
-    if (m_view->selectionModel())
-        indexes = m_view->selectionModel()->selectedIndexes();
-    if (indexes.isEmpty() && m_view->currentIndex().isValid())
+    if (m_view->selectionModel()) {
+        const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+        std::copy_if(selected.cbegin(), selected.cend(), std::back_inserter(indexes),
+                     [this](const QModelIndex &index) { return isShown(index); });
+    }
+    if (indexes.isEmpty() && isShown(m_view->currentIndex()))
         indexes.append(m_view->currentIndex());
+    return indexes;
+}
+
+QList<QModelIndex> GridEditController::sortedSelectedIndexes() const
+{
+    QList<QModelIndex> indexes = shownSelection();
     std::sort(indexes.begin(), indexes.end(), byRowThenColumn);
     return indexes;
 }
@@ -227,12 +275,16 @@ void GridEditController::pasteClipboardToSelection()
     commitOpenEditor();
     if (isFocusInGrid())
         m_view->setFocus(Qt::OtherFocusReason);
+    // The block is laid out over the rows shown: a line goes to the next row shown.
+    const GridShownRows shown = shownRows();
     QList<GridPosition> targets;
     for (const QModelIndex &cell : sortedSelectedIndexes())
-        targets.append({cell.row(), cell.column()});
-    const QList<PasteCell> plan = planGridPaste(grid, targets, m_model->columnCount());
+        targets.append({shown.placeOf(cell.row()), cell.column()});
+    QList<PasteCell> plan = planGridPaste(grid, targets, m_model->columnCount());
     if (plan.isEmpty())
         return;
+    for (PasteCell &cell : plan)
+        cell.position.row = shown.rowAt(cell.position.row);
     // Refused whole, before any row is added, so that nothing of it waits to be sent.
     QList<QVariant> values;
     for (const PasteCell &cell : plan) {
@@ -436,13 +488,9 @@ void GridEditController::handleDeleteAction()
 {
     if (m_model->isReadOnly())
         return;
-    QList<QModelIndex> indexes;
-    if (m_view->selectionModel())
-        indexes = m_view->selectionModel()->selectedIndexes();
-    if (indexes.isEmpty() && m_view->currentIndex().isValid())
-        indexes.append(m_view->currentIndex());
+    const QList<QModelIndex> indexes = shownSelection();
     QMap<int, QList<QModelIndex>> byRow;
-    for (const QModelIndex &index : std::as_const(indexes)) {
+    for (const QModelIndex &index : indexes) {
         if (index.isValid())
             byRow[index.row()].append(index);
     }

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 class EditableSqlModel;
+class GridShownRows;
 class HighlightDelegate;
 class QEvent;
 class QKeyEvent;
@@ -46,7 +47,11 @@ public:
     void clearSelectedCellContents(const QList<QModelIndex> &indexes);
     void undoLastMultiCellOperation();
     void redoLastMultiCellOperation();
-    // Selected cells (or the current one when none is selected), by row, then column.
+    // The selection as the grid shows it: the selected cells of the rows shown, in the order the
+    // selection lists them, or the current cell when none of them is shown and it is. Rows the
+    // search filter hides are left out, so that nothing acts on a row the user cannot see.
+    QList<QModelIndex> shownSelection() const;
+    // The shown selection by row, then column.
     QList<QModelIndex> sortedSelectedIndexes() const;
     // Writes an open cell editor's text into its cell and closes it.
     void commitOpenEditor();
@@ -70,6 +75,9 @@ private:
     bool handleShortcutOverride(QKeyEvent *event);
     bool isFocusInGrid() const;
     bool isEditorWithSelectedText() const;
+    bool isShown(const QModelIndex &index) const;
+    bool keepTypingOutOfHiddenCell(const QKeyEvent *event, const QList<QModelIndex> &selected);
+    GridShownRows shownRows() const;
     void startMultiCellTyping(const QList<QModelIndex> &cells, const QString &text);
     void onEditorCreated(QWidget *editor, const QModelIndex &index);
     void onEditorTextChanged(const QString &text);

@@ -1,4 +1,5 @@
 #include "ConnectionTreeItems.h"
+#include "TreeSearchFilter.h"
 #include "WindowShortcuts.h"
 
 #include "DatabaseBridge.h"
@@ -67,6 +68,7 @@ private slots:
     void shiftWheelScrollsSideways();
     void middleClickClosesATab();
     void f2RenamesTheRowsTable();
+    void keysLeaveWhatTheFilterHidesAlone();
 
 private:
     bool press(QObject *target, int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
@@ -351,6 +353,45 @@ void tst_WindowShortcuts::f2RenamesTheRowsTable()
     list.setCurrentItem(nullptr);
     QVERIFY(!press(&list, Qt::Key_F2, Qt::NoModifier));
     QCOMPARE(m_calls.size(), 1);
+}
+
+// A selection made before the filter hid part of it, and a select-all, act on what is shown:
+// the tables of a database the tree's filter hides are neither copied nor pasted into, and the
+// table list's keys leave its hidden rows alone.
+void tst_WindowShortcuts::keysLeaveWhatTheFilterHidesAlone()
+{
+    QTreeWidgetItem *shop = addItem(m_connectionA, u"shop"_s, TreeItemKind::Database);
+    QTreeWidgetItem *crm = addItem(m_connectionA, u"crm"_s, TreeItemKind::Database);
+    const QList<QTreeWidgetItem *> selection = {addItem(shop, u"orders"_s, TreeItemKind::Table),
+                                                addItem(crm, u"leads"_s, TreeItemKind::Table),
+                                                addItem(crm, u"contacts"_s, TreeItemKind::Table),
+                                                addItem(shop, u"items"_s, TreeItemKind::Table)};
+    for (QTreeWidgetItem *item : selection)
+        item->setSelected(true);
+    applyTreeSearchFilter(m_tree, u"contacts"_s); // shop out of sight, leads too
+    QVERIFY(shop->isHidden() && !selection.first()->isHidden());
+    QVERIFY(press(m_tree, Qt::Key_C));
+    QVERIFY(press(m_tree, Qt::Key_V));
+    QCOMPARE(m_calls, (QStringList{u"copy crm contacts A"_s, u"paste crm A"_s, u"reload A crm"_s}));
+
+    // Nothing selected is shown: the current item, when shown, is the paste's target.
+    m_calls.clear();
+    selection[2]->setSelected(false);
+    m_tree->selectionModel()->setCurrentIndex(m_tree->indexFromItem(crm),
+                                              QItemSelectionModel::NoUpdate);
+    QVERIFY(press(m_tree, Qt::Key_C));
+    QVERIFY(press(m_tree, Qt::Key_V));
+    QCOMPARE(m_calls, (QStringList{u"paste crm A"_s, u"reload A crm"_s}));
+
+    QTableWidget list(m_window.get());
+    fillList(list, u"shop"_s, m_connectionB);
+    list.setCurrentCell(1, 0);
+    list.selectAll();
+    list.setRowHidden(1, true);
+    m_calls.clear();
+    QVERIFY(press(&list, Qt::Key_C));
+    QVERIFY(!press(&list, Qt::Key_F2, Qt::NoModifier)); // the current row is out of sight
+    QCOMPARE(m_calls, QStringList{u"copy shop table0,table2 B"_s});
 }
 
 QTEST_MAIN(tst_WindowShortcuts)

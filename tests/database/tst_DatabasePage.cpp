@@ -85,6 +85,7 @@ private slots:
     void menuEntriesFollowTheClick();
     void menuRunsTheChosenAction();
     void copyKeyCopiesTheSelectedTables();
+    void tablesTheFilterHidesAreLeftAlone();
     void refreshCallableOutlivesThePage();
     void toolbarFitsThePage_data();
     void toolbarFitsThePage();
@@ -605,6 +606,40 @@ void tst_DatabasePage::copyKeyCopiesTheSelectedTables()
     QCOMPARE(m_host->statusMessages.last(), QString("List: Copying 1 tables..."));
     QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(m_host->calls.last(), "paste|" + m_db->name() + "|");
+}
+
+// A selection made before the filter hid part of it, and a select-all made while it hides rows,
+// act on the tables shown only: the keys, the toolbar and the menu leave customers alone.
+void tst_DatabasePage::tablesTheFilterHidesAreLeftAlone()
+{
+    DatabasePage *page = openPage();
+    QVERIFY(page);
+    QTableWidget *list = page->tableList();
+    list->sortByColumn(0, Qt::AscendingOrder);
+    const QString shown = "Order_Items,big_orders,orders";
+    const QString db = m_db->name();
+    auto *search = page->findChild<QLineEdit *>("dbInfoSearch");
+    for (const bool selectFirst : {true, false}) {
+        search->clear();
+        list->setFocus();
+        if (selectFirst)
+            QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        search->setText("ORD");
+        list->setFocus();
+        if (!selectFirst)
+            QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(list->isRowHidden(list->findItems("customers", Qt::MatchExactly).first()->row()));
+        m_host->calls.clear();
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->callsOf("drop").size(), 1, serverWait);
+        button("Export")->click();
+        m_prompts->menuChoices = {"Copy Tables"};
+        emit list->customContextMenuRequested(rowPoint(0));
+        QCOMPARE(m_host->calls,
+                 (QStringList{"copy|" + db + "|" + shown, "drop|" + db + "|" + shown,
+                              "export|" + db + "|Order_Items", "copy|" + db + "|" + shown}));
+    }
 }
 
 // The window's paste keeps a copy of the page's refresh, to run once the paste is in; by then

@@ -32,6 +32,9 @@ void tst_TableContextTargets::listTargetsFollowTheClickedRow()
     QCOMPARE(resolveTableListContextTargets(&list, list.item(2, 0)), QStringList{"t2"});
     QCOMPARE(list.selectedItems().size(), 4);
     QCOMPARE(resolveTableListContextTargets(&list, nullptr), QStringList());
+    // A selected row the filter hid since is left out.
+    list.setRowHidden(1, true);
+    QCOMPARE(resolveTableListContextTargets(&list, list.item(3, 1)), QStringList{"t3"});
 }
 
 void tst_TableContextTargets::treeTargetsStayInTheClickedDatabase()
@@ -56,6 +59,10 @@ void tst_TableContextTargets::treeTargetsStayInTheClickedDatabase()
 
     QCOMPARE(resolveTreeTableContextTargets(&tree, orders),
              (QStringList{"alpha", "Beta", "orders"}));
+    // A selected table the filter hid since is left out.
+    beta->setHidden(true);
+    QCOMPARE(resolveTreeTableContextTargets(&tree, orders), (QStringList{"alpha", "orders"}));
+    beta->setHidden(false);
     alpha->setSelected(false);
     QCOMPARE(resolveTreeTableContextTargets(&tree, alpha), QStringList{"alpha"});
     QCOMPARE(resolveTreeTableContextTargets(&tree, shop), QStringList{"shop"});

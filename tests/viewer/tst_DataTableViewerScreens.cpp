@@ -35,6 +35,7 @@ private slots:
     void pendingEditsInBothThemes();
     void yearsAndPastedEmptyCellsInBothThemes();
     void refusedEmptyCellsInBothThemes();
+    void filteredDeleteQuestionInBothThemes();
 
 private:
     void applyTheme(bool dark);
@@ -240,6 +241,56 @@ void tst_DataTableViewerScreens::refusedEmptyCellsInBothThemes()
         QVERIFY(window.statusBar()->currentMessage().contains(QLatin1String("'12z'")));
         QVERIFY(window.grab().save(m_folder +
                                    QStringLiteral("/datatable-bit-refused-%1.png").arg(theme)));
+    }
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// The grid filtered to two of three rows, selected by their row numbers across the hidden one,
+// with the question Delete asks: it counts the two rows shown.
+void tst_DataTableViewerScreens::filteredDeleteQuestionInBothThemes()
+{
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE TABLE filtered (id INT PRIMARY KEY, t VARCHAR(10) NULL, n INT NULL);"
+        "INSERT INTO filtered VALUES (1, 'keep', 1), (2, 'hide', 2), (3, 'keep', 3)")));
+    for (const bool dark : {true, false}) {
+        applyTheme(dark);
+        ScriptedPrompts prompts;
+        prompts.questionAnswers = {QMessageBox::No};
+        DataTableViewer viewer(m_db->name(), QStringLiteral("filtered"), &m_bridge);
+        viewer.resize(700, 260);
+        viewer.show();
+        viewer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
+        auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
+        viewer.findChild<QLineEdit *>("dataTableSearch")->setText(QStringLiteral("keep"));
+        grid->setFocus();
+        // As a click on the first row number and a Shift+click on the last select them.
+        const QAbstractItemModel *model = grid->model();
+        grid->selectionModel()->select(
+            QItemSelection(model->index(0, 0), model->index(2, model->columnCount() - 1)),
+            QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        const QStringList box = prompts.entries(QStringLiteral("question")).value(0).split(u'|');
+        QCOMPARE(box,
+                 QStringList({"Confirm Delete", "Are you sure you want to delete 2 records?"}));
+        QMessageBox shown(QMessageBox::Question, box.first(), box.last(),
+                          QMessageBox::Yes | QMessageBox::No, &viewer);
+        shown.setDefaultButton(QMessageBox::No);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QImage picture = viewer.grab().toImage();
+        {
+            QPainter painter(&picture);
+            const QPixmap boxPicture = shown.grab();
+            painter.drawPixmap((picture.width() - boxPicture.width()) / 2,
+                               picture.height() - boxPicture.height() - 40, boxPicture);
+        }
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(picture.save(m_folder +
+                             QStringLiteral("/datatable-filtered-delete-%1.png").arg(theme)));
+        shown.close();
     }
     ThemeManager::instance()->setIsDark(true);
 }

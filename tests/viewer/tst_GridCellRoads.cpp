@@ -301,11 +301,18 @@ void tst_GridCellRoads::ownFormPasteFollowsTheColumn_data()
                                           << "1|1|7|'x'|7";
     QTest::newRow("null_into_nullable_bit") << QPoint(3, 0) << 4 << QString() << "SET `nb` = NULL"
                                             << "1|7|7|'x'|NULL";
+    // Into a column of another kind a BIT goes as the text its cell shows, never as its bytes:
+    // the lax server stores the text 0x41 as 0 with a warning, as for that text typed or pasted.
+    QTest::newRow("bit8_into_varchar") << QPoint(4, 0) << 3 << QString() << "SET `t` = '0x41'"
+                                       << "1|7|7|'0x41'|7";
+    QTest::newRow("bit8_into_int") << QPoint(4, 0) << 2 << QString() << "SET `nn` = '0x41'"
+                                   << "1|7|0|'x'|7";
 }
 
 // A cell copied in the grid and pasted on another column, in the program's own clipboard form
 // (NULL apart from '', bytes as bytes), is held to the rule a typed or plain-text value is: a
-// value the column cannot hold is refused whole, naming the cell, before anything is pending.
+// value the column cannot hold is refused whole, naming the cell, before anything is pending, and
+// bytes pasted on a column that holds no bytes are the text their cell showed.
 void tst_GridCellRoads::ownFormPasteFollowsTheColumn()
 {
     QFETCH(QPoint, copied);
@@ -315,8 +322,9 @@ void tst_GridCellRoads::ownFormPasteFollowsTheColumn()
     QFETCH(QString, stored);
     QVERIFY(m_db->exec(QStringLiteral(
         "CREATE OR REPLACE TABLE copies (id INT PRIMARY KEY, b64 BIT(64) NULL, bl BLOB NULL, "
-        "n INT NULL);"
-        "INSERT INTO copies VALUES (1, 0xFFFFFFFFFFFFFFFF, 'hello', NULL), (2, 1, NULL, 1);"
+        "n INT NULL, b8 BIT(8) NULL);"
+        "INSERT INTO copies VALUES (1, 0xFFFFFFFFFFFFFFFF, 'hello', NULL, 0x41), "
+        "(2, 1, NULL, 1, NULL);"
         "CREATE OR REPLACE TABLE pasted (id INT PRIMARY KEY, b8 BIT(8) NOT NULL, "
         "nn INT NOT NULL, t VARCHAR(5) NOT NULL, nb BIT(8) NULL);"
         "INSERT INTO pasted VALUES (1, 7, 7, 'x', 7)")));
