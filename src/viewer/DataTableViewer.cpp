@@ -77,7 +77,7 @@ DataTableViewer::~DataTableViewer()
 
 bool DataTableViewer::hasUnsavedChanges() const
 {
-    return model && model->hasUnsavedValues();
+    return model && (model->hasUnsavedValues() || gridEditor->hasUnsavedEditorText());
 }
 
 bool DataTableViewer::isSaving() const
@@ -359,8 +359,11 @@ void DataTableViewer::deleteRows(const QSet<int> &rows)
 
 void DataTableViewer::handleDeleteAction()
 {
-    if (bridge)
-        gridEditor->handleDeleteAction();
+    if (!bridge)
+        return;
+    // The text of an open editor is kept: the page read again after a deletion would drop it.
+    gridEditor->commitOpenEditor();
+    gridEditor->handleDeleteAction();
 }
 
 void DataTableViewer::showTableContextMenu(const QPoint &globalPos, const QModelIndex &index)

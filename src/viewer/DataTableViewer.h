@@ -49,7 +49,8 @@ public:
                     QWidget *parent = nullptr);
     ~DataTableViewer() override;
 
-    // True while the grid holds edits or typed-in rows that a reload would throw away.
+    // True while the grid holds edits or typed-in rows that a reload would throw away, or a
+    // cell editor is open with text typed into it.
     bool hasUnsavedChanges() const;
     // True while Apply Changes writes the edits to the server; it ends with saveFinished. The
     // edits it sends count as unsaved until it has succeeded.

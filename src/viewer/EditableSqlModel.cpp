@@ -344,6 +344,36 @@ QVariant EditableSqlModel::originalCellValue(int row, int column) const
     return records[row].value(column);
 }
 
+std::optional<QVariant> EditableSqlModel::unsavedValue(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return std::nullopt;
+    if (index.row() < records.size()) {
+        const auto edit = modified.constFind(index);
+        return edit == modified.constEnd() ? std::nullopt : std::optional(edit.value());
+    }
+    const auto row = inserted.constFind(index.row());
+    if (row == inserted.constEnd() || !row->contains(index.column()))
+        return std::nullopt;
+    return row->value(index.column());
+}
+
+void EditableSqlModel::restoreUnsavedValue(const QModelIndex &index,
+                                           const std::optional<QVariant> &value)
+{
+    if (value) {
+        setData(index, *value, Qt::EditRole);
+        return;
+    }
+    if (readOnly || !checkIndex(index, CheckIndexOption::IndexIsValid) || isLockedRow(index.row()))
+        return;
+    if (index.row() < records.size())
+        modified.remove(index);
+    else if (const auto row = inserted.find(index.row()); row != inserted.end())
+        row->remove(index.column());
+    emit dataChanged(index, index);
+}
+
 bool EditableSqlModel::isBinaryColumn(int column) const
 {
     const QString sqlType = sqlTypes.value(column);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // What a text typed or pasted into a cell stands for, or why the cell takes no such text (a
 // sentence naming the row and the column, for the user).
 struct [[nodiscard]] CellInput
@@ -96,6 +98,13 @@ public:
     const QMap<int, QMap<int, QVariant>> &insertedRows() const { return inserted; }
     // The value the cell had when its page was loaded; invalid outside the loaded rows.
     QVariant originalCellValue(int row, int column) const;
+    // What the user gave the cell and has not saved (a pending edit of a loaded cell, a value of
+    // a new row's cell), or nothing where it shows its loaded value or is left to its column's
+    // default.
+    std::optional<QVariant> unsavedValue(const QModelIndex &index) const;
+    // Puts back what unsavedValue gave: that value, or for nothing the loaded value (a new row's
+    // cell left to its column's default, not NULL). Refused where setData refuses.
+    void restoreUnsavedValue(const QModelIndex &index, const std::optional<QVariant> &value);
     // Whether the column holds bytes: decided by its type, or where that is unknown by its
     // loaded values. A NULL cell or a new row's cell is as binary as its column.
     bool isBinaryColumn(int column) const;

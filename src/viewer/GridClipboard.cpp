@@ -45,6 +45,16 @@ CellGrid gridFromJson(const QByteArray &json)
     return grid;
 }
 
+// The grid in the exact form, when the clipboard has it and it still goes with the text (another
+// program may have replaced the text since); else empty.
+CellGrid exactGridOf(const QMimeData *data)
+{
+    if (!data->hasFormat(kGridMimeType))
+        return {};
+    CellGrid exact = gridFromJson(data->data(kGridMimeType));
+    return clipboardGridText(exact) == data->text() ? exact : CellGrid();
+}
+
 // Where a cell's text goes into the text form: a tab, a line end or a double quote puts it in
 // double quotes with its quotes doubled, as spreadsheet programs write their tab-separated cells.
 QString clipboardCellText(const QString &text)
@@ -160,20 +170,26 @@ CellGrid clipboardGridFromMimeData(const QMimeData *data)
 {
     if (!data)
         return {};
-    const QString text = data->text();
-    if (data->hasFormat(kGridMimeType)) {
-        CellGrid exact = gridFromJson(data->data(kGridMimeType));
-        if (!exact.isEmpty() && clipboardGridText(exact) == text)
-            return exact;
-    }
+    if (CellGrid exact = exactGridOf(data); !exact.isEmpty())
+        return exact;
     CellGrid grid;
-    for (const QList<QString> &row : parseClipboardGrid(text)) {
+    for (const QList<QString> &row : parseClipboardGrid(data->text())) {
         QList<QVariant> cells;
         for (const QString &cell : row)
             cells.append(cell);
         grid.append(cells);
     }
     return grid;
+}
+
+QString clipboardTextForEditor(const QMimeData *data)
+{
+    if (!data)
+        return QString();
+    const CellGrid exact = exactGridOf(data);
+    if (exact.size() == 1 && exact.first().size() == 1)
+        return cellEditText(exact.first().first());
+    return data->text();
 }
 
 QList<PasteCell> planGridPaste(const CellGrid &grid, const QList<GridPosition> &targets,

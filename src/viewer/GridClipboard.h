@@ -30,6 +30,10 @@ QMimeData *clipboardGridMimeData(const CellGrid &grid);
 // The grid on the clipboard: the exact form when it is there and still goes with the text,
 // else the parsed text as strings. Empty when there is nothing to paste.
 CellGrid clipboardGridFromMimeData(const QMimeData *data);
+// What an open cell editor pastes at its cursor: one cell copied in the grid as its editor shows
+// it (a text with tabs, line ends or quotes as it is, not quoted as in the text form), anything
+// else as the clipboard's text.
+QString clipboardTextForEditor(const QMimeData *data);
 
 struct GridPosition
 {

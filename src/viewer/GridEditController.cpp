@@ -91,14 +91,13 @@ bool GridEditController::filterEvent(QObject *watched, QEvent *event)
     }
 
     auto *key = static_cast<QKeyEvent *>(event);
-    if (isFocusInGrid()) {
+    // In an open cell editor the clipboard keys are the editor's own.
+    if (QApplication::focusWidget() == m_view) {
         if (key->matches(QKeySequence::Paste)) {
             pasteClipboardToSelection();
             return true;
         }
         if (key->matches(QKeySequence::Copy)) {
-            if (isEditorWithSelectedText())
-                return false; // the editor copies its own selection
             copySelectionToClipboard();
             return true;
         }
@@ -109,16 +108,15 @@ bool GridEditController::filterEvent(QObject *watched, QEvent *event)
 }
 
 // Keys the grid acts on must reach it as key presses, also where a window shortcut uses them.
+// An open cell editor takes its clipboard, undo and Delete keys itself.
 bool GridEditController::handleShortcutOverride(QKeyEvent *event)
 {
-    if (!isFocusInGrid())
+    if (QApplication::focusWidget() != m_view)
         return false;
-    const bool inEditor = QApplication::focusWidget() != m_view;
-    const bool wanted = event->matches(QKeySequence::Paste) ||
-                        (event->matches(QKeySequence::Copy) && !isEditorWithSelectedText()) ||
-                        (!inEditor && ((event->matches(QKeySequence::Undo) && canUndo()) ||
-                                       (event->matches(QKeySequence::Redo) && canRedo()) ||
-                                       (event->key() == Qt::Key_Delete && hasNoModifier(event))));
+    const bool wanted = event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Copy) ||
+                        (event->matches(QKeySequence::Undo) && canUndo()) ||
+                        (event->matches(QKeySequence::Redo) && canRedo()) ||
+                        (event->key() == Qt::Key_Delete && hasNoModifier(event));
     if (!wanted)
         return false;
     event->accept();
@@ -130,11 +128,13 @@ bool GridEditController::handleGridKey(QKeyEvent *event)
     if (m_model->isReadOnly())
         return false;
     const QList<QModelIndex> selected = shownSelection();
-    if (event->matches(QKeySequence::Undo) && canUndo()) {
+    // An undo key an open editor let pass (nothing to undo there) is not the grid's.
+    const bool gridFocused = QApplication::focusWidget() == m_view;
+    if (gridFocused && event->matches(QKeySequence::Undo) && canUndo()) {
         undoLastMultiCellOperation();
         return true;
     }
-    if (event->matches(QKeySequence::Redo) && canRedo()) {
+    if (gridFocused && event->matches(QKeySequence::Redo) && canRedo()) {
         redoLastMultiCellOperation();
         return true;
     }
@@ -165,12 +165,6 @@ bool GridEditController::isFocusInGrid() const
 {
     QWidget *focus = QApplication::focusWidget();
     return focus && (focus == m_view || m_view->isAncestorOf(focus));
-}
-
-bool GridEditController::isEditorWithSelectedText() const
-{
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    return editor && m_view->isAncestorOf(editor) && editor->hasSelectedText();
 }
 
 bool GridEditController::isShown(const QModelIndex &index) const
@@ -252,17 +246,29 @@ void GridEditController::copySelectionToClipboard()
     QApplication::clipboard()->setMimeData(clipboardGridMimeData(grid));
 }
 
-void GridEditController::commitOpenEditor()
+QLineEdit *GridEditController::openEditor() const
 {
     // Cell editors are the viewport's line edits; a closed one is hidden until it is deleted.
     for (QLineEdit *editor :
          m_view->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
-        if (editor->isHidden())
-            continue;
+        if (!editor->isHidden())
+            return editor;
+    }
+    return nullptr;
+}
+
+void GridEditController::commitOpenEditor()
+{
+    if (QLineEdit *editor = openEditor()) {
         emit m_delegate->commitData(editor);
         emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-        return;
     }
+}
+
+bool GridEditController::hasUnsavedEditorText() const
+{
+    const QLineEdit *editor = openEditor();
+    return editor && HighlightDelegate::hasEditedText(editor);
 }
 
 void GridEditController::pasteClipboardToSelection()
@@ -320,12 +326,15 @@ void GridEditController::pasteClipboardToSelection()
 
 void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, const QString &text)
 {
+    m_historyBeforeTyping = m_history;
     m_history.record(*m_model, cells);
     m_multiEditIndexes.clear();
     m_multiEditBefore.clear();
+    m_multiEditUnsaved.clear();
     for (const QModelIndex &cell : cells) {
         m_multiEditIndexes.append(cell);
         m_multiEditBefore.append(cell.data(Qt::EditRole));
+        m_multiEditUnsaved.append(m_model->unsavedValue(cell));
     }
     m_multiEditText = text;
     m_multiEditActive = true;
@@ -375,16 +384,19 @@ void GridEditController::onEditorTextChanged(const QString &text)
     m_view->viewport()->update();
 }
 
-// When the editor closes, every cell ends with the text it was left with (the text typed, when
-// it was closed without keeping its text). A cell whose column takes no such text (an empty one
-// where the column takes no NULL, a BIT that is no number) keeps the value it had before the
-// typing: the editor's cell as well, which the typing's first keystroke filled.
+// When the editor closes, every cell ends with the text it was left with; closed with Escape, it
+// takes the typing back. A cell whose column takes no such text (an empty one where the column
+// takes no NULL, a BIT that is no number) keeps the value it had before the typing: the
+// editor's cell as well, which the typing's first keystroke filled.
 void GridEditController::onEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     if (!m_multiEditActive || !m_multiEditor || editor != m_multiEditor)
         return;
-    const QString text =
-        hint == QAbstractItemDelegate::RevertModelCache ? m_multiEditText : m_multiEditor->text();
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        revertMultiCellTyping();
+        return;
+    }
+    const QString text = m_multiEditor->text();
     QStringList refusals;
     for (qsizetype i = 0; i < m_multiEditIndexes.size(); ++i) {
         const QPersistentModelIndex &cell = m_multiEditIndexes[i];
@@ -399,6 +411,19 @@ void GridEditController::onEditorClosed(QWidget *editor, QAbstractItemDelegate::
     }
     endMultiCellTyping();
     reportRefusedCells(refusals);
+}
+
+// Escape ends a typing into several cells as it ends one in a single cell: every cell has what it
+// had before the typing (a pending edit, or none), and undo goes back to what it undid before.
+void GridEditController::revertMultiCellTyping()
+{
+    for (qsizetype i = 0; i < m_multiEditIndexes.size(); ++i) {
+        if (m_multiEditIndexes[i].isValid())
+            m_model->restoreUnsavedValue(m_multiEditIndexes[i], m_multiEditUnsaved[i]);
+    }
+    m_history = m_historyBeforeTyping;
+    endMultiCellTyping();
+    m_view->viewport()->update();
 }
 
 void GridEditController::reportRefusedCells(const QStringList &refusals) const
@@ -431,7 +456,9 @@ void GridEditController::endMultiCellTyping()
     m_multiEditActive = false;
     m_multiEditIndexes.clear();
     m_multiEditBefore.clear();
+    m_multiEditUnsaved.clear();
     m_multiEditText.clear();
+    m_historyBeforeTyping.clear();
     if (m_multiEditor)
         disconnect(m_multiEditor, nullptr, this, nullptr);
     m_multiEditor.clear();

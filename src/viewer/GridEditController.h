@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 class EditableSqlModel;
 class GridShownRows;
 class HighlightDelegate;
@@ -55,6 +57,9 @@ public:
     QList<QModelIndex> sortedSelectedIndexes() const;
     // Writes an open cell editor's text into its cell and closes it.
     void commitOpenEditor();
+    // Whether a cell editor is open with a text other than the one it opened on, which closing
+    // it would write into its cell.
+    bool hasUnsavedEditorText() const;
 
     // Down below the last row adds a row only on the last page.
     void setOnLastPage(bool lastPage);
@@ -74,7 +79,7 @@ private:
     bool handleGridKey(QKeyEvent *event);
     bool handleShortcutOverride(QKeyEvent *event);
     bool isFocusInGrid() const;
-    bool isEditorWithSelectedText() const;
+    QLineEdit *openEditor() const;
     bool isShown(const QModelIndex &index) const;
     bool keepTypingOutOfHiddenCell(const QKeyEvent *event, const QList<QModelIndex> &selected);
     GridShownRows shownRows() const;
@@ -84,6 +89,7 @@ private:
     void onEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
     QVariant typedCellValue(qsizetype cell, const QString &text, QString *refusal) const;
     void reportRefusedCells(const QStringList &refusals) const;
+    void revertMultiCellTyping();
     void endMultiCellTyping();
     bool addRowBelowLastRow();
 
@@ -94,11 +100,13 @@ private:
     bool m_onLastPage = true;
     bool m_writeRunning = false;
 
-    // The cells of the multi-cell typing under way and their values before it; the first has
-    // the editor.
+    // The cells of the multi-cell typing under way, their values before it and what of those the
+    // user had given them (EditableSqlModel::unsavedValue); the first has the editor.
     QList<QPersistentModelIndex> m_multiEditIndexes;
     QList<QVariant> m_multiEditBefore;
-    QString m_multiEditText; // the text typed that started it
+    QList<std::optional<QVariant>> m_multiEditUnsaved;
+    GridEditHistory m_historyBeforeTyping; // what undo undid before the typing
+    QString m_multiEditText;               // the text typed that started it
     bool m_multiEditActive = false;
     QPointer<QLineEdit> m_multiEditor;
 };

@@ -3,9 +3,16 @@
 #include "CellValueText.h"
 #include "DataTableViewerStyle.h"
 #include "EditableSqlModel.h"
+#include "GridClipboard.h"
 #include "NullCellLook.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QTimer>
 
@@ -79,6 +86,12 @@ void HighlightDelegate::startWithTypedText(QWidget *editor, const QString &text)
     editor->setProperty(kTypedTextProperty, text);
 }
 
+bool HighlightDelegate::hasEditedText(const QWidget *editor)
+{
+    const auto *lineEdit = qobject_cast<const QLineEdit *>(editor);
+    return lineEdit && lineEdit->text() != lineEdit->property(kStartTextProperty).toString();
+}
+
 void HighlightDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *lineEdit = qobject_cast<QLineEdit *>(editor);
@@ -117,4 +130,50 @@ void HighlightDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         return;
     }
     model->setData(index, input.value, Qt::EditRole);
+}
+
+bool HighlightDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QLineEdit *>(object);
+    if (!editor)
+        return QStyledItemDelegate::eventFilter(object, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+            pasteIntoEditor(editor);
+            return true;
+        }
+        break;
+    case QEvent::ContextMenu:
+        showEditorMenu(editor, static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    case QEvent::FocusOut:
+        // The window lost the focus to a dialog of the program, which the user answers before
+        // going on with the editor (or leaving it, when the dialog closes the tab). Qt's own
+        // handling would write the text into its cell and close the editor.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason &&
+            QApplication::activeModalWidget())
+            return false;
+        break;
+    default:
+        break;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void HighlightDelegate::pasteIntoEditor(QLineEdit *editor)
+{
+    editor->insert(clipboardTextForEditor(QApplication::clipboard()->mimeData()));
+}
+
+void HighlightDelegate::showEditorMenu(QLineEdit *editor, const QPoint &globalPos)
+{
+    QMenu *menu = editor->createStandardContextMenu();
+    // Its Paste entry is tied to the editor's paste slot (by name): it pastes as the key does.
+    for (QAction *action : menu->actions()) {
+        if (QObject::disconnect(action, SIGNAL(triggered()), editor, SLOT(paste())))
+            connect(action, &QAction::triggered, editor, [editor] { pasteIntoEditor(editor); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
 }

@@ -1,8 +1,8 @@
 // Every road into a cell of the data grid, with the server as the judge: keys typed faster than
-// the editor opens, typings that end where they started (refused, undone, edited back), the
-// program's own clipboard form pasted onto another column, and cells cleared with the Delete
-// key, the "Delete Selected Row" button and the "Delete Record" menu entry. Each value is held to
-// its column's rule, and a cell left as it was loaded sends nothing.
+// the editor opens, typings that end where they started (refused, undone, left with Escape,
+// edited back), the program's own clipboard form pasted onto another column, and cells cleared
+// with the Delete key, the "Delete Selected Row" button and the "Delete Record" menu entry. Each
+// value is held to its column's rule, and a cell left as it was loaded sends nothing.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "GridTab.h"
@@ -190,6 +190,7 @@ void tst_GridCellRoads::cellsLeftAsLoadedSendNothing_data()
     QTest::addColumn<QString>("road");
     QTest::newRow("refused_typing") << "refused_typing";
     QTest::newRow("undone_typing") << "undone_typing";
+    QTest::newRow("typing_left_with_escape") << "escaped_typing";
     QTest::newRow("typing_cleared_in_not_null_cells") << "cleared_typing";
     QTest::newRow("edited_back") << "edited_back";
     QTest::newRow("undone_paste") << "undone_paste";
@@ -209,9 +210,10 @@ void tst_GridCellRoads::cellsLeftAsLoadedSendNothing()
     QVERIFY(QTest::qWaitForWindowActive(&tab.viewer()));
     QVERIFY(tab.waitIdle());
     const QList<QPoint> bitCells{{1, 0}, {1, 1}, {1, 2}};
-    // Types into the selected cells at an ordinary pace and leaves the editor with Return.
+    // Types into the selected cells at an ordinary pace and leaves the editor with Return (or
+    // `leave`).
     const auto typeTogether = [&tab](const QList<QPoint> &cells, const QString &text,
-                                     bool clearAtTheEnd) {
+                                     bool clearAtTheEnd, Qt::Key leave = Qt::Key_Return) {
         tab.select(cells);
         tab.press(Qt::Key(text.front().toUpper().unicode()));
         QLineEdit *editor = nullptr;
@@ -221,7 +223,7 @@ void tst_GridCellRoads::cellsLeftAsLoadedSendNothing()
             editor->selectAll();
             QTest::keyClick(editor, Qt::Key_Backspace);
         }
-        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(editor, leave);
         QTRY_VERIFY(!tab.editor());
     };
 
@@ -235,6 +237,9 @@ void tst_GridCellRoads::cellsLeftAsLoadedSendNothing()
         typeTogether(bitCells, QStringLiteral("5"), false);
         QCOMPARE(tab.shown(2, 1), QStringLiteral("0x0005"));
         tab.press(Qt::ControlModifier | Qt::Key_Z);
+    } else if (road == QLatin1String("escaped_typing")) {
+        typeTogether({{2, 0}, {2, 1}, {2, 2}}, QStringLiteral("4567"), false, Qt::Key_Escape);
+        QCOMPARE(tab.shown(2, 2), QStringLiteral("3"));
     } else if (road == QLatin1String("cleared_typing")) {
         typeTogether({{2, 0}, {2, 1}, {2, 2}}, QStringLiteral("9"), true);
     } else if (road == QLatin1String("edited_back")) {

@@ -46,6 +46,8 @@ private slots:
     void copiedGridKeepsNullAndBytes();
     void textChangedElsewhereIsReadAsText();
     void textQuotesCellsThatWouldSplit();
+    void editorPastesOneCopiedCellAsItsText_data();
+    void editorPastesOneCopiedCellAsItsText();
     void laysOutPastes_data();
     void laysOutPastes();
 };
@@ -135,6 +137,39 @@ void tst_GridClipboard::textQuotesCellsThatWouldSplit()
                                   "\"tab\there\"\t\"say \"\"hi\"\"\"\t\"\"\"\"\t\"\"\"starts\"\n"
                                   "\t spaced \t'single'\t\"end\n\""));
     QCOMPARE(parseClipboardGrid(text), rows);
+}
+
+void tst_GridClipboard::editorPastesOneCopiedCellAsItsText_data()
+{
+    QTest::addColumn<CellGrid>("copied");   // in the grid; none: only the text below
+    QTest::addColumn<QString>("textAfter"); // the clipboard's text replaced since; null: kept
+    QTest::addColumn<QString>("pasted");
+
+    QTest::newRow("cell_with_quotes_and_a_tab")
+        << CellGrid{{QStringLiteral("say \"hi\"\tthere")}} << QString() << "say \"hi\"\tthere";
+    QTest::newRow("binary_cell") << CellGrid{{QByteArray("\x00\xff", 2)}} << QString() << "0x00FF";
+    QTest::newRow("null_cell") << CellGrid{{QVariant()}} << QString() << "";
+    QTest::newRow("two_cells") << CellGrid{{QStringLiteral("a\""), QStringLiteral("b")}}
+                               << QString() << "\"a\"\"\"\tb";
+    QTest::newRow("text_replaced_elsewhere") << CellGrid{{QStringLiteral("a")}} << "\"quoted\" word"
+                                             << "\"quoted\" word";
+    QTest::newRow("text_of_another_program") << CellGrid() << "\"quoted\" word"
+                                             << "\"quoted\" word";
+}
+
+// An open cell editor pastes one cell copied in the grid as that cell's editor shows it, not in
+// the quotes of the text form; anything else as the clipboard's text stands.
+void tst_GridClipboard::editorPastesOneCopiedCellAsItsText()
+{
+    QFETCH(CellGrid, copied);
+    QFETCH(QString, textAfter);
+    QFETCH(QString, pasted);
+    const std::unique_ptr<QMimeData> data(copied.isEmpty() ? new QMimeData
+                                                           : clipboardGridMimeData(copied));
+    if (!textAfter.isNull())
+        data->setText(textAfter);
+    QCOMPARE(clipboardTextForEditor(data.get()), pasted);
+    QCOMPARE(clipboardTextForEditor(nullptr), QString());
 }
 
 void tst_GridClipboard::laysOutPastes_data()

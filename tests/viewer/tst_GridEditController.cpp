@@ -5,11 +5,15 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 using Cells = QList<QPair<int, int>>;
 
@@ -74,8 +78,10 @@ private slots:
     void pasteRunningPastTheLastRowGrowsAndUndoShrinks();
     void pasteKeepsNullAndBytes();
     void columnTypeDecidesBytesOrText();
+    void keysInsideAnOpenEditor_data();
     void keysInsideAnOpenEditor();
     void typesIntoSeveralCells();
+    void escapeTakesBackATypingInSeveralCells();
     void typingNeedsPlainPrintableKeys_data();
     void typingNeedsPlainPrintableKeys();
     void undoAndRedo_data();
@@ -252,32 +258,124 @@ void tst_GridEditController::columnTypeDecidesBytesOrText()
     QCOMPARE(m_model->index(2, 1).data(Qt::EditRole).typeId(), QMetaType::QByteArray);
 }
 
-// Ctrl+V in an open editor pastes the grid (not text into the editor); Ctrl+C with text
-// selected in the editor copies that text only.
+// What an open editor is given for each of its steps: text typed, a selection (from, length), a
+// standard key, or the Paste entry of its own menu.
+using EditorSteps = QStringList;
+
+void tst_GridEditController::keysInsideAnOpenEditor_data()
+{
+    QTest::addColumn<QString>("clipboard"); // "<cell>": a cell copied in the grid
+    QTest::addColumn<EditorSteps>("steps");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("clipboardAfter");
+
+    const QString cell = QStringLiteral("say \"hi\"\tthere");
+    QTest::newRow("paste_at_the_cursor") << "ld" << EditorSteps{"paste"} << "hello world"
+                                         << ""
+                                         << "ld";
+    QTest::newRow("paste_replaces_the_selection")
+        << "ld" << EditorSteps{"select 6 3", "paste"} << "hello ld"
+        << ""
+        << "ld";
+    QTest::newRow("paste_from_the_editors_menu")
+        << "ld" << EditorSteps{"menu paste"} << "hello world"
+        << ""
+        << "ld";
+    // As its editor shows it, not quoted as the clipboard's text form has it.
+    QTest::newRow("paste_a_cell_copied_in_the_grid")
+        << "<cell>" << EditorSteps{"paste"} << "hello wor" + cell << ""
+        << "\"say \"\"hi\"\"\tthere\"";
+    QTest::newRow("paste_a_cell_copied_in_the_grid_from_the_menu")
+        << "<cell>" << EditorSteps{"menu paste"} << "hello wor" + cell << ""
+        << "\"say \"\"hi\"\"\tthere\"";
+    QTest::newRow("copy_the_selection")
+        << "before" << EditorSteps{"select 6 3", "copy"} << "hello wor"
+        << "wor"
+        << "wor";
+    QTest::newRow("copy_without_a_selection") << "before" << EditorSteps{"copy"} << "hello wor"
+                                              << ""
+                                              << "before";
+    QTest::newRow("cut_the_selection") << "before" << EditorSteps{"select 6 3", "cut"} << "hello "
+                                       << ""
+                                       << "wor";
+    QTest::newRow("select_all") << "before" << EditorSteps{"selectAll"} << "hello wor"
+                                << "hello wor"
+                                << "before";
+    QTest::newRow("undo") << "before" << EditorSteps{"type ld", "undo"} << "hello wor"
+                          << ""
+                          << "before";
+    QTest::newRow("redo") << "before" << EditorSteps{"type ld", "undo", "redo"} << "hello world"
+                          << ""
+                          << "before";
+}
+
+// While a cell editor is open, the clipboard and undo keys and the editor's own menu act on its
+// text: the grid neither copies, pastes nor undoes anything, and the editor stays open.
 void tst_GridEditController::keysInsideAnOpenEditor()
 {
-    QApplication::clipboard()->setText(QStringLiteral("p\tq"));
-    const QModelIndex cell = m_model->index(0, 0);
+    QFETCH(QString, clipboard);
+    QFETCH(EditorSteps, steps);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    QFETCH(QString, clipboardAfter);
+
+    // The grid has something of its own to undo.
+    QApplication::clipboard()->setText(QStringLiteral("grid"));
+    select({{3, 1}});
+    press(m_view.get(), QKeySequence::Paste);
+    QVERIFY(m_controller->canUndo());
+    if (clipboard == QLatin1String("<cell>")) {
+        m_model->setData(m_model->index(2, 1), QStringLiteral("say \"hi\"\tthere"));
+        select({{2, 1}});
+        press(m_view.get(), QKeySequence::Copy);
+    } else {
+        QApplication::clipboard()->setText(clipboard);
+    }
+    const QStringList cells = cellTexts(*m_model);
+
+    const QModelIndex cell = m_model->index(0, 1);
     m_view->setCurrentIndex(cell);
     m_view->edit(cell);
     QLineEdit *lineEdit = editor();
     QVERIFY(lineEdit);
-    lineEdit->setFocus();
     QTRY_VERIFY(lineEdit->hasFocus());
-    press(lineEdit, QKeySequence::Paste);
-    QTRY_VERIFY(!editor());
-    QCOMPARE(cellTexts(*m_model).first(), QStringLiteral("p|q|0x01"));
-
-    m_view->edit(m_model->index(2, 1));
-    lineEdit = editor();
-    QVERIFY(lineEdit);
-    lineEdit->setFocus();
-    QTRY_VERIFY(lineEdit->hasFocus());
-    lineEdit->setText(QStringLiteral("hello"));
-    lineEdit->setSelection(1, 3);
-    press(lineEdit, QKeySequence::Copy);
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ell"));
-    QVERIFY(editor());
+    lineEdit->setText(QStringLiteral("hello wor"));
+    for (const QString &step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("type")) {
+            QTest::keyClicks(lineEdit, words.at(1));
+        } else if (words.first() == QLatin1String("select")) {
+            lineEdit->setSelection(words.at(1).toInt(), words.at(2).toInt());
+        } else if (words.first() == QLatin1String("menu")) {
+            const QPoint at(5, 5);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at, lineEdit->mapToGlobal(at));
+            QApplication::sendEvent(lineEdit, &request);
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            const QList<QAction *> actions = menu->actions();
+            const auto paste = std::find_if(actions.cbegin(), actions.cend(), [](QAction *a) {
+                return a->text().startsWith(QLatin1String("&Paste"));
+            });
+            QVERIFY(paste != actions.cend());
+            (*paste)->trigger();
+            menu->close();
+        } else {
+            const QMap<QString, QKeySequence::StandardKey> keys{
+                {"paste", QKeySequence::Paste}, {"copy", QKeySequence::Copy},
+                {"cut", QKeySequence::Cut},     {"undo", QKeySequence::Undo},
+                {"redo", QKeySequence::Redo},   {"selectAll", QKeySequence::SelectAll}};
+            QVERIFY(keys.contains(words.first()));
+            press(lineEdit, keys.value(words.first()));
+        }
+    }
+    QCOMPARE(editor(), lineEdit);
+    QVERIFY(lineEdit->isVisible());
+    QCOMPARE(lineEdit->text(), text);
+    QCOMPARE(lineEdit->selectedText(), selected);
+    QCOMPARE(QApplication::clipboard()->text(), clipboardAfter);
+    QCOMPARE(cellTexts(*m_model), cells);
+    QVERIFY(m_controller->canUndo());
 }
 
 void tst_GridEditController::typesIntoSeveralCells()
@@ -307,17 +405,39 @@ void tst_GridEditController::typesIntoSeveralCells()
     press(m_view.get(), QKeySequence::Redo);
     QCOMPARE(cellTexts(*m_model).mid(0, 4),
              QStringList({"1|xyz|0x01", "2|NULL|NULL", "3|xyz|0x", "4|xyz|0xff"}));
+}
 
-    // Escape in the editor reverts the first cell; the others end as it does.
-    select({{0, 0}, {1, 0}});
+// Escape ends a typing into several cells as it ends one in a single cell: each cell has again
+// what it had (a loaded value, a pending edit, a new row's cell left to its column's default),
+// and undo goes on to what it would have undone before.
+void tst_GridEditController::escapeTakesBackATypingInSeveralCells()
+{
+    QApplication::clipboard()->setText(QStringLiteral("p"));
+    select({{3, 1}});
+    press(m_view.get(), QKeySequence::Paste);
+    m_model->setData(m_model->index(2, 1), QStringLiteral("pending"));
+    m_model->addEmptyRow();
+    m_model->setData(m_model->index(4, 0), 5);
+    const QStringList before = cellTexts(*m_model);
+    const QMap<QModelIndex, QVariant> pending = m_model->modifiedValues();
+    const QMap<int, QMap<int, QVariant>> inserted = m_model->insertedRows();
+
+    select({{0, 1}, {2, 1}, {4, 1}});
     QTest::keyClick(m_view.get(), Qt::Key_Q);
     QTRY_VERIFY(editor() && editor()->cursorPosition() == 1 && !editor()->hasSelectedText());
     QTest::keyClicks(editor(), QStringLiteral("rs"));
-    QCOMPARE(m_model->index(1, 0).data().toString(), QStringLiteral("qrs"));
+    QCOMPARE(m_model->index(4, 1).data().toString(), QStringLiteral("qrs"));
     QTest::keyClick(editor(), Qt::Key_Escape);
     QTRY_VERIFY(!editor());
-    QCOMPARE(m_model->index(0, 0).data().toString(), QStringLiteral("q"));
-    QCOMPARE(m_model->index(1, 0).data().toString(), QStringLiteral("q"));
+    QVERIFY(!m_controller->isMultiCellTyping());
+    QCOMPARE(cellTexts(*m_model), before);
+    QCOMPARE(m_model->modifiedValues(), pending);
+    QCOMPARE(m_model->insertedRows(), inserted);
+
+    m_view->setFocus();
+    press(m_view.get(), QKeySequence::Undo);
+    QCOMPARE(m_model->index(3, 1).data().toString(), QStringLiteral("d"));
+    QCOMPARE(m_model->index(2, 1).data().toString(), QStringLiteral("pending"));
 }
 
 void tst_GridEditController::typingNeedsPlainPrintableKeys_data()

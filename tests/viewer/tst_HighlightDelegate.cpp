@@ -2,7 +2,9 @@
 #include "EditableSqlModel.h"
 #include "HighlightDelegate.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -20,6 +22,8 @@ private slots:
     void editedTexts();
     void editorStartsWithCursorAtEnd();
     void valueTooLongGetsNoEditor();
+    void editorStaysOpenUnderADialog_data();
+    void editorStaysOpenUnderADialog();
 
 private:
     QLineEdit *openEditor(int column);
@@ -171,6 +175,56 @@ void tst_HighlightDelegate::valueTooLongGetsNoEditor()
     QVERIFY(!m_model->hasChanges());
     QVERIFY(openEditor(10));
     QCOMPARE(refused.size(), 1);
+}
+
+void tst_HighlightDelegate::editorStaysOpenUnderADialog_data()
+{
+    QTest::addColumn<bool>("modal");
+    QTest::newRow("dialog_of_the_program") << true;
+    QTest::newRow("another_window") << false; // Qt's own: written into the cell and closed
+}
+
+// A dialog of the program over the grid (the question before its tab closes) leaves an open
+// editor as it is, its text and all, for when the dialog is answered with Cancel. Whether the
+// editor holds text of the user's is told apart from an editor only opened.
+void tst_HighlightDelegate::editorStaysOpenUnderADialog()
+{
+    QFETCH(bool, modal);
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    const QPointer<QLineEdit> editor = openEditor(3);
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(!HighlightDelegate::hasEditedText(editor));
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QVERIFY(HighlightDelegate::hasEditedText(editor));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QVERIFY(!HighlightDelegate::hasEditedText(editor));
+    QTest::keyClicks(editor, QStringLiteral("typing"));
+
+    QDialog dialog;
+    dialog.setModal(modal);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    if (!modal) {
+        QTRY_VERIFY(!m_view->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(m_model->index(0, 3).data().toString(), QStringLiteral("typing"));
+        return;
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(m_view->viewport()->findChild<QLineEdit *>(), editor.data());
+    QCOMPARE(editor->text(), QStringLiteral("typing"));
+    QVERIFY(!m_model->hasChanges());
+    dialog.close();
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!m_view->viewport()->findChild<QLineEdit *>());
+    QCOMPARE(m_model->index(0, 3).data().toString(), QStringLiteral("typing!"));
 }
 
 QTEST_MAIN(tst_HighlightDelegate)
