@@ -124,7 +124,7 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
         sent.holds = true;
         if (session.sessionNumber() != textSession) {
             // The connection was found lost on the way, and is open again.
-            sent.result.error += u' ' + reopenedNote();
+            sent.result.error = joinSentences(sent.result.error, reopenedNote());
             toldOfNewSession();
         }
     }
@@ -237,10 +237,11 @@ void QueryExecution::beginRun()
 void QueryExecution::runText(const QString &text, qint64 offset, int pageSize)
 {
     request(text, [text, offset, pageSize](BridgeSession &session) -> Sent {
-        // Nothing goes before a text that reads what the statement before it left: it is read
-        // as the server's latest report shows the session's quoting.
+        // Nothing goes before a text that reads what the statement before it left, not even a
+        // read of the session's sql_mode: it is read as the server's latest report shows the
+        // session's quoting.
         const SqlQuoting reported = session.reportedQuoting();
-        const bool readsPrevious = QueryStatement(text, reported).readsPreviousStatement();
+        const bool readsPrevious = QueryStatement::readsPreviousStatement(text, reported);
         const SqlQuoting quoting = readsPrevious ? reported : sessionQuoting(session, text);
         const QueryStatement statement(text, quoting);
         // Read last before the text, so that nothing moves them on in between; only for a

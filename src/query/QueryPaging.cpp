@@ -9,6 +9,14 @@ qint64 QueryPaging::pageCount() const
     return qMax<qint64>(1, (totalRows + pageSize - 1) / pageSize);
 }
 
+bool QueryPaging::takeFirstPage(qint64 rows, int pageSize)
+{
+    if (rows >= pageSize)
+        return false;
+    totalRows = rows;
+    return true;
+}
+
 bool QueryPaging::goFirst()
 {
     if (currentPage <= 1)

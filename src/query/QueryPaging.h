@@ -4,18 +4,22 @@
 
 #include <QString>
 
-// Which page of a statement's rows the query tab shows, and how many there are once the count
-// has arrived.
+// Which page of a statement's rows the query tab shows, and how many there are once known.
 class QueryPaging final
 {
 public:
     int currentPage = 1;
     int pageSize = 100;
-    qint64 totalRows = -1; // unknown until the count arrives
+    qint64 totalRows = -1; // unknown until the first page or the count tells it
 
     qint64 offset() const { return qint64(currentPage - 1) * pageSize; }
     // At least 1; -1 while the total is unknown.
     qint64 pageCount() const;
+
+    // Takes what the first page of a run tells of the total: a page that came back with fewer
+    // rows than the `pageSize` it was asked for holds every row, so these are the total. Says
+    // whether the total is known now; a full page leaves it unknown.
+    bool takeFirstPage(qint64 rows, int pageSize);
 
     // Each moves to another page and says whether it did.
     bool goFirst();

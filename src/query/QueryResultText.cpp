@@ -58,6 +58,15 @@ QString queryErrorMessage(const QString &sentText, const QueryResult &result, QS
     return u"Statement %1 of the text failed; "_s.arg(ran + 1) + before + separator + result.error;
 }
 
+QString joinSentences(const QString &text, const QString &sentence)
+{
+    const QString first = text.trimmed();
+    if (first.isEmpty())
+        return sentence;
+    const bool ended = first.endsWith(u'.') || first.endsWith(u'?') || first.endsWith(u'!');
+    return first + (ended ? u" "_s : u". "_s) + sentence;
+}
+
 QString explainRefusal(qsizetype statements)
 {
     return u"Explain takes one statement; the text holds %1. Select the one to explain."_s.arg(

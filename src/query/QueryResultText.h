@@ -27,6 +27,10 @@ QString queryResultMessage(const QueryResult &result);
 QString queryErrorMessage(const QString &sentText, const QueryResult &result, QStringView separator,
                           SqlQuoting quoting = {});
 
+// `text` (a server's error, say) and then `sentence`, as two sentences: a full stop ends `text`
+// unless it already ends with a full stop, a question mark or an exclamation mark.
+QString joinSentences(const QString &text, const QString &sentence);
+
 // Why Explain sends nothing for a text of several statements: "EXPLAIN " before it would
 // explain the first and run the others.
 QString explainRefusal(qsizetype statements);

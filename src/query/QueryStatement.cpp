@@ -352,18 +352,56 @@ bool QueryStatement::isQuery() const
     return true;
 }
 
-bool QueryStatement::readsPreviousStatement() const
+bool QueryStatement::readsPreviousStatement(const QString &text, SqlQuoting reported)
+{
+    // Only double quotes read otherwise with and without ANSI_QUOTES.
+    for (const bool names : {false, true}) {
+        if (names && !text.contains(u'"'))
+            break;
+        reported.doubleQuotedNames = names;
+        if (QueryStatement(text, reported).readsDiagnostics())
+            return true;
+    }
+    return false;
+}
+
+bool QueryStatement::readsDiagnostics() const
 {
     static const QSet<QString> words = {u"FOUND_ROWS"_s, u"ROW_COUNT"_s, u"SESSION_STATUS"_s,
                                         u"GLOBAL_STATUS"_s};
     static const QSet<QString> variables = {u"WARNING_COUNT"_s, u"ERROR_COUNT"_s};
-    for (const SqlToken &token : m_tokens) {
+    for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+        const SqlToken &token = m_tokens.at(i);
         const QString text = m_text.mid(token.start, token.length).toUpper();
         if (token.kind == SqlToken::Kind::Word && words.contains(text))
             return true;
         // @@warning_count, @@SESSION.warning_count
         if (token.kind == SqlToken::Kind::Variable && text.startsWith(u"@@"_s) &&
             variables.contains(text.mid(text.lastIndexOf(u'.') + 1).remove(u'@')))
+            return true;
+        if (isWord(i, "SHOW"_L1) && isShowOfDiagnostics(i + 1))
+            return true;
+        // GET [CURRENT | STACKED] DIAGNOSTICS
+        if (isWord(i, "GET"_L1) && (isWord(i + 1, "DIAGNOSTICS"_L1) ||
+                                    ((isWord(i + 1, "CURRENT"_L1) || isWord(i + 1, "STACKED"_L1)) &&
+                                     isWord(i + 2, "DIAGNOSTICS"_L1))))
+            return true;
+    }
+    return false;
+}
+
+// What follows SHOW: [GLOBAL | SESSION | LOCAL] STATUS, WARNINGS, ERRORS, COUNT(*) WARNINGS,
+// COUNT(*) ERRORS, PROFILE or PROFILES.
+bool QueryStatement::isShowOfDiagnostics(qsizetype index) const
+{
+    if (isWord(index, "GLOBAL"_L1) || isWord(index, "SESSION"_L1) || isWord(index, "LOCAL"_L1))
+        return isWord(index + 1, "STATUS"_L1);
+    if (isWord(index, "COUNT"_L1) && isSymbol(index + 1, u'(') && isSymbol(index + 2, u'*') &&
+        isSymbol(index + 3, u')'))
+        return isWord(index + 4, "WARNINGS"_L1) || isWord(index + 4, "ERRORS"_L1);
+    for (const QLatin1StringView what :
+         {"STATUS"_L1, "WARNINGS"_L1, "ERRORS"_L1, "PROFILE"_L1, "PROFILES"_L1}) {
+        if (isWord(index, what))
             return true;
     }
     return false;

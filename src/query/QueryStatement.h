@@ -32,11 +32,15 @@ public:
     // A query alone in the text (SELECT, WITH, VALUES or TABLE, also in parentheses): a text
     // whose rows the export can read again.
     bool isQuery() const;
-    // Whether the text reads what the statement before it left in the session: FOUND_ROWS(),
-    // ROW_COUNT(), @@warning_count, @@error_count or the session's status (SESSION_STATUS,
-    // GLOBAL_STATUS: Last_query_cost and the counters). Any statement sent before such a text
-    // changes what it reads.
-    bool readsPreviousStatement() const;
+    // Whether `text` reads what the statement before it left in the session, which any statement
+    // sent before it would change: FOUND_ROWS(), ROW_COUNT(), @@warning_count, @@error_count,
+    // the status (SHOW STATUS, SESSION_STATUS, GLOBAL_STATUS: Last_query_cost and the counters),
+    // SHOW WARNINGS, SHOW ERRORS, SHOW PROFILE(S) or GET DIAGNOSTICS. Judged without asking the
+    // session for its sql_mode, since that read is such a statement: the text reads the previous
+    // statement when it does so in any reading the session may have. `reported` is how the
+    // server last reported the session's quoting; its backslash flag is reported by every
+    // server, ANSI_QUOTES not, so double quotes are taken both as strings and as names.
+    static bool readsPreviousStatement(const QString &text, SqlQuoting reported = {});
     // Whether the session's sql_select_limit cuts the rows of the statement as the tab sends it:
     // sent as written, and its outermost query has no LIMIT, OFFSET or FETCH of its own, which
     // `WITH … LIMIT 5` and `((SELECT … LIMIT 5))` have, and `(SELECT … LIMIT 5) UNION (…)` has
@@ -53,6 +57,8 @@ public:
 
 private:
     void classify();
+    bool readsDiagnostics() const;
+    bool isShowOfDiagnostics(qsizetype index) const;
     bool isWord(qsizetype index, QLatin1StringView word) const;
     bool isSymbol(qsizetype index, char16_t symbol) const;
     bool isValue(qsizetype index) const;

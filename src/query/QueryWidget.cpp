@@ -485,7 +485,6 @@ void QueryWidget::runQuery()
     // How the statement is paged depends on how the session reads it: known once it is back.
     statement = QueryStatement();
     statementRead = false;
-    countAfterPage = false;
     paging.currentPage = 1;
     paging.totalRows = -1;
     resetSummary();
@@ -557,7 +556,6 @@ void QueryWidget::readStatement(SqlQuoting quoting)
 {
     statement = QueryStatement(currentQuery, quoting);
     statementRead = true;
-    countAfterPage = statement.isCountable();
 }
 
 void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result, bool stopped)
@@ -574,7 +572,6 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     addToCounter(processedQueryValue, ran + (failed ? 1 : 0));
     addToCounter(successValue, ran);
     if (failed) {
-        countAfterPage = false;
         if (pending == Pending::Page)
             returnToShownPage();
         addToCounter(errorValue, 1);
@@ -594,11 +591,13 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     const QString used = statement.usedDatabase();
     if (!used.isEmpty() && sql == currentQuery)
         pickers->useDatabase(used);
+    // Only the run's first page tells whether its total needs the count, which runs the query
+    // a second time: a page that is not full holds every row, and nothing is sent after it.
+    const bool firstPage = pending == Pending::Run && statement.isPaged();
+    const bool totalShown = firstPage && paging.takeFirstPage(result.rows.size(), runPageSize);
     updatePaginationUI();
-    if (countAfterPage) {
-        countAfterPage = false;
+    if (firstPage && !totalShown && statement.isCountable())
         execution->runCount(statement.countText());
-    }
 }
 
 // A page that did not come (refused, failed or stopped) leaves the pager where the grid is, so

@@ -24,8 +24,8 @@ class QueryPickers;
 class SqlCodeEditor;
 
 // A query tab: an SQL editor over one connection and database, the statement's result a page
-// at a time with its row count in the background, EXPLAIN, a log of what ran, and saving the
-// text to a file.
+// at a time (its row count in the background when the first page is full), EXPLAIN, a log of
+// what ran, and saving the text to a file.
 class QueryWidget : public QWidget
 {
     Q_OBJECT
@@ -124,7 +124,6 @@ private:
         int page = 1;
         int size = 100;
     } shownPage;
-    bool countAfterPage = false;
     Pending pending = Pending::Run;
 
     QWidget *topBar = nullptr;

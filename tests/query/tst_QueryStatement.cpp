@@ -1,4 +1,5 @@
 #include "QueryPaging.h"
+#include "QueryResultText.h"
 #include "QueryStatement.h"
 #include "QueryTextStatements.h"
 
@@ -24,6 +25,8 @@ private slots:
     void usedDatabase();
     void randomSeedsRead_data();
     void randomSeedsRead();
+    void sentencesJoined_data();
+    void sentencesJoined();
     void textStatements_data();
     void textStatements();
     void pagingControls_data();
@@ -195,34 +198,109 @@ void tst_QueryStatement::usedDatabase()
 void tst_QueryStatement::randomSeedsRead_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("noBackslashEscapes"); // as the server last reported the session
     QTest::addColumn<bool>("query");
     QTest::addColumn<bool>("readsPrevious");
-    QTest::newRow("select") << u"SELECT id, RAND() FROM t"_s << true << false;
-    QTest::newRow("with") << u"WITH c AS (SELECT 1) SELECT RAND() FROM c"_s << true << false;
-    QTest::newRow("parenthesised") << u"(SELECT 1) UNION (SELECT 2)"_s << true << false;
-    QTest::newRow("found_rows") << u"SELECT RAND(), found_rows()"_s << true << true;
-    QTest::newRow("row_count") << u"SELECT ROW_COUNT()"_s << true << true;
-    QTest::newRow("warning_count") << u"SELECT @@warning_count"_s << true << true;
-    QTest::newRow("session_error_count") << u"SELECT @@SESSION.error_count"_s << true << true;
+    QTest::newRow("select") << u"SELECT id, RAND() FROM t"_s << false << true << false;
+    QTest::newRow("with") << u"WITH c AS (SELECT 1) SELECT RAND() FROM c"_s << false << true
+                          << false;
+    QTest::newRow("parenthesised") << u"(SELECT 1) UNION (SELECT 2)"_s << false << true << false;
+    QTest::newRow("found_rows") << u"SELECT RAND(), found_rows()"_s << false << true << true;
+    QTest::newRow("row_count") << u"SELECT ROW_COUNT()"_s << false << true << true;
+    QTest::newRow("warning_count") << u"SELECT @@warning_count"_s << false << true << true;
+    QTest::newRow("session_error_count")
+        << u"SELECT @@SESSION.error_count"_s << false << true << true;
     QTest::newRow("status_table")
-        << u"SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS"_s << true << true;
-    QTest::newRow("name_in_a_string") << u"SELECT 'ROW_COUNT'"_s << true << false;
-    QTest::newRow("user_variable") << u"SELECT @row_count"_s << true << false;
-    QTest::newRow("show_warnings") << u"SHOW WARNINGS"_s << false << false;
-    QTest::newRow("update") << u"UPDATE t SET v = RAND()"_s << false << false;
-    QTest::newRow("two_selects") << u"SELECT 1; SELECT RAND()"_s << false << false;
+        << u"SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS"_s << false << true
+        << true;
+    QTest::newRow("user_variable") << u"SELECT @row_count"_s << false << true << false;
+    QTest::newRow("update") << u"UPDATE t SET v = RAND()"_s << false << false << false;
+    QTest::newRow("two_selects") << u"SELECT 1; SELECT RAND()"_s << false << false << false;
+
+    // What the statement before left, read by SHOW and GET, whatever quotes the text holds.
+    QTest::newRow("show_warnings") << u"SHOW WARNINGS"_s << false << false << true;
+    QTest::newRow("show_errors_limit") << u"show errors limit 1"_s << false << false << true;
+    QTest::newRow("show_count_warnings") << u"SHOW COUNT(*) WARNINGS"_s << false << false << true;
+    QTest::newRow("show_status_double_quotes")
+        << u"SHOW SESSION STATUS LIKE \"Last_query_cost\""_s << false << false << true;
+    QTest::newRow("show_status_backslash")
+        << u"SHOW STATUS LIKE 'Last\\_query\\_cost'"_s << false << false << true;
+    QTest::newRow("show_status_backslash_no_escapes")
+        << u"SHOW STATUS LIKE 'Last\\_query\\_cost'"_s << true << false << true;
+    QTest::newRow("show_global_status_where")
+        << u"SHOW GLOBAL STATUS WHERE Variable_name = \"Questions\""_s << false << false << true;
+    QTest::newRow("show_profiles") << u"SHOW PROFILES"_s << false << false << true;
+    QTest::newRow("show_profile_for_query")
+        << u"SHOW PROFILE CPU FOR QUERY 2"_s << false << false << true;
+    QTest::newRow("get_diagnostics_condition")
+        << u"GET DIAGNOSTICS CONDITION 1 @m = MESSAGE_TEXT"_s << false << false << true;
+    QTest::newRow("get_stacked_diagnostics")
+        << u"GET STACKED DIAGNOSTICS @n = NUMBER"_s << false << false << true;
+    // Other SHOW statements read the server, not the statement before.
+    QTest::newRow("show_table_status")
+        << u"SHOW TABLE STATUS LIKE \"t\""_s << false << false << false;
+    QTest::newRow("show_engine_status")
+        << u"SHOW ENGINE INNODB STATUS"_s << false << false << false;
+    QTest::newRow("show_variables")
+        << u"SHOW VARIABLES LIKE 'warning_count'"_s << false << false << false;
+
+    // The names inside a string or a quoted name are not read, in any sql_mode.
+    QTest::newRow("name_in_a_string") << u"SELECT 'ROW_COUNT'"_s << false << true << false;
+    QTest::newRow("call_in_a_string")
+        << u"SELECT 'FOUND_ROWS()' AS f, RAND() AS r"_s << false << true << false;
+    QTest::newRow("call_in_double_quotes")
+        << u"SELECT \"FOUND_ROWS()\" AS f, RAND() AS r"_s << false << true << false;
+    QTest::newRow("show_warnings_in_a_string")
+        << u"SELECT * FROM t WHERE note = \"SHOW WARNINGS\""_s << false << true << false;
+    // A backslash before a quote ends the string only under NO_BACKSLASH_ESCAPES, which every
+    // server reports: the call outside the string is read where the session reads it so.
+    QTest::newRow("escaped_quote_then_call")
+        << u"SELECT 'a\\'', FOUND_ROWS()"_s << false << true << true;
+    QTest::newRow("escaped_quote_then_call_no_escapes")
+        << u"SELECT 'a\\'', FOUND_ROWS()"_s << true << true << false;
+    QTest::newRow("string_ending_in_backslash_no_escapes")
+        << u"SELECT 'C:\\' AS p, RAND() FROM t WHERE p <> 'FOUND_ROWS'"_s << true << true << false;
+    // A backslash ends a double-quoted name under ANSI_QUOTES, which not every server reports:
+    // read both ways, the call is outside the name in one of them.
+    QTest::newRow("name_ending_in_backslash")
+        << u"SELECT \"a\\\", FOUND_ROWS()"_s << false << true << true;
 }
 
 // Which texts the tab notes the random seeds for: a query alone, unless reading them would
-// change what it reads of the statement before it.
+// change what it reads of the statement before it; the same for the read of the sql_mode.
 void tst_QueryStatement::randomSeedsRead()
 {
     QFETCH(QString, text);
+    QFETCH(bool, noBackslashEscapes);
     QFETCH(bool, query);
     QFETCH(bool, readsPrevious);
-    const QueryStatement statement(text);
-    QCOMPARE(statement.isQuery(), query);
-    QCOMPARE(statement.readsPreviousStatement(), readsPrevious);
+    SqlQuoting reported;
+    reported.backslashEscapes = !noBackslashEscapes;
+    QCOMPARE(QueryStatement(text, reported).isQuery(), query);
+    QCOMPARE(QueryStatement::readsPreviousStatement(text, reported), readsPrevious);
+}
+
+void tst_QueryStatement::sentencesJoined_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("joined");
+    const QString note = u"The connection was opened again."_s;
+    QTest::newRow("no_full_stop") << u"Lost connection to server during query"_s
+                                  << u"Lost connection to server during query. "_s + note;
+    QTest::newRow("full_stop") << u"Connection was killed."_s
+                               << u"Connection was killed. "_s + note;
+    QTest::newRow("question_mark") << u"Was it killed?"_s << u"Was it killed? "_s + note;
+    QTest::newRow("trailing_blank")
+        << u"Query execution was interrupted "_s << u"Query execution was interrupted. "_s + note;
+    QTest::newRow("empty") << QString() << note;
+}
+
+// A server's error and the tab's note after it read as two sentences.
+void tst_QueryStatement::sentencesJoined()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, joined);
+    QCOMPARE(joinSentences(error, u"The connection was opened again."_s), joined);
 }
 
 void tst_QueryStatement::textStatements_data()

@@ -98,6 +98,7 @@ private slots:
     void cutConnectionListingGoesToMessages();
     void textNeverGoesOnInANewSessionUntold_data();
     void textNeverGoesOnInANewSessionUntold();
+    void statementCutWithItsSessionIsNotSentAgain_data();
     void statementCutWithItsSessionIsNotSentAgain();
     void updateAfterALostEmptySessionIsSentOnce_data();
     void updateAfterALostEmptySessionIsSentOnce();
@@ -917,25 +918,34 @@ void tst_QueryWidget::textNeverGoesOnInANewSessionUntold()
     QCOMPARE(queryLog.statementsOf(newSession).count(text), 1);
 }
 
+void tst_QueryWidget::statementCutWithItsSessionIsNotSentAgain_data()
+{
+    QTest::addColumn<QString>("text"); // runs long, and names cut_marker
+    QTest::newRow("select") << u"SELECT @v, SLEEP(30) AS cut_marker"_s;
+    QTest::newRow("update") << u"UPDATE kept SET id = id + SLEEP(30) WHERE id = @v - 4 "
+                               "AND 'cut_marker' <> ''"_s;
+}
+
 // The session ends while the tab's statement runs: the statement is not sent again in a new
-// session, where @v no longer holds what it read; the tab says the session is new.
+// session, where @v no longer holds what it read; the tab says the session is new, in a
+// sentence of its own after the connection's error.
 void tst_QueryWidget::statementCutWithItsSessionIsNotSentAgain()
 {
+    QFETCH(QString, text);
     DatabaseBridge observer;
     QVERIFY(TestDatabase::connect(observer));
     QueryTab tab(m_bridge.get(), m_db->name());
     QVERIFY(tab.run(u"SET @v = 5"_s));
     tab.finished->clear();
-    tab.editor->setPlainText(u"SELECT @v, SLEEP(30) AS cut_marker"_s);
+    tab.editor->setPlainText(text);
     QTest::mouseClick(tab.runButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, u"cut_marker"_s) != 0, 10000);
     QVERIFY(TestDatabase::endSession(observer, m_bridge->serverConnectionId()));
     QVERIFY(tab.finished->wait(20000)); // long before the 30 seconds
-    QVERIFY2(tab.lastMessage(1).endsWith(
-                 u" The connection was opened again, so this is a new session: the temporary "
-                 "tables, user variables and settings (sql_mode, time zone, …) of the old session "
-                 "are gone."_s),
-             qPrintable(tab.lastMessage(1)));
+    QCOMPARE(tab.lastMessage(1),
+             u"Lost connection to server during query. The connection was opened again, so this "
+             "is a new session: the temporary tables, user variables and settings (sql_mode, time "
+             "zone, …) of the old session are gone."_s);
     QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
     QCOMPARE(TestDatabase::sessionRunning(observer, u"cut_marker"_s), 0ULL);
 
