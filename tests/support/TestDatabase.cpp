@@ -242,20 +242,22 @@ bool ScratchAccount::setLocked(bool locked) const
             .arg(m_name, locked ? QStringLiteral("LOCK") : QStringLiteral("UNLOCK")));
 }
 
-ServerSqlMode::ServerSqlMode(const QString &flags)
+ServerSqlMode::ServerSqlMode(const QString &flags, Setting setting)
 {
     DatabaseBridge bridge;
     if (!TestDatabase::connect(bridge))
         return;
     m_serverMode = bridge.executeScalar(QStringLiteral("SELECT @@GLOBAL.sql_mode")).toString();
-    if (flags.isEmpty()) {
+    if (flags.isEmpty() && setting == Setting::Added) {
         m_valid = true;
         return;
     }
-    m_valid = bridge.executeScriptSync(
-        QStringLiteral("SET GLOBAL sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), '%1')")
-            .arg(flags),
-        false);
+    const QString set =
+        setting == Setting::Exactly
+            ? QStringLiteral("SET GLOBAL sql_mode = '%1'")
+            : QStringLiteral(
+                  "SET GLOBAL sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), '%1')");
+    m_valid = bridge.executeScriptSync(set.arg(flags), false);
     if (!m_valid)
         qWarning() << "the server's sql_mode could not be set:" << bridge.lastError();
 }

@@ -89,14 +89,17 @@ private:
     bool m_valid = false;
 };
 
-// The server's global sql_mode with `flags` added, for the lifetime of the object: every
-// connection opened meanwhile starts with it, as on a server set up so. Only for test programs
-// of the "db_modes" fixture's server (vadrel_add_test ... SERVER_MODES), which run one at a time;
-// make their fixtures before, under the server's own mode.
+// The server's global sql_mode with `flags` added (or, with Setting::Exactly, `flags` alone: ''
+// for a lax server), for the lifetime of the object: every connection opened meanwhile starts
+// with it, as on a server set up so. Only for test programs of the "db_modes" fixture's server
+// (vadrel_add_test ... SERVER_MODES), which run one at a time; make their fixtures before, under
+// the server's own mode.
 class ServerSqlMode final
 {
 public:
-    explicit ServerSqlMode(const QString &flags);
+    enum class Setting { Added, Exactly };
+
+    explicit ServerSqlMode(const QString &flags, Setting setting = Setting::Added);
     ~ServerSqlMode();
     ServerSqlMode(const ServerSqlMode &) = delete;
     ServerSqlMode &operator=(const ServerSqlMode &) = delete;
