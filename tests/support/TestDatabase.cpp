@@ -13,9 +13,9 @@
 
 namespace {
 
-int fixturePort()
+int fixturePort(const char *folderVariable = "VADREL_TEST_DB_DIR")
 {
-    QFile file(qEnvironmentVariable("VADREL_TEST_DB_DIR") + QStringLiteral("/port"));
+    QFile file(qEnvironmentVariable(folderVariable) + QStringLiteral("/port"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     return QString::fromLatin1(file.readAll()).trimmed().toInt();
@@ -39,6 +39,14 @@ ConnectionInfo connectionInfo(const QString &database)
     info.username = qEnvironmentVariable("VADREL_TEST_DB_USER");
     info.password = qEnvironmentVariable("VADREL_TEST_DB_PASSWORD");
     info.database = database;
+    return info;
+}
+
+ConnectionInfo zonedServer(const QString &database)
+{
+    ConnectionInfo info = connectionInfo(database);
+    info.displayName = QStringLiteral("zoned server");
+    info.port = fixturePort("VADREL_TEST_ZONED_DB_DIR");
     return info;
 }
 

@@ -17,6 +17,10 @@ namespace TestDatabase {
 bool isAvailable();
 // A profile that logs into the fixture server as the test account.
 ConnectionInfo connectionInfo(const QString &database = QString());
+// A profile that logs into the other server, the "db_zoned" fixture's, as the test account,
+// under another profile name ("zoned server"): for tests of two servers, which need both
+// fixtures. An invalid port (0) when that fixture did not run.
+ConnectionInfo zonedServer(const QString &database = QString());
 // Connects a bridge blocking; QVERIFY-friendly.
 bool connect(DatabaseBridge &bridge, const QString &database = QString());
 // Runs `script` through the standard `mariadb` client, as a user restoring a file would, in
