@@ -39,11 +39,12 @@ void DumpWriter::writeDumpHeader(const QString &host, const QString &date)
           << end << end;
 }
 
-void DumpWriter::writeBackupHeader(const QString &date)
+void DumpWriter::writeBackupHeader(const QString &server, const QString &date)
 {
     const QString &end = m_style.lineEnd;
-    m_out << "-- Vadrel Backup" << end << "-- Database: " << sqlCommentText(m_database) << end
-          << "-- Date: " << date << end << end;
+    m_out << "-- Vadrel Backup" << end << "-- Server: " << sqlCommentText(server) << end
+          << "-- Database: " << sqlCommentText(m_database) << end << "-- Date: " << date << end
+          << end;
 }
 
 StatusResult DumpWriter::begin()

@@ -54,8 +54,9 @@ public:
 
     // "/*", " Dump SQL File", the host, the database and the date, "*/" and an empty line.
     void writeDumpHeader(const QString &host, const QString &date);
-    // "-- Vadrel Backup", the database, the date, and an empty line.
-    void writeBackupHeader(const QString &date);
+    // "-- Vadrel Backup", the server it was made from, the database, the date, and an empty
+    // line. Each on a line of its own, whatever line breaks `server` holds.
+    void writeBackupHeader(const QString &server, const QString &date);
     // Sets the connection's session to read rows as they are stored (TIMESTAMPs in UTC), then
     // writes the preamble and the lines that make the file's session take them in UTC.
     StatusResult begin();

@@ -282,11 +282,17 @@ QString TriggerChangeRunner::runsAsNow(const QString &definer, const QString &re
 // Runs the plan's ALTER TABLE statements and reads the columns back after them.
 void changeTable(BridgeSession &session, const SavePlan &plan, SaveOutcome &outcome)
 {
-    // The error of the ALTER TABLE of `clauses`; none for no clauses.
+    // The error of the ALTER TABLE of `clauses`; none for no clauses. The warnings of one that
+    // ran are read before the next statement clears them.
     const auto alter = [&](const QList<QString> &clauses) {
         if (clauses.isEmpty())
             return QString();
-        return session.update(alterTableSql(plan.database, plan.table, clauses)).error;
+        const StatusResult done = session.update(alterTableSql(plan.database, plan.table, clauses));
+        if (done.ok() && done.warnings > 0) {
+            outcome.warningCount += done.warnings;
+            readSaveWarnings(session, -1, outcome.warnings);
+        }
+        return done.error;
     };
     outcome.error = alter(plan.separateDrops);
     if (!outcome.error.isEmpty())

@@ -18,6 +18,7 @@
 #include "LoadFailureNotice.h"
 #include "OptionsPage.h"
 #include "ProgramModeRead.h"
+#include "SaveWarnings.h"
 #include "SqlPreviewPage.h"
 #include "ThemeManager.h"
 #include "TriggersPage.h"
@@ -361,8 +362,18 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
     QString notes;
     for (const QString &note : outcome.notes)
         notes += "\n\n"_L1 + note;
+    // Values the ALTER cut or rounded are told with the outcome, whatever came after it.
+    const QString changedValues =
+        outcome.tableChanged && outcome.warningCount > 0
+            ? savedWithWarningsText(outcome.warnings, outcome.warningCount, {})
+            : QString();
     if (!outcome.ok()) {
-        UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error + notes);
+        const QString values = changedValues.isEmpty() ? QString() : "\n\n"_L1 + changedValues;
+        UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error + values + notes);
+        return;
+    }
+    if (!changedValues.isEmpty()) {
+        UserPrompts::instance().warning(this, u"Warning"_s, changedValues + notes);
         return;
     }
     UserPrompts::instance().information(this, u"Success"_s, "Saved successfully."_L1 + notes);

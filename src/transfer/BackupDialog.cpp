@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "BackupFolder.h"
 #include "BackupJob.h"
+#include "BackupServer.h"
 #include "ButtonStyle.h"
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
@@ -171,6 +172,18 @@ QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,
     return message;
 }
 
+// What the restore question says first when the backup may come from another server than the
+// connection's: both servers named, the backup's as its header names it.
+QString otherServerNote(const std::optional<QString> &backupServer, const QString &thisServer)
+{
+    const QString head =
+        backupServer ? u"This backup was made from another server."_s
+                     : u"This backup does not say which server it was made from: it was made "
+                       "before backups recorded their server."_s;
+    return u"%1\n\nBackup made from: %2\nRestore into: %3"_s.arg(
+        head, backupServer.value_or(u"unknown server"_s), thisServer);
+}
+
 } // namespace
 
 BackupDialog::BackupDialog(const QString &database, const QString &connectionName,
@@ -222,6 +235,10 @@ void BackupDialog::setupUI()
     layout->addWidget(
         namedLabel(new QLabel(u"Backup Versions:"_s, this), u"backupDialogVersions"_s));
     m_list = new QListWidget(this);
+    // An entry too long for the window (a long name, the server it came from) goes on to a
+    // second line rather than out of sight.
+    m_list->setWordWrap(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_list);
     m_status = plainLabel(u"Ready"_s, this);
     layout->addWidget(m_status);
@@ -340,12 +357,7 @@ void BackupDialog::handleRestore()
     if (!item)
         return;
     const QString path = item->data(Qt::UserRole).toString();
-    const QString question =
-        u"Warning: You are about to restore backup to database: **%1**.\n\nThis will overwrite all "
-        "current data in **%1**. This action cannot be undone.\n\nAre you sure you want to "
-        "proceed?"_s.arg(m_database);
-    if (UserPrompts::instance().question(this, u"Restore Backup"_s, question,
-                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmRestore(path))
         return;
     startOperation(
         u"Restoring to database: %1..."_s.arg(m_database),
@@ -359,6 +371,26 @@ void BackupDialog::handleRestore()
         this);
     follow(job);
     connect(job, &JobHandle::finished, this, &BackupDialog::onRestoreFinished);
+}
+
+bool BackupDialog::confirmRestore(const QString &path)
+{
+    const QString question =
+        u"Warning: You are about to restore backup to database: **%1**.\n\nThis will overwrite all "
+        "current data in **%1**. This action cannot be undone.\n\nAre you sure you want to "
+        "proceed?"_s.arg(m_database);
+    const std::optional<QString> backupServer = BackupServer::readFrom(path);
+    const QString thisServer = BackupServer::describe(m_profile);
+    UserPrompts &prompts = UserPrompts::instance();
+    if (backupServer == thisServer) {
+        return prompts.question(this, u"Restore Backup"_s, question,
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    // Asked with No as the default: Enter alone restores no other server's data.
+    return prompts.warningQuestion(this, u"Restore Backup"_s,
+                                   otherServerNote(backupServer, thisServer) + u"\n\n"_s + question,
+                                   QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::No) == QMessageBox::Yes;
 }
 
 void BackupDialog::onRestoreFinished(const JobOutcome &outcome)

@@ -40,20 +40,12 @@ QString withNote(const QString &error, const QString &note)
 }
 
 // Counts the warnings a statement left and reads the first few, which only the session's next
-// statement would clear.
+// statement would clear; should the list not come, they are still counted.
 void noteWarnings(BridgeSession &session, const BoundSqlStatement &statement, qint64 count,
                   SaveChangesResult &result)
 {
     result.warningCount += count;
-    if (result.warnings.size() >= kSaveWarningsRead)
-        return;
-    // Level, Code, Message. Should the list not come, the warnings are still counted.
-    const QueryResult listed = session.query(QStringLiteral("SHOW WARNINGS"));
-    for (const QList<QVariant> &row : listed.rows) {
-        if (result.warnings.size() >= kSaveWarningsRead)
-            break;
-        result.warnings.append({statement.gridRow, row.value(2).toString()});
-    }
+    readSaveWarnings(session, statement.gridRow, result.warnings);
 }
 
 } // namespace

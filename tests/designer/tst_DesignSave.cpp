@@ -949,7 +949,10 @@ void tst_DesignSave::typeChangeKeepsWhatStillApplies()
         ->setCurrentText(u"date"_s);
     tab.fields()->item(tab.fieldRow(u"changed"_s), FieldsGrid::Default)->setText(QString());
     save(tab.designer);
-    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    // The row's date-time lost its time, and the save says so.
+    QCOMPARE(prompts.log.last(),
+             u"warning|Warning|Changes saved, but the server changed a value (1 warning): Data "
+             "truncated for column 'changed' at row 1."_s);
     const QString after = showCreate(m_bridge, table);
     QVERIFY2(after.contains("`code` blob DEFAULT NULL"_L1), qPrintable(after));
     QVERIFY2(after.contains("`changed` date NOT NULL,"_L1), qPrintable(after));

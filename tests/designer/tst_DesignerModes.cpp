@@ -5,6 +5,7 @@
 #include "FieldsPage.h"
 #include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
 #include "SqlCodeEditor.h"
 #include "SqlPreviewPage.h"
 #include "TableDesigner.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -36,6 +38,8 @@ private slots:
     void initTestCase();
     void saveChangesOnlyWhatWasEdited_data();
     void saveChangesOnlyWhatWasEdited();
+    void saveNamesTheValuesTheServerChanged_data();
+    void saveNamesTheValuesTheServerChanged();
 };
 
 namespace {
@@ -314,6 +318,90 @@ void tst_DesignerModes::saveChangesOnlyWhatWasEdited()
                         0),
                  savedInMode);
     }
+}
+
+void tst_DesignerModes::saveNamesTheValuesTheServerChanged_data()
+{
+    QTest::addColumn<bool>("lax"); // the server's sql_mode is '', else its strict default
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("rows"); // of (id, column)
+    QTest::addColumn<QString>("type"); // typed into the grid with the length
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");
+
+    const QString cut = u"warning|Warning|Changes saved, but the server changed values (2 "
+                        "warnings): Data truncated for column '%1' at row 1; Data truncated for "
+                        "column '%1' at row 2."_s;
+    QTest::newRow("varchar_narrowed_lax")
+        << true << u"title varchar(40)"_s << u"(1, 'untitled'), (2, 'untitled')"_s << u"varchar"_s
+        << u"3"_s << cut.arg(u"title"_s) << u"unt,unt"_s;
+    // Notes, not warnings: the server rounds to a smaller scale in any mode.
+    QTest::newRow("decimal_scale_strict")
+        << false << u"amount decimal(12,2)"_s << u"(1, 1.50), (2, 99999999.99)"_s << u"decimal"_s
+        << u"12"_s << cut.arg(u"amount"_s) << u"2,100000000"_s;
+    QTest::newRow("varchar_widened_lax")
+        << true << u"title varchar(40)"_s << u"(1, 'untitled'), (2, 'untitled')"_s << u"varchar"_s
+        << u"50"_s << u"information|Success|Saved successfully."_s << u"untitled,untitled"_s;
+}
+
+// A Save whose ALTER makes the server cut or round stored values says so, with the server's
+// messages, as the grid's save does; the save still runs without a question before it. A Save
+// that keeps every value says "Saved successfully." and reads no warnings.
+void tst_DesignerModes::saveNamesTheValuesTheServerChanged()
+{
+    QFETCH(bool, lax);
+    QFETCH(QString, column);
+    QFETCH(QString, rows);
+    QFETCH(QString, type);
+    QFETCH(QString, length);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    const QString name = column.section(u' ', 0, 0);
+    ScratchDatabase db(u"designer_warnings"_s);
+    QVERIFY(db.exec(
+        u"CREATE TABLE t (id int PRIMARY KEY, %1); INSERT INTO t VALUES %2"_s.arg(column, rows)));
+    ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    ScriptedPrompts prompts;
+    {
+        ServerSqlMode mode(QString(),
+                           lax ? ServerSqlMode::Setting::Exactly : ServerSqlMode::Setting::Added);
+        QVERIFY(mode.isValid());
+        DatabaseBridge bridge;
+        QVERIFY(TestDatabase::connect(bridge));
+        Tab tab(db.name(), &bridge);
+        QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->rowCount() == 2 &&
+                                     tab.designer->findChild<DesignerLoads *>()->idle(),
+                                 20000);
+        typeCombo(tab.grid(), 1)->setCurrentText(type);
+        tab.grid()->item(1, Length)->setText(length);
+        tab.designer->saveChanges();
+        QVERIFY(QTest::qWaitFor([&tab] { return !tab.designer->isSaving(); }, 20000));
+        QCOMPARE(prompts.log, QStringList{message});
+        QVERIFY(!tab.designer->isDirty());
+        const qsizetype read =
+            queryLog.statementsOf(bridge.serverConnectionId()).filter(u"SHOW WARNINGS"_s).size();
+        QCOMPARE(read, message.startsWith("warning|"_L1) ? 1 : 0);
+        if (QTest::currentDataTag() == "varchar_narrowed_lax"_L1) {
+            // The designer with the saved column, and the box that told what the server cut.
+            tab.tabs.resize(1100, 420);
+            tab.tabs.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&tab.tabs));
+            QTRY_VERIFY_WITH_TIMEOUT(tab.designer->findChild<DesignerLoads *>()->idle(), 20000);
+            const QStringList told = message.split(u'|');
+            QMessageBox box(QMessageBox::Warning, told.value(1), told.value(2), QMessageBox::Ok,
+                            &tab.tabs);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QVERIFY(QDir().mkpath(screenshotFolder()));
+            QVERIFY(tab.tabs.grab().save(screenshotFolder() + u"/designer_save_warnings.png"_s));
+            QVERIFY(box.grab().save(screenshotFolder() + u"/designer_save_warnings_box.png"_s));
+        }
+    }
+    DatabaseBridge reader;
+    QVERIFY(TestDatabase::connect(reader, db.name()));
+    QCOMPARE(cellOf(reader, u"SELECT GROUP_CONCAT(%1 ORDER BY id) FROM t"_s.arg(name), 0), stored);
 }
 
 QTEST_MAIN(tst_DesignerModes)

@@ -13,9 +13,9 @@
 
 namespace {
 
-int fixturePort()
+int fixturePort(const char *folderVariable = "VADREL_TEST_DB_DIR")
 {
-    QFile file(qEnvironmentVariable("VADREL_TEST_DB_DIR") + QStringLiteral("/port"));
+    QFile file(qEnvironmentVariable(folderVariable) + QStringLiteral("/port"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     return QString::fromLatin1(file.readAll()).trimmed().toInt();
@@ -39,6 +39,14 @@ ConnectionInfo connectionInfo(const QString &database)
     info.username = qEnvironmentVariable("VADREL_TEST_DB_USER");
     info.password = qEnvironmentVariable("VADREL_TEST_DB_PASSWORD");
     info.database = database;
+    return info;
+}
+
+ConnectionInfo zonedServer(const QString &database)
+{
+    ConnectionInfo info = connectionInfo(database);
+    info.displayName = QStringLiteral("zoned server");
+    info.port = fixturePort("VADREL_TEST_ZONED_DB_DIR");
     return info;
 }
 
@@ -242,20 +250,22 @@ bool ScratchAccount::setLocked(bool locked) const
             .arg(m_name, locked ? QStringLiteral("LOCK") : QStringLiteral("UNLOCK")));
 }
 
-ServerSqlMode::ServerSqlMode(const QString &flags)
+ServerSqlMode::ServerSqlMode(const QString &flags, Setting setting)
 {
     DatabaseBridge bridge;
     if (!TestDatabase::connect(bridge))
         return;
     m_serverMode = bridge.executeScalar(QStringLiteral("SELECT @@GLOBAL.sql_mode")).toString();
-    if (flags.isEmpty()) {
+    if (flags.isEmpty() && setting == Setting::Added) {
         m_valid = true;
         return;
     }
-    m_valid = bridge.executeScriptSync(
-        QStringLiteral("SET GLOBAL sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), '%1')")
-            .arg(flags),
-        false);
+    const QString set =
+        setting == Setting::Exactly
+            ? QStringLiteral("SET GLOBAL sql_mode = '%1'")
+            : QStringLiteral(
+                  "SET GLOBAL sql_mode = CONCAT_WS(',', NULLIF(@@GLOBAL.sql_mode, ''), '%1')");
+    m_valid = bridge.executeScriptSync(set.arg(flags), false);
     if (!m_valid)
         qWarning() << "the server's sql_mode could not be set:" << bridge.lastError();
 }

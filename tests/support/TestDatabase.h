@@ -17,6 +17,10 @@ namespace TestDatabase {
 bool isAvailable();
 // A profile that logs into the fixture server as the test account.
 ConnectionInfo connectionInfo(const QString &database = QString());
+// A profile that logs into the other server, the "db_zoned" fixture's, as the test account,
+// under another profile name ("zoned server"): for tests of two servers, which need both
+// fixtures. An invalid port (0) when that fixture did not run.
+ConnectionInfo zonedServer(const QString &database = QString());
 // Connects a bridge blocking; QVERIFY-friendly.
 bool connect(DatabaseBridge &bridge, const QString &database = QString());
 // Runs `script` through the standard `mariadb` client, as a user restoring a file would, in
@@ -89,14 +93,17 @@ private:
     bool m_valid = false;
 };
 
-// The server's global sql_mode with `flags` added, for the lifetime of the object: every
-// connection opened meanwhile starts with it, as on a server set up so. Only for test programs
-// of the "db_modes" fixture's server (vadrel_add_test ... SERVER_MODES), which run one at a time;
-// make their fixtures before, under the server's own mode.
+// The server's global sql_mode with `flags` added (or, with Setting::Exactly, `flags` alone: ''
+// for a lax server), for the lifetime of the object: every connection opened meanwhile starts
+// with it, as on a server set up so. Only for test programs of the "db_modes" fixture's server
+// (vadrel_add_test ... SERVER_MODES), which run one at a time; make their fixtures before, under
+// the server's own mode.
 class ServerSqlMode final
 {
 public:
-    explicit ServerSqlMode(const QString &flags);
+    enum class Setting { Added, Exactly };
+
+    explicit ServerSqlMode(const QString &flags, Setting setting = Setting::Added);
     ~ServerSqlMode();
     ServerSqlMode(const ServerSqlMode &) = delete;
     ServerSqlMode &operator=(const ServerSqlMode &) = delete;

@@ -31,7 +31,28 @@ bool writeFile(const QString &path, const QByteArray &content, const QDateTime &
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return false;
-    return file.setFileTime(modified, QFileDevice::FileModificationTime);
+    // Written out first: a write at closing would set the time again.
+    return file.flush() && file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+QString checksum(DatabaseBridge &bridge, const QString &database, const QString &table)
+{
+    const QueryResult result =
+        bridge.executeNativeQuerySync(u"CHECKSUM TABLE `%1`.`%2`"_s.arg(database, table));
+    return result.error.isEmpty() ? result.rows.value(0).value(1).toString() : result.error;
+}
+
+QString sshFixture(const QString &name)
+{
+    QFile file(qEnvironmentVariable("VADREL_TEST_SSH_DIR") + u'/' + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+QString restoreQuestion(const QString &database)
+{
+    return u"Warning: You are about to restore backup to database: **%1**.\n\nThis will overwrite "
+           "all current data in **%1**. This action cannot be undone.\n\nAre you sure you want "
+           "to proceed?"_s.arg(database);
 }
 
 } // namespace
@@ -45,6 +66,8 @@ private slots:
     void initTestCase();
     void listsTheBackupFolder();
     void backupChangeRestore();
+    void backupsNameTheirServer();
+    void tunnelledBackupKeepsItsServer();
     void restoreStopsAtItsFirstError_data();
     void restoreStopsAtItsFirstError();
     void restoreStaysInItsDatabase();
@@ -131,9 +154,13 @@ void tst_BackupDialog::listsTheBackupFolder()
     QVERIFY(writeFile(path + u"/my_dbx_2024-03-05_140709.sql"_s, "x", now));
     QVERIFY(writeFile(path + u"/my_db_2024-03-06_090000-2.sql"_s, "x", now.addSecs(-10)));
     QCOMPARE(folder.entries().size(), 3);
-    QCOMPARE(folder.entries().value(0).text, u"my_db 2024-03-06 09:00:00-2 (0.00 MB)"_s);
-    QCOMPARE(folder.entries().value(1).text, u"my_db 2024-03-05 14:07:09 (0.00 MB)"_s);
-    QCOMPARE(folder.entries().value(2).text, u"backup 2023-01-01 00:00:00 (3.00 MB)"_s);
+    // Files made before backups named their server say so.
+    QCOMPARE(folder.entries().value(0).text,
+             u"my_db 2024-03-06 09:00:00-2 (0.00 MB) - server not recorded"_s);
+    QCOMPARE(folder.entries().value(1).text,
+             u"my_db 2024-03-05 14:07:09 (0.00 MB) - server not recorded"_s);
+    QCOMPARE(folder.entries().value(2).text,
+             u"backup 2023-01-01 00:00:00 (3.00 MB) - server not recorded"_s);
 
     // A second backup in the same second gets a name of its own.
     const QDateTime taken(QDate(2024, 3, 5), QTime(14, 7, 9));
@@ -190,6 +217,182 @@ void tst_BackupDialog::backupChangeRestore()
                  QString());
     QVERIFY(live.exec(u"INSERT INTO t (a) VALUES (4)"_s));
     QCOMPARE(scalar(u"SELECT b FROM %1.v JOIN %1.t USING (a)"_s.arg(live.quotedName())), u"5"_s);
+}
+
+// Two servers that both hold a database of one name share its backup folder. A backup names the
+// server it was made from, in the list and, when that is not the connection's own, in the
+// restore's question: No leaves the data as it was, Yes restores. A backup of the connection's
+// own server is restored after the usual question alone; a file that names no server is asked
+// about too.
+void tst_BackupDialog::backupsNameTheirServer()
+{
+    ConnectionInfo zoned = TestDatabase::zonedServer();
+    if (zoned.port <= 0)
+        QSKIP("the second test server is not running (run through ctest)");
+    // A line break in the profile's name stays out of the header's comment line.
+    zoned.displayName = u"zoned\nserver"_s;
+    DatabaseBridge other;
+    QVERIFY(other.connectSync(zoned).ok());
+    ScratchDatabase shop(u"shop"_s);
+    QVERIFY(other.executeScriptSync(
+        u"CREATE DATABASE %1; CREATE TABLE %1.clients (id INT PRIMARY KEY, name VARCHAR(20));"
+        "INSERT INTO %1.clients VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cy');"
+        "CREATE TABLE %1.notes (n INT);"_s.arg(shop.quotedName()),
+        false));
+    auto dropOther = qScopeGuard(
+        [&] { other.executeScriptSync(u"DROP DATABASE %1"_s.arg(shop.quotedName()), false); });
+    QVERIFY(shop.exec(u"CREATE TABLE clients (id INT PRIMARY KEY, name VARCHAR(20));"
+                      "INSERT INTO clients VALUES (1, 'Strict-Ann'), (2, 'Bob');"_s));
+    const QString zonedServer = u"zoned server (127.0.0.1:%1)"_s.arg(zoned.port);
+    const QString thisServer =
+        u"test server (127.0.0.1:%1)"_s.arg(TestDatabase::connectionInfo().port);
+    const QString question = u"Restore Backup|"_s + restoreQuestion(shop.name());
+
+    ScriptedPrompts prompts;
+    QString fromZoned;
+    {
+        BackupDialog there(shop.name(), u"zoned server"_s, &other, nullptr);
+        button(there, u"New Backup"_s)->click();
+        QCOMPARE(waitForOutcome(prompts), u"information|Success|Backup completed successfully."_s);
+        fromZoned = there.findChild<QListWidget *>()->item(0)->data(Qt::UserRole).toString();
+    }
+    QFile file(fromZoned);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readLine(), "-- Vadrel Backup\n");
+    QCOMPARE(QString::fromUtf8(file.readLine()), u"-- Server: %1\n"_s.arg(zonedServer));
+    file.close();
+
+    BackupDialog here(shop.name(), u"test server"_s, &m_bridge, nullptr);
+    auto *list = here.findChild<QListWidget *>();
+    QCOMPARE(list->count(), 1);
+    QVERIFY2(list->item(0)->text().endsWith(u" - from "_s + zonedServer),
+             qPrintable(list->item(0)->text()));
+    const QString before = checksum(m_bridge, shop.name(), u"clients"_s);
+    const QString otherServerQuestion =
+        u"Restore Backup|This backup was made from another "
+        "server.\n\nBackup made from: %1\nRestore into: %2\n\n"_s.arg(zonedServer, thisServer) +
+        restoreQuestion(shop.name());
+    list->setCurrentRow(0);
+    prompts.questionAnswers = {QMessageBox::No};
+    button(here, u"Restore"_s)->click();
+    QCOMPARE(prompts.log, QStringList{u"warningQuestion|"_s + otherServerQuestion});
+    QCOMPARE(status(here), u"Ready"_s);
+    QCOMPARE(checksum(m_bridge, shop.name(), u"clients"_s), before);
+    prompts.log.clear();
+
+    restoreFile(here, prompts, fromZoned);
+    QCOMPARE(prompts.entries(u"warningQuestion"_s), QStringList{otherServerQuestion});
+    QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
+    const QString restored = checksum(other, shop.name(), u"clients"_s);
+    QCOMPARE(checksum(m_bridge, shop.name(), u"clients"_s), restored);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.notes"_s.arg(shop.quotedName())), u"0"_s);
+
+    // This server's own backup: the usual question alone.
+    button(here, u"New Backup"_s)->click();
+    QCOMPARE(waitForOutcome(prompts), u"information|Success|Backup completed successfully."_s);
+    QCOMPARE(list->count(), 2);
+    QVERIFY2(list->item(0)->text().endsWith(u" - from "_s + thisServer),
+             qPrintable(list->item(0)->text()));
+    const QString ownBackup = list->item(0)->data(Qt::UserRole).toString();
+    QVERIFY(shop.exec(u"UPDATE clients SET name = 'changed'"_s));
+    restoreFile(here, prompts, ownBackup);
+    QCOMPARE(prompts.log, QStringList{u"question|"_s + question});
+    outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
+    QCOMPARE(checksum(m_bridge, shop.name(), u"clients"_s), restored);
+
+    // A file from before backups named their server is listed and asked about.
+    const QString older = BackupFolder(shop.name()).path() + u"/backup_2024-01-01_000000.sql"_s;
+    QVERIFY(writeFile(older,
+                      "-- Vadrel Backup\n-- Database: shop\n-- Date: Mon Jan 1 00:00:00 2024\n\n"
+                      "UPDATE clients SET name = 'old';\n",
+                      QDateTime::currentDateTime().addDays(-1)));
+    here.updateBackupList();
+    QCOMPARE(list->count(), 3);
+    QVERIFY2(list->item(2)->text().endsWith(u" - server not recorded"_s),
+             qPrintable(list->item(2)->text()));
+    list->setCurrentRow(2);
+    prompts.questionAnswers = {QMessageBox::No};
+    button(here, u"Restore"_s)->click();
+    QCOMPARE(prompts.log,
+             QStringList{u"warningQuestion|Restore Backup|This backup does not say which server "
+                         "it was made from: it was made before backups recorded their "
+                         "server.\n\nBackup made from: unknown server\nRestore into: %1\n\n"_s.arg(
+                             thisServer) +
+                         restoreQuestion(shop.name())});
+    QCOMPARE(checksum(m_bridge, shop.name(), u"clients"_s), restored);
+
+    // The mariadb client reads the other server's backup as a plain script.
+    ScratchDatabase copy(u"copy"_s);
+    QFile backup(fromZoned);
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QString output;
+    QVERIFY2(TestDatabase::runClient(copy.name(), backup.readAll(), &output), qPrintable(output));
+    QCOMPARE(checksum(m_bridge, copy.name(), u"clients"_s), restored);
+}
+
+// Through an SSH tunnel a backup names the server as the SSH host reaches it, beside the SSH
+// host, never the tunnel's local port: connected again, on another local port, the profile
+// restores its backup after the usual question alone. Reached without the tunnel the address
+// differs, and the question names both.
+void tst_BackupDialog::tunnelledBackupKeepsItsServer()
+{
+    const int sshPort = sshFixture(u"port"_s).toInt();
+    if (sshPort <= 0)
+        QSKIP("the test sshd is not running (run through ctest)");
+    ScratchDatabase db(u"tunnelled"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT); INSERT INTO t VALUES (1), (2);"_s));
+    ConnectionInfo profile = TestDatabase::connectionInfo();
+    profile.displayName = u"through ssh"_s;
+    profile.useSsh = true;
+    profile.sshHost = u"127.0.0.1"_s;
+    profile.sshPort = sshPort;
+    profile.sshUser = sshFixture(u"user"_s);
+    profile.sshAuthMethod = u"Password"_s;
+    profile.sshPassword = sshFixture(u"password"_s);
+    const QString tunnelled =
+        u"through ssh (127.0.0.1:%1 via SSH 127.0.0.1:%2)"_s.arg(profile.port).arg(sshPort);
+
+    ScriptedPrompts prompts;
+    QString path;
+    {
+        DatabaseBridge first;
+        const ConnectResult connected = first.connectSync(profile);
+        QVERIFY2(connected.ok(), qPrintable(connected.error));
+        BackupDialog dialog(db.name(), profile.displayName, &first, nullptr);
+        button(dialog, u"New Backup"_s)->click();
+        QCOMPARE(waitForOutcome(prompts), u"information|Success|Backup completed successfully."_s);
+        auto *list = dialog.findChild<QListWidget *>();
+        QCOMPARE(list->item(0)->text().section(u" - from "_s, 1), tunnelled);
+        path = list->item(0)->data(Qt::UserRole).toString();
+    }
+    QVERIFY(db.exec(u"DELETE FROM t"_s));
+    {
+        DatabaseBridge again;
+        const ConnectResult connected = again.connectSync(profile);
+        QVERIFY2(connected.ok(), qPrintable(connected.error));
+        BackupDialog dialog(db.name(), profile.displayName, &again, nullptr);
+        restoreFile(dialog, prompts, path);
+        QCOMPARE(prompts.log,
+                 QStringList{u"question|Restore Backup|"_s + restoreQuestion(db.name())});
+        const QString outcome = waitForOutcome(prompts);
+        QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s),
+                 qPrintable(outcome));
+    }
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t"_s.arg(db.quotedName())), u"2"_s);
+
+    BackupDialog direct(db.name(), u"test server"_s, &m_bridge, nullptr);
+    direct.findChild<QListWidget *>()->setCurrentRow(0);
+    prompts.questionAnswers = {QMessageBox::No};
+    button(direct, u"Restore"_s)->click();
+    QCOMPARE(prompts.entries(u"warningQuestion"_s).size(), 1);
+    QVERIFY(
+        prompts.entries(u"warningQuestion"_s)
+            .value(0)
+            .contains(u"\n\nBackup made from: %1\nRestore into: test server (127.0.0.1:%2)\n\n"_s
+                          .arg(tunnelled)
+                          .arg(profile.port)));
 }
 
 // A failing statement ends the restore, which is rolled back; the message says what could not

@@ -17,8 +17,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -42,6 +44,8 @@ private slots:
     void windows();
     void tableDumpProgress_data() { windows_data(); }
     void tableDumpProgress();
+    void backupsOfTwoServers_data() { windows_data(); }
+    void backupsOfTwoServers();
 
 private:
     void shoot(QWidget &window, const QString &name);
@@ -215,6 +219,67 @@ void tst_TransferScreens::tableDumpProgress()
     QTRY_VERIFY_WITH_TIMEOUT(!progress, kWaitMs);
     QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
     QVERIFY(!QFile::exists(path));
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// The backups of one database made on two servers, the list naming each one's server, and the
+// question that a restore of the other server's backup asks.
+void tst_TransferScreens::backupsOfTwoServers()
+{
+    QFETCH(bool, dark);
+    ThemeManager::instance()->setIsDark(dark);
+    ThemeManager::instance()->applyToApp(qApp);
+    const QString theme = dark ? u"dark"_s : u"light"_s;
+    ConnectionInfo staging = TestDatabase::zonedServer();
+    if (staging.port <= 0)
+        QSKIP("the second test server is not running (run through ctest)");
+    staging.displayName = u"staging"_s;
+    DatabaseBridge other;
+    QVERIFY(other.connectSync(staging).ok());
+    ScratchDatabase shop(u"shop"_s);
+    QVERIFY(other.executeScriptSync(
+        u"CREATE DATABASE %1; CREATE TABLE %1.clients (id INT PRIMARY KEY);"_s.arg(
+            shop.quotedName()),
+        false));
+    auto dropOther = qScopeGuard(
+        [&] { other.executeScriptSync(u"DROP DATABASE %1"_s.arg(shop.quotedName()), false); });
+    QVERIFY(shop.exec(u"CREATE TABLE clients (id INT PRIMARY KEY);"_s));
+    const auto newBackup = [](BackupDialog &dialog) {
+        const auto buttons = dialog.findChildren<QPushButton *>();
+        (*std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
+            return b->text() == u"New Backup"_s;
+        }))->click();
+    };
+    ScriptedPrompts prompts;
+    {
+        BackupDialog there(shop.name(), staging.displayName, &other, nullptr);
+        newBackup(there);
+        QTRY_VERIFY_WITH_TIMEOUT(!prompts.entries(u"information"_s).isEmpty(), kWaitMs);
+    }
+    prompts.log.clear();
+    BackupDialog here(shop.name(), u"Local server"_s, &m_bridge, nullptr);
+    here.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&here));
+    newBackup(here);
+    QTRY_VERIFY_WITH_TIMEOUT(!prompts.entries(u"information"_s).isEmpty(), kWaitMs);
+    auto *list = here.findChild<QListWidget *>();
+    QCOMPARE(list->count(), 2);
+    list->setCurrentRow(1);
+    shoot(here, u"backup-two-servers-"_s + theme);
+
+    prompts.questionAnswers = {QMessageBox::No};
+    const auto buttons = here.findChildren<QPushButton *>();
+    (*std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
+        return b->text() == u"Restore"_s;
+    }))->click();
+    const QStringList asked = prompts.entries(u"warningQuestion"_s).value(0).split(u'|');
+    QCOMPARE(asked.size(), 2);
+    QMessageBox question(QMessageBox::Warning, asked.first(), asked.last(),
+                         QMessageBox::Yes | QMessageBox::No, &here);
+    question.setDefaultButton(QMessageBox::No);
+    question.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&question));
+    shoot(question, u"backup-restore-other-server-"_s + theme);
     ThemeManager::instance()->setIsDark(true);
 }
 

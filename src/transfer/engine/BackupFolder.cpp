@@ -1,5 +1,6 @@
 #include "BackupFolder.h"
 
+#include "BackupServer.h"
 #include "DumpFileNames.h"
 #include "SafeFileNames.h"
 
@@ -61,9 +62,13 @@ QList<BackupFolder::Entry> BackupFolder::entries() const
         if (!generic && !name.startsWith(ownPrefix))
             continue;
         const QString size = QString::number(double(file.size()) / 1048576.0, 'f', 2);
-        entries.append(
-            {file.absoluteFilePath(),
-             u"%1 %2 (%3 MB)"_s.arg(generic ? u"backup"_s : m_database, dateText(name), size)});
+        Entry entry;
+        entry.path = file.absoluteFilePath();
+        entry.server = BackupServer::readFrom(entry.path);
+        entry.text =
+            u"%1 %2 (%3 MB)"_s.arg(generic ? u"backup"_s : m_database, dateText(name), size) +
+            (entry.server ? u" - from "_s + *entry.server : u" - server not recorded"_s);
+        entries.append(entry);
     }
     return entries;
 }

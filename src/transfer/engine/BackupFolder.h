@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The backups of one database, kept in a folder of the program's own: the application data
 // folder + "/backups/" + the database's name made into a plain file name, so that every file
 // stays inside that folder whatever the name.
@@ -13,7 +15,9 @@ public:
     struct Entry
     {
         QString path; // absolute
-        QString text; // "<label> <date> (<size> MB)"
+        // "<label> <date> (<size> MB) - from <server>", or "... - server not recorded"
+        QString text;
+        std::optional<QString> server; // as its header names it (BackupServer)
     };
 
     explicit BackupFolder(const QString &database);
@@ -24,7 +28,7 @@ public:
     // ".sql" when a file of that name exists, so that no backup overwrites another.
     QString newBackupPath(const QDateTime &when) const;
     // The database's backups ("<database>_*.sql") and the files named "backup_*.sql", newest
-    // first.
+    // first, each with the server its header names.
     QList<Entry> entries() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "SaveWarnings.h"
 
+#include "BridgeSession.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -13,13 +15,14 @@ constexpr qsizetype kMessageShown = 100;
 // Room kept for "; and N more." after the warnings named.
 constexpr qsizetype kMoreShown = 16;
 
-QString shownMessage(const QString &message)
+QString shownMessage(const SaveWarning &warning)
 {
-    // Every statement of a save writes one row, so the server's row is always 1 and would
-    // contradict the grid row named before it.
+    // Every statement of the grid's save writes one row, so the server's row is always 1 and
+    // would contradict the grid row named before it.
     static const QRegularExpression statementRow(QStringLiteral(" at row \\d+$"));
-    QString text = message;
-    text.remove(statementRow);
+    QString text = warning.message;
+    if (warning.gridRow >= 0)
+        text.remove(statementRow);
     if (text.size() > kMessageShown)
         text = text.left(kMessageShown) + QStringLiteral("...");
     return text;
@@ -33,11 +36,24 @@ QString describe(const SaveWarning &warning, const QList<QString> &columnNames)
     if (const QString column = warningColumn(warning.message, columnNames); !column.isEmpty())
         place += (place.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("column ") +
                  column;
-    const QString text = shownMessage(warning.message);
+    const QString text = shownMessage(warning);
     return place.isEmpty() ? text : place + QStringLiteral(": ") + text;
 }
 
 } // namespace
+
+void readSaveWarnings(BridgeSession &session, int gridRow, QList<SaveWarning> &read)
+{
+    if (read.size() >= kSaveWarningsRead)
+        return;
+    // Level, Code, Message.
+    const QueryResult listed = session.query(QStringLiteral("SHOW WARNINGS"));
+    for (const QList<QVariant> &row : listed.rows) {
+        if (read.size() >= kSaveWarningsRead)
+            break;
+        read.append({gridRow, row.value(2).toString()});
+    }
+}
 
 QString savedWithWarningsText(const QList<SaveWarning> &warnings, qint64 count,
                               const QList<QString> &columnNames)

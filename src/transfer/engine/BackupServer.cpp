@@ -1,0 +1,59 @@
+#include "BackupServer.h"
+
+#include "SqlTextHelpers.h"
+
+#include <QFile>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto kFirstLine = "-- Vadrel Backup"_L1;
+const auto kServerPrefix = "-- Server: "_L1;
+// The header's comment lines: the first line, the server, the database and the date.
+constexpr int kHeaderLines = 4;
+// Longer lines are read in pieces, so that a file of one huge line is not read whole; a server
+// line cut so compares unequal.
+constexpr qint64 kLongestLine = 4096;
+
+// An IPv6 address in brackets, so that its port stands apart.
+QString address(const QString &host, int port)
+{
+    const bool bare = host.contains(u':') && !host.startsWith(u'[');
+    return (bare ? u'[' + host + u']' : host) + u':' + QString::number(port);
+}
+
+} // namespace
+
+namespace BackupServer {
+
+QString describe(const ConnectionInfo &profile)
+{
+    QString reached = address(profile.host, profile.port);
+    if (profile.useSsh)
+        reached += " via SSH "_L1 + address(profile.sshHost, profile.sshPort);
+    // As the header line holds it, so that the text read back compares equal.
+    return sqlCommentText(profile.displayName + " ("_L1 + reached + u')');
+}
+
+std::optional<QString> readFrom(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    if (in.readLine(kFirstLine.size() + 1) != kFirstLine)
+        return std::nullopt;
+    for (int line = 1; line < kHeaderLines && !in.atEnd(); ++line) {
+        const QString text = in.readLine(kLongestLine);
+        if (text.startsWith(kServerPrefix))
+            return text.mid(kServerPrefix.size());
+        if (!text.startsWith("--"_L1))
+            break;
+    }
+    return std::nullopt;
+}
+
+} // namespace BackupServer
