@@ -196,10 +196,11 @@ GridShownRows GridEditController::shownRows() const
     return GridShownRows(shown, m_model->rowCount());
 }
 
+// A current cell the filter hides takes no key: Down there is the grid's own, and adds nothing.
 bool GridEditController::addRowBelowLastRow()
 {
     const QModelIndex current = m_view->currentIndex();
-    if (!current.isValid() || current.row() != m_model->rowCount() - 1 || !m_onLastPage)
+    if (!isShown(current) || current.row() != m_model->rowCount() - 1 || !m_onLastPage)
         return false;
     m_model->addEmptyRow();
     m_view->setCurrentIndex(m_model->index(m_model->rowCount() - 1, current.column()));
