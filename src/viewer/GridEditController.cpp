@@ -345,10 +345,12 @@ void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, c
             m_model->setData(m_multiEditIndexes[i], typedCellValue(i, text, nullptr), Qt::EditRole);
     }
     m_view->viewport()->update();
+    // The cells stay selected, so that what acts on the selection afterwards (Delete Selected
+    // Row, a paste, another typing) takes the cells typed into, during the typing as after it.
     // The editor opens now, not once the keys already waiting have been handled: they go on into
     // it as typed, however fast they came.
     const QModelIndex first = cells.first();
-    m_view->setCurrentIndex(first);
+    m_view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     m_view->edit(first);
     if (!m_multiEditor)
         return;

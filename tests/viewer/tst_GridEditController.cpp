@@ -397,6 +397,10 @@ void tst_GridEditController::typesIntoSeveralCells()
     QCOMPARE(cellTexts(*m_model),
              QStringList({"1|xyz|0x01", "2|NULL|NULL", "3|xyz|0x", "4|xyz|0xff"}));
     QVERIFY(!m_controller->isMultiCellTyping());
+    // The cells typed into are still the selection, for what acts on it next.
+    QCOMPARE(
+        m_controller->sortedSelectedIndexes(),
+        QList<QModelIndex>({m_model->index(0, 1), m_model->index(2, 1), m_model->index(3, 1)}));
 
     m_view->setFocus();
     press(m_view.get(), QKeySequence::Undo);
