@@ -61,6 +61,10 @@ GridEditController::GridEditController(QTableView *view, EditableSqlModel *model
             [this](QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
                 onEditorClosed(editor, hint);
             });
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) {
+                onCurrentCellChanged(previous);
+            });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,10 +270,18 @@ void GridEditController::commitOpenEditor()
     }
 }
 
+void GridEditController::discardOpenEditor()
+{
+    if (QLineEdit *editor = openEditor())
+        emit m_delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (m_multiEditActive) // a typing whose editor could not open
+        revertMultiCellTyping();
+}
+
 bool GridEditController::hasUnsavedEditorText() const
 {
     const QLineEdit *editor = openEditor();
-    return editor && HighlightDelegate::hasEditedText(editor);
+    return m_multiEditActive || (editor && HighlightDelegate::hasEditedText(editor));
 }
 
 void GridEditController::pasteClipboardToSelection()
@@ -399,7 +411,20 @@ void GridEditController::onEditorClosed(QWidget *editor, QAbstractItemDelegate::
         revertMultiCellTyping();
         return;
     }
-    const QString text = m_multiEditor->text();
+    finishMultiCellTyping(m_multiEditor->text());
+}
+
+// The grid closes its editor itself, written, when its current cell is moved away from the
+// editor's while the editor has the focus (a new row made current): the typing ends as Return
+// ends it.
+void GridEditController::onCurrentCellChanged(const QModelIndex &previous)
+{
+    if (m_multiEditActive && m_multiEditor && previous == m_multiEditIndexes.value(0))
+        finishMultiCellTyping(m_multiEditor->text());
+}
+
+void GridEditController::finishMultiCellTyping(const QString &text)
+{
     QStringList refusals;
     for (qsizetype i = 0; i < m_multiEditIndexes.size(); ++i) {
         const QPersistentModelIndex &cell = m_multiEditIndexes[i];
@@ -549,7 +574,13 @@ void GridEditController::setOnLastPage(bool lastPage)
 void GridEditController::resetForNewPage()
 {
     endMultiCellTyping();
+    clearHistory();
+}
+
+void GridEditController::clearHistory()
+{
     m_history.clear();
+    m_historyBeforeTyping.clear();
 }
 
 void GridEditController::setWriteRunning(bool running)
