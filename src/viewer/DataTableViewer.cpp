@@ -135,8 +135,12 @@ void DataTableViewer::setupToolbar(QVBoxLayout *mainLayout)
     layout->addWidget(searchEdit);
     mainLayout->addWidget(toolbar);
 
-    connect(exportButton, &QToolButton::clicked, this,
-            [this] { emit exportRequested(dbName, tableName); });
+    // The export reads the table from the server, in a window of its own: the cell being edited
+    // is left first, its text written into the grid as an unsaved edit.
+    connect(exportButton, &QToolButton::clicked, this, [this] {
+        gridEditor->commitOpenEditor();
+        emit exportRequested(dbName, tableName);
+    });
     connect(importButton, &QToolButton::clicked, this, &DataTableViewer::importWizardRequested);
     connect(dumpButton, &QToolButton::clicked, this, &DataTableViewer::handleDumpSqlFile);
     connect(refreshButton, &QToolButton::clicked, this, &DataTableViewer::updateDataQuery);
@@ -321,15 +325,27 @@ void DataTableViewer::handleAddRow()
     tableView->setFocus();
 }
 
+// An open editor's text and a typing into several cells are unsaved changes too. The question
+// leaves the editor open on its text; No keeps everything as it is.
 void DataTableViewer::handleDiscardChanges()
 {
-    if (!model->hasChanges())
+    if (!model->hasChanges() && !gridEditor->hasUnsavedEditorText())
         return;
     if (UserPrompts::instance().question(this, QStringLiteral("Discard Changes"),
                                          QStringLiteral("Discard all unsaved changes?"),
                                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
+    discardAllChanges();
+}
+
+// Every cell shows its loaded value again: an open editor closes unwritten (before the edits go,
+// which would otherwise put its cell's loaded value into it, and a typing from there into its
+// other cells), and undo keeps nothing that would bring a discarded edit back.
+void DataTableViewer::discardAllChanges()
+{
+    gridEditor->discardOpenEditor();
     model->clearChanges();
+    gridEditor->clearHistory();
     tableView->viewport()->update();
 }
 
@@ -610,27 +626,30 @@ void DataTableViewer::updateDataQuery()
 // Asks before a reload throws away what the user typed; true when the reload may go on now.
 // Save starts the save and leaves the reload to `afterSave`, which runs once the changes are
 // saved; Discard drops them at once, so that later reloads do not ask again; Cancel keeps them.
-// While changes are being written, the page stays as it is. A cell still being edited counts:
-// its text goes into the grid first. Once a reload runs, the grid takes no edits until the page
-// arrives (EditableSqlModel::setReadOnly), so nothing typed meanwhile is lost unasked.
+// While changes are being written, the page stays as it is. A cell still being edited counts, and
+// the answer decides what becomes of it: Save writes it into its cell first, Discard closes it
+// unwritten, Cancel leaves it open on its text. Once a reload runs, the grid takes no edits until
+// the page arrives (EditableSqlModel::setReadOnly), so nothing typed meanwhile is lost unasked.
 bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSave)
 {
     if (changeWriter->isRunning()) {
         emit statusMessage(TableChangeWriter::busyText(), 3000);
         return false;
     }
-    gridEditor->commitOpenEditor();
-    if (!model->hasUnsavedValues())
+    if (!hasUnsavedChanges()) {
+        gridEditor->commitOpenEditor(); // opened without typing: it writes nothing
         return true;
+    }
     switch (UserPrompts::instance().question(
         this, QStringLiteral("Unsaved Changes"),
         QStringLiteral("This table has unsaved changes. Save them before the page is read "
                        "again?"),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
     case QMessageBox::Discard:
-        model->clearChanges();
+        discardAllChanges();
         return true;
     case QMessageBox::Save:
+        gridEditor->commitOpenEditor();
         changeWriter->submitChanges(afterSave);
         return false;
     default:

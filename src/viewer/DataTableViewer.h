@@ -49,8 +49,8 @@ public:
                     QWidget *parent = nullptr);
     ~DataTableViewer() override;
 
-    // True while the grid holds edits or typed-in rows that a reload would throw away, or a
-    // cell editor is open with text typed into it.
+    // True while the grid holds edits or typed-in rows that a reload would throw away, a cell
+    // editor is open with text typed into it, or a typing into several cells is under way.
     bool hasUnsavedChanges() const;
     // True while Apply Changes writes the edits to the server; it ends with saveFinished. The
     // edits it sends count as unsaved until it has succeeded.
@@ -129,6 +129,7 @@ private:
     // Buttons
     void handleAddRow();
     void handleDiscardChanges();
+    void discardAllChanges();
     void showRowHeaderMenu(const QPoint &pos);
     // Whether the selection is of whole rows only, `row` among them.
     bool isWholeRowSelectionHolding(int row) const;

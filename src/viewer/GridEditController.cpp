@@ -61,6 +61,10 @@ GridEditController::GridEditController(QTableView *view, EditableSqlModel *model
             [this](QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
                 onEditorClosed(editor, hint);
             });
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) {
+                onCurrentCellChanged(previous);
+            });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,10 +200,11 @@ GridShownRows GridEditController::shownRows() const
     return GridShownRows(shown, m_model->rowCount());
 }
 
+// A current cell the filter hides takes no key: Down there is the grid's own, and adds nothing.
 bool GridEditController::addRowBelowLastRow()
 {
     const QModelIndex current = m_view->currentIndex();
-    if (!current.isValid() || current.row() != m_model->rowCount() - 1 || !m_onLastPage)
+    if (!isShown(current) || current.row() != m_model->rowCount() - 1 || !m_onLastPage)
         return false;
     m_model->addEmptyRow();
     m_view->setCurrentIndex(m_model->index(m_model->rowCount() - 1, current.column()));
@@ -265,10 +270,18 @@ void GridEditController::commitOpenEditor()
     }
 }
 
+void GridEditController::discardOpenEditor()
+{
+    if (QLineEdit *editor = openEditor())
+        emit m_delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (m_multiEditActive) // a typing whose editor could not open
+        revertMultiCellTyping();
+}
+
 bool GridEditController::hasUnsavedEditorText() const
 {
     const QLineEdit *editor = openEditor();
-    return editor && HighlightDelegate::hasEditedText(editor);
+    return m_multiEditActive || (editor && HighlightDelegate::hasEditedText(editor));
 }
 
 void GridEditController::pasteClipboardToSelection()
@@ -344,10 +357,12 @@ void GridEditController::startMultiCellTyping(const QList<QModelIndex> &cells, c
             m_model->setData(m_multiEditIndexes[i], typedCellValue(i, text, nullptr), Qt::EditRole);
     }
     m_view->viewport()->update();
+    // The cells stay selected, so that what acts on the selection afterwards (Delete Selected
+    // Row, a paste, another typing) takes the cells typed into, during the typing as after it.
     // The editor opens now, not once the keys already waiting have been handled: they go on into
     // it as typed, however fast they came.
     const QModelIndex first = cells.first();
-    m_view->setCurrentIndex(first);
+    m_view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     m_view->edit(first);
     if (!m_multiEditor)
         return;
@@ -396,7 +411,20 @@ void GridEditController::onEditorClosed(QWidget *editor, QAbstractItemDelegate::
         revertMultiCellTyping();
         return;
     }
-    const QString text = m_multiEditor->text();
+    finishMultiCellTyping(m_multiEditor->text());
+}
+
+// The grid closes its editor itself, written, when its current cell is moved away from the
+// editor's while the editor has the focus (a new row made current): the typing ends as Return
+// ends it.
+void GridEditController::onCurrentCellChanged(const QModelIndex &previous)
+{
+    if (m_multiEditActive && m_multiEditor && previous == m_multiEditIndexes.value(0))
+        finishMultiCellTyping(m_multiEditor->text());
+}
+
+void GridEditController::finishMultiCellTyping(const QString &text)
+{
     QStringList refusals;
     for (qsizetype i = 0; i < m_multiEditIndexes.size(); ++i) {
         const QPersistentModelIndex &cell = m_multiEditIndexes[i];
@@ -546,7 +574,13 @@ void GridEditController::setOnLastPage(bool lastPage)
 void GridEditController::resetForNewPage()
 {
     endMultiCellTyping();
+    clearHistory();
+}
+
+void GridEditController::clearHistory()
+{
     m_history.clear();
+    m_historyBeforeTyping.clear();
 }
 
 void GridEditController::setWriteRunning(bool running)

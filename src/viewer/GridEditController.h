@@ -55,16 +55,22 @@ public:
     QList<QModelIndex> shownSelection() const;
     // The shown selection by row, then column.
     QList<QModelIndex> sortedSelectedIndexes() const;
-    // Writes an open cell editor's text into its cell and closes it.
+    // Writes an open cell editor's text into its cell and closes it; a typing into several cells
+    // ends as Return ends it.
     void commitOpenEditor();
+    // Closes an open cell editor without writing its text; a typing into several cells ends as
+    // Escape ends it.
+    void discardOpenEditor();
     // Whether a cell editor is open with a text other than the one it opened on, which closing
-    // it would write into its cell.
+    // it would write into its cell, or a typing into several cells is under way.
     bool hasUnsavedEditorText() const;
 
     // Down below the last row adds a row only on the last page.
     void setOnLastPage(bool lastPage);
     // A new page: the history and a multi-cell typing end.
     void resetForNewPage();
+    // Undo and redo forget what they hold: after a discard, nothing of it comes back.
+    void clearHistory();
     // While a save or deletion runs, undo and redo wait (they may remove rows it sends).
     void setWriteRunning(bool running);
 
@@ -87,6 +93,8 @@ private:
     void onEditorCreated(QWidget *editor, const QModelIndex &index);
     void onEditorTextChanged(const QString &text);
     void onEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
+    void onCurrentCellChanged(const QModelIndex &previous);
+    void finishMultiCellTyping(const QString &text);
     QVariant typedCellValue(qsizetype cell, const QString &text, QString *refusal) const;
     void reportRefusedCells(const QStringList &refusals) const;
     void revertMultiCellTyping();

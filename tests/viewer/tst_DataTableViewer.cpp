@@ -548,6 +548,26 @@ void tst_DataTableViewer::discardButton()
     QCOMPARE(tab.model()->rowCount(), 4);
     QVERIFY(!tab.model()->hasChanges());
     QVERIFY(!tab.overlay()->isVisible()); // no reload
+
+    // Nothing discarded comes back: undoing a paste made over an edit would put that edit back,
+    // and redoing it the paste.
+    tab.viewer->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tab.viewer.get()));
+    tab.grid()->setFocus();
+    QVERIFY(tab.model()->setData(tab.model()->index(0, 1), QStringLiteral("edited")));
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    tab.grid()->setCurrentIndex(tab.model()->index(0, 1));
+    QTest::keyClick(tab.grid(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("pasted"));
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    tab.button("Discard Changes")->click();
+    QCOMPARE(tab.cell(0, 1), QStringLiteral("xaby"));
+    for (const QKeySequence::StandardKey key : {QKeySequence::Undo, QKeySequence::Redo}) {
+        const QKeyCombination combination = QKeySequence(key)[0];
+        QTest::keyClick(tab.grid(), combination.key(), combination.keyboardModifiers());
+        QCOMPARE(tab.cell(0, 1), QStringLiteral("xaby"));
+        QVERIFY(!tab.model()->hasChanges());
+    }
 }
 
 void tst_DataTableViewer::addRow()

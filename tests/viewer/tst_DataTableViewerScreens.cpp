@@ -1,6 +1,6 @@
-// Screenshots of a data tab over the value table (NULLs, long text, binary, a sorted column) and
-// of a grid with pending edits and new rows, in both themes, written to VADREL_SCREENSHOT_DIR for
-// review by eye.
+// Screenshots of a data tab over the value table (NULLs, long text, binary, a sorted column), of a
+// grid with pending edits and new rows, and of Discard Changes over an open editor, in both themes,
+// written to VADREL_SCREENSHOT_DIR for review by eye.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "ScreenshotFolder.h"
@@ -24,6 +24,7 @@
 #include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 class tst_DataTableViewerScreens : public QObject
 {
@@ -36,9 +37,12 @@ private slots:
     void yearsAndPastedEmptyCellsInBothThemes();
     void refusedEmptyCellsInBothThemes();
     void filteredDeleteQuestionInBothThemes();
+    void discardOverAnOpenEditorInBothThemes();
 
 private:
     void applyTheme(bool dark);
+    // The widget's picture with a question box of that title and text drawn over its lower part.
+    static QImage withQuestion(QWidget *widget, const QString &title, const QString &text);
 
     std::unique_ptr<ScratchDatabase> m_db;
     DatabaseBridge m_bridge;
@@ -291,6 +295,88 @@ void tst_DataTableViewerScreens::filteredDeleteQuestionInBothThemes()
         QVERIFY(picture.save(m_folder +
                              QStringLiteral("/datatable-filtered-delete-%1.png").arg(theme)));
         shown.close();
+    }
+    ThemeManager::instance()->setIsDark(true);
+}
+
+QImage tst_DataTableViewerScreens::withQuestion(QWidget *widget, const QString &title,
+                                                const QString &text)
+{
+    QMessageBox shown(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                      widget);
+    shown.show();
+    if (!QTest::qWaitForWindowExposed(&shown))
+        return QImage();
+    QImage picture = widget->grab().toImage();
+    QPainter painter(&picture);
+    const QPixmap boxPicture = shown.grab();
+    painter.drawPixmap((picture.width() - boxPicture.width()) / 2,
+                       picture.height() - boxPicture.height() - 40, boxPicture);
+    return picture;
+}
+
+// Row 4's n edited to 41, then 999 typed into the n cells of rows 2 to 4 (the editor open on row
+// 2): the question over it, No (everything kept, the editor open), then Yes (every cell as loaded).
+void tst_DataTableViewerScreens::discardOverAnOpenEditorInBothThemes()
+{
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE TABLE discarded (id INT PRIMARY KEY, n INT NULL, s VARCHAR(10) NULL);"
+        "INSERT INTO discarded VALUES (1, 10, 'a'), (2, 20, 'b'), (3, 30, 'c'), (4, 40, 'd')")));
+    for (const bool dark : {true, false}) {
+        applyTheme(dark);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        ScriptedPrompts prompts;
+        DataTableViewer viewer(m_db->name(), QStringLiteral("discarded"), &m_bridge);
+        viewer.resize(700, 260);
+        viewer.show();
+        viewer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
+        auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
+        const QAbstractItemModel *model = grid->model();
+        const auto editor = [grid] {
+            return grid->viewport()->findChild<QLineEdit *>();
+        };
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(3, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTRY_VERIFY(editor() && editor()->hasFocus());
+        editor()->selectAll();
+        QTest::keyClicks(editor(), QStringLiteral("41"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QTRY_VERIFY(!editor());
+        grid->setCurrentIndex(model->index(1, 1));
+        grid->selectionModel()->select(QItemSelection(model->index(1, 1), model->index(3, 1)),
+                                       QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(grid, Qt::Key_9);
+        QTRY_VERIFY(editor() && editor()->hasFocus() && !editor()->hasSelectedText());
+        QTest::keyClicks(editor(), QStringLiteral("99"));
+
+        const auto discard = [&viewer] {
+            for (auto *button : viewer.findChildren<QToolButton *>()) {
+                if (button->toolTip() == QLatin1String("Discard Changes"))
+                    button->click();
+            }
+        };
+        prompts.questionAnswers = {QMessageBox::No};
+        prompts.whileAsking = [&] {
+            QVERIFY(withQuestion(&viewer, QStringLiteral("Discard Changes"),
+                                 QStringLiteral("Discard all unsaved changes?"))
+                        .save(m_folder +
+                              QStringLiteral("/datatable-discard-question-%1.png").arg(theme)));
+        };
+        discard();
+        QCOMPARE(prompts.entries(QStringLiteral("question")).size(), 1);
+        QVERIFY(editor());
+        QVERIFY(viewer.grab().save(m_folder +
+                                   QStringLiteral("/datatable-discard-no-%1.png").arg(theme)));
+        prompts.questionAnswers = {QMessageBox::Yes};
+        discard();
+        QTRY_VERIFY(!editor() || editor()->isHidden());
+        grid->clearSelection(); // the selection's colour would hide the cells' tint, or its lack
+        QVERIFY(viewer.grab().save(m_folder +
+                                   QStringLiteral("/datatable-discard-yes-%1.png").arg(theme)));
     }
     ThemeManager::instance()->setIsDark(true);
 }

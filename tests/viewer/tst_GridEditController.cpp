@@ -82,6 +82,7 @@ private slots:
     void keysInsideAnOpenEditor();
     void typesIntoSeveralCells();
     void escapeTakesBackATypingInSeveralCells();
+    void leavingTheEditorsCellEndsATyping();
     void typingNeedsPlainPrintableKeys_data();
     void typingNeedsPlainPrintableKeys();
     void undoAndRedo_data();
@@ -397,6 +398,10 @@ void tst_GridEditController::typesIntoSeveralCells()
     QCOMPARE(cellTexts(*m_model),
              QStringList({"1|xyz|0x01", "2|NULL|NULL", "3|xyz|0x", "4|xyz|0xff"}));
     QVERIFY(!m_controller->isMultiCellTyping());
+    // The cells typed into are still the selection, for what acts on it next.
+    QCOMPARE(
+        m_controller->sortedSelectedIndexes(),
+        QList<QModelIndex>({m_model->index(0, 1), m_model->index(2, 1), m_model->index(3, 1)}));
 
     m_view->setFocus();
     press(m_view.get(), QKeySequence::Undo);
@@ -438,6 +443,34 @@ void tst_GridEditController::escapeTakesBackATypingInSeveralCells()
     press(m_view.get(), QKeySequence::Undo);
     QCOMPARE(m_model->index(3, 1).data().toString(), QStringLiteral("d"));
     QCOMPARE(m_model->index(2, 1).data().toString(), QStringLiteral("pending"));
+}
+
+// The grid closes the editor itself, its text written, when the current cell is moved away from
+// it while the editor keeps the focus (as the tab makes a new row current): the typing ends there
+// as Return ends it, and an editor opened on that cell later edits that cell alone, from what it
+// holds.
+void tst_GridEditController::leavingTheEditorsCellEndsATyping()
+{
+    select({{0, 1}, {2, 1}, {3, 1}});
+    QTest::keyClick(m_view.get(), Qt::Key_X);
+    QTRY_VERIFY(editor() && editor()->cursorPosition() == 1 && !editor()->hasSelectedText());
+    QTest::keyClicks(editor(), QStringLiteral("yz"));
+    m_model->addEmptyRow();
+    m_view->setCurrentIndex(m_model->index(4, 1));
+    QTRY_VERIFY(!editor());
+    QVERIFY(!m_controller->isMultiCellTyping());
+    QCOMPARE(cellTexts(*m_model), QStringList({"1|xyz|0x01", "2|NULL|NULL", "3|xyz|0x",
+                                               "4|xyz|0xff", "NULL|NULL|NULL"}));
+
+    m_view->setCurrentIndex(m_model->index(0, 1));
+    QTest::keyClick(m_view.get(), Qt::Key_F2);
+    QTRY_VERIFY(editor() && !editor()->hasSelectedText());
+    QCOMPARE(editor()->text(), QStringLiteral("xyz"));
+    QTest::keyClicks(editor(), QStringLiteral("!"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTRY_VERIFY(!editor());
+    QCOMPARE(cellTexts(*m_model), QStringList({"1|xyz!|0x01", "2|NULL|NULL", "3|xyz|0x",
+                                               "4|xyz|0xff", "NULL|NULL|NULL"}));
 }
 
 void tst_GridEditController::typingNeedsPlainPrintableKeys_data()

@@ -78,6 +78,8 @@ private slots:
     void filterHiddenRowIsLeftAlone();
     void rowNumberMenuActsOnItsRow_data();
     void rowNumberMenuActsOnItsRow();
+    void downAddsARowBelowTheLastRowShownOnly_data();
+    void downAddsARowBelowTheLastRowShownOnly();
 
 private:
     // A tab over a fresh `shown` table: (1, keep, 1), (2, hide, 2), (3, keep, 3).
@@ -350,6 +352,48 @@ void tst_GridShownRows::rowNumberMenuActsOnItsRow()
     tab->save();
     QVERIFY(tab->waitIdle());
     QCOMPARE(m_prompts->entries(QStringLiteral("question")), asked);
+    QCOMPARE(writes(sentSince(before)), expectedStatements(sent));
+    QCOMPARE(serverRows(), stored);
+}
+
+void tst_GridShownRows::downAddsARowBelowTheLastRowShownOnly_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("stored");
+
+    const QStringList loaded{"1|keep|1", "2|hide|2", "3|keep|3"};
+    QTest::newRow("the_last_row_hidden") << "hide" << QStringList() << loaded;
+    QTest::newRow("the_last_row_shown")
+        << "keep" << QStringList{"INSERT INTO `%1`.`shown` (`id`) VALUES (NULL)"}
+        << loaded + QStringList{"4|NULL|NULL"};
+}
+
+// The page's last row is the current one when the search is typed: Down adds a new row below it
+// while the search shows it, and nothing while it hides it.
+void tst_GridShownRows::downAddsARowBelowTheLastRowShownOnly()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, stored);
+    const std::unique_ptr<GridTab> tab = openTab();
+    QVERIFY(tab);
+    QTableView *grid = tab->grid();
+    clickCell(grid, 2, 1);
+    auto *box = tab->viewer().findChild<QLineEdit *>(QStringLiteral("dataTableSearch"));
+    click(box, box->rect().center());
+    QTest::keyClicks(box, search);
+    QCOMPARE(grid->isRowHidden(2), search == QLatin1String("hide"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QTRY_VERIFY(grid->hasFocus());
+    QCOMPARE(grid->currentIndex(), tab->model()->index(2, 1));
+    const qsizetype before = m_queryLog->statementsOf(m_bridge->serverConnectionId()).size();
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(tab->model()->rowCount(), 3 + static_cast<int>(sent.size()));
+    tab->save();
+    QVERIFY(tab->waitIdle());
+    QCOMPARE(m_prompts->entries(QStringLiteral("critical")), QStringList());
     QCOMPARE(writes(sentSince(before)), expectedStatements(sent));
     QCOMPARE(serverRows(), stored);
 }
