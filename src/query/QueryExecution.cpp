@@ -223,7 +223,11 @@ QueryExecution::QueryExecution(QObject *parent)
     : QObject(parent)
 {}
 
-QueryExecution::~QueryExecution() = default;
+QueryExecution::~QueryExecution()
+{
+    if (m_count)
+        m_count->stop();
+}
 
 void QueryExecution::setBridge(DatabaseBridge *bridge)
 {
@@ -421,6 +425,12 @@ void QueryExecution::stop()
             withdraw(ticket);
     }
     stopCount();
+}
+
+void QueryExecution::stopCountOn(const DatabaseBridge *bridge)
+{
+    if (m_count && m_count->bridge == bridge)
+        stopCount();
 }
 
 // A count the server runs reports its end when it comes back; any other is done with now.

@@ -33,13 +33,14 @@ class BridgeSession;
 // server whatever the tab is running there, and withdraws at once a statement that still waits
 // for the connection (behind another tab's work or the tab's own count), which is then never
 // sent. The count is the program's own read, not the user's statement: it ends on the server
-// with its run.
+// with its run, with the tab and with its connection.
 class QueryExecution final : public QObject
 {
     Q_OBJECT
 
 public:
     explicit QueryExecution(QObject *parent = nullptr);
+    // Ends the count on the server; the tab's statements go on.
     ~QueryExecution() override;
 
     // Later requests go through `bridge` (not owned; may be null or go away).
@@ -83,6 +84,8 @@ public:
     // each runs on; statements not sent yet are withdrawn: statementFinished reports each at
     // once as stopped, and it is never sent.
     void stop();
+    // The connection of `bridge` is closing: the count running there ends on the server.
+    void stopCountOn(const DatabaseBridge *bridge);
     // A statement of the tab (the count aside) has been sent and has not come back.
     bool isBusy() const;
 

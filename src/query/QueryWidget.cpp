@@ -450,6 +450,7 @@ void QueryWidget::showStatusMessage(const QString &message)
 
 void QueryWidget::dropConnection(const DatabaseBridge *bridge)
 {
+    execution->stopCountOn(bridge);
     pickers->dropConnection(bridge);
 }
 

@@ -44,9 +44,9 @@ public:
     // Asks for a file and writes the text to it; afterwards hasUnsavedChanges() tells whether
     // the text was saved.
     void saveQuery();
-    // The connection of `bridge` was closed: the tab no longer offers it, and when it was the
-    // tab's own, the tab has none until the user chooses another. A statement already sent on
-    // it runs to its end.
+    // The connection of `bridge` is being closed: the tab no longer offers it, and when it was
+    // the tab's own, the tab has none until the user chooses another. A statement already sent
+    // on it runs to its end; the count of a result's rows, the tab's own read, ends there.
     void dropConnection(const DatabaseBridge *bridge);
     // A statement of the tab (its row count aside) has been sent and has not come back.
     bool isStatementRunning() const;

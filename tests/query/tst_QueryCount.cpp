@@ -60,6 +60,8 @@ private slots:
     void slowCountEnds_data();
     void slowCountEnds();
     void stopWithdrawsAStatementWaitingBehindACount();
+    void closedConnectionEndsItsCount_data();
+    void closedConnectionEndsItsCount();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -188,6 +190,34 @@ void tst_QueryCount::stopWithdrawsAStatementWaitingBehindACount()
     QCOMPARE(waiting.cell(0, 0), u"sent"_s);
     const QStringList sent = queryLog.statementsOf(session);
     QVERIFY2(!sent.join(u'\n').contains(u"never sent"_s), qPrintable(sent.join(u'\n')));
+}
+
+void tst_QueryCount::closedConnectionEndsItsCount_data()
+{
+    QTest::addColumn<bool>("moved"); // the tab chose another connection while the count ran
+
+    QTest::newRow("the_tabs_connection") << false;
+    QTest::newRow("tab_moved_to_another_connection") << true;
+}
+
+// The window closes a connection the tab's count runs on: the count ends on the server, also
+// when the tab has gone to another connection since.
+void tst_QueryCount::closedConnectionEndsItsCount()
+{
+    QFETCH(bool, moved);
+    DatabaseBridge observer, otherConnection;
+    QVERIFY(TestDatabase::connect(observer));
+    QVERIFY(TestDatabase::connect(otherConnection));
+    const qulonglong session = m_bridge->serverConnectionId();
+    const auto endLeftovers = qScopeGuard([&] { endCount(observer, session); });
+    QueryTab tab(m_bridge.get(), m_db->name(), {}, {{u"other"_s, &otherConnection}});
+    QVERIFY(tab.run(slowlyCounted(60)));
+    QTRY_VERIFY_WITH_TIMEOUT(countRuns(observer, session), 10000);
+    if (moved)
+        QVERIFY(tab.chooseConnection(u"other"_s));
+
+    tab.widget->dropConnection(m_bridge.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!countRuns(observer, session), 10000);
 }
 
 QTEST_MAIN(tst_QueryCount)
