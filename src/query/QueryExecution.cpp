@@ -14,16 +14,54 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
-// One statement of the tab on its way: stop() reads it on the GUI thread while the unit that
-// sends the statement writes it on a pool thread.
+// One statement of the tab on its way (the count is one too): stop() reads it on the GUI thread
+// while the unit that sends the statement writes it on a pool thread.
 struct QueryExecution::Ticket
 {
+    enum class Stage { Waiting, Running, Ended };
+
+    Ticket(DatabaseBridge *connection, const QString &sql, quint64 requestNumber)
+        : bridge(connection)
+        , planned(sql)
+        , request(requestNumber)
+    {}
+
+    // Pool thread: the bridge's unit numbered `unit` takes the statement on.
+    void begin(quint64 unit)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_unit = unit;
+        m_stage = Stage::Running;
+    }
+    // Pool thread: the unit is done with the statement, sent or not.
+    void end()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stage = Stage::Ended;
+    }
+    // GUI thread: the statement is not to be sent any more, and when its unit runs, whatever it
+    // sends is killed on the server. Says where the statement was: a unit that has not begun
+    // will see the flag and send nothing.
+    Stage stop();
+
+    // The connection the statement goes to. Used only while its unit runs, which keeps the
+    // bridge alive until the unit is done.
+    DatabaseBridge *const bridge;
+    // GUI thread only.
+    const QString planned;
+    const quint64 request;  // the statement request it answers; 0 for the count
+    bool withdrawn = false; // reported as stopped before it was sent
+
     std::atomic<bool> cancelled{false};
-    // The bridge's number of the unit that sends the statement, while it does; 0 otherwise.
-    std::atomic<quint64> unit{0};
+
+private:
+    std::mutex m_mutex;
+    Stage m_stage = Stage::Waiting; // guarded by m_mutex
+    quint64 m_unit = 0;             // guarded by m_mutex
 };
 
 namespace {
@@ -47,6 +85,10 @@ QString newSessionNotice()
            kSessionGone +
            u" Nothing of the text was run; Run it again to run it in the new session."_s;
 }
+
+// What a statement that Stop withdrew while it waited for the connection reports.
+const QString kWithdrawn =
+    u"Stopped while it waited for the connection: it was not sent, and nothing of it ran."_s;
 
 // Why the text was not sent when the connection could not be opened: `error` is the connect's.
 QString unreachableNotice(const QString &error)
@@ -79,9 +121,9 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
     // told of; a run that sent nothing leaves it as it was.
     QueryExecution::Sent sent{planned, {}, {}, knownSession, false};
     // The unit is noted before the check: a stop that found no unit yet has set the flag by then.
-    ticket.unit.store(session.unit());
+    ticket.begin(session.unit());
     const auto done = [&] {
-        ticket.unit.store(0);
+        ticket.end();
         return sent;
     };
     if (ticket.cancelled.load()) {
@@ -157,11 +199,35 @@ QThreadPool *stopperPool()
 
 } // namespace
 
+// The kill is made while the unit cannot end, so the bridge is still there. It names the unit:
+// if that has ended by the time the kill has connected, it reaches nothing, never the next unit
+// on the connection (another tab's statement or a save).
+QueryExecution::Ticket::Stage QueryExecution::Ticket::stop()
+{
+    cancelled.store(true);
+    std::function<bool()> kill;
+    Stage stage = Stage::Waiting;
+    {
+        const std::lock_guard lock(m_mutex);
+        stage = m_stage;
+        if (stage == Stage::Running)
+            kill = bridge->statementKiller(m_unit);
+    }
+    // Whether the kill worked shows in the statement's own outcome.
+    if (kill)
+        static_cast<void>(QtConcurrent::run(stopperPool(), [kill] { kill(); }));
+    return stage;
+}
+
 QueryExecution::QueryExecution(QObject *parent)
     : QObject(parent)
 {}
 
-QueryExecution::~QueryExecution() = default;
+QueryExecution::~QueryExecution()
+{
+    if (m_count)
+        m_count->stop();
+}
 
 void QueryExecution::setBridge(DatabaseBridge *bridge)
 {
@@ -229,8 +295,8 @@ void QueryExecution::beginRun()
     m_runs.start();
     m_runSeeds = {};
     if (m_count) {
-        killRunning({m_count});
-        m_count.reset();
+        m_count->stop();
+        dropCount();
     }
 }
 
@@ -287,85 +353,106 @@ void QueryExecution::request(const QString &planned, const Work &work)
             Qt::QueuedConnection);
         return;
     }
-    auto ticket = std::make_shared<Ticket>();
+    auto ticket = std::make_shared<Ticket>(m_bridge, planned, statement);
     const bool wasBusy = isBusy();
     m_statements.append(ticket);
-    send(planned, work, ticket,
-         [this, statement, run = m_runs.latest(), ticket, bridge = m_bridge](const Sent &sent) {
-             m_statements.removeOne(ticket);
-             if (bridge)
-                 noteSession(holdOn(bridge), sent);
-             if (!isBusy())
-                 emit busyChanged(false);
-             if (sent.seeds && m_runs.isLatest(run))
-                 m_runSeeds = *sent.seeds;
-             if (m_statementRequests.isLatest(statement))
-                 emit statementFinished(sent.sql, sent.result, ticket->cancelled.load(),
-                                        sent.quoting);
-         });
+    send(work, ticket, [this, run = m_runs.latest(), ticket, bridge = m_bridge](const Sent &sent) {
+        if (bridge)
+            noteSession(holdOn(bridge), sent);
+        if (ticket->withdrawn) // reported when it was withdrawn
+            return;
+        finishStatement(ticket);
+        if (sent.seeds && m_runs.isLatest(run))
+            m_runSeeds = *sent.seeds;
+        if (m_statementRequests.isLatest(ticket->request))
+            emit statementFinished(sent.sql, sent.result, ticket->cancelled.load(), sent.quoting);
+    });
     if (!wasBusy)
         emit busyChanged(true);
+}
+
+void QueryExecution::finishStatement(const std::shared_ptr<Ticket> &ticket)
+{
+    m_statements.removeOne(ticket);
+    if (!isBusy())
+        emit busyChanged(false);
+}
+
+// A statement stopped before its unit began is never sent: it is reported now, not when the
+// connection comes free for it, which may be long after.
+void QueryExecution::withdraw(const std::shared_ptr<Ticket> &ticket)
+{
+    ticket->withdrawn = true;
+    finishStatement(ticket);
+    if (m_statementRequests.isLatest(ticket->request))
+        emit statementFinished(ticket->planned, failed(kWithdrawn), true, {});
 }
 
 void QueryExecution::runCount(const QString &sql)
 {
     if (!m_bridge)
         return;
+    if (m_count) // one count at a time: the new one takes its place
+        m_count->stop();
     const quint64 run = m_runs.latest();
-    auto ticket = std::make_shared<Ticket>();
+    auto ticket = std::make_shared<Ticket>(m_bridge, sql, 0);
     m_count = ticket;
     const auto count = [sql](BridgeSession &session) {
         return sendAlone(session, sql);
     };
-    send(sql, count, ticket, [this, run, ticket](const Sent &sent) {
-        if (m_count == ticket)
-            m_count.reset();
+    send(count, ticket, [this, run, ticket](const Sent &sent) {
+        if (m_count != ticket)
+            return; // stopped before it was sent, or replaced
+        m_count.reset();
         const QueryResult &result = sent.result;
-        if (!m_runs.isLatest(run) || !result.error.isEmpty() || result.rows.isEmpty() ||
-            result.rows.first().isEmpty())
-            return;
         bool ok = false;
-        const qint64 rows = result.rows.first().first().toLongLong(&ok);
-        if (ok)
+        const qint64 rows =
+            result.error.isEmpty() && !result.rows.isEmpty() && !result.rows.first().isEmpty()
+                ? result.rows.first().first().toLongLong(&ok)
+                : 0;
+        if (ok && m_runs.isLatest(run))
             emit countFinished(rows);
+        emit countingChanged(false);
     });
+    emit countingChanged(true);
 }
 
 void QueryExecution::stop()
 {
-    QList<std::shared_ptr<Ticket>> tickets = m_statements;
-    if (m_count)
-        tickets.append(m_count);
-    killRunning(tickets);
+    const QList<std::shared_ptr<Ticket>> statements = m_statements;
+    for (const auto &ticket : statements) {
+        if (ticket->stop() == Ticket::Stage::Waiting)
+            withdraw(ticket);
+    }
+    stopCount();
 }
 
-void QueryExecution::send(const QString &planned, const Work &work,
-                          const std::shared_ptr<Ticket> &ticket,
+void QueryExecution::stopCountOn(const DatabaseBridge *bridge)
+{
+    if (m_count && m_count->bridge == bridge)
+        stopCount();
+}
+
+// A count the server runs reports its end when it comes back; any other is done with now.
+void QueryExecution::stopCount()
+{
+    if (m_count && m_count->stop() != Ticket::Stage::Running)
+        dropCount();
+}
+
+void QueryExecution::dropCount()
+{
+    m_count.reset();
+    emit countingChanged(false);
+}
+
+void QueryExecution::send(const Work &work, const std::shared_ptr<Ticket> &ticket,
                           const std::function<void(const Sent &)> &done)
 {
     whenFinished(this,
-                 m_bridge->runExclusive([database = m_database, planned, work, ticket,
-                                         known = knownSession()](BridgeSession &session) {
+                 m_bridge->runExclusive([database = m_database, planned = ticket->planned, work,
+                                         ticket, known = knownSession()](BridgeSession &session) {
                      return runInDatabase(session, database, planned, work, *ticket, known);
                  }),
                  done);
-}
-
-// Tickets not sent yet are dropped when their turn comes; the one the server is running is
-// killed there. Only one statement of the connection runs at a time, so one kill is enough.
-// The kill names the ticket's unit: if that has ended by the time the kill has connected, it
-// reaches nothing, never the next unit on the connection (another tab's statement or a save).
-void QueryExecution::killRunning(const QList<std::shared_ptr<Ticket>> &tickets)
-{
-    quint64 unit = 0;
-    for (const auto &ticket : tickets) {
-        ticket->cancelled.store(true);
-        if (const quint64 running = ticket->unit.load())
-            unit = running;
-    }
-    if (unit == 0 || !m_bridge)
-        return;
-    // Whether the kill worked shows in the statement's own outcome.
-    if (const std::function<bool()> kill = m_bridge->statementKiller(unit))
-        static_cast<void>(QtConcurrent::run(stopperPool(), [kill] { kill(); }));
 }

@@ -30,13 +30,17 @@ class BridgeSession;
 // before any tab's text went to it. The tab keeps what it knows of its sessions for each
 // connection, so choosing another connection and coming back changes nothing of it. Only the
 // newest request's result is reported, and only the newest run's count; stop() ends on the
-// server whatever the tab is running there.
+// server whatever the tab is running there, and withdraws at once a statement that still waits
+// for the connection (behind another tab's work or the tab's own count), which is then never
+// sent. The count is the program's own read, not the user's statement: it ends on the server
+// with its run, with the tab and with its connection.
 class QueryExecution final : public QObject
 {
     Q_OBJECT
 
 public:
     explicit QueryExecution(QObject *parent = nullptr);
+    // Ends the count on the server; the tab's statements go on.
     ~QueryExecution() override;
 
     // Later requests go through `bridge` (not owned; may be null or go away).
@@ -74,17 +78,26 @@ public:
     // Counts the rows of the current run with `sql`, sent alone: countFinished reports a count
     // that succeeded while no newer run began; a failed count is dropped.
     void runCount(const QString &sql);
-    // Stops the tab's statement that the server is running and drops those not sent yet.
+    // The count of the current run has been sent and has not come back (countingChanged).
+    bool isCounting() const { return m_count != nullptr; }
+    // Stops the tab's statement that the server is running, and the count, on the connection
+    // each runs on; statements not sent yet are withdrawn: statementFinished reports each at
+    // once as stopped, and it is never sent.
     void stop();
+    // The connection of `bridge` is closing: the count running there ends on the server.
+    void stopCountOn(const DatabaseBridge *bridge);
     // A statement of the tab (the count aside) has been sent and has not come back.
     bool isBusy() const;
 
 signals:
-    // `sql`: what was sent (empty when nothing was); `stopped`: stop() was called while it ran;
-    // `quoting`: how the session read the user's text, for runText and explain.
+    // `sql`: what was sent (empty when nothing was; for a withdrawn statement, what it was to
+    // send); `stopped`: stop() was called while it ran or waited; `quoting`: how the session read
+    // the user's text, for runText and explain.
     void statementFinished(const QString &sql, const QueryResult &result, bool stopped,
                            SqlQuoting quoting);
     void countFinished(qint64 rows);
+    // isCounting() changed: a count was sent, or it has ended (counted, failed or stopped).
+    void countingChanged(bool counting);
     void busyChanged(bool busy);
 
 public:
@@ -108,9 +121,12 @@ public:
 private:
     // `planned`: what the work is to send, reported when the unit ends before the work ran.
     void request(const QString &planned, const Work &work);
-    void send(const QString &planned, const Work &work, const std::shared_ptr<Ticket> &ticket,
+    void send(const Work &work, const std::shared_ptr<Ticket> &ticket,
               const std::function<void(const Sent &)> &done);
-    void killRunning(const QList<std::shared_ptr<Ticket>> &tickets);
+    void finishStatement(const std::shared_ptr<Ticket> &ticket);
+    void withdraw(const std::shared_ptr<Ticket> &ticket);
+    void stopCount();
+    void dropCount();
 
     // The newest session of the current connection that the tab has met (its text went there,
     // or it was told of it), 0 when none.

@@ -51,11 +51,29 @@ bool QueryPaging::goLast()
     return true;
 }
 
+namespace {
+
+// The page, and what is known of the total while the count has not given it.
+QString unknownTotalLabel(const QueryPaging &paging)
+{
+    switch (paging.count) {
+    case QueryPaging::Count::Running:
+        return u"Page %1 (Total: counting...)"_s.arg(paging.currentPage);
+    case QueryPaging::Count::Stopped:
+        return u"Page %1 (Total: unknown, count stopped)"_s.arg(paging.currentPage);
+    case QueryPaging::Count::None:
+        break;
+    }
+    return u"Page %1"_s.arg(paging.currentPage);
+}
+
+} // namespace
+
 QueryPagingControls queryPagingControls(const QueryPaging &paging, const QueryStatement &statement)
 {
     QueryPagingControls controls;
     const qint64 pages = paging.pageCount();
-    controls.label = pages < 0 ? u"Page %1"_s.arg(paging.currentPage)
+    controls.label = pages < 0 ? unknownTotalLabel(paging)
                                : u"Page %1 / %2 (Total: %3 rows)"_s.arg(paging.currentPage)
                                      .arg(pages)
                                      .arg(paging.totalRows);

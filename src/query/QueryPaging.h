@@ -8,9 +8,13 @@
 class QueryPaging final
 {
 public:
+    // Where the count of the rows stands while the total is unknown.
+    enum class Count { None, Running, Stopped };
+
     int currentPage = 1;
     int pageSize = 100;
     qint64 totalRows = -1; // unknown until the first page or the count tells it
+    Count count = Count::None;
 
     qint64 offset() const { return qint64(currentPage - 1) * pageSize; }
     // At least 1; -1 while the total is unknown.

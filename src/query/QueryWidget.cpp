@@ -142,8 +142,8 @@ QueryWidget::QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
         paging.totalRows = rows;
         updatePaginationUI();
     });
-    connect(execution, &QueryExecution::busyChanged, this,
-            [this](bool busy) { stopButton->setEnabled(busy); });
+    connect(execution, &QueryExecution::countingChanged, this, &QueryWidget::onCountingChanged);
+    connect(execution, &QueryExecution::busyChanged, this, &QueryWidget::showRunningWork);
 
     setupUi();
     pickers = new QueryPickers(connectionCombo, databaseCombo, editor, bridge, connections,
@@ -450,6 +450,7 @@ void QueryWidget::showStatusMessage(const QString &message)
 
 void QueryWidget::dropConnection(const DatabaseBridge *bridge)
 {
+    execution->stopCountOn(bridge);
     pickers->dropConnection(bridge);
 }
 
@@ -487,6 +488,7 @@ void QueryWidget::runQuery()
     statementRead = false;
     paging.currentPage = 1;
     paging.totalRows = -1;
+    paging.count = QueryPaging::Count::None;
     resetSummary();
     if (resultTabs->isHidden())
         resultTabs->show();
@@ -627,6 +629,7 @@ void QueryWidget::applyExplainResult(const QString &sql, const QueryResult &resu
         resultTabs->show();
     resultTabs->setCurrentIndex(0);
     paging.totalRows = -1;
+    paging.count = QueryPaging::Count::None;
     paging.currentPage = 1;
     currentQuery.clear();
     statement = QueryStatement();
@@ -731,7 +734,33 @@ bool QueryWidget::isStatementRunning() const
 
 void QueryWidget::stopStatement()
 {
+    if (execution->isCounting())
+        paging.count = QueryPaging::Count::Stopped;
     execution->stop();
+    updatePaginationUI();
+}
+
+// Stop stays on while the tab's statement or the count of its rows runs.
+void QueryWidget::showRunningWork()
+{
+    stopButton->setEnabled(execution->isBusy() || execution->isCounting());
+}
+
+// The count of a run's rows is work of the tab as its statements are: the footer says it runs,
+// and Stop ends it. A count that Stop ended leaves the total unknown, as the footer says.
+void QueryWidget::onCountingChanged(bool counting)
+{
+    if (counting) {
+        paging.count = QueryPaging::Count::Running;
+        setRunPhase(stopButton, QLatin1StringView("running"));
+    } else {
+        if (paging.count == QueryPaging::Count::Running)
+            paging.count = QueryPaging::Count::None;
+        if (!execution->isBusy())
+            setRunPhase(stopButton, QLatin1StringView("finished"));
+    }
+    showRunningWork();
+    updatePaginationUI();
 }
 
 void QueryWidget::onExportClicked()

@@ -44,14 +44,15 @@ public:
     // Asks for a file and writes the text to it; afterwards hasUnsavedChanges() tells whether
     // the text was saved.
     void saveQuery();
-    // The connection of `bridge` was closed: the tab no longer offers it, and when it was the
-    // tab's own, the tab has none until the user chooses another. A statement already sent on
-    // it runs to its end.
+    // The connection of `bridge` is being closed: the tab no longer offers it, and when it was
+    // the tab's own, the tab has none until the user chooses another. A statement already sent
+    // on it runs to its end; the count of a result's rows, the tab's own read, ends there.
     void dropConnection(const DatabaseBridge *bridge);
     // A statement of the tab (its row count aside) has been sent and has not come back.
     bool isStatementRunning() const;
     // What the Stop button does: the statement the server runs for the tab is killed there, and
-    // those not sent yet are dropped.
+    // so is the count of its rows, after which the total reads as unknown; statements waiting
+    // for the connection are withdrawn, and say so.
     void stopStatement();
 
 signals:
@@ -93,6 +94,8 @@ private:
     void updatePaginationUI();
     void onStatementFinished(const QString &sql, const QueryResult &result, bool stopped,
                              SqlQuoting quoting);
+    void onCountingChanged(bool counting);
+    void showRunningWork();
     void readStatement(SqlQuoting quoting);
     void applyPageResult(const QString &sql, const QueryResult &result, bool stopped);
     void returnToShownPage();

@@ -4,6 +4,7 @@
 #include "DatabaseBridge.h"
 #include "TestDatabase.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,7 +56,9 @@ private slots:
     void onlyNewestStatementIsReported();
     void newRunDropsTheOldCount();
     void stopEndsTheRunningStatementOnTheServer();
-    void stopDropsStatementsNotSentYet();
+    void stopWithdrawsAStatementNotSentYet();
+    void stopEndsTheCountWhereItRuns_data();
+    void stopEndsTheCountWhereItRuns();
     void withoutBridgeReportsNotConnected();
 };
 
@@ -179,7 +182,9 @@ void tst_QueryExecution::stopEndsTheRunningStatementOnTheServer()
     QCOMPARE(firstCell(nextResult(finished)), u"usable"_s);
 }
 
-void tst_QueryExecution::stopDropsStatementsNotSentYet()
+// A statement that waits for the connection behind other work is withdrawn by Stop at once: the
+// tab hears of it while the connection is still held, and the statement is never sent.
+void tst_QueryExecution::stopWithdrawsAStatementNotSentYet()
 {
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge));
@@ -189,6 +194,7 @@ void tst_QueryExecution::stopDropsStatementsNotSentYet()
     tab.setBridge(&bridge);
     tab.setDatabase(scratch.name());
     QSignalSpy finished(&tab, &QueryExecution::statementFinished);
+    QSignalSpy busy(&tab, &QueryExecution::busyChanged);
     // Someone holds the connection, so the tab's INSERT waits for its turn when Stop comes.
     QSemaphore held, release;
     QFuture<bool> holder = bridge.runExclusive([&](BridgeSession &) {
@@ -196,19 +202,63 @@ void tst_QueryExecution::stopDropsStatementsNotSentYet()
         release.acquire();
         return true;
     });
+    const auto releaseHolder = qScopeGuard([&] {
+        release.release();
+        holder.waitForFinished();
+    });
     held.acquire();
     tab.runStatement(u"INSERT INTO t VALUES (1)"_s);
     tab.stop();
-    release.release();
-    const QList<QVariant> arguments = nextResult(finished);
-    holder.waitForFinished();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QVERIFY(!tab.isBusy());
+    QCOMPARE(busy.size(), 2);
+    QCOMPARE(busy.last().at(0).toBool(), false);
+    const QList<QVariant> arguments = finished.takeFirst();
+    QCOMPARE(arguments.at(0).toString(), u"INSERT INTO t VALUES (1)"_s);
     QVERIFY(arguments.at(2).toBool());
-    QCOMPARE(resultOf(arguments).error, u"Cancelled"_s);
-    QCOMPARE(bridge.executeNativeQuerySync(u"SELECT COUNT(*) FROM %1.t"_s.arg(scratch.quotedName()))
-                 .rows.value(0)
-                 .value(0)
-                 .toInt(),
-             0);
+    QCOMPARE(resultOf(arguments).error,
+             u"Stopped while it waited for the connection: it was not sent, and nothing of it "
+             "ran."_s);
+
+    release.release();
+    holder.waitForFinished();
+    // The turn that comes later sends nothing and says nothing more.
+    tab.runStatement(u"SELECT COUNT(*) FROM t"_s);
+    QCOMPARE(firstCell(nextResult(finished)), u"0"_s);
+    QVERIFY(finished.isEmpty());
+}
+
+void tst_QueryExecution::stopEndsTheCountWhereItRuns_data()
+{
+    QTest::addColumn<bool>("moved"); // the tab chose another connection while the count ran
+
+    QTest::newRow("same_connection") << false;
+    QTest::newRow("tab_moved_to_another_connection") << true;
+}
+
+// Stop ends the count of the tab's run on the connection the count runs on, also when the tab
+// has gone to another connection since.
+void tst_QueryExecution::stopEndsTheCountWhereItRuns()
+{
+    QFETCH(bool, moved);
+    DatabaseBridge bridge, other, observer;
+    for (DatabaseBridge *connection : {&bridge, &other, &observer})
+        QVERIFY(TestDatabase::connect(*connection));
+    const auto endLeftovers = qScopeGuard([&] {
+        while (const qulonglong session = TestDatabase::sessionRunning(observer, u"where_count"_s))
+            static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
+    });
+    QueryExecution tab;
+    tab.setBridge(&bridge);
+    QSignalSpy counted(&tab, &QueryExecution::countFinished);
+    tab.beginRun();
+    tab.runCount(u"SELECT COUNT(*) FROM (SELECT SLEEP(60)) AS where_count"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(isRunning(observer, bridge, u"%where_count"_s), 10000);
+    if (moved)
+        tab.setBridge(&other);
+    tab.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(observer, bridge, u"%where_count"_s), 10000);
+    QCOMPARE(counted.size(), 0);
 }
 
 void tst_QueryExecution::withoutBridgeReportsNotConnected()

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -50,6 +51,7 @@ private slots:
     void initTestCase();
     void screens();
     void newSessionNotice();
+    void slowCount();
 
 private:
     QString m_folder;
@@ -68,7 +70,9 @@ void tst_QueryScreens::initTestCase()
                        "INSERT INTO orders SELECT seq, CONCAT('Customer ', seq), seq * 37.25, "
                        "NOW() - INTERVAL (seq % 5) DAY, IF(seq % 3, NULL, 'web') "
                        "FROM seq_1_to_240; "
-                       "CREATE TABLE notes (n INT)"_s));
+                       "CREATE TABLE notes (n INT); "
+                       "CREATE VIEW slow_orders AS SELECT * FROM orders "
+                       "WHERE SLEEP(IF(id = 240, 60, 0)) = 0"_s));
 }
 
 // One tab, shot in the dark theme and again after a switch to the light one, so the light
@@ -246,6 +250,56 @@ void tst_QueryScreens::newSessionNotice()
     QCoreApplication::processEvents(); // lays out the time label's new text
     QVERIFY(window.grab().save(m_folder + u"/query_message_new_session_second_tab_dark.png"_s));
     QCOMPARE(prompts.entries(u"critical"_s).size(), 2);
+}
+
+// The count of a full first page that takes long: the footer says it runs and Stop is on; after
+// Stop the page stays and the footer says the total is unknown.
+void tst_QueryScreens::slowCount()
+{
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(true);
+    theme->applyToApp(qApp);
+    DatabaseBridge bridge, observer;
+    QVERIFY(TestDatabase::connect(bridge));
+    QVERIFY(TestDatabase::connect(observer));
+    const auto endLeftovers = qScopeGuard([&] {
+        if (const qulonglong session =
+                TestDatabase::sessionRunning(observer, u"FROM slow_orders)"_s))
+            static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
+    });
+    QMainWindow window;
+    auto *tabs = new QTabWidget;
+    window.setCentralWidget(tabs);
+    auto *tab =
+        new QueryWidget(&bridge, u"local"_s, {{u"local"_s, &bridge}}, m_db->name(), {m_db->name()});
+    tabs->addTab(tab, u"Query 1"_s);
+    window.resize(1000, 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *execution = tab->findChild<QueryExecution *>();
+    QSignalSpy finished(execution, &QueryExecution::statementFinished);
+    tab->findChild<SqlCodeEditor *>()->setPlainText(
+        u"SELECT id, customer, total FROM slow_orders"_s);
+    const auto buttons = tab->findChildren<QToolButton *>();
+    const auto button = [&](const QString &name) {
+        return *std::find_if(buttons.begin(), buttons.end(),
+                             [&](QToolButton *b) { return b->objectName() == name; });
+    };
+    QTest::mouseClick(button(u"runButton"_s), Qt::LeftButton);
+    QVERIFY(finished.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(execution->isCounting(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, u"FROM slow_orders)"_s) != 0,
+                             10000);
+    QVERIFY(button(u"stopButton"_s)->isEnabled());
+    QCoreApplication::processEvents();
+    QVERIFY(window.grab().save(m_folder + u"/query_count_running_dark.png"_s));
+
+    QTest::mouseClick(button(u"stopButton"_s), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!execution->isCounting(), 10000);
+    QVERIFY(!button(u"stopButton"_s)->isEnabled());
+    QCOMPARE(TestDatabase::sessionRunning(observer, u"FROM slow_orders)"_s), 0ULL);
+    QCoreApplication::processEvents();
+    QVERIFY(window.grab().save(m_folder + u"/query_count_stopped_dark.png"_s));
 }
 
 QTEST_MAIN(tst_QueryScreens)
