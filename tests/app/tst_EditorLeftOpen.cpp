@@ -14,7 +14,6 @@
 #include "DatabaseBridge.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -40,7 +39,7 @@ using namespace Qt::StringLiterals;
 // every other edit. The server is the judge of what each answer sent.
 namespace {
 
-enum class Road { CloseButton, CloseAll, Disconnect, DeleteConnection, Quit };
+using Road = TestWindow::CloseRoad;
 enum class Editor {
     Typed,         // "typing" typed into it
     OpenedOnly,    // opened and left as it opened
@@ -50,14 +49,6 @@ enum class Editor {
 const QString gridQuestion = u"Discard Changes|Discard all unsaved changes?"_s;
 const QString deleteQuestion =
     u"Delete Connection|Are you sure you want to delete connection 'A'?"_s;
-
-// The title bar's close button, Alt+F4 and the window manager all reach the window this way.
-bool closeAsTheWindowManagerDoes(QWidget *window)
-{
-    QCloseEvent event;
-    QCoreApplication::sendEvent(window->windowHandle(), &event);
-    return event.isAccepted();
-}
 
 QString serverNote(const QString &db)
 {
@@ -246,50 +237,10 @@ struct Window : TestWindow
         }
     }
 
-    void close(Road road)
-    {
-        switch (road) {
-        case Road::CloseButton: {
-            QTabBar *bar = tabs()->tabBar();
-            QWidget *button = bar->tabButton(tabs()->indexOf(viewer), QTabBar::RightSide);
-            QVERIFY(button);
-            QTest::mouseClick(button, Qt::LeftButton);
-            break;
-        }
-        case Road::CloseAll: {
-            QTabBar *bar = tabs()->tabBar();
-            prompts->menuChoices = {u"Close All"_s};
-            emit bar->customContextMenuRequested(bar->tabRect(0).center());
-            break;
-        }
-        case Road::Disconnect:
-            QVERIFY(menu(connection, u"Disconnect"_s));
-            break;
-        case Road::DeleteConnection:
-            QVERIFY(menu(connection, u"Delete Connection"_s));
-            break;
-        case Road::Quit:
-            closeAsTheWindowManagerDoes(window.get());
-            break;
-        }
-    }
+    void close(Road road) { QVERIFY(TestWindow::close(road, viewer, connection)); }
 
     // Whether the road has closed what it closes: the tab, the connection or the window.
-    bool closed(Road road) const
-    {
-        switch (road) {
-        case Road::CloseButton:
-        case Road::CloseAll:
-            return !viewer || tabs()->indexOf(viewer) < 0;
-        case Road::Disconnect:
-            return status() == u"Disconnected."_s;
-        case Road::DeleteConnection:
-            return !item(u"A"_s);
-        case Road::Quit:
-            return !window->isVisible();
-        }
-        return false;
-    }
+    bool closed(Road road) const { return hasClosed(road, viewer, u"A"_s); }
 };
 
 } // namespace

@@ -8,17 +8,14 @@
 #include "TestProfiles.h"
 #include "TestWindow.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
-#include <QWindow>
 
 #include <memory>
 
@@ -29,7 +26,7 @@ using namespace Qt::StringLiterals;
 // started outlives the tab, its connection or the window. The server's process list is the judge.
 namespace {
 
-enum class Road { CloseButton, CloseAll, Disconnect, DeleteConnection, Quit };
+using Road = TestWindow::CloseRoad;
 
 const QString deleteQuestion =
     u"Delete Connection|Are you sure you want to delete connection 'A'?"_s;
@@ -38,14 +35,6 @@ const QString deleteQuestion =
 // test waits. The view's name tells the count apart on a server that other tests share.
 const QString slowlyCounted = u"SELECT id FROM slowly_counted"_s;
 const QString countMarker = u"FROM slowly_counted) AS _cnt_alias"_s;
-
-// The title bar's close button, Alt+F4 and the window manager all reach the window this way.
-bool closeAsTheWindowManagerDoes(QWidget *window)
-{
-    QCloseEvent event;
-    QCoreApplication::sendEvent(window->windowHandle(), &event);
-    return event.isAccepted();
-}
 
 struct Window : TestWindow
 {
@@ -74,51 +63,10 @@ struct Window : TestWindow
         QVERIFY(finished.wait(serverWait));
     }
 
-    void close(Road road)
-    {
-        switch (road) {
-        case Road::CloseButton: {
-            QTabBar *bar = tabs()->tabBar();
-            QWidget *button = bar->tabButton(tabs()->indexOf(query), QTabBar::RightSide);
-            QVERIFY(button);
-            QTest::mouseClick(button, Qt::LeftButton);
-            break;
-        }
-        case Road::CloseAll: {
-            QTabBar *bar = tabs()->tabBar();
-            prompts->menuChoices = {u"Close All"_s};
-            emit bar->customContextMenuRequested(bar->tabRect(0).center());
-            break;
-        }
-        case Road::Disconnect:
-            QVERIFY(menu(connection, u"Disconnect"_s));
-            break;
-        case Road::DeleteConnection:
-            prompts->questionAnswers = {QMessageBox::Yes};
-            QVERIFY(menu(connection, u"Delete Connection"_s));
-            break;
-        case Road::Quit:
-            QVERIFY(closeAsTheWindowManagerDoes(window.get()));
-            break;
-        }
-    }
+    void close(Road road) { QVERIFY(TestWindow::close(road, query, connection)); }
 
     // Whether the road has closed what it closes: the tab, the connection or the window.
-    bool closed(Road road) const
-    {
-        switch (road) {
-        case Road::CloseButton:
-        case Road::CloseAll:
-            return !query || tabs()->indexOf(query) < 0;
-        case Road::Disconnect:
-            return status() == u"Disconnected."_s;
-        case Road::DeleteConnection:
-            return !item(u"A"_s);
-        case Road::Quit:
-            return !window->isVisible();
-        }
-        return false;
-    }
+    bool closed(Road road) const { return hasClosed(road, query, u"A"_s); }
 };
 
 } // namespace
@@ -183,6 +131,8 @@ void tst_QueryCountRoads::closingEndsTheCount()
     QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), session,
                               serverWait);
     w.prompts->log.clear();
+    if (road == Road::DeleteConnection)
+        w.prompts->questionAnswers = {QMessageBox::Yes};
 
     w.close(road);
     QTRY_VERIFY_WITH_TIMEOUT(w.closed(road), serverWait);

@@ -17,7 +17,6 @@
 #include "TestWindow.h"
 #include "TreeItemPath.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -66,14 +65,6 @@ QString runningQuestion(const QStringList &names)
 }
 
 const QString jobQuestion = runningQuestion({u"Execute SQL File"_s});
-
-// The title bar's close button, Alt+F4 and the window manager all reach the window this way.
-bool closeAsTheWindowManagerDoes(QWidget *window)
-{
-    QCloseEvent event;
-    QCoreApplication::sendEvent(window->windowHandle(), &event);
-    return event.isAccepted();
-}
 
 QString serverValue(const QString &sql)
 {

@@ -8,9 +8,11 @@
 #include "DatabasePage.h"
 #include "MainWindow.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -22,6 +24,13 @@ void settle()
     QThreadPool::globalInstance()->waitForDone();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+bool closeAsTheWindowManagerDoes(QWidget *window)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+    return event.isAccepted();
 }
 
 TestWindow::TestWindow(const QList<ConnectionInfo> &profiles, const QStringList &groups,
@@ -146,4 +155,46 @@ bool TestWindow::menu(QTreeWidgetItem *item, const QString &choice) const
     const qsizetype shown = prompts->entries(QStringLiteral("execMenu")).size();
     QMetaObject::invokeMethod(window.get(), "handleTreeContextMenu", Q_ARG(QPoint, pos));
     return prompts->entries(QStringLiteral("execMenu")).size() > shown;
+}
+
+bool TestWindow::close(CloseRoad road, QWidget *tab, QTreeWidgetItem *connection) const
+{
+    QTabBar *bar = tabs()->tabBar();
+    switch (road) {
+    case CloseRoad::CloseButton: {
+        QWidget *button = bar->tabButton(tabs()->indexOf(tab), QTabBar::RightSide);
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+    case CloseRoad::CloseAll:
+        prompts->menuChoices = {QStringLiteral("Close All")};
+        emit bar->customContextMenuRequested(bar->tabRect(0).center());
+        return true;
+    case CloseRoad::Disconnect:
+        return menu(connection, QStringLiteral("Disconnect"));
+    case CloseRoad::DeleteConnection:
+        return menu(connection, QStringLiteral("Delete Connection"));
+    case CloseRoad::Quit:
+        closeAsTheWindowManagerDoes(window.get());
+        return true;
+    }
+    return false;
+}
+
+bool TestWindow::hasClosed(CloseRoad road, const QWidget *tab, const QString &connectionName) const
+{
+    switch (road) {
+    case CloseRoad::CloseButton:
+    case CloseRoad::CloseAll:
+        return !tab || tabs()->indexOf(tab) < 0;
+    case CloseRoad::Disconnect:
+        return status() == QStringLiteral("Disconnected.");
+    case CloseRoad::DeleteConnection:
+        return !item(connectionName);
+    case CloseRoad::Quit:
+        return !window->isVisible();
+    }
+    return false;
 }

@@ -14,6 +14,7 @@ class MainWindow;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 class ScriptedPrompts;
 
 // How long a test waits for the test server's answers to reach the window.
@@ -21,6 +22,10 @@ constexpr int serverWait = 30000;
 
 // Lets every piece of pool work end and every result reach its handler.
 void settle();
+
+// Closes the window as its title bar's close button, Alt+F4 and the window manager do; whether
+// the window accepted the close.
+bool closeAsTheWindowManagerDoes(QWidget *window);
 
 // The main window over stored profiles, as the program starts it, for tests that drive it
 // against the test server. The features' questions are answered by `prompts`; the window's own
@@ -30,6 +35,9 @@ class TestWindow
 {
 public:
     enum class Shown { No, Yes };
+    // The roads that close a connection's tab with what it holds: the tab's close button, the
+    // tab menu's Close All, the connection's Disconnect and Delete Connection, and quitting.
+    enum class CloseRoad { CloseButton, CloseAll, Disconnect, DeleteConnection, Quit };
 
     explicit TestWindow(const QList<ConnectionInfo> &profiles, const QStringList &groups = {},
                         Shown shown = Shown::Yes, std::unique_ptr<AppPrompts> appPrompts = nullptr);
@@ -64,4 +72,11 @@ public:
     // Right-clicks the item (null: the empty area below the items) and picks `choice` ("" picks
     // nothing). False when no menu was shown.
     bool menu(QTreeWidgetItem *item, const QString &choice) const;
+
+    // Takes `road` to close `tab`, a tab of the connection item `connection`; the questions on
+    // the way are answered by `prompts`. False when the road's control was not there.
+    bool close(CloseRoad road, QWidget *tab, QTreeWidgetItem *connection) const;
+    // Whether `road` has closed what it closes: the tab (null once deleted), the connection
+    // named `connectionName`, or the window.
+    bool hasClosed(CloseRoad road, const QWidget *tab, const QString &connectionName) const;
 };
