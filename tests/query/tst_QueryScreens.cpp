@@ -4,6 +4,7 @@
 // folder, for review by eye.
 
 #include "QueryExecution.h"
+#include "QueryTab.h"
 #include "QueryWidget.h"
 #include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
@@ -267,39 +268,27 @@ void tst_QueryScreens::slowCount()
                 TestDatabase::sessionRunning(observer, u"FROM slow_orders)"_s))
             static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
     });
-    QMainWindow window;
-    auto *tabs = new QTabWidget;
-    window.setCentralWidget(tabs);
-    auto *tab =
-        new QueryWidget(&bridge, u"local"_s, {{u"local"_s, &bridge}}, m_db->name(), {m_db->name()});
-    tabs->addTab(tab, u"Query 1"_s);
-    window.resize(1000, 640);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *execution = tab->findChild<QueryExecution *>();
-    QSignalSpy finished(execution, &QueryExecution::statementFinished);
-    tab->findChild<SqlCodeEditor *>()->setPlainText(
-        u"SELECT id, customer, total FROM slow_orders"_s);
-    const auto buttons = tab->findChildren<QToolButton *>();
-    const auto button = [&](const QString &name) {
-        return *std::find_if(buttons.begin(), buttons.end(),
-                             [&](QToolButton *b) { return b->objectName() == name; });
-    };
-    QTest::mouseClick(button(u"runButton"_s), Qt::LeftButton);
+    QueryTab tab(&bridge, m_db->name());
+    tab.window.resize(1000, 640);
+    tab.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab.window));
+    QSignalSpy finished(tab.execution, &QueryExecution::statementFinished);
+    tab.editor->setPlainText(u"SELECT id, customer, total FROM slow_orders"_s);
+    QTest::mouseClick(tab.runButton, Qt::LeftButton);
     QVERIFY(finished.wait(20000));
-    QTRY_VERIFY_WITH_TIMEOUT(execution->isCounting(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.execution->isCounting(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, u"FROM slow_orders)"_s) != 0,
                              10000);
-    QVERIFY(button(u"stopButton"_s)->isEnabled());
+    QVERIFY(tab.stop->isEnabled());
     QCoreApplication::processEvents();
-    QVERIFY(window.grab().save(m_folder + u"/query_count_running_dark.png"_s));
+    QVERIFY(tab.window.grab().save(m_folder + u"/query_count_running_dark.png"_s));
 
-    QTest::mouseClick(button(u"stopButton"_s), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!execution->isCounting(), 10000);
-    QVERIFY(!button(u"stopButton"_s)->isEnabled());
+    QTest::mouseClick(tab.stop, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.execution->isCounting(), 10000);
+    QVERIFY(!tab.stop->isEnabled());
     QCOMPARE(TestDatabase::sessionRunning(observer, u"FROM slow_orders)"_s), 0ULL);
     QCoreApplication::processEvents();
-    QVERIFY(window.grab().save(m_folder + u"/query_count_stopped_dark.png"_s));
+    QVERIFY(tab.window.grab().save(m_folder + u"/query_count_stopped_dark.png"_s));
 }
 
 QTEST_MAIN(tst_QueryScreens)
