@@ -26,6 +26,25 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace {
+
+// Shows `window` (the viewer itself, or a window holding it) at `size`, activated, and waits for
+// the viewer's first page; the viewer's grid, or null when the window or the page did not come.
+QTableView *showLoaded(QWidget *window, DataTableViewer *viewer, const QSize &size)
+{
+    window->resize(size);
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    auto *overlay = viewer->findChild<QWidget *>("loadingOverlay");
+    if (!QTest::qWaitFor([overlay] { return !overlay->isVisible(); }, 20000))
+        return nullptr;
+    return viewer->findChild<QTableView *>("dataTableGrid");
+}
+
+} // namespace
+
 class tst_DataTableViewerScreens : public QObject
 {
     Q_OBJECT
@@ -76,16 +95,12 @@ void tst_DataTableViewerScreens::valueTableInBothThemes()
         applyTheme(dark);
         ScriptedPrompts prompts;
         DataTableViewer viewer(db.name(), ValueTable::name(), &bridge);
-        viewer.resize(1280, 640);
-        viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
-        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
-
-        auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
+        QTableView *grid = showLoaded(&viewer, &viewer, QSize(1280, 640));
+        QVERIFY(grid);
         auto *header = qobject_cast<TableColumnHeader *>(grid->horizontalHeader());
         prompts.menuChoices = {QStringLiteral("Sort Ascending")};
         emit header->menuButtonClicked(0, QPoint());
+        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
         QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
         QCOMPARE(header->sortMarkerSection(), 0);
         grid->setFocus();
@@ -116,12 +131,8 @@ void tst_DataTableViewerScreens::pendingEditsInBothThemes()
         applyTheme(dark);
         ScriptedPrompts prompts;
         DataTableViewer viewer(m_db->name(), QStringLiteral("orders"), &m_bridge);
-        viewer.resize(1000, 480);
-        viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
-        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
-        auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
+        QTableView *grid = showLoaded(&viewer, &viewer, QSize(1000, 480));
+        QVERIFY(grid);
         auto *model = qobject_cast<EditableSqlModel *>(grid->model());
         model->setData(model->index(1, 1), QStringLiteral("renamed customer"));
         model->setData(model->index(1, 2), QStringLiteral("99.90"));
@@ -153,13 +164,8 @@ void tst_DataTableViewerScreens::yearsAndPastedEmptyCellsInBothThemes()
         applyTheme(dark);
         ScriptedPrompts prompts;
         DataTableViewer viewer(m_db->name(), QStringLiteral("years"), &m_bridge);
-        viewer.resize(1000, 300);
-        viewer.show();
-        viewer.activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
-        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
-        auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
+        QTableView *grid = showLoaded(&viewer, &viewer, QSize(1000, 300));
+        QVERIFY(grid);
         auto *model = qobject_cast<EditableSqlModel *>(grid->model());
         model->addEmptyRow();
         QApplication::clipboard()->setText(QStringLiteral("3\t0000\t\t\t\t\n"));
@@ -193,13 +199,8 @@ void tst_DataTableViewerScreens::refusedEmptyCellsInBothThemes()
         window.setCentralWidget(viewer);
         connect(viewer, &DataTableViewer::statusMessage, window.statusBar(),
                 &QStatusBar::showMessage);
-        window.resize(1000, 320);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *overlay = viewer->findChild<QWidget *>("loadingOverlay");
-        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
-        auto *grid = viewer->findChild<QTableView *>("dataTableGrid");
+        QTableView *grid = showLoaded(&window, viewer, QSize(1000, 320));
+        QVERIFY(grid);
         auto *model = qobject_cast<EditableSqlModel *>(grid->model());
 
         QApplication::clipboard()->setText(QStringLiteral("3\t0x01\t\tthree\n"));
@@ -261,13 +262,8 @@ void tst_DataTableViewerScreens::filteredDeleteQuestionInBothThemes()
         ScriptedPrompts prompts;
         prompts.questionAnswers = {QMessageBox::No};
         DataTableViewer viewer(m_db->name(), QStringLiteral("filtered"), &m_bridge);
-        viewer.resize(700, 260);
-        viewer.show();
-        viewer.activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
-        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
-        auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
+        QTableView *grid = showLoaded(&viewer, &viewer, QSize(700, 260));
+        QVERIFY(grid);
         viewer.findChild<QLineEdit *>("dataTableSearch")->setText(QStringLiteral("keep"));
         grid->setFocus();
         // As a click on the first row number and a Shift+click on the last select them.
@@ -327,13 +323,9 @@ void tst_DataTableViewerScreens::discardOverAnOpenEditorInBothThemes()
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         ScriptedPrompts prompts;
         DataTableViewer viewer(m_db->name(), QStringLiteral("discarded"), &m_bridge);
-        viewer.resize(700, 260);
-        viewer.show();
-        viewer.activateWindow();
+        QTableView *grid = showLoaded(&viewer, &viewer, QSize(700, 260));
+        QVERIFY(grid);
         QVERIFY(QTest::qWaitForWindowActive(&viewer));
-        auto *overlay = viewer.findChild<QWidget *>("loadingOverlay");
-        QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 20000);
-        auto *grid = viewer.findChild<QTableView *>("dataTableGrid");
         const QAbstractItemModel *model = grid->model();
         const auto editor = [grid] {
             return grid->viewport()->findChild<QLineEdit *>();
