@@ -31,6 +31,27 @@ QString scriptEndStatus(bool success, bool cancelled)
     return u"SQL file finished with errors — check the log."_s;
 }
 
+// Asks each data tab with unsaved edits in turn, on show, whether to save or discard them, then
+// runs `proceed`. A save the user chose holds the rest until it has succeeded; edits the user
+// kept end it.
+void askEachDataTab(TabArea &tabs, const QList<QPointer<DataTableViewer>> &viewers,
+                    const std::function<void()> &proceed)
+{
+    for (qsizetype i = 0; i < viewers.size(); ++i) {
+        DataTableViewer *viewer = viewers.at(i);
+        if (!viewer)
+            continue;
+        if (viewer->hasUnsavedChanges())
+            tabs.focus(tabs.indexOfPage(viewer));
+        const auto rest = [&tabs, rest = viewers.mid(i + 1), proceed] {
+            askEachDataTab(tabs, rest, proceed);
+        };
+        if (!viewer->confirmDiscardChanges(rest))
+            return;
+    }
+    proceed();
+}
+
 } // namespace
 
 WindowTableActionHost::WindowTableActionHost(QMainWindow *window,
@@ -153,6 +174,36 @@ void WindowTableActionHost::dropTables(const QString &db, const QList<QString> &
 {
     if (bridge())
         m_drop.dropTables(db, tables, m_ticket, std::move(onDone));
+}
+
+QList<QWidget *> WindowTableActionHost::dataTabs(const QString &db,
+                                                 const QList<QString> &tables) const
+{
+    QList<QWidget *> pages = m_tabs.tableTabsOf(m_ticket.item, db, tables);
+    pages.removeIf([](QWidget *page) { return !qobject_cast<DataTableViewer *>(page); });
+    return pages;
+}
+
+void WindowTableActionHost::confirmTableDataChange(const QString &db, const QList<QString> &tables,
+                                                   const std::function<bool()> &confirm,
+                                                   std::function<void()> proceed)
+{
+    // Nothing to confirm while the change could not go on.
+    if (!isOpen() || m_tabs.refuseWhileSaving(dataTabs(db, tables)))
+        return;
+    // The questions run event loops: the connection may close meanwhile.
+    if (!confirm() || !isOpen())
+        return;
+    QList<QPointer<DataTableViewer>> viewers;
+    for (QWidget *page : dataTabs(db, tables))
+        viewers.append(qobject_cast<DataTableViewer *>(page));
+    // The user is back where they were once every tab has answered.
+    TabArea &tabs = m_tabs;
+    askEachDataTab(tabs, viewers, [&tabs, shown = QPointer(m_tabs.currentPage()), proceed] {
+        if (shown)
+            tabs.focus(tabs.indexOfPage(shown));
+        proceed();
+    });
 }
 
 void WindowTableActionHost::copyTables(const QString &db, const QList<QString> &tables)

@@ -38,6 +38,9 @@ public:
                          std::function<void(const QString &table)> onSchemaUpdated) override;
     void dropTables(const QString &db, const QList<QString> &tables,
                     std::function<void()> onDone) override;
+    void confirmTableDataChange(const QString &db, const QList<QString> &tables,
+                                const std::function<bool()> &confirm,
+                                std::function<void()> proceed) override;
     void copyTables(const QString &db, const QList<QString> &tables) override;
     void pasteTables(const QString &db, std::function<void()> onDone) override;
     bool hasTablesOnClipboard() const override;
@@ -54,6 +57,8 @@ private:
     bool isOpen() const;
     // The data and design tabs of a table of this connection, in tab order.
     QList<QWidget *> tableTabs(const QString &db, const QString &table) const;
+    // The data tabs of the tables of this connection, in tab order.
+    QList<QWidget *> dataTabs(const QString &db, const QList<QString> &tables) const;
 
     QPointer<QMainWindow> m_window;
     const ConnectionSessions &m_sessions;

@@ -68,6 +68,15 @@ public:
     // close.
     virtual void dropTables(const QString &db, const QList<QString> &tables,
                             std::function<void()> onDone) = 0;
+    // A change of the tables' rows that their open data tabs then read again (a truncation).
+    // Refused while a save in one of those tabs runs (the window says so); else once `confirm`
+    // (the action's own question) has agreed, each of those tabs with unsaved edits asks, on
+    // show, whether to save or discard them, and `proceed` runs once every one may be read
+    // again: at once, or once the save the user chose has succeeded. Nothing runs when the user
+    // keeps the edits of one, or once the connection is closed.
+    virtual void confirmTableDataChange(const QString &db, const QList<QString> &tables,
+                                        const std::function<bool()> &confirm,
+                                        std::function<void()> proceed) = 0;
     // Copies the tables to the clipboard in the background.
     virtual void copyTables(const QString &db, const QList<QString> &tables) = 0;
     // Pastes the clipboard's tables into `db`; `onDone` runs once they are in.

@@ -145,6 +145,14 @@ void TableActions::truncate(const QStringList &tables) const
 {
     if (tables.isEmpty() || !m_host->bridge())
         return;
+    const TableActions actions = *this;
+    m_host->confirmTableDataChange(
+        m_database, tables, [actions, tables] { return actions.confirmTruncate(tables); },
+        [actions, tables] { actions.truncateNow(tables); });
+}
+
+bool TableActions::confirmTruncate(const QStringList &tables) const
+{
     const bool several = tables.size() > 1;
     const QString text =
         several ? u"Are you sure you want to TRUNCATE %1 tables?\n\n(%2)\n\nAll data will be "
@@ -152,10 +160,13 @@ void TableActions::truncate(const QStringList &tables) const
                       .arg(formatTableNamesForConfirm(tables, 5))
                 : u"Are you sure you want to TRUNCATE table '%1'?\n\nAll data will be "
                   "permanently deleted!"_s.arg(tables.first());
-    if (prompts().question(m_host->dialogParent(),
-                           several ? u"Truncate Tables"_s : u"Truncate Table"_s, text,
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
+    return prompts().question(
+               m_host->dialogParent(), several ? u"Truncate Tables"_s : u"Truncate Table"_s, text,
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TableActions::truncateNow(const QStringList &tables) const
+{
     DatabaseBridge *bridge = m_host->bridge();
     if (!bridge)
         return;

@@ -54,7 +54,8 @@ public:
     void createTable() const;
     // The drop dialogs; once they are done, reloads and shows `doneMessage`.
     void drop(const QStringList &tables, const QString &doneMessage) const;
-    // Asks, truncates each table and reports the ones that failed; the others are read again.
+    // Asks, then about the unsaved edits of the tables' data tabs, truncates each table and
+    // reports the ones that failed; the others are read again.
     void truncate(const QStringList &tables) const;
     // One table: asks for the copy's name (table_copy offered). Several: each under the first
     // free name of table_copy, table_copy2 ... table_copy99. Views are not copied. The copies
@@ -86,6 +87,8 @@ private:
     // Runs `work` on the connection as one unit; `then` gets its result on the GUI thread.
     template <typename Work, typename Then>
     void runOnConnection(DatabaseBridge *bridge, Work work, Then then) const;
+    bool confirmTruncate(const QStringList &tables) const;
+    void truncateNow(const QStringList &tables) const;
     void reportTruncated(const QStringList &tables, const QList<TableFailure> &failures) const;
     void reportRenamed(const QString &table, const QString &renamed,
                        const QList<TableTabPlace> &tabs, const StatusResult &result) const;

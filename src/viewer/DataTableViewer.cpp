@@ -338,6 +338,19 @@ void DataTableViewer::handleDiscardChanges()
     discardAllChanges();
 }
 
+// Both questions come before the statement: the truncation's own, then the one about the edits
+// that the page read again afterwards would throw away.
+void DataTableViewer::truncateTable()
+{
+    if (!changeWriter->confirmTruncate())
+        return;
+    const auto truncate = [this] {
+        changeWriter->truncateTable();
+    };
+    if (confirmDiscardChanges(truncate))
+        truncate();
+}
+
 // Every cell shows its loaded value again: an open editor closes unwritten (before the edits go,
 // which would otherwise put its cell's loaded value into it, and a typing from there into its
 // other cells), and undo keeps nothing that would bring a discarded edit back.
@@ -409,7 +422,7 @@ void DataTableViewer::showTableContextMenu(const QPoint &globalPos, const QModel
         handleDeleteAction();
         break;
     case GridMenuEntry::TruncateTable:
-        changeWriter->truncateTable();
+        truncateTable();
         break;
     case GridMenuEntry::ImportWizard:
         emit importWizardRequested();

@@ -58,6 +58,10 @@ public:
 
     // Reads the current page and the row count again; with unsaved edits it asks first.
     void updateDataQuery();
+    // The question a reload asks about unsaved edits (Save, Discard, Cancel), also for a change
+    // of the table's rows after which the page is read again: true when that may go on now;
+    // after Save, `afterSave` runs once the edits are saved. Refused while a write runs.
+    bool confirmDiscardChanges(const std::function<void()> &afterSave);
     // Saves the pending edits and inserted rows in one transaction (Apply Changes, Ctrl+S).
     void submitChanges();
     // Deletes grid rows after asking: inserted rows at once, saved rows on the server.
@@ -111,7 +115,6 @@ private:
     void applyInitialLoadBundle(const TablePageResult &result);
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);
-    bool confirmDiscardChanges(const std::function<void()> &afterSave);
     QList<QString> gridColumnNames() const;
 
     // Paging, sorting, filter and columns
@@ -129,6 +132,7 @@ private:
     // Buttons
     void handleAddRow();
     void handleDiscardChanges();
+    void truncateTable();
     void discardAllChanges();
     void showRowHeaderMenu(const QPoint &pos);
     // Whether the selection is of whole rows only, `row` among them.

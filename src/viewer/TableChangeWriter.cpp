@@ -263,20 +263,25 @@ void TableChangeWriter::finishDelete(const SaveChangesResult &result, const QLis
         emit reloadRequested();
 }
 
+bool TableChangeWriter::confirmTruncate()
+{
+    if (!m_bridge)
+        return false;
+    if (m_running) {
+        refuse(QStringLiteral("Truncate Table"), busyText());
+        return false;
+    }
+    return UserPrompts::instance().warningQuestion(
+               m_dialogParent, QStringLiteral("Truncate Table"),
+               QStringLiteral("Are you sure you want to TRUNCATE table '%1'?\n\nAll data will "
+                              "be permanently deleted!")
+                   .arg(m_table),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void TableChangeWriter::truncateTable()
 {
     if (!m_bridge)
-        return;
-    if (m_running) {
-        refuse(QStringLiteral("Truncate Table"), busyText());
-        return;
-    }
-    if (UserPrompts::instance().warningQuestion(
-            m_dialogParent, QStringLiteral("Truncate Table"),
-            QStringLiteral("Are you sure you want to TRUNCATE table '%1'?\n\nAll data will be "
-                           "permanently deleted!")
-                .arg(m_table),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     const QString sql = QStringLiteral("TRUNCATE TABLE ") + quoteTable(m_database, m_table);
     startWrite(QStringLiteral("Truncating table..."),

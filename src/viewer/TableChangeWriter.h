@@ -52,7 +52,10 @@ public:
     // Deletes rows of the grid after asking: inserted rows leave the grid at once, saved rows
     // are deleted by their loaded key in one transaction.
     void deleteRows(const QSet<int> &rows);
-    // TRUNCATE TABLE after asking.
+    // Asks whether to truncate the table; false when the user said no, or while a write runs
+    // (which it says).
+    bool confirmTruncate();
+    // TRUNCATE TABLE, without a question; once it has run, the pending edits are dropped.
     void truncateTable();
 
 signals:

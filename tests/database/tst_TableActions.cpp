@@ -294,6 +294,17 @@ void tst_TableActions::truncateReportsTheFailedTableAndRefreshesTheOthers()
                          "(child, loose, parent)\n\nAll data will be permanently deleted!"});
     QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".loose"), QString("1"));
 
+    // Yes, then edits kept in a data tab of one of them: still nothing.
+    m_host->keepTableEdits = true;
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    actions().truncate(three);
+    QCOMPARE(m_host->callsOf("changeData"), QStringList(2, m_db->name() + "|child,loose,parent"));
+    QCOMPARE(m_prompts->entries("question").size(), 2);
+    QVERIFY(m_host->waitForActions());
+    QCOMPARE(scalar("SELECT COUNT(*) FROM " + m_db->quotedName() + ".loose"), QString("1"));
+    QCOMPARE(m_host->callsOf("changed"), QStringList());
+
+    m_host->keepTableEdits = false;
     m_prompts->questionAnswers = {QMessageBox::Yes};
     actions().truncate(three);
     QVERIFY(m_host->waitForActions());

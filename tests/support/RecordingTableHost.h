@@ -28,6 +28,7 @@ public:
     bool bridgeGone = false;
     bool clipboardHasTables = false;
     bool keepTableTabs = false;     // the user keeps a tab of a table being renamed
+    bool keepTableEdits = false;    // the user keeps the edits in a data tab of a changed table
     QList<TableTabPlace> tableTabs; // where the tabs of a table being renamed stand
     QList<bool> importResults;      // what each wizard run returns (false when empty)
     QList<bool> exportResults;
@@ -78,6 +79,15 @@ public:
         calls.append("drop|" + db + "|" + QStringList(tables).join(','));
         if (dropHandler)
             dropHandler(tables, onDone);
+    }
+    // The action's own question, then the tabs' (answered with keepTableEdits).
+    void confirmTableDataChange(const QString &db, const QList<QString> &tables,
+                                const std::function<bool()> &confirm,
+                                std::function<void()> proceed) override
+    {
+        calls.append("changeData|" + db + "|" + QStringList(tables).join(','));
+        if (confirm() && !keepTableEdits)
+            proceed();
     }
     void copyTables(const QString &db, const QList<QString> &tables) override
     {

@@ -355,13 +355,14 @@ void tst_TableChangeWriter::truncates()
         QStringLiteral("warningQuestion|Truncate Table|Are you sure you want to TRUNCATE table "
                        "'people'?\n\nAll data will be permanently deleted!");
     m_prompts->questionAnswers = {QMessageBox::No};
-    m_writer->truncateTable();
+    QVERIFY(!m_writer->confirmTruncate());
     QCOMPARE(m_prompts->log, QStringList({question}));
     QVERIFY(!m_writer->isRunning());
     QCOMPARE(serverRows().size(), 3);
 
     QVERIFY(m_model->setData(cell(0, 1), QStringLiteral("edit of a row about to go")));
     m_prompts->questionAnswers = {QMessageBox::Yes};
+    QVERIFY(m_writer->confirmTruncate());
     m_writer->truncateTable();
     waitIdle();
     QCOMPARE(serverRows(), QStringList());
