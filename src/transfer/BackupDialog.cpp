@@ -172,14 +172,14 @@ QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,
     return message;
 }
 
-// What the restore question says first when the backup may come from another server than the
-// connection's: both servers named, the backup's as its header names it.
+// What the restore question says first when the backup names another server than the
+// connection's, or none: what the header says, and both servers, the backup's as its header
+// names it. Only what the program knows: a renamed profile, or the same server reached through
+// SSH, names another server too.
 QString otherServerNote(const std::optional<QString> &backupServer, const QString &thisServer)
 {
-    const QString head =
-        backupServer ? u"This backup was made from another server."_s
-                     : u"This backup does not say which server it was made from: it was made "
-                       "before backups recorded their server."_s;
+    const QString head = backupServer ? u"This backup names another server than this connection."_s
+                                      : u"This backup names no server."_s;
     return u"%1\n\nBackup made from: %2\nRestore into: %3"_s.arg(
         head, backupServer.value_or(u"unknown server"_s), thisServer);
 }

@@ -269,8 +269,8 @@ void tst_BackupDialog::backupsNameTheirServer()
              qPrintable(list->item(0)->text()));
     const QString before = checksum(m_bridge, shop.name(), u"clients"_s);
     const QString otherServerQuestion =
-        u"Restore Backup|This backup was made from another "
-        "server.\n\nBackup made from: %1\nRestore into: %2\n\n"_s.arg(zonedServer, thisServer) +
+        u"Restore Backup|This backup names another server than this connection.\n\nBackup made "
+        "from: %1\nRestore into: %2\n\n"_s.arg(zonedServer, thisServer) +
         restoreQuestion(shop.name());
     list->setCurrentRow(0);
     prompts.questionAnswers = {QMessageBox::No};
@@ -315,12 +315,10 @@ void tst_BackupDialog::backupsNameTheirServer()
     list->setCurrentRow(2);
     prompts.questionAnswers = {QMessageBox::No};
     button(here, u"Restore"_s)->click();
-    QCOMPARE(prompts.log,
-             QStringList{u"warningQuestion|Restore Backup|This backup does not say which server "
-                         "it was made from: it was made before backups recorded their "
-                         "server.\n\nBackup made from: unknown server\nRestore into: %1\n\n"_s.arg(
-                             thisServer) +
-                         restoreQuestion(shop.name())});
+    QCOMPARE(prompts.log, QStringList{u"warningQuestion|Restore Backup|This backup names no "
+                                      "server.\n\nBackup made from: unknown server\nRestore "
+                                      "into: %1\n\n"_s.arg(thisServer) +
+                                      restoreQuestion(shop.name())});
     QCOMPARE(checksum(m_bridge, shop.name(), u"clients"_s), restored);
 
     // The mariadb client reads the other server's backup as a plain script.
