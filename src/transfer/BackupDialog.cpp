@@ -3,7 +3,7 @@
 #include "AppTheme.h"
 #include "BackupFolder.h"
 #include "BackupJob.h"
-#include "BackupServer.h"
+#include "BackupOrigin.h"
 #include "ButtonStyle.h"
 #include "DatabaseBridge.h"
 #include "JobHandle.h"
@@ -172,16 +172,32 @@ QString restoreMessage(const ScriptRunReport &report, const JobOutcome &outcome,
     return message;
 }
 
-// What the restore question says first when the backup may come from another server than the
-// connection's: both servers named, the backup's as its header names it.
-QString otherServerNote(const std::optional<QString> &backupServer, const QString &thisServer)
+// What the restore question says first when the backup names another server (or none) or
+// another database than the restore's: what the header names, and where the backup was made and
+// where it goes, as far as they differ. Empty when it names both as they are.
+QString otherOriginNote(const BackupOrigin &backup, const BackupOrigin &target)
 {
-    const QString head =
-        backupServer ? u"This backup was made from another server."_s
-                     : u"This backup does not say which server it was made from: it was made "
-                       "before backups recorded their server."_s;
-    return u"%1\n\nBackup made from: %2\nRestore into: %3"_s.arg(
-        head, backupServer.value_or(u"unknown server"_s), thisServer);
+    const bool otherServer = backup.server != target.server;
+    // A file that names no database was not made by the program and names no server either: it
+    // is asked about for that.
+    const bool otherDatabase = backup.database && backup.database != target.database;
+    if (!otherServer && !otherDatabase)
+        return {};
+    QStringList names;
+    if (otherServer)
+        names.append(backup.server ? u"another server than this connection"_s : u"no server"_s);
+    if (otherDatabase)
+        names.append(u"another database"_s);
+    const auto place = [otherServer, otherDatabase](const BackupOrigin &origin) {
+        QStringList parts;
+        if (otherDatabase)
+            parts.append(u"database '%1'"_s.arg(origin.database.value_or(QString())));
+        if (otherServer)
+            parts.append(origin.server.value_or(u"unknown server"_s));
+        return parts.join(u" on "_s);
+    };
+    return u"This backup names %1.\n\nBackup made from: %2\nRestore into: %3"_s.arg(
+        names.join(u", and "_s), place(backup), place(target));
 }
 
 } // namespace
@@ -379,16 +395,15 @@ bool BackupDialog::confirmRestore(const QString &path)
         u"Warning: You are about to restore backup to database: **%1**.\n\nThis will overwrite all "
         "current data in **%1**. This action cannot be undone.\n\nAre you sure you want to "
         "proceed?"_s.arg(m_database);
-    const std::optional<QString> backupServer = BackupServer::readFrom(path);
-    const QString thisServer = BackupServer::describe(m_profile);
+    const QString note =
+        otherOriginNote(BackupOrigin::readFrom(path), BackupOrigin::of(m_profile, m_database));
     UserPrompts &prompts = UserPrompts::instance();
-    if (backupServer == thisServer) {
+    if (note.isEmpty()) {
         return prompts.question(this, u"Restore Backup"_s, question,
                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
-    // Asked with No as the default: Enter alone restores no other server's data.
-    return prompts.warningQuestion(this, u"Restore Backup"_s,
-                                   otherServerNote(backupServer, thisServer) + u"\n\n"_s + question,
+    // Asked with No as the default: Enter alone restores no other server's or database's data.
+    return prompts.warningQuestion(this, u"Restore Backup"_s, note + u"\n\n"_s + question,
                                    QMessageBox::Yes | QMessageBox::No,
                                    QMessageBox::No) == QMessageBox::Yes;
 }

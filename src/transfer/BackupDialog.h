@@ -19,13 +19,13 @@ class TransferLog;
 struct JobOutcome;
 
 // The backups of one database: lists the versions kept in its backup folder (BackupFolder),
-// newest first, each with the server it was made from (BackupServer); makes a new one
-// (backupDatabase) and restores a chosen one into the database (runSqlScript, stopping at the
-// first failing statement), each as a job on a connection of its own; a backup that does not
-// say it was made from this connection's server is restored only after a question that names
-// both. Deletes a chosen one. One job at a time; while it runs "Close" reads "Cancel" and stops
-// the job instead of closing, and Escape and the window's close control ask first
-// (JobStopQuestion), so the window outlives its job.
+// newest first, each with the server it was made from and, where it is not this one, its
+// database (BackupOrigin); makes a new one (backupDatabase) and restores a chosen one into the
+// database (runSqlScript, stopping at the first failing statement), each as a job on a connection
+// of its own; a backup that does not name this connection's server and this database is restored
+// only after a question that names both places. Deletes a chosen one. One job at a time; while it
+// runs "Close" reads "Cancel" and stops the job instead of closing, and Escape and the window's
+// close control ask first (JobStopQuestion), so the window outlives its job.
 class BackupDialog final : public QDialog
 {
     Q_OBJECT
@@ -59,8 +59,8 @@ private:
     void askToStop();
     void cancelJob();
     void onBackupFinished(const JobOutcome &outcome);
-    // The restore's question, with both servers named when the backup at `path` does not say it
-    // was made from this connection's server; true on Yes.
+    // The restore's question, with both places named when the backup at `path` names another
+    // server (or none) or another database; true on Yes.
     bool confirmRestore(const QString &path);
     void onRestoreFinished(const JobOutcome &outcome);
     void onCancelled(const QString &message);

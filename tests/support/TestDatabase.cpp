@@ -168,6 +168,17 @@ ScratchDatabase::ScratchDatabase(const QString &prefix)
                  .arg(prefix)
                  .arg(QCoreApplication::applicationPid())
                  .arg(counter.fetchAndAddRelaxed(1));
+    create();
+}
+
+ScratchDatabase::ScratchDatabase(const ExactName &exact)
+    : m_name(exact.name)
+{
+    create();
+}
+
+void ScratchDatabase::create()
+{
     DatabaseBridge bridge;
     m_valid =
         TestDatabase::connect(bridge) &&

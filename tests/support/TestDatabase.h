@@ -55,6 +55,13 @@ class ScratchDatabase final
 {
 public:
     explicit ScratchDatabase(const QString &prefix = QStringLiteral("t"));
+    // A database of exactly this name, for names that must meet another's ("a/b_..." beside a
+    // generated "a_b_..."); a name made from a generated one is as unique.
+    struct ExactName
+    {
+        QString name;
+    };
+    explicit ScratchDatabase(const ExactName &exact);
     ~ScratchDatabase();
     ScratchDatabase(const ScratchDatabase &) = delete;
     ScratchDatabase &operator=(const ScratchDatabase &) = delete;
@@ -67,6 +74,8 @@ public:
     bool exec(const QString &sql) const;
 
 private:
+    void create();
+
     QString m_name;
     bool m_valid = false;
 };

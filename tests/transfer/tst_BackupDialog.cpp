@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -55,6 +56,43 @@ QString restoreQuestion(const QString &database)
            "to proceed?"_s.arg(database);
 }
 
+// Prompts that show the warning question as a real message box, built as the program's own
+// prompts build it (the buttons and the default button asked for), and press `key` in it: the
+// button that key chose is its answer. Without a key, the scripted answer.
+class KeyedPrompts final : public ScriptedPrompts
+{
+public:
+    std::optional<Qt::Key> key;
+    QMessageBox::StandardButton pressed = QMessageBox::NoButton;
+
+    QMessageBox::StandardButton warningQuestion(QWidget *parent, const QString &title,
+                                                const QString &text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) override
+    {
+        const QMessageBox::StandardButton scripted =
+            ScriptedPrompts::warningQuestion(parent, title, text, buttons, defaultButton);
+        if (!key)
+            return scripted;
+        QMessageBox box(QMessageBox::Warning, title, text, buttons, parent);
+        box.setDefaultButton(defaultButton);
+        box.show();
+        if (!QTest::qWaitForWindowActive(&box))
+            return pressed = QMessageBox::NoButton;
+        QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, *key);
+        pressed =
+            box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::NoButton;
+        return pressed;
+    }
+};
+
+// A database whose name makes the same file name as that of `sameFolder` ("a_b_..."): "a/b_...",
+// so that the two share one backup folder.
+ScratchDatabase::ExactName twinOf(const ScratchDatabase &sameFolder)
+{
+    return {u"a/b"_s + sameFolder.name().mid(3)};
+}
+
 } // namespace
 
 // The backup manager against the real server, its prompts answered by a script.
@@ -68,6 +106,9 @@ private slots:
     void backupChangeRestore();
     void backupsNameTheirServer();
     void tunnelledBackupKeepsItsServer();
+    void restoreAsksWhereTheHeaderNamesAnotherPlace_data();
+    void restoreAsksWhereTheHeaderNamesAnotherPlace();
+    void backupOfAnotherDatabaseInTheSameFolder();
     void restoreStopsAtItsFirstError_data();
     void restoreStopsAtItsFirstError();
     void restoreStaysInItsDatabase();
@@ -85,7 +126,9 @@ private:
     QString status(const BackupDialog &dialog) const;
     // Waits for the box that ends an operation; its log entry.
     QString waitForOutcome(ScriptedPrompts &prompts);
-    void restoreFile(BackupDialog &dialog, ScriptedPrompts &prompts, const QString &path);
+    // Chooses the backup at `path` and clicks "Restore", each question answered with `answer`.
+    void restoreFile(BackupDialog &dialog, ScriptedPrompts &prompts, const QString &path,
+                     QMessageBox::StandardButton answer = QMessageBox::Yes);
     QString scalar(const QString &sql) { return m_bridge.executeScalar(sql).toString(); }
 
     DatabaseBridge m_bridge;
@@ -127,7 +170,7 @@ QString tst_BackupDialog::waitForOutcome(ScriptedPrompts &prompts)
 }
 
 void tst_BackupDialog::restoreFile(BackupDialog &dialog, ScriptedPrompts &prompts,
-                                   const QString &path)
+                                   const QString &path, QMessageBox::StandardButton answer)
 {
     dialog.updateBackupList();
     auto *list = dialog.findChild<QListWidget *>();
@@ -135,7 +178,7 @@ void tst_BackupDialog::restoreFile(BackupDialog &dialog, ScriptedPrompts &prompt
         if (list->item(row)->data(Qt::UserRole).toString() == path)
             list->setCurrentRow(row);
     }
-    prompts.questionAnswers = {QMessageBox::Yes};
+    prompts.questionAnswers = {answer};
     button(dialog, u"Restore"_s)->click();
 }
 
@@ -269,8 +312,8 @@ void tst_BackupDialog::backupsNameTheirServer()
              qPrintable(list->item(0)->text()));
     const QString before = checksum(m_bridge, shop.name(), u"clients"_s);
     const QString otherServerQuestion =
-        u"Restore Backup|This backup was made from another "
-        "server.\n\nBackup made from: %1\nRestore into: %2\n\n"_s.arg(zonedServer, thisServer) +
+        u"Restore Backup|This backup names another server than this connection.\n\nBackup made "
+        "from: %1\nRestore into: %2\n\n"_s.arg(zonedServer, thisServer) +
         restoreQuestion(shop.name());
     list->setCurrentRow(0);
     prompts.questionAnswers = {QMessageBox::No};
@@ -304,10 +347,11 @@ void tst_BackupDialog::backupsNameTheirServer()
 
     // A file from before backups named their server is listed and asked about.
     const QString older = BackupFolder(shop.name()).path() + u"/backup_2024-01-01_000000.sql"_s;
-    QVERIFY(writeFile(older,
-                      "-- Vadrel Backup\n-- Database: shop\n-- Date: Mon Jan 1 00:00:00 2024\n\n"
-                      "UPDATE clients SET name = 'old';\n",
-                      QDateTime::currentDateTime().addDays(-1)));
+    QVERIFY(
+        writeFile(older,
+                  "-- Vadrel Backup\n-- Database: " + shop.name().toUtf8() +
+                      "\n-- Date: Mon Jan 1 00:00:00 2024\n\nUPDATE clients SET name = 'old';\n",
+                  QDateTime::currentDateTime().addDays(-1)));
     here.updateBackupList();
     QCOMPARE(list->count(), 3);
     QVERIFY2(list->item(2)->text().endsWith(u" - server not recorded"_s),
@@ -315,12 +359,10 @@ void tst_BackupDialog::backupsNameTheirServer()
     list->setCurrentRow(2);
     prompts.questionAnswers = {QMessageBox::No};
     button(here, u"Restore"_s)->click();
-    QCOMPARE(prompts.log,
-             QStringList{u"warningQuestion|Restore Backup|This backup does not say which server "
-                         "it was made from: it was made before backups recorded their "
-                         "server.\n\nBackup made from: unknown server\nRestore into: %1\n\n"_s.arg(
-                             thisServer) +
-                         restoreQuestion(shop.name())});
+    QCOMPARE(prompts.log, QStringList{u"warningQuestion|Restore Backup|This backup names no "
+                                      "server.\n\nBackup made from: unknown server\nRestore "
+                                      "into: %1\n\n"_s.arg(thisServer) +
+                                      restoreQuestion(shop.name())});
     QCOMPARE(checksum(m_bridge, shop.name(), u"clients"_s), restored);
 
     // The mariadb client reads the other server's backup as a plain script.
@@ -393,6 +435,176 @@ void tst_BackupDialog::tunnelledBackupKeepsItsServer()
             .contains(u"\n\nBackup made from: %1\nRestore into: test server (127.0.0.1:%2)\n\n"_s
                           .arg(tunnelled)
                           .arg(profile.port)));
+}
+
+// The question a restore asks, by what the backup's header names (its server line, its database
+// line) and where the dialog restores (its connection, its database): the usual question alone
+// where the header names both as they are, else a question with a warning that says what the
+// header names and where the backup was made and where it goes, as far as they differ. The
+// databases "a/b" and "a_b" share one backup folder; the list names the database a backup was
+// made from where it is not the dialog's. No leaves the data as it was.
+void tst_BackupDialog::restoreAsksWhereTheHeaderNamesAnotherPlace_data()
+{
+    QTest::addColumn<QString>("server");   // "this", "other", "none" (no line), "no header"
+    QTest::addColumn<QString>("database"); // the header's database line: "a_b" or "a/b"
+    QTest::addColumn<QString>("dialog");   // the dialog's database: "a_b" or "a/b"
+    QTest::addColumn<QString>("profile");  // the name of the dialog's connection
+    QTest::addColumn<QString>("label");    // the list's label
+    // Before the usual question; empty: the usual question alone. {ab} and {slash} stand for the
+    // two databases, {this}, {renamed} and {other} for the servers.
+    QTest::addColumn<QString>("note");
+
+    const QString test = u"test server"_s;
+    QTest::newRow("own backup") << u"this"_s << u"a_b"_s << u"a_b"_s << test << u"{ab}"_s
+                                << QString();
+    QTest::newRow("a/b backup in a_b's dialog")
+        << u"this"_s << u"a/b"_s << u"a_b"_s << test << u"{slash}"_s
+        << u"This backup names another database.\n\nBackup made from: database '{slash}'\n"
+           "Restore into: database '{ab}'"_s;
+    QTest::newRow("a_b backup in a/b's dialog")
+        << u"this"_s << u"a_b"_s << u"a/b"_s << test << u"{ab}"_s
+        << u"This backup names another database.\n\nBackup made from: database '{ab}'\n"
+           "Restore into: database '{slash}'"_s;
+    QTest::newRow("another server")
+        << u"other"_s << u"a_b"_s << u"a_b"_s << test << u"{ab}"_s
+        << u"This backup names another server than this connection.\n\nBackup made from: "
+           "{other}\nRestore into: {this}"_s;
+    QTest::newRow("a renamed connection to the same server")
+        << u"this"_s << u"a_b"_s << u"a_b"_s << u"renamed"_s << u"{ab}"_s
+        << u"This backup names another server than this connection.\n\nBackup made from: "
+           "{this}\nRestore into: {renamed}"_s;
+    QTest::newRow("another server and database")
+        << u"other"_s << u"a/b"_s << u"a_b"_s << test << u"{slash}"_s
+        << u"This backup names another server than this connection, and another "
+           "database.\n\nBackup made from: database '{slash}' on {other}\nRestore into: "
+           "database '{ab}' on {this}"_s;
+    QTest::newRow("no server line")
+        << u"none"_s << u"a_b"_s << u"a_b"_s << test << u"{ab}"_s
+        << u"This backup names no server.\n\nBackup made from: unknown server\nRestore into: "
+           "{this}"_s;
+    QTest::newRow("no server line, another database")
+        << u"none"_s << u"a/b"_s << u"a_b"_s << test << u"{slash}"_s
+        << u"This backup names no server, and another database.\n\nBackup made from: database "
+           "'{slash}' on unknown server\nRestore into: database '{ab}' on {this}"_s;
+    QTest::newRow("no header")
+        << u"no header"_s << QString() << u"a_b"_s << test << u"{ab}"_s
+        << u"This backup names no server.\n\nBackup made from: unknown server\nRestore into: "
+           "{this}"_s;
+}
+
+void tst_BackupDialog::restoreAsksWhereTheHeaderNamesAnotherPlace()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, database);
+    QFETCH(QString, dialog);
+    QFETCH(QString, profile);
+    QFETCH(QString, label);
+    QFETCH(QString, note);
+    ScratchDatabase ab(u"a_b"_s);
+    ScratchDatabase slash(twinOf(ab));
+    const QString table = u"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20));"
+                          "INSERT INTO t VALUES (1, 'one'), (2, 'two');"_s;
+    QVERIFY(ab.exec(table));
+    QVERIFY(slash.exec(table));
+    const int port = TestDatabase::connectionInfo().port;
+    const auto fill = [&](QString text) {
+        return text.replace(u"{ab}"_s, ab.name())
+            .replace(u"{slash}"_s, slash.name())
+            .replace(u"{this}"_s, u"test server (127.0.0.1:%1)"_s.arg(port))
+            .replace(u"{renamed}"_s, u"renamed (127.0.0.1:%1)"_s.arg(port))
+            .replace(u"{other}"_s, u"staging (10.0.0.5:3306)"_s);
+    };
+    const QString into = fill(u'{' + (dialog == u"a_b"_s ? u"ab"_s : u"slash"_s) + u'}');
+
+    QString header;
+    if (server != u"no header"_s) {
+        header = u"-- Vadrel Backup\n"_s;
+        if (server != u"none"_s)
+            header += u"-- Server: {"_s + server + u"}\n"_s;
+        header += u"-- Database: {"_s + (database == u"a_b"_s ? u"ab"_s : u"slash"_s) +
+                  u"}\n-- Date: Mon Jan 1 00:00:00 2024\n\n"_s;
+    }
+    const QString path = BackupFolder(into).path() +
+                         u"/%1_2024-01-01_000000.sql"_s.arg(ab.name()); // the same for both names
+    QVERIFY(writeFile(path, (fill(header) + u"DELETE FROM t;\n"_s).toUtf8(),
+                      QDateTime::currentDateTime()));
+
+    ConnectionInfo connection = TestDatabase::connectionInfo();
+    connection.displayName = profile;
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(connection).ok());
+    ScriptedPrompts prompts;
+    BackupDialog restore(into, profile, &bridge, nullptr);
+    auto *list = restore.findChild<QListWidget *>();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text().section(u' ', 0, 0), fill(label));
+    const QString before = checksum(m_bridge, into, u"t"_s);
+    restoreFile(restore, prompts, path, QMessageBox::No);
+    const QString usual = u"Restore Backup|"_s + restoreQuestion(into);
+    QCOMPARE(prompts.log, note.isEmpty()
+                              ? QStringList{u"question|"_s + usual}
+                              : QStringList{u"warningQuestion|Restore Backup|"_s + fill(note) +
+                                            u"\n\n"_s + restoreQuestion(into)});
+    QCOMPARE(status(restore), u"Ready"_s);
+    QCOMPARE(checksum(m_bridge, into, u"t"_s), before);
+}
+
+// Databases "a/b" and "a_b" share one backup folder. A backup of "a/b" is listed in the Backup
+// dialog of "a_b" under its own name, and restoring it there asks first, naming both databases,
+// No the default: Enter, Escape and Space keep a_b's rows. Yes replaces them with those of a/b,
+// as the user chose.
+void tst_BackupDialog::backupOfAnotherDatabaseInTheSameFolder()
+{
+    ScratchDatabase ab(u"a_b"_s);
+    ScratchDatabase slash(twinOf(ab));
+    QVERIFY(ab.exec(u"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20));"
+                    "INSERT INTO t VALUES (1, 'a_b one'), (2, 'a_b two');"_s));
+    QVERIFY(slash.exec(u"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20));"
+                       "INSERT INTO t VALUES (1, 'a/b one');"_s));
+    KeyedPrompts prompts;
+    QString path;
+    {
+        BackupDialog there(slash.name(), u"test server"_s, &m_bridge, nullptr);
+        button(there, u"New Backup"_s)->click();
+        QCOMPARE(waitForOutcome(prompts), u"information|Success|Backup completed successfully."_s);
+        path = there.findChild<QListWidget *>()->item(0)->data(Qt::UserRole).toString();
+    }
+    QVERIFY(path.contains(u"/backups/%1/%1_"_s.arg(ab.name())));
+
+    BackupDialog here(ab.name(), u"test server"_s, &m_bridge, nullptr);
+    here.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&here));
+    auto *list = here.findChild<QListWidget *>();
+    QCOMPARE(list->count(), 1);
+    const QString thisServer =
+        u"test server (127.0.0.1:%1)"_s.arg(TestDatabase::connectionInfo().port);
+    QVERIFY2(list->item(0)->text().startsWith(slash.name() + u' ') &&
+                 list->item(0)->text().endsWith(u" - from "_s + thisServer),
+             qPrintable(list->item(0)->text()));
+    const QString asked =
+        u"warningQuestion|Restore Backup|This backup names another database.\n\nBackup made "
+        "from: database '%1'\nRestore into: database '%2'\n\n"_s.arg(slash.name(), ab.name()) +
+        restoreQuestion(ab.name());
+    const QString before = checksum(m_bridge, ab.name(), u"t"_s);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space}) {
+        prompts.key = key;
+        prompts.log.clear();
+        restoreFile(here, prompts, path, QMessageBox::Yes);
+        QCOMPARE(prompts.log, QStringList{asked});
+        QCOMPARE(prompts.pressed, QMessageBox::No);
+        QCOMPARE(status(here), u"Ready"_s);
+        QCOMPARE(checksum(m_bridge, ab.name(), u"t"_s), before);
+    }
+
+    prompts.key.reset();
+    prompts.log.clear();
+    restoreFile(here, prompts, path, QMessageBox::Yes);
+    QCOMPARE(prompts.entries(u"warningQuestion"_s).size(), 1);
+    const QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
+    QCOMPARE(checksum(m_bridge, ab.name(), u"t"_s), checksum(m_bridge, slash.name(), u"t"_s));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t WHERE name = 'a_b two'"_s.arg(ab.quotedName())),
+             u"0"_s);
 }
 
 // A failing statement ends the restore, which is rolled back; the message says what could not

@@ -46,9 +46,30 @@ private slots:
     void tableDumpProgress();
     void backupsOfTwoServers_data() { windows_data(); }
     void backupsOfTwoServers();
+    void backupOfAnotherDatabase_data() { windows_data(); }
+    void backupOfAnotherDatabase();
 
 private:
+    // Switches to the theme of the test's row ("dark"); its name, for the pictures.
+    QString useRowTheme();
     void shoot(QWidget &window, const QString &name);
+    // Clicks the button of `window` that reads `text`.
+    void click(QWidget &window, const QString &text);
+    // Shoots the warning question that `prompts` answered last, as a message box over `parent`
+    // with No the default.
+    void shootQuestion(const ScriptedPrompts &prompts, QWidget &parent, const QString &name);
+    // Where a backup from elsewhere is made: the connection, its name, the database.
+    struct Elsewhere
+    {
+        DatabaseBridge *bridge;
+        QString serverName;
+        QString database;
+    };
+    // Backs up `from`, then `database` through the test's connection, in a shown dialog of
+    // `database`; shoots it with the backup from elsewhere chosen (shots[0]), and the question
+    // that restoring it asks (shots[1]).
+    void shootBackupOfElsewhere(const Elsewhere &from, const QString &database,
+                                const QStringList &shots);
     // Runs `script` in a database of its own (going on after errors when `goOn`) and shoots the
     // window once the run has ended.
     void shootFinishedScript(const QString &database, const QByteArray &script, bool goOn,
@@ -68,10 +89,41 @@ void tst_TransferScreens::initTestCase()
     QVERIFY(QDir().mkpath(m_folder));
 }
 
+QString tst_TransferScreens::useRowTheme()
+{
+    QFETCH(bool, dark);
+    ThemeManager::instance()->setIsDark(dark);
+    ThemeManager::instance()->applyToApp(qApp);
+    return dark ? u"dark"_s : u"light"_s;
+}
+
 void tst_TransferScreens::shoot(QWidget &window, const QString &name)
 {
     QApplication::processEvents();
     QVERIFY(window.grab().save(m_folder + u'/' + name + u".png"_s));
+}
+
+void tst_TransferScreens::click(QWidget &window, const QString &text)
+{
+    const auto buttons = window.findChildren<QPushButton *>();
+    const auto found = std::find_if(buttons.cbegin(), buttons.cend(), [&text](QPushButton *button) {
+        return button->text() == text;
+    });
+    QVERIFY(found != buttons.cend());
+    (*found)->click();
+}
+
+void tst_TransferScreens::shootQuestion(const ScriptedPrompts &prompts, QWidget &parent,
+                                        const QString &name)
+{
+    const QStringList asked = prompts.entries(u"warningQuestion"_s).value(0).split(u'|');
+    QCOMPARE(asked.size(), 2);
+    QMessageBox question(QMessageBox::Warning, asked.first(), asked.last(),
+                         QMessageBox::Yes | QMessageBox::No, &parent);
+    question.setDefaultButton(QMessageBox::No);
+    question.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&question));
+    shoot(question, name);
 }
 
 void tst_TransferScreens::shootFinishedScript(const QString &database, const QByteArray &script,
@@ -103,10 +155,7 @@ void tst_TransferScreens::windows_data()
 // Each window is held at a locked table while its picture is taken, then let go to its end.
 void tst_TransferScreens::windows()
 {
-    QFETCH(bool, dark);
-    ThemeManager::instance()->setIsDark(dark);
-    ThemeManager::instance()->applyToApp(qApp);
-    const QString theme = dark ? u"dark"_s : u"light"_s;
+    const QString theme = useRowTheme();
     ScratchDatabase db(u"shop"_s);
     QVERIFY(db.exec(u"CREATE TABLE customers (id INT PRIMARY KEY, name VARCHAR(40));"
                     "INSERT INTO customers SELECT seq, CONCAT('Customer ', seq) FROM "
@@ -195,9 +244,7 @@ void tst_TransferScreens::windows()
 // cancelled, which leaves no file.
 void tst_TransferScreens::tableDumpProgress()
 {
-    QFETCH(bool, dark);
-    ThemeManager::instance()->setIsDark(dark);
-    ThemeManager::instance()->applyToApp(qApp);
+    const QString theme = useRowTheme();
     ScratchDatabase db(u"held"_s);
     QVERIFY(db.exec(u"CREATE TABLE held (id INT PRIMARY KEY)"_s));
     DatabaseBridge locker;
@@ -214,7 +261,7 @@ void tst_TransferScreens::tableDumpProgress()
     QVERIFY(QTest::qWaitForWindowExposed(progress));
     progress->setMaximum(1000000);
     progress->setValue(420000);
-    shoot(*progress, u"dump-progress-"_s + (dark ? u"dark"_s : u"light"_s));
+    shoot(*progress, u"dump-progress-"_s + theme);
     progress->findChild<QPushButton *>()->click(); // Cancel
     QTRY_VERIFY_WITH_TIMEOUT(!progress, kWaitMs);
     QVERIFY(locker.executeScriptSync(u"UNLOCK TABLES"_s, false));
@@ -226,10 +273,7 @@ void tst_TransferScreens::tableDumpProgress()
 // question that a restore of the other server's backup asks.
 void tst_TransferScreens::backupsOfTwoServers()
 {
-    QFETCH(bool, dark);
-    ThemeManager::instance()->setIsDark(dark);
-    ThemeManager::instance()->applyToApp(qApp);
-    const QString theme = dark ? u"dark"_s : u"light"_s;
+    const QString theme = useRowTheme();
     ConnectionInfo staging = TestDatabase::zonedServer();
     if (staging.port <= 0)
         QSKIP("the second test server is not running (run through ctest)");
@@ -244,43 +288,50 @@ void tst_TransferScreens::backupsOfTwoServers()
     auto dropOther = qScopeGuard(
         [&] { other.executeScriptSync(u"DROP DATABASE %1"_s.arg(shop.quotedName()), false); });
     QVERIFY(shop.exec(u"CREATE TABLE clients (id INT PRIMARY KEY);"_s));
-    const auto newBackup = [](BackupDialog &dialog) {
-        const auto buttons = dialog.findChildren<QPushButton *>();
-        (*std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
-            return b->text() == u"New Backup"_s;
-        }))->click();
-    };
+    shootBackupOfElsewhere(
+        {&other, staging.displayName, shop.name()}, shop.name(),
+        {u"backup-two-servers-"_s + theme, u"backup-restore-other-server-"_s + theme});
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// The backups of the databases "a/b" and "a_b", which share one folder, in the dialog of "a_b":
+// the list naming the database of the other's backup, and the question that restoring it asks.
+void tst_TransferScreens::backupOfAnotherDatabase()
+{
+    const QString theme = useRowTheme();
+    ScratchDatabase ab(u"a_b"_s);
+    ScratchDatabase slash(ScratchDatabase::ExactName{u"a/b"_s + ab.name().mid(3)});
+    for (const ScratchDatabase *db : {&ab, &slash})
+        QVERIFY(db->exec(u"CREATE TABLE t (id INT PRIMARY KEY);"_s));
+    shootBackupOfElsewhere(
+        {&m_bridge, u"Local server"_s, slash.name()}, ab.name(),
+        {u"backup-other-database-"_s + theme, u"backup-restore-other-database-"_s + theme});
+    ThemeManager::instance()->setIsDark(true);
+}
+
+void tst_TransferScreens::shootBackupOfElsewhere(const Elsewhere &from, const QString &database,
+                                                 const QStringList &shots)
+{
     ScriptedPrompts prompts;
     {
-        BackupDialog there(shop.name(), staging.displayName, &other, nullptr);
-        newBackup(there);
+        BackupDialog there(from.database, from.serverName, from.bridge, nullptr);
+        click(there, u"New Backup"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!prompts.entries(u"information"_s).isEmpty(), kWaitMs);
     }
     prompts.log.clear();
-    BackupDialog here(shop.name(), u"Local server"_s, &m_bridge, nullptr);
+    BackupDialog here(database, u"Local server"_s, &m_bridge, nullptr);
     here.show();
     QVERIFY(QTest::qWaitForWindowExposed(&here));
-    newBackup(here);
+    click(here, u"New Backup"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!prompts.entries(u"information"_s).isEmpty(), kWaitMs);
     auto *list = here.findChild<QListWidget *>();
     QCOMPARE(list->count(), 2);
     list->setCurrentRow(1);
-    shoot(here, u"backup-two-servers-"_s + theme);
+    shoot(here, shots.value(0));
 
     prompts.questionAnswers = {QMessageBox::No};
-    const auto buttons = here.findChildren<QPushButton *>();
-    (*std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
-        return b->text() == u"Restore"_s;
-    }))->click();
-    const QStringList asked = prompts.entries(u"warningQuestion"_s).value(0).split(u'|');
-    QCOMPARE(asked.size(), 2);
-    QMessageBox question(QMessageBox::Warning, asked.first(), asked.last(),
-                         QMessageBox::Yes | QMessageBox::No, &here);
-    question.setDefaultButton(QMessageBox::No);
-    question.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&question));
-    shoot(question, u"backup-restore-other-server-"_s + theme);
-    ThemeManager::instance()->setIsDark(true);
+    click(here, u"Restore"_s);
+    shootQuestion(prompts, here, shots.value(1));
 }
 
 QTEST_MAIN(tst_TransferScreens)

@@ -1,6 +1,5 @@
 #include "BackupFolder.h"
 
-#include "BackupServer.h"
 #include "DumpFileNames.h"
 #include "SafeFileNames.h"
 
@@ -50,6 +49,16 @@ QString BackupFolder::newBackupPath(const QDateTime &when) const
     return folder.filePath(name);
 }
 
+// The database a backup was made from, where its header names another than this folder's
+// (names that make the same file name share a folder); else "backup" for the files so named
+// and this folder's database for the rest.
+QString BackupFolder::label(const BackupOrigin &origin, bool generic) const
+{
+    if (origin.database && !origin.namesDatabase(m_database))
+        return *origin.database;
+    return generic ? u"backup"_s : m_database;
+}
+
 QList<BackupFolder::Entry> BackupFolder::entries() const
 {
     const QDir folder(path());
@@ -64,10 +73,10 @@ QList<BackupFolder::Entry> BackupFolder::entries() const
         const QString size = QString::number(double(file.size()) / 1048576.0, 'f', 2);
         Entry entry;
         entry.path = file.absoluteFilePath();
-        entry.server = BackupServer::readFrom(entry.path);
-        entry.text =
-            u"%1 %2 (%3 MB)"_s.arg(generic ? u"backup"_s : m_database, dateText(name), size) +
-            (entry.server ? u" - from "_s + *entry.server : u" - server not recorded"_s);
+        entry.origin = BackupOrigin::readFrom(entry.path);
+        entry.text = u"%1 %2 (%3 MB)"_s.arg(label(entry.origin, generic), dateText(name), size) +
+                     (entry.origin.server ? u" - from "_s + *entry.origin.server
+                                          : u" - server not recorded"_s);
         entries.append(entry);
     }
     return entries;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "BackupOrigin.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 // The backups of one database, kept in a folder of the program's own: the application data
 // folder + "/backups/" + the database's name made into a plain file name, so that every file
@@ -15,9 +15,10 @@ public:
     struct Entry
     {
         QString path; // absolute
-        // "<label> <date> (<size> MB) - from <server>", or "... - server not recorded"
+        // "<label> <date> (<size> MB) - from <server>", or "... - server not recorded"; the
+        // label is the database the header names where that is not the folder's own
         QString text;
-        std::optional<QString> server; // as its header names it (BackupServer)
+        BackupOrigin origin;
     };
 
     explicit BackupFolder(const QString &database);
@@ -28,10 +29,12 @@ public:
     // ".sql" when a file of that name exists, so that no backup overwrites another.
     QString newBackupPath(const QDateTime &when) const;
     // The database's backups ("<database>_*.sql") and the files named "backup_*.sql", newest
-    // first, each with the server its header names.
+    // first, each with the server and the database its header names.
     QList<Entry> entries() const;
 
 private:
+    QString label(const BackupOrigin &origin, bool generic) const;
+
     QString m_database;
     QString m_fileName; // the database's name as a file name
 };

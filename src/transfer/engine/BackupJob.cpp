@@ -1,6 +1,6 @@
 #include "BackupJob.h"
 
-#include "BackupServer.h"
+#include "BackupOrigin.h"
 #include "DatabaseBridge.h"
 #include "DumpFile.h"
 #include "DumpWriter.h"
@@ -34,7 +34,7 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
     style.progressRows = 10000;
     DumpWriter writer(job, *server, file, request.database, style);
     writer.setRowProgress([&job](qint64 rows) { job.counts.rows = rows; });
-    writer.writeBackupHeader(BackupServer::describe(request.profile),
+    writer.writeBackupHeader(BackupOrigin::describeServer(request.profile),
                              QDateTime::currentDateTime().toString(Qt::TextDate));
     if (const StatusResult begun = writer.begin(); !begun.ok())
         return job.failed(u"Backup failed: "_s + begun.error);

@@ -16,7 +16,7 @@ struct BackupRequest
 };
 
 // Writes the backup file: DumpWriter's layout with the backup header, which names the profile's
-// server (BackupServer), LF line ends and no comment lines between the sections; every table of
+// server (BackupOrigin), LF line ends and no comment lines between the sections; every table of
 // the database with its rows and triggers, then the views. Logs "Backing up table %1/%2: %3" before
 // each table or view, with progress in tables. The file appears only once complete: a backup that
 // fails or is cancelled leaves no file. Counts: items the tables and views written, rows the rows

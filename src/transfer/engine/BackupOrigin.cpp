@@ -1,4 +1,4 @@
-#include "BackupServer.h"
+#include "BackupOrigin.h"
 
 #include "SqlTextHelpers.h"
 
@@ -11,10 +11,11 @@ namespace {
 
 const auto kFirstLine = "-- Vadrel Backup"_L1;
 const auto kServerPrefix = "-- Server: "_L1;
+const auto kDatabasePrefix = "-- Database: "_L1;
 // The header's comment lines: the first line, the server, the database and the date.
 constexpr int kHeaderLines = 4;
-// Longer lines are read in pieces, so that a file of one huge line is not read whole; a server
-// line cut so compares unequal.
+// Longer lines are read in pieces, so that a file of one huge line is not read whole; a line
+// cut so compares unequal.
 constexpr qint64 kLongestLine = 4096;
 
 // An IPv6 address in brackets, so that its port stands apart.
@@ -26,9 +27,7 @@ QString address(const QString &host, int port)
 
 } // namespace
 
-namespace BackupServer {
-
-QString describe(const ConnectionInfo &profile)
+QString BackupOrigin::describeServer(const ConnectionInfo &profile)
 {
     QString reached = address(profile.host, profile.port);
     if (profile.useSsh)
@@ -37,23 +36,35 @@ QString describe(const ConnectionInfo &profile)
     return sqlCommentText(profile.displayName + " ("_L1 + reached + u')');
 }
 
-std::optional<QString> readFrom(const QString &path)
+BackupOrigin BackupOrigin::of(const ConnectionInfo &profile, const QString &database)
 {
+    // As the header lines hold them.
+    return {describeServer(profile), sqlCommentText(database)};
+}
+
+BackupOrigin BackupOrigin::readFrom(const QString &path)
+{
+    BackupOrigin origin;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
+        return origin;
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     if (in.readLine(kFirstLine.size() + 1) != kFirstLine)
-        return std::nullopt;
+        return origin;
     for (int line = 1; line < kHeaderLines && !in.atEnd(); ++line) {
         const QString text = in.readLine(kLongestLine);
         if (text.startsWith(kServerPrefix))
-            return text.mid(kServerPrefix.size());
-        if (!text.startsWith("--"_L1))
+            origin.server = text.mid(kServerPrefix.size());
+        else if (text.startsWith(kDatabasePrefix))
+            origin.database = text.mid(kDatabasePrefix.size());
+        else if (!text.startsWith("--"_L1))
             break;
     }
-    return std::nullopt;
+    return origin;
 }
 
-} // namespace BackupServer
+bool BackupOrigin::namesDatabase(const QString &name) const
+{
+    return database == sqlCommentText(name);
+}
