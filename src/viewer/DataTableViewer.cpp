@@ -326,9 +326,14 @@ void DataTableViewer::handleAddRow()
 }
 
 // An open editor's text and a typing into several cells are unsaved changes too. The question
-// leaves the editor open on its text; No keeps everything as it is.
+// leaves the editor open on its text; No keeps everything as it is. What a save under way sends
+// is the server's to answer: while it runs nothing is asked or dropped, as nothing is read again.
 void DataTableViewer::handleDiscardChanges()
 {
+    if (changeWriter->isSaving()) {
+        reportChangesBeingWritten();
+        return;
+    }
     if (!model->hasChanges() && !gridEditor->hasUnsavedEditorText())
         return;
     if (UserPrompts::instance().question(this, QStringLiteral("Discard Changes"),
@@ -366,6 +371,11 @@ void DataTableViewer::submitChanges()
         return;
     gridEditor->commitOpenEditor();
     changeWriter->submitChanges();
+}
+
+void DataTableViewer::reportChangesBeingWritten()
+{
+    emit statusMessage(TableChangeWriter::busyText(), 3000);
 }
 
 void DataTableViewer::deleteRows(const QSet<int> &rows)
@@ -633,7 +643,7 @@ void DataTableViewer::updateDataQuery()
 bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSave)
 {
     if (changeWriter->isRunning()) {
-        emit statusMessage(TableChangeWriter::busyText(), 3000);
+        reportChangesBeingWritten();
         return false;
     }
     if (!hasUnsavedChanges()) {

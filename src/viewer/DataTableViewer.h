@@ -112,6 +112,7 @@ private:
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);
     bool confirmDiscardChanges(const std::function<void()> &afterSave);
+    void reportChangesBeingWritten();
     QList<QString> gridColumnNames() const;
 
     // Paging, sorting, filter and columns
