@@ -192,14 +192,21 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
                 else
                     loadingOverlay->hideOverlay();
             });
-    // A message to be read (a save's warnings) would give way at once to the statement of the
-    // page load that follows a save with new rows: it is shown again once that has been shown.
+    // A message to be read (a save's warnings, a typing the grid refused) would give way at once
+    // to the statement of the page load that follows a save with new rows or a reload's Save: it
+    // is shown again once that has been shown.
     connect(changeWriter, &TableChangeWriter::statusMessage, this,
             [this](const QString &message, int timeout) {
-                heldWriterMessage = timeout == 0 ? message : QString();
-                emit statusMessage(message, timeout);
+                const QString refused = std::exchange(refusedBySave, QString());
+                const QString shown = refused.isEmpty() ? message : message + u' ' + refused;
+                const int shownFor = refused.isEmpty() ? timeout : 0;
+                heldWriterMessage = shownFor == 0 ? shown : QString();
+                emit statusMessage(shown, shownFor);
             });
     connect(changeWriter, &TableChangeWriter::saveFinished, this, [this](bool saved) {
+        // A failed save said why in a box of its own; what was refused before it is said again.
+        if (const QString refused = std::exchange(refusedBySave, QString()); !refused.isEmpty())
+            emit statusMessage(refused, 0);
         if (!loadRunner->isLoading())
             heldWriterMessage.clear();
         emit saveFinished(saved);
@@ -369,8 +376,22 @@ void DataTableViewer::submitChanges()
     // A page being loaded replaces the grid's rows when it arrives.
     if (loadRunner->isLoading())
         return;
-    gridEditor->commitOpenEditor();
-    changeWriter->submitChanges();
+    saveEndingEditor({});
+}
+
+// The open editor is written into its cell before the save. What the grid refused of its text was
+// said at once, and would give way at once to what the save says, or to the page read after it:
+// it is said with that.
+void DataTableViewer::saveEndingEditor(const std::function<void()> &afterSave)
+{
+    const QString refused = gridEditor->commitOpenEditor();
+    changeWriter->submitChanges(afterSave);
+    if (refused.isEmpty())
+        return;
+    if (changeWriter->isSaving())
+        refusedBySave = refused;
+    else if (loadRunner->isLoading()) // nothing else to save: `afterSave` read the page
+        heldWriterMessage = refused;
 }
 
 void DataTableViewer::reportChangesBeingWritten()
@@ -659,8 +680,7 @@ bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSa
         discardAllChanges();
         return true;
     case QMessageBox::Save:
-        gridEditor->commitOpenEditor();
-        changeWriter->submitChanges(afterSave);
+        saveEndingEditor(afterSave);
         return false;
     default:
         return false;

@@ -112,6 +112,7 @@ private:
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);
     bool confirmDiscardChanges(const std::function<void()> &afterSave);
+    void saveEndingEditor(const std::function<void()> &afterSave);
     void reportChangesBeingWritten();
     QList<QString> gridColumnNames() const;
 
@@ -155,4 +156,5 @@ private:
     TablePaging requested; // the page of the newest load (equal to `paging` when none runs)
     TableLoadOverlay *loadingOverlay = nullptr;
     QString heldWriterMessage; // shown again after the page load under way
+    QString refusedBySave;     // what the grid refused of the text the running save ended
 };

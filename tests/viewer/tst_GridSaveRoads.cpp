@@ -1,5 +1,6 @@
 // What the data tab does and says while and after it saves its edits, with the server and a
-// second session as judges: Discard while a save waits for a row another session holds.
+// second session as judges: Discard while a save waits for a row another session holds, and a
+// typing the grid refuses, ended by the action that saves.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "GridTab.h"
@@ -9,7 +10,9 @@
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -17,6 +20,9 @@
 namespace {
 
 const QString kDiscardQuestion = QStringLiteral("Discard Changes|Discard all unsaved changes?");
+const QString kReloadQuestion =
+    QStringLiteral("Unsaved Changes|This table has unsaved changes. Save them before the page is "
+                   "read again?");
 
 QString lastMessage(const QSignalSpy &messages)
 {
@@ -36,6 +42,8 @@ private slots:
 
     void discardWhileASaveRuns();
     void discardAfterASaveAsks();
+    void refusedTypingEndedByASave_data();
+    void refusedTypingEndedByASave();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -128,6 +136,74 @@ void tst_GridSaveRoads::discardAfterASaveAsks()
     QVERIFY(!tab.model()->hasChanges());
     QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("counts"), QStringLiteral("id, n")),
              QStringList({"1|11", "2|20"}));
+}
+
+void tst_GridSaveRoads::refusedTypingEndedByASave_data()
+{
+    QTest::addColumn<bool>("reload");         // Refresh Data answered Save, else Apply Changes
+    QTest::addColumn<QList<QPoint>>("cells"); // (column, row) typed into, the first one current
+    QTest::addColumn<bool>("otherEdit");      // row 1's s edited before the typing
+    QTest::addColumn<QString>("message");     // on the window's message line afterwards
+
+    const QString empty = QStringLiteral("Row %1, column 'k' cannot be empty: the column is NOT "
+                                         "NULL, and its type int(11) has no empty value.");
+    const QString threeCells =
+        empty.arg(1) + QStringLiteral(" The values of 3 such cells were left unchanged.");
+    const QString saved = QStringLiteral("Changes saved successfully. ");
+    const QList<QPoint> cellsOfK{{1, 0}, {1, 1}, {1, 2}};
+    QTest::newRow("apply_three_cells") << false << cellsOfK << true << saved + threeCells;
+    QTest::newRow("apply_one_cell")
+        << false << QList<QPoint>{{1, 1}} << true
+        << saved + empty.arg(2) + QStringLiteral(" The value was left unchanged.");
+    QTest::newRow("refresh_save_three_cells") << true << cellsOfK << true << saved + threeCells;
+    // Nothing else to save: the page is read again at once, and its statement would replace it.
+    QTest::newRow("refresh_save_nothing_else") << true << cellsOfK << false << threeCells;
+}
+
+// On an INT NOT NULL column the cells typed into are emptied in the editor, which the grid
+// refuses, and the action that ends the editor saves. The refusal stays on the message line,
+// after what the save and the page read again say; the other edit is saved, the refused cells
+// keep their values.
+void tst_GridSaveRoads::refusedTypingEndedByASave()
+{
+    QFETCH(bool, reload);
+    QFETCH(QList<QPoint>, cells);
+    QFETCH(bool, otherEdit);
+    QFETCH(QString, message);
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE OR REPLACE TABLE refused (id INT PRIMARY KEY, k INT NOT NULL, s VARCHAR(10) NULL);"
+        "INSERT INTO refused VALUES (1, 1, 'a'), (2, 2, 'b'), (3, 3, 'c')")));
+    GridTab tab(m_db->name(), QStringLiteral("refused"), m_bridge.get());
+    QVERIFY(QTest::qWaitForWindowActive(&tab.viewer()));
+    QVERIFY(tab.waitIdle());
+    // The window's message line, which also shows every statement of the tab and its connection.
+    QStatusBar messageLine;
+    connect(&tab.viewer(), &DataTableViewer::statusMessage, &messageLine, &QStatusBar::showMessage);
+    connect(&tab.viewer(), &DataTableViewer::queryExecuted, &messageLine,
+            [&messageLine](const QString &sql) { messageLine.showMessage("[SQL]: " + sql); });
+    connect(
+        m_bridge.get(), &DatabaseBridge::queryExecuted, &messageLine,
+        [&messageLine](const QString &sql) { messageLine.showMessage("[System SQL]: " + sql); });
+    if (otherEdit)
+        QVERIFY(tab.type(0, 2, QStringLiteral("x")));
+    tab.select(cells);
+    tab.press(Qt::Key_5);
+    QLineEdit *editor = nullptr;
+    QTRY_VERIFY((editor = tab.editor()) && editor->hasFocus() && !editor->hasSelectedText());
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(editor->text(), QString());
+
+    m_prompts->questionAnswers = {QMessageBox::Save};
+    tab.button(reload ? QStringLiteral("Refresh Data") : QStringLiteral("Apply Changes"))->click();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->log, reload ? QStringList({"question|" + kReloadQuestion}) : QStringList());
+    QCOMPARE(messageLine.currentMessage(), message);
+    QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(1, 1), tab.shown(2, 1)}),
+             QStringList({"1", "2", "3"}));
+    QVERIFY(!tab.model()->hasChanges());
+    QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("refused"), QStringLiteral("id, k, s")),
+             QStringList({otherEdit ? "1|1|x" : "1|1|a", "2|2|b", "3|3|c"}));
 }
 
 QTEST_MAIN(tst_GridSaveRoads)
