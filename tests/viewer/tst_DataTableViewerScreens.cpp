@@ -44,6 +44,20 @@ QTableView *showLoaded(QWidget *window, DataTableViewer *viewer, const QSize &si
     return viewer->findChild<QTableView *>("dataTableGrid");
 }
 
+// A data tab over `table` in `window`, whose status bar shows what the tab says and the
+// statements of its pages, as the program's main window does.
+DataTableViewer *tabInWindow(QMainWindow &window, const QString &database, const QString &table,
+                             DatabaseBridge *bridge)
+{
+    auto *viewer = new DataTableViewer(database, table, bridge);
+    window.setCentralWidget(viewer);
+    QStatusBar *status = window.statusBar();
+    QObject::connect(viewer, &DataTableViewer::statusMessage, status, &QStatusBar::showMessage);
+    QObject::connect(viewer, &DataTableViewer::queryExecuted, status,
+                     [status](const QString &sql) { status->showMessage("[SQL]: " + sql); });
+    return viewer;
+}
+
 } // namespace
 
 class tst_DataTableViewerScreens : public QObject
@@ -197,10 +211,8 @@ void tst_DataTableViewerScreens::refusedEmptyCellsInBothThemes()
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         ScriptedPrompts prompts;
         QMainWindow window;
-        auto *viewer = new DataTableViewer(m_db->name(), QStringLiteral("refused"), &m_bridge);
-        window.setCentralWidget(viewer);
-        connect(viewer, &DataTableViewer::statusMessage, window.statusBar(),
-                &QStatusBar::showMessage);
+        DataTableViewer *viewer =
+            tabInWindow(window, m_db->name(), QStringLiteral("refused"), &m_bridge);
         QTableView *grid = showLoaded(&window, viewer, QSize(1000, 320));
         QVERIFY(grid);
         auto *model = qobject_cast<EditableSqlModel *>(grid->model());
@@ -389,12 +401,8 @@ void tst_DataTableViewerScreens::refusedTypingSavedInBothThemes()
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         ScriptedPrompts prompts;
         QMainWindow window;
-        auto *viewer = new DataTableViewer(m_db->name(), QStringLiteral("held"), &m_bridge);
-        window.setCentralWidget(viewer);
-        QStatusBar *status = window.statusBar();
-        connect(viewer, &DataTableViewer::statusMessage, status, &QStatusBar::showMessage);
-        connect(viewer, &DataTableViewer::queryExecuted, status,
-                [status](const QString &sql) { status->showMessage("[SQL]: " + sql); });
+        DataTableViewer *viewer =
+            tabInWindow(window, m_db->name(), QStringLiteral("held"), &m_bridge);
         QTableView *grid = showLoaded(&window, viewer, QSize(1100, 300));
         QVERIFY(grid);
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -428,7 +436,7 @@ void tst_DataTableViewerScreens::refusedTypingSavedInBothThemes()
             m_folder + QStringLiteral("/datatable-discard-while-saving-%1.png").arg(theme)));
         QVERIFY(locker.executeScriptSync(QStringLiteral("ROLLBACK"), false));
         QTRY_VERIFY_WITH_TIMEOUT(!viewer->isSaving(), 20000);
-        QVERIFY(status->currentMessage().endsWith(QLatin1String("left unchanged.")));
+        QVERIFY(window.statusBar()->currentMessage().endsWith(QLatin1String("left unchanged.")));
         grid->clearSelection();
         QVERIFY(window.grab().save(
             m_folder + QStringLiteral("/datatable-saved-with-refusal-%1.png").arg(theme)));

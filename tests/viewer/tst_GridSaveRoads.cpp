@@ -24,11 +24,6 @@ const QString kReloadQuestion =
     QStringLiteral("Unsaved Changes|This table has unsaved changes. Save them before the page is "
                    "read again?");
 
-QString lastMessage(const QSignalSpy &messages)
-{
-    return messages.isEmpty() ? QString() : messages.last().at(0).toString();
-}
-
 } // namespace
 
 class tst_GridSaveRoads : public QObject
@@ -46,6 +41,10 @@ private slots:
     void refusedTypingEndedByASave();
 
 private:
+    // A tab over counts, whose rows hold (id, n) = (1, 10), (2, 20), loaded; null when it did not
+    // come.
+    std::unique_ptr<GridTab> openCounts() const;
+
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<DatabaseBridge> m_bridge;
     std::unique_ptr<ScriptedPrompts> m_prompts;
@@ -70,17 +69,26 @@ void tst_GridSaveRoads::cleanup()
     m_prompts.reset();
 }
 
+std::unique_ptr<GridTab> tst_GridSaveRoads::openCounts() const
+{
+    if (!m_db->exec(
+            QStringLiteral("CREATE OR REPLACE TABLE counts (id INT PRIMARY KEY, n INT NULL);"
+                           "INSERT INTO counts VALUES (1, 10), (2, 20)")))
+        return nullptr;
+    auto tab = std::make_unique<GridTab>(m_db->name(), QStringLiteral("counts"), m_bridge.get());
+    if (!QTest::qWaitForWindowActive(&tab->viewer()) || !tab->waitIdle())
+        return nullptr;
+    return tab;
+}
+
 // The save waits for a row another session holds. Discard meanwhile asks nothing and drops
 // nothing, edited cell and new row alike, and says why; the save then commits what the grid
 // shows.
 void tst_GridSaveRoads::discardWhileASaveRuns()
 {
-    QVERIFY(
-        m_db->exec(QStringLiteral("CREATE OR REPLACE TABLE counts (id INT PRIMARY KEY, n INT NULL);"
-                                  "INSERT INTO counts VALUES (1, 10), (2, 20)")));
-    GridTab tab(m_db->name(), QStringLiteral("counts"), m_bridge.get());
-    QVERIFY(QTest::qWaitForWindowActive(&tab.viewer()));
-    QVERIFY(tab.waitIdle());
+    const std::unique_ptr<GridTab> opened = openCounts();
+    QVERIFY(opened);
+    GridTab &tab = *opened;
     QSignalSpy messages(&tab.viewer(), &DataTableViewer::statusMessage);
     QVERIFY(tab.type(0, 1, QStringLiteral("11")));
     tab.addRow();
@@ -117,12 +125,9 @@ void tst_GridSaveRoads::discardWhileASaveRuns()
 // Once the save has ended, Discard asks again, and Yes drops the later edit, not the saved one.
 void tst_GridSaveRoads::discardAfterASaveAsks()
 {
-    QVERIFY(
-        m_db->exec(QStringLiteral("CREATE OR REPLACE TABLE counts (id INT PRIMARY KEY, n INT NULL);"
-                                  "INSERT INTO counts VALUES (1, 10), (2, 20)")));
-    GridTab tab(m_db->name(), QStringLiteral("counts"), m_bridge.get());
-    QVERIFY(QTest::qWaitForWindowActive(&tab.viewer()));
-    QVERIFY(tab.waitIdle());
+    const std::unique_ptr<GridTab> opened = openCounts();
+    QVERIFY(opened);
+    GridTab &tab = *opened;
     QVERIFY(tab.type(0, 1, QStringLiteral("11")));
     tab.button(QStringLiteral("Apply Changes"))->click();
     QVERIFY(tab.waitIdle());
