@@ -147,8 +147,10 @@ void tst_GridSaveRoads::refusedTypingEndedByASave_data()
 {
     QTest::addColumn<bool>("reload");         // Refresh Data answered Save, else Apply Changes
     QTest::addColumn<QList<QPoint>>("cells"); // (column, row) typed into, the first one current
-    QTest::addColumn<bool>("otherEdit");      // row 1's s edited before the typing
-    QTest::addColumn<QString>("message");     // on the window's message line afterwards
+    // The column of row 1 edited before the typing: s to 'x', id to 2 (a key that exists, so
+    // the save fails), or none.
+    QTest::addColumn<QString>("otherEdit");
+    QTest::addColumn<QString>("message"); // on the window's message line afterwards
 
     const QString empty = QStringLiteral("Row %1, column 'k' cannot be empty: the column is NOT "
                                          "NULL, and its type int(11) has no empty value.");
@@ -156,24 +158,26 @@ void tst_GridSaveRoads::refusedTypingEndedByASave_data()
         empty.arg(1) + QStringLiteral(" The values of 3 such cells were left unchanged.");
     const QString saved = QStringLiteral("Changes saved successfully. ");
     const QList<QPoint> cellsOfK{{1, 0}, {1, 1}, {1, 2}};
-    QTest::newRow("apply_three_cells") << false << cellsOfK << true << saved + threeCells;
+    QTest::newRow("apply_three_cells") << false << cellsOfK << "s" << saved + threeCells;
     QTest::newRow("apply_one_cell")
-        << false << QList<QPoint>{{1, 1}} << true
+        << false << QList<QPoint>{{1, 1}} << "s"
         << saved + empty.arg(2) + QStringLiteral(" The value was left unchanged.");
-    QTest::newRow("refresh_save_three_cells") << true << cellsOfK << true << saved + threeCells;
+    QTest::newRow("refresh_save_three_cells") << true << cellsOfK << "s" << saved + threeCells;
     // Nothing else to save: the page is read again at once, and its statement would replace it.
-    QTest::newRow("refresh_save_nothing_else") << true << cellsOfK << false << threeCells;
+    QTest::newRow("refresh_save_nothing_else") << true << cellsOfK << "" << threeCells;
+    // The save fails with its error in a box: nothing says it saved.
+    QTest::newRow("apply_failing_save") << false << cellsOfK << "id" << threeCells;
 }
 
 // On an INT NOT NULL column the cells typed into are emptied in the editor, which the grid
 // refuses, and the action that ends the editor saves. The refusal stays on the message line,
-// after what the save and the page read again say; the other edit is saved, the refused cells
-// keep their values.
+// after what the save and the page read again say; the other edit is saved (or kept, when the
+// save fails), the refused cells keep their values.
 void tst_GridSaveRoads::refusedTypingEndedByASave()
 {
     QFETCH(bool, reload);
     QFETCH(QList<QPoint>, cells);
-    QFETCH(bool, otherEdit);
+    QFETCH(QString, otherEdit);
     QFETCH(QString, message);
     QVERIFY(m_db->exec(QStringLiteral(
         "CREATE OR REPLACE TABLE refused (id INT PRIMARY KEY, k INT NOT NULL, s VARCHAR(10) NULL);"
@@ -189,8 +193,9 @@ void tst_GridSaveRoads::refusedTypingEndedByASave()
     connect(
         m_bridge.get(), &DatabaseBridge::queryExecuted, &messageLine,
         [&messageLine](const QString &sql) { messageLine.showMessage("[System SQL]: " + sql); });
-    if (otherEdit)
-        QVERIFY(tab.type(0, 2, QStringLiteral("x")));
+    const bool fails = otherEdit == QLatin1String("id");
+    if (!otherEdit.isEmpty())
+        QVERIFY(tab.type(0, fails ? 0 : 2, fails ? QStringLiteral("2") : QStringLiteral("x")));
     tab.select(cells);
     tab.press(Qt::Key_5);
     QLineEdit *editor = nullptr;
@@ -202,13 +207,15 @@ void tst_GridSaveRoads::refusedTypingEndedByASave()
     m_prompts->questionAnswers = {QMessageBox::Save};
     tab.button(reload ? QStringLiteral("Refresh Data") : QStringLiteral("Apply Changes"))->click();
     QVERIFY(tab.waitIdle());
-    QCOMPARE(m_prompts->log, reload ? QStringList({"question|" + kReloadQuestion}) : QStringList());
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")),
+             reload ? QStringList({kReloadQuestion}) : QStringList());
+    QCOMPARE(m_prompts->entries(QStringLiteral("critical")).size(), fails ? 1 : 0);
     QCOMPARE(messageLine.currentMessage(), message);
     QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(1, 1), tab.shown(2, 1)}),
              QStringList({"1", "2", "3"}));
-    QVERIFY(!tab.model()->hasChanges());
+    QCOMPARE(tab.model()->hasChanges(), fails);
     QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("refused"), QStringLiteral("id, k, s")),
-             QStringList({otherEdit ? "1|1|x" : "1|1|a", "2|2|b", "3|3|c"}));
+             QStringList({otherEdit == QLatin1String("s") ? "1|1|x" : "1|1|a", "2|2|b", "3|3|c"}));
 }
 
 QTEST_MAIN(tst_GridSaveRoads)
