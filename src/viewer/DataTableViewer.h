@@ -112,8 +112,6 @@ private:
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);
     bool confirmDiscardChanges(const std::function<void()> &afterSave);
-    void saveEndingEditor(const std::function<void()> &afterSave);
-    void reportChangesBeingWritten();
     QList<QString> gridColumnNames() const;
 
     // Paging, sorting, filter and columns
@@ -136,6 +134,8 @@ private:
     // Whether the selection is of whole rows only, `row` among them.
     bool isWholeRowSelectionHolding(int row) const;
     void handleDumpSqlFile();
+    void saveEndingEditor(const std::function<void()> &afterSave);
+    void reportChangesBeingWritten();
 
     bool initialLoadStarted = false;
     bool initialLoadApplied = false;
