@@ -192,14 +192,21 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
                 else
                     loadingOverlay->hideOverlay();
             });
-    // A message to be read (a save's warnings) would give way at once to the statement of the
-    // page load that follows a save with new rows: it is shown again once that has been shown.
+    // A message to be read (a save's warnings, a typing the grid refused) would give way at once
+    // to the statement of the page load that follows a save with new rows or a reload's Save: it
+    // is shown again once that has been shown.
     connect(changeWriter, &TableChangeWriter::statusMessage, this,
             [this](const QString &message, int timeout) {
-                heldWriterMessage = timeout == 0 ? message : QString();
-                emit statusMessage(message, timeout);
+                const QString refused = std::exchange(refusedBySave, QString());
+                const QString shown = refused.isEmpty() ? message : message + u' ' + refused;
+                const int shownFor = refused.isEmpty() ? timeout : 0;
+                heldWriterMessage = shownFor == 0 ? shown : QString();
+                emit statusMessage(shown, shownFor);
             });
     connect(changeWriter, &TableChangeWriter::saveFinished, this, [this](bool saved) {
+        // A failed save said why in a box of its own; what was refused before it is said again.
+        if (const QString refused = std::exchange(refusedBySave, QString()); !refused.isEmpty())
+            emit statusMessage(refused, 0);
         if (!loadRunner->isLoading())
             heldWriterMessage.clear();
         emit saveFinished(saved);
@@ -326,9 +333,14 @@ void DataTableViewer::handleAddRow()
 }
 
 // An open editor's text and a typing into several cells are unsaved changes too. The question
-// leaves the editor open on its text; No keeps everything as it is.
+// leaves the editor open on its text; No keeps everything as it is. What a save under way sends
+// is the server's to answer: while it runs nothing is asked or dropped, as nothing is read again.
 void DataTableViewer::handleDiscardChanges()
 {
+    if (changeWriter->isSaving()) {
+        reportChangesBeingWritten();
+        return;
+    }
     if (!model->hasChanges() && !gridEditor->hasUnsavedEditorText())
         return;
     if (UserPrompts::instance().question(this, QStringLiteral("Discard Changes"),
@@ -377,8 +389,27 @@ void DataTableViewer::submitChanges()
     // A page being loaded replaces the grid's rows when it arrives.
     if (loadRunner->isLoading())
         return;
-    gridEditor->commitOpenEditor();
-    changeWriter->submitChanges();
+    saveEndingEditor({});
+}
+
+// The open editor is written into its cell before the save. What the grid refused of its text was
+// said at once, and would give way at once to what the save says, or to the page read after it:
+// it is said with that.
+void DataTableViewer::saveEndingEditor(const std::function<void()> &afterSave)
+{
+    const QString refused = gridEditor->commitOpenEditor();
+    changeWriter->submitChanges(afterSave);
+    if (refused.isEmpty())
+        return;
+    if (changeWriter->isSaving())
+        refusedBySave = refused;
+    else if (loadRunner->isLoading()) // nothing else to save: `afterSave` read the page
+        heldWriterMessage = refused;
+}
+
+void DataTableViewer::reportChangesBeingWritten()
+{
+    emit statusMessage(TableChangeWriter::busyText(), 3000);
 }
 
 void DataTableViewer::deleteRows(const QSet<int> &rows)
@@ -646,7 +677,7 @@ void DataTableViewer::updateDataQuery()
 bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSave)
 {
     if (changeWriter->isRunning()) {
-        emit statusMessage(TableChangeWriter::busyText(), 3000);
+        reportChangesBeingWritten();
         return false;
     }
     if (!hasUnsavedChanges()) {
@@ -662,8 +693,7 @@ bool DataTableViewer::confirmDiscardChanges(const std::function<void()> &afterSa
         discardAllChanges();
         return true;
     case QMessageBox::Save:
-        gridEditor->commitOpenEditor();
-        changeWriter->submitChanges(afterSave);
+        saveEndingEditor(afterSave);
         return false;
     default:
         return false;

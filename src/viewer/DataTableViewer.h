@@ -138,6 +138,8 @@ private:
     // Whether the selection is of whole rows only, `row` among them.
     bool isWholeRowSelectionHolding(int row) const;
     void handleDumpSqlFile();
+    void saveEndingEditor(const std::function<void()> &afterSave);
+    void reportChangesBeingWritten();
 
     bool initialLoadStarted = false;
     bool initialLoadApplied = false;
@@ -158,4 +160,5 @@ private:
     TablePaging requested; // the page of the newest load (equal to `paging` when none runs)
     TableLoadOverlay *loadingOverlay = nullptr;
     QString heldWriterMessage; // shown again after the page load under way
+    QString refusedBySave;     // what the grid refused of the text the running save ended
 };

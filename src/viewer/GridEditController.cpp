@@ -262,12 +262,21 @@ QLineEdit *GridEditController::openEditor() const
     return nullptr;
 }
 
-void GridEditController::commitOpenEditor()
+// The grid refuses a text while the editor is written (one cell) and while it closes (the
+// others of a typing into several): the last refusal heard says the most.
+QString GridEditController::commitOpenEditor()
 {
-    if (QLineEdit *editor = openEditor()) {
-        emit m_delegate->commitData(editor);
-        emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    QLineEdit *editor = openEditor();
+    if (!editor)
+        return QString();
+    QString refused;
+    const QMetaObject::Connection hearing =
+        connect(m_delegate, &HighlightDelegate::editRefused, this,
+                [&refused](const QString &reason) { refused = reason; });
+    emit m_delegate->commitData(editor);
+    emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    disconnect(hearing);
+    return refused;
 }
 
 void GridEditController::discardOpenEditor()

@@ -56,8 +56,9 @@ public:
     // The shown selection by row, then column.
     QList<QModelIndex> sortedSelectedIndexes() const;
     // Writes an open cell editor's text into its cell and closes it; a typing into several cells
-    // ends as Return ends it.
-    void commitOpenEditor();
+    // ends as Return ends it. Returns what the grid refused of the text (reported through the
+    // delegate's editRefused as it happened), empty where it took all of it.
+    QString commitOpenEditor();
     // Closes an open cell editor without writing its text; a typing into several cells ends as
     // Escape ends it.
     void discardOpenEditor();

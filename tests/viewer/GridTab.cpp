@@ -8,6 +8,7 @@
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -106,6 +107,11 @@ void GridTab::select(const QList<QPoint> &cells)
 void GridTab::save()
 {
     press(Qt::ControlModifier | Qt::Key_S);
+}
+
+QString lastMessage(const QSignalSpy &messages)
+{
+    return messages.isEmpty() ? QString() : messages.last().at(0).toString();
 }
 
 QStringList serverTableRows(const QString &database, const QString &table, const QString &columns)

@@ -9,6 +9,7 @@
 class DatabaseBridge;
 class EditableSqlModel;
 class QLineEdit;
+class QSignalSpy;
 class QTableView;
 class QToolButton;
 
@@ -44,6 +45,9 @@ public:
 private:
     DataTableViewer m_viewer;
 };
+
+// The message of the last statusMessage `messages` caught from a tab, empty when none came.
+QString lastMessage(const QSignalSpy &messages);
 
 // One line per row in the order of the first column: the columns' values joined by "|", as the
 // server gives `columns` (SQL expressions) for each, read on a connection of its own.

@@ -1,6 +1,7 @@
 // Screenshots of a data tab over the value table (NULLs, long text, binary, a sorted column), of a
-// grid with pending edits and new rows, and of Discard Changes over an open editor, in both themes,
-// written to VADREL_SCREENSHOT_DIR for review by eye.
+// grid with pending edits and new rows, of Discard Changes over an open editor, and of a save that
+// waits for a row another session holds, in both themes, written to VADREL_SCREENSHOT_DIR for
+// review by eye.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "ScreenshotFolder.h"
@@ -43,6 +44,20 @@ QTableView *showLoaded(QWidget *window, DataTableViewer *viewer, const QSize &si
     return viewer->findChild<QTableView *>("dataTableGrid");
 }
 
+// A data tab over `table` in `window`, whose status bar shows what the tab says and the
+// statements of its pages, as the program's main window does.
+DataTableViewer *tabInWindow(QMainWindow &window, const QString &database, const QString &table,
+                             DatabaseBridge *bridge)
+{
+    auto *viewer = new DataTableViewer(database, table, bridge);
+    window.setCentralWidget(viewer);
+    QStatusBar *status = window.statusBar();
+    QObject::connect(viewer, &DataTableViewer::statusMessage, status, &QStatusBar::showMessage);
+    QObject::connect(viewer, &DataTableViewer::queryExecuted, status,
+                     [status](const QString &sql) { status->showMessage("[SQL]: " + sql); });
+    return viewer;
+}
+
 } // namespace
 
 class tst_DataTableViewerScreens : public QObject
@@ -57,6 +72,7 @@ private slots:
     void refusedEmptyCellsInBothThemes();
     void filteredDeleteQuestionInBothThemes();
     void discardOverAnOpenEditorInBothThemes();
+    void refusedTypingSavedInBothThemes();
 
 private:
     void applyTheme(bool dark);
@@ -195,10 +211,8 @@ void tst_DataTableViewerScreens::refusedEmptyCellsInBothThemes()
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         ScriptedPrompts prompts;
         QMainWindow window;
-        auto *viewer = new DataTableViewer(m_db->name(), QStringLiteral("refused"), &m_bridge);
-        window.setCentralWidget(viewer);
-        connect(viewer, &DataTableViewer::statusMessage, window.statusBar(),
-                &QStatusBar::showMessage);
+        DataTableViewer *viewer =
+            tabInWindow(window, m_db->name(), QStringLiteral("refused"), &m_bridge);
         QTableView *grid = showLoaded(&window, viewer, QSize(1000, 320));
         QVERIFY(grid);
         auto *model = qobject_cast<EditableSqlModel *>(grid->model());
@@ -369,6 +383,63 @@ void tst_DataTableViewerScreens::discardOverAnOpenEditorInBothThemes()
         grid->clearSelection(); // the selection's colour would hide the cells' tint, or its lack
         QVERIFY(viewer.grab().save(m_folder +
                                    QStringLiteral("/datatable-discard-yes-%1.png").arg(theme)));
+    }
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// Row 1's s edited, then 5 typed into the NOT NULL k cells of rows 1 to 3 and taken back with
+// BackSpace, which the grid refuses, and Apply while another session holds row 1: Discard during
+// the save, with the window's status bar saying why it waits; then the save done, its message
+// carrying the refusal.
+void tst_DataTableViewerScreens::refusedTypingSavedInBothThemes()
+{
+    for (const bool dark : {true, false}) {
+        QVERIFY(m_db->exec(QStringLiteral(
+            "CREATE OR REPLACE TABLE held (id INT PRIMARY KEY, k INT NOT NULL, "
+            "s VARCHAR(10) NULL); INSERT INTO held VALUES (1, 1, 'a'), (2, 2, 'b'), (3, 3, 'c')")));
+        applyTheme(dark);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        ScriptedPrompts prompts;
+        QMainWindow window;
+        DataTableViewer *viewer =
+            tabInWindow(window, m_db->name(), QStringLiteral("held"), &m_bridge);
+        QTableView *grid = showLoaded(&window, viewer, QSize(1100, 300));
+        QVERIFY(grid);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QAbstractItemModel *model = grid->model();
+        QVERIFY(grid->model()->setData(model->index(0, 2), QStringLiteral("x")));
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 1));
+        grid->selectionModel()->select(QItemSelection(model->index(0, 1), model->index(2, 1)),
+                                       QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(grid, Qt::Key_5);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = grid->viewport()->findChild<QLineEdit *>()) && editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        DatabaseBridge locker;
+        QVERIFY(TestDatabase::connect(locker, m_db->name()));
+        QVERIFY(locker.executeScriptSync(
+            QStringLiteral("START TRANSACTION; SELECT * FROM held WHERE id = 1 FOR UPDATE"),
+            false));
+
+        const auto click = [viewer](const QString &toolTip) {
+            for (auto *button : viewer->findChildren<QToolButton *>()) {
+                if (button->toolTip() == toolTip)
+                    button->click();
+            }
+        };
+        click(QStringLiteral("Apply Changes"));
+        QVERIFY(viewer->isSaving());
+        click(QStringLiteral("Discard Changes"));
+        QVERIFY(prompts.log.isEmpty());
+        QVERIFY(window.grab().save(
+            m_folder + QStringLiteral("/datatable-discard-while-saving-%1.png").arg(theme)));
+        QVERIFY(locker.executeScriptSync(QStringLiteral("ROLLBACK"), false));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer->isSaving(), 20000);
+        QVERIFY(window.statusBar()->currentMessage().endsWith(QLatin1String("left unchanged.")));
+        grid->clearSelection();
+        QVERIFY(window.grab().save(
+            m_folder + QStringLiteral("/datatable-saved-with-refusal-%1.png").arg(theme)));
     }
     ThemeManager::instance()->setIsDark(true);
 }

@@ -63,11 +63,6 @@ QStringList writes(const QStringList &statements)
     return found;
 }
 
-QString lastMessage(const QSignalSpy &messages)
-{
-    return messages.isEmpty() ? QString() : messages.last().at(0).toString();
-}
-
 } // namespace
 
 class tst_GridCellRoads : public QObject

@@ -1,0 +1,222 @@
+// What the data tab does and says while and after it saves its edits, with the server and a
+// second session as judges: Discard while a save waits for a row another session holds, and a
+// typing the grid refuses, ended by the action that saves.
+#include "DataTableViewer.h"
+#include "EditableSqlModel.h"
+#include "GridTab.h"
+#include "TableChangeWriter.h"
+
+#include "DatabaseBridge.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kDiscardQuestion = QStringLiteral("Discard Changes|Discard all unsaved changes?");
+const QString kReloadQuestion =
+    QStringLiteral("Unsaved Changes|This table has unsaved changes. Save them before the page is "
+                   "read again?");
+
+} // namespace
+
+class tst_GridSaveRoads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void discardWhileASaveRuns();
+    void discardAfterASaveAsks();
+    void refusedTypingEndedByASave_data();
+    void refusedTypingEndedByASave();
+
+private:
+    // A tab over counts, whose rows hold (id, n) = (1, 10), (2, 20), loaded; null when it did not
+    // come.
+    std::unique_ptr<GridTab> openCounts() const;
+
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<DatabaseBridge> m_bridge;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+};
+
+void tst_GridSaveRoads::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    m_db = std::make_unique<ScratchDatabase>(QStringLiteral("gridsave"));
+    QVERIFY(m_db->isValid());
+    m_bridge = std::make_unique<DatabaseBridge>();
+    QVERIFY(TestDatabase::connect(*m_bridge));
+}
+
+void tst_GridSaveRoads::init()
+{
+    m_prompts = std::make_unique<ScriptedPrompts>();
+}
+
+void tst_GridSaveRoads::cleanup()
+{
+    m_prompts.reset();
+}
+
+std::unique_ptr<GridTab> tst_GridSaveRoads::openCounts() const
+{
+    if (!m_db->exec(
+            QStringLiteral("CREATE OR REPLACE TABLE counts (id INT PRIMARY KEY, n INT NULL);"
+                           "INSERT INTO counts VALUES (1, 10), (2, 20)")))
+        return nullptr;
+    auto tab = std::make_unique<GridTab>(m_db->name(), QStringLiteral("counts"), m_bridge.get());
+    if (!QTest::qWaitForWindowActive(&tab->viewer()) || !tab->waitIdle())
+        return nullptr;
+    return tab;
+}
+
+// The save waits for a row another session holds. Discard meanwhile asks nothing and drops
+// nothing, edited cell and new row alike, and says why; the save then commits what the grid
+// shows.
+void tst_GridSaveRoads::discardWhileASaveRuns()
+{
+    const std::unique_ptr<GridTab> opened = openCounts();
+    QVERIFY(opened);
+    GridTab &tab = *opened;
+    QSignalSpy messages(&tab.viewer(), &DataTableViewer::statusMessage);
+    QVERIFY(tab.type(0, 1, QStringLiteral("11")));
+    tab.addRow();
+    QVERIFY(tab.type(2, 0, QStringLiteral("3")));
+    QVERIFY(tab.type(2, 1, QStringLiteral("30")));
+    DatabaseBridge locker;
+    QVERIFY(TestDatabase::connect(locker, m_db->name()));
+    QVERIFY(locker.executeScriptSync(
+        QStringLiteral("START TRANSACTION; SELECT * FROM counts WHERE id = 1 FOR UPDATE"), false));
+
+    tab.button(QStringLiteral("Apply Changes"))->click();
+    QVERIFY(tab.viewer().isSaving());
+    m_prompts->questionAnswers = {QMessageBox::Yes}; // the answer a question would get
+    tab.button(QStringLiteral("Discard Changes"))->click();
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")), QStringList());
+    QCOMPARE(lastMessage(messages), TableChangeWriter::busyText());
+    QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(2, 0), tab.shown(2, 1)}),
+             QStringList({"11", "3", "30"}));
+    QVERIFY(tab.viewer().isSaving());
+
+    QVERIFY(locker.executeScriptSync(QStringLiteral("ROLLBACK"), false));
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.viewer().isSaving(), 20000);
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->entries(QStringLiteral("critical")), QStringList());
+    QVERIFY(messages.contains({QStringLiteral("Changes saved successfully."), 3000}));
+    QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("counts"), QStringLiteral("id, n")),
+             QStringList({"1|11", "2|20", "3|30"}));
+    QCOMPARE(tab.model()->rowCount(), 3);
+    QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(2, 0), tab.shown(2, 1)}),
+             QStringList({"11", "3", "30"}));
+    QVERIFY(!tab.model()->hasChanges());
+}
+
+// Once the save has ended, Discard asks again, and Yes drops the later edit, not the saved one.
+void tst_GridSaveRoads::discardAfterASaveAsks()
+{
+    const std::unique_ptr<GridTab> opened = openCounts();
+    QVERIFY(opened);
+    GridTab &tab = *opened;
+    QVERIFY(tab.type(0, 1, QStringLiteral("11")));
+    tab.button(QStringLiteral("Apply Changes"))->click();
+    QVERIFY(tab.waitIdle());
+    QVERIFY(!tab.viewer().isSaving());
+    QVERIFY(tab.type(1, 1, QStringLiteral("21")));
+
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    tab.button(QStringLiteral("Discard Changes"))->click();
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")), QStringList({kDiscardQuestion}));
+    QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(1, 1)}), QStringList({"11", "20"}));
+    QVERIFY(!tab.model()->hasChanges());
+    QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("counts"), QStringLiteral("id, n")),
+             QStringList({"1|11", "2|20"}));
+}
+
+void tst_GridSaveRoads::refusedTypingEndedByASave_data()
+{
+    QTest::addColumn<bool>("reload");         // Refresh Data answered Save, else Apply Changes
+    QTest::addColumn<QList<QPoint>>("cells"); // (column, row) typed into, the first one current
+    // The column of row 1 edited before the typing: s to 'x', id to 2 (a key that exists, so
+    // the save fails), or none.
+    QTest::addColumn<QString>("otherEdit");
+    QTest::addColumn<QString>("message"); // on the window's message line afterwards
+
+    const QString empty = QStringLiteral("Row %1, column 'k' cannot be empty: the column is NOT "
+                                         "NULL, and its type int(11) has no empty value.");
+    const QString threeCells =
+        empty.arg(1) + QStringLiteral(" The values of 3 such cells were left unchanged.");
+    const QString saved = QStringLiteral("Changes saved successfully. ");
+    const QList<QPoint> cellsOfK{{1, 0}, {1, 1}, {1, 2}};
+    QTest::newRow("apply_three_cells") << false << cellsOfK << "s" << saved + threeCells;
+    QTest::newRow("apply_one_cell")
+        << false << QList<QPoint>{{1, 1}} << "s"
+        << saved + empty.arg(2) + QStringLiteral(" The value was left unchanged.");
+    QTest::newRow("refresh_save_three_cells") << true << cellsOfK << "s" << saved + threeCells;
+    // Nothing else to save: the page is read again at once, and its statement would replace it.
+    QTest::newRow("refresh_save_nothing_else") << true << cellsOfK << "" << threeCells;
+    // The save fails with its error in a box: nothing says it saved.
+    QTest::newRow("apply_failing_save") << false << cellsOfK << "id" << threeCells;
+}
+
+// On an INT NOT NULL column the cells typed into are emptied in the editor, which the grid
+// refuses, and the action that ends the editor saves. The refusal stays on the message line,
+// after what the save and the page read again say; the other edit is saved (or kept, when the
+// save fails), the refused cells keep their values.
+void tst_GridSaveRoads::refusedTypingEndedByASave()
+{
+    QFETCH(bool, reload);
+    QFETCH(QList<QPoint>, cells);
+    QFETCH(QString, otherEdit);
+    QFETCH(QString, message);
+    QVERIFY(m_db->exec(QStringLiteral(
+        "CREATE OR REPLACE TABLE refused (id INT PRIMARY KEY, k INT NOT NULL, s VARCHAR(10) NULL);"
+        "INSERT INTO refused VALUES (1, 1, 'a'), (2, 2, 'b'), (3, 3, 'c')")));
+    GridTab tab(m_db->name(), QStringLiteral("refused"), m_bridge.get());
+    QVERIFY(QTest::qWaitForWindowActive(&tab.viewer()));
+    QVERIFY(tab.waitIdle());
+    // The window's message line, which also shows every statement of the tab and its connection.
+    QStatusBar messageLine;
+    connect(&tab.viewer(), &DataTableViewer::statusMessage, &messageLine, &QStatusBar::showMessage);
+    connect(&tab.viewer(), &DataTableViewer::queryExecuted, &messageLine,
+            [&messageLine](const QString &sql) { messageLine.showMessage("[SQL]: " + sql); });
+    connect(
+        m_bridge.get(), &DatabaseBridge::queryExecuted, &messageLine,
+        [&messageLine](const QString &sql) { messageLine.showMessage("[System SQL]: " + sql); });
+    const bool fails = otherEdit == QLatin1String("id");
+    if (!otherEdit.isEmpty())
+        QVERIFY(tab.type(0, fails ? 0 : 2, fails ? QStringLiteral("2") : QStringLiteral("x")));
+    tab.select(cells);
+    tab.press(Qt::Key_5);
+    QLineEdit *editor = nullptr;
+    QTRY_VERIFY((editor = tab.editor()) && editor->hasFocus() && !editor->hasSelectedText());
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(editor->text(), QString());
+
+    m_prompts->questionAnswers = {QMessageBox::Save};
+    tab.button(reload ? QStringLiteral("Refresh Data") : QStringLiteral("Apply Changes"))->click();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")),
+             reload ? QStringList({kReloadQuestion}) : QStringList());
+    QCOMPARE(m_prompts->entries(QStringLiteral("critical")).size(), fails ? 1 : 0);
+    QCOMPARE(messageLine.currentMessage(), message);
+    QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(1, 1), tab.shown(2, 1)}),
+             QStringList({"1", "2", "3"}));
+    QCOMPARE(tab.model()->hasChanges(), fails);
+    QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("refused"), QStringLiteral("id, k, s")),
+             QStringList({otherEdit == QLatin1String("s") ? "1|1|x" : "1|1|a", "2|2|b", "3|3|c"}));
+}
+
+QTEST_MAIN(tst_GridSaveRoads)
+#include "tst_GridSaveRoads.moc"
