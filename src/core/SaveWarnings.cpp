@@ -148,8 +148,16 @@ void readSaveWarnings(BridgeSession &session, qint64 firstRow, qint64 rowCount,
         addListed(session.query(QStringLiteral("SHOW WARNINGS")), firstRow, rowCount, read);
 }
 
+void readSaveWarnings(DatabaseBridge &connection, qint64 firstRow, qint64 rowCount,
+                      QList<SaveWarning> &read)
+{
+    if (read.size() < kSaveWarningsRead)
+        addListed(connection.executeNativeQuerySync(QStringLiteral("SHOW WARNINGS")), firstRow,
+                  rowCount, read);
+}
+
 QString savedWithWarningsText(const QString &done, const QList<SaveWarning> &warnings, qint64 count,
-                              const QList<QString> &columnNames)
+                              const QList<QString> &columnNames, WarningsNamed named)
 {
     QString text = headline(done, warnings, count);
     if (warnings.isEmpty())
@@ -158,7 +166,8 @@ QString savedWithWarningsText(const QString &done, const QList<SaveWarning> &war
     qint64 shown = 0;
     for (const SaveWarning &warning : warnings) {
         const QString item = describe(warning, columnNames);
-        if (shown > 0 && text.size() + 2 + item.size() + kMoreShown > kLineShown)
+        if (named == WarningsNamed::InOneLine && shown > 0 &&
+            text.size() + 2 + item.size() + kMoreShown > kLineShown)
             break;
         text += (shown > 0 ? QStringLiteral("; ") : QString()) + item;
         ++shown;

@@ -4,6 +4,7 @@
 #include <QString>
 
 class BridgeSession;
+class DatabaseBridge;
 
 // A warning (or note) that a statement of a save or an import left. Most say that the value
 // stored is not the one sent or kept (a text cut to its column, a number clipped to its range or
@@ -33,16 +34,24 @@ inline constexpr int kSaveWarningsRead = 3;
 // come, nothing is added.
 void readSaveWarnings(BridgeSession &session, qint64 firstRow, qint64 rowCount,
                       QList<SaveWarning> &read);
+// The same on a connection that only the caller uses (a job's).
+void readSaveWarnings(DatabaseBridge &connection, qint64 firstRow, qint64 rowCount,
+                      QList<SaveWarning> &read);
+
+// How many of the warnings read a message names: as many as one line has room for (a message
+// line, a box), or all of them (a log, where the text wraps).
+enum class WarningsNamed { InOneLine, AllRead };
 
 // The message of work that went through (`done`: "Changes saved", "Import complete") while its
 // statements left `count` warnings. It says what those read report: values the server changed
-// (cut, rounded, out of range, incorrect), or only what it noted, or both; and names as many of
-// them as one line has room for: the row as the user sees it, the column where the server's text
-// names one of `columnNames`, and the server's text; "and N more" counts the others. The server's
-// "at row N" (the row within the statement) gives way to the row named before it; a statement of a
-// whole table keeps it, since there it names the table's row.
+// (cut, rounded, out of range, incorrect), or only what it noted, or both; and names them as
+// `named` says: the row as the user sees it, the column where the server's text names one of
+// `columnNames`, and the server's text; "and N more" counts the others. The server's "at row N"
+// (the row within the statement) gives way to the row named before it; a statement of a whole
+// table keeps it, since there it names the table's row.
 QString savedWithWarningsText(const QString &done, const QList<SaveWarning> &warnings, qint64 count,
-                              const QList<QString> &columnNames);
+                              const QList<QString> &columnNames,
+                              WarningsNamed named = WarningsNamed::InOneLine);
 
 // The name of `columnNames` that a server's warning names, empty when it names none of them.
 QString warningColumn(const QString &message, const QList<QString> &columnNames);

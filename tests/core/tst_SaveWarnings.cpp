@@ -11,6 +11,7 @@ private slots:
     void columnNamedByTheServer();
     void messageText_data();
     void messageText();
+    void logNamesEveryWarningRead();
 };
 
 // The server's own texts (MariaDB 10.11 under sql_mode ''), its names unquoted inside quotes.
@@ -116,6 +117,18 @@ void tst_SaveWarnings::messageText()
     QFETCH(qint64, count);
     QFETCH(QString, text);
     QCOMPARE(savedWithWarningsText(done, warnings, count, {"id", "name"}), text);
+}
+
+// A log wraps its lines: an import's summary names every warning read, however long.
+void tst_SaveWarnings::logNamesEveryWarningRead()
+{
+    const QList<SaveWarning> read{{0, QStringLiteral("x").repeated(200), 1366},
+                                  {4, "Data truncated for column 'name' at row 1", 1265}};
+    QCOMPARE(
+        savedWithWarningsText("Import complete", read, 3, {"id", "name"}, WarningsNamed::AllRead),
+        "Import complete, but the server changed values (3 warnings): row 1: " +
+            QStringLiteral("x").repeated(100) +
+            "...; row 5, column name: Data truncated for column 'name'; and 1 more.");
 }
 
 QTEST_GUILESS_MAIN(tst_SaveWarnings)
