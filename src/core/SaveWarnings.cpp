@@ -3,7 +3,8 @@
 #include "BridgeSession.h"
 
 #include <QRegularExpression>
-#include <QStringList>
+
+#include <mysqld_error.h>
 
 namespace {
 
@@ -15,14 +16,77 @@ constexpr qsizetype kMessageShown = 100;
 // Room kept for "; and N more." after the warnings named.
 constexpr qsizetype kMoreShown = 16;
 
+// The server's " at row N" at the end of its text: the row within the statement.
+const QRegularExpression &statementRow()
+{
+    static const QRegularExpression row(QStringLiteral(" at row (\\d+)$"));
+    return row;
+}
+
+// Whether the server's warning says that the value stored is not the one sent or kept. A lax
+// server stores a value that does not fit as another (cut, clipped, rounded, a NULL or a wrong
+// value as the type's empty one, a value nobody gave as the type's default, a generated column's
+// own value in place of the one sent); any server rounds a number to a smaller scale (1265, as a
+// note). Every other warning or note changed no value.
+bool changesValue(int code)
+{
+    switch (code) {
+    case ER_BAD_NULL_ERROR:
+    case ER_WARN_NULL_TO_NOTNULL:
+    case ER_WARN_DATA_OUT_OF_RANGE:
+    case WARN_DATA_TRUNCATED:
+    case ER_TRUNCATED_WRONG_VALUE:
+    case ER_WARN_INVALID_TIMESTAMP:
+    case ER_INVALID_CHARACTER_STRING:
+    case ER_WARN_ALLOWED_PACKET_OVERFLOWED:
+    case ER_NO_DEFAULT_FOR_FIELD:
+    case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:
+    case ER_ILLEGAL_VALUE_FOR_TYPE:
+    case ER_DATA_TOO_LONG:
+    case ER_DATETIME_FUNCTION_OVERFLOW:
+    case ER_DATA_OUT_OF_RANGE:
+    case ER_DATA_OVERFLOW:
+    case ER_DATA_TRUNCATED:
+    case ER_BAD_DATA:
+    case ER_WARNING_NON_DEFAULT_VALUE_FOR_GENERATED_COLUMN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The row a warning of a statement that wrote `rowCount` rows from `firstRow` on is about.
+qint64 warningRow(const QString &message, qint64 firstRow, qint64 rowCount)
+{
+    if (firstRow < 0)
+        return -1;
+    const QRegularExpressionMatch named = statementRow().match(message);
+    if (named.hasMatch()) {
+        const qint64 within = named.captured(1).toLongLong();
+        return within >= 1 && within <= rowCount ? firstRow + within - 1 : -1;
+    }
+    return rowCount == 1 ? firstRow : -1;
+}
+
+// SHOW WARNINGS lists Level, Code, Message.
+void addListed(const QueryResult &listed, qint64 firstRow, qint64 rowCount,
+               QList<SaveWarning> &read)
+{
+    for (const QList<QVariant> &row : listed.rows) {
+        if (read.size() >= kSaveWarningsRead)
+            break;
+        const QString message = row.value(2).toString();
+        read.append({warningRow(message, firstRow, rowCount), message, row.value(1).toInt(),
+                     row.value(0).toString() == QLatin1String("Note")});
+    }
+}
+
 QString shownMessage(const SaveWarning &warning)
 {
-    // Every statement of the grid's save writes one row, so the server's row is always 1 and
-    // would contradict the grid row named before it.
-    static const QRegularExpression statementRow(QStringLiteral(" at row \\d+$"));
+    // The server's row is the row within its statement, which the row named before it replaces.
     QString text = warning.message;
-    if (warning.gridRow >= 0)
-        text.remove(statementRow);
+    if (warning.row >= 0)
+        text.remove(statementRow());
     if (text.size() > kMessageShown)
         text = text.left(kMessageShown) + QStringLiteral("...");
     return text;
@@ -31,8 +95,8 @@ QString shownMessage(const SaveWarning &warning)
 QString describe(const SaveWarning &warning, const QList<QString> &columnNames)
 {
     QString place;
-    if (warning.gridRow >= 0)
-        place = QStringLiteral("row %1").arg(warning.gridRow + 1);
+    if (warning.row >= 0)
+        place = QStringLiteral("row %1").arg(warning.row + 1);
     if (const QString column = warningColumn(warning.message, columnNames); !column.isEmpty())
         place += (place.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("column ") +
                  column;
@@ -40,41 +104,76 @@ QString describe(const SaveWarning &warning, const QList<QString> &columnNames)
     return place.isEmpty() ? text : place + QStringLiteral(": ") + text;
 }
 
-} // namespace
-
-void readSaveWarnings(BridgeSession &session, int gridRow, QList<SaveWarning> &read)
+// What the warnings read report, before the list: "the server changed values (2 warnings)",
+// "a note from the server", ... Warnings not read are taken for no kind: the server's count says
+// how many there are in all.
+QString headline(const QString &done, const QList<SaveWarning> &warnings, qint64 count)
 {
-    if (read.size() >= kSaveWarningsRead)
-        return;
-    // Level, Code, Message.
-    const QueryResult listed = session.query(QStringLiteral("SHOW WARNINGS"));
-    for (const QList<QVariant> &row : listed.rows) {
-        if (read.size() >= kSaveWarningsRead)
-            break;
-        read.append({gridRow, row.value(2).toString()});
+    qint64 values = 0;
+    bool onlyNotes = true; // among the warnings read that changed no value
+    for (const SaveWarning &warning : warnings) {
+        if (changesValue(warning.code))
+            ++values;
+        else
+            onlyNotes = onlyNotes && warning.note;
     }
+    const qint64 others = warnings.size() - values;
+    if (values > 0) {
+        QString text = done + QStringLiteral(", but the server changed ") +
+                       (values == 1 ? QStringLiteral("a value") : QStringLiteral("values"));
+        if (others == 1)
+            text += onlyNotes ? QStringLiteral(" and left a note")
+                              : QStringLiteral(" and left another warning");
+        else if (others > 1)
+            text += onlyNotes ? QStringLiteral(" and left notes")
+                              : QStringLiteral(" and left other warnings");
+        return text + (count == 1 ? QStringLiteral(" (1 warning)")
+                                  : QStringLiteral(" (%1 warnings)").arg(count));
+    }
+    const bool notes = others > 0 && onlyNotes && count <= warnings.size();
+    QString what;
+    if (count == 1)
+        what = notes ? QStringLiteral("a note") : QStringLiteral("a warning");
+    else
+        what = (notes ? QStringLiteral("%1 notes") : QStringLiteral("%1 warnings")).arg(count);
+    return done + QStringLiteral(", with ") + what + QStringLiteral(" from the server");
 }
 
-QString savedWithWarningsText(const QList<SaveWarning> &warnings, qint64 count,
-                              const QList<QString> &columnNames)
+} // namespace
+
+void readSaveWarnings(BridgeSession &session, qint64 firstRow, qint64 rowCount,
+                      QList<SaveWarning> &read)
 {
-    QString text =
-        count == 1 ? QStringLiteral("Changes saved, but the server changed a value (1 warning)")
-                   : QStringLiteral("Changes saved, but the server changed values (%1 warnings)")
-                         .arg(count);
+    if (read.size() < kSaveWarningsRead)
+        addListed(session.query(QStringLiteral("SHOW WARNINGS")), firstRow, rowCount, read);
+}
+
+void readSaveWarnings(DatabaseBridge &connection, qint64 firstRow, qint64 rowCount,
+                      QList<SaveWarning> &read)
+{
+    if (read.size() < kSaveWarningsRead)
+        addListed(connection.executeNativeQuerySync(QStringLiteral("SHOW WARNINGS")), firstRow,
+                  rowCount, read);
+}
+
+QString savedWithWarningsText(const QString &done, const QList<SaveWarning> &warnings, qint64 count,
+                              const QList<QString> &columnNames, WarningsNamed named)
+{
+    QString text = headline(done, warnings, count);
     if (warnings.isEmpty())
         return text + QLatin1Char('.');
     text += QStringLiteral(": ");
-    qint64 named = 0;
+    qint64 shown = 0;
     for (const SaveWarning &warning : warnings) {
         const QString item = describe(warning, columnNames);
-        if (named > 0 && text.size() + 2 + item.size() + kMoreShown > kLineShown)
+        if (named == WarningsNamed::InOneLine && shown > 0 &&
+            text.size() + 2 + item.size() + kMoreShown > kLineShown)
             break;
-        text += (named > 0 ? QStringLiteral("; ") : QString()) + item;
-        ++named;
+        text += (shown > 0 ? QStringLiteral("; ") : QString()) + item;
+        ++shown;
     }
-    if (count > named)
-        text += QStringLiteral("; and %1 more").arg(count - named);
+    if (count > shown)
+        text += QStringLiteral("; and %1 more").arg(count - shown);
     return text + QLatin1Char('.');
 }
 

@@ -290,7 +290,7 @@ void changeTable(BridgeSession &session, const SavePlan &plan, SaveOutcome &outc
         const StatusResult done = session.update(alterTableSql(plan.database, plan.table, clauses));
         if (done.ok() && done.warnings > 0) {
             outcome.warningCount += done.warnings;
-            readSaveWarnings(session, -1, outcome.warnings);
+            readSaveWarnings(session, -1, 0, outcome.warnings);
         }
         return done.error;
     };

@@ -70,9 +70,10 @@ struct [[nodiscard]] SaveOutcome
     // What took effect otherwise than the design asked (a trigger that could not keep its
     // definer); told with the outcome whether the save succeeded or not.
     QList<QString> notes;
-    // What the server warned of while the ALTER TABLE statements ran: a value it cut or rounded
-    // to the new definition (on a lax server a text cut to a shorter length, on any server a
-    // number rounded to a smaller scale). All counted, the first few read.
+    // What the server warned of or noted while the ALTER TABLE statements ran: a value it cut or
+    // rounded to the new definition (on a lax server a text cut to a shorter length, on any
+    // server a number rounded to a smaller scale), or something of the statement (an index that
+    // repeats another). All counted, the first few read.
     qint64 warningCount = 0;
     QList<SaveWarning> warnings;
 

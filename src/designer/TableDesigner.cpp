@@ -362,18 +362,19 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
     QString notes;
     for (const QString &note : outcome.notes)
         notes += "\n\n"_L1 + note;
-    // Values the ALTER cut or rounded are told with the outcome, whatever came after it.
-    const QString changedValues =
+    // What the server warned of or noted while the ALTER ran (values it cut or rounded, an index
+    // that repeats another) is told with the outcome, whatever came after it.
+    const QString serverWarnings =
         outcome.tableChanged && outcome.warningCount > 0
-            ? savedWithWarningsText(outcome.warnings, outcome.warningCount, {})
+            ? savedWithWarningsText(u"Changes saved"_s, outcome.warnings, outcome.warningCount, {})
             : QString();
     if (!outcome.ok()) {
-        const QString values = changedValues.isEmpty() ? QString() : "\n\n"_L1 + changedValues;
-        UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error + values + notes);
+        const QString warnings = serverWarnings.isEmpty() ? QString() : "\n\n"_L1 + serverWarnings;
+        UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error + warnings + notes);
         return;
     }
-    if (!changedValues.isEmpty()) {
-        UserPrompts::instance().warning(this, u"Warning"_s, changedValues + notes);
+    if (!serverWarnings.isEmpty()) {
+        UserPrompts::instance().warning(this, u"Warning"_s, serverWarnings + notes);
         return;
     }
     UserPrompts::instance().information(this, u"Success"_s, "Saved successfully."_L1 + notes);

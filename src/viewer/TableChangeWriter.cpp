@@ -157,8 +157,9 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
         return;
     }
     if (result.warningCount > 0)
-        emit statusMessage(
-            savedWithWarningsText(result.warnings, result.warningCount, columnNames()), 0);
+        emit statusMessage(savedWithWarningsText(QStringLiteral("Changes saved"), result.warnings,
+                                                 result.warningCount, columnNames()),
+                           0);
     else
         emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);
     // An edited row shows what the server stored once it has been read again; one that could

@@ -45,7 +45,7 @@ void noteWarnings(BridgeSession &session, const BoundSqlStatement &statement, qi
                   SaveChangesResult &result)
 {
     result.warningCount += count;
-    readSaveWarnings(session, statement.gridRow, result.warnings);
+    readSaveWarnings(session, statement.gridRow, 1, result.warnings);
 }
 
 } // namespace

@@ -11,6 +11,7 @@ private slots:
     void columnNamedByTheServer();
     void messageText_data();
     void messageText();
+    void logNamesEveryWarningRead();
 };
 
 // The server's own texts (MariaDB 10.11 under sql_mode ''), its names unquoted inside quotes.
@@ -43,36 +44,91 @@ void tst_SaveWarnings::columnNamedByTheServer()
 
 void tst_SaveWarnings::messageText_data()
 {
+    QTest::addColumn<QString>("done");
     QTest::addColumn<QList<SaveWarning>>("warnings");
     QTest::addColumn<qint64>("count");
     QTest::addColumn<QString>("text");
 
-    const QString saved =
-        QStringLiteral("Changes saved, but the server changed values (%1 warnings)");
-    const SaveWarning cut{4, "Data truncated for column 'name' at row 1"};
-    const SaveWarning clipped{6, "Out of range value for column 'id' at row 1"};
-    const SaveWarning signalled{0, QStringLiteral("x").repeated(200)};
-    QTest::newRow("one") << QList<SaveWarning>{cut} << qint64(1)
-                         << "Changes saved, but the server changed a value (1 warning): row 5, "
-                            "column name: Data truncated for column 'name'.";
+    const QString saved = QStringLiteral("Changes saved");
+    const QString changed = QStringLiteral("Changes saved, but the server changed ");
+    // As SHOW WARNINGS lists them: a value cut or clipped in a grid row, a number rounded to a
+    // smaller scale by an ALTER (a note), an index that repeats another (a note), a trigger's own
+    // warning.
+    const SaveWarning cut{4, "Data truncated for column 'name' at row 1", 1265};
+    const SaveWarning clipped{6, "Out of range value for column 'id' at row 1", 1264};
+    const SaveWarning rounded{-1, "Data truncated for column 'amount' at row 2", 1265, true};
+    const SaveWarning repeated{
+        -1, "Duplicate index `k2`. This is deprecated and will be disallowed in a future release",
+        1831, true};
+    const SaveWarning signalled{0, "checked by the trigger", 1642};
+    const SaveWarning longText{0, QStringLiteral("x").repeated(200), 1366};
+    const QString repeatedText =
+        "Duplicate index `k2`. This is deprecated and will be disallowed in a future release";
+
+    QTest::newRow("one") << saved << QList<SaveWarning>{cut} << qint64(1)
+                         << changed + "a value (1 warning): row 5, column name: Data truncated for "
+                                      "column 'name'.";
     QTest::newRow("more_than_read")
-        << QList<SaveWarning>{cut, clipped} << qint64(7)
-        << saved.arg(7) +
-               ": row 5, column name: Data truncated for column 'name'; row 7, column id: Out "
-               "of range value for column 'id'; and 5 more.";
+        << saved << QList<SaveWarning>{cut, clipped} << qint64(7)
+        << changed + "values (7 warnings): row 5, column name: Data truncated for column 'name'; "
+                     "row 7, column id: Out of range value for column 'id'; and 5 more.";
     // One line long: a long text is cut, and what has no room left is counted.
     QTest::newRow("more_than_fit")
-        << QList<SaveWarning>{signalled, cut} << qint64(2)
-        << saved.arg(2) + ": row 1: " + QStringLiteral("x").repeated(100) + "...; and 1 more.";
-    QTest::newRow("none_read") << QList<SaveWarning>{} << qint64(2) << saved.arg(2) + ".";
+        << saved << QList<SaveWarning>{longText, cut} << qint64(2)
+        << changed + "values (2 warnings): row 1: " + QStringLiteral("x").repeated(100) +
+               "...; and 1 more.";
+    // A whole table's statement keeps the server's row, which is the table's.
+    QTest::newRow("rounded_as_a_note")
+        << saved << QList<SaveWarning>{rounded} << qint64(1)
+        << changed + "a value (1 warning): Data truncated for column 'amount' at row 2.";
+    QTest::newRow("a_note_only") << saved << QList<SaveWarning>{repeated} << qint64(1)
+                                 << "Changes saved, with a note from the server: " + repeatedText +
+                                        ".";
+    QTest::newRow("notes_only") << saved << QList<SaveWarning>{repeated, repeated} << qint64(2)
+                                << "Changes saved, with 2 notes from the server: " + repeatedText +
+                                       "; and 1 more.";
+    QTest::newRow("a_warning_of_no_value")
+        << saved << QList<SaveWarning>{signalled} << qint64(1)
+        << "Changes saved, with a warning from the server: row 1: checked by the trigger.";
+    // Notes read, others not: the count does not take the others for notes.
+    QTest::newRow("notes_more_than_read")
+        << saved << QList<SaveWarning>{repeated} << qint64(3)
+        << "Changes saved, with 3 warnings from the server: " + repeatedText + "; and 2 more.";
+    // What was not read is only counted: neither a value changed nor a note.
+    QTest::newRow("a_value_more_than_read")
+        << saved << QList<SaveWarning>{cut} << qint64(4)
+        << changed + "a value (4 warnings): row 5, column name: Data truncated for column 'name'; "
+                     "and 3 more.";
+    QTest::newRow("a_value_and_a_note")
+        << saved << QList<SaveWarning>{repeated, rounded} << qint64(2)
+        << changed + "a value and left a note (2 warnings): " + repeatedText + "; and 1 more.";
+    QTest::newRow("values_and_another_warning")
+        << saved << QList<SaveWarning>{signalled, cut, clipped} << qint64(5)
+        << changed + "values and left another warning (5 warnings): row 1: checked by the trigger; "
+                     "row 5, column name: Data truncated for column 'name'; and 3 more.";
+    QTest::newRow("none_read") << saved << QList<SaveWarning>{} << qint64(2)
+                               << "Changes saved, with 2 warnings from the server.";
 }
 
 void tst_SaveWarnings::messageText()
 {
+    QFETCH(QString, done);
     QFETCH(QList<SaveWarning>, warnings);
     QFETCH(qint64, count);
     QFETCH(QString, text);
-    QCOMPARE(savedWithWarningsText(warnings, count, {"id", "name"}), text);
+    QCOMPARE(savedWithWarningsText(done, warnings, count, {"id", "name"}), text);
+}
+
+// A log wraps its lines: an import's summary names every warning read, however long.
+void tst_SaveWarnings::logNamesEveryWarningRead()
+{
+    const QList<SaveWarning> read{{0, QStringLiteral("x").repeated(200), 1366},
+                                  {4, "Data truncated for column 'name' at row 1", 1265}};
+    QCOMPARE(
+        savedWithWarningsText("Import complete", read, 3, {"id", "name"}, WarningsNamed::AllRead),
+        "Import complete, but the server changed values (3 warnings): row 1: " +
+            QStringLiteral("x").repeated(100) +
+            "...; row 5, column name: Data truncated for column 'name'; and 1 more.");
 }
 
 QTEST_GUILESS_MAIN(tst_SaveWarnings)

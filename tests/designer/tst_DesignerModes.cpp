@@ -3,6 +3,7 @@
 #include "DesignerLoads.h"
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
+#include "IndexesPage.h"
 #include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
@@ -320,11 +321,24 @@ void tst_DesignerModes::saveChangesOnlyWhatWasEdited()
     }
 }
 
+namespace {
+
+// What a row of saveNamesTheValuesTheServerChanged changes in the design of the table's second
+// column.
+enum class SaveEdit {
+    Retyped,        // its type and length, as the row gives them
+    DuplicateIndex, // a new index on it, which already has one
+    Comment,        // its comment
+};
+
+} // namespace
+
 void tst_DesignerModes::saveNamesTheValuesTheServerChanged_data()
 {
     QTest::addColumn<bool>("lax"); // the server's sql_mode is '', else its strict default
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("rows"); // of (id, column)
+    QTest::addColumn<int>("edit");     // SaveEdit
     QTest::addColumn<QString>("type"); // typed into the grid with the length
     QTest::addColumn<QString>("length");
     QTest::addColumn<QString>("message");
@@ -333,26 +347,42 @@ void tst_DesignerModes::saveNamesTheValuesTheServerChanged_data()
     const QString cut = u"warning|Warning|Changes saved, but the server changed values (2 "
                         "warnings): Data truncated for column '%1' at row 1; Data truncated for "
                         "column '%1' at row 2."_s;
+    const QString titles = u"(1, 'untitled'), (2, 'untitled')"_s;
+    const int retyped = int(SaveEdit::Retyped);
     QTest::newRow("varchar_narrowed_lax")
-        << true << u"title varchar(40)"_s << u"(1, 'untitled'), (2, 'untitled')"_s << u"varchar"_s
-        << u"3"_s << cut.arg(u"title"_s) << u"unt,unt"_s;
+        << true << u"title varchar(40)"_s << titles << retyped << u"varchar"_s << u"3"_s
+        << cut.arg(u"title"_s) << u"unt,unt"_s;
     // Notes, not warnings: the server rounds to a smaller scale in any mode.
     QTest::newRow("decimal_scale_strict")
-        << false << u"amount decimal(12,2)"_s << u"(1, 1.50), (2, 99999999.99)"_s << u"decimal"_s
-        << u"12"_s << cut.arg(u"amount"_s) << u"2,100000000"_s;
+        << false << u"amount decimal(12,2)"_s << u"(1, 1.50), (2, 99999999.99)"_s << retyped
+        << u"decimal"_s << u"12"_s << cut.arg(u"amount"_s) << u"2,100000000"_s;
+    // A note that changes no value is named as what the server noted. (The server notes a
+    // repeated index only when both name their method.)
+    QTest::newRow("duplicate_index")
+        << false << u"title varchar(40), KEY k (title) USING BTREE"_s << titles
+        << int(SaveEdit::DuplicateIndex) << QString() << QString()
+        << u"warning|Warning|Changes saved, with a note from the server: Duplicate index "
+           "`idx_dup`. This is deprecated and will be disallowed in a future release."_s
+        << u"untitled,untitled"_s;
     QTest::newRow("varchar_widened_lax")
-        << true << u"title varchar(40)"_s << u"(1, 'untitled'), (2, 'untitled')"_s << u"varchar"_s
-        << u"50"_s << u"information|Success|Saved successfully."_s << u"untitled,untitled"_s;
+        << true << u"title varchar(40)"_s << titles << retyped << u"varchar"_s << u"50"_s
+        << u"information|Success|Saved successfully."_s << u"untitled,untitled"_s;
+    QTest::newRow("comment_lax") << true << u"title varchar(40)"_s << titles
+                                 << int(SaveEdit::Comment) << QString() << QString()
+                                 << u"information|Success|Saved successfully."_s
+                                 << u"untitled,untitled"_s;
 }
 
 // A Save whose ALTER makes the server cut or round stored values says so, with the server's
-// messages, as the grid's save does; the save still runs without a question before it. A Save
-// that keeps every value says "Saved successfully." and reads no warnings.
+// messages, as the grid's save does; one whose ALTER leaves a note that changes no value names
+// the note and claims no changed value. The save still runs without a question before it. A Save
+// that keeps every value and leaves no note says "Saved successfully." and reads no warnings.
 void tst_DesignerModes::saveNamesTheValuesTheServerChanged()
 {
     QFETCH(bool, lax);
     QFETCH(QString, column);
     QFETCH(QString, rows);
+    QFETCH(int, edit);
     QFETCH(QString, type);
     QFETCH(QString, length);
     QFETCH(QString, message);
@@ -374,8 +404,23 @@ void tst_DesignerModes::saveNamesTheValuesTheServerChanged()
         QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->rowCount() == 2 &&
                                      tab.designer->findChild<DesignerLoads *>()->idle(),
                                  20000);
-        typeCombo(tab.grid(), 1)->setCurrentText(type);
-        tab.grid()->item(1, Length)->setText(length);
+        switch (SaveEdit(edit)) {
+        case SaveEdit::Retyped:
+            typeCombo(tab.grid(), 1)->setCurrentText(type);
+            tab.grid()->item(1, Length)->setText(length);
+            break;
+        case SaveEdit::DuplicateIndex: {
+            auto *indexes = tab.designer->findChild<IndexesPage *>();
+            QCOMPARE(indexes->grid()->rowCount(), 1);
+            indexes->addIndex();
+            indexes->grid()->item(1, 0)->setText(u"idx_dup"_s);
+            indexes->fieldsEdit(1)->setText(u"`%1`"_s.arg(name));
+            break;
+        }
+        case SaveEdit::Comment:
+            tab.grid()->item(1, Comment)->setText(u"shown title"_s);
+            break;
+        }
         tab.designer->saveChanges();
         QVERIFY(QTest::qWaitFor([&tab] { return !tab.designer->isSaving(); }, 20000));
         QCOMPARE(prompts.log, QStringList{message});

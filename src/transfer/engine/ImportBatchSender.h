@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeResults.h"
+#include "SaveWarnings.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -12,8 +13,10 @@ class DatabaseBridge;
 
 // Sends the INSERT statements of an import on a thread of its own, one at a time, so that the
 // next batch is read and built while the server takes the last one. Once a statement has failed
-// nothing more is sent. Used from the job's thread alone; destroying it waits for the statement
-// in flight.
+// nothing more is sent. A statement the server accepted with warnings (a lax server stores a
+// value that does not fit as another) is followed by SHOW WARNINGS while fewer than
+// kSaveWarningsRead have been read; one without sends nothing more. Used from the job's thread
+// alone; destroying it waits for the statement in flight.
 class ImportBatchSender final
 {
 public:
@@ -36,16 +39,29 @@ public:
     // The server's error and the rows of the failed statement; empty and 0 while none failed.
     const QString &error() const { return m_error; }
     int failedRows() const { return m_failedRows; }
+    // The warnings the accepted statements left: all counted, the first few read, each with its
+    // row among all the rows sent.
+    qint64 warningCount() const { return m_warningCount; }
+    const QList<SaveWarning> &warnings() const { return m_warnings; }
 
 private:
+    // What the sending thread hands back of one statement.
+    struct Sent
+    {
+        StatusResult result;
+        QList<SaveWarning> warnings; // those read before it, and its own
+    };
+
     void collect();
 
     DatabaseBridge *const m_connection;
     const AfterBatch m_afterBatch;
     QThreadPool m_thread;
-    QFuture<StatusResult> m_inFlight;
+    QFuture<Sent> m_inFlight;
     int m_inFlightRows = 0;
     qint64 m_sentRows = 0;
     QString m_error;
     int m_failedRows = 0;
+    qint64 m_warningCount = 0;
+    QList<SaveWarning> m_warnings;
 };

@@ -103,7 +103,8 @@ JobOutcome ImportRun::run()
         return fail(u"Error: "_s + error, error);
     }
     m_job.counts.rows = sender.sentRows();
-    return m_job.done();
+    return m_job.done().withReport(
+        ImportReport{sender.warningCount(), sender.warnings(), m_request.columns.targetNames});
 }
 
 StatusResult ImportRun::read(const ImportRowTarget &target) const
@@ -172,6 +173,10 @@ QString importSummary(const JobOutcome &outcome, double seconds)
         if (outcome.counts.items == 0)
             return u"\nNothing was imported: the file holds no rows.\nTime Elapsed: %1 s"_s.arg(
                 time);
+        if (const auto report = outcome.reportAs<ImportReport>(); report.warningCount > 0)
+            return counted(savedWithWarningsText(u"Import complete"_s, report.warnings,
+                                                 report.warningCount, report.columns,
+                                                 WarningsNamed::AllRead));
         return counted(u"Import complete."_s);
     case JobOutcome::Status::Cancelled:
         return counted(u"Import cancelled and rolled back."_s);

@@ -5,6 +5,7 @@
 
 #include "ConnectionInfo.h"
 #include "JobOutcome.h"
+#include "SaveWarnings.h"
 
 #include <QChar>
 #include <QString>
@@ -30,6 +31,19 @@ struct ImportRequest
     std::function<void(int rows, DatabaseBridge *connection)> afterBatch;
 };
 
+// What an import that is done tells beyond its counts (its outcome's report): the warnings its
+// statements left (a lax server stores a value that does not fit as another, and says so only
+// there), all counted, the first few read with their rows of the source; and the columns it
+// filled, which those warnings may name.
+struct ImportReport
+{
+    qint64 warningCount = 0;
+    QList<SaveWarning> warnings;
+    QList<QString> columns;
+};
+
+Q_DECLARE_METATYPE(ImportReport)
+
 // "INSERT INTO `db`.`t` (`a`, `b`) VALUES ", every name escaped.
 QByteArray importStatementPrefix(const QString &database, const QString &table,
                                  const QList<QString> &columns);
@@ -48,9 +62,10 @@ QByteArray importStatementPrefix(const QString &database, const QString &table,
 // Log lines: "Progress: %1 rows processed..." every 10,000 rows, "Batch Error: " + the
 // server's message, "Error: " + any other failure. Counts: items are the rows read from the
 // source, rows those committed (0 unless it is done), failures the rows of the statement the
-// server refused.
+// server refused. Its report is an ImportReport.
 JobOutcome importJob(JobContext &job, const ImportRequest &request);
 
 // The lines that end the wizard's log for an import's outcome, `seconds` after it started:
-// what happened and the counts of rows processed, imported (0 unless committed) and refused.
+// what happened, with the warnings of an import that is done, and the counts of rows
+// processed, imported (0 unless committed) and refused.
 QString importSummary(const JobOutcome &outcome, double seconds);

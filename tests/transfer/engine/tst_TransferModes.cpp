@@ -8,14 +8,19 @@
 #include "JobContext.h"
 #include "JsonImportReader.h"
 #include "ScriptRunJob.h"
+#include "ServerQueryLog.h"
 #include "SqlTextHelpers.h"
 #include "TableDumpJob.h"
 #include "TestDatabase.h"
 #include "ValueTable.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +28,7 @@ using namespace Qt::StringLiterals;
 // options out of SHOW CREATE, reads backslashes otherwise or '' as NULL. Dumps, backups and
 // single-table dumps, replayed by the program and by the mariadb client on that server, give
 // back the same tables, options, rows, views and triggers; the program's exports import back
-// unchanged.
+// unchanged. An import on a lax server says which values the server changed.
 class tst_TransferModes : public QObject
 {
     Q_OBJECT
@@ -34,6 +39,8 @@ private slots:
     void dumpsReplayExactlyUnderEveryMode();
     void exportsImportBackUnderEveryMode_data();
     void exportsImportBackUnderEveryMode();
+    void importNamesTheValuesTheServerChanged_data();
+    void importNamesTheValuesTheServerChanged();
 
 private:
     enum class Kind { Database, Backup, Table };
@@ -258,6 +265,105 @@ void tst_TransferModes::exportsImportBackUnderEveryMode()
     }
     QCOMPARE(ValueTable::compare(bridge, m_source->name(), table, m_source->name(), copy),
              QString());
+}
+
+using CsvCells = QMap<int, QByteArray>; // data row (from 1) to its "qty,d" cells
+
+void tst_TransferModes::importNamesTheValuesTheServerChanged_data()
+{
+    QTest::addColumn<bool>("lax"); // the server's sql_mode is '', else its strict default
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<CsvCells>("cells");   // the others are i,2026-01-01 in row i
+    QTest::addColumn<QString>("summary");  // its start, to the time; %1 the database
+    QTest::addColumn<QString>("stored");   // qty|d of the rows named in `cells`
+    QTest::addColumn<int>("warningsRead"); // SHOW WARNINGS sent by the job
+
+    const CsvCells wrong{{2, "abc,2026-01-01"}, {3, "3,2026-02-30"}};
+    QTest::newRow("lax_values_changed")
+        << true << 4 << wrong
+        << u"\nImport complete, but the server changed values (2 warnings): row 2, column qty: "
+           "Incorrect integer value: 'abc' for column `%1`.`people`.`qty`; row 3, column d: Data "
+           "truncated for column 'd'.\nTotal Processed: 4\nSuccess: 4\nErrors: 0\n"_s
+        << u"0|2026-01-01,3|0000-00-00"_s << 1;
+    // The server counts a statement's rows from 1; the second statement's start after the first's
+    // 5000.
+    QTest::newRow("lax_second_statement")
+        << true << 5003 << CsvCells{{5002, "abc,2026-01-01"}}
+        << u"\nImport complete, but the server changed a value (1 warning): row 5002, column qty: "
+           "Incorrect integer value: 'abc' for column `%1`.`people`.`qty`.\nTotal Processed: "
+           "5003\nSuccess: 5003\nErrors: 0\n"_s
+        << u"0|2026-01-01"_s << 1;
+    QTest::newRow("lax_clean") << true << 4 << CsvCells{{2, "2,2026-02-28"}}
+                               << u"\nImport complete.\nTotal Processed: 4\nSuccess: 4\n"
+                                  "Errors: 0\n"_s
+                               << u"2|2026-02-28"_s << 0;
+    QTest::newRow("strict_refused")
+        << false << 4 << wrong
+        << u"\nImport rolled back due to errors.\nTotal Processed: 4\nSuccess: 0\nErrors: "
+           "4\n"_s
+        << QString() << 0;
+}
+
+// A lax server stores a value that does not fit as another and only warns: the import still
+// commits, and its summary names the warnings with the rows of the file and the columns, while
+// its counts stay as they are. A clean import reads no warnings; a strict server refuses the
+// file and nothing stays.
+void tst_TransferModes::importNamesTheValuesTheServerChanged()
+{
+    QFETCH(bool, lax);
+    QFETCH(int, rows);
+    QFETCH(CsvCells, cells);
+    QFETCH(QString, summary);
+    QFETCH(QString, stored);
+    QFETCH(int, warningsRead);
+    ScratchDatabase db(u"import_warnings"_s);
+    QVERIFY(db.exec(u"CREATE TABLE people (id INT PRIMARY KEY, qty INT, d DATE, name "
+                    "VARCHAR(20))"_s));
+    QByteArray csv = "id,qty,d,name\n";
+    for (int row = 1; row <= rows; ++row)
+        csv += QByteArray::number(row) + ',' +
+               cells.value(row, QByteArray::number(row) + ",2026-01-01") + ",p" +
+               QByteArray::number(row) + '\n';
+    const QString path = ImportFixtures::writeFile(
+        m_files.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".csv"_s), csv);
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    const QList<QString> names{u"id"_s, u"qty"_s, u"d"_s, u"name"_s};
+    QList<std::pair<QString, QString>> sameNames;
+    for (const QString &name : names)
+        sameNames.append({name, name});
+    ImportRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = db.name();
+    request.table = u"people"_s;
+    request.path = path;
+    request.columns = ImportFixtures::columns(bridge, db.name(), request.table, names, sameNames);
+    auto connectionId = std::make_shared<std::atomic<qulonglong>>(0);
+    request.afterBatch = [connectionId](int, DatabaseBridge *connection) {
+        *connectionId = connection->serverConnectionId();
+    };
+    ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    ImportFixtures::Run run;
+    {
+        ServerSqlMode mode(QString(),
+                           lax ? ServerSqlMode::Setting::Exactly : ServerSqlMode::Setting::Added);
+        QVERIFY(mode.isValid());
+        run = ImportFixtures::runImport(request);
+    }
+    const QString told = importSummary(run.outcome, 0.25);
+    QVERIFY2(told.startsWith(summary.replace(u"%1"_s, db.name())), qPrintable(told));
+    if (connectionId->load() != 0) {
+        QCOMPARE(queryLog.statementsOf(connectionId->load()).filter(u"SHOW WARNINGS"_s).size(),
+                 warningsRead);
+    }
+    QStringList found;
+    for (auto row = cells.cbegin(); row != cells.cend() && !stored.isEmpty(); ++row)
+        found.append(cell(
+            bridge, u"SELECT CONCAT(qty, '|', d) FROM people WHERE id = %1"_s.arg(row.key()), 0));
+    QCOMPARE(found.join(u','), stored);
+    QCOMPARE(cell(bridge, u"SELECT COUNT(*) FROM people"_s, 0),
+             QString::number(stored.isEmpty() ? 0 : rows));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferModes)
