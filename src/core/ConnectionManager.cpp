@@ -1,5 +1,7 @@
 #include "ConnectionManager.h"
 
+#include "SaveFileCommit.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -280,17 +281,9 @@ bool ConnectionManager::writeFile(const QList<ConnectionInfo> &list, const QStri
         QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
     const QByteArray cipherText = encrypt(plainText, keyTextFor(password)).toLatin1();
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
-        return false;
-    }
-    if (!file.setPermissions(kOwnerOnlyFile) || file.write(cipherText) != cipherText.size() ||
-        !file.commit()) {
-        m_lastError = file.errorString();
-        return false;
-    }
-    return true;
+    const ResultError saved = saveWholeFile(path, cipherText, kOwnerOnlyFile);
+    m_lastError = saved.error;
+    return saved.ok();
 }
 
 bool ConnectionManager::setAsideUnreadableProfileFile(const QString &path)
