@@ -41,6 +41,7 @@
 #include "NewDatabaseDialog.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,7 +53,26 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// What the user is told about a profile file that cannot be read: where it is, that it stays as
+// it is, and that the next save copies it aside.
+QString unreadableFileNotice()
+{
+    const QString path = ConnectionManager::profileFilePath();
+    return path +
+           QStringLiteral("\nThe file is left as it is. At the next save it is first copied "
+                          "aside, unchanged, as %1.unreadable-<date>-<time>, then written anew "
+                          "with the connections shown.")
+               .arg(QFileInfo(path).fileName());
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(std::make_unique<AppPrompts>(), parent)
@@ -399,15 +419,27 @@ void MainWindow::showStatus(const QString &message)
 
 void MainWindow::loadSavedConnections()
 {
+    StoredProfiles stored;
     {
         const QSignalBlocker blocker(connectionTree);
-        ConnectionManager manager;
-        const QList<ConnectionInfo> profiles = manager.loadConnections();
-        for (const ConnectionInfo &profile : profiles)
+        stored = ConnectionManager().readStoredProfiles();
+        for (const ConnectionInfo &profile : std::as_const(stored.profiles))
             addConnectionToTree(profile);
         loadGroups();
     }
     saveGroups();
+    const bool unreadable = stored.state == StoredProfiles::State::Unreadable;
+    if (unreadable && !unreadableFileTold) {
+        // Said once the window is up, in front of the empty tree.
+        QTimer::singleShot(0, this, [this] {
+            UserPrompts::instance().warning(
+                this, QStringLiteral("Unreadable Profile File"),
+                QStringLiteral("The connection profile file could not be read, so no "
+                               "connections are shown:\n") +
+                    unreadableFileNotice());
+        });
+    }
+    unreadableFileTold = unreadable;
 }
 
 DatabaseBridge *MainWindow::getBridgeForItem(QTreeWidgetItem *item) const
@@ -640,7 +672,9 @@ bool MainWindow::reportProfileSave(const ConnectionManager &manager, bool saved)
             QStringLiteral("The connection profiles could not be saved.\n") + manager.lastError());
         return false;
     }
-    if (!manager.setAsideFilePath().isEmpty()) {
+    // A file found unreadable at start was said then, with where its copy goes.
+    const bool told = std::exchange(unreadableFileTold, false);
+    if (!manager.setAsideFilePath().isEmpty() && !told) {
         UserPrompts::instance().warning(
             this, QStringLiteral("Unreadable Profile File"),
             QStringLiteral("The connection profile file could not be read. It was "

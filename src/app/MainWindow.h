@@ -57,7 +57,8 @@ public:
     ConnectionManager *connectionManager();
     void setQmlEngine(QQmlApplicationEngine *engine);
 
-    // Adds the stored profiles and groups to the tree; clears nothing.
+    // Adds the stored profiles and groups to the tree; clears nothing. A profile file that
+    // cannot be read is said once, when the window is up.
     void loadSavedConnections();
     DatabaseBridge *getBridgeForItem(QTreeWidgetItem *item) const;
     QTreeWidgetItem *findDatabaseItemInConnection(QTreeWidgetItem *connectionItem,
@@ -193,6 +194,9 @@ private:
     // The profile of every connection item; connection items leave the tree only through it.
     std::unique_ptr<ConnectionProfiles> profileMap;
     QStringList groupNames;
+    // The profile file was found unreadable, and the user told so; its copy aside at the next
+    // save is not said again.
+    bool unreadableFileTold = false;
     ConnectionManager profileManager;
 
     // The connection road and the tab area, each owned by one class: the bridges, pending

@@ -216,6 +216,31 @@ QList<ConnectionInfo> ConnectionManager::loadConnections()
     return loadFromFile(getConnectionFilePath(), QString());
 }
 
+StoredProfiles ConnectionManager::readStoredProfiles()
+{
+    const ProfileFileRead read = readProfileFile(getConnectionFilePath(), QString());
+    StoredProfiles stored;
+    switch (read.content) {
+    case FileContent::Nothing:
+        stored.state = StoredProfiles::State::Missing;
+        break;
+    case FileContent::Unreadable:
+        stored.state = StoredProfiles::State::Unreadable;
+        break;
+    case FileContent::Profiles:
+        stored.state = StoredProfiles::State::Read;
+        for (const ProfileFileEntry &entry : read.entries)
+            stored.profiles.append(entry.profile);
+        break;
+    }
+    return stored;
+}
+
+QString ConnectionManager::profileFilePath()
+{
+    return getConnectionFilePath();
+}
+
 QList<ConnectionInfo> ConnectionManager::loadFromFile(const QString &path, const QString &password)
 {
     QList<ConnectionInfo> profiles;

@@ -13,6 +13,19 @@ struct ProfileFileEntry
     ConnectionInfo profile;
 };
 
+// What the program's profile file held when it was read.
+struct StoredProfiles
+{
+    enum class State {
+        Missing,    // no file, or an empty one
+        Read,       // `profiles` are what it holds
+        Unreadable, // it cannot be read or deciphered, or is no profile list
+    };
+
+    State state = State::Missing;
+    QList<ConnectionInfo> profiles;
+};
+
 // The user's connection profiles in the enciphered profile file "connections.json" of the
 // application data folder, and profile files at any path for import and export.
 //
@@ -36,6 +49,10 @@ public:
     // Write the list as the whole profile file.
     bool saveAllConnections(const QList<ConnectionInfo> &list);
     QList<ConnectionInfo> loadConnections();
+    // The profile file as it is now, telling a missing file from one that cannot be read.
+    [[nodiscard]] StoredProfiles readStoredProfiles();
+    // Where the program keeps its profile file.
+    static QString profileFilePath();
 
     // Empty on every failure: missing, unreadable, wrong password, not a JSON array.
     QList<ConnectionInfo> loadFromFile(const QString &path, const QString &password);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -108,6 +109,45 @@ QTreeWidgetItem *itemNamed(const QTreeWidget *tree, const QString &text)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+QString appDataFolder()
+{
+    return QFileInfo(TestProfiles::filePath()).path();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// For review by eye: the window's last warning drawn as the real message box draws it, in front
+// of the window.
+void saveNoticeScreenshot(const Window &w, const char *name)
+{
+    w.window->resize(1200, 800);
+    w.window->show();
+    const QString warning = w.prompts->warnings.last();
+    QMessageBox box(QMessageBox::Warning, warning.section(": ", 0, 0), warning.section(": ", 1),
+                    QMessageBox::Ok, w.window.get());
+    box.show();
+    if (!QTest::qWaitForWindowExposed(&box))
+        return;
+    box.grab().save(screenshotFolder() + "/" + name + ".png");
+}
+
+// Lets the window's deferred work (a message said once it is up) run.
+void letTheWindowSettle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -129,7 +169,8 @@ private slots:
     void newConnection();
     void takenDisplayNameGetsSuffix();
     void saveFailureIsShown();
-    void unreadableProfileFileIsKeptAndShown();
+    void unreadableFileIsSaidOnceAtStart_data();
+    void unreadableFileIsSaidOnceAtStart();
     void treeMenuOffersNewConnectionAndGroup();
     void clickFocusesTheItemsTab();
     void screenshots();
@@ -145,8 +186,7 @@ void tst_MainWindow::initTestCase()
 
 void tst_MainWindow::init()
 {
-    QFile::remove(TestProfiles::filePath());
-    QDir(TestProfiles::filePath()).removeRecursively();
+    QDir(appDataFolder()).removeRecursively();
     QSettings("Vadrel", "Vadrel").remove("groups");
 }
 
@@ -446,27 +486,72 @@ void tst_MainWindow::saveFailureIsShown()
     QVERIFY(!w.status().contains("saved"));
 }
 
-void tst_MainWindow::unreadableProfileFileIsKeptAndShown()
+void tst_MainWindow::unreadableFileIsSaidOnceAtStart_data()
 {
-    QDir().mkpath(QFileInfo(TestProfiles::filePath()).path());
-    QFile file(TestProfiles::filePath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("not a profile file");
-    file.close();
+    QTest::addColumn<QByteArray>("bytes"); // none: a folder in the file's place
+
+    QDir(appDataFolder()).removeRecursively();
+    QVERIFY(TestProfiles::store({TestProfiles::offline("alpha"), TestProfiles::offline("beta")}));
+    const QByteArray whole = fileBytes(TestProfiles::filePath());
+    QTest::newRow("not_a_profile_file") << QByteArray("not a profile file");
+    QTest::newRow("cut_in_half") << whole.left(whole.size() / 2);
+    QTest::newRow("zero_bytes") << QByteArray(whole.size(), '\0');
+    QTest::newRow("folder") << QByteArray();
+}
+
+// A profile file that cannot be read is said at start, once, naming it; the first save keeps
+// it aside as it said, and says nothing more.
+void tst_MainWindow::unreadableFileIsSaidOnceAtStart()
+{
+    QFETCH(QByteArray, bytes);
+    QDir().mkpath(appDataFolder());
+    if (bytes.isEmpty())
+        QVERIFY(QDir().mkdir(TestProfiles::filePath()));
+    else
+        QVERIFY(writeFileBytes(TestProfiles::filePath(), bytes));
 
     Window w = openWindow();
     QCOMPARE(w.tree()->topLevelItemCount(), 0);
+    QTRY_COMPARE(w.prompts->warnings.size(), 1);
+    if (QByteArray(QTest::currentDataTag()) == "cut_in_half")
+        saveNoticeScreenshot(w, "unreadable-profile-file-at-start");
+    QCOMPARE(w.prompts->warnings.first(),
+             "Unreadable Profile File: The connection profile file could not be read, so no "
+             "connections are shown:\n" +
+                 TestProfiles::filePath() +
+                 "\nThe file is left as it is. At the next save it is first copied aside, "
+                 "unchanged, as connections.json.unreadable-<date>-<time>, then written anew "
+                 "with the connections shown.");
+
+    // Reading the tree again says nothing more.
+    w.prompts->menuChoice = "Refresh";
+    emit w.tree()->customContextMenuRequested(QPoint(5, 5));
+    letTheWindowSettle();
+    QCOMPARE(w.prompts->warnings.size(), 1);
+
     w.prompts->answer = TestProfiles::offline("fresh");
     w.invoke("handleNewConnection");
-
+    letTheWindowSettle();
+    if (bytes.isEmpty()) {
+        // A folder cannot be copied aside: it stays, and nothing is written.
+        QCOMPARE(w.prompts->warnings.size(), 2);
+        QVERIFY2(w.prompts->warnings.last().startsWith("Save Error: "),
+                 qPrintable(w.prompts->warnings.last()));
+        QVERIFY(QFileInfo(TestProfiles::filePath()).isDir());
+        QCOMPARE(w.tree()->topLevelItemCount(), 0);
+        return;
+    }
     QCOMPARE(w.prompts->warnings.size(), 1);
-    QVERIFY2(w.prompts->warnings.first().startsWith("Unreadable Profile File: "),
-             qPrintable(w.prompts->warnings.first()));
-    const QString keptPath = w.prompts->warnings.first().section('\n', 1);
-    QFile kept(keptPath);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("not a profile file"));
     QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"fresh @"});
+    const QStringList aside =
+        QDir(appDataFolder()).entryList({"connections.json.unreadable-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(fileBytes(appDataFolder() + "/" + aside.first()), bytes);
+
+    Window restarted = openWindow();
+    letTheWindowSettle();
+    QCOMPARE(restarted.prompts->warnings, QStringList());
+    QCOMPARE(treeOutline(restarted.tree()), QStringList{"fresh"});
 }
 
 void tst_MainWindow::treeMenuOffersNewConnectionAndGroup()
