@@ -3,6 +3,7 @@
 #include "ConnectionInfo.h"
 #include "ConnectionManager.h"
 #include "ConnectionProfileUpdater.h"
+#include "ProfileFileSync.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -64,8 +65,6 @@ public:
     QTreeWidgetItem *findDatabaseItemInConnection(QTreeWidgetItem *connectionItem,
                                                   const QString &name) const;
 
-    // Adds a connection item for the profile (and its group item when missing); saves nothing.
-    void addConnectionToTree(const ConnectionInfo &info);
     void saveGroups();
     void loadGroups();
 
@@ -172,11 +171,12 @@ private:
     // new profile); false when it cannot be shown.
     bool openConnectionWindow(QTreeWidgetItem *editedItem, const QVariantMap &initialInfo);
 
-    // Writes every profile of the profile map, in tree order; tells the user when that fails.
-    bool storeAllProfiles();
-    // Tells the user about a failed save, or about an unreadable profile file the save kept
-    // aside. Returns `saved`.
-    bool reportProfileSave(const ConnectionManager &manager, bool saved);
+    // Writes every profile of the profile map, in tree order, with what other copies of the
+    // program saved meanwhile. When that fails, tells the user, runs `takeBack` (what it takes
+    // back of the change that was not saved) and shows the stored profiles again.
+    bool storeAllProfiles(const std::function<void()> &takeBack = {});
+    // Tells the user about a failed save; whether it succeeded.
+    bool reportProfileSave(const ProfileSave &saved);
     void showStatus(const QString &message);
 
     std::unique_ptr<AppPrompts> prompts;
@@ -193,10 +193,9 @@ private:
     QQmlApplicationEngine *qmlEngine = nullptr;
     // The profile of every connection item; connection items leave the tree only through it.
     std::unique_ptr<ConnectionProfiles> profileMap;
+    // The profiles and groups against the profile file and the group list other copies share.
+    std::unique_ptr<ProfileFileSync> profileSync;
     QStringList groupNames;
-    // The profile file was found unreadable, and the user told so; its copy aside at the next
-    // save is not said again.
-    bool unreadableFileTold = false;
     ConnectionManager profileManager;
 
     // The connection road and the tab area, each owned by one class: the bridges, pending

@@ -1,5 +1,6 @@
 #include "ConnectionManager.h"
 
+#include "ProfileStoreLock.h"
 #include "SaveFileCommit.h"
 
 #include <QCryptographicHash>
@@ -236,6 +237,41 @@ StoredProfiles ConnectionManager::readStoredProfiles()
     return stored;
 }
 
+ProfileChangesSave ConnectionManager::saveChanges(const StoredProfiles &base,
+                                                  const QList<HeldProfile> &held)
+{
+    m_setAsideFilePath.clear();
+    ProfileChangesSave save;
+    const QString path = getConnectionFilePath();
+    const ProfileStoreLock lock(path);
+    if (!lock.isLocked()) {
+        save.error = lock.error();
+        return save;
+    }
+    const StoredProfiles current = readStoredProfiles();
+    if (current.state == StoredProfiles::State::Unreadable &&
+        base.state != StoredProfiles::State::Unreadable) {
+        save.unreadable = true;
+        save.error = QStringLiteral("The profile file could not be read.");
+        return save;
+    }
+    // A file gone since it was read here is written anew: no copy of the program removes it.
+    const QList<ConnectionInfo> &now =
+        current.state == StoredProfiles::State::Read ? current.profiles : base.profiles;
+    ProfileMerge merge = mergeProfileChanges(base.profiles, held, now);
+    if (!merge.ok()) {
+        save.error = merge.error;
+        return save;
+    }
+    if (!setAsideUnreadableProfileFile(path) || !writeFile(merge.profiles, path, QString())) {
+        save.error = m_lastError;
+        return save;
+    }
+    save.profiles = std::move(merge.profiles);
+    save.heldAt = std::move(merge.heldAt);
+    return save;
+}
+
 QString ConnectionManager::profileFilePath()
 {
     return getConnectionFilePath();
@@ -266,6 +302,11 @@ bool ConnectionManager::saveToFile(const QList<ConnectionInfo> &list, const QStr
 {
     m_setAsideFilePath.clear();
     return writeFile(list, path, password);
+}
+
+bool ConnectionManager::sameStoredProfile(const ConnectionInfo &a, const ConnectionInfo &b)
+{
+    return profileToJson(a) == profileToJson(b);
 }
 
 QString ConnectionManager::encrypt(const QString &plainText, const QString &key)

@@ -5,6 +5,7 @@
 #include "ConnectionTreeItems.h"
 #include "MainWindow.h"
 #include "ScreenshotFolder.h"
+#include "SmallFilesystem.h"
 #include "TestProfiles.h"
 #include "ThemeManager.h"
 #include "TreeOutline.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -47,6 +49,14 @@ public:
     void warning(QWidget *, const QString &title, const QString &text) override
     {
         warnings.append(title + QStringLiteral(": ") + text);
+    }
+
+    // Every question (Delete Connection's) is answered Yes.
+    QMessageBox::StandardButton question(QWidget *, const QString &, const QString &,
+                                         QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Yes;
     }
 
     int execDialog(QDialog *dialog) override
@@ -168,7 +178,8 @@ private slots:
     void newConnection_data();
     void newConnection();
     void takenDisplayNameGetsSuffix();
-    void saveFailureIsShown();
+    void profileWriteFailures_data();
+    void profileWriteFailures();
     void unreadableFileIsSaidOnceAtStart_data();
     void unreadableFileIsSaidOnceAtStart();
     void treeMenuOffersNewConnectionAndGroup();
@@ -462,28 +473,87 @@ void tst_MainWindow::takenDisplayNameGetsSuffix()
     QCOMPARE(profiles.at(1).host, QString("second.example"));
 }
 
-void tst_MainWindow::saveFailureIsShown()
+void tst_MainWindow::profileWriteFailures_data()
 {
-    QVERIFY(TestProfiles::store(
-        {TestProfiles::offline("alpha", "Web"), TestProfiles::offline("beta")}, {"Web"}));
+    QTest::addColumn<QString>("failure");
+    // The disk is full to its last block; then with one block left, which the lock beside the
+    // profile file takes, so that the new file itself finds no room.
+    QTest::newRow("full_disk") << "full_disk";
+    QTest::newRow("full_disk_but_a_block") << "full_disk_but_a_block";
+    QTest::newRow("folder_in_place") << "folder_in_place";
+    // The file was read at start, and is damaged since.
+    QTest::newRow("damaged_since_start") << "damaged_since_start";
+}
+
+// A save that cannot write the profile file leaves the file as it was and says so, and the tree
+// shows what the file holds: a new connection, a move and a deletion are all taken back.
+void tst_MainWindow::profileWriteFailures()
+{
+    QFETCH(QString, failure);
+    std::optional<SmallFilesystem> disk;
+    if (failure.startsWith("full_disk")) {
+        QDir().mkpath(appDataFolder());
+        disk.emplace(64 * 1024, appDataFolder());
+        if (!disk->isValid())
+            QSKIP("cannot mount a small filesystem here (needs root)");
+    }
+    QList<ConnectionInfo> six;
+    for (const char *name : {"one", "two", "three"})
+        six << TestProfiles::offline(name, "Web");
+    for (const char *name : {"four", "five", "six"})
+        six << TestProfiles::offline(name);
+    QVERIFY(TestProfiles::store(six, {"Web"}));
     Window w = openWindow();
-    // A folder where the profile file should be: nothing can be written there.
-    QVERIFY(QFile::remove(TestProfiles::filePath()));
-    QVERIFY(QDir().mkdir(TestProfiles::filePath()));
+    const QStringList outline = treeOutline(w.tree());
 
-    emit qobject_cast<ConnectionTree *>(w.tree())->itemMoved(itemNamed(w.tree(), "beta"),
-                                                             itemNamed(w.tree(), "Web"));
-    QCOMPARE(w.prompts->warnings.size(), 1);
-    QVERIFY2(w.prompts->warnings.first().startsWith(
-                 "Save Error: The connection profiles could not be saved.\n"),
-             qPrintable(w.prompts->warnings.first()));
+    if (disk)
+        QVERIFY(disk->fill(failure == "full_disk" ? 0 : 4096));
+    if (failure == "folder_in_place") {
+        QVERIFY(QFile::remove(TestProfiles::filePath()));
+        QVERIFY(QDir().mkdir(TestProfiles::filePath()));
+    }
+    if (failure == "damaged_since_start")
+        QVERIFY(writeFileBytes(TestProfiles::filePath(), "damaged since"));
+    const QByteArray before = fileBytes(TestProfiles::filePath());
 
-    w.prompts->warnings.clear();
-    w.prompts->answer = TestProfiles::offline("gamma");
+    w.prompts->answer = TestProfiles::offline("New-Full");
     w.invoke("handleNewConnection");
     QCOMPARE(w.prompts->warnings.size(), 1);
-    QVERIFY(w.prompts->warnings.first().startsWith("Save Error: "));
-    QVERIFY(!w.status().contains("saved"));
+    QCOMPARE(fileBytes(TestProfiles::filePath()), before);
+    QCOMPARE(treeOutline(w.tree()), outline);
+    emit qobject_cast<ConnectionTree *>(w.tree())->itemMoved(itemNamed(w.tree(), "two"), nullptr);
+    w.prompts->menuChoice = "Delete Connection";
+    const QTreeWidgetItem *five = itemNamed(w.tree(), "five");
+    emit w.tree()->customContextMenuRequested(w.tree()->visualItemRect(five).center());
+
+    QCOMPARE(w.prompts->warnings.size(), failure == "damaged_since_start" ? 1 : 3);
+    for (const QString &warning : std::as_const(w.prompts->warnings))
+        QVERIFY2(warning.startsWith("Save Error: The connection profiles could not be saved.\n"),
+                 qPrintable(warning));
+    if (failure == "full_disk_but_a_block")
+        QVERIFY2(w.prompts->warnings.first().endsWith("No space left on device"),
+                 qPrintable(w.prompts->warnings.first()));
+    if (failure == "damaged_since_start") {
+        // Said once; the next save keeps the damaged file aside and writes what the tree shows.
+        QVERIFY(w.prompts->warnings.first().contains("could not be read:\n" +
+                                                     TestProfiles::filePath() + "\n"));
+        QCOMPARE(treeOutline(w.tree()),
+                 (QStringList{"Web", "  one", "  three", "four", "six", "two"}));
+        QCOMPARE(TestProfiles::storedNamesAndGroups(),
+                 (QStringList{"one @Web", "three @Web", "four @", "six @", "two @"}));
+        const QStringList aside =
+            QDir(appDataFolder()).entryList({"connections.json.unreadable-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(fileBytes(appDataFolder() + "/" + aside.first()), before);
+        return;
+    }
+    QCOMPARE(fileBytes(TestProfiles::filePath()), before);
+    QCOMPARE(treeOutline(w.tree()), outline);
+    QVERIFY2(!w.status().contains("added") && !w.status().contains("moved") &&
+                 !w.status().contains("deleted"),
+             qPrintable(w.status()));
+    if (disk)
+        QCOMPARE(disk->files(), (QStringList{"connections.json", "filler"}));
 }
 
 void tst_MainWindow::unreadableFileIsSaidOnceAtStart_data()
