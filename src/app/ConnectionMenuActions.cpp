@@ -92,8 +92,8 @@ void ConnectionMenuActions::deleteGroup(QTreeWidgetItem *groupItem)
         return;
     m_parts.profiles->remove(groupItem);
     m_parts.saveGroups();
-    m_parts.storeProfiles();
-    m_parts.showStatus(u"Group deleted."_s);
+    if (m_parts.storeProfiles())
+        m_parts.showStatus(u"Group deleted."_s);
 }
 
 void ConnectionMenuActions::disconnect(QTreeWidgetItem *connectionItem)
@@ -153,6 +153,6 @@ void ConnectionMenuActions::deleteConnection(QTreeWidgetItem *connectionItem)
     if (!confirmClosingTabsOf({connectionItem}) || !m_parts.profiles->contains(connectionItem))
         return;
     m_parts.profiles->remove(connectionItem);
-    m_parts.storeProfiles();
-    m_parts.showStatus(u"Connection deleted."_s);
+    if (m_parts.storeProfiles())
+        m_parts.showStatus(u"Connection deleted."_s);
 }

@@ -1,6 +1,5 @@
 #include "ConnectionProfileUpdater.h"
 
-#include "ConnectionManager.h"
 #include "ConnectionProfiles.h"
 #include "ConnectionTreeItems.h"
 
@@ -24,30 +23,27 @@ int indexIn(const QTreeWidget *tree, QTreeWidgetItem *item)
     return item->parent() ? item->parent()->indexOfChild(item) : tree->indexOfTopLevelItem(item);
 }
 
-void showProfile(QTreeWidgetItem *item, const ConnectionInfo &info)
-{
-    item->setText(0, info.displayName);
-    item->setToolTip(0, QStringLiteral("Host: ") + info.host);
-}
-
 } // namespace
 
-ConnectionProfileUpdater::ConnectionProfileUpdater(ConnectionProfiles &profiles)
+ConnectionProfileUpdater::ConnectionProfileUpdater(ConnectionProfiles &profiles,
+                                                   ProfileFileSync &file)
     : m_profiles(profiles)
+    , m_file(file)
     , m_tree(profiles.tree())
 {}
 
-ProfileChange ConnectionProfileUpdater::add(const ConnectionInfo &info, ConnectionManager &manager)
+ProfileChange ConnectionProfileUpdater::add(const ConnectionInfo &info)
 {
     // The tree's own handlers would save on their own when a group item appears.
     const QSignalBlocker blocker(m_tree);
     ProfileChange change;
     ConnectionInfo added = info;
     added.displayName = m_profiles.uniqueDisplayName(info.displayName);
-    QTreeWidgetItem *groupItem = groupItemFor(added.group, &change.groupCreated);
+    QTreeWidgetItem *groupItem = groupItemFor(m_tree, added.group, &change.groupCreated);
     QTreeWidgetItem *item = m_profiles.append(groupItem, added);
 
-    if (!save(manager)) {
+    change.save = m_file.saveProfiles();
+    if (!change.save.ok()) {
         m_profiles.remove(item);
         if (change.groupCreated)
             m_profiles.remove(groupItem);
@@ -56,13 +52,13 @@ ProfileChange ConnectionProfileUpdater::add(const ConnectionInfo &info, Connecti
         return change;
     }
     change.status = ProfileChange::Status::Saved;
-    change.displayName = added.displayName;
+    // Another copy of the program may have saved a profile of that name meanwhile.
+    change.displayName = m_profiles.profile(item)->displayName;
     change.item = item;
     return change;
 }
 
-ProfileChange ConnectionProfileUpdater::addAll(const QList<ConnectionInfo> &infos,
-                                               ConnectionManager &manager)
+ProfileChange ConnectionProfileUpdater::addAll(const QList<ConnectionInfo> &infos)
 {
     const QSignalBlocker blocker(m_tree);
     ProfileChange change;
@@ -72,13 +68,14 @@ ProfileChange ConnectionProfileUpdater::addAll(const QList<ConnectionInfo> &info
         ConnectionInfo profile = info;
         profile.displayName = m_profiles.uniqueDisplayName(info.displayName);
         bool groupCreated = false;
-        QTreeWidgetItem *groupItem = groupItemFor(profile.group, &groupCreated);
+        QTreeWidgetItem *groupItem = groupItemFor(m_tree, profile.group, &groupCreated);
         if (groupCreated)
             createdGroups.append(groupItem);
         added.append(m_profiles.append(groupItem, profile));
     }
 
-    if (!save(manager)) {
+    change.save = m_file.saveProfiles();
+    if (!change.save.ok()) {
         for (QTreeWidgetItem *item : std::as_const(added))
             m_profiles.remove(item);
         for (QTreeWidgetItem *groupItem : std::as_const(createdGroups))
@@ -91,8 +88,7 @@ ProfileChange ConnectionProfileUpdater::addAll(const QList<ConnectionInfo> &info
     return change;
 }
 
-ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const ConnectionInfo &info,
-                                               ConnectionManager &manager)
+ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const ConnectionInfo &info)
 {
     ProfileChange change;
     ConnectionInfo *stored = item ? m_profiles.find(item) : nullptr;
@@ -105,22 +101,23 @@ ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const Conn
     if (after.displayName != before.displayName)
         after.displayName = m_profiles.uniqueDisplayName(after.displayName, item);
     *stored = after;
-    showProfile(item, after);
+    showConnectionProfile(item, after);
 
     QTreeWidgetItem *oldParent = item->parent();
     const int oldIndex = indexIn(m_tree, item);
     QTreeWidgetItem *groupItem = nullptr;
     const bool moves = after.group != before.group;
     if (moves) {
-        groupItem = groupItemFor(after.group, &change.groupCreated);
+        groupItem = groupItemFor(m_tree, after.group, &change.groupCreated);
         detachTreeItem(m_tree, item);
         insertAt(m_tree, groupItem,
                  groupItem ? groupItem->childCount() : m_tree->topLevelItemCount(), item);
     }
 
-    if (!save(manager)) {
+    change.save = m_file.saveProfiles();
+    if (!change.save.ok()) {
         m_profiles.insert(item, before);
-        showProfile(item, before);
+        showConnectionProfile(item, before);
         if (moves) {
             detachTreeItem(m_tree, item);
             insertAt(m_tree, oldParent, oldIndex, item);
@@ -132,23 +129,7 @@ ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const Conn
         return change;
     }
     change.status = ProfileChange::Status::Saved;
-    change.displayName = after.displayName;
+    change.displayName = m_profiles.profile(item)->displayName;
     change.item = item;
     return change;
-}
-
-QTreeWidgetItem *ConnectionProfileUpdater::groupItemFor(const QString &group, bool *created)
-{
-    *created = false;
-    if (group.isEmpty())
-        return nullptr;
-    if (QTreeWidgetItem *found = findGroupItem(m_tree, group))
-        return found;
-    *created = true;
-    return appendGroupItem(m_tree, group);
-}
-
-bool ConnectionProfileUpdater::save(ConnectionManager &manager) const
-{
-    return manager.saveAllConnections(m_profiles.inTreeOrder());
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ConnectionInfo.h"
+#include "ProfileFileSync.h"
 
 #include <QList>
 #include <QString>
 
-class ConnectionManager;
 class ConnectionProfiles;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -15,8 +15,8 @@ struct ProfileChange
 {
     enum class Status {
         Saved,
-        // The profile file could not be written; the tree and the profiles are as they were,
-        // and the manager that tried tells why.
+        // The profile file could not be written (`save` says why); the tree and the profiles
+        // are as they were.
         NotSaved,
         // The edited connection is not in the tree any more; nothing was changed.
         NoSuchConnection,
@@ -28,37 +28,33 @@ struct ProfileChange
     QTreeWidgetItem *item = nullptr;
     // A group item was made for the profile, so the stored group list changed too.
     bool groupCreated = false;
+    ProfileSave save;
 };
 
 // Adds and changes the profiles of the connection tree so that the tree, the profiles and the
-// profile file agree: a change is made in the tree, the whole list is written in tree order, and
-// when writing fails the change is taken back.
+// profile file agree: a change is made in the tree, the tree's profiles are saved (with what other
+// copies of the program saved meanwhile), and when that fails the change is taken back.
 class ConnectionProfileUpdater final
 {
 public:
-    explicit ConnectionProfileUpdater(ConnectionProfiles &profiles);
+    ConnectionProfileUpdater(ConnectionProfiles &profiles, ProfileFileSync &file);
 
     // A new connection item at the end of the profile's group (made when missing) or of the
-    // top level.
-    [[nodiscard]] ProfileChange add(const ConnectionInfo &info, ConnectionManager &manager);
+    // top level. The name it is saved under is free in the file too.
+    [[nodiscard]] ProfileChange add(const ConnectionInfo &info);
 
     // New connection items for the profiles, in their order, each under a name no other profile
     // has (numbered as add() does), and one write of the whole list. When the write fails,
     // none of them is added. `displayName` and `item` of the result stay empty.
-    [[nodiscard]] ProfileChange addAll(const QList<ConnectionInfo> &infos,
-                                       ConnectionManager &manager);
+    [[nodiscard]] ProfileChange addAll(const QList<ConnectionInfo> &infos);
 
     // Replaces the profile of the connection item `item`. A changed group moves the item with
     // its children; it stays the same item, so whatever refers to it (open connections, tabs)
     // still does.
-    [[nodiscard]] ProfileChange update(QTreeWidgetItem *item, const ConnectionInfo &info,
-                                       ConnectionManager &manager);
+    [[nodiscard]] ProfileChange update(QTreeWidgetItem *item, const ConnectionInfo &info);
 
 private:
-    // The group item named `group`, made when missing; null for the top level.
-    QTreeWidgetItem *groupItemFor(const QString &group, bool *created);
-    bool save(ConnectionManager &manager) const;
-
     ConnectionProfiles &m_profiles;
+    ProfileFileSync &m_file;
     QTreeWidget *m_tree;
 };

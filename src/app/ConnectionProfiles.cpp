@@ -1,6 +1,7 @@
 #include "ConnectionProfiles.h"
 
 #include "ConnectionTreeItems.h"
+#include "ProfileMerge.h"
 
 #include <QSet>
 #include <QTreeWidget>
@@ -87,12 +88,19 @@ void ConnectionProfiles::clear()
 QList<ConnectionInfo> ConnectionProfiles::inTreeOrder() const
 {
     QList<ConnectionInfo> ordered;
-    QSet<const QTreeWidgetItem *> written;
+    for (const QTreeWidgetItem *item : itemsInTreeOrder())
+        ordered.append(m_profiles.value(key(item)));
+    return ordered;
+}
+
+QList<QTreeWidgetItem *> ConnectionProfiles::itemsInTreeOrder() const
+{
+    QList<QTreeWidgetItem *> ordered;
+    QSet<const QTreeWidgetItem *> taken;
     const auto take = [&](const QTreeWidgetItem *item) {
-        const auto it = m_profiles.constFind(key(item));
-        if (it != m_profiles.constEnd() && !written.contains(item)) {
-            ordered.append(it.value());
-            written.insert(item);
+        if (m_profiles.contains(key(item)) && !taken.contains(item)) {
+            ordered.append(key(item));
+            taken.insert(item);
         }
     };
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
@@ -117,8 +125,5 @@ QString ConnectionProfiles::uniqueDisplayName(const QString &name,
         if (it.key() != except)
             taken.insert(it->displayName);
     }
-    QString candidate = name;
-    for (int n = 2; taken.contains(candidate); ++n)
-        candidate = name + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
-    return candidate;
+    return freeProfileName(name, taken);
 }

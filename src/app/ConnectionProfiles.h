@@ -51,6 +51,8 @@ public:
     // The profiles in the order the tree shows them. Profiles of items that are not in the tree
     // any more follow at the end, so that a write never drops one.
     QList<ConnectionInfo> inTreeOrder() const;
+    // Their connection items, in the same order.
+    QList<QTreeWidgetItem *> itemsInTreeOrder() const;
     // `name` when no profile but the one of `except` has it; else `name` + " (2)", " (3)", ...:
     // the profile store keys profiles by display name, so a second profile of a taken name
     // would replace the first.

@@ -46,6 +46,19 @@ QTreeWidgetItem *appendGroupItem(QTreeWidget *tree, const QString &name)
     return item;
 }
 
+QTreeWidgetItem *groupItemFor(QTreeWidget *tree, const QString &group, bool *created)
+{
+    if (created)
+        *created = false;
+    if (group.isEmpty())
+        return nullptr;
+    if (QTreeWidgetItem *found = findGroupItem(tree, group))
+        return found;
+    if (created)
+        *created = true;
+    return appendGroupItem(tree, group);
+}
+
 QString acceptedGroupName(const QTreeWidgetItem *groupItem)
 {
     return groupItem->data(0, AcceptedGroupNameRole).toString();
@@ -93,11 +106,16 @@ QTreeWidgetItem *appendConnectionItem(QTreeWidget *tree, QTreeWidgetItem *groupI
                                       const ConnectionInfo &info)
 {
     auto *item = groupItem ? new QTreeWidgetItem(groupItem) : new QTreeWidgetItem(tree);
-    item->setText(0, info.displayName);
+    showConnectionProfile(item, info);
     item->setIcon(0, QIcon(QStringLiteral(":/icons/connection.svg")));
     setTreeItemKind(item, TreeItemKind::Connection);
-    item->setToolTip(0, QStringLiteral("Host: ") + info.host);
     return item;
+}
+
+void showConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info)
+{
+    item->setText(0, info.displayName);
+    item->setToolTip(0, QStringLiteral("Host: ") + info.host);
 }
 
 QTreeWidgetItem *connectionItemOf(QTreeWidgetItem *item)

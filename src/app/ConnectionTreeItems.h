@@ -22,6 +22,10 @@ QTreeWidgetItem *findGroupItem(const QTreeWidget *tree, const QString &name);
 // that a tree with live signals reports the new group as one item change.
 QTreeWidgetItem *appendGroupItem(QTreeWidget *tree, const QString &name);
 
+// The group item named `group`, appended when there is none (`created` tells which); null for
+// the top level (an empty name).
+QTreeWidgetItem *groupItemFor(QTreeWidget *tree, const QString &group, bool *created = nullptr);
+
 // The name a group item had when it was made or last renamed successfully: a refused rename
 // puts it back.
 QString acceptedGroupName(const QTreeWidgetItem *groupItem);
@@ -43,6 +47,9 @@ GroupNameCheck checkGroupName(const QTreeWidget *tree, const QTreeWidgetItem *gr
 // of `tree` when `groupItem` is null.
 QTreeWidgetItem *appendConnectionItem(QTreeWidget *tree, QTreeWidgetItem *groupItem,
                                       const ConnectionInfo &info);
+
+// Shows the profile's name and host on its connection item.
+void showConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info);
 
 // The connection item `item` belongs to (the item itself when it is one); null for a group item
 // or an item that hangs under none.

@@ -16,6 +16,7 @@
 #include "MainWindowStyle.h"
 #include "NewDatabaseHelper.h"
 #include "PageOpener.h"
+#include "ProfileFileSync.h"
 #include "ProfileTransfer.h"
 #include "QmlEmbedding.h"
 #include "QueryTabs.h"
@@ -52,6 +53,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -234,6 +236,11 @@ void MainWindow::setupLeftPanel()
     connectionTree->setAttribute(Qt::WA_MacShowFocusRect, false);
     panelLayout->addWidget(connectionTree);
     profileMap = std::make_unique<ConnectionProfiles>(connectionTree);
+    profileSync = std::make_unique<ProfileFileSync>(
+        *profileMap, [this](const QTreeWidgetItem *connectionItem) {
+            return sessions && tabs &&
+                   (sessions->bridge(connectionItem) || !tabs->pagesOf(connectionItem).isEmpty());
+        });
 
     connectionTree->installEventFilter(this);
     connect(connectionTree, &QTreeWidget::itemDoubleClicked, this,
@@ -399,15 +406,23 @@ void MainWindow::showStatus(const QString &message)
 
 void MainWindow::loadSavedConnections()
 {
+    bool unreadable = false;
     {
         const QSignalBlocker blocker(connectionTree);
-        ConnectionManager manager;
-        const QList<ConnectionInfo> profiles = manager.loadConnections();
-        for (const ConnectionInfo &profile : profiles)
-            addConnectionToTree(profile);
+        unreadable = profileSync->loadProfiles();
         loadGroups();
     }
     saveGroups();
+    if (unreadable) {
+        // Said once the window is up, in front of the empty tree.
+        QTimer::singleShot(0, this, [this] {
+            UserPrompts::instance().warning(
+                this, QStringLiteral("Unreadable Profile File"),
+                QStringLiteral("The connection profile file could not be read, so no "
+                               "connections are shown:\n") +
+                    ProfileFileSync::unreadableFileNotice());
+        });
+    }
 }
 
 DatabaseBridge *MainWindow::getBridgeForItem(QTreeWidgetItem *item) const
@@ -423,31 +438,20 @@ QTreeWidgetItem *MainWindow::findDatabaseItemInConnection(QTreeWidgetItem *conne
 
 // Groups and connection items
 
-void MainWindow::addConnectionToTree(const ConnectionInfo &info)
-{
-    QTreeWidgetItem *groupItem = nullptr;
-    if (!info.group.isEmpty()) {
-        groupItem = findGroupItem(connectionTree, info.group);
-        if (!groupItem)
-            groupItem = appendGroupItem(connectionTree, info.group);
-    }
-    profileMap->append(groupItem, info);
-}
-
 void MainWindow::saveGroups()
 {
-    const QStringList names = groupNamesInTreeOrder(connectionTree);
-    if (!storeGroupNames(names)) {
+    if (const ResultError saved = profileSync->saveGroups(); !saved.ok()) {
         UserPrompts::instance().warning(
             this, QStringLiteral("Save Error"),
-            QStringLiteral("The list of connection groups could not be saved."));
+            QStringLiteral("The list of connection groups could not be saved.\n") + saved.error);
     }
-    groupNames = names;
+    groupNames = groupNamesInTreeOrder(connectionTree);
 }
 
 void MainWindow::loadGroups()
 {
     groupNames = loadStoredGroupNames();
+    profileSync->setStoredGroups(groupNames);
     for (const QString &name : std::as_const(groupNames)) {
         if (!findGroupItem(connectionTree, name))
             appendGroupItem(connectionTree, name);
@@ -485,6 +489,7 @@ void MainWindow::handleGroupItemChanged(QTreeWidgetItem *item, int column)
         break;
     }
 
+    const QString previous = acceptedGroupName(item);
     {
         // The trimmed name goes back into the item, so that the tree, the profiles and the
         // stored group list all name the group alike.
@@ -496,7 +501,12 @@ void MainWindow::handleGroupItemChanged(QTreeWidgetItem *item, int column)
         if (ConnectionInfo *profile = profileMap->find(item->child(i)))
             profile->group = name;
     }
-    storeAllProfiles();
+    const bool saved = storeAllProfiles([this, item, previous] {
+        setAcceptedGroupName(item, previous);
+        restoreGroupName(item);
+    });
+    if (!saved)
+        return;
     saveGroups();
     showStatus(QStringLiteral("Group renamed to '") + name + QLatin1Char('\''));
 }
@@ -527,7 +537,8 @@ void MainWindow::handleConnectionMoved(QTreeWidgetItem *item, QTreeWidgetItem *n
         connectionTree->addTopLevelItem(item);
     }
     // Written after the move, so that the profile file keeps the order the tree shows.
-    storeAllProfiles();
+    if (!storeAllProfiles())
+        return;
     showStatus(QStringLiteral("Connection '%1' moved to %2")
                    .arg(displayName, targetGroup.isEmpty() ? QStringLiteral("root")
                                                            : QStringLiteral("group '") +
@@ -574,6 +585,12 @@ void MainWindow::editConnection(QTreeWidgetItem *item)
     if (openConnectionWindow(item, connectionEditorMap(*stored)))
         return;
     prompts->editConnection(this, *stored, [this, item, stored](const ConnectionInfo &entered) {
+        // Found again by the name it had: a save refused meanwhile shows the stored profiles,
+        // which may have removed the item (another copy deleted the connection) and left its
+        // address to another.
+        const std::optional<ConnectionInfo> current = connectionProfile(item);
+        if (!current || current->displayName != stored->displayName)
+            return true;
         ConnectionInfo edited = entered;
         edited.database = stored->database; // the widget editor has no field for it
         const ProfileChange change = updateConnectionProfile(item, edited);
@@ -607,9 +624,9 @@ std::optional<ConnectionInfo> MainWindow::connectionProfile(QTreeWidgetItem *ite
 
 ProfileChange MainWindow::addConnectionProfile(const ConnectionInfo &info)
 {
-    ConnectionManager manager;
-    const ProfileChange change = ConnectionProfileUpdater(*profileMap).add(info, manager);
-    reportProfileSave(manager, change.status == ProfileChange::Status::Saved);
+    const ProfileChange change = ConnectionProfileUpdater(*profileMap, *profileSync).add(info);
+    if (!reportProfileSave(change.save))
+        profileSync->showStoredProfiles();
     if (change.groupCreated)
         saveGroups();
     return change;
@@ -617,37 +634,33 @@ ProfileChange MainWindow::addConnectionProfile(const ConnectionInfo &info)
 
 ProfileChange MainWindow::updateConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info)
 {
-    ConnectionManager manager;
-    const ProfileChange change = ConnectionProfileUpdater(*profileMap).update(item, info, manager);
-    if (change.status != ProfileChange::Status::NoSuchConnection)
-        reportProfileSave(manager, change.status == ProfileChange::Status::Saved);
+    const ProfileChange change =
+        ConnectionProfileUpdater(*profileMap, *profileSync).update(item, info);
+    if (!reportProfileSave(change.save))
+        profileSync->showStoredProfiles();
     if (change.groupCreated)
         saveGroups();
     return change;
 }
 
-bool MainWindow::storeAllProfiles()
+bool MainWindow::storeAllProfiles(const std::function<void()> &takeBack)
 {
-    ConnectionManager manager;
-    return reportProfileSave(manager, manager.saveAllConnections(profileMap->inTreeOrder()));
+    if (reportProfileSave(profileSync->saveProfiles()))
+        return true;
+    if (takeBack)
+        takeBack();
+    profileSync->showStoredProfiles();
+    return false;
 }
 
-bool MainWindow::reportProfileSave(const ConnectionManager &manager, bool saved)
+bool MainWindow::reportProfileSave(const ProfileSave &saved)
 {
-    if (!saved) {
-        UserPrompts::instance().warning(
-            this, QStringLiteral("Save Error"),
-            QStringLiteral("The connection profiles could not be saved.\n") + manager.lastError());
-        return false;
-    }
-    if (!manager.setAsideFilePath().isEmpty()) {
-        UserPrompts::instance().warning(
-            this, QStringLiteral("Unreadable Profile File"),
-            QStringLiteral("The connection profile file could not be read. It was "
-                           "kept unchanged as:\n") +
-                manager.setAsideFilePath());
-    }
-    return true;
+    if (saved.ok())
+        return true;
+    UserPrompts::instance().warning(
+        this, QStringLiteral("Save Error"),
+        QStringLiteral("The connection profiles could not be saved.\n") + saved.error);
+    return false;
 }
 
 // Tree clicks and menus
@@ -698,13 +711,15 @@ void MainWindow::handleTabContextMenu(const QPoint &pos)
 
 void MainWindow::handleImportProfiles()
 {
-    ConnectionManager manager;
-    const ProfileImport imported = ProfileTransfer(this, *profileMap).importProfiles(manager);
+    const ProfileImport imported =
+        ProfileTransfer(this, *profileMap, *profileSync).importProfiles();
     if (imported.status == ProfileImport::Status::Cancelled ||
         imported.status == ProfileImport::Status::NothingFound)
         return;
-    if (!reportProfileSave(manager, imported.status == ProfileImport::Status::Saved))
+    if (!reportProfileSave(imported.save)) {
+        profileSync->showStoredProfiles();
         return;
+    }
     if (imported.groupCreated)
         saveGroups();
     showStatus(imported.statusMessage());
@@ -712,7 +727,7 @@ void MainWindow::handleImportProfiles()
 
 void MainWindow::handleExportProfiles()
 {
-    ProfileTransfer(this, *profileMap).exportProfiles();
+    ProfileTransfer(this, *profileMap, *profileSync).exportProfiles();
 }
 
 void MainWindow::handleBackupClicked()

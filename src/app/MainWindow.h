@@ -3,6 +3,7 @@
 #include "ConnectionInfo.h"
 #include "ConnectionManager.h"
 #include "ConnectionProfileUpdater.h"
+#include "ProfileFileSync.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -57,14 +58,13 @@ public:
     ConnectionManager *connectionManager();
     void setQmlEngine(QQmlApplicationEngine *engine);
 
-    // Adds the stored profiles and groups to the tree; clears nothing.
+    // Adds the stored profiles and groups to the tree; clears nothing. A profile file that
+    // cannot be read is said once, when the window is up.
     void loadSavedConnections();
     DatabaseBridge *getBridgeForItem(QTreeWidgetItem *item) const;
     QTreeWidgetItem *findDatabaseItemInConnection(QTreeWidgetItem *connectionItem,
                                                   const QString &name) const;
 
-    // Adds a connection item for the profile (and its group item when missing); saves nothing.
-    void addConnectionToTree(const ConnectionInfo &info);
     void saveGroups();
     void loadGroups();
 
@@ -171,11 +171,12 @@ private:
     // new profile); false when it cannot be shown.
     bool openConnectionWindow(QTreeWidgetItem *editedItem, const QVariantMap &initialInfo);
 
-    // Writes every profile of the profile map, in tree order; tells the user when that fails.
-    bool storeAllProfiles();
-    // Tells the user about a failed save, or about an unreadable profile file the save kept
-    // aside. Returns `saved`.
-    bool reportProfileSave(const ConnectionManager &manager, bool saved);
+    // Writes every profile of the profile map, in tree order, with what other copies of the
+    // program saved meanwhile. When that fails, tells the user, runs `takeBack` (what it takes
+    // back of the change that was not saved) and shows the stored profiles again.
+    bool storeAllProfiles(const std::function<void()> &takeBack = {});
+    // Tells the user about a failed save; whether it succeeded.
+    bool reportProfileSave(const ProfileSave &saved);
     void showStatus(const QString &message);
 
     std::unique_ptr<AppPrompts> prompts;
@@ -192,6 +193,8 @@ private:
     QQmlApplicationEngine *qmlEngine = nullptr;
     // The profile of every connection item; connection items leave the tree only through it.
     std::unique_ptr<ConnectionProfiles> profileMap;
+    // The profiles and groups against the profile file and the group list other copies share.
+    std::unique_ptr<ProfileFileSync> profileSync;
     QStringList groupNames;
     ConnectionManager profileManager;
 

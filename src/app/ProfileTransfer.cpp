@@ -75,12 +75,14 @@ QString ProfileImport::statusMessage() const
     return message;
 }
 
-ProfileTransfer::ProfileTransfer(QMainWindow *window, ConnectionProfiles &profiles)
+ProfileTransfer::ProfileTransfer(QMainWindow *window, ConnectionProfiles &profiles,
+                                 ProfileFileSync &file)
     : m_window(window)
     , m_profiles(profiles)
+    , m_file(file)
 {}
 
-ProfileImport ProfileTransfer::importProfiles(ConnectionManager &manager)
+ProfileImport ProfileTransfer::importProfiles()
 {
     ProfileImport outcome;
     QSettings settings = transferSettings();
@@ -111,10 +113,11 @@ ProfileImport ProfileTransfer::importProfiles(ConnectionManager &manager)
         return outcome;
     }
 
-    const ProfileChange change = ConnectionProfileUpdater(m_profiles).addAll(read, manager);
+    const ProfileChange change = ConnectionProfileUpdater(m_profiles, m_file).addAll(read);
     outcome.count = read.size();
     outcome.skipped = entries.size() - read.size();
     outcome.groupCreated = change.groupCreated;
+    outcome.save = change.save;
     outcome.status = change.status == ProfileChange::Status::Saved
                          ? ProfileImport::Status::Saved
                          : ProfileImport::Status::NotSaved;

@@ -1,5 +1,9 @@
 #include "StoredGroupList.h"
 
+#include "ConnectionManager.h"
+#include "ProfileMerge.h"
+#include "ProfileStoreLock.h"
+
 #include <QSettings>
 
 namespace {
@@ -17,10 +21,23 @@ QStringList loadStoredGroupNames()
     return settings.value(GroupsKey).toStringList();
 }
 
-bool storeGroupNames(const QStringList &names)
+StoredGroupNames storeGroupChanges(const QStringList &base, const QStringList &held)
 {
+    StoredGroupNames stored;
+    const ProfileStoreLock lock(ConnectionManager::profileFilePath());
+    if (!lock.isLocked()) {
+        stored.error = lock.error();
+        return stored;
+    }
     QSettings settings(Organisation, Application);
+    settings.sync(); // reads what other copies stored since
+    const QStringList names = mergeGroupNames(base, held, settings.value(GroupsKey).toStringList());
     settings.setValue(GroupsKey, names);
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (settings.status() != QSettings::NoError) {
+        stored.error = QStringLiteral("The settings file could not be written.");
+        return stored;
+    }
+    stored.names = names;
+    return stored;
 }

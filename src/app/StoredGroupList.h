@@ -1,10 +1,21 @@
 #pragma once
 
+#include "ResultError.h"
+
 #include <QStringList>
 
 // The names of the connection groups, kept in the settings so that a group without connections
 // survives a restart.
 QStringList loadStoredGroupNames();
 
-// False when the settings could not be written.
-[[nodiscard]] bool storeGroupNames(const QStringList &names);
+// The names stored now.
+struct [[nodiscard]] StoredGroupNames : ResultError
+{
+    QStringList names;
+};
+
+// Stores what this copy changed in the list (`held`, its names in tree order, against `base`,
+// what the list held when this copy last read or wrote it) into the list as other copies of the
+// program may have stored it since (mergeGroupNames). Fails when the settings could not be
+// written, or other copies could not be kept from storing meanwhile.
+StoredGroupNames storeGroupChanges(const QStringList &base, const QStringList &held);

@@ -45,6 +45,6 @@ struct TreeMenuParts
     std::function<void()> loadSavedConnections;
     // Writes the group list; tells the user when that fails.
     std::function<void()> saveGroups;
-    // Writes every profile; tells the user when that fails.
+    // Writes every profile; tells the user when that fails, and then shows the stored ones.
     std::function<bool()> storeProfiles;
 };

@@ -1,5 +1,8 @@
 #include "ConnectionManager.h"
 
+#include "ProfileStoreLock.h"
+#include "SaveFileCommit.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -8,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -215,6 +217,66 @@ QList<ConnectionInfo> ConnectionManager::loadConnections()
     return loadFromFile(getConnectionFilePath(), QString());
 }
 
+StoredProfiles ConnectionManager::readStoredProfiles()
+{
+    const ProfileFileRead read = readProfileFile(getConnectionFilePath(), QString());
+    StoredProfiles stored;
+    switch (read.content) {
+    case FileContent::Nothing:
+        stored.state = StoredProfiles::State::Missing;
+        break;
+    case FileContent::Unreadable:
+        stored.state = StoredProfiles::State::Unreadable;
+        break;
+    case FileContent::Profiles:
+        stored.state = StoredProfiles::State::Read;
+        for (const ProfileFileEntry &entry : read.entries)
+            stored.profiles.append(entry.profile);
+        break;
+    }
+    return stored;
+}
+
+ProfileChangesSave ConnectionManager::saveChanges(const StoredProfiles &base,
+                                                  const QList<HeldProfile> &held)
+{
+    m_setAsideFilePath.clear();
+    ProfileChangesSave save;
+    const QString path = getConnectionFilePath();
+    const ProfileStoreLock lock(path);
+    if (!lock.isLocked()) {
+        save.error = lock.error();
+        return save;
+    }
+    const StoredProfiles current = readStoredProfiles();
+    if (current.state == StoredProfiles::State::Unreadable &&
+        base.state != StoredProfiles::State::Unreadable) {
+        save.unreadable = true;
+        save.error = QStringLiteral("The profile file could not be read.");
+        return save;
+    }
+    // A file gone since it was read here is written anew: no copy of the program removes it.
+    const QList<ConnectionInfo> &now =
+        current.state == StoredProfiles::State::Read ? current.profiles : base.profiles;
+    ProfileMerge merge = mergeProfileChanges(base.profiles, held, now);
+    if (!merge.ok()) {
+        save.error = merge.error;
+        return save;
+    }
+    if (!setAsideUnreadableProfileFile(path) || !writeFile(merge.profiles, path, QString())) {
+        save.error = m_lastError;
+        return save;
+    }
+    save.profiles = std::move(merge.profiles);
+    save.heldAt = std::move(merge.heldAt);
+    return save;
+}
+
+QString ConnectionManager::profileFilePath()
+{
+    return getConnectionFilePath();
+}
+
 QList<ConnectionInfo> ConnectionManager::loadFromFile(const QString &path, const QString &password)
 {
     QList<ConnectionInfo> profiles;
@@ -240,6 +302,11 @@ bool ConnectionManager::saveToFile(const QList<ConnectionInfo> &list, const QStr
 {
     m_setAsideFilePath.clear();
     return writeFile(list, path, password);
+}
+
+bool ConnectionManager::sameStoredProfile(const ConnectionInfo &a, const ConnectionInfo &b)
+{
+    return profileToJson(a) == profileToJson(b);
 }
 
 QString ConnectionManager::encrypt(const QString &plainText, const QString &key)
@@ -280,17 +347,9 @@ bool ConnectionManager::writeFile(const QList<ConnectionInfo> &list, const QStri
         QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
     const QByteArray cipherText = encrypt(plainText, keyTextFor(password)).toLatin1();
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
-        return false;
-    }
-    if (!file.setPermissions(kOwnerOnlyFile) || file.write(cipherText) != cipherText.size() ||
-        !file.commit()) {
-        m_lastError = file.errorString();
-        return false;
-    }
-    return true;
+    const ResultError saved = saveWholeFile(path, cipherText, kOwnerOnlyFile);
+    m_lastError = saved.error;
+    return saved.ok();
 }
 
 bool ConnectionManager::setAsideUnreadableProfileFile(const QString &path)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ConnectionInfo.h"
+#include "ProfileMerge.h"
+#include "ResultError.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -11,6 +13,31 @@ struct ProfileFileEntry
 {
     QJsonValue json;
     ConnectionInfo profile;
+};
+
+// What the program's profile file held when it was read.
+struct StoredProfiles
+{
+    enum class State {
+        Missing,    // no file, or an empty one
+        Read,       // `profiles` are what it holds
+        Unreadable, // it cannot be read or deciphered, or is no profile list
+    };
+
+    State state = State::Missing;
+    QList<ConnectionInfo> profiles;
+};
+
+// What a save of one copy's change to the profile file did; when it failed, nothing was written.
+struct [[nodiscard]] ProfileChangesSave : ResultError
+{
+    // The profiles the file holds now, and per held profile its index there (-1: another copy
+    // deleted it).
+    QList<ConnectionInfo> profiles;
+    QList<qsizetype> heldAt;
+    // The file could not be read, though it could when it was last read here: nothing was
+    // written, and a save that knows the file as unreadable copies it aside first.
+    bool unreadable = false;
 };
 
 // The user's connection profiles in the enciphered profile file "connections.json" of the
@@ -36,6 +63,16 @@ public:
     // Write the list as the whole profile file.
     bool saveAllConnections(const QList<ConnectionInfo> &list);
     QList<ConnectionInfo> loadConnections();
+    // The profile file as it is now, telling a missing file from one that cannot be read.
+    [[nodiscard]] StoredProfiles readStoredProfiles();
+    // What this copy changed since it read or wrote the file (`held`, its profiles, against
+    // `base`, what the file then held) applied to the file as it is now, while other copies are
+    // kept from saving (mergeProfileChanges says how). A file that `base` knows as unreadable is
+    // first copied aside and then holds the held profiles; a file that became unreadable since
+    // is left alone. A file deleted since is written anew from the held profiles.
+    ProfileChangesSave saveChanges(const StoredProfiles &base, const QList<HeldProfile> &held);
+    // Where the program keeps its profile file.
+    static QString profileFilePath();
 
     // Empty on every failure: missing, unreadable, wrong password, not a JSON array.
     QList<ConnectionInfo> loadFromFile(const QString &path, const QString &password);
@@ -47,6 +84,9 @@ public:
                                                               const QString &password);
     // Whether a profile object of the file can have a member named `key`.
     static bool isProfileMember(const QString &key);
+    // Whether the profile file holds the two alike: what it leaves out (a password the user chose
+    // not to keep) plays no part.
+    static bool sameStoredProfile(const ConnectionInfo &a, const ConnectionInfo &b);
 
     static QString encrypt(const QString &plainText, const QString &key);
     static QString decrypt(const QString &cipherText, const QString &key);

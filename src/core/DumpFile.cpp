@@ -1,5 +1,7 @@
 #include "DumpFile.h"
 
+#include "SaveFileCommit.h"
+
 DumpFile::DumpFile(const QString &path)
     : m_file(path)
     , m_device(&m_file)
@@ -23,8 +25,8 @@ bool DumpFile::commit()
         m_error = m_device.errorString();
         return false;
     }
-    if (!m_file.commit()) {
-        m_error = m_file.errorString();
+    if (const ResultError committed = commitSaveFile(m_file); !committed.ok()) {
+        m_error = committed.error;
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 
 #include "AppTheme.h"
 #include "DatabaseBridge.h"
+#include "SaveFileCommit.h"
 #include "ThemeManager.h"
 #include "UserPrompts.h"
 
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -38,7 +38,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -54,21 +53,7 @@ const QStringList messageColumns = {u"Query"_s, u"Message"_s, u"Query Time"_s, u
 // The file's error, or nothing when the whole text reached the disk.
 QString writeTextFile(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return file.errorString();
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out << text;
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    return saveWholeFile(path, text.toUtf8()).error;
 }
 
 QTreeWidget *createMessageList()

@@ -5,6 +5,7 @@
 #include "ConnectionTreeItems.h"
 #include "MainWindow.h"
 #include "ScreenshotFolder.h"
+#include "SmallFilesystem.h"
 #include "TestProfiles.h"
 #include "ThemeManager.h"
 #include "TreeOutline.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -23,6 +25,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -46,6 +49,14 @@ public:
     void warning(QWidget *, const QString &title, const QString &text) override
     {
         warnings.append(title + QStringLiteral(": ") + text);
+    }
+
+    // Every question (Delete Connection's) is answered Yes.
+    QMessageBox::StandardButton question(QWidget *, const QString &, const QString &,
+                                         QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Yes;
     }
 
     int execDialog(QDialog *dialog) override
@@ -108,6 +119,45 @@ QTreeWidgetItem *itemNamed(const QTreeWidget *tree, const QString &text)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+QString appDataFolder()
+{
+    return QFileInfo(TestProfiles::filePath()).path();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// For review by eye: the window's last warning drawn as the real message box draws it, in front
+// of the window.
+void saveNoticeScreenshot(const Window &w, const char *name)
+{
+    w.window->resize(1200, 800);
+    w.window->show();
+    const QString warning = w.prompts->warnings.last();
+    QMessageBox box(QMessageBox::Warning, warning.section(": ", 0, 0), warning.section(": ", 1),
+                    QMessageBox::Ok, w.window.get());
+    box.show();
+    if (!QTest::qWaitForWindowExposed(&box))
+        return;
+    box.grab().save(screenshotFolder() + "/" + name + ".png");
+}
+
+// Lets the window's deferred work (a message said once it is up) run.
+void letTheWindowSettle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -128,8 +178,10 @@ private slots:
     void newConnection_data();
     void newConnection();
     void takenDisplayNameGetsSuffix();
-    void saveFailureIsShown();
-    void unreadableProfileFileIsKeptAndShown();
+    void profileWriteFailures_data();
+    void profileWriteFailures();
+    void unreadableFileIsSaidOnceAtStart_data();
+    void unreadableFileIsSaidOnceAtStart();
     void treeMenuOffersNewConnectionAndGroup();
     void clickFocusesTheItemsTab();
     void screenshots();
@@ -145,8 +197,7 @@ void tst_MainWindow::initTestCase()
 
 void tst_MainWindow::init()
 {
-    QFile::remove(TestProfiles::filePath());
-    QDir(TestProfiles::filePath()).removeRecursively();
+    QDir(appDataFolder()).removeRecursively();
     QSettings("Vadrel", "Vadrel").remove("groups");
 }
 
@@ -422,51 +473,155 @@ void tst_MainWindow::takenDisplayNameGetsSuffix()
     QCOMPARE(profiles.at(1).host, QString("second.example"));
 }
 
-void tst_MainWindow::saveFailureIsShown()
+void tst_MainWindow::profileWriteFailures_data()
 {
-    QVERIFY(TestProfiles::store(
-        {TestProfiles::offline("alpha", "Web"), TestProfiles::offline("beta")}, {"Web"}));
-    Window w = openWindow();
-    // A folder where the profile file should be: nothing can be written there.
-    QVERIFY(QFile::remove(TestProfiles::filePath()));
-    QVERIFY(QDir().mkdir(TestProfiles::filePath()));
-
-    emit qobject_cast<ConnectionTree *>(w.tree())->itemMoved(itemNamed(w.tree(), "beta"),
-                                                             itemNamed(w.tree(), "Web"));
-    QCOMPARE(w.prompts->warnings.size(), 1);
-    QVERIFY2(w.prompts->warnings.first().startsWith(
-                 "Save Error: The connection profiles could not be saved.\n"),
-             qPrintable(w.prompts->warnings.first()));
-
-    w.prompts->warnings.clear();
-    w.prompts->answer = TestProfiles::offline("gamma");
-    w.invoke("handleNewConnection");
-    QCOMPARE(w.prompts->warnings.size(), 1);
-    QVERIFY(w.prompts->warnings.first().startsWith("Save Error: "));
-    QVERIFY(!w.status().contains("saved"));
+    QTest::addColumn<QString>("failure");
+    // The disk is full to its last block; then with one block left, which the lock beside the
+    // profile file takes, so that the new file itself finds no room.
+    QTest::newRow("full_disk") << "full_disk";
+    QTest::newRow("full_disk_but_a_block") << "full_disk_but_a_block";
+    QTest::newRow("folder_in_place") << "folder_in_place";
+    // The file was read at start, and is damaged since.
+    QTest::newRow("damaged_since_start") << "damaged_since_start";
 }
 
-void tst_MainWindow::unreadableProfileFileIsKeptAndShown()
+// A save that cannot write the profile file leaves the file as it was and says so, and the tree
+// shows what the file holds: a new connection, a move and a deletion are all taken back.
+void tst_MainWindow::profileWriteFailures()
 {
-    QDir().mkpath(QFileInfo(TestProfiles::filePath()).path());
-    QFile file(TestProfiles::filePath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("not a profile file");
-    file.close();
+    QFETCH(QString, failure);
+    std::optional<SmallFilesystem> disk;
+    if (failure.startsWith("full_disk")) {
+        QDir().mkpath(appDataFolder());
+        disk.emplace(64 * 1024, appDataFolder());
+        if (!disk->isValid())
+            QSKIP("cannot mount a small filesystem here (needs root)");
+    }
+    QList<ConnectionInfo> six;
+    for (const char *name : {"one", "two", "three"})
+        six << TestProfiles::offline(name, "Web");
+    for (const char *name : {"four", "five", "six"})
+        six << TestProfiles::offline(name);
+    QVERIFY(TestProfiles::store(six, {"Web"}));
+    Window w = openWindow();
+    const QStringList outline = treeOutline(w.tree());
+
+    if (disk)
+        QVERIFY(disk->fill(failure == "full_disk" ? 0 : 4096));
+    if (failure == "folder_in_place") {
+        QVERIFY(QFile::remove(TestProfiles::filePath()));
+        QVERIFY(QDir().mkdir(TestProfiles::filePath()));
+    }
+    if (failure == "damaged_since_start")
+        QVERIFY(writeFileBytes(TestProfiles::filePath(), "damaged since"));
+    const QByteArray before = fileBytes(TestProfiles::filePath());
+
+    w.prompts->answer = TestProfiles::offline("New-Full");
+    w.invoke("handleNewConnection");
+    QCOMPARE(w.prompts->warnings.size(), 1);
+    QCOMPARE(fileBytes(TestProfiles::filePath()), before);
+    QCOMPARE(treeOutline(w.tree()), outline);
+    emit qobject_cast<ConnectionTree *>(w.tree())->itemMoved(itemNamed(w.tree(), "two"), nullptr);
+    w.prompts->menuChoice = "Delete Connection";
+    const QTreeWidgetItem *five = itemNamed(w.tree(), "five");
+    emit w.tree()->customContextMenuRequested(w.tree()->visualItemRect(five).center());
+
+    QCOMPARE(w.prompts->warnings.size(), failure == "damaged_since_start" ? 1 : 3);
+    for (const QString &warning : std::as_const(w.prompts->warnings))
+        QVERIFY2(warning.startsWith("Save Error: The connection profiles could not be saved.\n"),
+                 qPrintable(warning));
+    if (failure == "full_disk_but_a_block")
+        QVERIFY2(w.prompts->warnings.first().endsWith("No space left on device"),
+                 qPrintable(w.prompts->warnings.first()));
+    if (failure == "damaged_since_start") {
+        // Said once; the next save keeps the damaged file aside and writes what the tree shows.
+        QVERIFY(w.prompts->warnings.first().contains("could not be read:\n" +
+                                                     TestProfiles::filePath() + "\n"));
+        QCOMPARE(treeOutline(w.tree()),
+                 (QStringList{"Web", "  one", "  three", "four", "six", "two"}));
+        QCOMPARE(TestProfiles::storedNamesAndGroups(),
+                 (QStringList{"one @Web", "three @Web", "four @", "six @", "two @"}));
+        const QStringList aside =
+            QDir(appDataFolder()).entryList({"connections.json.unreadable-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(fileBytes(appDataFolder() + "/" + aside.first()), before);
+        return;
+    }
+    QCOMPARE(fileBytes(TestProfiles::filePath()), before);
+    QCOMPARE(treeOutline(w.tree()), outline);
+    QVERIFY2(!w.status().contains("added") && !w.status().contains("moved") &&
+                 !w.status().contains("deleted"),
+             qPrintable(w.status()));
+    if (disk)
+        QCOMPARE(disk->files(), (QStringList{"connections.json", "filler"}));
+}
+
+void tst_MainWindow::unreadableFileIsSaidOnceAtStart_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // none: a folder in the file's place
+
+    QDir(appDataFolder()).removeRecursively();
+    QVERIFY(TestProfiles::store({TestProfiles::offline("alpha"), TestProfiles::offline("beta")}));
+    const QByteArray whole = fileBytes(TestProfiles::filePath());
+    QTest::newRow("not_a_profile_file") << QByteArray("not a profile file");
+    QTest::newRow("cut_in_half") << whole.left(whole.size() / 2);
+    QTest::newRow("zero_bytes") << QByteArray(whole.size(), '\0');
+    QTest::newRow("folder") << QByteArray();
+}
+
+// A profile file that cannot be read is said at start, once, naming it; the first save keeps
+// it aside as it said, and says nothing more.
+void tst_MainWindow::unreadableFileIsSaidOnceAtStart()
+{
+    QFETCH(QByteArray, bytes);
+    QDir().mkpath(appDataFolder());
+    if (bytes.isEmpty())
+        QVERIFY(QDir().mkdir(TestProfiles::filePath()));
+    else
+        QVERIFY(writeFileBytes(TestProfiles::filePath(), bytes));
 
     Window w = openWindow();
     QCOMPARE(w.tree()->topLevelItemCount(), 0);
+    QTRY_COMPARE(w.prompts->warnings.size(), 1);
+    if (QByteArray(QTest::currentDataTag()) == "cut_in_half")
+        saveNoticeScreenshot(w, "unreadable-profile-file-at-start");
+    QCOMPARE(w.prompts->warnings.first(),
+             "Unreadable Profile File: The connection profile file could not be read, so no "
+             "connections are shown:\n" +
+                 TestProfiles::filePath() +
+                 "\nThe file is left as it is. At the next save it is first copied aside, "
+                 "unchanged, as connections.json.unreadable-<date>-<time>, then written anew "
+                 "with the connections shown.");
+
+    // Reading the tree again says nothing more.
+    w.prompts->menuChoice = "Refresh";
+    emit w.tree()->customContextMenuRequested(QPoint(5, 5));
+    letTheWindowSettle();
+    QCOMPARE(w.prompts->warnings.size(), 1);
+
     w.prompts->answer = TestProfiles::offline("fresh");
     w.invoke("handleNewConnection");
-
+    letTheWindowSettle();
+    if (bytes.isEmpty()) {
+        // A folder cannot be copied aside: it stays, and nothing is written.
+        QCOMPARE(w.prompts->warnings.size(), 2);
+        QVERIFY2(w.prompts->warnings.last().startsWith("Save Error: "),
+                 qPrintable(w.prompts->warnings.last()));
+        QVERIFY(QFileInfo(TestProfiles::filePath()).isDir());
+        QCOMPARE(w.tree()->topLevelItemCount(), 0);
+        return;
+    }
     QCOMPARE(w.prompts->warnings.size(), 1);
-    QVERIFY2(w.prompts->warnings.first().startsWith("Unreadable Profile File: "),
-             qPrintable(w.prompts->warnings.first()));
-    const QString keptPath = w.prompts->warnings.first().section('\n', 1);
-    QFile kept(keptPath);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("not a profile file"));
     QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{"fresh @"});
+    const QStringList aside =
+        QDir(appDataFolder()).entryList({"connections.json.unreadable-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(fileBytes(appDataFolder() + "/" + aside.first()), bytes);
+
+    Window restarted = openWindow();
+    letTheWindowSettle();
+    QCOMPARE(restarted.prompts->warnings, QStringList());
+    QCOMPARE(treeOutline(restarted.tree()), QStringList{"fresh"});
 }
 
 void tst_MainWindow::treeMenuOffersNewConnectionAndGroup()

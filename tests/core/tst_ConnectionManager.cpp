@@ -1,4 +1,5 @@
 #include "ConnectionManager.h"
+#include "SmallFilesystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +92,14 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// How many bytes the profile file of `list` takes.
+qsizetype cipherSize(const QList<ConnectionInfo> &list)
+{
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(QStringLiteral("size.vadrel"));
+    return ConnectionManager().saveToFile(list, path, QString()) ? QFileInfo(path).size() : -1;
 }
 
 mode_t modeOf(const QString &path)
@@ -508,31 +518,53 @@ void TstConnectionManager::unreadableFileIsSetAside()
 
 void TstConnectionManager::failedWriteKeepsOldFile_data()
 {
-    QTest::addColumn<bool>("readOnlyFolder");
-    QTest::newRow("disk_full") << false;
-    QTest::newRow("read_only_folder") << true;
+    QTest::addColumn<QString>("failure");
+    // The system refuses every write past a few bytes, as a full disk does.
+    QTest::newRow("file_size_limit") << "file_size_limit";
+    // The disk is full to its last block; the new file is smaller than the save file's buffer,
+    // so all of it waits there until the file is put in place.
+    QTest::newRow("full_filesystem") << "full_filesystem";
+    QTest::newRow("read_only_folder") << "read_only_folder";
+    // A folder where the file was: it can neither be read nor copied aside.
+    QTest::newRow("folder_in_place") << "folder_in_place";
 }
 
 void TstConnectionManager::failedWriteKeepsOldFile()
 {
-    QFETCH(bool, readOnlyFolder);
-    if (readOnlyFolder && ::geteuid() == 0)
+    QFETCH(QString, failure);
+    if (failure == "read_only_folder" && ::geteuid() == 0)
         QSKIP("Folder permissions do not stop root");
+    QDir().mkpath(appDataFolder());
+    std::optional<SmallFilesystem> disk;
+    if (failure == "full_filesystem") {
+        disk.emplace(64 * 1024, appDataFolder());
+        if (!disk->isValid())
+            QSKIP("cannot mount a small filesystem here (needs root)");
+    }
 
     ConnectionManager manager;
-    QVERIFY(manager.saveAllConnections({profile(QStringLiteral("old"))}));
+    QList<ConnectionInfo> old;
+    for (int i = 1; i <= 6; ++i)
+        old << profile(QStringLiteral("old %1").arg(i), QStringLiteral("host-%1.example").arg(i));
+    QVERIFY(manager.saveAllConnections(old));
+    const QList<ConnectionInfo> bigger = old + QList{profile(QStringLiteral("New-Full"))};
+    QVERIFY(cipherSize(bigger) < 16384);
+    if (failure == "folder_in_place") {
+        QVERIFY(QFile::remove(profileFilePath()));
+        QVERIFY(QDir().mkdir(profileFilePath()));
+    }
+    if (disk)
+        QVERIFY(disk->fill());
     const QByteArray before = readBytes(profileFilePath());
-    QList<ConnectionInfo> bigger;
-    for (int i = 0; i < 50; ++i)
-        bigger << profile(QStringLiteral("new %1").arg(i));
+    const QStringList filesBefore =
+        QDir(appDataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     bool saved = true;
-    if (readOnlyFolder) {
+    if (failure == "read_only_folder") {
         ::chmod(QFile::encodeName(appDataFolder()).constData(), 0500);
         saved = manager.saveAllConnections(bigger);
         ::chmod(QFile::encodeName(appDataFolder()).constData(), 0700);
-    } else {
-        // No file may grow past a few bytes: every write fails as on a full disk.
+    } else if (failure == "file_size_limit") {
         struct rlimit previous = {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -542,12 +574,18 @@ void TstConnectionManager::failedWriteKeepsOldFile()
         saved = manager.saveAllConnections(bigger);
         ::setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previousHandler);
+    } else {
+        saved = manager.saveAllConnections(bigger);
     }
     QVERIFY(!saved);
     QVERIFY(!manager.lastError().isEmpty());
+    if (disk)
+        QVERIFY2(manager.lastError().contains("No space left on device"),
+                 qPrintable(manager.lastError()));
     QCOMPARE(readBytes(profileFilePath()), before);
-    QCOMPARE(QDir(appDataFolder()).entryList(QDir::Files), QStringList{"connections.json"});
-    QCOMPARE(describe(manager.loadConnections()), describe({profile(QStringLiteral("old"))}));
+    QCOMPARE(QDir(appDataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+    if (failure != "folder_in_place")
+        QCOMPARE(describe(manager.loadConnections()), describe(old));
 }
 
 void TstConnectionManager::saveIntoMissingFolderFails()

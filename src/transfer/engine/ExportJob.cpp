@@ -10,6 +10,7 @@
 #include "BackgroundWriteDevice.h"
 #include "DatabaseBridge.h"
 #include "JobContext.h"
+#include "SaveFileCommit.h"
 #include "SqlTextHelpers.h"
 #include "StoredColumns.h"
 
@@ -315,8 +316,8 @@ JobOutcome runExport(JobContext &job, const ExportRequest &request, ExportStatus
         return outcome;
     if (!device.finish())
         return job.failed(ExportWriter::cannotWriteText(device.errorString()));
-    if (!file.commit())
-        return job.failed(ExportWriter::cannotWriteText(file.errorString()));
+    if (const ResultError committed = commitSaveFile(file); !committed.ok())
+        return job.failed(ExportWriter::cannotWriteText(committed.error));
     return outcome;
 }
 

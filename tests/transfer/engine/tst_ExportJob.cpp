@@ -141,6 +141,8 @@ private slots:
     void fullDiskSaysSo();
     void fileSizeLimitSaysSo_data();
     void fileSizeLimitSaysSo();
+    void fullDiskKeepsTheOlderFile_data();
+    void fullDiskKeepsTheOlderFile();
     void xlsxSheetCutWhileAssembledFails();
 
 private:
@@ -1221,6 +1223,34 @@ void tst_ExportJob::fileSizeLimitSaysSo()
              qPrintable(done.outcome.error));
     QCOMPARE(done.file, "old"_ba);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"export"_s});
+}
+
+void tst_ExportJob::fullDiskKeepsTheOlderFile_data()
+{
+    fullDiskSaysSo_data();
+}
+
+// A small export onto a disk full to its last block fails and leaves the older file as it was:
+// the whole new file is still in the save file's buffer when it would be put in place.
+void tst_ExportJob::fullDiskKeepsTheOlderFile()
+{
+    QFETCH(ExportFormat, format);
+    SmallFilesystem disk(64 * 1024);
+    if (!disk.isValid())
+        QSKIP("cannot mount a small filesystem here (needs root)");
+    ExportRequest request = tableRequest(u"t"_s, {u"id"_s, u"name"_s}, format);
+    request.filePath = disk.filePath(u"t"_s);
+    const QByteArray older(6000, 'o');
+    QVERIFY(writeFile(request.filePath, older));
+    QVERIFY(disk.fill());
+
+    const Run done = run(request);
+    QVERIFY(done.outcome.isFailed());
+    QVERIFY2(done.outcome.error.startsWith(u"Cannot write the file."_s) &&
+                 done.outcome.error.contains(u"No space left on device"_s),
+             qPrintable(done.outcome.error));
+    QCOMPARE(done.file, older);
+    QCOMPARE(disk.files(), (QStringList{u"filler"_s, u"t"_s}));
 }
 
 // The library copies the sheet once more while it puts the workbook together, and says nothing

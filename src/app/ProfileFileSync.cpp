@@ -1,0 +1,191 @@
+#include "ProfileFileSync.h"
+
+#include "ConnectionProfiles.h"
+#include "ConnectionTreeItems.h"
+#include "StoredGroupList.h"
+
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include <utility>
+
+ProfileFileSync::ProfileFileSync(ConnectionProfiles &profiles, InUse inUse)
+    : m_profiles(profiles)
+    , m_inUse(std::move(inUse))
+{
+    m_profiles.onForget([this](QTreeWidgetItem *connectionItem) { m_keys.remove(connectionItem); });
+}
+
+bool ProfileFileSync::loadProfiles()
+{
+    m_stored = m_manager.readStoredProfiles();
+    show(m_stored.profiles, {}, {});
+    const bool unreadable = m_stored.state == StoredProfiles::State::Unreadable;
+    const bool tell = unreadable && !m_unreadableTold;
+    m_unreadableTold = unreadable;
+    return tell;
+}
+
+void ProfileFileSync::setStoredGroups(const QStringList &names)
+{
+    m_storedGroups = names;
+}
+
+ProfileSave ProfileFileSync::saveProfiles()
+{
+    const QList<QTreeWidgetItem *> items = m_profiles.itemsInTreeOrder();
+    QList<HeldProfile> held;
+    for (QTreeWidgetItem *item : items) {
+        const auto key = m_keys.constFind(item);
+        held.append({key == m_keys.constEnd() ? std::nullopt : std::optional(*key),
+                     *m_profiles.profile(item), m_inUse(item)});
+    }
+    const ProfileChangesSave saved = m_manager.saveChanges(m_stored, held);
+    ProfileSave outcome;
+    if (!saved.ok()) {
+        outcome.error = saved.error;
+        if (saved.unreadable) {
+            // Told now; the next save copies the file aside as a file known to be unreadable.
+            outcome.error = QStringLiteral("The connection profile file could not be read:\n") +
+                            unreadableFileNotice();
+            m_stored.state = StoredProfiles::State::Unreadable;
+            m_unreadableTold = true;
+        }
+        return outcome;
+    }
+    m_stored = {StoredProfiles::State::Read, saved.profiles};
+    m_unreadableTold = false;
+    show(saved.profiles, items, saved.heldAt);
+    // A group another copy deleted may have lost its last connection here just now.
+    dropGroupsRemovedElsewhere(m_storedGroups, loadStoredGroupNames());
+    return outcome;
+}
+
+void ProfileFileSync::showStoredProfiles()
+{
+    StoredProfiles stored = m_manager.readStoredProfiles();
+    // Of a file it cannot read (or that is gone), this copy knows what it last read or wrote.
+    if (stored.state != StoredProfiles::State::Read)
+        stored = m_stored;
+    // Items added here and not saved stay as they are: the next save adds them.
+    const QList<StoredProfileKey> keys = storedProfileKeys(stored.profiles);
+    QList<QTreeWidgetItem *> items;
+    QList<qsizetype> at;
+    for (QTreeWidgetItem *item : m_profiles.itemsInTreeOrder()) {
+        const auto key = m_keys.constFind(item);
+        if (key == m_keys.constEnd())
+            continue;
+        items.append(item);
+        at.append(keys.indexOf(*key));
+    }
+    m_stored = stored;
+    show(stored.profiles, items, at);
+}
+
+ResultError ProfileFileSync::saveGroups()
+{
+    const QStringList held = groupNamesInTreeOrder(m_profiles.tree());
+    // Nothing changed here: nothing to write, so nothing that can fail (a full disk at start).
+    if (held == m_storedGroups)
+        return {};
+    const StoredGroupNames stored = storeGroupChanges(m_storedGroups, held);
+    if (!stored.ok())
+        return {stored.error};
+    const QStringList before = std::exchange(m_storedGroups, stored.names);
+    QTreeWidget *tree = m_profiles.tree();
+    const QSignalBlocker blocker(tree);
+    for (const QString &name : stored.names)
+        groupItemFor(tree, name);
+    dropGroupsRemovedElsewhere(before, stored.names);
+    return {};
+}
+
+QString ProfileFileSync::unreadableFileNotice()
+{
+    const QString path = ConnectionManager::profileFilePath();
+    return path +
+           QStringLiteral("\nThe file is left as it is. At the next save it is first copied "
+                          "aside, unchanged, as %1.unreadable-<date>-<time>, then written anew "
+                          "with the connections shown.")
+               .arg(QFileInfo(path).fileName());
+}
+
+void ProfileFileSync::show(const QList<ConnectionInfo> &profiles,
+                           const QList<QTreeWidgetItem *> &items, const QList<qsizetype> &at)
+{
+    // Group items made here must not set off the tree's own handlers, which save.
+    const QSignalBlocker blocker(m_profiles.tree());
+    const QList<StoredProfileKey> keys = storedProfileKeys(profiles);
+    QList<QTreeWidgetItem *> itemOf(profiles.size(), nullptr);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QTreeWidgetItem *item = items[i];
+        if (at[i] >= 0) {
+            itemOf[at[i]] = item;
+            m_keys.insert(item, keys[at[i]]);
+        } else if (m_inUse(item)) {
+            m_keys.remove(item); // deleted in another copy: the next save adds it again
+        } else {
+            m_profiles.remove(item);
+        }
+    }
+    for (qsizetype j = 0; j < profiles.size(); ++j) {
+        if (itemOf[j]) {
+            showProfile(profiles, j, itemOf);
+            continue;
+        }
+        itemOf[j] = m_profiles.append(nullptr, profiles[j]);
+        m_keys.insert(itemOf[j], keys[j]);
+        place(profiles, j, itemOf);
+    }
+}
+
+void ProfileFileSync::showProfile(const QList<ConnectionInfo> &profiles, qsizetype j,
+                                  const QList<QTreeWidgetItem *> &itemOf)
+{
+    QTreeWidgetItem *item = itemOf[j];
+    ConnectionInfo *profile = m_profiles.find(item);
+    // Alike, the item keeps what the file leaves out (a password typed when connecting).
+    if (ConnectionManager::sameStoredProfile(*profile, profiles[j]))
+        return;
+    const bool moves = profile->group != profiles[j].group;
+    *profile = profiles[j];
+    showConnectionProfile(item, profiles[j]);
+    if (moves)
+        place(profiles, j, itemOf);
+}
+
+// Puts the item of profiles[j] in its group: before the item of the next profile of that group
+// in the file that is there already, else last.
+void ProfileFileSync::place(const QList<ConnectionInfo> &profiles, qsizetype j,
+                            const QList<QTreeWidgetItem *> &itemOf)
+{
+    QTreeWidget *tree = m_profiles.tree();
+    QTreeWidgetItem *item = itemOf[j];
+    QTreeWidgetItem *groupItem = groupItemFor(tree, profiles[j].group);
+    detachTreeItem(tree, item);
+    QTreeWidgetItem *next = nullptr;
+    for (qsizetype k = j + 1; k < profiles.size() && !next; ++k) {
+        if (itemOf[k] && itemOf[k] != item && itemOf[k]->parent() == groupItem &&
+            (groupItem || tree->indexOfTopLevelItem(itemOf[k]) >= 0))
+            next = itemOf[k];
+    }
+    if (groupItem) {
+        groupItem->insertChild(next ? groupItem->indexOfChild(next) : groupItem->childCount(),
+                               item);
+        groupItem->setExpanded(true);
+    } else {
+        tree->insertTopLevelItem(next ? tree->indexOfTopLevelItem(next) : tree->topLevelItemCount(),
+                                 item);
+    }
+}
+
+void ProfileFileSync::dropGroupsRemovedElsewhere(const QStringList &before, const QStringList &now)
+{
+    QTreeWidget *tree = m_profiles.tree();
+    for (const QString &name : groupNamesInTreeOrder(tree)) {
+        QTreeWidgetItem *groupItem = findGroupItem(tree, name);
+        if (before.contains(name) && !now.contains(name) && groupItem->childCount() == 0)
+            m_profiles.remove(groupItem);
+    }
+}

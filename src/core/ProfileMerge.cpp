@@ -1,0 +1,212 @@
+#include "ProfileMerge.h"
+
+#include "ConnectionManager.h"
+
+#include <QHash>
+
+namespace {
+
+bool sameProfiles(const QList<ConnectionInfo> &a, const QList<ConnectionInfo> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!ConnectionManager::sameStoredProfile(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
+// One profile of the result while it is put together: a profile of the current file (written
+// over by this copy's edit), or one this copy adds.
+struct Slot
+{
+    ConnectionInfo profile;
+    qsizetype held = -1;  // the held profile it is, if any
+    bool named = true;    // false while it needs a name no other profile has
+    bool removed = false; // deleted here
+    bool moved = false;   // moved to another group here: it goes to the end
+};
+
+class Merge
+{
+public:
+    Merge(const QList<ConnectionInfo> &base, const QList<HeldProfile> &held,
+          const QList<ConnectionInfo> &current)
+        : m_base(base)
+        , m_held(held)
+        , m_baseKeys(storedProfileKeys(base))
+        , m_currentKeys(storedProfileKeys(current))
+    {
+        for (const ConnectionInfo &profile : current)
+            m_slots.append({profile});
+    }
+
+    ProfileMerge run()
+    {
+        QList<bool> stillHeld(m_base.size(), false);
+        QList<qsizetype> added;
+        for (qsizetype i = 0; i < m_held.size(); ++i) {
+            const qsizetype b = m_held[i].stored ? m_baseKeys.indexOf(*m_held[i].stored) : -1;
+            if (b < 0) {
+                added.append(i);
+                continue;
+            }
+            stillHeld[b] = true;
+            if (!takeHeld(i, b))
+                added.append(i);
+        }
+        for (qsizetype b = 0; b < m_base.size(); ++b) {
+            if (!stillHeld[b])
+                takeDeleted(b);
+        }
+        for (const qsizetype i : std::as_const(added))
+            m_slots.append({m_held[i].profile, i, false});
+
+        ProfileMerge merge;
+        if (!m_conflicts.isEmpty()) {
+            merge.error = m_conflicts.join(QLatin1Char('\n')) +
+                          QStringLiteral("\nNothing was written; the change can be made again "
+                                         "on the profiles as they are now.");
+            return merge;
+        }
+        giveFreeNames();
+        merge.heldAt = QList<qsizetype>(m_held.size(), -1);
+        for (const bool moved : {false, true}) {
+            for (const Slot &slot : std::as_const(m_slots)) {
+                if (slot.removed || slot.moved != moved)
+                    continue;
+                if (slot.held >= 0)
+                    merge.heldAt[slot.held] = merge.profiles.size();
+                merge.profiles.append(slot.profile);
+            }
+        }
+        return merge;
+    }
+
+private:
+    // The held profile `i`, which was the file's profile `b`. False when it is to be added anew:
+    // another copy deleted it, and its connection is open here.
+    bool takeHeld(qsizetype i, qsizetype b)
+    {
+        const HeldProfile &held = m_held[i];
+        const ConnectionInfo &before = m_base[b];
+        const bool edited = !ConnectionManager::sameStoredProfile(before, held.profile);
+        const qsizetype c = m_currentKeys.indexOf(m_baseKeys[b]);
+        if (c < 0) {
+            if (edited)
+                m_conflicts.append(deletedElsewhere(before.displayName));
+            return !held.keepWhenDeletedElsewhere || edited;
+        }
+        Slot &slot = m_slots[c];
+        slot.held = i;
+        if (!edited)
+            return true; // as the file has it now, whatever another copy made of it
+        if (!ConnectionManager::sameStoredProfile(slot.profile, before) &&
+            !ConnectionManager::sameStoredProfile(slot.profile, held.profile)) {
+            m_conflicts.append(changedElsewhere(before.displayName));
+            return true;
+        }
+        slot.profile = held.profile;
+        slot.named = held.profile.displayName == before.displayName;
+        slot.moved = held.profile.group != before.group;
+        return true;
+    }
+
+    // The file's profile `b`, deleted here.
+    void takeDeleted(qsizetype b)
+    {
+        const qsizetype c = m_currentKeys.indexOf(m_baseKeys[b]);
+        if (c < 0)
+            return; // deleted in another copy too
+        if (!ConnectionManager::sameStoredProfile(m_slots[c].profile, m_base[b]))
+            m_conflicts.append(changedElsewhere(m_base[b].displayName));
+        else
+            m_slots[c].removed = true;
+    }
+
+    // Profiles added or renamed here take a name that no other profile of the result has.
+    void giveFreeNames()
+    {
+        QSet<QString> taken;
+        for (const Slot &slot : std::as_const(m_slots)) {
+            if (!slot.removed && slot.named)
+                taken.insert(slot.profile.displayName);
+        }
+        for (Slot &slot : m_slots) {
+            if (slot.removed || slot.named)
+                continue;
+            slot.profile.displayName = freeProfileName(slot.profile.displayName, taken);
+            taken.insert(slot.profile.displayName);
+        }
+    }
+
+    static QString changedElsewhere(const QString &name)
+    {
+        return QStringLiteral("'%1' was changed in another copy of the program.").arg(name);
+    }
+
+    static QString deletedElsewhere(const QString &name)
+    {
+        return QStringLiteral("'%1' was deleted in another copy of the program.").arg(name);
+    }
+
+    const QList<ConnectionInfo> &m_base;
+    const QList<HeldProfile> &m_held;
+    const QList<StoredProfileKey> m_baseKeys;
+    const QList<StoredProfileKey> m_currentKeys;
+    QList<Slot> m_slots;
+    QStringList m_conflicts;
+};
+
+} // namespace
+
+QList<StoredProfileKey> storedProfileKeys(const QList<ConnectionInfo> &profiles)
+{
+    QList<StoredProfileKey> keys;
+    QHash<QString, int> seen;
+    for (const ConnectionInfo &profile : profiles)
+        keys.append({profile.displayName, seen[profile.displayName]++});
+    return keys;
+}
+
+ProfileMerge mergeProfileChanges(const QList<ConnectionInfo> &base, const QList<HeldProfile> &held,
+                                 const QList<ConnectionInfo> &current)
+{
+    if (!sameProfiles(base, current)) {
+        // Another copy saved since this one last read or wrote the file.
+        return Merge(base, held, current).run();
+    }
+    ProfileMerge merge;
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        merge.heldAt.append(i);
+        merge.profiles.append(held[i].profile);
+    }
+    return merge;
+}
+
+QStringList mergeGroupNames(const QStringList &base, const QStringList &held,
+                            const QStringList &current)
+{
+    if (current == base)
+        return held;
+    QStringList merged;
+    for (const QString &name : current) {
+        const bool removedHere = base.contains(name) && !held.contains(name);
+        if (!removedHere && !merged.contains(name))
+            merged.append(name);
+    }
+    for (const QString &name : held) {
+        if (!base.contains(name) && !merged.contains(name))
+            merged.append(name);
+    }
+    return merged;
+}
+
+QString freeProfileName(const QString &name, const QSet<QString> &taken)
+{
+    QString candidate = name;
+    for (int n = 2; taken.contains(candidate); ++n)
+        candidate = name + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+    return candidate;
+}

@@ -1,0 +1,30 @@
+#include "SaveFileCommit.h"
+
+#include "WriteAll.h"
+
+#include <QSaveFile>
+
+ResultError commitSaveFile(QSaveFile &file)
+{
+    if (!file.flush()) {
+        const ResultError failed{file.errorString()};
+        file.cancelWriting();
+        return failed;
+    }
+    if (!file.commit())
+        return {file.errorString()};
+    return {};
+}
+
+ResultError saveWholeFile(const QString &path, QByteArrayView contents,
+                          std::optional<QFileDevice::Permissions> permissions)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {file.errorString()};
+    if (permissions && !file.setPermissions(*permissions))
+        return {file.errorString()};
+    if (!writeAll(file, contents))
+        return {file.errorString()};
+    return commitSaveFile(file);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ResultError.h"
+
+#include <QByteArrayView>
+#include <QFileDevice>
+
+#include <optional>
+
+class QSaveFile;
+
+// Puts what was written to `file` in place of its target, or leaves the target as it was and
+// says why. QSaveFile::commit (Qt 6.4) writes the bytes still waiting in the save file's buffer
+// without looking at how that went: on a full disk it put a short, even empty, file in place of
+// the old one and said it had succeeded. Here that rest is written and checked first; when it
+// cannot be written the save file is abandoned, so that no later commit puts it in place.
+[[nodiscard]] ResultError commitSaveFile(QSaveFile &file);
+
+// `contents` as the whole of the file at `path`: written beside it, and put in its place only
+// once every byte is on disk. `permissions`, when given, are the new file's.
+[[nodiscard]] ResultError saveWholeFile(const QString &path, QByteArrayView contents,
+                                        std::optional<QFileDevice::Permissions> permissions = {});
