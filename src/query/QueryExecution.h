@@ -84,6 +84,8 @@ public:
     // each runs on; statements not sent yet are withdrawn: statementFinished reports each at
     // once as stopped, and it is never sent.
     void stop();
+    // Ends the count on the server (or withdraws it); the tab's statements go on.
+    void stopCount();
     // The connection of `bridge` is closing: the count running there ends on the server.
     void stopCountOn(const DatabaseBridge *bridge);
     // A statement of the tab (the count aside) has been sent and has not come back.
@@ -125,7 +127,6 @@ private:
               const std::function<void(const Sent &)> &done);
     void finishStatement(const std::shared_ptr<Ticket> &ticket);
     void withdraw(const std::shared_ptr<Ticket> &ticket);
-    void stopCount();
     void dropCount();
 
     // The newest session of the current connection that the tab has met (its text went there,

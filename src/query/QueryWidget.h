@@ -105,9 +105,11 @@ private:
     void stopStatementClock();
     void resetSummary();
     void addMessageRow(const QString &sql, const QString &message, bool isError);
+    void showStoppedExplain(const QString &sql, const QString &message);
     void showResult(const QueryResult &result);
     void copyCurrentCell();
     void goToPage(bool (QueryPaging::*move)());
+    void endCount();
     void onPageSizeChanged(const QString &text);
     void onExportClicked();
     void showStatusMessage(const QString &message);
