@@ -77,6 +77,13 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
             if (guard)
                 guard->saveQuery();
         };
+        work.isRunning = [guard] {
+            return guard && guard->isStatementRunning();
+        };
+        work.stop = [guard] {
+            if (guard)
+                guard->stopStatement();
+        };
         return work;
     }
     if (auto *viewer = qobject_cast<DataTableViewer *>(page)) {

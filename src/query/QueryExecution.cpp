@@ -201,16 +201,17 @@ QThreadPool *stopperPool()
 
 // The kill is made while the unit cannot end, so the bridge is still there. It names the unit:
 // if that has ended by the time the kill has connected, it reaches nothing, never the next unit
-// on the connection (another tab's statement or a save).
+// on the connection (another tab's statement or a save). A statement is killed once, however
+// often it is stopped.
 QueryExecution::Ticket::Stage QueryExecution::Ticket::stop()
 {
-    cancelled.store(true);
+    const bool stoppedBefore = cancelled.exchange(true);
     std::function<bool()> kill;
     Stage stage = Stage::Waiting;
     {
         const std::lock_guard lock(m_mutex);
         stage = m_stage;
-        if (stage == Stage::Running)
+        if (stage == Stage::Running && !stoppedBefore)
             kill = bridge->statementKiller(m_unit);
     }
     // Whether the kill worked shows in the statement's own outcome.
@@ -223,8 +224,11 @@ QueryExecution::QueryExecution(QObject *parent)
     : QObject(parent)
 {}
 
+// Nothing is reported any more: the tab is going.
 QueryExecution::~QueryExecution()
 {
+    for (const auto &ticket : std::as_const(m_statements))
+        ticket->stop();
     if (m_count)
         m_count->stop();
 }

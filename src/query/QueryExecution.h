@@ -33,14 +33,15 @@ class BridgeSession;
 // server whatever the tab is running there, and withdraws at once a statement that still waits
 // for the connection (behind another tab's work or the tab's own count), which is then never
 // sent. The count is the program's own read, not the user's statement: it ends on the server
-// with its run, with the tab and with its connection.
+// with its run and with its connection. Whatever the tab asked for ends with it.
 class QueryExecution final : public QObject
 {
     Q_OBJECT
 
 public:
     explicit QueryExecution(QObject *parent = nullptr);
-    // Ends the count on the server; the tab's statements go on.
+    // The tab's work ends with it: statements not sent yet are never sent, and the statement and
+    // the count that the server runs for it end there.
     ~QueryExecution() override;
 
     // Later requests go through `bridge` (not owned; may be null or go away).

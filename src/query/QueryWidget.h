@@ -52,7 +52,7 @@ public:
     bool isStatementRunning() const;
     // What the Stop button does: the statement the server runs for the tab is killed there, and
     // so is the count of its rows, after which the total reads as unknown; statements waiting
-    // for the connection are withdrawn, and say so.
+    // for the connection are withdrawn, and say so. Closing the tab ends all of them too.
     void stopStatement();
 
 signals:

@@ -4,6 +4,7 @@
 #include "QueryWidget.h"
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
 #include "TestDatabase.h"
 #include "TestProfiles.h"
 #include "TestWindow.h"
@@ -23,7 +24,9 @@ using namespace Qt::StringLiterals;
 
 // The row count a query tab runs after a full first page is the program's own read: every road
 // that closes the tab ends it on the server first, without a question, so that nothing the program
-// started outlives the tab, its connection or the window. The server's process list is the judge.
+// started outlives the tab, its connection or the window. A statement of the user's that a tab
+// runs, or that waits for the connection, is named first, and Yes ends it with the tab. The
+// server's process list and its general log are the judges.
 namespace {
 
 using Road = TestWindow::CloseRoad;
@@ -44,14 +47,36 @@ struct Window : TestWindow
     {}
 
     QTreeWidgetItem *connection = nullptr;
+    QTreeWidgetItem *database = nullptr;
     QPointer<QueryWidget> query;
+
+    // A new query tab on the database, its text saved, run; null when the window gave none.
+    QueryWidget *runInNewTab(const QString &text)
+    {
+        tree()->setCurrentItem(database);
+        if (!QMetaObject::invokeMethod(window.get(), "handleNewQuery"))
+            return nullptr;
+        auto *tab = qobject_cast<QueryWidget *>(tabs()->currentWidget());
+        if (tab) {
+            tab->setQueryText(text);
+            QMetaObject::invokeMethod(tab, "runQuery");
+        }
+        return tab;
+    }
+
+    void open(const QString &db)
+    {
+        connection = connect(u"A"_s, db);
+        database = connection ? openDatabase(connection, db) : nullptr;
+        QVERIFY(database);
+    }
 
     // A query tab on the database whose count of its first page runs.
     void startCount(const QString &db)
     {
-        connection = connect(u"A"_s, db);
-        QTreeWidgetItem *database = connection ? openDatabase(connection, db) : nullptr;
-        QVERIFY(database);
+        open(db);
+        if (QTest::currentTestFailed())
+            return;
         tree()->setCurrentItem(database);
         QVERIFY(QMetaObject::invokeMethod(window.get(), "handleNewQuery"));
         query = qobject_cast<QueryWidget *>(tabs()->currentWidget());
@@ -63,11 +88,50 @@ struct Window : TestWindow
         QVERIFY(finished.wait(serverWait));
     }
 
-    void close(Road road) { QVERIFY(TestWindow::close(road, query, connection)); }
+    void close(Road road, QWidget *tab) { QVERIFY(TestWindow::close(road, tab, connection)); }
+    void close(Road road) { close(road, query); }
 
     // Whether the road has closed what it closes: the tab, the connection or the window.
-    bool closed(Road road) const { return hasClosed(road, query, u"A"_s); }
+    bool closed(Road road, const QWidget *tab) const { return hasClosed(road, tab, u"A"_s); }
+    bool closed(Road road) const { return closed(road, query); }
 };
+
+// The question before a road stops a tab's statement, naming the tab.
+QString runningQuestion(Road road, const QString &tab)
+{
+    struct Words
+    {
+        QString stops;
+        QString goOn;
+    };
+    const Words words = road == Road::Quit         ? Words{u"quitting"_s, u"Quit"_s}
+                        : road == Road::Disconnect ? Words{u"disconnecting"_s, u"Disconnect"_s}
+                        : road == Road::DeleteConnection
+                            ? Words{u"deleting the connection"_s, u"Delete"_s}
+                            : Words{u"closing its tab"_s, u"Close"_s};
+    return u"Running Jobs|A job is still running; %1 stops it:\n\n%2\n\n%3 anyway?"_s.arg(
+        words.stops, tab, words.goOn);
+}
+
+// What the road asked, in order.
+QStringList asked(const ScriptedPrompts &prompts)
+{
+    QStringList asked;
+    for (const QString &entry : prompts.log) {
+        if (entry.startsWith(u"question|"_s) || entry.startsWith(u"warningQuestion|"_s))
+            asked.append(entry.section(u'|', 1));
+    }
+    return asked;
+}
+
+void addRoads()
+{
+    QTest::newRow("close_button") << Road::CloseButton;
+    QTest::newRow("close_all") << Road::CloseAll;
+    QTest::newRow("disconnect") << Road::Disconnect;
+    QTest::newRow("delete_connection") << Road::DeleteConnection;
+    QTest::newRow("quit") << Road::Quit;
+}
 
 } // namespace
 
@@ -79,6 +143,10 @@ private slots:
     void initTestCase();
     void closingEndsTheCount_data();
     void closingEndsTheCount();
+    void closedTabSendsNothingMore_data();
+    void closedTabSendsNothingMore();
+    void closingAsksBeforeAStatementIsStopped_data();
+    void closingAsksBeforeAStatementIsStopped();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -95,7 +163,8 @@ void tst_QueryCountRoads::initTestCase()
     QVERIFY(m_db->exec("CREATE TABLE big (id INT PRIMARY KEY); "
                        "INSERT INTO big SELECT seq FROM seq_1_to_250; "
                        "CREATE VIEW slowly_counted AS SELECT id FROM big "
-                       "WHERE SLEEP(IF(id = 201, 60, 0)) = 0"));
+                       "WHERE SLEEP(IF(id = 201, 60, 0)) = 0; "
+                       "CREATE TABLE small (id INT PRIMARY KEY, v INT)"));
 }
 
 void tst_QueryCountRoads::closingEndsTheCount_data()
@@ -140,6 +209,126 @@ void tst_QueryCountRoads::closingEndsTheCount()
     logged += w.prompts->entries(u"question"_s);
     QCOMPARE(logged, asked);
     QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), 0ULL, 10000);
+}
+
+void tst_QueryCountRoads::closedTabSendsNothingMore_data()
+{
+    QTest::addColumn<Road>("road");
+    addRoads();
+}
+
+// A tab's write waits for the connection behind another tab's count when its tab closes: Yes to
+// the question withdraws it, and the general log shows it never sent, also once the count has
+// ended and the connection is free.
+void tst_QueryCountRoads::closedTabSendsNothingMore()
+{
+    QFETCH(Road, road);
+
+    QVERIFY(m_db->exec("REPLACE INTO small VALUES (3, 31)"));
+    ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    Window w;
+    const auto endLeftovers = qScopeGuard([&observer] {
+        while (const qulonglong session = TestDatabase::sessionRunning(observer, countMarker))
+            static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
+    });
+    w.startCount(m_db->name());
+    if (QTest::currentTestFailed())
+        return;
+    const qulonglong session = w.window->getBridgeForItem(w.connection)->serverConnectionId();
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), session,
+                              serverWait);
+    const QPointer<QueryWidget> waiting =
+        w.runInNewTab(u"UPDATE small SET v = v + 1 WHERE id = 3"_s);
+    QVERIFY(waiting);
+    QVERIFY(waiting->isStatementRunning());
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = {QMessageBox::Yes};
+    if (road == Road::DeleteConnection)
+        w.prompts->questionAnswers.append(QMessageBox::Yes);
+
+    w.close(road, waiting);
+    QTRY_VERIFY_WITH_TIMEOUT(w.closed(road, waiting), serverWait);
+    // The count's tab stays open after its neighbour's close button: its Stop frees the
+    // connection.
+    if (w.query && road == Road::CloseButton)
+        w.query->stopStatement();
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), 0ULL,
+                              serverWait);
+    settle();
+    QCOMPARE(observer.executeScalar(u"SELECT v FROM `%1`.small WHERE id = 3"_s.arg(m_db->name()))
+                 .toInt(),
+             31);
+    const QStringList sent = queryLog.statementsOf(session);
+    QVERIFY2(!sent.join(u'\n').contains(u"UPDATE small"_s), qPrintable(sent.join(u'\n')));
+    QVERIFY(asked(*w.prompts).contains(runningQuestion(road, u"Query 2"_s)));
+}
+
+void tst_QueryCountRoads::closingAsksBeforeAStatementIsStopped_data()
+{
+    QTest::addColumn<Road>("road");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+
+    const QList<std::pair<const char *, Road>> roads = {
+        {"close_button", Road::CloseButton},
+        {"close_all", Road::CloseAll},
+        {"disconnect", Road::Disconnect},
+        {"delete_connection", Road::DeleteConnection},
+        {"quit", Road::Quit}};
+    for (const auto &[name, road] : roads) {
+        QTest::addRow("%s_yes", name) << road << QMessageBox::Yes;
+        QTest::addRow("%s_no", name) << road << QMessageBox::No;
+    }
+}
+
+// A tab's own statement runs on the server when its tab is to close: the road names it, Yes ends
+// it on the server with the tab, the connection or the window, and No keeps all of them, the
+// statement running.
+void tst_QueryCountRoads::closingAsksBeforeAStatementIsStopped()
+{
+    QFETCH(Road, road);
+    QFETCH(QMessageBox::StandardButton, answer);
+
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const QString marker = u"SLEEP(60) AS stopped_with_its_tab"_s;
+    Window w;
+    // Before the window goes, which waits for the work on its connections.
+    const auto endLeftovers = qScopeGuard([&observer, &marker] {
+        while (const qulonglong session = TestDatabase::sessionRunning(observer, marker))
+            static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
+    });
+    w.open(m_db->name());
+    if (QTest::currentTestFailed())
+        return;
+    w.query = w.runInNewTab(u"SELECT "_s + marker);
+    QVERIFY(w.query);
+    const qulonglong session = w.window->getBridgeForItem(w.connection)->serverConnectionId();
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, marker), session, serverWait);
+    QStringList questions;
+    w.prompts->log.clear();
+    if (road == Road::DeleteConnection) {
+        w.prompts->questionAnswers = {QMessageBox::Yes};
+        questions.append(deleteQuestion);
+    }
+    w.prompts->questionAnswers.append(answer);
+    questions.append(runningQuestion(road, u"Query 1"_s));
+
+    w.close(road);
+    if (answer == QMessageBox::Yes) {
+        QTRY_VERIFY_WITH_TIMEOUT(w.closed(road), serverWait);
+        QCOMPARE(asked(*w.prompts), questions);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, marker), 0ULL, serverWait);
+        return;
+    }
+    QCOMPARE(asked(*w.prompts), questions);
+    QVERIFY(!w.closed(road));
+    QVERIFY(w.tabs()->indexOf(w.query) >= 0);
+    QVERIFY(w.window->getBridgeForItem(w.connection));
+    QVERIFY(w.query->isStatementRunning());
+    QCOMPARE(TestDatabase::sessionRunning(observer, marker), session);
 }
 
 QTEST_MAIN(tst_QueryCountRoads)
