@@ -790,7 +790,8 @@ void QueryWidget::onCountingChanged(bool counting)
     } else {
         if (paging.count == QueryPaging::Count::Running)
             paging.count = QueryPaging::Count::None;
-        if (!execution->isBusy())
+        // A plan does not turn Stop red while it runs; only a page still on its way keeps it so.
+        if (!execution->isBusy() || pending == Pending::Explain)
             setRunPhase(stopButton, QLatin1StringView("finished"));
     }
     showRunningWork();

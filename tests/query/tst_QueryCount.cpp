@@ -1,5 +1,6 @@
 #include "QueryTab.h"
 #include "QueryWidget.h"
+#include "QueryWidgetStyle.h"
 #include "SqlCodeEditor.h"
 
 #include "DatabaseBridge.h"
@@ -203,6 +204,8 @@ void tst_QueryCount::theTabsNextRequestEndsItsCount()
     QVERIFY(!countRuns(observer, session));
     QTRY_COMPARE_WITH_TIMEOUT(tab.pageLabel->text(), label, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!tab.stop->isEnabled(), 10000);
+    // No longer red: nothing runs.
+    QCOMPARE(tab.stop->property(QueryWidgetStyle::runPhaseProperty).toString(), u"finished"_s);
     QCOMPARE(m_prompts->entries(u"critical"_s), QStringList());
     if (request == u"next"_s)
         QCOMPARE(tab.cell(0, 0), u"101"_s);
