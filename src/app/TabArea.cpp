@@ -477,8 +477,8 @@ void TabArea::removeTab(int index)
     // A closed page says nothing more to the window. Its statements end now: one left waiting
     // for the connection until the event loop deletes the page could be sent meanwhile.
     page->blockSignals(true);
-    if (work && work->stop)
-        work->stop();
+    if (work && work->endWork)
+        work->endWork();
     page->deleteLater();
 
     bool treeItemShown = false;

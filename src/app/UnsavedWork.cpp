@@ -80,9 +80,9 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
         work.isRunning = [guard] {
             return guard && guard->isStatementRunning();
         };
-        work.stop = [guard] {
+        work.endWork = [guard] {
             if (guard)
-                guard->stopStatement();
+                guard->endWork();
         };
         return work;
     }

@@ -23,10 +23,11 @@ struct UnsavedWork
     // Runs `then` once the save running now has ended, once its outcome was shown, while
     // `context` lives: `saved` when it succeeded.
     std::function<void(QObject *context, std::function<void(bool saved)> then)> whenSaved;
-    // Queries: true while a statement of the tab runs or waits for its connection; `stop` ends
-    // it as the tab's Stop does, which its tab does when it closes. Empty for other pages.
+    // Queries: true while a statement of the tab runs or waits for its connection. `endWork`
+    // ends it as the tab's Stop does, with all else the tab still waits for; its tab does so
+    // when it closes. Empty for other pages.
     std::function<bool()> isRunning;
-    std::function<void()> stop;
+    std::function<void()> endWork;
 
     bool saving() const { return isSaving && isSaving(); }
     bool running() const { return isRunning && isRunning(); }

@@ -764,6 +764,12 @@ void QueryWidget::stopStatement()
     updatePaginationUI();
 }
 
+void QueryWidget::endWork()
+{
+    stopStatement();
+    pickers->withdraw();
+}
+
 // The count holds the tab's session, where the tab's next page or plan would wait behind it for
 // as long as it runs: it ends first, and the total stays unknown.
 void QueryWidget::endCount()

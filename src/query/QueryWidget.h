@@ -52,8 +52,11 @@ public:
     bool isStatementRunning() const;
     // What the Stop button does: the statement the server runs for the tab is killed there, and
     // so is the count of its rows, after which the total reads as unknown; statements waiting
-    // for the connection are withdrawn, and say so. Closing the tab ends all of them too.
+    // for the connection are withdrawn, and say so.
     void stopStatement();
+    // The tab is closing: what stopStatement ends ends, and the lists of databases, tables and
+    // columns that it asked for and that still wait for the connection are never sent.
+    void endWork();
 
 signals:
     void modificationChanged(bool modified);

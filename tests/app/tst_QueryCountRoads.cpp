@@ -71,22 +71,24 @@ struct Window : TestWindow
         QVERIFY(database);
     }
 
-    // A query tab on the database whose count of its first page runs.
-    void startCount(const QString &db)
+    // A query tab on the database whose count of its first page runs on the server, seen from
+    // `observer`; `session` is the connection's.
+    void startCount(const QString &db, DatabaseBridge &observer)
     {
         open(db);
         if (QTest::currentTestFailed())
             return;
-        tree()->setCurrentItem(database);
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "handleNewQuery"));
-        query = qobject_cast<QueryWidget *>(tabs()->currentWidget());
+        query = runInNewTab(slowlyCounted);
         QVERIFY(query);
-        query->setQueryText(slowlyCounted);
         QSignalSpy finished(query->findChild<QueryExecution *>(),
                             &QueryExecution::statementFinished);
-        QVERIFY(QMetaObject::invokeMethod(query, "runQuery"));
         QVERIFY(finished.wait(serverWait));
+        session = window->getBridgeForItem(connection)->serverConnectionId();
+        QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), session,
+                                  serverWait);
     }
+
+    qulonglong session = 0;
 
     void close(Road road, QWidget *tab) { QVERIFY(TestWindow::close(road, tab, connection)); }
     void close(Road road) { close(road, query); }
@@ -111,6 +113,14 @@ QString runningQuestion(Road road, const QString &tab)
                             : Words{u"closing its tab"_s, u"Close"_s};
     return u"Running Jobs|A job is still running; %1 stops it:\n\n%2\n\n%3 anyway?"_s.arg(
         words.stops, tab, words.goOn);
+}
+
+// Ends what a failed check left running on the server: the window waits for the work on its
+// connections before it goes.
+void endRunning(DatabaseBridge &observer, const QString &marker)
+{
+    while (const qulonglong session = TestDatabase::sessionRunning(observer, marker))
+        static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
 }
 
 // What the road asked, in order.
@@ -170,44 +180,29 @@ void tst_QueryCountRoads::initTestCase()
 void tst_QueryCountRoads::closingEndsTheCount_data()
 {
     QTest::addColumn<Road>("road");
-    QTest::addColumn<QStringList>("asked");
-
-    QTest::newRow("close_button") << Road::CloseButton << QStringList();
-    QTest::newRow("close_all") << Road::CloseAll << QStringList();
-    QTest::newRow("disconnect") << Road::Disconnect << QStringList();
-    QTest::newRow("delete_connection") << Road::DeleteConnection << QStringList{deleteQuestion};
-    // The count is no statement of the user's: quitting names no running work.
-    QTest::newRow("quit") << Road::Quit << QStringList();
+    addRoads();
 }
 
+// The count is no statement of the user's: only Delete Connection asks, as it always does.
 void tst_QueryCountRoads::closingEndsTheCount()
 {
     QFETCH(Road, road);
-    QFETCH(QStringList, asked);
 
     DatabaseBridge observer;
     QVERIFY(TestDatabase::connect(observer));
     Window w;
-    // Before the window goes, which waits for the work on its connections.
-    const auto endLeftovers = qScopeGuard([&observer] {
-        while (const qulonglong session = TestDatabase::sessionRunning(observer, countMarker))
-            static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
-    });
-    w.startCount(m_db->name());
+    const auto endLeftovers = qScopeGuard([&observer] { endRunning(observer, countMarker); });
+    w.startCount(m_db->name(), observer);
     if (QTest::currentTestFailed())
         return;
-    const qulonglong session = w.window->getBridgeForItem(w.connection)->serverConnectionId();
-    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), session,
-                              serverWait);
     w.prompts->log.clear();
     if (road == Road::DeleteConnection)
         w.prompts->questionAnswers = {QMessageBox::Yes};
 
     w.close(road);
     QTRY_VERIFY_WITH_TIMEOUT(w.closed(road), serverWait);
-    QStringList logged = w.prompts->entries(u"warningQuestion"_s);
-    logged += w.prompts->entries(u"question"_s);
-    QCOMPARE(logged, asked);
+    QCOMPARE(asked(*w.prompts),
+             road == Road::DeleteConnection ? QStringList{deleteQuestion} : QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), 0ULL, 10000);
 }
 
@@ -217,9 +212,9 @@ void tst_QueryCountRoads::closedTabSendsNothingMore_data()
     addRoads();
 }
 
-// A tab's write waits for the connection behind another tab's count when its tab closes: Yes to
-// the question withdraws it, and the general log shows it never sent, also once the count has
-// ended and the connection is free.
+// A tab's write and its picker's list of databases wait for the connection behind another tab's
+// count when the tab closes: Yes to the question withdraws them, and the general log shows them
+// never sent, also once the count has ended and the connection is free.
 void tst_QueryCountRoads::closedTabSendsNothingMore()
 {
     QFETCH(Road, road);
@@ -230,16 +225,10 @@ void tst_QueryCountRoads::closedTabSendsNothingMore()
     DatabaseBridge observer;
     QVERIFY(TestDatabase::connect(observer));
     Window w;
-    const auto endLeftovers = qScopeGuard([&observer] {
-        while (const qulonglong session = TestDatabase::sessionRunning(observer, countMarker))
-            static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
-    });
-    w.startCount(m_db->name());
+    const auto endLeftovers = qScopeGuard([&observer] { endRunning(observer, countMarker); });
+    w.startCount(m_db->name(), observer);
     if (QTest::currentTestFailed())
         return;
-    const qulonglong session = w.window->getBridgeForItem(w.connection)->serverConnectionId();
-    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), session,
-                              serverWait);
     const QPointer<QueryWidget> waiting =
         w.runInNewTab(u"UPDATE small SET v = v + 1 WHERE id = 3"_s);
     QVERIFY(waiting);
@@ -261,8 +250,14 @@ void tst_QueryCountRoads::closedTabSendsNothingMore()
     QCOMPARE(observer.executeScalar(u"SELECT v FROM `%1`.small WHERE id = 3"_s.arg(m_db->name()))
                  .toInt(),
              31);
-    const QStringList sent = queryLog.statementsOf(session);
-    QVERIFY2(!sent.join(u'\n').contains(u"UPDATE small"_s), qPrintable(sent.join(u'\n')));
+    // Nothing reached the session after the count: neither the write nor the list of databases
+    // that the closed tab's picker asked for.
+    const QStringList sent = queryLog.statementsOf(w.session);
+    qsizetype count = sent.size();
+    while (count > 0 && !sent.at(count - 1).contains(u"_cnt_alias"_s))
+        --count;
+    QVERIFY(count > 0);
+    QCOMPARE(sent.mid(count), QStringList());
     QVERIFY(asked(*w.prompts).contains(runningQuestion(road, u"Query 2"_s)));
 }
 
@@ -295,11 +290,7 @@ void tst_QueryCountRoads::closingAsksBeforeAStatementIsStopped()
     QVERIFY(TestDatabase::connect(observer));
     const QString marker = u"SLEEP(60) AS stopped_with_its_tab"_s;
     Window w;
-    // Before the window goes, which waits for the work on its connections.
-    const auto endLeftovers = qScopeGuard([&observer, &marker] {
-        while (const qulonglong session = TestDatabase::sessionRunning(observer, marker))
-            static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
-    });
+    const auto endLeftovers = qScopeGuard([&observer, &marker] { endRunning(observer, marker); });
     w.open(m_db->name());
     if (QTest::currentTestFailed())
         return;

@@ -48,7 +48,7 @@ signals:
     void saveFinished(bool saved);
 };
 
-// A query page whose "running" property says its statement runs; its stop counts in "stops".
+// A query page whose "running" property says its statement runs; its ends count in "ends".
 std::optional<UnsavedWork> runningQueryOf(QWidget *page)
 {
     UnsavedWork work;
@@ -60,10 +60,10 @@ std::optional<UnsavedWork> runningQueryOf(QWidget *page)
     work.isRunning = [guard] {
         return guard && guard->property("running").toBool();
     };
-    work.stop = [guard] {
+    work.endWork = [guard] {
         if (!guard)
             return;
-        guard->setProperty("stops", guard->property("stops").toInt() + 1);
+        guard->setProperty("ends", guard->property("ends").toInt() + 1);
         guard->setProperty("running", false);
     };
     return work;
@@ -507,17 +507,17 @@ void tst_TabArea::closingAsksBeforeStoppingAStatement()
         QVERIFY(!closed);
         QCOMPARE(f.tabWidget.count(), afterASave ? 2 : 1);
         QCOMPARE(running->property("running").toBool(), true);
-        QCOMPARE(running->property("stops").toInt(), 0);
+        QCOMPARE(running->property("ends").toInt(), 0);
         return;
     }
     if (saving) {
         QVERIFY(!closed);
-        QCOMPARE(running->property("stops").toInt(), 0);
+        QCOMPARE(running->property("ends").toInt(), 0);
         saving->endSave(true);
     }
     QCOMPARE(prompts.log.size(), 1);
     QCOMPARE(f.tabWidget.count(), 0);
-    QCOMPARE(running->property("stops").toInt(), 1);
+    QCOMPARE(running->property("ends").toInt(), 1);
 }
 
 // A save ends two closes' waits: the tab's own close and a larger one. The first closes the
