@@ -450,9 +450,28 @@ bool TabArea::goOnClosing(Closing closing, const PagesOf &pages,
     return answer == CloseAnswer::Close;
 }
 
+// The pages' work ends before their tabs go, and what waits for a connection is withheld
+// before anything running is ended: ending one page's count frees the connection, where another
+// page's waiting statement would otherwise be sent.
 void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)
 {
-    for (const QPointer<QWidget> &page : guardedPages(pages)) {
+    const QList<QPointer<QWidget>> closing = guardedPages(pages);
+    QList<UnsavedWork> works;
+    for (const QPointer<QWidget> &page : closing) {
+        const int index = page ? m_tabs->indexOf(page) : -1;
+        if (std::optional<UnsavedWork> work =
+                index < 0 ? std::nullopt : m_workOf(page, m_tabs->tabText(index)))
+            works.append(*std::move(work));
+    }
+    for (const UnsavedWork &work : std::as_const(works)) {
+        if (work.withholdWork)
+            work.withholdWork();
+    }
+    for (const UnsavedWork &work : std::as_const(works)) {
+        if (work.endWork)
+            work.endWork();
+    }
+    for (const QPointer<QWidget> &page : closing) {
         const int index = page ? m_tabs->indexOf(page) : -1;
         if (index >= 0)
             removeTab(index);
@@ -474,11 +493,10 @@ void TabArea::removeTab(int index)
     endWaitsOn(page, !work || !work->saving());
     const Record record = m_records.take(page);
     m_tabs->removeTab(index);
-    // A closed page says nothing more to the window. Its statements end now: one left waiting
-    // for the connection until the event loop deletes the page could be sent meanwhile.
+    // A closed page says nothing more to the window; its work has ended (closeWithoutAsking),
+    // not when the event loop deletes it, as a statement left waiting for the connection until
+    // then could be sent meanwhile.
     page->blockSignals(true);
-    if (work && work->endWork)
-        work->endWork();
     page->deleteLater();
 
     bool treeItemShown = false;

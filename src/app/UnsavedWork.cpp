@@ -80,6 +80,10 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
         work.isRunning = [guard] {
             return guard && guard->isStatementRunning();
         };
+        work.withholdWork = [guard] {
+            if (guard)
+                guard->withholdWork();
+        };
         work.endWork = [guard] {
             if (guard)
                 guard->endWork();

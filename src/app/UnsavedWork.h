@@ -23,10 +23,12 @@ struct UnsavedWork
     // Runs `then` once the save running now has ended, once its outcome was shown, while
     // `context` lives: `saved` when it succeeded.
     std::function<void(QObject *context, std::function<void(bool saved)> then)> whenSaved;
-    // Queries: true while a statement of the tab runs or waits for its connection. `endWork`
-    // ends it as the tab's Stop does, with all else the tab still waits for; its tab does so
-    // when it closes. Empty for other pages.
+    // Queries: true while a statement of the tab runs or waits for its connection. When tabs
+    // close, `withholdWork` of each keeps what waits for a connection from being sent, and then
+    // `endWork` ends what runs, as the tab's Stop does: one tab's end of a count would free the
+    // connection for another tab's waiting work. Empty for other pages.
     std::function<bool()> isRunning;
+    std::function<void()> withholdWork;
     std::function<void()> endWork;
 
     bool saving() const { return isSaving && isSaving(); }

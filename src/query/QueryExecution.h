@@ -85,6 +85,9 @@ public:
     // each runs on; statements not sent yet are withdrawn: statementFinished reports each at
     // once as stopped, and it is never sent.
     void stop();
+    // What stop() does first: nothing that waits for the connection is sent any more, the count
+    // included; what the server runs goes on, and nothing is reported yet.
+    void withhold();
     // Ends the count on the server (or withdraws it); the tab's statements go on.
     void stopCount();
     // The connection of `bridge` is closing: the count running there ends on the server.

@@ -764,10 +764,16 @@ void QueryWidget::stopStatement()
     updatePaginationUI();
 }
 
+void QueryWidget::withholdWork()
+{
+    pickers->withdraw();
+    execution->withhold();
+}
+
 void QueryWidget::endWork()
 {
+    withholdWork();
     stopStatement();
-    pickers->withdraw();
 }
 
 // The count holds the tab's session, where the tab's next page or plan would wait behind it for

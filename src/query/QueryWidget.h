@@ -54,8 +54,10 @@ public:
     // so is the count of its rows, after which the total reads as unknown; statements waiting
     // for the connection are withdrawn, and say so.
     void stopStatement();
-    // The tab is closing: what stopStatement ends ends, and the lists of databases, tables and
-    // columns that it asked for and that still wait for the connection are never sent.
+    // The tab is closing. withholdWork: nothing it asked for that still waits for the connection
+    // is sent any more (its statements, its count, its pickers' lists of databases, tables and
+    // columns); what the server runs goes on. endWork then ends that too, as stopStatement does.
+    void withholdWork();
     void endWork();
 
 signals:

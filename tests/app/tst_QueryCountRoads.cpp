@@ -257,7 +257,7 @@ void tst_QueryCountRoads::closedTabSendsNothingMore()
     while (count > 0 && !sent.at(count - 1).contains(u"_cnt_alias"_s))
         --count;
     QVERIFY(count > 0);
-    QCOMPARE(sent.mid(count), QStringList());
+    QVERIFY2(sent.mid(count).isEmpty(), qPrintable(sent.join(u'\n')));
     QVERIFY(asked(*w.prompts).contains(runningQuestion(road, u"Query 2"_s)));
 }
 
