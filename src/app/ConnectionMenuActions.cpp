@@ -4,6 +4,7 @@
 #include "ConnectionProfiles.h"
 #include "ConnectionSessions.h"
 #include "ConnectionTreeItems.h"
+#include "StopWorkQuestion.h"
 #include "TabArea.h"
 #include "TreeBrowser.h"
 #include "UserPrompts.h"
@@ -48,12 +49,13 @@ ConnectionMenuActions::ConnectionMenuActions(const TreeMenuParts &parts)
     : m_parts(parts)
 {}
 
-bool ConnectionMenuActions::confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems)
+bool ConnectionMenuActions::confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems,
+                                                 const StopWorkAction &stopping)
 {
     QList<QWidget *> pages;
     for (QTreeWidgetItem *item : connectionItems)
         pages += m_parts.tabs->pagesOf(item);
-    return m_parts.tabs->confirmClosing(pages);
+    return m_parts.tabs->confirmClosing(pages, stopping);
 }
 
 void ConnectionMenuActions::refreshAll(bool withStatus)
@@ -87,7 +89,7 @@ void ConnectionMenuActions::deleteGroup(QTreeWidgetItem *groupItem)
             u"Are you sure you want to delete group '%1' and all its connections?"_s.arg(name)))
         return;
     // The questions run event loops; the group may have gone meanwhile.
-    if (!confirmClosingTabsOf(connectionChildren(groupItem)) ||
+    if (!confirmClosingTabsOf(connectionChildren(groupItem), StopWorkAction::closingTabs()) ||
         m_parts.tree->indexOfTopLevelItem(groupItem) < 0)
         return;
     m_parts.profiles->remove(groupItem);
@@ -110,7 +112,8 @@ void ConnectionMenuActions::disconnect(QTreeWidgetItem *connectionItem)
         [parts, ticket] {
             if (parts.sessions->isCurrent(ticket))
                 ConnectionMenuActions(parts).startDisconnect(ticket);
-        });
+        },
+        StopWorkAction::disconnecting());
 }
 
 void ConnectionMenuActions::startDisconnect(const SessionTicket &ticket)
@@ -125,11 +128,13 @@ void ConnectionMenuActions::startDisconnect(const SessionTicket &ticket)
 
 void ConnectionMenuActions::finishDisconnect(QTreeWidgetItem *connectionItem)
 {
+    // Asked about before the spinner started. The tabs go first, and their statements waiting
+    // for the connection with them: the connection would be free for those once the close had
+    // ended what it runs.
+    m_parts.tabs->closeWithoutAsking(m_parts.tabs->pagesOf(connectionItem));
     m_parts.browser->tearDown(connectionItem);
     connectionItem->setIcon(0, QIcon(u":/icons/connection.svg"_s));
     connectionItem->setData(0, Qt::ForegroundRole, QVariant());
-    // Asked about before the spinner started.
-    m_parts.tabs->closeWithoutAsking(m_parts.tabs->pagesOf(connectionItem));
     deleteChildren(connectionItem);
     connectionItem->setExpanded(false);
     m_parts.showStatus(u"Disconnected."_s);
@@ -150,7 +155,8 @@ void ConnectionMenuActions::deleteConnection(QTreeWidgetItem *connectionItem)
             m_parts.dialogParent, u"Delete Connection"_s,
             u"Are you sure you want to delete connection '%1'?"_s.arg(connectionItem->text(0))))
         return;
-    if (!confirmClosingTabsOf({connectionItem}) || !m_parts.profiles->contains(connectionItem))
+    if (!confirmClosingTabsOf({connectionItem}, StopWorkAction::deletingConnection()) ||
+        !m_parts.profiles->contains(connectionItem))
         return;
     m_parts.profiles->remove(connectionItem);
     if (m_parts.storeProfiles())

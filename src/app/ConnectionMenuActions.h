@@ -3,12 +3,14 @@
 #include "TreeMenuParts.h"
 
 class QTreeWidgetItem;
+struct StopWorkAction;
 struct SessionTicket;
 
 // The actions of the tree menus of the empty area, of group items and of connection items.
-// Whatever would close tabs asks the tabs' unsaved-changes questions first; keeping one tab
-// cancels the whole action. A disconnect waits for a save under way in one of its tabs; the
-// other actions do not go on while one runs.
+// Whatever would close tabs names the statements their query tabs run and asks the tabs'
+// unsaved-changes questions first; keeping one tab, or its statement, cancels the whole action.
+// A disconnect waits for a save under way in one of its tabs; the other actions do not go on
+// while one runs.
 class ConnectionMenuActions final
 {
 public:
@@ -27,7 +29,8 @@ public:
     void deleteConnection(QTreeWidgetItem *connectionItem);
 
 private:
-    bool confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems);
+    bool confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems,
+                              const StopWorkAction &stopping);
     void startDisconnect(const SessionTicket &ticket);
     void finishDisconnect(QTreeWidgetItem *connectionItem);
 

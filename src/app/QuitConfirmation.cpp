@@ -1,12 +1,12 @@
 #include "QuitConfirmation.h"
 
 #include "ConnectionSessions.h"
+#include "StopWorkQuestion.h"
 #include "TabArea.h"
 #include "UnsavedWork.h"
 
 #include "JobRunner.h"
 #include "QueryWidget.h"
-#include "UserPrompts.h"
 
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -14,35 +14,7 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace {
-
-// The work one per line, the jobs in the order they started and then the query tabs in tab
-// order; a title that runs several times once with its count: "Export (2)".
-QString workList(const QStringList &titles)
-{
-    QStringList distinct;
-    for (const QString &title : titles) {
-        if (!distinct.contains(title))
-            distinct.append(title);
-    }
-    QStringList lines;
-    for (const QString &title : std::as_const(distinct)) {
-        const qsizetype count = titles.count(title);
-        lines.append(count > 1 ? u"%1 (%2)"_s.arg(title).arg(count) : title);
-    }
-    return lines.join(u'\n');
-}
-
-QString stopWorkQuestion(const QStringList &titles)
-{
-    const QString lead =
-        titles.size() == 1
-            ? u"A job is still running; quitting stops it:"_s
-            : u"%1 jobs are still running; quitting stops them:"_s.arg(titles.size());
-    return lead + u"\n\n"_s + workList(titles) + u"\n\nQuit anyway?"_s;
-}
 
 // True when every title of `running` is one of `agreed`, as many times as it runs.
 bool agreedToAll(const QStringList &running, QStringList agreed)
@@ -98,10 +70,7 @@ bool QuitConfirmation::confirmStoppingWork()
     QStringList titles = jobs;
     for (QueryWidget *query : queries)
         titles.append(withoutUnsavedMark(m_tabs.title(query)));
-    const QMessageBox::StandardButton answer = UserPrompts::instance().warningQuestion(
-        m_window, u"Running Jobs"_s, stopWorkQuestion(titles), QMessageBox::Yes | QMessageBox::No,
-        QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (!askBeforeStoppingWork(m_window, titles, StopWorkAction::quitting()))
         return false;
     m_jobsToStop = jobs;
     m_queriesToStop = QList<QPointer<QueryWidget>>(queries.cbegin(), queries.cend());

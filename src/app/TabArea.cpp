@@ -321,9 +321,35 @@ bool TabArea::refuseWhileSaving(const QList<QWidget *> &pages)
     return false;
 }
 
-bool TabArea::confirmClosing(const QList<QWidget *> &pages)
+bool TabArea::confirmClosing(const QList<QWidget *> &pages, const StopWorkAction &stopping)
 {
-    return !refuseWhileSaving(pages) && askClosing(pages, {}) == CloseAnswer::Close;
+    QList<QPointer<QWidget>> agreed;
+    return !refuseWhileSaving(pages) && confirmStopping(pages, stopping, agreed) &&
+           askClosing(pages, {}) == CloseAnswer::Close;
+}
+
+bool TabArea::confirmStopping(const QList<QWidget *> &pages, const StopWorkAction &stopping,
+                              QList<QPointer<QWidget>> &agreed)
+{
+    QList<QPointer<QWidget>> running;
+    QStringList titles;
+    for (QWidget *page : pages) {
+        const int index = m_tabs->indexOf(page);
+        if (index < 0 || agreed.contains(page))
+            continue;
+        const QString title = m_tabs->tabText(index);
+        const std::optional<UnsavedWork> work = m_workOf(page, title);
+        if (work && work->running()) {
+            running.append(page);
+            titles.append(withoutUnsavedMark(title));
+        }
+    }
+    if (running.isEmpty())
+        return true;
+    if (!askBeforeStoppingWork(m_tabs->window(), titles, stopping))
+        return false;
+    agreed += running;
+    return true;
 }
 
 // The refusal holds while the save runs, and no longer.
@@ -389,38 +415,63 @@ QString TabArea::savedName(const QWidget *page) const
 }
 
 bool TabArea::closeWhenConfirmed(const QString &action, const PagesOf &pages,
-                                 const std::function<void()> &proceed)
+                                 const std::function<void()> &proceed,
+                                 const StopWorkAction &stopping)
 {
     const WaitingClose key{action, guardedPages(pages())};
     if (m_waitingCloses.contains(key))
         return false;
-    return goOnClosing(key, {}, pages, proceed);
+    return goOnClosing({key, stopping, {}, {}}, pages, proceed);
 }
 
-bool TabArea::goOnClosing(const WaitingClose &key, const QList<QPointer<QWidget>> &settled,
-                          const PagesOf &pages, const std::function<void()> &proceed)
+bool TabArea::goOnClosing(Closing closing, const PagesOf &pages,
+                          const std::function<void()> &proceed)
 {
     QList<QWidget *> open;
     for (QWidget *page : pages()) {
-        if (!settled.contains(page))
+        if (!closing.settled.contains(page))
             open.append(page);
     }
-    const CloseAnswer answer = askClosing(
-        open, [this, key, settled, pages, proceed](const QList<QWidget *> &more, bool saved) {
-            m_waitingCloses.removeOne(key);
-            if (saved)
-                goOnClosing(key, settled + guardedPages(more), pages, proceed);
+    if (!confirmStopping(open, closing.stopping, closing.agreed))
+        return false;
+    const CloseAnswer answer =
+        askClosing(open, [this, closing, pages, proceed](const QList<QWidget *> &more, bool saved) {
+            m_waitingCloses.removeOne(closing.key);
+            if (!saved)
+                return;
+            Closing next = closing;
+            next.settled += guardedPages(more);
+            goOnClosing(next, pages, proceed);
         });
     if (answer == CloseAnswer::Wait)
-        m_waitingCloses.append(key);
+        m_waitingCloses.append(closing.key);
     if (answer == CloseAnswer::Close)
         proceed();
     return answer == CloseAnswer::Close;
 }
 
+// The pages' work ends before their tabs go, and what waits for a connection is withheld
+// before anything running is ended: ending one page's count frees the connection, where another
+// page's waiting statement would otherwise be sent.
 void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)
 {
-    for (const QPointer<QWidget> &page : guardedPages(pages)) {
+    const QList<QPointer<QWidget>> closing = guardedPages(pages);
+    QList<UnsavedWork> works;
+    for (const QPointer<QWidget> &page : closing) {
+        const int index = page ? m_tabs->indexOf(page) : -1;
+        if (std::optional<UnsavedWork> work =
+                index < 0 ? std::nullopt : m_workOf(page, m_tabs->tabText(index)))
+            works.append(*std::move(work));
+    }
+    for (const UnsavedWork &work : std::as_const(works)) {
+        if (work.withholdWork)
+            work.withholdWork();
+    }
+    for (const UnsavedWork &work : std::as_const(works)) {
+        if (work.endWork)
+            work.endWork();
+    }
+    for (const QPointer<QWidget> &page : closing) {
         const int index = page ? m_tabs->indexOf(page) : -1;
         if (index >= 0)
             removeTab(index);
@@ -442,8 +493,9 @@ void TabArea::removeTab(int index)
     endWaitsOn(page, !work || !work->saving());
     const Record record = m_records.take(page);
     m_tabs->removeTab(index);
-    // A closed page says nothing more to the window, though its running work may still end
-    // before the event loop deletes it.
+    // A closed page says nothing more to the window; its work has ended (closeWithoutAsking),
+    // not when the event loop deletes it, as a statement left waiting for the connection until
+    // then could be sent meanwhile.
     page->blockSignals(true);
     page->deleteLater();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StopWorkQuestion.h"
 #include "TreeItemPath.h"
 #include "UnsavedWork.h"
 
@@ -100,21 +101,26 @@ public:
     // For an action that cannot wait for a save: true, and the status bar says why for a few
     // moments, while a save of one of the pages runs.
     bool refuseWhileSaving(const QList<QWidget *> &pages);
-    // The same as askClosing for such an action: true when every page may close. Nothing is
-    // asked while a save of one of the pages runs (refuseWhileSaving); a design the user chooses
-    // to save on the way closes its tab by itself once saved, and the action does not go on.
-    bool confirmClosing(const QList<QWidget *> &pages);
+    // The same as askClosing for such an action: true when every page may close. First the
+    // statements that the query tabs among them run are named in a question worded for
+    // `stopping`; they end with their tabs. Nothing is asked while a save of one of the pages
+    // runs (refuseWhileSaving); a design the user chooses to save on the way closes its tab by
+    // itself once saved, and the action does not go on.
+    bool confirmClosing(const QList<QWidget *> &pages,
+                        const StopWorkAction &stopping = StopWorkAction::closingTabs());
 
     // The pages an action closes, read again when it goes on after a save.
     using PagesOf = std::function<QList<QWidget *>()>;
-    // Asks about the pages' unsaved work, then runs `proceed`, which closes them: at once (true),
-    // or, when the close waits for a save, once it has succeeded and the pages not answered for
-    // yet have been asked about. A kept page or a failed save ends the close. `action` names
-    // what `proceed` does: the same action on the same pages again while it waits asks nothing
-    // and starts no second round, while another action waiting for the same save goes on after
-    // it, in the order they came.
+    // Asks about the statements the pages run (in a question worded for `stopping`) and about
+    // their unsaved work, then runs `proceed`, which closes them: at once (true), or, when the
+    // close waits for a save, once it has succeeded and the pages not answered for yet have been
+    // asked about. A kept page, a No to stopping a statement or a failed save ends the close.
+    // `action` names what `proceed` does: the same action on the same pages again while it waits
+    // asks nothing and starts no second round, while another action waiting for the same save goes
+    // on after it, in the order they came.
     bool closeWhenConfirmed(const QString &action, const PagesOf &pages,
-                            const std::function<void()> &proceed);
+                            const std::function<void()> &proceed,
+                            const StopWorkAction &stopping = StopWorkAction::closingTabs());
     // Closes the pages' tabs without a question.
     void closeWithoutAsking(const QList<QWidget *> &pages);
     // closeWhenConfirmed, then closeWithoutAsking.
@@ -165,8 +171,20 @@ private:
     QString waitMessage() const;
     // The table whose save a close waits for, or the tab's title.
     QString savedName(const QWidget *page) const;
-    bool goOnClosing(const WaitingClose &key, const QList<QPointer<QWidget>> &settled,
-                     const PagesOf &pages, const std::function<void()> &proceed);
+    // The pages' query tabs whose statement runs and is not among `agreed` are named in one
+    // question; true when there are none or the user agrees, and they join `agreed`.
+    bool confirmStopping(const QList<QWidget *> &pages, const StopWorkAction &stopping,
+                         QList<QPointer<QWidget>> &agreed);
+    // A close that asks about the pages not `settled` yet, the statements not `agreed` to stop
+    // yet among them.
+    struct Closing
+    {
+        WaitingClose key;
+        StopWorkAction stopping;
+        QList<QPointer<QWidget>> settled;
+        QList<QPointer<QWidget>> agreed;
+    };
+    bool goOnClosing(Closing closing, const PagesOf &pages, const std::function<void()> &proceed);
     const Record *recordAt(int index) const;
     void setTreeItem(QWidget *page, Record &record, QTreeWidgetItem *item);
     QString resolveTitleClashes(const QString &title, const TabTarget &target);

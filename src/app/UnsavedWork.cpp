@@ -77,6 +77,17 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
             if (guard)
                 guard->saveQuery();
         };
+        work.isRunning = [guard] {
+            return guard && guard->isStatementRunning();
+        };
+        work.withholdWork = [guard] {
+            if (guard)
+                guard->withholdWork();
+        };
+        work.endWork = [guard] {
+            if (guard)
+                guard->endWork();
+        };
         return work;
     }
     if (auto *viewer = qobject_cast<DataTableViewer *>(page)) {

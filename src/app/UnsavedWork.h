@@ -23,8 +23,16 @@ struct UnsavedWork
     // Runs `then` once the save running now has ended, once its outcome was shown, while
     // `context` lives: `saved` when it succeeded.
     std::function<void(QObject *context, std::function<void(bool saved)> then)> whenSaved;
+    // Queries: true while a statement of the tab runs or waits for its connection. When tabs
+    // close, `withholdWork` of each keeps what waits for a connection from being sent, and then
+    // `endWork` ends what runs, as the tab's Stop does: one tab's end of a count would free the
+    // connection for another tab's waiting work. Empty for other pages.
+    std::function<bool()> isRunning;
+    std::function<void()> withholdWork;
+    std::function<void()> endWork;
 
     bool saving() const { return isSaving && isSaving(); }
+    bool running() const { return isRunning && isRunning(); }
 };
 
 // A tab's title without the mark ("* " or "*" in front) that says its page has unsaved work.

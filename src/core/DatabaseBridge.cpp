@@ -907,27 +907,33 @@ ColumnsResult DatabaseBridge::describeLocked(const QString &sql)
     return result;
 }
 
-QFuture<ListResult> DatabaseBridge::listing(const QString &sql)
+QFuture<ListResult> DatabaseBridge::listing(const QString &sql, const Withdrawal &withdrawn)
 {
-    return runOnPool([this, sql] {
+    return runOnPool([this, sql, withdrawn] {
         ExclusiveScope scope(this);
+        if (withdrawn && withdrawn->load()) {
+            ListResult result;
+            result.error = kCancelled;
+            return result;
+        }
         return keepError(firstColumnLocked(sql));
     });
 }
 
-QFuture<ListResult> DatabaseBridge::getDatabasesResult()
+QFuture<ListResult> DatabaseBridge::getDatabasesResult(const Withdrawal &withdrawn)
 {
-    return listing(QStringLiteral("SHOW DATABASES"));
+    return listing(QStringLiteral("SHOW DATABASES"), withdrawn);
 }
 
-QFuture<ListResult> DatabaseBridge::getTablesResult(const QString &db)
+QFuture<ListResult> DatabaseBridge::getTablesResult(const QString &db, const Withdrawal &withdrawn)
 {
-    return listing(QStringLiteral("SHOW TABLES FROM ") + quoteName(db));
+    return listing(QStringLiteral("SHOW TABLES FROM ") + quoteName(db), withdrawn);
 }
 
-QFuture<ListResult> DatabaseBridge::getColumnsResult(const QString &db, const QString &table)
+QFuture<ListResult> DatabaseBridge::getColumnsResult(const QString &db, const QString &table,
+                                                     const Withdrawal &withdrawn)
 {
-    return listing(QStringLiteral("SHOW COLUMNS FROM ") + quoteTable(db, table));
+    return listing(QStringLiteral("SHOW COLUMNS FROM ") + quoteTable(db, table), withdrawn);
 }
 
 SchemaCharsetInfo DatabaseBridge::getSchemaCharsetSync(const QString &db)

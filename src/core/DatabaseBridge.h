@@ -190,13 +190,17 @@ public:
     ColumnsResult describeResultSync(const QString &sql);
 
     // Listings. The ...Result forms tell an empty listing from a failed one; the plain forms
-    // give an empty list either way and leave the failure's text in lastError().
+    // give an empty list either way and leave the failure's text in lastError(). A listing whose
+    // `withdrawn` is set by the time the connection is free for it sends nothing and fails with
+    // "Cancelled": its caller has gone.
+    using Withdrawal = std::shared_ptr<const std::atomic<bool>>;
     QFuture<QList<QString>> getDatabases();
     QFuture<QList<QString>> getTables(const QString &db);
     QFuture<QList<QString>> getColumns(const QString &db, const QString &table);
-    QFuture<ListResult> getDatabasesResult();
-    QFuture<ListResult> getTablesResult(const QString &db);
-    QFuture<ListResult> getColumnsResult(const QString &db, const QString &table);
+    QFuture<ListResult> getDatabasesResult(const Withdrawal &withdrawn = {});
+    QFuture<ListResult> getTablesResult(const QString &db, const Withdrawal &withdrawn = {});
+    QFuture<ListResult> getColumnsResult(const QString &db, const QString &table,
+                                         const Withdrawal &withdrawn = {});
     SchemaCharsetInfo getSchemaCharsetSync(const QString &db);
     QHash<QString, QString> getTableCharsetsSync(const QString &db);
     QString getTableCharsetSync(const QString &db, const QString &table);
@@ -254,7 +258,7 @@ private:
     void noteStatementsFailureLocked(StatementsResult &result);
     ListResult firstColumnLocked(const QString &sql);
     ColumnsResult describeLocked(const QString &sql);
-    QFuture<ListResult> listing(const QString &sql);
+    QFuture<ListResult> listing(const QString &sql, const Withdrawal &withdrawn);
     StatusResult setMultiStatementsLocked(bool enabled);
     StatusResult startTransactionLocked();
     StatusResult endTransactionLocked(bool commitWork);

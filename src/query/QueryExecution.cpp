@@ -47,6 +47,8 @@ struct QueryExecution::Ticket
     // sends is killed on the server. Says where the statement was: a unit that has not begun
     // will see the flag and send nothing.
     Stage stop();
+    // GUI thread: the statement is not to be sent any more; one the server runs goes on.
+    void withhold() { cancelled.store(true); }
 
     // The connection the statement goes to. Used only while its unit runs, which keeps the
     // bridge alive until the unit is done.
@@ -62,6 +64,7 @@ private:
     std::mutex m_mutex;
     Stage m_stage = Stage::Waiting; // guarded by m_mutex
     quint64 m_unit = 0;             // guarded by m_mutex
+    bool m_killed = false;          // guarded by m_mutex
 };
 
 namespace {
@@ -201,17 +204,20 @@ QThreadPool *stopperPool()
 
 // The kill is made while the unit cannot end, so the bridge is still there. It names the unit:
 // if that has ended by the time the kill has connected, it reaches nothing, never the next unit
-// on the connection (another tab's statement or a save).
+// on the connection (another tab's statement or a save). A statement is killed once, however
+// often it is stopped.
 QueryExecution::Ticket::Stage QueryExecution::Ticket::stop()
 {
-    cancelled.store(true);
+    withhold();
     std::function<bool()> kill;
     Stage stage = Stage::Waiting;
     {
         const std::lock_guard lock(m_mutex);
         stage = m_stage;
-        if (stage == Stage::Running)
+        if (stage == Stage::Running && !m_killed) {
             kill = bridge->statementKiller(m_unit);
+            m_killed = true;
+        }
     }
     // Whether the kill worked shows in the statement's own outcome.
     if (kill)
@@ -223,10 +229,24 @@ QueryExecution::QueryExecution(QObject *parent)
     : QObject(parent)
 {}
 
+// Nothing is reported any more: the tab is going.
 QueryExecution::~QueryExecution()
 {
+    withhold();
+    for (const auto &ticket : std::as_const(m_statements))
+        ticket->stop();
     if (m_count)
         m_count->stop();
+}
+
+// Before anything is killed: a kill frees the connection, where a statement still waiting
+// would otherwise be sent.
+void QueryExecution::withhold()
+{
+    for (const auto &ticket : std::as_const(m_statements))
+        ticket->withhold();
+    if (m_count)
+        m_count->withhold();
 }
 
 void QueryExecution::setBridge(DatabaseBridge *bridge)
@@ -419,6 +439,7 @@ void QueryExecution::runCount(const QString &sql)
 
 void QueryExecution::stop()
 {
+    withhold();
     const QList<std::shared_ptr<Ticket>> statements = m_statements;
     for (const auto &ticket : statements) {
         if (ticket->stop() == Ticket::Stage::Waiting)

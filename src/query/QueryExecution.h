@@ -33,14 +33,15 @@ class BridgeSession;
 // server whatever the tab is running there, and withdraws at once a statement that still waits
 // for the connection (behind another tab's work or the tab's own count), which is then never
 // sent. The count is the program's own read, not the user's statement: it ends on the server
-// with its run, with the tab and with its connection.
+// with its run and with its connection. Whatever the tab asked for ends with it.
 class QueryExecution final : public QObject
 {
     Q_OBJECT
 
 public:
     explicit QueryExecution(QObject *parent = nullptr);
-    // Ends the count on the server; the tab's statements go on.
+    // The tab's work ends with it: statements not sent yet are never sent, and the statement and
+    // the count that the server runs for it end there.
     ~QueryExecution() override;
 
     // Later requests go through `bridge` (not owned; may be null or go away).
@@ -84,6 +85,11 @@ public:
     // each runs on; statements not sent yet are withdrawn: statementFinished reports each at
     // once as stopped, and it is never sent.
     void stop();
+    // What stop() does first: nothing that waits for the connection is sent any more, the count
+    // included; what the server runs goes on, and nothing is reported yet.
+    void withhold();
+    // Ends the count on the server (or withdraws it); the tab's statements go on.
+    void stopCount();
     // The connection of `bridge` is closing: the count running there ends on the server.
     void stopCountOn(const DatabaseBridge *bridge);
     // A statement of the tab (the count aside) has been sent and has not come back.
@@ -125,7 +131,6 @@ private:
               const std::function<void(const Sent &)> &done);
     void finishStatement(const std::shared_ptr<Ticket> &ticket);
     void withdraw(const std::shared_ptr<Ticket> &ticket);
-    void stopCount();
     void dropCount();
 
     // The newest session of the current connection that the tab has met (its text went there,

@@ -40,6 +40,16 @@ QueryPickers::QueryPickers(QComboBox *connectionPicker, QComboBox *databasePicke
     createCompleter(editor);
 }
 
+QueryPickers::~QueryPickers()
+{
+    withdraw();
+}
+
+void QueryPickers::withdraw()
+{
+    m_withdrawn->store(true);
+}
+
 // The completer belongs to the tab, its model to the completer.
 void QueryPickers::createCompleter(SqlCodeEditor *editor)
 {
@@ -119,17 +129,18 @@ void QueryPickers::loadDatabases()
     m_databaseListFailed = false;
     if (!m_bridge)
         return;
-    whenFinished(this, m_bridge->getDatabasesResult(), [this, generation](const ListResult &names) {
-        if (generation != m_databaseListGeneration)
-            return;
-        m_databaseListFailed = !names.ok();
-        if (m_databaseListFailed) {
-            // The tab stays in its database, which the list shows once it can be read.
-            emit listingFailed(u"SHOW DATABASES"_s, names.error);
-            return;
-        }
-        applyDatabaseList(names.values);
-    });
+    whenFinished(this, m_bridge->getDatabasesResult(m_withdrawn),
+                 [this, generation](const ListResult &names) {
+                     if (generation != m_databaseListGeneration)
+                         return;
+                     m_databaseListFailed = !names.ok();
+                     if (m_databaseListFailed) {
+                         // The tab stays in its database, which the list shows once it can be read.
+                         emit listingFailed(u"SHOW DATABASES"_s, names.error);
+                         return;
+                     }
+                     applyDatabaseList(names.values);
+                 });
 }
 
 void QueryPickers::applyDatabaseList(const QList<QString> &names)
@@ -184,7 +195,7 @@ void QueryPickers::loadTables(const QString &database)
     const quint64 generation = ++m_tableListGeneration;
     if (database.isEmpty() || !m_bridge)
         return;
-    whenFinished(this, m_bridge->getTablesResult(database),
+    whenFinished(this, m_bridge->getTablesResult(database, m_withdrawn),
                  [this, generation, database](const ListResult &tables) {
                      if (generation != m_tableListGeneration)
                          return;
@@ -211,7 +222,7 @@ void QueryPickers::loadColumns(const QString &table)
     if (m_database.isEmpty() || table.isEmpty() || !m_bridge)
         return;
     const QString database = m_database;
-    whenFinished(this, m_bridge->getColumnsResult(database, table),
+    whenFinished(this, m_bridge->getColumnsResult(database, table, m_withdrawn),
                  [this, database, table](const ListResult &columns) {
                      if (database != m_database)
                          return; // the columns of a table of another database

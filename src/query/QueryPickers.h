@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 class QComboBox;
 class QCompleter;
 class QStandardItemModel;
@@ -30,6 +33,7 @@ public:
                  DatabaseBridge *bridge, const QMap<QString, DatabaseBridge *> &connections,
                  const QString &connectionName, const QString &database,
                  const QList<QString> &databases, QObject *parent);
+    ~QueryPickers() override;
 
     DatabaseBridge *bridge() const { return m_bridge; }
     const QString &database() const { return m_database; }
@@ -48,6 +52,9 @@ public:
     void dropConnection(const DatabaseBridge *bridge);
     // After the editor inserted a completion: offers the columns when it names a table.
     void completionInserted(const QString &text);
+    // The tab is closing: the lists it asked for and that still wait for the connection are
+    // never sent. So it is when the pickers go.
+    void withdraw();
 
 signals:
     // The bridge or the database the tab's statements go to changed.
@@ -78,4 +85,5 @@ private:
     quint64 m_databaseListGeneration = 0;
     bool m_databaseListFailed = false; // the newest database list of m_bridge could not be read
     quint64 m_tableListGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> m_withdrawn = std::make_shared<std::atomic<bool>>(false);
 };

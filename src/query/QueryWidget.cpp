@@ -107,6 +107,21 @@ void setRunPhase(QToolButton *button, QLatin1StringView phase)
     button->update();
 }
 
+// A row of the Message or Summary list: "Query", "Message", "Query Time", "Fetch Time".
+void addLogRow(QTreeWidget *tree, const QStringList &columns, bool isError)
+{
+    auto *item = new QTreeWidgetItem(tree, columns);
+    item->setForeground(
+        1, QColor(QLatin1StringView(isError ? AppTheme::dangerLight : AppTheme::successLight)));
+    // The column is narrower than what a text of several statements has to say.
+    item->setToolTip(1, columns.value(1));
+}
+
+QString secondsText(const QElapsedTimer &timer)
+{
+    return u"%1s"_s.arg(timer.elapsed() / 1000.0, 0, 'f', 3);
+}
+
 void addToCounter(QLabel *counter, qint64 added)
 {
     counter->setText(QString::number(counter->text().toLongLong() + added));
@@ -550,7 +565,7 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     const SqlQuoting quoting = statement.quoting();
     setRunPhase(stopButton, QLatin1StringView("finished"));
     endTimeValue->setText(QDateTime::currentDateTime().toString(timeFormat));
-    elapsedTimeValue->setText(u"%1s"_s.arg(elapsedTimer.elapsed() / 1000.0, 0, 'f', 3));
+    elapsedTimeValue->setText(secondsText(elapsedTimer));
     // The counters count the statements of the text, so those that ran before a failing one
     // are not reported as if nothing had happened.
     const bool failed = !result.error.isEmpty();
@@ -603,7 +618,9 @@ void QueryWidget::applyExplainResult(const QString &sql, const QueryResult &resu
                                      SqlQuoting quoting)
 {
     if (!result.error.isEmpty()) {
-        if (!stopped)
+        if (stopped)
+            showStoppedExplain(sql, queryErrorMessage(sql, result, u" ", quoting));
+        else
             UserPrompts::instance().critical(this, u"Explain Error"_s,
                                              queryErrorMessage(sql, result, u"\n", quoting));
         return;
@@ -636,6 +653,7 @@ void QueryWidget::onExplainClicked()
         }
     }
     pending = Pending::Explain;
+    endCount();
     startStatementClock();
     execution->explain(text);
 }
@@ -654,15 +672,18 @@ void QueryWidget::resetSummary()
 
 void QueryWidget::addMessageRow(const QString &sql, const QString &message, bool isError)
 {
-    const QStringList columns = {sql, message, elapsedTimeValue->text(), u"0.000s"_s};
-    const QColor colour(
-        QLatin1StringView(isError ? AppTheme::dangerLight : AppTheme::successLight));
-    for (QTreeWidget *tree : {messageTree, summaryTree}) {
-        auto *item = new QTreeWidgetItem(tree, columns);
-        item->setForeground(1, colour);
-        // The column is narrower than what a text of several statements has to say.
-        item->setToolTip(1, message);
-    }
+    for (QTreeWidget *tree : {messageTree, summaryTree})
+        addLogRow(tree, {sql, message, elapsedTimeValue->text(), u"0.000s"_s}, isError);
+}
+
+// A plan that Stop withdrew or ended says so where a stopped page does, though a plan counts
+// for nothing in the Summary.
+void QueryWidget::showStoppedExplain(const QString &sql, const QString &message)
+{
+    addLogRow(messageTree, {sql, message, secondsText(elapsedTimer), u"0.000s"_s}, true);
+    if (resultTabs->isHidden())
+        resultTabs->show();
+    resultTabs->setCurrentIndex(1);
 }
 
 // The view's own copy takes the shown text, which for NULL is the marker; the data grid copies
@@ -698,18 +719,22 @@ void QueryWidget::updatePaginationUI()
 // again from here.
 void QueryWidget::goToPage(bool (QueryPaging::*move)())
 {
-    if (statement.isPaged() && (paging.*move)())
+    if (statement.isPaged() && (paging.*move)()) {
+        endCount();
         executePagedQuery();
+    }
 }
 
 void QueryWidget::onPageSizeChanged(const QString &text)
 {
     paging.pageSize = text.toInt();
     paging.currentPage = 1;
-    if (statement.isPaged())
+    if (statement.isPaged()) {
+        endCount();
         executePagedQuery();
-    else
+    } else {
         updatePaginationUI();
+    }
 }
 
 bool QueryWidget::isStatementRunning() const
@@ -719,10 +744,31 @@ bool QueryWidget::isStatementRunning() const
 
 void QueryWidget::stopStatement()
 {
-    if (execution->isCounting())
-        paging.count = QueryPaging::Count::Stopped;
+    endCount();
     execution->stop();
     updatePaginationUI();
+}
+
+void QueryWidget::withholdWork()
+{
+    pickers->withdraw();
+    execution->withhold();
+}
+
+void QueryWidget::endWork()
+{
+    withholdWork();
+    stopStatement();
+}
+
+// The count holds the tab's session, where the tab's next page or plan would wait behind it for
+// as long as it runs: it ends first, and the total stays unknown.
+void QueryWidget::endCount()
+{
+    if (!execution->isCounting())
+        return;
+    paging.count = QueryPaging::Count::Stopped;
+    execution->stopCount();
 }
 
 // Stop stays on while the tab's statement or the count of its rows runs.
@@ -741,7 +787,8 @@ void QueryWidget::onCountingChanged(bool counting)
     } else {
         if (paging.count == QueryPaging::Count::Running)
             paging.count = QueryPaging::Count::None;
-        if (!execution->isBusy())
+        // A plan does not turn Stop red while it runs; only a page still on its way keeps it so.
+        if (!execution->isBusy() || pending == Pending::Explain)
             setRunPhase(stopButton, QLatin1StringView("finished"));
     }
     showRunningWork();

@@ -54,6 +54,11 @@ public:
     // so is the count of its rows, after which the total reads as unknown; statements waiting
     // for the connection are withdrawn, and say so.
     void stopStatement();
+    // The tab is closing. withholdWork: nothing it asked for that still waits for the connection
+    // is sent any more (its statements, its count, its pickers' lists of databases, tables and
+    // columns); what the server runs goes on. endWork then ends that too, as stopStatement does.
+    void withholdWork();
+    void endWork();
 
 signals:
     void modificationChanged(bool modified);
@@ -105,9 +110,11 @@ private:
     void stopStatementClock();
     void resetSummary();
     void addMessageRow(const QString &sql, const QString &message, bool isError);
+    void showStoppedExplain(const QString &sql, const QString &message);
     void showResult(const QueryResult &result);
     void copyCurrentCell();
     void goToPage(bool (QueryPaging::*move)());
+    void endCount();
     void onPageSizeChanged(const QString &text);
     void onExportClicked();
     void showStatusMessage(const QString &message);

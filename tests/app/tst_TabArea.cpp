@@ -48,8 +48,31 @@ signals:
     void saveFinished(bool saved);
 };
 
+// A query page whose "running" property says its statement runs; its ends count in "ends".
+std::optional<UnsavedWork> runningQueryOf(QWidget *page)
+{
+    UnsavedWork work;
+    work.kind = UnsavedWork::Kind::Query;
+    const QPointer<QWidget> guard(page);
+    work.isUnsaved = [] {
+        return false;
+    };
+    work.isRunning = [guard] {
+        return guard && guard->property("running").toBool();
+    };
+    work.endWork = [guard] {
+        if (!guard)
+            return;
+        guard->setProperty("ends", guard->property("ends").toInt() + 1);
+        guard->setProperty("running", false);
+    };
+    return work;
+}
+
 std::optional<UnsavedWork> gridEditsOf(QWidget *page)
 {
+    if (page->property("running").isValid())
+        return runningQueryOf(page);
     if (!page->property("unsaved").isValid())
         return std::nullopt;
     UnsavedWork work;
@@ -138,6 +161,8 @@ private slots:
     void tableIconFollowsItsTabs();
     void lastTabOfADatabaseOnItsConnection();
     void lookups();
+    void closingAsksBeforeStoppingAStatement_data();
+    void closingAsksBeforeStoppingAStatement();
     void closingAskedTabs();
     void closingASetStopsAtTheFirstKeptTab();
     void closingWaitsForASaveUnderWay_data();
@@ -442,6 +467,57 @@ void tst_TabArea::closingWaitsForASaveUnderWay()
     QVERIFY(!close());
     QCOMPARE(prompts.entries("question"), askedBefore + QStringList{discardQuestion});
     QCOMPARE(said.count(), 2);
+}
+
+void tst_TabArea::closingAsksBeforeStoppingAStatement_data()
+{
+    QTest::addColumn<bool>("afterASave"); // Close All waits for a save in the tab before
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+
+    QTest::newRow("yes") << false << QMessageBox::Yes;
+    QTest::newRow("no") << false << QMessageBox::No;
+    QTest::newRow("yes_then_a_save") << true << QMessageBox::Yes;
+    QTest::newRow("no_before_a_save") << true << QMessageBox::No;
+}
+
+// A query tab's statement runs: closing asks once, naming the tab, and goes on only after Yes,
+// when the statement ends with its tab; a close that waits for a save meanwhile does not ask
+// again. No keeps every tab and the statement.
+void tst_TabArea::closingAsksBeforeStoppingAStatement()
+{
+    QFETCH(bool, afterASave);
+    QFETCH(QMessageBox::StandardButton, answer);
+
+    Fixture f;
+    ScriptedPrompts prompts;
+    auto *saving = afterASave ? new SavingPage : nullptr;
+    if (saving)
+        f.tabs.focusOrAdd(saving, "* orders", {data, "shop", "orders", f.first}, nullptr);
+    auto *page = new QWidget;
+    page->setProperty("running", true);
+    f.tabs.focusOrAdd(page, "* Query 1", {query, "shop", QString(), f.first}, nullptr);
+    const QPointer<QWidget> running(page);
+    prompts.questionAnswers = {answer};
+    const QString asked = QStringLiteral("Running Jobs|A job is still running; closing its tab "
+                                         "stops it:\n\nQuery 1\n\nClose anyway?");
+
+    const bool closed = f.tabs.closePages(f.tabs.pages());
+    QCOMPARE(prompts.log, QStringList{QStringLiteral("warningQuestion|") + asked});
+    if (answer == QMessageBox::No) {
+        QVERIFY(!closed);
+        QCOMPARE(f.tabWidget.count(), afterASave ? 2 : 1);
+        QCOMPARE(running->property("running").toBool(), true);
+        QCOMPARE(running->property("ends").toInt(), 0);
+        return;
+    }
+    if (saving) {
+        QVERIFY(!closed);
+        QCOMPARE(running->property("ends").toInt(), 0);
+        saving->endSave(true);
+    }
+    QCOMPARE(prompts.log.size(), 1);
+    QCOMPARE(f.tabWidget.count(), 0);
+    QCOMPARE(running->property("ends").toInt(), 1);
 }
 
 // A save ends two closes' waits: the tab's own close and a larger one. The first closes the

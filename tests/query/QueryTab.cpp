@@ -52,9 +52,8 @@ QueryTab::QueryTab(DatabaseBridge *bridge, const QString &db, const QList<QStrin
     execution = widget->findChild<QueryExecution *>();
     results = widget->findChild<QTabWidget *>();
     grid = widget->findChild<QTableView *>();
-    const auto trees = widget->findChildren<QTreeWidget *>();
-    messages = trees.value(0);
-    summaryList = trees.value(1);
+    messages = widget->findChild<QTreeWidget *>(u"messageTree"_s);
+    summaryList = widget->findChild<QTreeWidget *>(u"summaryTree"_s);
     for (QToolButton *button : widget->findChildren<QToolButton *>()) {
         if (button->text() == u" Run"_s)
             runButton = button;

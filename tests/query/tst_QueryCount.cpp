@@ -1,5 +1,6 @@
 #include "QueryTab.h"
 #include "QueryWidget.h"
+#include "QueryWidgetStyle.h"
 #include "SqlCodeEditor.h"
 
 #include "DatabaseBridge.h"
@@ -7,12 +8,14 @@
 #include "ServerQueryLog.h"
 #include "TestDatabase.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +62,9 @@ private slots:
     void cleanup();
     void slowCountEnds_data();
     void slowCountEnds();
+    void theTabsNextRequestEndsItsCount_data();
+    void theTabsNextRequestEndsItsCount();
+    void stopWithdrawsAStatementWaitingBehindACount_data();
     void stopWithdrawsAStatementWaitingBehindACount();
     void closedConnectionEndsItsCount_data();
     void closedConnectionEndsItsCount();
@@ -79,7 +85,11 @@ void tst_QueryCount::initTestCase()
                        "CREATE VIEW counted_in_60s AS SELECT id FROM t "
                        "WHERE SLEEP(IF(id = 201, 60, 0)) = 0; "
                        "CREATE VIEW counted_in_2s AS SELECT id FROM t "
-                       "WHERE SLEEP(IF(id = 201, 2, 0)) = 0"_s));
+                       "WHERE SLEEP(IF(id = 201, 2, 0)) = 0; "
+                       "CREATE TABLE many (id INT PRIMARY KEY); "
+                       "INSERT INTO many SELECT seq FROM seq_1_to_1000; "
+                       "CREATE VIEW counted_past_500 AS SELECT id FROM many "
+                       "WHERE SLEEP(IF(id = 501, 60, 0)) = 0"_s));
 }
 
 void tst_QueryCount::init()
@@ -155,10 +165,71 @@ void tst_QueryCount::slowCountEnds()
     QVERIFY(!countRuns(observer, session));
 }
 
+void tst_QueryCount::theTabsNextRequestEndsItsCount_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("label"); // the footer's once the request is back
+
+    QTest::newRow("next") << u"next"_s << u"Page 2 (Total: unknown, count stopped)"_s;
+    QTest::newRow("page_size") << u"page_size"_s << kCountStoppedLabel;
+    QTest::newRow("explain") << u"explain"_s << u"Explain Result"_s;
+}
+
+// The count holds the tab's session; the tab's own next page, page size or plan would wait
+// behind it for minutes. Each ends the count on the server first, as a new Run does, and goes at
+// once; the total is then unknown.
+void tst_QueryCount::theTabsNextRequestEndsItsCount()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, label);
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const qulonglong session = m_bridge->serverConnectionId();
+    const auto endLeftovers = qScopeGuard([&] { endCount(observer, session); });
+    QueryTab tab(m_bridge.get(), m_db->name());
+    // The page of 500 rows ends before the row the count sleeps on.
+    QVERIFY(tab.run(u"SELECT id FROM counted_past_500"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(countRuns(observer, session), 10000);
+    QCOMPARE(tab.pageLabel->text(), kCountingLabel);
+
+    tab.finished->clear();
+    if (request == u"next"_s)
+        QTest::mouseClick(tab.pageButtons.at(2), Qt::LeftButton);
+    else if (request == u"page_size"_s)
+        tab.pageSize->setCurrentText(u"500"_s);
+    else
+        QTest::mouseClick(tab.explain, Qt::LeftButton);
+    // Far less than the count's sleep.
+    QVERIFY(tab.finished->wait(20000));
+    QVERIFY(!countRuns(observer, session));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.pageLabel->text(), label, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.stop->isEnabled(), 10000);
+    // No longer red: nothing runs.
+    QCOMPARE(tab.stop->property(QueryWidgetStyle::runPhaseProperty).toString(), u"finished"_s);
+    QCOMPARE(m_prompts->entries(u"critical"_s), QStringList());
+    if (request == u"next"_s)
+        QCOMPARE(tab.cell(0, 0), u"101"_s);
+    if (request == u"page_size"_s)
+        QCOMPARE(tab.grid->model()->rowCount(), 500);
+    QCOMPARE(tab.counted->size(), 0);
+}
+
+void tst_QueryCount::stopWithdrawsAStatementWaitingBehindACount_data()
+{
+    QTest::addColumn<bool>("explain"); // the waiting statement is a plan, not a run
+    QTest::addColumn<QString>("sent"); // what it was to send
+
+    QTest::newRow("run") << false << u"SELECT 'never sent'"_s;
+    QTest::newRow("explain") << true << u"EXPLAIN SELECT 'never sent'"_s;
+}
+
 // Another tab's statement waits for the connection while the count runs: its Stop withdraws it
-// at once, before it is sent, and the tab says so; the count is not that Stop's to end.
+// at once, before it is sent, and the tab says so in its Message tab, a plan as a run does,
+// though a plan counts for nothing in the Summary; the count is not that Stop's to end.
 void tst_QueryCount::stopWithdrawsAStatementWaitingBehindACount()
 {
+    QFETCH(bool, explain);
+    QFETCH(QString, sent);
     ServerQueryLog queryLog;
     QVERIFY(queryLog.isValid());
     DatabaseBridge observer;
@@ -171,15 +242,17 @@ void tst_QueryCount::stopWithdrawsAStatementWaitingBehindACount()
     QTRY_VERIFY_WITH_TIMEOUT(countRuns(observer, session), 10000);
 
     waiting.editor->setPlainText(u"SELECT 'never sent'"_s);
-    QTest::mouseClick(waiting.runButton, Qt::LeftButton);
+    QTest::mouseClick(explain ? waiting.explain : waiting.runButton, Qt::LeftButton);
     QVERIFY(waiting.stop->isEnabled());
     QTest::mouseClick(waiting.stop, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!waiting.stop->isEnabled(), 10000);
-    QCOMPARE(waiting.lastMessage(0), u"SELECT 'never sent'"_s);
+    QCOMPARE(waiting.lastMessage(0), sent);
     QCOMPARE(waiting.lastMessage(1), u"Stopped while it waited for the connection: it was not "
                                      "sent, and nothing of it ran."_s);
+    QVERIFY(!waiting.results->isHidden());
     QCOMPARE(waiting.results->currentIndex(), 1);
-    QCOMPARE(waiting.summary(u"Error:"_s), u"1"_s);
+    QCOMPARE(waiting.summary(u"Error:"_s), explain ? u"0"_s : u"1"_s);
+    QCOMPARE(waiting.summaryList->topLevelItemCount(), explain ? 0 : 1);
     QCOMPARE(m_prompts->entries(u"critical"_s), QStringList());
     QVERIFY(countRuns(observer, session));
     QCOMPARE(counting.pageLabel->text(), kCountingLabel);
@@ -188,8 +261,8 @@ void tst_QueryCount::stopWithdrawsAStatementWaitingBehindACount()
     QTRY_VERIFY_WITH_TIMEOUT(!countRuns(observer, session), 10000);
     QVERIFY(waiting.run(u"SELECT 'sent'"_s));
     QCOMPARE(waiting.cell(0, 0), u"sent"_s);
-    const QStringList sent = queryLog.statementsOf(session);
-    QVERIFY2(!sent.join(u'\n').contains(u"never sent"_s), qPrintable(sent.join(u'\n')));
+    const QStringList received = queryLog.statementsOf(session);
+    QVERIFY2(!received.join(u'\n').contains(u"never sent"_s), qPrintable(received.join(u'\n')));
 }
 
 void tst_QueryCount::closedConnectionEndsItsCount_data()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// How the question before an action that stops running work names the action: "quitting stops
+// it", and "Quit anyway?" to go on.
+struct StopWorkAction
+{
+    QString stopsOne;  // what stops one job: "closing its tab"
+    QString stopsMany; // what stops several: "closing their tabs"
+    QString goOn;      // "Close anyway?"
+
+    static StopWorkAction quitting();
+    static StopWorkAction closingTabs();
+    static StopWorkAction disconnecting();
+    static StopWorkAction deletingConnection();
+};
+
+// Asks ("Running Jobs", Yes or No, No by default) before `action` stops the running work that
+// `titles` name: the jobs in the order they started, then the query tabs by their tab's title,
+// one per line, a title that runs several times once with its count ("Export (2)"). True for
+// Yes.
+[[nodiscard]] bool askBeforeStoppingWork(QWidget *parent, const QStringList &titles,
+                                         const StopWorkAction &action);
