@@ -54,6 +54,9 @@ public:
                          std::function<void(const QString &)>) override
     {}
     void dropTables(const QString &, const QList<QString> &, std::function<void()>) override {}
+    void confirmTableDataChange(const QString &, const QList<QString> &,
+                                const std::function<bool()> &, std::function<void()>) override
+    {}
     void copyTables(const QString &, const QList<QString> &) override {}
     void pasteTables(const QString &, std::function<void()>) override {}
     bool hasTablesOnClipboard() const override { return false; }
