@@ -89,10 +89,16 @@ QList<QueryWidget *> QuitConfirmation::runningQueries() const
     return running;
 }
 
-// What the user agreed to stop, each as its own Cancel or Stop does, and then the reads.
+// What the user agreed to stop, each as its own Cancel or Stop does, and then the reads. Every
+// tab goes with the window: what waits for a connection is withheld before anything running is
+// ended, since ending one tab's statement or count frees the connection for another's.
 void QuitConfirmation::stopWork()
 {
     JobRunner::instance()->cancelAll();
+    for (QWidget *page : m_tabs.pages()) {
+        if (auto *query = qobject_cast<QueryWidget *>(page))
+            query->withholdWork();
+    }
     for (const QPointer<QueryWidget> &query : std::as_const(m_queriesToStop)) {
         if (query)
             query->stopStatement();
