@@ -95,6 +95,8 @@ void MainWindow::setupTabArea()
     spinner = new ConnectingSpinner(this);
     browser = new TreeBrowser(this, statusBar(), *profileMap, *sessions, *spinner);
     profileMap->onForget([this](QTreeWidgetItem *connectionItem) {
+        // Nothing that waits for the connection goes once the close has freed it.
+        tabs->withholdWorkOn(sessions->bridge(connectionItem));
         tabs->closeWithoutAsking(tabs->pagesOf(connectionItem));
         browser->tearDown(connectionItem);
     });

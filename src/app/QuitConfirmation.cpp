@@ -38,6 +38,9 @@ QuitConfirmation::QuitConfirmation(QWidget *window, TabArea &tabs, ConnectionSes
 
 bool QuitConfirmation::confirm()
 {
+    // From the first question on, nothing more of the tabs' work is sent until the answers are
+    // in; what the user agreed to stop is withdrawn before the hold goes.
+    const TabArea::WorkHold hold = m_tabs.holdWork(m_tabs.pages());
     if (!m_confirmed) {
         // A second close while a question is open waits for that question's answer.
         if (m_asking)
@@ -137,6 +140,7 @@ void QuitConfirmation::resumeAfterSave()
         if (!m_settled.contains(page))
             open.append(page);
     }
+    const TabArea::WorkHold hold = m_tabs.holdWork(m_tabs.pages());
     {
         const QScopedValueRollback asking(m_asking, true);
         if (!confirmStoppingWork() || !confirmClosingTabs(open))

@@ -52,6 +52,21 @@ StopWorkAction StopWorkAction::deletingConnection()
     return {u"deleting the connection"_s, u"deleting the connection"_s, u"Delete anyway?"_s};
 }
 
+StopWorkAction StopWorkAction::deletingGroup()
+{
+    return {u"deleting the group"_s, u"deleting the group"_s, u"Delete anyway?"_s};
+}
+
+StopWorkAction StopWorkAction::refreshing()
+{
+    return {u"refreshing"_s, u"refreshing"_s, u"Refresh anyway?"_s};
+}
+
+StopWorkAction StopWorkAction::droppingDatabase()
+{
+    return {u"dropping the database"_s, u"dropping the database"_s, u"Drop anyway?"_s};
+}
+
 bool askBeforeStoppingWork(QWidget *parent, const QStringList &titles, const StopWorkAction &action)
 {
     return UserPrompts::instance().warningQuestion(

@@ -17,6 +17,9 @@ struct StopWorkAction
     static StopWorkAction closingTabs();
     static StopWorkAction disconnecting();
     static StopWorkAction deletingConnection();
+    static StopWorkAction deletingGroup();
+    static StopWorkAction refreshing();
+    static StopWorkAction droppingDatabase();
 };
 
 // Asks ("Running Jobs", Yes or No, No by default) before `action` stops the running work that

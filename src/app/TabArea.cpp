@@ -321,11 +321,102 @@ bool TabArea::refuseWhileSaving(const QList<QWidget *> &pages)
     return false;
 }
 
-bool TabArea::confirmClosing(const QList<QWidget *> &pages, const StopWorkAction &stopping)
+bool TabArea::confirmClosing(const QList<QWidget *> &pages, const StopWorkAction &stopping,
+                             const Connections &ending)
 {
+    if (refuseWhileSaving(pages))
+        return false;
+    const QList<QWidget *> elsewhere = pagesWorkingOn(ending, pages);
+    const WorkHold hold = holdWork(pages + elsewhere);
     QList<QPointer<QWidget>> agreed;
-    return !refuseWhileSaving(pages) && confirmStopping(pages, stopping, agreed) &&
-           askClosing(pages, {}) == CloseAnswer::Close;
+    if (!confirmStopping(pages + elsewhere, stopping, agreed) ||
+        askClosing(pages, {}) != CloseAnswer::Close)
+        return false;
+    withholdFor(pages, ending);
+    return true;
+}
+
+TabArea::WorkHold::WorkHold(QList<UnsavedWork> works)
+    : m_works(std::move(works))
+{
+    for (const UnsavedWork &work : std::as_const(m_works)) {
+        if (work.holdWork)
+            work.holdWork();
+    }
+}
+
+TabArea::WorkHold::~WorkHold()
+{
+    for (const UnsavedWork &work : std::as_const(m_works)) {
+        if (work.releaseWork)
+            work.releaseWork();
+    }
+}
+
+TabArea::WorkHold TabArea::holdWork(const QList<QWidget *> &pages) const
+{
+    return WorkHold(worksOf(pages));
+}
+
+QList<UnsavedWork> TabArea::worksOf(const QList<QWidget *> &pages) const
+{
+    QList<UnsavedWork> works;
+    QList<const QWidget *> seen;
+    for (QWidget *page : pages) {
+        const int index = page ? m_tabs->indexOf(page) : -1;
+        if (index < 0 || seen.contains(page))
+            continue;
+        seen.append(page);
+        if (std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index)))
+            works.append(*std::move(work));
+    }
+    return works;
+}
+
+QList<QWidget *> TabArea::pagesWorkingOn(const Connections &connections,
+                                         const QList<QWidget *> &besides) const
+{
+    QList<QWidget *> working;
+    if (connections.isEmpty())
+        return working;
+    for (QWidget *page : pages()) {
+        if (besides.contains(page))
+            continue;
+        const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(indexOfPage(page)));
+        if (work && std::any_of(connections.cbegin(), connections.cend(),
+                                [&work](const DatabaseBridge *bridge) {
+                                    return bridge && work->runningOn(bridge);
+                                }))
+            working.append(page);
+    }
+    return working;
+}
+
+void TabArea::withholdWork(const QList<QWidget *> &pages) const
+{
+    const QList<UnsavedWork> works = worksOf(pages);
+    for (const UnsavedWork &work : works) {
+        if (work.withholdWork)
+            work.withholdWork();
+    }
+}
+
+void TabArea::withholdWorkOn(const DatabaseBridge *connection) const
+{
+    if (!connection)
+        return;
+    const QList<UnsavedWork> works = worksOf(pages());
+    for (const UnsavedWork &work : works) {
+        if (work.withholdWorkOn)
+            work.withholdWorkOn(connection);
+    }
+}
+
+void TabArea::withholdFor(const QList<QWidget *> &pages, const Connections &ending) const
+{
+    withholdWork(pages);
+    for (const DatabaseBridge *connection : ending)
+        withholdWorkOn(connection);
 }
 
 bool TabArea::confirmStopping(const QList<QWidget *> &pages, const StopWorkAction &stopping,
@@ -416,23 +507,31 @@ QString TabArea::savedName(const QWidget *page) const
 
 bool TabArea::closeWhenConfirmed(const QString &action, const PagesOf &pages,
                                  const std::function<void()> &proceed,
-                                 const StopWorkAction &stopping)
+                                 const StopWorkAction &stopping,
+                                 const std::function<Connections()> &ending)
 {
     const WaitingClose key{action, guardedPages(pages())};
     if (m_waitingCloses.contains(key))
         return false;
-    return goOnClosing({key, stopping, {}, {}}, pages, proceed);
+    return goOnClosing({key, stopping, ending, {}, {}}, pages, proceed);
 }
 
+// The work asked about is held for the questions of this round only: a close that waits for a
+// save lets it go meanwhile (the save may need the same connection), and the next round holds it
+// again.
 bool TabArea::goOnClosing(Closing closing, const PagesOf &pages,
                           const std::function<void()> &proceed)
 {
+    const QList<QWidget *> closed = pages();
+    const Connections ending = closing.ending ? closing.ending() : Connections();
     QList<QWidget *> open;
-    for (QWidget *page : pages()) {
+    for (QWidget *page : closed) {
         if (!closing.settled.contains(page))
             open.append(page);
     }
-    if (!confirmStopping(open, closing.stopping, closing.agreed))
+    const QList<QWidget *> elsewhere = pagesWorkingOn(ending, closed);
+    const WorkHold hold = holdWork(closed + elsewhere);
+    if (!confirmStopping(open + elsewhere, closing.stopping, closing.agreed))
         return false;
     const CloseAnswer answer =
         askClosing(open, [this, closing, pages, proceed](const QList<QWidget *> &more, bool saved) {
@@ -445,9 +544,11 @@ bool TabArea::goOnClosing(Closing closing, const PagesOf &pages,
         });
     if (answer == CloseAnswer::Wait)
         m_waitingCloses.append(closing.key);
-    if (answer == CloseAnswer::Close)
-        proceed();
-    return answer == CloseAnswer::Close;
+    if (answer != CloseAnswer::Close)
+        return false;
+    withholdFor(closed, ending);
+    proceed();
+    return true;
 }
 
 // The pages' work ends before their tabs go, and what waits for a connection is withheld
@@ -456,18 +557,12 @@ bool TabArea::goOnClosing(Closing closing, const PagesOf &pages,
 void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)
 {
     const QList<QPointer<QWidget>> closing = guardedPages(pages);
-    QList<UnsavedWork> works;
-    for (const QPointer<QWidget> &page : closing) {
-        const int index = page ? m_tabs->indexOf(page) : -1;
-        if (std::optional<UnsavedWork> work =
-                index < 0 ? std::nullopt : m_workOf(page, m_tabs->tabText(index)))
-            works.append(*std::move(work));
-    }
-    for (const UnsavedWork &work : std::as_const(works)) {
+    const QList<UnsavedWork> works = worksOf(pages);
+    for (const UnsavedWork &work : works) {
         if (work.withholdWork)
             work.withholdWork();
     }
-    for (const UnsavedWork &work : std::as_const(works)) {
+    for (const UnsavedWork &work : works) {
         if (work.endWork)
             work.endWork();
     }

@@ -88,6 +88,21 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
             if (guard)
                 guard->endWork();
         };
+        work.holdWork = [guard] {
+            if (guard)
+                guard->holdWork();
+        };
+        work.releaseWork = [guard] {
+            if (guard)
+                guard->releaseWork();
+        };
+        work.isRunningOn = [guard](const DatabaseBridge *bridge) {
+            return guard && guard->isStatementRunningOn(bridge);
+        };
+        work.withholdWorkOn = [guard](const DatabaseBridge *bridge) {
+            if (guard)
+                guard->withholdWorkOn(bridge);
+        };
         return work;
     }
     if (auto *viewer = qobject_cast<DataTableViewer *>(page)) {

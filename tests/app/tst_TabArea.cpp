@@ -48,7 +48,14 @@ signals:
     void saveFinished(bool saved);
 };
 
-// A query page whose "running" property says its statement runs; its ends count in "ends".
+void addToProperty(QWidget *page, const char *name, int added)
+{
+    page->setProperty(name, page->property(name).toInt() + added);
+}
+
+// A query page whose "running" property says its statement runs; its ends count in "ends", the
+// holds on its work not sent yet in "holds", and "withheldWhileHeld" says that what waits was
+// withdrawn before the hold was let go.
 std::optional<UnsavedWork> runningQueryOf(QWidget *page)
 {
     UnsavedWork work;
@@ -65,6 +72,18 @@ std::optional<UnsavedWork> runningQueryOf(QWidget *page)
             return;
         guard->setProperty("ends", guard->property("ends").toInt() + 1);
         guard->setProperty("running", false);
+    };
+    work.holdWork = [guard] {
+        if (guard)
+            addToProperty(guard, "holds", 1);
+    };
+    work.releaseWork = [guard] {
+        if (guard)
+            addToProperty(guard, "holds", -1);
+    };
+    work.withholdWork = [guard] {
+        if (guard && guard->property("holds").toInt() > 0)
+            guard->setProperty("withheldWhileHeld", true);
     };
     return work;
 }
@@ -500,24 +519,37 @@ void tst_TabArea::closingAsksBeforeStoppingAStatement()
     prompts.questionAnswers = {answer};
     const QString asked = QStringLiteral("Running Jobs|A job is still running; closing its tab "
                                          "stops it:\n\nQuery 1\n\nClose anyway?");
+    int heldWhileAsked = 0;
+    prompts.whileAsking = [&] {
+        heldWhileAsked = running->property("holds").toInt();
+    };
 
     const bool closed = f.tabs.closePages(f.tabs.pages());
     QCOMPARE(prompts.log, QStringList{QStringLiteral("warningQuestion|") + asked});
+    // What the tab has not sent yet stays unsent while it is asked about.
+    QCOMPARE(heldWhileAsked, 1);
     if (answer == QMessageBox::No) {
         QVERIFY(!closed);
         QCOMPARE(f.tabWidget.count(), afterASave ? 2 : 1);
         QCOMPARE(running->property("running").toBool(), true);
         QCOMPARE(running->property("ends").toInt(), 0);
+        QCOMPARE(running->property("holds").toInt(), 0);
+        QVERIFY(!running->property("withheldWhileHeld").toBool());
         return;
     }
     if (saving) {
         QVERIFY(!closed);
         QCOMPARE(running->property("ends").toInt(), 0);
+        // The wait for the save lets the work go: the save may need the same connection.
+        QCOMPARE(running->property("holds").toInt(), 0);
+        QVERIFY(!running->property("withheldWhileHeld").toBool());
         saving->endSave(true);
     }
     QCOMPARE(prompts.log.size(), 1);
     QCOMPARE(f.tabWidget.count(), 0);
     QCOMPARE(running->property("ends").toInt(), 1);
+    // Yes withdrew what waited before the hold was let go.
+    QVERIFY(running->property("withheldWhileHeld").toBool());
 }
 
 // A save ends two closes' waits: the tab's own close and a larger one. The first closes the
