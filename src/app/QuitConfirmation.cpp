@@ -7,6 +7,7 @@
 
 #include "JobRunner.h"
 #include "QueryWidget.h"
+#include "QuestionText.h"
 
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -70,11 +71,33 @@ bool QuitConfirmation::confirmStoppingWork()
     });
     if (agreedToAll(jobs, m_jobsToStop) && queriesAgreed)
         return true;
-    QStringList titles = jobs;
-    for (QueryWidget *query : queries)
-        titles.append(withoutUnsavedMark(m_tabs.title(query)));
-    if (!askBeforeStoppingWork(m_window, titles, StopWorkAction::quitting()))
+    const auto titles = [this](const QStringList &jobTitles, const QList<QueryWidget *> &named) {
+        QStringList titles = jobTitles;
+        for (QueryWidget *query : named)
+            titles.append(withoutUnsavedMark(m_tabs.title(query)));
+        return titles;
+    };
+    // The question follows the query tabs' statements while it is open: one that ends meanwhile
+    // is named no more.
+    QuestionText question(stopWorkQuestion(titles(jobs, queries), StopWorkAction::quitting()));
+    for (QueryWidget *query : queries) {
+        connect(query, &QueryWidget::statementRunningChanged, &question, [&] {
+            const QStringList still =
+                titles(JobRunner::instance()->runningWorkTitles(), runningQueries());
+            if (still.isEmpty())
+                question.withdraw();
+            else
+                question.setText(stopWorkQuestion(still, StopWorkAction::quitting()));
+        });
+    }
+    switch (askBeforeStoppingWork(m_window, question)) {
+    case StopWorkAnswer::Keep:
         return false;
+    case StopWorkAnswer::NothingRuns:
+        return true;
+    case StopWorkAnswer::Stop:
+        break;
+    }
     m_jobsToStop = jobs;
     m_queriesToStop = QList<QPointer<QueryWidget>>(queries.cbegin(), queries.cend());
     return true;

@@ -2,6 +2,8 @@
 
 #include "UnsavedWork.h"
 
+#include "QuestionText.h"
+
 #include <QIcon>
 #include <QPointer>
 #include <QTabBar>
@@ -419,28 +421,57 @@ void TabArea::withholdFor(const QList<QWidget *> &pages, const Connections &endi
         withholdWorkOn(connection);
 }
 
+QList<QPointer<QWidget>> TabArea::runningPages(const QList<QWidget *> &pages,
+                                               const QList<QPointer<QWidget>> &besides) const
+{
+    QList<QPointer<QWidget>> running;
+    for (QWidget *page : pages) {
+        const int index = page ? m_tabs->indexOf(page) : -1;
+        if (index < 0 || besides.contains(page))
+            continue;
+        const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
+        if (work && work->running())
+            running.append(page);
+    }
+    return running;
+}
+
+// The question follows the work while it is open: a statement that ends meanwhile is named no
+// more, and once none runs there is nothing left to ask about.
 bool TabArea::confirmStopping(const QList<QWidget *> &pages, const StopWorkAction &stopping,
                               QList<QPointer<QWidget>> &agreed)
 {
-    QList<QPointer<QWidget>> running;
-    QStringList titles;
-    for (QWidget *page : pages) {
-        const int index = m_tabs->indexOf(page);
-        if (index < 0 || agreed.contains(page))
-            continue;
-        const QString title = m_tabs->tabText(index);
-        const std::optional<UnsavedWork> work = m_workOf(page, title);
-        if (work && work->running()) {
-            running.append(page);
-            titles.append(withoutUnsavedMark(title));
-        }
-    }
+    const QList<QPointer<QWidget>> running = runningPages(pages, agreed);
     if (running.isEmpty())
         return true;
-    if (!askBeforeStoppingWork(m_tabs->window(), titles, stopping))
+    const auto titles = [this](const QList<QPointer<QWidget>> &named) {
+        QStringList titles;
+        for (const QPointer<QWidget> &page : named)
+            titles.append(withoutUnsavedMark(title(page)));
+        return titles;
+    };
+    QuestionText question(stopWorkQuestion(titles(running), stopping));
+    const auto follow = [this, &question, &running, &titles, &stopping] {
+        const QList<QPointer<QWidget>> still = runningPages(livePages(running));
+        if (still.isEmpty())
+            question.withdraw();
+        else
+            question.setText(stopWorkQuestion(titles(still), stopping));
+    };
+    for (const UnsavedWork &work : worksOf(livePages(running))) {
+        if (work.whenRunningChanges)
+            work.whenRunningChanges(&question, follow);
+    }
+    switch (askBeforeStoppingWork(m_tabs->window(), question)) {
+    case StopWorkAnswer::Keep:
         return false;
-    agreed += running;
-    return true;
+    case StopWorkAnswer::Stop:
+        agreed += running;
+        return true;
+    case StopWorkAnswer::NothingRuns:
+        return true;
+    }
+    return false;
 }
 
 // The refusal holds while the save runs, and no longer.

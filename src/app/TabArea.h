@@ -208,8 +208,12 @@ private:
     QString waitMessage() const;
     // The table whose save a close waits for, or the tab's title.
     QString savedName(const QWidget *page) const;
+    // The pages' query tabs whose statement runs, besides those given.
+    QList<QPointer<QWidget>> runningPages(const QList<QWidget *> &pages,
+                                          const QList<QPointer<QWidget>> &besides = {}) const;
     // The pages' query tabs whose statement runs and is not among `agreed` are named in one
-    // question; true when there are none or the user agrees, and they join `agreed`.
+    // question; true when there are none (also once all have ended while it is open) or the
+    // user agrees, and they join `agreed`.
     bool confirmStopping(const QList<QWidget *> &pages, const StopWorkAction &stopping,
                          QList<QPointer<QWidget>> &agreed);
     // A close that asks about the pages not `settled` yet, the statements not `agreed` to stop

@@ -80,6 +80,11 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
         work.isRunning = [guard] {
             return guard && guard->isStatementRunning();
         };
+        work.whenRunningChanges = [guard](QObject *context, std::function<void()> changed) {
+            if (guard)
+                QObject::connect(guard, &QueryWidget::statementRunningChanged, context,
+                                 std::move(changed));
+        };
         work.withholdWork = [guard] {
             if (guard)
                 guard->withholdWork();

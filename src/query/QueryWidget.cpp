@@ -144,6 +144,7 @@ QueryWidget::QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
     });
     connect(execution, &QueryExecution::countingChanged, this, &QueryWidget::onCountingChanged);
     connect(execution, &QueryExecution::busyChanged, this, &QueryWidget::showRunningWork);
+    connect(execution, &QueryExecution::busyChanged, this, &QueryWidget::statementRunningChanged);
 
     setupUi();
     pickers = new QueryPickers(connectionCombo, databaseCombo, editor, bridge, connections,

@@ -72,6 +72,8 @@ public:
 
 signals:
     void modificationChanged(bool modified);
+    // isStatementRunning() changed.
+    void statementRunningChanged(bool running);
     // Export Wizard: the window opens the export of `query`'s rows, run in `database` on
     // `bridge` (the tab's connection) as in the tab's `session` there (0 when the tab holds
     // none, see QueryExecution::heldSession); `sessionRowLimit`: the tab sends the statement as

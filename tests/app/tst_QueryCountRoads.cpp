@@ -218,6 +218,8 @@ private slots:
     void closedTabSendsNothingMore();
     void closingAsksBeforeAStatementIsStopped_data();
     void closingAsksBeforeAStatementIsStopped();
+    void aStatementThatEndsWhileAskedIsNamedNoMore_data();
+    void aStatementThatEndsWhileAskedIsNamedNoMore();
     void closingWithdrawsATextNotSentYet_data();
     void closingWithdrawsATextNotSentYet();
     void endOfAConnectionEndsEveryTabsWorkThere_data();
@@ -422,6 +424,46 @@ void tst_QueryCountRoads::closingAsksBeforeAStatementIsStopped()
     QVERIFY(w.window->getBridgeForItem(w.connection));
     QVERIFY(w.query->isStatementRunning());
     QCOMPARE(TestDatabase::sessionRunning(observer, marker), session);
+}
+
+void tst_QueryCountRoads::aStatementThatEndsWhileAskedIsNamedNoMore_data()
+{
+    QTest::addColumn<Road>("road");
+    addRoads();
+}
+
+// The tab's statement ends on the server while "Running Jobs" asks about it (a DBA's KILL QUERY
+// here): the question no longer stands and closes unanswered, and the road goes on as it does
+// when nothing runs.
+void tst_QueryCountRoads::aStatementThatEndsWhileAskedIsNamedNoMore()
+{
+    QFETCH(Road, road);
+
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const QString marker = u"SLEEP(60) AS ends_while_asked"_s;
+    const auto endLeftovers = qScopeGuard([&observer, &marker] { endRunning(observer, marker); });
+    Window w;
+    w.open(m_db->name());
+    if (QTest::currentTestFailed())
+        return;
+    w.query = w.runInNewTab(u"SELECT "_s + marker);
+    QVERIFY(w.query);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, marker) != 0, serverWait);
+    w.prompts->log.clear();
+    // Delete Connection's own question; "Running Jobs" would take the next answer.
+    w.prompts->questionAnswers = {QMessageBox::Yes, QMessageBox::No};
+    if (road != Road::DeleteConnection)
+        w.prompts->questionAnswers.removeFirst();
+    whileAsked(*w.prompts, u"Running Jobs"_s, [&] {
+        endRunning(observer, marker);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.query || !w.query->isStatementRunning(), serverWait);
+    });
+
+    w.close(road);
+    QTRY_VERIFY_WITH_TIMEOUT(w.closed(road), serverWait);
+    QVERIFY(w.prompts->log.contains(u"withdrawnQuestion|Running Jobs|"_s));
+    QCOMPARE(w.prompts->questionAnswers, QList<QMessageBox::StandardButton>{QMessageBox::No});
 }
 
 void tst_QueryCountRoads::closingWithdrawsATextNotSentYet_data()

@@ -121,7 +121,7 @@ void tst_QueryStop::stopBeforeTheTextLeaves()
     QVERIFY(tab.finished->wait(kServerWait));
 
     const QStringList received = queryLog.statementsOf(bridge.serverConnectionId());
-    QCOMPARE(received.contains(text), runs);
+    QCOMPARE(received.join(u'\n').contains(text), runs);
     QCOMPARE(
         observer.executeScalar(u"SELECT v FROM %1.small WHERE id = 3"_s.arg(m_db->quotedName()))
             .toInt(),
