@@ -13,6 +13,8 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <utility>
+
 using namespace MysqlSupport;
 
 namespace {
@@ -420,7 +422,29 @@ void DatabaseBridge::closeSshTunnel()
 // ---------------------------------------------------------------------------------------------
 // Sending statements
 
+void DatabaseBridge::announceLocked(const QString &sql)
+{
+    m_announcement = sql;
+}
+
+void DatabaseBridge::postAnnouncementLocked()
+{
+    if (!m_announcement.isEmpty())
+        postQueryExecuted(std::exchange(m_announcement, {}));
+}
+
+// A statement is announced whatever became of it, unless it was withdrawn: its text never left.
 bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry retry)
+{
+    const bool sent = sendTextLocked(sql, error, retry);
+    if (m_unitWithdrawn)
+        m_announcement.clear();
+    else
+        postAnnouncementLocked();
+    return sent;
+}
+
+bool DatabaseBridge::sendTextLocked(const QByteArray &sql, QString &error, Retry retry)
 {
     if (m_refuseStatements.load()) {
         error = kCancelled;
@@ -464,6 +488,7 @@ bool DatabaseBridge::writeLocked(const QByteArray &sql)
         m_writeRefused = true;
         return false;
     }
+    postAnnouncementLocked();
     const bool written =
         mysql_send_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
     m_units->endWrite();
@@ -667,7 +692,7 @@ QFuture<QueryResult> DatabaseBridge::executeNativeQuery(const QString &sql)
 QueryResult DatabaseBridge::nativeQueryLocked(const QString &sql)
 {
     QueryResult result;
-    postQueryExecuted(sql);
+    announceLocked(sql);
     if (!sendLocked(sql.toUtf8(), result.error))
         return result;
     result.affectedRows = static_cast<qint64>(mysql_affected_rows(mysqlHandle));
@@ -694,9 +719,9 @@ StatusResult DatabaseBridge::scriptLocked(const QString &sql, bool emitSignal)
 {
     if (emitSignal) {
         constexpr qsizetype kShown = 200;
-        postQueryExecuted(sql.size() <= kShown
-                              ? sql
-                              : sql.left(kShown) + QStringLiteral("… (%1 bytes)").arg(sql.size()));
+        announceLocked(sql.size() <= kShown
+                           ? sql
+                           : sql.left(kShown) + QStringLiteral("… (%1 bytes)").arg(sql.size()));
     }
     StatusResult result;
     if (!sendLocked(sql.toUtf8(), result.error))
@@ -1091,7 +1116,7 @@ RowCountResult DatabaseBridge::executeRawStreamQueryResult(const QString &sql,
 RowCountResult DatabaseBridge::streamLocked(const QString &sql, const StreamHeaderCallback &header,
                                             const StreamRowCallback &row)
 {
-    postQueryExecuted(sql);
+    announceLocked(sql);
     return readStreamLocked(sql.toUtf8(),
                             [&](ResultStream &stream) { return stream.read(header, row); });
 }

@@ -266,7 +266,12 @@ private:
     // Keeps a failure's text in lastError() for the callers of the bool, count and variant calls.
     template <typename Result> Result keepError(Result result);
 
+    // Sends `sql`, and posts queryExecuted for the statement announced before it (announceLocked)
+    // right before its text leaves; nothing for a statement that was withdrawn.
     bool sendLocked(const QByteArray &sql, QString &error, Retry retry = Retry::IfSafe);
+    bool sendTextLocked(const QByteArray &sql, QString &error, Retry retry);
+    void announceLocked(const QString &sql);
+    void postAnnouncementLocked();
     // One send of `sql` and the read of its first result, if the unit's gate lets the text go.
     bool writeLocked(const QByteArray &sql);
     // Runs `call`, one round trip on the connection, for the running unit, and keeps the unit to
@@ -356,6 +361,7 @@ private:
     std::shared_ptr<StatementGate> m_unitGate;
     bool m_unitWithdrawn = false;
     bool m_writeRefused = false;
+    QString m_announcement; // guarded by connectionMutex: see sendLocked
     // guarded by connectionMutex: the newest session the user's own text went to, and the one
     // before it (0 for none): see BridgeSession::noteUserText.
     quint64 m_userTextSession = 0;

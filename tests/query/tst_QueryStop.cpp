@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
@@ -107,6 +108,7 @@ void tst_QueryStop::stopBeforeTheTextLeaves()
     }
     const qulonglong session = bridge.serverConnectionId();
 
+    QSignalSpy announced(&bridge, &DatabaseBridge::queryExecuted);
     tab.finished->clear();
     tab.editor->setPlainText(text);
     QTest::mouseClick(tab.runButton, Qt::LeftButton);
@@ -122,6 +124,11 @@ void tst_QueryStop::stopBeforeTheTextLeaves()
 
     const QStringList received = queryLog.statementsOf(bridge.serverConnectionId());
     QCOMPARE(received.join(u'\n').contains(text), runs);
+    // The status bar does not show a text that never left as run.
+    QStringList shown;
+    for (const QList<QVariant> &signal : std::as_const(announced))
+        shown.append(signal.value(0).toString());
+    QCOMPARE(shown.join(u'\n').contains(text), runs);
     QCOMPARE(
         observer.executeScalar(u"SELECT v FROM %1.small WHERE id = 3"_s.arg(m_db->quotedName()))
             .toInt(),
