@@ -29,10 +29,11 @@ struct UnsavedWork
     // `endWork` ends what runs, as the tab's Stop does: one tab's end of a count would free the
     // connection for another tab's waiting work. Empty for other pages.
     std::function<bool()> isRunning;
-    // Runs `changed`, while `context` lives, whenever a statement of the tab starts or ends.
-    std::function<void(QObject *context, std::function<void()> changed)> whenRunningChanges;
     std::function<void()> withholdWork;
     std::function<void()> endWork;
+    // Queries: runs `changed`, while `context` lives, whenever a statement of the tab starts or
+    // ends.
+    std::function<void(QObject *context, std::function<void()> changed)> whenRunningChanges;
     // Queries, while the user is asked about the tab's work: nothing it asked for that has not
     // left yet is sent until `releaseWork` (counted).
     std::function<void()> holdWork;
