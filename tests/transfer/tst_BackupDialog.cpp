@@ -540,6 +540,10 @@ void tst_BackupDialog::restoreAsksWhereTheHeaderNamesAnotherPlace_data()
         << u"this"_s << u"a_b"_s << u"a_b"_s << u"renamed"_s << u"{ab}"_s
         << u"This backup names another server than this connection.\n\nBackup made from: "
            "{this}\nRestore into: {renamed}"_s;
+    QTest::newRow("a connection whose name holds markup signs")
+        << u"this"_s << u"a_b"_s << u"a_b"_s << u"<b>renamed</b> &amp;"_s << u"{ab}"_s
+        << u"This backup names another server than this connection.\n\nBackup made from: "
+           "{this}\nRestore into: <b>renamed</b> &amp; (127.0.0.1:{port})"_s;
     QTest::newRow("another server and database")
         << u"other"_s << u"a/b"_s << u"a_b"_s << test << u"{slash}"_s
         << u"This backup names another server than this connection, and another "
@@ -579,6 +583,7 @@ void tst_BackupDialog::restoreAsksWhereTheHeaderNamesAnotherPlace()
             .replace(u"{slash}"_s, slash.name())
             .replace(u"{this}"_s, u"test server (127.0.0.1:%1)"_s.arg(port))
             .replace(u"{renamed}"_s, u"renamed (127.0.0.1:%1)"_s.arg(port))
+            .replace(u"{port}"_s, QString::number(port))
             .replace(u"{other}"_s, u"staging (10.0.0.5:3306)"_s);
     };
     const QString into = fill(u'{' + (dialog == u"a_b"_s ? u"ab"_s : u"slash"_s) + u'}');
