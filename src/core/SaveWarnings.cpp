@@ -81,18 +81,19 @@ void addListed(const QueryResult &listed, qint64 firstRow, qint64 rowCount,
     }
 }
 
-QString shownMessage(const SaveWarning &warning)
+// The server's text, without its row within the statement where the row named before it
+// replaces that; cut to kMessageShown where the message has no room for more.
+QString shownMessage(const SaveWarning &warning, bool cut)
 {
-    // The server's row is the row within its statement, which the row named before it replaces.
     QString text = warning.message;
     if (warning.row >= 0)
         text.remove(statementRow());
-    if (text.size() > kMessageShown)
+    if (cut && text.size() > kMessageShown)
         text = text.left(kMessageShown) + QStringLiteral("...");
     return text;
 }
 
-QString describe(const SaveWarning &warning, const QList<QString> &columnNames)
+QString describe(const SaveWarning &warning, const QList<QString> &columnNames, bool cut = true)
 {
     QString place;
     if (warning.row >= 0)
@@ -100,7 +101,7 @@ QString describe(const SaveWarning &warning, const QList<QString> &columnNames)
     if (const QString column = warningColumn(warning.message, columnNames); !column.isEmpty())
         place += (place.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("column ") +
                  column;
-    const QString text = shownMessage(warning);
+    const QString text = shownMessage(warning, cut);
     return place.isEmpty() ? text : place + QStringLiteral(": ") + text;
 }
 
@@ -175,6 +176,18 @@ QString savedWithWarningsText(const QString &done, const QList<SaveWarning> &war
     if (count > shown)
         text += QStringLiteral("; and %1 more").arg(count - shown);
     return text + QLatin1Char('.');
+}
+
+QString statementErrorText(const QString &error, qint64 firstRow, qint64 rowCount,
+                           const QList<QString> &columnNames)
+{
+    // Only the server's own "at row N" says which row failed: an error of a statement of one
+    // row (a lost connection, say) need not be about the row.
+    SaveWarning failed;
+    failed.row =
+        statementRow().match(error).hasMatch() ? warningRow(error, firstRow, rowCount) : -1;
+    failed.message = error;
+    return failed.row < 0 ? error : describe(failed, columnNames, false);
 }
 
 QString warningColumn(const QString &message, const QList<QString> &columnNames)

@@ -53,5 +53,12 @@ QString savedWithWarningsText(const QString &done, const QList<SaveWarning> &war
                               const QList<QString> &columnNames,
                               WarningsNamed named = WarningsNamed::InOneLine);
 
+// The error of a statement that was to write the `rowCount` rows from `firstRow` on, named as
+// its warnings would be where the server names the row ("at row N", counted within the
+// statement): the row among all the rows written and the column, before the server's text. An
+// error that names no row is returned as it is.
+QString statementErrorText(const QString &error, qint64 firstRow, qint64 rowCount,
+                           const QList<QString> &columnNames);
+
 // The name of `columnNames` that a server's warning names, empty when it names none of them.
 QString warningColumn(const QString &message, const QList<QString> &columnNames);

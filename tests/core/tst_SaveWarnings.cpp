@@ -12,6 +12,8 @@ private slots:
     void messageText_data();
     void messageText();
     void logNamesEveryWarningRead();
+    void errorNamesTheRowWritten_data();
+    void errorNamesTheRowWritten();
 };
 
 // The server's own texts (MariaDB 10.11 under sql_mode ''), its names unquoted inside quotes.
@@ -129,6 +131,42 @@ void tst_SaveWarnings::logNamesEveryWarningRead()
         "Import complete, but the server changed values (3 warnings): row 1: " +
             QStringLiteral("x").repeated(100) +
             "...; row 5, column name: Data truncated for column 'name'; and 1 more.");
+}
+
+void tst_SaveWarnings::errorNamesTheRowWritten_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("firstRow"); // of the statement's rows among all written, from 0
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<QString>("text");
+
+    const QString incorrect = QStringLiteral(
+        "Query failed: Incorrect integer value: 'xyz' for column `shop`.`imp`.`qty`");
+    QTest::newRow("row_of_the_second_statement")
+        << incorrect + " at row 500" << qint64(5000) << qint64(1000)
+        << "row 5500, column qty: " + incorrect;
+    // An error is never cut, however long the value it quotes.
+    const QString longValue = QStringLiteral("Query failed: Incorrect integer value: '%1' for "
+                                             "column `shop`.`imp`.`qty`")
+                                  .arg(QStringLiteral("x").repeated(120));
+    QTest::newRow("long") << longValue + " at row 3" << qint64(0) << qint64(5)
+                          << "row 3, column qty: " + longValue;
+    QTest::newRow("no_row_named") << "Query failed: Duplicate entry '1' for key 'PRIMARY'"
+                                  << qint64(5000) << qint64(1)
+                                  << "Query failed: Duplicate entry '1' for key 'PRIMARY'";
+    QTest::newRow("beyond_the_statement")
+        << incorrect + " at row 1001" << qint64(5000) << qint64(1000) << incorrect + " at row 1001";
+}
+
+// A failed statement's error names the row among all the rows written, where the server named
+// the row within the statement.
+void tst_SaveWarnings::errorNamesTheRowWritten()
+{
+    QFETCH(QString, error);
+    QFETCH(qint64, firstRow);
+    QFETCH(qint64, rows);
+    QFETCH(QString, text);
+    QCOMPARE(statementErrorText(error, firstRow, rows, {"id", "qty"}), text);
 }
 
 QTEST_GUILESS_MAIN(tst_SaveWarnings)
