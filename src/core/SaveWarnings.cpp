@@ -6,6 +6,8 @@
 
 #include <mysqld_error.h>
 
+#include <algorithm>
+
 namespace {
 
 // The message line is one line, which shows about this many characters in a window of 1200
@@ -68,16 +70,42 @@ qint64 warningRow(const QString &message, qint64 firstRow, qint64 rowCount)
     return rowCount == 1 ? firstRow : -1;
 }
 
+// Adds `warning` to `read`, which holds those that changed a value before the others and at
+// most kSaveWarningsRead: one that changed a value takes the place of the last one that did not.
+void keep(const SaveWarning &warning, QList<SaveWarning> &read)
+{
+    const qsizetype values =
+        std::find_if(read.cbegin(), read.cend(),
+                     [](const SaveWarning &kept) { return !changesValue(kept.code); }) -
+        read.cbegin();
+    const bool value = changesValue(warning.code);
+    if (read.size() >= kSaveWarningsRead) {
+        if (!value || values == read.size())
+            return;
+        read.removeLast();
+    }
+    read.insert(value ? values : read.size(), warning);
+}
+
+// Whether what is read already names as many values changed as are kept.
+bool readFull(const QList<SaveWarning> &read)
+{
+    return read.size() >= kSaveWarningsRead && changesValue(read.at(kSaveWarningsRead - 1).code);
+}
+
 // SHOW WARNINGS lists Level, Code, Message.
 void addListed(const QueryResult &listed, qint64 firstRow, qint64 rowCount,
                QList<SaveWarning> &read)
 {
     for (const QList<QVariant> &row : listed.rows) {
-        if (read.size() >= kSaveWarningsRead)
+        if (readFull(read))
             break;
-        const QString message = row.value(2).toString();
-        read.append({warningRow(message, firstRow, rowCount), message, row.value(1).toInt(),
-                     row.value(0).toString() == QLatin1String("Note")});
+        SaveWarning listedWarning;
+        listedWarning.message = row.value(2).toString();
+        listedWarning.row = warningRow(listedWarning.message, firstRow, rowCount);
+        listedWarning.code = row.value(1).toInt();
+        listedWarning.note = row.value(0).toString() == QLatin1String("Note");
+        keep(listedWarning, read);
     }
 }
 
@@ -145,14 +173,14 @@ QString headline(const QString &done, const QList<SaveWarning> &warnings, qint64
 void readSaveWarnings(BridgeSession &session, qint64 firstRow, qint64 rowCount,
                       QList<SaveWarning> &read)
 {
-    if (read.size() < kSaveWarningsRead)
+    if (!readFull(read))
         addListed(session.query(QStringLiteral("SHOW WARNINGS")), firstRow, rowCount, read);
 }
 
 void readSaveWarnings(DatabaseBridge &connection, qint64 firstRow, qint64 rowCount,
                       QList<SaveWarning> &read)
 {
-    if (read.size() < kSaveWarningsRead)
+    if (!readFull(read))
         addListed(connection.executeNativeQuerySync(QStringLiteral("SHOW WARNINGS")), firstRow,
                   rowCount, read);
 }
@@ -164,8 +192,12 @@ QString savedWithWarningsText(const QString &done, const QList<SaveWarning> &war
     if (warnings.isEmpty())
         return text + QLatin1Char('.');
     text += QStringLiteral(": ");
+    // Values changed first: a note never hides one.
+    QList<SaveWarning> ordered = warnings;
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [](const SaveWarning &warning) { return changesValue(warning.code); });
     qint64 shown = 0;
-    for (const SaveWarning &warning : warnings) {
+    for (const SaveWarning &warning : std::as_const(ordered)) {
         const QString item = describe(warning, columnNames);
         if (named == WarningsNamed::InOneLine && shown > 0 &&
             text.size() + 2 + item.size() + kMoreShown > kLineShown)

@@ -101,13 +101,15 @@ void tst_SaveWarnings::messageText_data()
         << saved << QList<SaveWarning>{cut} << qint64(4)
         << changed + "a value (4 warnings): row 5, column name: Data truncated for column 'name'; "
                      "and 3 more.";
+    // Values changed come first: a note listed before one never hides it.
     QTest::newRow("a_value_and_a_note")
         << saved << QList<SaveWarning>{repeated, rounded} << qint64(2)
-        << changed + "a value and left a note (2 warnings): " + repeatedText + "; and 1 more.";
+        << changed + "a value and left a note (2 warnings): Data truncated for column 'amount' at "
+                     "row 2; and 1 more.";
     QTest::newRow("values_and_another_warning")
         << saved << QList<SaveWarning>{signalled, cut, clipped} << qint64(5)
-        << changed + "values and left another warning (5 warnings): row 1: checked by the trigger; "
-                     "row 5, column name: Data truncated for column 'name'; and 3 more.";
+        << changed + "values and left another warning (5 warnings): row 5, column name: Data "
+                     "truncated for column 'name'; and 4 more.";
     QTest::newRow("none_read") << saved << QList<SaveWarning>{} << qint64(2)
                                << "Changes saved, with 2 warnings from the server.";
 }
