@@ -123,8 +123,8 @@ QString shownMessage(const SaveWarning &warning, bool cut)
 
 QString describe(const SaveWarning &warning, const QList<QString> &columnNames, bool cut = true)
 {
-    QString place;
-    if (warning.row >= 0)
+    QString place = warning.rowName;
+    if (place.isEmpty() && warning.row >= 0)
         place = QStringLiteral("row %1").arg(warning.row + 1);
     if (const QString column = warningColumn(warning.message, columnNames); !column.isEmpty())
         place += (place.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("column ") +

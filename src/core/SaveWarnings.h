@@ -20,6 +20,10 @@ struct SaveWarning
     QString message;   // the server's text, as SHOW WARNINGS gives it
     int code = 0;      // the server's error number
     bool note = false; // listed at the level "Note", not "Warning"
+    // How the message names the row where its position would not find it ("row with id = 4",
+    // "a new row": a grid row that the page read after the save may show elsewhere); empty to
+    // name it by `row`.
+    QString rowName{};
 };
 
 // How many of a save's warnings are read to be named; the others are only counted. Those that

@@ -110,6 +110,18 @@ void tst_SaveWarnings::messageText_data()
         << saved << QList<SaveWarning>{signalled, cut, clipped} << qint64(5)
         << changed + "values and left another warning (5 warnings): row 5, column name: Data "
                      "truncated for column 'name'; and 4 more.";
+    // A row the grid may show elsewhere after the save is named by its key.
+    SaveWarning keyed = cut;
+    keyed.rowName = QStringLiteral("row with id = 4");
+    SaveWarning added = signalled;
+    added.rowName = QStringLiteral("a new row");
+    QTest::newRow("named_by_key")
+        << saved << QList<SaveWarning>{keyed} << qint64(1)
+        << changed + "a value (1 warning): row with id = 4, column name: Data truncated for column "
+                     "'name'.";
+    QTest::newRow("a_new_row") << saved << QList<SaveWarning>{added} << qint64(1)
+                               << "Changes saved, with a warning from the server: a new row: "
+                                  "checked by the trigger.";
     QTest::newRow("none_read") << saved << QList<SaveWarning>{} << qint64(2)
                                << "Changes saved, with 2 warnings from the server.";
 }
