@@ -363,10 +363,12 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
     for (const QString &note : outcome.notes)
         notes += "\n\n"_L1 + note;
     // What the server warned of or noted while the ALTER ran (values it cut or rounded, an index
-    // that repeats another) is told with the outcome, whatever came after it.
+    // that repeats another) is told with the outcome, whatever came after it; a box wraps its
+    // text, so every warning read is named.
     const QString serverWarnings =
         outcome.tableChanged && outcome.warningCount > 0
-            ? savedWithWarningsText(u"Changes saved"_s, outcome.warnings, outcome.warningCount, {})
+            ? savedWithWarningsText(u"Changes saved"_s, outcome.warnings, outcome.warningCount, {},
+                                    WarningsNamed::AllRead)
             : QString();
     if (!outcome.ok()) {
         const QString warnings = serverWarnings.isEmpty() ? QString() : "\n\n"_L1 + serverWarnings;
