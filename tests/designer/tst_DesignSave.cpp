@@ -99,7 +99,8 @@ BEGIN
   SET NEW.label = CONCAT(NEW.label, '');
 END)"_s;
 
-// Saves the design and returns once the save has run and its outcome was shown.
+// Saves the design and returns once the save has run, its outcome was shown and every page shows
+// the table as the save left it.
 void save(TableDesigner *designer)
 {
     designer->saveChanges();
