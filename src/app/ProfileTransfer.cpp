@@ -147,7 +147,8 @@ void ProfileTransfer::exportProfiles()
     ConnectionManager manager;
     if (!manager.saveToFile(m_profiles.inTreeOrder(), path, *password)) {
         UserPrompts::instance().critical(m_window, QStringLiteral("Error"),
-                                         QStringLiteral("Failed to export profiles."));
+                                         QStringLiteral("Failed to export profiles.\n") +
+                                             manager.lastError());
         return;
     }
     const QString done = QStringLiteral("Profiles exported successfully.");
