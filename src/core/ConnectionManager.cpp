@@ -188,6 +188,21 @@ ProfileFileRead readProfileFile(const QString &path, const QString &password)
     return read;
 }
 
+// The program's own profile file holds its list of profiles and nothing else: a file of another
+// shape is not read as nameless profiles, which the next save would write over.
+ProfileFileRead readOwnProfileFile(const QString &path)
+{
+    ProfileFileRead read = readProfileFile(path, QString());
+    if (read.content == FileContent::Profiles &&
+        !std::all_of(read.entries.cbegin(), read.entries.cend(), [](const ProfileFileEntry &entry) {
+            return ConnectionManager::isProfileObject(entry.json);
+        })) {
+        read.content = FileContent::Unreadable;
+        read.entries.clear();
+    }
+    return read;
+}
+
 } // namespace
 
 ConnectionManager::ConnectionManager(QObject *parent)
@@ -214,12 +229,15 @@ bool ConnectionManager::saveAllConnections(const QList<ConnectionInfo> &list)
 
 QList<ConnectionInfo> ConnectionManager::loadConnections()
 {
-    return loadFromFile(getConnectionFilePath(), QString());
+    QList<ConnectionInfo> profiles;
+    for (const ProfileFileEntry &entry : readOwnProfileFile(getConnectionFilePath()).entries)
+        profiles.append(entry.profile);
+    return profiles;
 }
 
 StoredProfiles ConnectionManager::readStoredProfiles()
 {
-    const ProfileFileRead read = readProfileFile(getConnectionFilePath(), QString());
+    const ProfileFileRead read = readOwnProfileFile(getConnectionFilePath());
     StoredProfiles stored;
     switch (read.content) {
     case FileContent::Nothing:
@@ -297,6 +315,13 @@ bool ConnectionManager::isProfileMember(const QString &key)
                        [&](QLatin1String member) { return key == member; });
 }
 
+bool ConnectionManager::isProfileObject(const QJsonValue &element)
+{
+    if (!element.isObject())
+        return false;
+    return element.toObject().value(QLatin1String("displayName")).isString();
+}
+
 bool ConnectionManager::saveToFile(const QList<ConnectionInfo> &list, const QString &path,
                                    const QString &password)
 {
@@ -354,7 +379,7 @@ bool ConnectionManager::writeFile(const QList<ConnectionInfo> &list, const QStri
 
 bool ConnectionManager::setAsideUnreadableProfileFile(const QString &path)
 {
-    if (readProfileFile(path, QString()).content != FileContent::Unreadable)
+    if (readOwnProfileFile(path).content != FileContent::Unreadable)
         return true;
     const QString stem = path + QStringLiteral(".unreadable-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));

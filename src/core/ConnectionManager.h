@@ -84,6 +84,10 @@ public:
                                                               const QString &password);
     // Whether a profile object of the file can have a member named `key`.
     static bool isProfileMember(const QString &key);
+    // Whether an element of a file's array is a profile: an object with a "displayName" text
+    // (its other members are read by name, and any others passed over). The program's own
+    // profile file holds nothing else; one that does is not its list of profiles.
+    static bool isProfileObject(const QJsonValue &element);
     // Whether the profile file holds the two alike: what it leaves out (a password the user chose
     // not to keep) plays no part.
     static bool sameStoredProfile(const ConnectionInfo &a, const ConnectionInfo &b);

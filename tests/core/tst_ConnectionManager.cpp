@@ -491,6 +491,14 @@ void TstConnectionManager::unreadableFileIsSetAside_data()
     QTest::newRow("garbage") << QByteArray("corrupt \x01\x02 bytes");
     QTest::newRow("other_key") << encipher(R"([{"displayName": "kept"}])", "some other key");
     QTest::newRow("object_root") << QByteArray(R"({"displayName": "kept"})");
+    // Lists of something else, plain or enciphered: not nameless profiles to write over.
+    const QByteArray otherList =
+        R"([{"name": "prod", "hostname": "db1.example", "port": 3307, "user": "admin"}])";
+    QTest::newRow("list_of_other_objects") << otherList;
+    QTest::newRow("list_of_other_objects_enciphered") << encipher(otherList, kDefaultKey);
+    QTest::newRow("list_of_values") << QByteArray(R"([1, "x", null])");
+    QTest::newRow("profiles_and_a_value") << QByteArray(R"([{"displayName": "kept"}, 2])");
+    QTest::newRow("name_not_text") << QByteArray(R"([{"displayName": 7, "host": "h"}])");
 }
 
 void TstConnectionManager::unreadableFileIsSetAside()
