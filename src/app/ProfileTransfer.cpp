@@ -116,7 +116,6 @@ ProfileImport ProfileTransfer::importProfiles()
     const ProfileChange change = ConnectionProfileUpdater(m_profiles, m_file).addAll(read);
     outcome.count = read.size();
     outcome.skipped = entries.size() - read.size();
-    outcome.groupCreated = change.groupCreated;
     outcome.save = change.save;
     outcome.status = change.status == ProfileChange::Status::Saved
                          ? ProfileImport::Status::Saved

@@ -2,6 +2,7 @@
 
 #include "ProfileStoreLock.h"
 #include "SaveFileCommit.h"
+#include "StoredGroupList.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -256,7 +257,8 @@ StoredProfiles ConnectionManager::readStoredProfiles()
 }
 
 ProfileChangesSave ConnectionManager::saveChanges(const StoredProfiles &base,
-                                                  const QList<HeldProfile> &held)
+                                                  const QList<HeldProfile> &held,
+                                                  const HeldGroupNames &groups)
 {
     m_setAsideFilePath.clear();
     ProfileChangesSave save;
@@ -281,12 +283,26 @@ ProfileChangesSave ConnectionManager::saveChanges(const StoredProfiles &base,
         save.error = merge.error;
         return save;
     }
+    const QStringList storedGroups = loadStoredGroupNames();
+    const QStringList groupNames = mergeGroupNames(groups.base, groups.held, storedGroups);
+    const bool groupsChange = groupNames != storedGroups;
+    if (groupsChange) {
+        if (const ResultError written = writeStoredGroupNames(groupNames); !written.ok()) {
+            save.error = written.error;
+            return save;
+        }
+    }
     if (!setAsideUnreadableProfileFile(path) || !writeFile(merge.profiles, path, QString())) {
         save.error = m_lastError;
+        if (groupsChange) {
+            if (const ResultError putBack = writeStoredGroupNames(storedGroups); !putBack.ok())
+                save.error += u'\n' + putBack.error;
+        }
         return save;
     }
     save.profiles = std::move(merge.profiles);
     save.heldAt = std::move(merge.heldAt);
+    save.groups = groupNames;
     return save;
 }
 
