@@ -89,11 +89,6 @@ void GroupCommands::nameChanged(QTreeWidgetItem *groupItem)
         break;
     }
     const QString previous = acceptedGroupName(groupItem);
-    if (name == previous) {
-        restoreName(groupItem);
-        return;
-    }
-
     const QList<QTreeWidgetItem *> members = childrenOf(groupItem);
     const auto rename = [this, groupItem, members](const QString &to) {
         // The trimmed name goes back into the item, so that the tree, the profiles and the
