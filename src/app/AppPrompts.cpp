@@ -3,13 +3,16 @@
 #include "ConnectionDialog.h"
 
 void AppPrompts::editConnection(QWidget *parent, const std::optional<ConnectionInfo> &preset,
-                                const std::function<bool(const ConnectionInfo &)> &take)
+                                const std::function<EditorReply(const ConnectionInfo &)> &take)
 {
     ConnectionDialog dialog(parent);
     if (preset)
         dialog.setConnectionInfo(*preset);
     while (execDialog(&dialog) == QDialog::Accepted) {
-        if (take(dialog.getConnectionInfo()))
+        const EditorReply reply = take(dialog.getConnectionInfo());
+        if (reply.close)
             return;
+        if (reply.show)
+            dialog.setConnectionInfo(*reply.show);
     }
 }

@@ -31,8 +31,10 @@ ConnectionDialogHelper::ConnectionDialogHelper(Parts parts, QObject *qmlWindow,
     , qmlWindow(qmlWindow)
     , editedItem(editedItem)
 {
-    if (const std::optional<ConnectionInfo> stored = m_parts.profiles->profile(editedItem))
+    if (const std::optional<ConnectionInfo> stored = m_parts.profiles->profile(editedItem)) {
         editedName = stored->displayName;
+        shown = *stored;
+    }
     // OK and Cancel close the window after their signal; then the answer has been handled.
     // (By name: the signal's argument type is private to Qt Quick.)
     if (qobject_cast<QQuickWindow *>(qmlWindow))
@@ -54,10 +56,21 @@ void ConnectionDialogHelper::onAccepted(const QVariant &infoVar)
     }
 
     if (change.status == ProfileChange::Status::NotSaved) {
-        // The window stays open with what the user entered; the command has told why.
-        if (qmlWindow)
+        // The command has told why. The window stays open with what the user entered, or shows
+        // the profile as another copy of the program changed it, or closes when another copy
+        // deleted it.
+        const EditorNext next =
+            editedItem ? editorNextAfter(change, shown) : EditorNext::KeepEntered;
+        if (next == EditorNext::Close) {
+            finish();
+            return;
+        }
+        if (qmlWindow) {
+            if (next == EditorNext::ShowStored)
+                qmlWindow->setProperty("initialInfo", connectionEditorMap(shown));
             qmlWindow->setProperty("errorText",
                                    QStringLiteral("The connection could not be saved."));
+        }
         return;
     }
     if (change.status == ProfileChange::Status::Saved) {

@@ -58,5 +58,8 @@ private:
     // anew) may have left its address to another.
     QTreeWidgetItem *editedItem;
     QString editedName;
+    // The edited profile as the window shows it; what the user did not change of it is written
+    // back as it is, so it is never older than what the profile file holds.
+    ConnectionInfo shown;
     bool finished = false;
 };

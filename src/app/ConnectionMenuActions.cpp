@@ -27,16 +27,6 @@ bool askYesNo(QWidget *parent, const QString &title, const QString &text)
                                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-QList<QTreeWidgetItem *> connectionChildren(QTreeWidgetItem *groupItem)
-{
-    QList<QTreeWidgetItem *> items;
-    for (int i = 0; i < groupItem->childCount(); ++i) {
-        if (treeItemKind(groupItem->child(i)) == TreeItemKind::Connection)
-            items.append(groupItem->child(i));
-    }
-    return items;
-}
-
 void deleteChildren(QTreeWidgetItem *item)
 {
     const QList<QTreeWidgetItem *> children = item->takeChildren();
@@ -100,31 +90,6 @@ void ConnectionMenuActions::refreshAll(bool withStatus)
     m_parts.loadSavedConnections();
     if (withStatus)
         m_parts.showStatus(u"Connections refreshed."_s);
-}
-
-void ConnectionMenuActions::renameGroup(QTreeWidgetItem *groupItem)
-{
-    groupItem->setFlags(groupItem->flags() | Qt::ItemIsEditable);
-    m_parts.tree->editItem(groupItem, 0);
-    m_parts.showStatus(u"Editing group name. Press Enter to confirm or Esc to cancel."_s);
-}
-
-void ConnectionMenuActions::deleteGroup(QTreeWidgetItem *groupItem)
-{
-    const QString name = groupItem->text(0);
-    const TabArea::WorkHold hold = holdWorkOf(connectionChildren(groupItem));
-    if (!askYesNo(
-            m_parts.dialogParent, u"Delete Group"_s,
-            u"Are you sure you want to delete group '%1' and all its connections?"_s.arg(name)))
-        return;
-    // The questions run event loops; the group may have gone meanwhile.
-    if (!confirmClosingTabsOf(connectionChildren(groupItem), StopWorkAction::deletingGroup()) ||
-        m_parts.tree->indexOfTopLevelItem(groupItem) < 0)
-        return;
-    m_parts.profiles->remove(groupItem);
-    m_parts.saveGroups();
-    if (m_parts.storeProfiles())
-        m_parts.showStatus(u"Group deleted."_s);
 }
 
 void ConnectionMenuActions::disconnect(QTreeWidgetItem *connectionItem)

@@ -20,9 +20,6 @@ public:
     // Closes every connection and tab and builds the tree again from the stored profiles and
     // groups; `withStatus` says so in the status bar.
     void refreshAll(bool withStatus);
-    void renameGroup(QTreeWidgetItem *groupItem);
-    // Deletes the group with its connections, their sessions and tabs, and stores the rest.
-    void deleteGroup(QTreeWidgetItem *groupItem);
     // Closes the connection after a short spinner: its tabs, its session, its database items.
     void disconnect(QTreeWidgetItem *connectionItem);
     // Lists the databases of an open connection again.

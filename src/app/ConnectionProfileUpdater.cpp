@@ -1,5 +1,6 @@
 #include "ConnectionProfileUpdater.h"
 
+#include "ConnectionManager.h"
 #include "ConnectionProfiles.h"
 #include "ConnectionTreeItems.h"
 
@@ -39,16 +40,16 @@ ProfileChange ConnectionProfileUpdater::add(const ConnectionInfo &info)
     ProfileChange change;
     ConnectionInfo added = info;
     added.displayName = m_profiles.uniqueDisplayName(info.displayName);
-    QTreeWidgetItem *groupItem = groupItemFor(m_tree, added.group, &change.groupCreated);
+    bool groupCreated = false;
+    QTreeWidgetItem *groupItem = groupItemFor(m_tree, added.group, &groupCreated);
     QTreeWidgetItem *item = m_profiles.append(groupItem, added);
 
-    change.save = m_file.saveProfiles();
+    change.save = m_file.save();
     if (!change.save.ok()) {
         m_profiles.remove(item);
-        if (change.groupCreated)
+        if (groupCreated)
             m_profiles.remove(groupItem);
         change.status = ProfileChange::Status::NotSaved;
-        change.groupCreated = false;
         return change;
     }
     change.status = ProfileChange::Status::Saved;
@@ -74,7 +75,7 @@ ProfileChange ConnectionProfileUpdater::addAll(const QList<ConnectionInfo> &info
         added.append(m_profiles.append(groupItem, profile));
     }
 
-    change.save = m_file.saveProfiles();
+    change.save = m_file.save();
     if (!change.save.ok()) {
         for (QTreeWidgetItem *item : std::as_const(added))
             m_profiles.remove(item);
@@ -84,7 +85,6 @@ ProfileChange ConnectionProfileUpdater::addAll(const QList<ConnectionInfo> &info
         return change;
     }
     change.status = ProfileChange::Status::Saved;
-    change.groupCreated = !createdGroups.isEmpty();
     return change;
 }
 
@@ -92,7 +92,8 @@ ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const Conn
 {
     ProfileChange change;
     ConnectionInfo *stored = item ? m_profiles.find(item) : nullptr;
-    if (!stored)
+    // A connection whose profile another copy deleted is not written again.
+    if (!stored || m_file.isDeletedElsewhere(item))
         return change;
 
     const QSignalBlocker blocker(m_tree);
@@ -106,30 +107,40 @@ ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const Conn
     QTreeWidgetItem *oldParent = item->parent();
     const int oldIndex = indexIn(m_tree, item);
     QTreeWidgetItem *groupItem = nullptr;
+    bool groupCreated = false;
     const bool moves = after.group != before.group;
     if (moves) {
-        groupItem = groupItemFor(m_tree, after.group, &change.groupCreated);
+        groupItem = groupItemFor(m_tree, after.group, &groupCreated);
         detachTreeItem(m_tree, item);
         insertAt(m_tree, groupItem,
                  groupItem ? groupItem->childCount() : m_tree->topLevelItemCount(), item);
     }
 
-    change.save = m_file.saveProfiles();
+    change.save = m_file.save();
     if (!change.save.ok()) {
         m_profiles.insert(item, before);
         showConnectionProfile(item, before);
         if (moves) {
             detachTreeItem(m_tree, item);
             insertAt(m_tree, oldParent, oldIndex, item);
-            if (change.groupCreated)
+            if (groupCreated)
                 m_profiles.remove(groupItem);
         }
         change.status = ProfileChange::Status::NotSaved;
-        change.groupCreated = false;
         return change;
     }
     change.status = ProfileChange::Status::Saved;
     change.displayName = m_profiles.profile(item)->displayName;
     change.item = item;
     return change;
+}
+
+EditorNext editorNextAfter(const ProfileChange &change, ConnectionInfo &shown)
+{
+    if (change.status != ProfileChange::Status::NotSaved || !change.storedNow)
+        return EditorNext::Close;
+    if (ConnectionManager::sameStoredProfile(*change.storedNow, shown))
+        return EditorNext::KeepEntered;
+    shown = *change.storedNow;
+    return EditorNext::ShowStored;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class ConnectionProfiles;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -26,10 +28,24 @@ struct ProfileChange
     // The name the profile was saved under: a name that another profile has gets a number.
     QString displayName;
     QTreeWidgetItem *item = nullptr;
-    // A group item was made for the profile, so the stored group list changed too.
-    bool groupCreated = false;
     ProfileSave save;
+    // After an edit that could not be saved: the connection's profile as the file now holds it
+    // (another copy may have changed it meanwhile); nothing when the connection is gone from the
+    // file, deleted or renamed in another copy.
+    std::optional<ConnectionInfo> storedNow;
 };
+
+// What a connection editor does once it handed over an edit.
+enum class EditorNext {
+    Close,       // the edit was saved, or the connection is gone from the file
+    KeepEntered, // not saved: the editor stays with what the user entered
+    ShowStored,  // not saved, and the profile changed in another copy: the editor shows it as
+                 // it is now, so that the next OK writes nothing the user was not shown
+};
+
+// What follows `change`, the outcome of an edit made in an editor that showed `shown`; with
+// ShowStored, `shown` becomes the profile as the file now holds it.
+EditorNext editorNextAfter(const ProfileChange &change, ConnectionInfo &shown);
 
 // Adds and changes the profiles of the connection tree so that the tree, the profiles and the
 // profile file agree: a change is made in the tree, the tree's profiles are saved (with what other
@@ -50,7 +66,7 @@ public:
 
     // Replaces the profile of the connection item `item`. A changed group moves the item with
     // its children; it stays the same item, so whatever refers to it (open connections, tabs)
-    // still does.
+    // still does. Nothing for a connection whose profile another copy deleted.
     [[nodiscard]] ProfileChange update(QTreeWidgetItem *item, const ConnectionInfo &info);
 
 private:

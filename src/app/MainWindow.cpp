@@ -12,6 +12,7 @@
 #include "ConnectionTreeDelegate.h"
 #include "ConnectionTreeItems.h"
 #include "DatabaseCommandTarget.h"
+#include "GroupCommands.h"
 #include "MainToolbar.h"
 #include "MainWindowStyle.h"
 #include "NewDatabaseHelper.h"
@@ -100,6 +101,14 @@ void MainWindow::setupTabArea()
         tabs->closeWithoutAsking(tabs->pagesOf(connectionItem));
         browser->tearDown(connectionItem);
     });
+    // A connection whose profile another copy deleted leaves the tree once it is closed. Later:
+    // whatever closes it may still be busy with the item.
+    const auto dropUnusedProfiles = [this] {
+        QTimer::singleShot(0, this, [this] { profileSync->dropUnused(); });
+    };
+    sessions->onTearDown(this,
+                         [dropUnusedProfiles](const DatabaseBridge *) { dropUnusedProfiles(); });
+    connect(tabs, &TabArea::tabsChanged, this, dropUnusedProfiles);
     tableMetadata = new TableMetadataRefresh(*tabs, *sessions, this);
     pages = new PageOpener(this, *tabs, *browser, *sessions, *tableMetadata, *tableClipboard,
                            *tableDrop);
@@ -110,6 +119,19 @@ void MainWindow::setupTabArea()
     connect(tabs, &TabArea::tabsChanged, this, &MainWindow::updateCentralView);
     connect(tabs, &TabArea::databaseUnused, browser, &TreeBrowser::resetDatabaseItem);
     setupSaveStatus();
+
+    GroupCommands::Parts groupParts;
+    groupParts.dialogParent = this;
+    groupParts.profiles = profileMap.get();
+    groupParts.file = profileSync.get();
+    groupParts.tabs = tabs;
+    groupParts.sessions = sessions.get();
+    groupParts.showStatus = status;
+    groupParts.store = [this](const std::function<void()> &takeBack,
+                              const QList<QTreeWidgetItem *> &leaving) {
+        return storeAllProfiles(takeBack, leaving);
+    };
+    groupCommands = std::make_unique<GroupCommands>(groupParts);
 
     TreeMenuParts parts;
     parts.dialogParent = this;
@@ -132,6 +154,12 @@ void MainWindow::setupTabArea()
     parts.newGroup = [this] {
         handleNewGroup();
     };
+    parts.renameGroup = [this](QTreeWidgetItem *groupItem) {
+        groupCommands->renameGroup(groupItem);
+    };
+    parts.deleteGroup = [this](QTreeWidgetItem *groupItem) {
+        groupCommands->deleteGroup(groupItem);
+    };
     parts.newDatabase = [this](QTreeWidgetItem *connectionItem) {
         newDatabase(connectionItem);
     };
@@ -140,9 +168,6 @@ void MainWindow::setupTabArea()
     };
     parts.loadSavedConnections = [this] {
         loadSavedConnections();
-    };
-    parts.saveGroups = [this] {
-        saveGroups();
     };
     parts.storeProfiles = [this] {
         return storeAllProfiles();
@@ -462,67 +487,20 @@ void MainWindow::loadGroups()
 
 void MainWindow::handleNewGroup()
 {
-    const QString name = nextNewGroupName(connectionTree);
-    QTreeWidgetItem *item = appendGroupItem(connectionTree, name);
-    connectionTree->setCurrentItem(item);
-    connectionTree->editItem(item, 0);
-    saveGroups();
-    showStatus(QStringLiteral("Group '") + name +
-               QStringLiteral("' created. Press Enter to confirm or Esc to cancel."));
+    groupCommands->newGroup();
 }
 
 void MainWindow::handleGroupItemChanged(QTreeWidgetItem *item, int column)
 {
-    if (column != 0 || treeItemKind(item) != TreeItemKind::Group)
-        return;
-    const QString name = item->text(0).trimmed();
-    switch (checkGroupName(connectionTree, item, name)) {
-    case GroupNameCheck::Empty:
-        restoreGroupName(item);
-        UserPrompts::instance().warning(this, QStringLiteral("Invalid Name"),
-                                        QStringLiteral("Group name cannot be empty."));
-        return;
-    case GroupNameCheck::Duplicate:
-        restoreGroupName(item);
-        UserPrompts::instance().warning(this, QStringLiteral("Duplicate Name"),
-                                        QStringLiteral("A group with this name already exists."));
-        return;
-    case GroupNameCheck::Valid:
-        break;
-    }
-
-    const QString previous = acceptedGroupName(item);
-    {
-        // The trimmed name goes back into the item, so that the tree, the profiles and the
-        // stored group list all name the group alike.
-        const QSignalBlocker blocker(connectionTree);
-        item->setText(0, name);
-        setAcceptedGroupName(item, name);
-    }
-    for (int i = 0; i < item->childCount(); ++i) {
-        if (ConnectionInfo *profile = profileMap->find(item->child(i)))
-            profile->group = name;
-    }
-    const bool saved = storeAllProfiles([this, item, previous] {
-        setAcceptedGroupName(item, previous);
-        restoreGroupName(item);
-    });
-    if (!saved)
-        return;
-    saveGroups();
-    showStatus(QStringLiteral("Group renamed to '") + name + QLatin1Char('\''));
-}
-
-void MainWindow::restoreGroupName(QTreeWidgetItem *groupItem)
-{
-    const QSignalBlocker blocker(connectionTree);
-    groupItem->setText(0, acceptedGroupName(groupItem));
+    if (column == 0 && groupCommands && treeItemKind(item) == TreeItemKind::Group)
+        groupCommands->nameChanged(item);
 }
 
 void MainWindow::handleConnectionMoved(QTreeWidgetItem *item, QTreeWidgetItem *newParent)
 {
+    // A connection whose profile another copy deleted stays where it is until it is closed.
     ConnectionInfo *profile = item ? profileMap->find(item) : nullptr;
-    if (!profile)
+    if (!profile || profileSync->isDeletedElsewhere(item))
         return;
     const bool toGroup = newParent && treeItemKind(newParent) == TreeItemKind::Group;
     const QString targetGroup = toGroup ? newParent->text(0) : QString();
@@ -575,7 +553,8 @@ void MainWindow::handleNewConnectionWithGroup(const QString &group)
             showStatus(QStringLiteral("Connection '") + change.displayName +
                        QStringLiteral("' added and saved."));
         }
-        return change.status != ProfileChange::Status::NotSaved;
+        // A new connection that could not be saved is still only what the user entered.
+        return EditorReply{change.status != ProfileChange::Status::NotSaved, std::nullopt};
     });
 }
 
@@ -586,22 +565,31 @@ void MainWindow::editConnection(QTreeWidgetItem *item)
         return;
     if (openConnectionWindow(item, connectionEditorMap(*stored)))
         return;
-    prompts->editConnection(this, *stored, [this, item, stored](const ConnectionInfo &entered) {
-        // Found again by the name it had: a save refused meanwhile shows the stored profiles,
-        // which may have removed the item (another copy deleted the connection) and left its
-        // address to another.
-        const std::optional<ConnectionInfo> current = connectionProfile(item);
-        if (!current || current->displayName != stored->displayName)
-            return true;
-        ConnectionInfo edited = entered;
-        edited.database = stored->database; // the widget editor has no field for it
-        const ProfileChange change = updateConnectionProfile(item, edited);
-        if (change.status == ProfileChange::Status::Saved) {
-            showStatus(QStringLiteral("Connection '") + change.displayName +
-                       QStringLiteral("' updated."));
-        }
-        return change.status != ProfileChange::Status::NotSaved;
-    });
+    prompts->editConnection(
+        this, *stored, [this, item, shown = *stored](const ConnectionInfo &entered) mutable {
+            // Found again by the name it had: a save refused meanwhile shows the stored profiles,
+            // which may have removed the item (another copy deleted the connection) and left its
+            // address to another.
+            const std::optional<ConnectionInfo> current = connectionProfile(item);
+            if (!current || current->displayName != shown.displayName)
+                return EditorReply{};
+            ConnectionInfo edited = entered;
+            edited.database = current->database; // the widget editor has no field for it
+            const ProfileChange change = updateConnectionProfile(item, edited);
+            if (change.status == ProfileChange::Status::Saved) {
+                showStatus(QStringLiteral("Connection '") + change.displayName +
+                           QStringLiteral("' updated."));
+            }
+            switch (editorNextAfter(change, shown)) {
+            case EditorNext::Close:
+                return EditorReply{};
+            case EditorNext::KeepEntered:
+                return EditorReply{false, std::nullopt};
+            case EditorNext::ShowStored:
+                return EditorReply{false, shown};
+            }
+            return EditorReply{};
+        });
 }
 
 bool MainWindow::openConnectionWindow(QTreeWidgetItem *editedItem, const QVariantMap &initialInfo)
@@ -627,42 +615,44 @@ std::optional<ConnectionInfo> MainWindow::connectionProfile(QTreeWidgetItem *ite
 ProfileChange MainWindow::addConnectionProfile(const ConnectionInfo &info)
 {
     const ProfileChange change = ConnectionProfileUpdater(*profileMap, *profileSync).add(info);
-    if (!reportProfileSave(change.save))
-        profileSync->showStoredProfiles();
-    if (change.groupCreated)
-        saveGroups();
+    if (change.status == ProfileChange::Status::NotSaved)
+        showStoredAfterFailedSave(change.save);
     return change;
 }
 
 ProfileChange MainWindow::updateConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info)
 {
-    const ProfileChange change =
-        ConnectionProfileUpdater(*profileMap, *profileSync).update(item, info);
-    if (!reportProfileSave(change.save))
-        profileSync->showStoredProfiles();
-    if (change.groupCreated)
-        saveGroups();
+    const std::optional<ConnectionInfo> before = profileSync->storedProfile(item);
+    ProfileChange change = ConnectionProfileUpdater(*profileMap, *profileSync).update(item, info);
+    if (change.status != ProfileChange::Status::NotSaved)
+        return change;
+    showStoredAfterFailedSave(change.save);
+    // The item may be gone, and its address another's: the profile's name tells.
+    const std::optional<ConnectionInfo> now = profileSync->storedProfile(item);
+    if (before && now && now->displayName == before->displayName)
+        change.storedNow = now;
     return change;
 }
 
-bool MainWindow::storeAllProfiles(const std::function<void()> &takeBack)
+bool MainWindow::storeAllProfiles(const std::function<void()> &takeBack,
+                                  const QList<QTreeWidgetItem *> &leaving)
 {
-    if (reportProfileSave(profileSync->saveProfiles()))
+    const ProfileSave saved = profileSync->save(leaving);
+    if (saved.ok())
         return true;
     if (takeBack)
         takeBack();
-    profileSync->showStoredProfiles();
+    showStoredAfterFailedSave(saved);
     return false;
 }
 
-bool MainWindow::reportProfileSave(const ProfileSave &saved)
+void MainWindow::showStoredAfterFailedSave(const ProfileSave &saved)
 {
-    if (saved.ok())
-        return true;
+    // The tree shows the truth behind the message.
+    profileSync->showStored();
     UserPrompts::instance().warning(
         this, QStringLiteral("Save Error"),
         QStringLiteral("The connection profiles could not be saved.\n") + saved.error);
-    return false;
 }
 
 // Tree clicks and menus
@@ -718,12 +708,10 @@ void MainWindow::handleImportProfiles()
     if (imported.status == ProfileImport::Status::Cancelled ||
         imported.status == ProfileImport::Status::NothingFound)
         return;
-    if (!reportProfileSave(imported.save)) {
-        profileSync->showStoredProfiles();
+    if (imported.status == ProfileImport::Status::NotSaved) {
+        showStoredAfterFailedSave(imported.save);
         return;
     }
-    if (imported.groupCreated)
-        saveGroups();
     showStatus(imported.statusMessage());
 }
 

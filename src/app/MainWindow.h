@@ -18,6 +18,7 @@ class ConnectionSessions;
 class ConnectionTree;
 class DatabaseBridge;
 class ConnectingSpinner;
+class GroupCommands;
 class MainToolbar;
 class PageOpener;
 class QueryTabs;
@@ -165,18 +166,20 @@ private:
     void refreshDatabaseInfoTabsTheme();
 
     void handleGroupItemChanged(QTreeWidgetItem *item, int column);
-    void restoreGroupName(QTreeWidgetItem *groupItem);
     void handleItemClicked(QTreeWidgetItem *item);
     // The QML connection window with its controller, on the profile of `editedItem` (null: a
     // new profile); false when it cannot be shown.
     bool openConnectionWindow(QTreeWidgetItem *editedItem, const QVariantMap &initialInfo);
 
-    // Writes every profile of the profile map, in tree order, with what other copies of the
-    // program saved meanwhile. When that fails, tells the user, runs `takeBack` (what it takes
-    // back of the change that was not saved) and shows the stored profiles again.
-    bool storeAllProfiles(const std::function<void()> &takeBack = {});
-    // Tells the user about a failed save; whether it succeeded.
-    bool reportProfileSave(const ProfileSave &saved);
+    // One save of every profile of the profile map, in tree order, and of the group list, with
+    // what other copies of the program saved meanwhile; the profiles of the connection items in
+    // `leaving` are left out. When that fails, runs `takeBack` (what it takes back of the change
+    // that was not saved), shows what is stored and tells the user, once.
+    bool storeAllProfiles(const std::function<void()> &takeBack = {},
+                          const QList<QTreeWidgetItem *> &leaving = {});
+    // After a save that failed and whose change was taken back: the tree shows the stored
+    // profiles and groups, and the user is told why.
+    void showStoredAfterFailedSave(const ProfileSave &saved);
     void showStatus(const QString &message);
 
     std::unique_ptr<AppPrompts> prompts;
@@ -195,6 +198,7 @@ private:
     std::unique_ptr<ConnectionProfiles> profileMap;
     // The profiles and groups against the profile file and the group list other copies share.
     std::unique_ptr<ProfileFileSync> profileSync;
+    std::unique_ptr<GroupCommands> groupCommands;
     QStringList groupNames;
     ConnectionManager profileManager;
 

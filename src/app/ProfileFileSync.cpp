@@ -10,11 +10,39 @@
 
 #include <utility>
 
+namespace {
+
+// Lookups only: the set keeps the items it may remove.
+QTreeWidgetItem *mutableItem(const QTreeWidgetItem *item)
+{
+    return const_cast<QTreeWidgetItem *>(item);
+}
+
+// The connection items of `items`, and those under the group items among them.
+QSet<const QTreeWidgetItem *> connectionItemsIn(const QList<QTreeWidgetItem *> &items)
+{
+    QSet<const QTreeWidgetItem *> found;
+    for (const QTreeWidgetItem *item : items) {
+        if (treeItemKind(item) != TreeItemKind::Group) {
+            found.insert(item);
+            continue;
+        }
+        for (int i = 0; i < item->childCount(); ++i)
+            found.insert(item->child(i));
+    }
+    return found;
+}
+
+} // namespace
+
 ProfileFileSync::ProfileFileSync(ConnectionProfiles &profiles, InUse inUse)
     : m_profiles(profiles)
     , m_inUse(std::move(inUse))
 {
-    m_profiles.onForget([this](QTreeWidgetItem *connectionItem) { m_keys.remove(connectionItem); });
+    m_profiles.onForget([this](QTreeWidgetItem *connectionItem) {
+        m_keys.remove(connectionItem);
+        m_deletedElsewhere.remove(connectionItem);
+    });
 }
 
 bool ProfileFileSync::loadProfiles()
@@ -32,16 +60,21 @@ void ProfileFileSync::setStoredGroups(const QStringList &names)
     m_storedGroups = names;
 }
 
-ProfileSave ProfileFileSync::saveProfiles()
+ProfileSave ProfileFileSync::save(const QList<QTreeWidgetItem *> &leaving)
 {
-    const QList<QTreeWidgetItem *> items = m_profiles.itemsInTreeOrder();
+    const QSet<const QTreeWidgetItem *> left = connectionItemsIn(leaving);
+    QList<QTreeWidgetItem *> items;
     QList<HeldProfile> held;
-    for (QTreeWidgetItem *item : items) {
-        const auto key = m_keys.constFind(item);
-        held.append({key == m_keys.constEnd() ? std::nullopt : std::optional(*key),
-                     *m_profiles.profile(item), m_inUse(item)});
+    for (QTreeWidgetItem *item : m_profiles.itemsInTreeOrder()) {
+        if (left.contains(item) || m_deletedElsewhere.contains(item))
+            continue;
+        const auto stored = m_keys.constFind(item);
+        items.append(item);
+        held.append({stored == m_keys.constEnd() ? std::nullopt : std::optional(*stored),
+                     *m_profiles.profile(item)});
     }
-    const ProfileChangesSave saved = m_manager.saveChanges(m_stored, held);
+    const ProfileChangesSave saved = m_manager.saveChanges(
+        m_stored, held, {m_storedGroups, groupNamesInTreeOrder(m_profiles.tree())});
     ProfileSave outcome;
     if (!saved.ok()) {
         outcome.error = saved.error;
@@ -57,30 +90,33 @@ ProfileSave ProfileFileSync::saveProfiles()
     m_stored = {StoredProfiles::State::Read, saved.profiles};
     m_unreadableTold = false;
     show(saved.profiles, items, saved.heldAt);
-    // A group another copy deleted may have lost its last connection here just now.
-    dropGroupsRemovedElsewhere(m_storedGroups, loadStoredGroupNames());
+    showGroups(std::exchange(m_storedGroups, saved.groups), saved.groups);
     return outcome;
 }
 
-void ProfileFileSync::showStoredProfiles()
+void ProfileFileSync::showStored()
 {
     StoredProfiles stored = m_manager.readStoredProfiles();
     // Of a file it cannot read (or that is gone), this copy knows what it last read or wrote.
     if (stored.state != StoredProfiles::State::Read)
         stored = m_stored;
+    const QList<StoredProfileKey> keys = storedProfileKeys(m_stored.profiles);
+    const QList<qsizetype> inStored = matchStoredProfiles(m_stored.profiles, stored.profiles);
     // Items added here and not saved stay as they are: the next save adds them.
-    const QList<StoredProfileKey> keys = storedProfileKeys(stored.profiles);
     QList<QTreeWidgetItem *> items;
     QList<qsizetype> at;
     for (QTreeWidgetItem *item : m_profiles.itemsInTreeOrder()) {
         const auto key = m_keys.constFind(item);
         if (key == m_keys.constEnd())
             continue;
+        const qsizetype was = keys.indexOf(*key);
         items.append(item);
-        at.append(keys.indexOf(*key));
+        at.append(was < 0 ? -1 : inStored[was]);
     }
     m_stored = stored;
     show(stored.profiles, items, at);
+    const QStringList groups = loadStoredGroupNames();
+    showGroups(std::exchange(m_storedGroups, groups), groups);
 }
 
 ResultError ProfileFileSync::saveGroups()
@@ -92,13 +128,30 @@ ResultError ProfileFileSync::saveGroups()
     const StoredGroupNames stored = storeGroupChanges(m_storedGroups, held);
     if (!stored.ok())
         return {stored.error};
-    const QStringList before = std::exchange(m_storedGroups, stored.names);
-    QTreeWidget *tree = m_profiles.tree();
-    const QSignalBlocker blocker(tree);
-    for (const QString &name : stored.names)
-        groupItemFor(tree, name);
-    dropGroupsRemovedElsewhere(before, stored.names);
+    showGroups(std::exchange(m_storedGroups, stored.names), stored.names);
     return {};
+}
+
+std::optional<ConnectionInfo>
+ProfileFileSync::storedProfile(const QTreeWidgetItem *connectionItem) const
+{
+    if (!m_keys.contains(connectionItem))
+        return std::nullopt;
+    return m_profiles.profile(connectionItem);
+}
+
+bool ProfileFileSync::isDeletedElsewhere(const QTreeWidgetItem *connectionItem) const
+{
+    return m_deletedElsewhere.contains(mutableItem(connectionItem));
+}
+
+void ProfileFileSync::dropUnused()
+{
+    const QSet<QTreeWidgetItem *> deleted = m_deletedElsewhere;
+    for (QTreeWidgetItem *item : deleted) {
+        if (!m_inUse(item))
+            m_profiles.remove(item);
+    }
 }
 
 QString ProfileFileSync::unreadableFileNotice()
@@ -124,7 +177,9 @@ void ProfileFileSync::show(const QList<ConnectionInfo> &profiles,
             itemOf[at[i]] = item;
             m_keys.insert(item, keys[at[i]]);
         } else if (m_inUse(item)) {
-            m_keys.remove(item); // deleted in another copy: the next save adds it again
+            // Deleted or renamed in another copy: kept, never written, while in use here.
+            m_keys.remove(item);
+            m_deletedElsewhere.insert(item);
         } else {
             m_profiles.remove(item);
         }
@@ -138,6 +193,7 @@ void ProfileFileSync::show(const QList<ConnectionInfo> &profiles,
         m_keys.insert(itemOf[j], keys[j]);
         place(profiles, j, itemOf);
     }
+    dropUnused();
 }
 
 void ProfileFileSync::showProfile(const QList<ConnectionInfo> &profiles, qsizetype j,
@@ -180,9 +236,12 @@ void ProfileFileSync::place(const QList<ConnectionInfo> &profiles, qsizetype j,
     }
 }
 
-void ProfileFileSync::dropGroupsRemovedElsewhere(const QStringList &before, const QStringList &now)
+void ProfileFileSync::showGroups(const QStringList &before, const QStringList &now)
 {
     QTreeWidget *tree = m_profiles.tree();
+    const QSignalBlocker blocker(tree);
+    for (const QString &name : now)
+        groupItemFor(tree, name);
     for (const QString &name : groupNamesInTreeOrder(tree)) {
         QTreeWidgetItem *groupItem = findGroupItem(tree, name);
         if (before.contains(name) && !now.contains(name) && groupItem->childCount() == 0)

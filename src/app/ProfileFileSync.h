@@ -6,14 +6,16 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ConnectionProfiles;
 class QTreeWidgetItem;
 
-// What a save of the tree's profiles came to; nothing was written when it failed.
+// What a save of the tree's profiles and groups came to; nothing was written when it failed.
 struct [[nodiscard]] ProfileSave : ResultError
 {
 };
@@ -22,13 +24,15 @@ struct [[nodiscard]] ProfileSave : ResultError
 // which other copies of the program may save as well. It remembers what the file and the list
 // held when this copy last read or wrote them: a save writes this copy's change since then into
 // them as they are now, so that what another copy saved meanwhile stays, and the tree then shows
-// what they hold, the other copies' additions, edits and deletions included.
+// what they hold, the other copies' additions, edits, deletions and groups included.
+//
+// A connection whose profile another copy deleted or renamed leaves the tree, unless its
+// connection is open here or it has tabs: then it stays, is never written again, and leaves once
+// it is closed (dropUnused).
 class ProfileFileSync final
 {
 public:
-    // Whether a connection item's connection is open or has tabs. Such an item stays when
-    // another copy deleted its profile, and the profile is written again: removing it would
-    // close the connection and its tabs under the user.
+    // Whether a connection item's connection is open or has tabs.
     using InUse = std::function<bool(const QTreeWidgetItem *connectionItem)>;
 
     ProfileFileSync(ConnectionProfiles &profiles, InUse inUse);
@@ -42,16 +46,26 @@ public:
     // The stored group list, as the tree was given it.
     void setStoredGroups(const QStringList &names);
 
-    // Writes the tree's profiles; on success the tree shows what the file now holds, and loses
-    // the empty groups another copy deleted. On failure the tree is as it was: the caller takes
-    // its change back, then calls showStoredProfiles.
-    ProfileSave saveProfiles();
-    // The tree's profiles as the file holds them, where it can be read: a change that could
+    // One save of the tree's profiles and groups, both written or neither. The connection items
+    // in `leaving` (and those under them) are on their way out of the tree: their profiles are
+    // not written. On success the tree shows what the file and the list now hold. On failure
+    // the tree is as it was: the caller takes its change back, then calls showStored.
+    ProfileSave save(const QList<QTreeWidgetItem *> &leaving = {});
+    // The tree's profiles and groups as stored, where the file can be read: a change that could
     // not be saved is taken back, and what other copies saved appears.
-    void showStoredProfiles();
-    // Writes the tree's group list when it changed here; on success the tree shows the groups
-    // another copy added, and loses the empty ones another copy deleted.
+    void showStored();
+    // Writes the tree's group list when it changed here (the groups that the stored profiles
+    // name, at load); on success the tree shows the groups as stored.
     [[nodiscard]] ResultError saveGroups();
+
+    // The profile of a connection item as the profile file holds it; nothing for an item that
+    // is gone, was never saved, or whose profile another copy deleted or renamed.
+    std::optional<ConnectionInfo> storedProfile(const QTreeWidgetItem *connectionItem) const;
+    // Whether another copy deleted or renamed the item's profile while it was in use here.
+    bool isDeletedElsewhere(const QTreeWidgetItem *connectionItem) const;
+    // The connections whose profile another copy deleted or renamed, and which are in use here
+    // no more, leave the tree.
+    void dropUnused();
 
     // What the user is told about a profile file that cannot be read: where it is, that it
     // stays as it is, and that the next save copies it aside.
@@ -67,9 +81,9 @@ private:
                      const QList<QTreeWidgetItem *> &itemOf);
     void place(const QList<ConnectionInfo> &profiles, qsizetype j,
                const QList<QTreeWidgetItem *> &itemOf);
-    // Removes the empty group items that the stored group list held `before` and no longer
-    // does `now`: another copy deleted them.
-    void dropGroupsRemovedElsewhere(const QStringList &before, const QStringList &now);
+    // The stored group list is `now`, and was `before` when this copy last read or wrote it:
+    // the groups another copy added appear, and the empty ones another copy deleted go.
+    void showGroups(const QStringList &before, const QStringList &now);
 
     ConnectionProfiles &m_profiles;
     InUse m_inUse;
@@ -77,7 +91,8 @@ private:
     StoredProfiles m_stored;
     QStringList m_storedGroups;
     // Which profile of the file each connection item was when the file was last read or written
-    // here; an item added since has none.
+    // here; an item added since, or deleted elsewhere, has none.
     QHash<const QTreeWidgetItem *, StoredProfileKey> m_keys;
+    QSet<QTreeWidgetItem *> m_deletedElsewhere;
     bool m_unreadableTold = false;
 };

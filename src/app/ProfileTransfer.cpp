@@ -116,7 +116,6 @@ ProfileImport ProfileTransfer::importProfiles()
     const ProfileChange change = ConnectionProfileUpdater(m_profiles, m_file).addAll(read);
     outcome.count = read.size();
     outcome.skipped = entries.size() - read.size();
-    outcome.groupCreated = change.groupCreated;
     outcome.save = change.save;
     outcome.status = change.status == ProfileChange::Status::Saved
                          ? ProfileImport::Status::Saved
@@ -147,7 +146,8 @@ void ProfileTransfer::exportProfiles()
     ConnectionManager manager;
     if (!manager.saveToFile(m_profiles.inTreeOrder(), path, *password)) {
         UserPrompts::instance().critical(m_window, QStringLiteral("Error"),
-                                         QStringLiteral("Failed to export profiles."));
+                                         QStringLiteral("Failed to export profiles.\n") +
+                                             manager.lastError());
         return;
     }
     const QString done = QStringLiteral("Profiles exported successfully.");

@@ -20,7 +20,6 @@ struct ProfileImport
     Status status = Status::Cancelled;
     qsizetype count = 0;   // profiles taken from the file
     qsizetype skipped = 0; // entries of the file that were not profiles
-    bool groupCreated = false;
     ProfileSave save;
 
     // "Imported %1 profiles", followed by how many entries were skipped when there were any.

@@ -129,10 +129,10 @@ void TreeContextMenu::runConnectionCommand(TreeMenuCommand command, QTreeWidgetI
         actions.refreshAll(!item);
         break;
     case TreeMenuCommand::RenameGroup:
-        actions.renameGroup(item);
+        m_parts.renameGroup(item);
         break;
     case TreeMenuCommand::DeleteGroup:
-        actions.deleteGroup(item);
+        m_parts.deleteGroup(item);
         break;
     case TreeMenuCommand::Connect:
         m_parts.activate(item);

@@ -39,12 +39,12 @@ struct TreeMenuParts
     std::function<void(QTreeWidgetItem *item)> activate;
     std::function<void(const QString &group)> newConnectionInGroup;
     std::function<void()> newGroup;
+    std::function<void(QTreeWidgetItem *groupItem)> renameGroup;
+    std::function<void(QTreeWidgetItem *groupItem)> deleteGroup;
     std::function<void(QTreeWidgetItem *connectionItem)> newDatabase;
     std::function<void(QTreeWidgetItem *connectionItem)> editConnection;
     // Adds the stored profiles and groups to the (empty) tree.
     std::function<void()> loadSavedConnections;
-    // Writes the group list; tells the user when that fails.
-    std::function<void()> saveGroups;
     // Writes every profile; tells the user when that fails, and then shows the stored ones.
     std::function<bool()> storeProfiles;
 };

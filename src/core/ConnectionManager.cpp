@@ -2,6 +2,7 @@
 
 #include "ProfileStoreLock.h"
 #include "SaveFileCommit.h"
+#include "StoredGroupList.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -188,6 +189,21 @@ ProfileFileRead readProfileFile(const QString &path, const QString &password)
     return read;
 }
 
+// The program's own profile file holds its list of profiles and nothing else: a file of another
+// shape is not read as nameless profiles, which the next save would write over.
+ProfileFileRead readOwnProfileFile(const QString &path)
+{
+    ProfileFileRead read = readProfileFile(path, QString());
+    if (read.content == FileContent::Profiles &&
+        !std::all_of(read.entries.cbegin(), read.entries.cend(), [](const ProfileFileEntry &entry) {
+            return ConnectionManager::isProfileObject(entry.json);
+        })) {
+        read.content = FileContent::Unreadable;
+        read.entries.clear();
+    }
+    return read;
+}
+
 } // namespace
 
 ConnectionManager::ConnectionManager(QObject *parent)
@@ -214,12 +230,15 @@ bool ConnectionManager::saveAllConnections(const QList<ConnectionInfo> &list)
 
 QList<ConnectionInfo> ConnectionManager::loadConnections()
 {
-    return loadFromFile(getConnectionFilePath(), QString());
+    QList<ConnectionInfo> profiles;
+    for (const ProfileFileEntry &entry : readOwnProfileFile(getConnectionFilePath()).entries)
+        profiles.append(entry.profile);
+    return profiles;
 }
 
 StoredProfiles ConnectionManager::readStoredProfiles()
 {
-    const ProfileFileRead read = readProfileFile(getConnectionFilePath(), QString());
+    const ProfileFileRead read = readOwnProfileFile(getConnectionFilePath());
     StoredProfiles stored;
     switch (read.content) {
     case FileContent::Nothing:
@@ -238,7 +257,8 @@ StoredProfiles ConnectionManager::readStoredProfiles()
 }
 
 ProfileChangesSave ConnectionManager::saveChanges(const StoredProfiles &base,
-                                                  const QList<HeldProfile> &held)
+                                                  const QList<HeldProfile> &held,
+                                                  const HeldGroupNames &groups)
 {
     m_setAsideFilePath.clear();
     ProfileChangesSave save;
@@ -263,12 +283,26 @@ ProfileChangesSave ConnectionManager::saveChanges(const StoredProfiles &base,
         save.error = merge.error;
         return save;
     }
+    const QStringList storedGroups = loadStoredGroupNames();
+    const QStringList groupNames = mergeGroupNames(groups.base, groups.held, storedGroups);
+    const bool groupsChange = groupNames != storedGroups;
+    if (groupsChange) {
+        if (const ResultError written = writeStoredGroupNames(groupNames); !written.ok()) {
+            save.error = written.error;
+            return save;
+        }
+    }
     if (!setAsideUnreadableProfileFile(path) || !writeFile(merge.profiles, path, QString())) {
         save.error = m_lastError;
+        if (groupsChange) {
+            if (const ResultError putBack = writeStoredGroupNames(storedGroups); !putBack.ok())
+                save.error += u'\n' + putBack.error;
+        }
         return save;
     }
     save.profiles = std::move(merge.profiles);
     save.heldAt = std::move(merge.heldAt);
+    save.groups = groupNames;
     return save;
 }
 
@@ -295,6 +329,13 @@ bool ConnectionManager::isProfileMember(const QString &key)
 {
     return std::any_of(std::begin(kProfileMembers), std::end(kProfileMembers),
                        [&](QLatin1String member) { return key == member; });
+}
+
+bool ConnectionManager::isProfileObject(const QJsonValue &element)
+{
+    if (!element.isObject())
+        return false;
+    return element.toObject().value(QLatin1String("displayName")).isString();
 }
 
 bool ConnectionManager::saveToFile(const QList<ConnectionInfo> &list, const QString &path,
@@ -354,7 +395,7 @@ bool ConnectionManager::writeFile(const QList<ConnectionInfo> &list, const QStri
 
 bool ConnectionManager::setAsideUnreadableProfileFile(const QString &path)
 {
-    if (readProfileFile(path, QString()).content != FileContent::Unreadable)
+    if (readOwnProfileFile(path).content != FileContent::Unreadable)
         return true;
     const QString stem = path + QStringLiteral(".unreadable-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 // One element of a profile file's array as the file holds it, beside the profile read from it.
 struct ProfileFileEntry
@@ -28,13 +29,24 @@ struct StoredProfiles
     QList<ConnectionInfo> profiles;
 };
 
-// What a save of one copy's change to the profile file did; when it failed, nothing was written.
+// The connection groups of one copy against the stored group list: `held`, its names in tree
+// order, and `base`, what the list held when this copy last read or wrote it.
+struct HeldGroupNames
+{
+    QStringList base;
+    QStringList held;
+};
+
+// What a save of one copy's change to the profile file and the group list did; when it failed,
+// nothing was written.
 struct [[nodiscard]] ProfileChangesSave : ResultError
 {
     // The profiles the file holds now, and per held profile its index there (-1: another copy
-    // deleted it).
+    // deleted or renamed it).
     QList<ConnectionInfo> profiles;
     QList<qsizetype> heldAt;
+    // The group list as stored now.
+    QStringList groups;
     // The file could not be read, though it could when it was last read here: nothing was
     // written, and a save that knows the file as unreadable copies it aside first.
     bool unreadable = false;
@@ -66,11 +78,14 @@ public:
     // The profile file as it is now, telling a missing file from one that cannot be read.
     [[nodiscard]] StoredProfiles readStoredProfiles();
     // What this copy changed since it read or wrote the file (`held`, its profiles, against
-    // `base`, what the file then held) applied to the file as it is now, while other copies are
-    // kept from saving (mergeProfileChanges says how). A file that `base` knows as unreadable is
-    // first copied aside and then holds the held profiles; a file that became unreadable since
-    // is left alone. A file deleted since is written anew from the held profiles.
-    ProfileChangesSave saveChanges(const StoredProfiles &base, const QList<HeldProfile> &held);
+    // `base`, what the file then held) applied to the file as it is now, and its change of the
+    // group list applied to the list as it is now, in one step while other copies are kept from
+    // saving (mergeProfileChanges and mergeGroupNames say how). Both are written or neither: a
+    // list written before the file failed is put back. A file that `base` knows as unreadable
+    // is first copied aside and then holds the held profiles; a file that became unreadable
+    // since is left alone. A file deleted since is written anew from the held profiles.
+    ProfileChangesSave saveChanges(const StoredProfiles &base, const QList<HeldProfile> &held,
+                                   const HeldGroupNames &groups);
     // Where the program keeps its profile file.
     static QString profileFilePath();
 
@@ -84,6 +99,10 @@ public:
                                                               const QString &password);
     // Whether a profile object of the file can have a member named `key`.
     static bool isProfileMember(const QString &key);
+    // Whether an element of a file's array is a profile: an object with a "displayName" text
+    // (its other members are read by name, and any others passed over). The program's own
+    // profile file holds nothing else; one that does is not its list of profiles.
+    static bool isProfileObject(const QJsonValue &element);
     // Whether the profile file holds the two alike: what it leaves out (a password the user chose
     // not to keep) plays no part.
     static bool sameStoredProfile(const ConnectionInfo &a, const ConnectionInfo &b);

@@ -9,7 +9,7 @@ DumpFile::DumpFile(const QString &path)
 
 bool DumpFile::open()
 {
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    if (!openSaveFile(m_file)) {
         m_error = m_file.errorString();
         return false;
     }

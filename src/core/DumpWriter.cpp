@@ -5,6 +5,7 @@
 #include "DumpDdlBuilder.h"
 #include "DumpFile.h"
 #include "JobContext.h"
+#include "OneLineNames.h"
 #include "SqlTextHelpers.h"
 #include "StoredColumns.h"
 #include "TableTriggerDump.h"
@@ -18,6 +19,21 @@ namespace {
 
 constexpr int kRowsPerInsert = 200;
 constexpr auto kRule = "-- ----------------------------";
+// The server's ER_VIEW_INVALID: a view reads a table, a column or a function that is gone (or
+// that its definer may not read). SHOW CREATE VIEW still gives its statement, with this
+// warning; making the view again from that statement fails.
+constexpr int kViewInvalid = 1356;
+
+// The server's text of the warning that the view it listed is broken; empty when there is none.
+// SHOW WARNINGS lists Level, Code, Message.
+QString viewInvalidWarning(const QueryResult &warnings)
+{
+    for (const QList<QVariant> &row : warnings.rows) {
+        if (row.value(1).toInt() == kViewInvalid)
+            return row.value(2).toString();
+    }
+    return {};
+}
 
 } // namespace
 
@@ -43,8 +59,7 @@ void DumpWriter::writeBackupHeader(const QString &server, const QString &date)
 {
     const QString &end = m_style.lineEnd;
     m_out << "-- Vadrel Backup" << end << "-- Server: " << sqlCommentText(server) << end
-          << "-- Database: " << sqlCommentText(m_database) << end << "-- Date: " << date << end
-          << end;
+          << "-- Database: " << oneLineName(m_database) << end << "-- Date: " << date << end << end;
 }
 
 StatusResult DumpWriter::begin()
@@ -138,6 +153,18 @@ StatusResult DumpWriter::writeView(const QString &view)
     if (statement.isEmpty())
         return {u"The server gave no statement for the view %1."_s.arg(quoteName(view))};
     const QString &end = m_style.lineEnd;
+    if (m_style.leaveOutBrokenViews) {
+        const QueryResult warnings = m_server.executeNativeQuerySync(u"SHOW WARNINGS"_s);
+        if (!warnings.ok())
+            return {warnings.error};
+        if (const QString problem = viewInvalidWarning(warnings); !problem.isEmpty()) {
+            m_brokenViews.append({view, problem});
+            m_out << "-- View " << quotedOneLineName(view)
+                  << " left out: the server reports it broken: " << sqlCommentText(problem) << end
+                  << end;
+            return {};
+        }
+    }
     writeSectionHeading(u"View"_s, view);
     // The server's text as it is: its line ends may sit inside string literals.
     m_out << "DROP VIEW IF EXISTS " << quoteName(view) << ';' << end << statement << ';' << end

@@ -39,6 +39,17 @@ public:
         QString lineEnd = QStringLiteral("\r\n");
         // Rows between two progress reports.
         qint64 progressRows = 500;
+        // A view that the server reports broken (it reads a table or a column that is gone)
+        // is left out, neither dropped nor made, with a comment line that says so: a replay
+        // would drop the database's own view and then stop at making it again.
+        bool leaveOutBrokenViews = false;
+    };
+
+    // A view left out (Style::leaveOutBrokenViews), with what the server said of it.
+    struct BrokenView
+    {
+        QString name;
+        QString problem; // the server's text, as SHOW WARNINGS gives it
     };
 
     // Called with the rows written so far (over all tables), every Style::progressRows rows
@@ -51,11 +62,14 @@ public:
 
     void setRowProgress(RowProgress progress) { m_progress = std::move(progress); }
     qint64 rowsWritten() const { return m_rows; }
+    // The views left out so far, in the order written.
+    const QList<BrokenView> &brokenViews() const { return m_brokenViews; }
 
     // "/*", " Dump SQL File", the host, the database and the date, "*/" and an empty line.
     void writeDumpHeader(const QString &host, const QString &date);
     // "-- Vadrel Backup", the server it was made from, the database, the date, and an empty
-    // line. Each on a line of its own, whatever line breaks `server` holds.
+    // line. Each on a line of its own, whatever line breaks `server` holds; the database as
+    // oneLineName writes it, so that the header names it exactly.
     void writeBackupHeader(const QString &server, const QString &date);
     // Sets the connection's session to read rows as they are stored (TIMESTAMPs in UTC), then
     // writes the preamble and the lines that make the file's session take them in UTC.
@@ -82,6 +96,7 @@ private:
     Style m_style;
     RowProgress m_progress;
     qint64 m_rows = 0;
+    QList<BrokenView> m_brokenViews;
 };
 
 // The tables and views of a database as the server lists them, each in the server's order.

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 bool sameProfiles(const QList<ConnectionInfo> &a, const QList<ConnectionInfo> &b)
@@ -36,7 +38,7 @@ public:
         : m_base(base)
         , m_held(held)
         , m_baseKeys(storedProfileKeys(base))
-        , m_currentKeys(storedProfileKeys(current))
+        , m_inCurrent(matchStoredProfiles(base, current))
     {
         for (const ConnectionInfo &profile : current)
             m_slots.append({profile});
@@ -53,8 +55,7 @@ public:
                 continue;
             }
             stillHeld[b] = true;
-            if (!takeHeld(i, b))
-                added.append(i);
+            takeHeld(i, b);
         }
         for (qsizetype b = 0; b < m_base.size(); ++b) {
             if (!stillHeld[b])
@@ -85,38 +86,37 @@ public:
     }
 
 private:
-    // The held profile `i`, which was the file's profile `b`. False when it is to be added anew:
-    // another copy deleted it, and its connection is open here.
-    bool takeHeld(qsizetype i, qsizetype b)
+    // The held profile `i`, which was the file's profile `b`. One that another copy deleted or
+    // renamed is not written again, also while its connection is open here.
+    void takeHeld(qsizetype i, qsizetype b)
     {
         const HeldProfile &held = m_held[i];
         const ConnectionInfo &before = m_base[b];
         const bool edited = !ConnectionManager::sameStoredProfile(before, held.profile);
-        const qsizetype c = m_currentKeys.indexOf(m_baseKeys[b]);
+        const qsizetype c = m_inCurrent[b];
         if (c < 0) {
             if (edited)
                 m_conflicts.append(deletedElsewhere(before.displayName));
-            return !held.keepWhenDeletedElsewhere || edited;
+            return;
         }
         Slot &slot = m_slots[c];
         slot.held = i;
         if (!edited)
-            return true; // as the file has it now, whatever another copy made of it
+            return; // as the file has it now, whatever another copy made of it
         if (!ConnectionManager::sameStoredProfile(slot.profile, before) &&
             !ConnectionManager::sameStoredProfile(slot.profile, held.profile)) {
             m_conflicts.append(changedElsewhere(before.displayName));
-            return true;
+            return;
         }
         slot.profile = held.profile;
         slot.named = held.profile.displayName == before.displayName;
         slot.moved = held.profile.group != before.group;
-        return true;
     }
 
     // The file's profile `b`, deleted here.
     void takeDeleted(qsizetype b)
     {
-        const qsizetype c = m_currentKeys.indexOf(m_baseKeys[b]);
+        const qsizetype c = m_inCurrent[b];
         if (c < 0)
             return; // deleted in another copy too
         if (!ConnectionManager::sameStoredProfile(m_slots[c].profile, m_base[b]))
@@ -154,7 +154,8 @@ private:
     const QList<ConnectionInfo> &m_base;
     const QList<HeldProfile> &m_held;
     const QList<StoredProfileKey> m_baseKeys;
-    const QList<StoredProfileKey> m_currentKeys;
+    // Per profile of the base, where the current file holds it (-1: nowhere).
+    const QList<qsizetype> m_inCurrent;
     QList<Slot> m_slots;
     QStringList m_conflicts;
 };
@@ -168,6 +169,40 @@ QList<StoredProfileKey> storedProfileKeys(const QList<ConnectionInfo> &profiles)
     for (const ConnectionInfo &profile : profiles)
         keys.append({profile.displayName, seen[profile.displayName]++});
     return keys;
+}
+
+QList<qsizetype> matchStoredProfiles(const QList<ConnectionInfo> &base,
+                                     const QList<ConnectionInfo> &current)
+{
+    QHash<QString, QList<qsizetype>> baseByName;
+    QHash<QString, QList<qsizetype>> currentByName;
+    for (qsizetype b = 0; b < base.size(); ++b)
+        baseByName[base[b].displayName].append(b);
+    for (qsizetype c = 0; c < current.size(); ++c)
+        currentByName[current[c].displayName].append(c);
+
+    QList<qsizetype> found(base.size(), -1);
+    for (auto named = baseByName.cbegin(); named != baseByName.cend(); ++named) {
+        const QList<qsizetype> &inBase = named.value();
+        QList<qsizetype> left = currentByName.value(named.key());
+        const bool asMany = left.size() == inBase.size();
+        for (const qsizetype b : inBase) {
+            const auto same = std::find_if(left.begin(), left.end(), [&](qsizetype c) {
+                return ConnectionManager::sameStoredProfile(base[b], current[c]);
+            });
+            if (same != left.end()) {
+                found[b] = *same;
+                left.erase(same);
+            }
+        }
+        if (!asMany)
+            continue;
+        for (const qsizetype b : inBase) {
+            if (found[b] < 0)
+                found[b] = left.takeFirst();
+        }
+    }
+    return found;
 }
 
 ProfileMerge mergeProfileChanges(const QList<ConnectionInfo> &base, const QList<HeldProfile> &held,

@@ -4,6 +4,11 @@
 
 #include <QSaveFile>
 
+bool openSaveFile(QSaveFile &file)
+{
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
 ResultError commitSaveFile(QSaveFile &file)
 {
     if (!file.flush()) {
@@ -20,7 +25,7 @@ ResultError saveWholeFile(const QString &path, QByteArrayView contents,
                           std::optional<QFileDevice::Permissions> permissions)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openSaveFile(file))
         return {file.errorString()};
     if (permissions && !file.setPermissions(*permissions))
         return {file.errorString()};

@@ -9,6 +9,12 @@
 
 class QSaveFile;
 
+// Opens `file` for writing without a buffer of its own, so that every write reaches the system
+// at once. Qt 6.4 takes a buffered write that the system cut short (a disk with room for part of
+// the data) as a failure without a reason, "Unknown error"; unbuffered, the write of the rest
+// fails with what the system said, such as "No space left on device".
+[[nodiscard]] bool openSaveFile(QSaveFile &file);
+
 // Puts what was written to `file` in place of its target, or leaves the target as it was and
 // says why. QSaveFile::commit (Qt 6.4) writes the bytes still waiting in the save file's buffer
 // without looking at how that went: on a full disk it put a short, even empty, file in place of

@@ -6,6 +6,8 @@
 
 #include <mysqld_error.h>
 
+#include <algorithm>
+
 namespace {
 
 // The message line is one line, which shows about this many characters in a window of 1200
@@ -68,39 +70,66 @@ qint64 warningRow(const QString &message, qint64 firstRow, qint64 rowCount)
     return rowCount == 1 ? firstRow : -1;
 }
 
+// Adds `warning` to `read`, which holds those that changed a value before the others and at
+// most kSaveWarningsRead: one that changed a value takes the place of the last one that did not.
+void keep(const SaveWarning &warning, QList<SaveWarning> &read)
+{
+    const qsizetype values =
+        std::find_if(read.cbegin(), read.cend(),
+                     [](const SaveWarning &kept) { return !changesValue(kept.code); }) -
+        read.cbegin();
+    const bool value = changesValue(warning.code);
+    if (read.size() >= kSaveWarningsRead) {
+        if (!value || values == read.size())
+            return;
+        read.removeLast();
+    }
+    read.insert(value ? values : read.size(), warning);
+}
+
+// Whether what is read already names as many values changed as are kept.
+bool readFull(const QList<SaveWarning> &read)
+{
+    return read.size() >= kSaveWarningsRead && changesValue(read.at(kSaveWarningsRead - 1).code);
+}
+
 // SHOW WARNINGS lists Level, Code, Message.
 void addListed(const QueryResult &listed, qint64 firstRow, qint64 rowCount,
                QList<SaveWarning> &read)
 {
     for (const QList<QVariant> &row : listed.rows) {
-        if (read.size() >= kSaveWarningsRead)
+        if (readFull(read))
             break;
-        const QString message = row.value(2).toString();
-        read.append({warningRow(message, firstRow, rowCount), message, row.value(1).toInt(),
-                     row.value(0).toString() == QLatin1String("Note")});
+        SaveWarning listedWarning;
+        listedWarning.message = row.value(2).toString();
+        listedWarning.row = warningRow(listedWarning.message, firstRow, rowCount);
+        listedWarning.code = row.value(1).toInt();
+        listedWarning.note = row.value(0).toString() == QLatin1String("Note");
+        keep(listedWarning, read);
     }
 }
 
-QString shownMessage(const SaveWarning &warning)
+// The server's text, without its row within the statement where the row named before it
+// replaces that; cut to kMessageShown where the message has no room for more.
+QString shownMessage(const SaveWarning &warning, bool cut)
 {
-    // The server's row is the row within its statement, which the row named before it replaces.
     QString text = warning.message;
     if (warning.row >= 0)
         text.remove(statementRow());
-    if (text.size() > kMessageShown)
+    if (cut && text.size() > kMessageShown)
         text = text.left(kMessageShown) + QStringLiteral("...");
     return text;
 }
 
-QString describe(const SaveWarning &warning, const QList<QString> &columnNames)
+QString describe(const SaveWarning &warning, const QList<QString> &columnNames, bool cut = true)
 {
-    QString place;
-    if (warning.row >= 0)
+    QString place = warning.rowName;
+    if (place.isEmpty() && warning.row >= 0)
         place = QStringLiteral("row %1").arg(warning.row + 1);
     if (const QString column = warningColumn(warning.message, columnNames); !column.isEmpty())
         place += (place.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("column ") +
                  column;
-    const QString text = shownMessage(warning);
+    const QString text = shownMessage(warning, cut);
     return place.isEmpty() ? text : place + QStringLiteral(": ") + text;
 }
 
@@ -144,14 +173,14 @@ QString headline(const QString &done, const QList<SaveWarning> &warnings, qint64
 void readSaveWarnings(BridgeSession &session, qint64 firstRow, qint64 rowCount,
                       QList<SaveWarning> &read)
 {
-    if (read.size() < kSaveWarningsRead)
+    if (!readFull(read))
         addListed(session.query(QStringLiteral("SHOW WARNINGS")), firstRow, rowCount, read);
 }
 
 void readSaveWarnings(DatabaseBridge &connection, qint64 firstRow, qint64 rowCount,
                       QList<SaveWarning> &read)
 {
-    if (read.size() < kSaveWarningsRead)
+    if (!readFull(read))
         addListed(connection.executeNativeQuerySync(QStringLiteral("SHOW WARNINGS")), firstRow,
                   rowCount, read);
 }
@@ -163,8 +192,12 @@ QString savedWithWarningsText(const QString &done, const QList<SaveWarning> &war
     if (warnings.isEmpty())
         return text + QLatin1Char('.');
     text += QStringLiteral(": ");
+    // Values changed first: a note never hides one.
+    QList<SaveWarning> ordered = warnings;
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [](const SaveWarning &warning) { return changesValue(warning.code); });
     qint64 shown = 0;
-    for (const SaveWarning &warning : warnings) {
+    for (const SaveWarning &warning : std::as_const(ordered)) {
         const QString item = describe(warning, columnNames);
         if (named == WarningsNamed::InOneLine && shown > 0 &&
             text.size() + 2 + item.size() + kMoreShown > kLineShown)
@@ -175,6 +208,18 @@ QString savedWithWarningsText(const QString &done, const QList<SaveWarning> &war
     if (count > shown)
         text += QStringLiteral("; and %1 more").arg(count - shown);
     return text + QLatin1Char('.');
+}
+
+QString statementErrorText(const QString &error, qint64 firstRow, qint64 rowCount,
+                           const QList<QString> &columnNames)
+{
+    // Only the server's own "at row N" says which row failed: an error of a statement of one
+    // row (a lost connection, say) need not be about the row.
+    SaveWarning failed;
+    failed.row =
+        statementRow().match(error).hasMatch() ? warningRow(error, firstRow, rowCount) : -1;
+    failed.message = error;
+    return failed.row < 0 ? error : describe(failed, columnNames, false);
 }
 
 QString warningColumn(const QString &message, const QList<QString> &columnNames)

@@ -40,6 +40,11 @@ public:
             std::move(apply));
     }
 
+signals:
+    // No watched result is under way any more, and the last one has been handed on (or
+    // dropped): every page shows what it read.
+    void settled();
+
 private:
     // A result of `generation` is in: it is no longer under way, and it is wanted while its
     // generation is the current one.

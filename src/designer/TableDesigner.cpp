@@ -121,6 +121,7 @@ void TableDesigner::setupUI()
     m_loadFailure = new LoadFailureNotice(this);
     m_loadFailure->hide();
     connect(m_loadFailure, &LoadFailureNotice::reloadRequested, this, &TableDesigner::startLoads);
+    connect(loads, &DesignerLoads::settled, this, &TableDesigner::endSaveOnceReloaded);
     layout->addWidget(m_loadFailure, 1);
 
     m_tabs = new QTabWidget(this);
@@ -321,11 +322,28 @@ void TableDesigner::saveChanges()
         return runSavePlan(session, plan);
     }),
                  [this, plan](const SaveOutcome &outcome) {
+                     // The outcome's box is modal: the design takes no input while it is shown.
                      m_saveBlock.reset();
-                     m_saving = false;
                      applySaveOutcome(plan, outcome);
-                     emit saveFinished(outcome.ok());
+                     m_saveShown = outcome.ok();
+                     if (!loads->idle())
+                         m_saveBlock = std::make_unique<InputBlock>(this);
+                     endSaveOnceReloaded();
                  });
+}
+
+// A save is over once every page shows the table as the save left it. Until then a page still
+// holds the rows the user saved beside the definitions read before the save: a Save, or an edit
+// the page's reading would then overwrite, has to wait.
+void TableDesigner::endSaveOnceReloaded()
+{
+    if (!m_saveShown || !loads->idle())
+        return;
+    const bool saved = *m_saveShown;
+    m_saveShown.reset();
+    m_saveBlock.reset();
+    m_saving = false;
+    emit saveFinished(saved);
 }
 
 void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome)
@@ -363,10 +381,12 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
     for (const QString &note : outcome.notes)
         notes += "\n\n"_L1 + note;
     // What the server warned of or noted while the ALTER ran (values it cut or rounded, an index
-    // that repeats another) is told with the outcome, whatever came after it.
+    // that repeats another) is told with the outcome, whatever came after it; a box wraps its
+    // text, so every warning read is named.
     const QString serverWarnings =
         outcome.tableChanged && outcome.warningCount > 0
-            ? savedWithWarningsText(u"Changes saved"_s, outcome.warnings, outcome.warningCount, {})
+            ? savedWithWarningsText(u"Changes saved"_s, outcome.warnings, outcome.warningCount, {},
+                                    WarningsNamed::AllRead)
             : QString();
     if (!outcome.ok()) {
         const QString warnings = serverWarnings.isEmpty() ? QString() : "\n\n"_L1 + serverWarnings;

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ChecksPage;
 class CommentPage;
@@ -48,13 +49,14 @@ public:
     bool isDirty() const;
     // Sets the flag and the tab title's "* " mark; does nothing while a load fills a page.
     void setDirty(bool dirty);
-    // A save started by saveChanges runs on the connection; it ends with saveFinished.
+    // A save started by saveChanges runs on the connection, or its pages still read back the
+    // table it left; it ends with saveFinished.
     bool isSaving() const { return m_saving; }
 
 signals:
     void schemaUpdated(const QString &tableName);
-    // After a save that ran its statements, once its outcome was shown: `saved` when all of
-    // them succeeded and the design is clean.
+    // After a save that ran its statements, once its outcome was shown and every page shows the
+    // table as the save left it: `saved` when all of them succeeded and the design is clean.
     void saveFinished(bool saved);
 
 public slots:
@@ -93,10 +95,12 @@ private:
     QTabWidget *hostTabWidget() const;
     SavePlan collectSavePlan(const QList<ColumnDefinition> &rows) const;
     void applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome);
+    void endSaveOnceReloaded();
 
     bool dirty = false;
     bool loading = false;                    // a load fills a page: its changes are not edits
     bool m_saving = false;                   // a save runs: a second one waits for the next click
+    std::optional<bool> m_saveShown;         // its outcome was shown: whether it succeeded
     bool m_columnsUnread = false;            // the last read of the columns failed
     std::unique_ptr<InputBlock> m_saveBlock; // the design takes no edit while it is saved
     QString databaseName;

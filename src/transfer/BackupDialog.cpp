@@ -9,6 +9,7 @@
 #include "JobHandle.h"
 #include "JobRunner.h"
 #include "JobStopQuestion.h"
+#include "OneLineNames.h"
 #include "ScriptRunJob.h"
 #include "StyleRules.h"
 #include "ThemeManager.h"
@@ -191,13 +192,45 @@ QString otherOriginNote(const BackupOrigin &backup, const BackupOrigin &target)
     const auto place = [otherServer, otherDatabase](const BackupOrigin &origin) {
         QStringList parts;
         if (otherDatabase)
-            parts.append(u"database '%1'"_s.arg(origin.database.value_or(QString())));
+            parts.append(u"database '%1'"_s.arg(oneLineName(origin.database.value_or(QString()))));
         if (otherServer)
             parts.append(origin.server.value_or(u"unknown server"_s));
         return parts.join(u" on "_s);
     };
     return u"This backup names %1.\n\nBackup made from: %2\nRestore into: %3"_s.arg(
         names.join(u", and "_s), place(backup), place(target));
+}
+
+// What a backup written without the views the server reports broken says instead of success:
+// which views, in the server's words, and what a restore of it does with them.
+QString incompleteBackupMessage(const QList<DumpWriter::BrokenView> &views)
+{
+    const bool one = views.size() == 1;
+    QString message =
+        one ? u"Backup incomplete: the server reports a view broken, and the backup leaves it "
+              "out (a restore would stop at it):"_s
+            : u"Backup incomplete: the server reports %1 views broken, and the backup leaves them "
+              "out (a restore would stop at them):"_s.arg(views.size());
+    for (const DumpWriter::BrokenView &view : views)
+        message += u'\n' + quotedOneLineName(view.name) + u": "_s + view.problem;
+    message += one ? u"\nA restore of this backup leaves that view as the database has it."_s
+                   : u"\nA restore of this backup leaves those views as the database has them."_s;
+    return message;
+}
+
+// The restore's question as rich text, so that the database's name stands out in bold. Every
+// text from elsewhere is escaped, so that a sign in a name or a profile's name ("<b>x", "&amp;")
+// shows as it is, and the text keeps its line breaks and blanks as plain text would.
+QString restoreQuestion(const QString &note, const QString &database)
+{
+    const QString name = u"<b>"_s + oneLineName(database).toHtmlEscaped() + u"</b>"_s;
+    QString question =
+        u"Warning: You are about to restore backup to database: %1.\n\nThis will overwrite all "
+        "current data in %1. This action cannot be undone.\n\nAre you sure you want to "
+        "proceed?"_s.arg(name);
+    if (!note.isEmpty())
+        question.prepend(note.toHtmlEscaped() + u"\n\n"_s);
+    return u"<div style=\"white-space: pre-wrap\">"_s + question + u"</div>"_s;
 }
 
 } // namespace
@@ -244,7 +277,9 @@ void BackupDialog::setupUI()
     header->addWidget(namedLabel(plainLabel(m_connectionName, headerBox), u"backupDialogServer"_s));
     header->addSpacing(20);
     header->addWidget(namedLabel(new QLabel(u"DATABASE:"_s, headerBox), caption));
-    header->addWidget(namedLabel(plainLabel(m_database, headerBox), u"backupDialogDatabase"_s));
+    // As the list and the questions name databases: a control character shows as an escape.
+    header->addWidget(
+        namedLabel(plainLabel(oneLineName(m_database), headerBox), u"backupDialogDatabase"_s));
     header->addStretch();
     layout->addWidget(headerBox);
 
@@ -357,12 +392,23 @@ void BackupDialog::handleNewBackup()
 
 void BackupDialog::onBackupFinished(const JobOutcome &outcome)
 {
+    const QList<DumpWriter::BrokenView> broken = outcome.reportAs<BackupReport>().brokenViews;
     if (outcome.isCancelled())
         onCancelled(u"Backup cancelled: no file was written."_s);
-    else if (outcome.isDone())
-        onOperationFinished(true, u"Backup completed successfully."_s);
-    else
+    else if (!outcome.isDone())
         onOperationFinished(false, outcome.error);
+    else if (!broken.isEmpty())
+        onBackupIncomplete(incompleteBackupMessage(broken));
+    else
+        onOperationFinished(true, u"Backup completed successfully."_s);
+}
+
+void BackupDialog::onBackupIncomplete(const QString &message)
+{
+    // Everything else was written: the bar says the work is done, the status that it is not all.
+    m_progress->setValue(100);
+    endOperation(u"Incomplete"_s, u"[WARN] "_s + message);
+    UserPrompts::instance().warning(this, u"Warning"_s, message);
 }
 
 void BackupDialog::handleRestore()
@@ -391,19 +437,16 @@ void BackupDialog::handleRestore()
 
 bool BackupDialog::confirmRestore(const QString &path)
 {
-    const QString question =
-        u"Warning: You are about to restore backup to database: **%1**.\n\nThis will overwrite all "
-        "current data in **%1**. This action cannot be undone.\n\nAre you sure you want to "
-        "proceed?"_s.arg(m_database);
     const QString note =
         otherOriginNote(BackupOrigin::readFrom(path), BackupOrigin::of(m_profile, m_database));
+    const QString question = restoreQuestion(note, m_database);
     UserPrompts &prompts = UserPrompts::instance();
     if (note.isEmpty()) {
         return prompts.question(this, u"Restore Backup"_s, question,
                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     // Asked with No as the default: Enter alone restores no other server's or database's data.
-    return prompts.warningQuestion(this, u"Restore Backup"_s, note + u"\n\n"_s + question,
+    return prompts.warningQuestion(this, u"Restore Backup"_s, question,
                                    QMessageBox::Yes | QMessageBox::No,
                                    QMessageBox::No) == QMessageBox::Yes;
 }

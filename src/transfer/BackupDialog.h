@@ -19,8 +19,8 @@ class TransferLog;
 struct JobOutcome;
 
 // The backups of one database: lists the versions kept in its backup folder (BackupFolder),
-// newest first, each with the server it was made from and, where it is not this one, its
-// database (BackupOrigin); makes a new one (backupDatabase) and restores a chosen one into the
+// newest first, each with the database it was made of and the server it was made from
+// (BackupOrigin); makes a new one (backupDatabase) and restores a chosen one into the
 // database (runSqlScript, stopping at the first failing statement), each as a job on a connection
 // of its own; a backup that does not name this connection's server and this database is restored
 // only after a question that names both places. Deletes a chosen one. One job at a time; while it
@@ -59,6 +59,9 @@ private:
     void askToStop();
     void cancelJob();
     void onBackupFinished(const JobOutcome &outcome);
+    // A backup written without what the server reports broken: said with a warning, not as a
+    // success.
+    void onBackupIncomplete(const QString &message);
     // The restore's question, with both places named when the backup at `path` names another
     // server (or none) or another database; true on Yes.
     bool confirmRestore(const QString &path);

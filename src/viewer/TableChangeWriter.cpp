@@ -156,18 +156,27 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
         emit saveFinished(false);
         return;
     }
-    if (result.warningCount > 0)
-        emit statusMessage(savedWithWarningsText(QStringLiteral("Changes saved"), result.warnings,
-                                                 result.warningCount, columnNames()),
-                           0);
-    else
-        emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);
     // An edited row shows what the server stored once it has been read again; one that could
     // not be (its key as typed is not the one the server stored) shows the values sent until the
     // page is read again, and so do new rows, which only a load shows with their numbers.
     bool allReadAgain = true;
     for (auto cell = sent.constBegin(); cell != sent.constEnd() && allReadAgain; ++cell)
         allReadAgain = result.storedRows.contains(cell.key().row());
+    if (result.warningCount > 0) {
+        // A row keeps its place when the save reads no page: the warnings name it by the number
+        // the grid shows. Otherwise the page read next may show it elsewhere, or not at all, and
+        // they name it by its key.
+        QList<SaveWarning> warnings = result.warnings;
+        if (samePage && !afterSave && !result.hadInserts && allReadAgain) {
+            for (SaveWarning &warning : warnings)
+                warning.rowName.clear();
+        }
+        emit statusMessage(savedWithWarningsText(QStringLiteral("Changes saved"), warnings,
+                                                 result.warningCount, columnNames()),
+                           0);
+    } else {
+        emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);
+    }
     if (samePage) {
         m_model->commitSavedRows(sent, result.storedRows);
         m_model->removeLockedInsertedRows(); // now rows of the table, shown by the next load

@@ -1,9 +1,12 @@
 #include "TableSavePlan.h"
 
+#include "CellValueText.h"
+
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -39,13 +42,92 @@ QString withNote(const QString &error, const QString &note)
     return error + QStringLiteral("\n\n") + note;
 }
 
+// A key value as a message shows it: as the grid writes it, in quotes unless it is a number
+// or bytes (0x...), and shortened when long.
+QString keyValueText(const QVariant &value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    constexpr qsizetype kShown = 40;
+    QString text = cellEditText(value);
+    if (text.size() > kShown)
+        text = text.left(kShown) + QStringLiteral("...");
+    if (isBinaryCellValue(value) || number.match(text).hasMatch())
+        return text;
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// "row with id = 4", "row with a = 1 and b = 'x'": the row by its key, which the grid shows
+// wherever the page read after the save places it. A new row whose key the server gave from a
+// column's default cannot be named so.
+QString rowNamed(BridgeSession &session, QList<std::pair<QString, QVariant>> key)
+{
+    if (key.isEmpty())
+        return QStringLiteral("a new row");
+    QStringList items;
+    for (auto &[column, value] : key) {
+        if (!value.isValid()) {
+            const ScalarResult numbered = session.scalar(QStringLiteral("SELECT LAST_INSERT_ID()"));
+            if (!numbered.ok())
+                return QStringLiteral("a new row");
+            value = numbered.value;
+        }
+        items.append(column + QStringLiteral(" = ") + keyValueText(value));
+    }
+    return QStringLiteral("row with ") + items.join(QStringLiteral(" and "));
+}
+
 // Counts the warnings a statement left and reads the first few, which only the session's next
-// statement would clear; should the list not come, they are still counted.
+// statement would clear; should the list not come, they are still counted. Those read are named
+// by the statement's row, its key too.
 void noteWarnings(BridgeSession &session, const BoundSqlStatement &statement, qint64 count,
                   SaveChangesResult &result)
 {
     result.warningCount += count;
     readSaveWarnings(session, statement.gridRow, 1, result.warnings);
+    QString name;
+    for (SaveWarning &warning : result.warnings) {
+        if (warning.row != statement.gridRow || !warning.rowName.isEmpty())
+            continue;
+        if (name.isEmpty())
+            name = rowNamed(session, statement.rowKey);
+        warning.rowName = name;
+    }
+}
+
+// The key of the row an UPDATE writes once it has run: the loaded key, with the key columns
+// edited in the row as sent.
+QList<std::pair<QString, QVariant>> updatedKey(const QList<QString> &primaryKeyColumns,
+                                               const QList<QString> &columnNames,
+                                               const QMap<int, QVariant> &edits,
+                                               const QList<QVariant> &loadedKey)
+{
+    QList<std::pair<QString, QVariant>> key;
+    for (qsizetype i = 0; i < primaryKeyColumns.size(); ++i) {
+        const auto edited = edits.constFind(int(columnNames.indexOf(primaryKeyColumns[i])));
+        key.append({primaryKeyColumns[i],
+                    edited != edits.constEnd() ? edited.value() : loadedKey.value(i)});
+    }
+    return key;
+}
+
+// The key of the row an INSERT adds: the values sent, an invalid one for a column the server
+// numbers; empty when a key column takes its default.
+QList<std::pair<QString, QVariant>> insertedKey(const QList<QString> &primaryKeyColumns,
+                                                const QList<QString> &columnNames,
+                                                const QList<QString> &autoIncrementColumns,
+                                                const QMap<int, QVariant> &values)
+{
+    QList<std::pair<QString, QVariant>> key;
+    for (const QString &column : primaryKeyColumns) {
+        const auto value = values.constFind(int(columnNames.indexOf(column)));
+        if (value != values.constEnd() && value->isValid())
+            key.append({column, value.value()});
+        else if (autoIncrementColumns.contains(column))
+            key.append({column, QVariant()});
+        else
+            return {};
+    }
+    return key;
 }
 
 } // namespace
@@ -79,6 +161,7 @@ TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
         statement.values.append(keys);
         statement.gridRow = row.key();
         statement.mustMatchRow = true;
+        statement.rowKey = updatedKey(primaryKeyColumns, columnNames, row.value(), keys);
         plan.statements.append(statement);
     }
     for (auto row = insertedRows.constBegin(); row != insertedRows.constEnd(); ++row) {
@@ -103,6 +186,8 @@ TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(target, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         statement.gridRow = row.key();
+        statement.rowKey =
+            insertedKey(primaryKeyColumns, columnNames, autoIncrementColumns, row.value());
         plan.statements.append(statement);
         plan.hasInserts = true;
     }
@@ -122,7 +207,10 @@ TableSavePlan buildTableDeletePlan(const QString &database, const QString &table
         --row;
         if (row->size() != primaryKeyColumns.size())
             continue;
-        plan.statements.append({sql, *row, row.key(), true});
+        QList<std::pair<QString, QVariant>> key;
+        for (qsizetype i = 0; i < primaryKeyColumns.size(); ++i)
+            key.append({primaryKeyColumns[i], row->at(i)});
+        plan.statements.append({sql, *row, row.key(), true, key});
     }
     return plan;
 }

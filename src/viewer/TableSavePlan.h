@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+
 class BridgeSession;
 class DatabaseBridge;
 
@@ -21,6 +23,12 @@ struct BoundSqlStatement
     // An UPDATE or DELETE keyed by the primary key: matching no row means another session
     // changed or deleted the row since it was loaded, and the whole save fails.
     bool mustMatchRow = false;
+    // The row's key once the statement has run, to name the row where the grid may show it
+    // elsewhere after the save: key column and value, in key order (an UPDATE's edited key
+    // values as sent). An invalid value stands for the number the server gives a new row (an
+    // AUTO_INCREMENT column sent NULL). Empty for a new row whose key column is left to its
+    // default.
+    QList<std::pair<QString, QVariant>> rowKey{};
 };
 
 // What a save sends, in order: all UPDATEs, then all INSERTs (or the DELETEs of a deletion).
@@ -40,7 +48,8 @@ struct [[nodiscard]] SaveChangesResult
     // -> the row's values in the grid's column order (SavedRowsRead). A row not read is missing.
     QMap<int, QList<QVariant>> storedRows;
     // What the server warned of while the statements ran (a lax server stores a value that does
-    // not fit as another, and says so only there): all of them counted, the first few read.
+    // not fit as another, and says so only there): all of them counted, the first few read, each
+    // with its grid row and that row's name by its key (SaveWarning::rowName).
     qint64 warningCount = 0;
     QList<SaveWarning> warnings;
 
@@ -74,7 +83,8 @@ TableSavePlan buildTableDeletePlan(const QString &database, const QString &table
 // Runs the plan as one transaction on the connection the session holds: no other statement
 // can come between its statements. The first failing statement, or an UPDATE or DELETE that
 // matches no row, ends it with a rollback; a lost connection is never retried inside it.
-// A statement that leaves warnings is followed by SHOW WARNINGS while fewer than
-// kSaveWarningsRead have been read; a save without warnings sends nothing more.
+// A statement that leaves warnings is followed by SHOW WARNINGS while what has been read leaves
+// room (readSaveWarnings), and by SELECT LAST_INSERT_ID() when a warning read is about a new row
+// the server numbered; a save without warnings sends nothing more.
 SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan);
 SaveChangesResult executeTableSavePlan(DatabaseBridge *bridge, const TableSavePlan &plan);

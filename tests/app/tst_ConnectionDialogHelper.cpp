@@ -76,6 +76,7 @@ private slots:
     void groupChangeMovesTheItem();
     void failedSaveKeepsTheWindowAndChangesNothing();
     void failedEditIsTakenBack();
+    void conflictShowsTheProfileAsItIsNow();
     void cancelOrCloseEndsWindowAndController_data();
     void cancelOrCloseEndsWindowAndController();
     void widgetEditorKeepsDatabaseAndForgetsSecrets();
@@ -401,6 +402,50 @@ void tst_ConnectionDialogHelper::failedEditIsTakenBack()
     QCOMPARE(alpha->toolTip(0), QString("Host: alpha.example"));
     QCOMPARE(app.window->connectionProfile(alpha)->group, QString("Web"));
     QVERIFY(app.dialog());
+}
+
+// Another copy of the program changes the port and the password of the profile open in the
+// window. The refused OK shows the profile as it is now; the next OK writes the user's change over
+// that, never the values the window showed before.
+void tst_ConnectionDialogHelper::conflictShowsTheProfileAsItIsNow()
+{
+    ConnectionInfo stored = TestProfiles::offline("P-pw");
+    stored.password = "pw1";
+    QVERIFY(TestProfiles::store({stored}));
+    App app;
+    app.window->editConnection(app.item("P-pw"));
+    QPointer<QQuickWindow> window = app.dialog();
+    QVERIFY(window);
+    {
+        MainWindow other(std::make_unique<ScriptedAppPrompts>());
+        QTreeWidgetItem *theirs = other.findChild<QTreeWidget *>("connectionTree")->topLevelItem(0);
+        ConnectionInfo changed = *other.connectionProfile(theirs);
+        changed.port = 3399;
+        changed.password = "pw2";
+        QCOMPARE(other.updateConnectionProfile(theirs, changed).status,
+                 ProfileChange::Status::Saved);
+    }
+
+    app.set("hostField", "edited.example");
+    app.press("okButton");
+    processDeferredDeletes();
+    QCOMPARE(app.prompts->log.size(), 1);
+    QVERIFY2(app.prompts->log.first().contains("'P-pw' was changed in another copy"),
+             qPrintable(app.prompts->log.first()));
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(app.field("hostField")->property("text").toString(), QString("P-pw.example"));
+    QCOMPARE(app.field("portField")->property("text").toString(), QString("3399"));
+    QCOMPARE(app.field("passField")->property("text").toString(), QString("pw2"));
+
+    app.set("hostField", "edited.example");
+    app.press("okButton");
+    processDeferredDeletes();
+    QVERIFY(!window);
+    const ConnectionInfo saved = TestProfiles::stored().first();
+    QCOMPARE(saved.host, QString("edited.example"));
+    QCOMPARE(saved.port, 3399);
+    QCOMPARE(saved.password, QString("pw2"));
+    QCOMPARE(app.status(), QString("Connection 'P-pw' updated."));
 }
 
 void tst_ConnectionDialogHelper::cancelOrCloseEndsWindowAndController_data()

@@ -567,6 +567,11 @@ void tst_MainWindow::unreadableFileIsSaidOnceAtStart_data()
     QTest::newRow("cut_in_half") << whole.left(whole.size() / 2);
     QTest::newRow("zero_bytes") << QByteArray(whole.size(), '\0');
     QTest::newRow("folder") << QByteArray();
+    // Lists of something else: not nameless connections to write over at the first save.
+    QTest::newRow("list_of_other_objects")
+        << QByteArray(R"([{"name": "prod", "hostname": "db1.example", "port": 3307, )"
+                      R"("user": "admin"}])");
+    QTest::newRow("list_of_values") << QByteArray(R"([1, "x", null])");
 }
 
 // A profile file that cannot be read is said at start, once, naming it; the first save keeps

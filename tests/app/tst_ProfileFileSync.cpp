@@ -5,10 +5,15 @@
 #include "ScreenshotFolder.h"
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
+#include "SmallFilesystem.h"
 #include "TestProfiles.h"
 #include "TestWindow.h"
+#include "TreeOutline.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
@@ -18,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -45,12 +51,17 @@ public:
         return window->addConnectionProfile(TestProfiles::offline(name, group));
     }
 
-    void setHost(const QString &name, const QString &host) const
+    void edit(const QString &name, const std::function<void(ConnectionInfo &)> &change) const
     {
         QTreeWidgetItem *connection = item(name);
         ConnectionInfo profile = *window->connectionProfile(connection);
-        profile.host = host;
+        change(profile);
         (void)window->updateConnectionProfile(connection, profile);
+    }
+
+    void setHost(const QString &name, const QString &host) const
+    {
+        edit(name, [&](ConnectionInfo &profile) { profile.host = host; });
     }
 
     void remove(const QString &name) const
@@ -113,7 +124,26 @@ public:
     {
         return prompts->entries(u"warning"_s).filter(QRegularExpression(u"^Save Error\\|"_s));
     }
+
+    // The in-place editor of a tree item, while one is open.
+    QLineEdit *nameEditor() const
+    {
+        QLineEdit *editor = tree()->viewport()->findChild<QLineEdit *>();
+        return editor && editor->isVisible() ? editor : nullptr;
+    }
 };
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 using Change = std::function<void(Copy &)>;
 
@@ -249,6 +279,14 @@ QList<Row> rows()
          initial,
          {u"Web"_s, u"New Group"_s},
          {}},
+        // The empty group shows in the second copy after its save, which had nothing to do
+        // with groups.
+        {"new_group_add",
+         [](Copy &c) { c.newGroup(); },
+         [](Copy &c) { (void)c.add(u"delta"_s); },
+         initial + QStringList{u"delta @"_s},
+         groups + QStringList{u"New Group"_s},
+         {}},
     };
 }
 
@@ -264,8 +302,14 @@ private slots:
 
     void twoCopies_data();
     void twoCopies();
-    void openConnectionStaysWhenDeletedElsewhere();
-    void editorOfConnectionDeletedElsewhereChangesNothing();
+    void openConnectionIsNotWrittenBack_data();
+    void openConnectionIsNotWrittenBack();
+    void editorOfConnectionDeletedElsewhereCloses();
+    void editorShowsTheProfileAsItIsNowAfterAConflict();
+    void groupCommandsActOnTheGroupAsItIsNow_data();
+    void groupCommandsActOnTheGroupAsItIsNow();
+    void groupActionsWithAFailedSave_data();
+    void groupActionsWithAFailedSave();
     void screenshots();
 };
 
@@ -332,10 +376,18 @@ void tst_ProfileFileSync::twoCopies()
     QCOMPARE(restarted.shownProfiles(), sorted(expected.profiles));
 }
 
-// A connection that is open in one copy stays there, and in the file, when another copy deletes
-// its profile; a closed one goes.
-void tst_ProfileFileSync::openConnectionStaysWhenDeletedElsewhere()
+void tst_ProfileFileSync::openConnectionIsNotWrittenBack_data()
 {
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("deleted_elsewhere") << false;
+    QTest::newRow("renamed_elsewhere") << true;
+}
+
+// A connection open in one copy stays in its tree while another copy deletes or renames its
+// profile, but is never written back; once disconnected, it leaves the tree.
+void tst_ProfileFileSync::openConnectionIsNotWrittenBack()
+{
+    QFETCH(bool, renamed);
     QVERIFY(TestProfiles::store({TestProfiles::server(u"A"_s), TestProfiles::server(u"B"_s),
                                  TestProfiles::server(u"D"_s)}));
     Copy first;
@@ -345,23 +397,34 @@ void tst_ProfileFileSync::openConnectionStaysWhenDeletedElsewhere()
     QTRY_VERIFY_WITH_TIMEOUT(open->childCount() > 0 && first.window->getBridgeForItem(open),
                              serverWait);
 
-    second.act([](Copy &c) {
-        c.remove(u"B"_s);
+    second.act([renamed](Copy &c) {
+        if (renamed)
+            c.edit(u"B"_s, [](ConnectionInfo &profile) { profile.displayName = u"B-2"_s; });
+        else
+            c.remove(u"B"_s);
         c.remove(u"D"_s);
     });
-    QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{u"A @"_s});
+    const QStringList elsewhere =
+        renamed ? QStringList{u"A @"_s, u"B-2 @"_s} : QStringList{u"A @"_s};
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), elsewhere);
     first.act([](Copy &c) { (void)c.add(u"C"_s); });
+    first.act([](Copy &c) { c.setHost(u"A"_s, u"a.example"_s); });
 
-    QCOMPARE(TestProfiles::storedNamesAndGroups(), (QStringList{u"A @"_s, u"B @"_s, u"C @"_s}));
-    QCOMPARE(first.shownProfiles(), (QStringList{u"A @"_s, u"B @"_s, u"C @"_s}));
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), elsewhere + QStringList{u"C @"_s});
+    QCOMPARE(first.shownProfiles(), sorted(elsewhere + QStringList{u"B @"_s, u"C @"_s}));
     QCOMPARE(first.item(u"B"_s), open);
     QVERIFY(first.window->getBridgeForItem(open));
     QCOMPARE(first.saveErrors(), QStringList());
+
+    first.act([open](Copy &c) { QVERIFY(c.menu(open, u"Disconnect"_s)); });
+    QTRY_VERIFY(!first.item(u"B"_s));
+    QCOMPARE(first.shownProfiles(), sorted(elsewhere + QStringList{u"C @"_s}));
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), elsewhere + QStringList{u"C @"_s});
 }
 
-// The connection editor stays open after a refused save, with what the user entered; when the
-// refusal was for a connection another copy deleted, OK again closes it and changes nothing.
-void tst_ProfileFileSync::editorOfConnectionDeletedElsewhereChangesNothing()
+// A connection editor whose save was refused because another copy deleted the connection closes
+// at once: the refusal said why, and there is nothing left to edit.
+void tst_ProfileFileSync::editorOfConnectionDeletedElsewhereCloses()
 {
     QVERIFY(
         TestProfiles::store({TestProfiles::offline(u"alpha"_s), TestProfiles::offline(u"beta"_s)}));
@@ -378,7 +441,7 @@ void tst_ProfileFileSync::editorOfConnectionDeletedElsewhereChangesNothing()
     };
     first.act([](Copy &c) { c.window->editConnection(c.item(u"alpha"_s)); });
 
-    QCOMPARE(editor->editorRuns, 2);
+    QCOMPARE(editor->editorRuns, 1);
     QCOMPARE(first.saveErrors().size(), 1);
     QVERIFY2(first.saveErrors().first().contains(
                  u"'alpha' was deleted in another copy of the program."_s),
@@ -386,6 +449,244 @@ void tst_ProfileFileSync::editorOfConnectionDeletedElsewhereChangesNothing()
     QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{u"beta @"_s});
     QCOMPARE(storedHosts(), QStringList{u"beta=beta.example"_s});
     QCOMPARE(first.shownProfiles(), QStringList{u"beta @"_s});
+}
+
+// Another copy changes the port and the password of the profile open in this copy's editor.
+// The refused OK shows the profile as it is now, and the next OK writes the user's change over
+// that, never the values the user saw before.
+void tst_ProfileFileSync::editorShowsTheProfileAsItIsNowAfterAConflict()
+{
+    ConnectionInfo pw = TestProfiles::offline(u"P-pw"_s);
+    pw.password = u"pw1"_s;
+    QVERIFY(TestProfiles::store({pw, TestProfiles::offline(u"beta"_s)}));
+    Copy first;
+    Copy second;
+
+    QList<ConnectionInfo> shown;
+    auto *editor = static_cast<ScriptedAppPrompts *>(first.appPrompts);
+    editor->editorHandler = [&](ConnectionDialog *dialog) {
+        shown.append(dialog->getConnectionInfo());
+        if (shown.size() == 1) {
+            second.act([](Copy &c) {
+                c.edit(u"P-pw"_s, [](ConnectionInfo &profile) {
+                    profile.port = 3399;
+                    profile.password = u"pw2"_s;
+                });
+            });
+        }
+        ConnectionInfo entered = dialog->getConnectionInfo();
+        entered.host = u"edited.example"_s;
+        dialog->setConnectionInfo(entered);
+        return int(QDialog::Accepted);
+    };
+    first.act([](Copy &c) { c.window->editConnection(c.item(u"P-pw"_s)); });
+
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(first.saveErrors().size(), 1);
+    QVERIFY2(first.saveErrors().first().contains(
+                 u"'P-pw' was changed in another copy of the program."_s),
+             qPrintable(first.saveErrors().first()));
+    QCOMPARE(shown[1].host, u"P-pw.example"_s);
+    QCOMPARE(shown[1].port, 3399);
+    QCOMPARE(shown[1].password, u"pw2"_s);
+    const ConnectionInfo stored = TestProfiles::stored().first();
+    QCOMPARE(stored.host, u"edited.example"_s);
+    QCOMPARE(stored.port, 3399);
+    QCOMPARE(stored.password, u"pw2"_s);
+    QCOMPARE(first.status(), u"Connection 'P-pw' updated."_s);
+}
+
+void tst_ProfileFileSync::groupCommandsActOnTheGroupAsItIsNow_data()
+{
+    QTest::addColumn<QString>("elsewhere"); // what the second copy did
+    QTest::addColumn<QString>("command");   // what the first copy's user chose, on the group
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("stored"); // the file afterwards
+
+    const QStringList sites{u"alpha @Sites"_s, u"beta @Sites"_s, u"gamma @"_s};
+    QTest::newRow("rename_group_renamed_elsewhere")
+        << u"rename Web"_s << u"Rename Group"_s << u"Web"_s << sites;
+    QTest::newRow("rename_group_deleted_elsewhere")
+        << u"delete Empty"_s << u"Rename Group"_s << u"Empty"_s
+        << QStringList{u"alpha @Web"_s, u"beta @Web"_s, u"gamma @"_s};
+    QTest::newRow("delete_group_renamed_elsewhere")
+        << u"rename Web"_s << u"Delete Group"_s << u"Web"_s << sites;
+    QTest::newRow("rename_group_added_to_elsewhere")
+        << u"add to Web"_s << u"Rename Group"_s << u"Web"_s
+        << QStringList{u"alpha @Sites"_s, u"beta @Sites"_s, u"delta @Sites"_s, u"gamma @"_s};
+    QTest::newRow("new_group_after_delete_elsewhere")
+        << u"delete Empty"_s << u"New Group"_s << QString()
+        << QStringList{u"alpha @Web"_s, u"beta @Web"_s, u"gamma @"_s};
+}
+
+// Another copy renamed or deleted a group, or added to it, and this copy has not read the file
+// since. A group command here acts on the group as it is now: it says that the group is gone, or
+// opens the name editor on it with what it holds now.
+void tst_ProfileFileSync::groupCommandsActOnTheGroupAsItIsNow()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, command);
+    QFETCH(QString, group);
+    QFETCH(QStringList, stored);
+    QVERIFY(TestProfiles::store({TestProfiles::offline(u"alpha"_s, u"Web"_s),
+                                 TestProfiles::offline(u"beta"_s, u"Web"_s),
+                                 TestProfiles::offline(u"gamma"_s)},
+                                {u"Web"_s, u"Empty"_s}));
+    Copy first;
+    Copy second;
+    second.act([elsewhere](Copy &c) {
+        if (elsewhere == u"rename Web"_s)
+            c.renameGroup(u"Web"_s, u"Sites"_s);
+        else if (elsewhere == u"delete Empty"_s)
+            c.removeGroup(u"Empty"_s);
+        else
+            (void)c.add(u"delta"_s, u"Web"_s);
+    });
+    const QStringList groups = TestProfiles::storedGroups();
+
+    first.act([&](Copy &c) {
+        c.prompts->questionAnswers = {QMessageBox::Yes};
+        QVERIFY(c.menu(group.isEmpty() ? nullptr : c.item(group), command));
+    });
+    QCOMPARE(first.saveErrors(), QStringList());
+    const bool gone = !groups.contains(group) && !group.isEmpty();
+    if (gone) {
+        QCOMPARE(first.prompts->entries(u"warning"_s),
+                 QStringList{command + u"|The group '"_s + group +
+                             u"' is not there any more: another copy of the program renamed or "
+                             "deleted it."_s});
+        QVERIFY(!first.nameEditor());
+        QCOMPARE(sorted(first.shownGroups()), sorted(groups));
+    } else {
+        QCOMPARE(first.prompts->entries(u"warning"_s), QStringList());
+        QLineEdit *editor = first.nameEditor();
+        QVERIFY(editor);
+        if (!group.isEmpty()) {
+            // The item view takes the name in a moment.
+            UserPrompts *others = UserPrompts::install(first.prompts.get());
+            editor->setText(u"Sites"_s);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(first.status(), u"Group renamed to 'Sites'"_s);
+            UserPrompts::install(others);
+        }
+    }
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), stored);
+    QCOMPARE(first.shownProfiles(), sorted(stored));
+    if (group.isEmpty())
+        QCOMPARE(sorted(TestProfiles::storedGroups()), (QStringList{u"New Group"_s, u"Web"_s}));
+}
+
+namespace {
+
+struct GroupAction
+{
+    const char *tag;
+    Change action;
+    QString done; // the status once the action could be saved
+};
+
+QList<GroupAction> groupActions()
+{
+    return {
+        {"new_group", [](Copy &c) { c.newGroup(); },
+         u"Group 'New Group' created. Press Enter to confirm or Esc to cancel."_s},
+        {"rename_group", [](Copy &c) { c.renameGroup(u"Web"_s, u"Sites"_s); },
+         u"Group renamed to 'Sites'"_s},
+        {"delete_group", [](Copy &c) { c.removeGroup(u"Web"_s); }, u"Group deleted."_s},
+        {"delete_empty_group", [](Copy &c) { c.removeGroup(u"Empty"_s); }, u"Group deleted."_s},
+    };
+}
+
+} // namespace
+
+void tst_ProfileFileSync::groupActionsWithAFailedSave_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("failure");
+    const QList<GroupAction> actions = groupActions();
+    for (int i = 0; i < actions.size(); ++i) {
+        QTest::addRow("%s_folder_in_place", actions[i].tag) << i << u"folder_in_place"_s;
+        // The disk of the settings has room for the settings' lock file, not for the settings.
+        QTest::addRow("%s_settings_disk_full", actions[i].tag) << i << u"settings_disk_full"_s;
+    }
+    // Another copy edited a connection of the group while its new name was typed here.
+    QTest::addRow("rename_group_conflict") << 1 << u"conflict"_s;
+}
+
+// A group action whose save fails shows one box, and takes back every part of its change: the
+// tree, the stored group list and the profile file are as they were. Made possible, the same
+// action then succeeds.
+void tst_ProfileFileSync::groupActionsWithAFailedSave()
+{
+    QFETCH(int, action);
+    QFETCH(QString, failure);
+    const GroupAction row = groupActions().at(action);
+    const QString settingsFile = QSettings(u"Vadrel"_s, u"Vadrel"_s).fileName();
+    std::optional<SmallFilesystem> settingsDisk;
+    if (failure == u"settings_disk_full"_s) {
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+        settingsDisk.emplace(64 * 1024, QFileInfo(settingsFile).path());
+        if (!settingsDisk->isValid())
+            QSKIP("cannot mount a small filesystem here (needs root)");
+    }
+    QVERIFY(TestProfiles::store({TestProfiles::offline(u"alpha"_s, u"Web"_s),
+                                 TestProfiles::offline(u"beta"_s, u"Web"_s),
+                                 TestProfiles::offline(u"gamma"_s)},
+                                {u"Web"_s, u"Empty"_s}));
+    Copy first;
+    Copy second;
+    const QString path = TestProfiles::filePath();
+    const QByteArray readable = fileBytes(path);
+    if (failure == u"conflict"_s) {
+        second.act([](Copy &c) { c.setHost(u"alpha"_s, u"theirs.example"_s); });
+    } else if (settingsDisk) {
+        QVERIFY(settingsDisk->fill(4096));
+    } else {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+    }
+    const QByteArray before = fileBytes(path);
+    const QByteArray settingsBefore = fileBytes(settingsFile);
+    const QStringList outline = treeOutline(first.tree());
+    const QStringList groups = TestProfiles::storedGroups();
+    const auto makePossible = [&] {
+        if (settingsDisk) {
+            QVERIFY(QFile::remove(settingsDisk->filePath(u"filler"_s)));
+            return;
+        }
+        QDir(path).removeRecursively();
+        QVERIFY(writeFileBytes(path, readable));
+    };
+    // Code that shows the box again after every OK ends once the save is possible.
+    first.prompts->afterWarning = [&, boxes = 0]() mutable {
+        if (++boxes == 3)
+            makePossible();
+    };
+
+    first.act(row.action);
+    QCOMPARE(first.saveErrors().size(), 1);
+    QVERIFY2(first.saveErrors().first().startsWith(
+                 u"Save Error|The connection profiles could not be saved.\n"_s),
+             qPrintable(first.saveErrors().first()));
+    QCOMPARE(treeOutline(first.tree()), outline);
+    QCOMPARE(TestProfiles::storedGroups(), groups);
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(fileBytes(settingsFile), settingsBefore);
+    QCOMPARE(QFileInfo(path).isDir(), failure == u"folder_in_place"_s);
+    if (settingsDisk) {
+        QVERIFY2(first.saveErrors().first().endsWith(settingsFile + u": No space left on device"_s),
+                 qPrintable(first.saveErrors().first()));
+    }
+    QVERIFY2(first.status() != row.done, qPrintable(first.status()));
+    if (failure == u"conflict"_s)
+        QVERIFY(first.shownHosts().contains(u"alpha=theirs.example"_s));
+
+    if (failure != u"conflict"_s)
+        makePossible();
+    first.act(row.action);
+    QCOMPARE(first.saveErrors().size(), 1);
+    QCOMPARE(first.status(), row.done);
+    QVERIFY(TestProfiles::storedGroups() != groups);
 }
 
 // For review by eye: the second copy's tree after both added a connection, and what it says when

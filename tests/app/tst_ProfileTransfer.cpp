@@ -496,7 +496,9 @@ void tst_ProfileTransfer::failedExportLeavesNoFile()
     Window w({profile("alpha")});
     const QString file = dir.filePath("missing/team.vadrel");
     w.exportTo(file, "pw");
-    QCOMPARE(w.prompts->entries("critical"), QStringList{"Error|Failed to export profiles."});
+    // The system's reason follows.
+    QCOMPARE(w.prompts->entries("critical"),
+             QStringList{"Error|Failed to export profiles.\nNo such file or directory"});
     QVERIFY(w.prompts->entries("information").isEmpty());
     QVERIFY(!w.status().contains("exported"));
     QVERIFY(!QFile::exists(file));

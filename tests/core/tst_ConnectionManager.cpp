@@ -491,6 +491,14 @@ void TstConnectionManager::unreadableFileIsSetAside_data()
     QTest::newRow("garbage") << QByteArray("corrupt \x01\x02 bytes");
     QTest::newRow("other_key") << encipher(R"([{"displayName": "kept"}])", "some other key");
     QTest::newRow("object_root") << QByteArray(R"({"displayName": "kept"})");
+    // Lists of something else, plain or enciphered: not nameless profiles to write over.
+    const QByteArray otherList =
+        R"([{"name": "prod", "hostname": "db1.example", "port": 3307, "user": "admin"}])";
+    QTest::newRow("list_of_other_objects") << otherList;
+    QTest::newRow("list_of_other_objects_enciphered") << encipher(otherList, kDefaultKey);
+    QTest::newRow("list_of_values") << QByteArray(R"([1, "x", null])");
+    QTest::newRow("profiles_and_a_value") << QByteArray(R"([{"displayName": "kept"}, 2])");
+    QTest::newRow("name_not_text") << QByteArray(R"([{"displayName": 7, "host": "h"}])");
 }
 
 void TstConnectionManager::unreadableFileIsSetAside()
@@ -524,6 +532,9 @@ void TstConnectionManager::failedWriteKeepsOldFile_data()
     // The disk is full to its last block; the new file is smaller than the save file's buffer,
     // so all of it waits there until the file is put in place.
     QTest::newRow("full_filesystem") << "full_filesystem";
+    // The disk has room for the first block of the new file, which is smaller than a save
+    // file's buffer: the system takes part of it, then none.
+    QTest::newRow("room_for_part") << "room_for_part";
     QTest::newRow("read_only_folder") << "read_only_folder";
     // A folder where the file was: it can neither be read nor copied aside.
     QTest::newRow("folder_in_place") << "folder_in_place";
@@ -536,7 +547,7 @@ void TstConnectionManager::failedWriteKeepsOldFile()
         QSKIP("Folder permissions do not stop root");
     QDir().mkpath(appDataFolder());
     std::optional<SmallFilesystem> disk;
-    if (failure == "full_filesystem") {
+    if (failure == "full_filesystem" || failure == "room_for_part") {
         disk.emplace(64 * 1024, appDataFolder());
         if (!disk->isValid())
             QSKIP("cannot mount a small filesystem here (needs root)");
@@ -547,14 +558,19 @@ void TstConnectionManager::failedWriteKeepsOldFile()
     for (int i = 1; i <= 6; ++i)
         old << profile(QStringLiteral("old %1").arg(i), QStringLiteral("host-%1.example").arg(i));
     QVERIFY(manager.saveAllConnections(old));
-    const QList<ConnectionInfo> bigger = old + QList{profile(QStringLiteral("New-Full"))};
+    QList<ConnectionInfo> bigger = old + QList{profile(QStringLiteral("New-Full"))};
+    if (failure == "room_for_part") {
+        for (int i = 1; i <= 10; ++i)
+            bigger << profile(QStringLiteral("more %1").arg(i));
+        QVERIFY(cipherSize(bigger) > 8192);
+    }
     QVERIFY(cipherSize(bigger) < 16384);
     if (failure == "folder_in_place") {
         QVERIFY(QFile::remove(profileFilePath()));
         QVERIFY(QDir().mkdir(profileFilePath()));
     }
     if (disk)
-        QVERIFY(disk->fill());
+        QVERIFY(disk->fill(failure == "room_for_part" ? 4096 : 0));
     const QByteArray before = readBytes(profileFilePath());
     const QStringList filesBefore =
         QDir(appDataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

@@ -12,6 +12,8 @@ private slots:
     void messageText_data();
     void messageText();
     void logNamesEveryWarningRead();
+    void errorNamesTheRowWritten_data();
+    void errorNamesTheRowWritten();
 };
 
 // The server's own texts (MariaDB 10.11 under sql_mode ''), its names unquoted inside quotes.
@@ -99,13 +101,27 @@ void tst_SaveWarnings::messageText_data()
         << saved << QList<SaveWarning>{cut} << qint64(4)
         << changed + "a value (4 warnings): row 5, column name: Data truncated for column 'name'; "
                      "and 3 more.";
+    // Values changed come first: a note listed before one never hides it.
     QTest::newRow("a_value_and_a_note")
         << saved << QList<SaveWarning>{repeated, rounded} << qint64(2)
-        << changed + "a value and left a note (2 warnings): " + repeatedText + "; and 1 more.";
+        << changed + "a value and left a note (2 warnings): Data truncated for column 'amount' at "
+                     "row 2; and 1 more.";
     QTest::newRow("values_and_another_warning")
         << saved << QList<SaveWarning>{signalled, cut, clipped} << qint64(5)
-        << changed + "values and left another warning (5 warnings): row 1: checked by the trigger; "
-                     "row 5, column name: Data truncated for column 'name'; and 3 more.";
+        << changed + "values and left another warning (5 warnings): row 5, column name: Data "
+                     "truncated for column 'name'; and 4 more.";
+    // A row the grid may show elsewhere after the save is named by its key.
+    SaveWarning keyed = cut;
+    keyed.rowName = QStringLiteral("row with id = 4");
+    SaveWarning added = signalled;
+    added.rowName = QStringLiteral("a new row");
+    QTest::newRow("named_by_key")
+        << saved << QList<SaveWarning>{keyed} << qint64(1)
+        << changed + "a value (1 warning): row with id = 4, column name: Data truncated for column "
+                     "'name'.";
+    QTest::newRow("a_new_row") << saved << QList<SaveWarning>{added} << qint64(1)
+                               << "Changes saved, with a warning from the server: a new row: "
+                                  "checked by the trigger.";
     QTest::newRow("none_read") << saved << QList<SaveWarning>{} << qint64(2)
                                << "Changes saved, with 2 warnings from the server.";
 }
@@ -129,6 +145,42 @@ void tst_SaveWarnings::logNamesEveryWarningRead()
         "Import complete, but the server changed values (3 warnings): row 1: " +
             QStringLiteral("x").repeated(100) +
             "...; row 5, column name: Data truncated for column 'name'; and 1 more.");
+}
+
+void tst_SaveWarnings::errorNamesTheRowWritten_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("firstRow"); // of the statement's rows among all written, from 0
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<QString>("text");
+
+    const QString incorrect = QStringLiteral(
+        "Query failed: Incorrect integer value: 'xyz' for column `shop`.`imp`.`qty`");
+    QTest::newRow("row_of_the_second_statement")
+        << incorrect + " at row 500" << qint64(5000) << qint64(1000)
+        << "row 5500, column qty: " + incorrect;
+    // An error is never cut, however long the value it quotes.
+    const QString longValue = QStringLiteral("Query failed: Incorrect integer value: '%1' for "
+                                             "column `shop`.`imp`.`qty`")
+                                  .arg(QStringLiteral("x").repeated(120));
+    QTest::newRow("long") << longValue + " at row 3" << qint64(0) << qint64(5)
+                          << "row 3, column qty: " + longValue;
+    QTest::newRow("no_row_named") << "Query failed: Duplicate entry '1' for key 'PRIMARY'"
+                                  << qint64(5000) << qint64(1)
+                                  << "Query failed: Duplicate entry '1' for key 'PRIMARY'";
+    QTest::newRow("beyond_the_statement")
+        << incorrect + " at row 1001" << qint64(5000) << qint64(1000) << incorrect + " at row 1001";
+}
+
+// A failed statement's error names the row among all the rows written, where the server named
+// the row within the statement.
+void tst_SaveWarnings::errorNamesTheRowWritten()
+{
+    QFETCH(QString, error);
+    QFETCH(qint64, firstRow);
+    QFETCH(qint64, rows);
+    QFETCH(QString, text);
+    QCOMPARE(statementErrorText(error, firstRow, rows, {"id", "qty"}), text);
 }
 
 QTEST_GUILESS_MAIN(tst_SaveWarnings)

@@ -11,6 +11,7 @@
 #include "JobContext.h"
 #include "OptionsPage.h"
 #include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
 #include "SqlCodeEditor.h"
 #include "SqlPreviewPage.h"
 #include "SqlTextHelpers.h"
@@ -31,6 +32,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +50,7 @@ private slots:
     void untouchedSaveChangesNothing();
     void commentSaveKeepsTheRestAsLoaded();
     void constraintsTriggerAndCharsetChangeInOtherDatabase();
+    void saveAgainAtOnceSendsNothing();
     void renamedColumnTakesItsChecksAndIndexes();
     void failedAlterLeavesEverythingAsItWas();
     void failedTriggerIsPutBack();
@@ -96,7 +99,8 @@ BEGIN
   SET NEW.label = CONCAT(NEW.label, '');
 END)"_s;
 
-// Saves the design and returns once the save has run and its outcome was shown.
+// Saves the design and returns once the save has run, its outcome was shown and every page shows
+// the table as the save left it.
 void save(TableDesigner *designer)
 {
     designer->saveChanges();
@@ -478,15 +482,50 @@ void tst_DesignSave::constraintsTriggerAndCharsetChangeInOtherDatabase()
     QVERIFY2(trigger.endsWith("FOR EACH ROW\nSET NEW.label = UPPER(NEW.label)"_L1),
              qPrintable(trigger));
 
-    // The pages show the saved table again, and a second save has nothing to do.
-    QTRY_COMPARE_WITH_TIMEOUT(tab.page<OptionsPage>()->loadedOptions().charset, u"latin1"_s, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(tab.page<TriggersPage>()->loadedTriggers().value(0).statement,
-                              u"SET NEW.label = UPPER(NEW.label)"_s, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(tab.page<CommentPage>()->loadedComment(), u"it's \"?\" \\"_s, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(tab.page<ForeignKeysPage>()->loadedForeignKeys().value(0).onDelete,
-                              u"CASCADE"_s, 20000);
+    // Once the save is over the pages show the saved table, and a second save has nothing to do.
+    QCOMPARE(tab.page<OptionsPage>()->loadedOptions().charset, u"latin1"_s);
+    QCOMPARE(tab.page<TriggersPage>()->loadedTriggers().value(0).statement,
+             u"SET NEW.label = UPPER(NEW.label)"_s);
+    QCOMPARE(tab.page<CommentPage>()->loadedComment(), u"it's \"?\" \\"_s);
+    QCOMPARE(tab.page<ForeignKeysPage>()->loadedForeignKeys().value(0).onDelete, u"CASCADE"_s);
     save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|No Changes|No changes detected."_s);
+}
+
+// Save pressed again the moment the design takes input after a save finds nothing to change:
+// by then every page shows the table as the save left it, so no page offers the user's rows a
+// second time against what it read before the save.
+void tst_DesignSave::saveAgainAtOnceSendsNothing()
+{
+    ScriptedPrompts prompts;
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    QTableWidget *checks = tab.page<ChecksPage>()->grid();
+    const int labelCheck = checks->item(0, 0)->text() == "chk_label"_L1 ? 0 : 1;
+    checks->item(labelCheck, 1)->setText(u"`label` <> 'y'"_s);
+    tab.combo(tab.page<ForeignKeysPage>()->grid(), 0, 5)->setCurrentText(u"CASCADE"_s);
+    tab.triggers()->setCurrentCell(0, 0);
+    tab.page<TriggersPage>()->editor()->setPlainText(u"SET NEW.label = UPPER(NEW.label)"_s);
+
+    connect(
+        tab.designer, &TableDesigner::saveFinished, tab.designer,
+        [&tab] { tab.designer->saveChanges(); }, Qt::SingleShotConnection);
+    save(tab.designer);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.log.size(), 2, 20000);
+    QCOMPARE(prompts.log, (QStringList{u"information|Success|Saved successfully."_s,
+                                       u"information|No Changes|No changes detected."_s}));
+    // Each change went to the server once.
+    const QStringList sent = log.statementsOf(m_bridge.serverConnectionId());
+    const auto sentWith = [&sent](const QString &start, const QString &part) {
+        return int(std::count_if(sent.cbegin(), sent.cend(), [&](const QString &sql) {
+            return sql.startsWith(start) && sql.contains(part);
+        }));
+    };
+    QCOMPARE(sentWith(u"ALTER TABLE"_s, u"CHECK (`label` <> 'y')"_s), 1);
+    QCOMPARE(sentWith(u"ALTER TABLE"_s, u"ON DELETE CASCADE"_s), 1);
+    QCOMPARE(sentWith(u"CREATE"_s, u"UPPER(NEW.label)"_s), 1);
 }
 
 void tst_DesignSave::renamedColumnTakesItsChecksAndIndexes()

@@ -329,6 +329,9 @@ enum class SaveEdit {
     Retyped,        // its type and length, as the row gives them
     DuplicateIndex, // a new index on it, which already has one
     Comment,        // its comment
+    // Retyped, with one or three new indexes on it, which already has one
+    RetypedWithDuplicateIndex,
+    RetypedWithDuplicateIndexes,
 };
 
 } // namespace
@@ -364,6 +367,25 @@ void tst_DesignerModes::saveNamesTheValuesTheServerChanged_data()
         << u"warning|Warning|Changes saved, with a note from the server: Duplicate index "
            "`idx_dup`. This is deprecated and will be disallowed in a future release."_s
         << u"untitled,untitled"_s;
+    // Values changed come first, and a note never takes their place, however many notes the
+    // server listed before them.
+    const QString indexed = u"title varchar(40), KEY k (title) USING BTREE"_s;
+    const QString deprecated = u"This is deprecated and will be disallowed in a future release"_s;
+    QTest::newRow("narrowed_with_a_duplicate_index")
+        << true << indexed << u"(1, 'untitled')"_s << int(SaveEdit::RetypedWithDuplicateIndex)
+        << u"varchar"_s << u"3"_s
+        << u"warning|Warning|Changes saved, but the server changed a value and left a note (2 "
+           "warnings): Data truncated for column 'title' at row 1; Duplicate index `idx_dup1`. "_s +
+               deprecated + u"."_s
+        << u"unt"_s;
+    QTest::newRow("narrowed_with_duplicate_indexes")
+        << true << indexed << titles << int(SaveEdit::RetypedWithDuplicateIndexes) << u"varchar"_s
+        << u"3"_s
+        << u"warning|Warning|Changes saved, but the server changed values and left a note (5 "
+           "warnings): Data truncated for column 'title' at row 1; Data truncated for column "
+           "'title' at row 2; Duplicate index `idx_dup1`. "_s +
+               deprecated + u"; and 2 more."_s
+        << u"unt,unt"_s;
     QTest::newRow("varchar_widened_lax")
         << true << u"title varchar(40)"_s << titles << retyped << u"varchar"_s << u"50"_s
         << u"information|Success|Saved successfully."_s << u"untitled,untitled"_s;
@@ -404,21 +426,33 @@ void tst_DesignerModes::saveNamesTheValuesTheServerChanged()
         QTRY_VERIFY_WITH_TIMEOUT(tab.grid()->rowCount() == 2 &&
                                      tab.designer->findChild<DesignerLoads *>()->idle(),
                                  20000);
-        switch (SaveEdit(edit)) {
-        case SaveEdit::Retyped:
+        auto *indexes = tab.designer->findChild<IndexesPage *>();
+        const auto addIndexes = [&](const QStringList &names) {
+            for (const QString &index : names) {
+                indexes->addIndex();
+                const int row = indexes->grid()->rowCount() - 1;
+                indexes->grid()->item(row, 0)->setText(index);
+                indexes->fieldsEdit(row)->setText(u"`%1`"_s.arg(name));
+            }
+        };
+        if (SaveEdit(edit) != SaveEdit::DuplicateIndex && SaveEdit(edit) != SaveEdit::Comment) {
             typeCombo(tab.grid(), 1)->setCurrentText(type);
             tab.grid()->item(1, Length)->setText(length);
-            break;
-        case SaveEdit::DuplicateIndex: {
-            auto *indexes = tab.designer->findChild<IndexesPage *>();
-            QCOMPARE(indexes->grid()->rowCount(), 1);
-            indexes->addIndex();
-            indexes->grid()->item(1, 0)->setText(u"idx_dup"_s);
-            indexes->fieldsEdit(1)->setText(u"`%1`"_s.arg(name));
-            break;
         }
+        switch (SaveEdit(edit)) {
+        case SaveEdit::Retyped:
+            break;
+        case SaveEdit::DuplicateIndex:
+            addIndexes({u"idx_dup"_s});
+            break;
         case SaveEdit::Comment:
             tab.grid()->item(1, Comment)->setText(u"shown title"_s);
+            break;
+        case SaveEdit::RetypedWithDuplicateIndex:
+            addIndexes({u"idx_dup1"_s});
+            break;
+        case SaveEdit::RetypedWithDuplicateIndexes:
+            addIndexes({u"idx_dup1"_s, u"idx_dup2"_s, u"idx_dup3"_s});
             break;
         }
         tab.designer->saveChanges();
@@ -428,6 +462,15 @@ void tst_DesignerModes::saveNamesTheValuesTheServerChanged()
         const qsizetype read =
             queryLog.statementsOf(bridge.serverConnectionId()).filter(u"SHOW WARNINGS"_s).size();
         QCOMPARE(read, message.startsWith("warning|"_L1) ? 1 : 0);
+        if (QTest::currentDataTag() == "narrowed_with_a_duplicate_index"_L1) {
+            const QStringList told = message.split(u'|');
+            QMessageBox box(QMessageBox::Warning, told.value(1), told.value(2), QMessageBox::Ok);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QVERIFY(QDir().mkpath(screenshotFolder()));
+            QVERIFY(
+                box.grab().save(screenshotFolder() + u"/designer_save_value_and_note_box.png"_s));
+        }
         if (QTest::currentDataTag() == "varchar_narrowed_lax"_L1) {
             // The designer with the saved column, and the box that told what the server cut.
             tab.tabs.resize(1100, 420);

@@ -395,10 +395,15 @@ void tst_TableDesigner::unreadDesignIsNeverShownEmpty()
              qPrintable(prompts.log.first()));
     auto *failure = tab.designer->findChild<QLabel *>(u"designerLoadFailureText"_s);
     QVERIFY(failure && failure->isVisibleTo(tab.designer));
-    QVERIFY2(failure->text().contains(u"Connection lost"_s) ||
-                 failure->text().contains(u"Lost connection"_s) ||
-                 failure->text().contains(u"gone away"_s),
-             qPrintable(failure->text()));
+    // The reason is the connection's: the loss, when the read of the columns was the first to
+    // find the session gone, else the server's refusal of the new session, when the read of
+    // another page came first and left the connection closed. The designer's reads go on the
+    // connection in whatever order they get it.
+    const QString reason = failure->text();
+    QVERIFY2(reason.contains(u"Connection lost"_s) || reason.contains(u"Lost connection"_s) ||
+                 reason.contains(u"gone away"_s) ||
+                 (reason.startsWith(u"Lỗi kết nối MySQL: "_s) && reason.contains(u"locked"_s)),
+             qPrintable(reason));
     QVERIFY(prompts.log.first().endsWith(u'\n' + failure->text()));
     QVERIFY(!tab.designer->findChild<QTabWidget *>(u"designerTabs"_s)->isVisibleTo(tab.designer));
     QVERIFY(!tab.designer->findChild<DesignerToolBar *>()->saveButton()->isVisibleTo(tab.designer));

@@ -32,6 +32,8 @@ QStringList ScriptedPrompts::entries(const QString &kind) const
 void ScriptedPrompts::warning(QWidget *, const QString &title, const QString &text)
 {
     log.append(QStringLiteral("warning|%1|%2").arg(title, text));
+    if (afterWarning)
+        afterWarning();
 }
 
 void ScriptedPrompts::critical(QWidget *, const QString &title, const QString &text)

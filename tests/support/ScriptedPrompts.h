@@ -33,6 +33,9 @@ public:
     // Runs once, inside the next question or warningQuestion before its answer: what happens
     // while the box is open (another Escape, a job that ends meanwhile).
     std::function<void()> whileAsking;
+    // Runs after every warning is logged: a test that ends an action showing its box again and
+    // again (on code that does) makes the action possible there.
+    std::function<void()> afterWarning;
     QList<std::optional<QString>> textAnswers; // nothing: the user cancelled
     QStringList textDefaults;                  // the text every getText offered, in order
     QList<QLineEdit::EchoMode> textEchoModes;  // of every getText, in order

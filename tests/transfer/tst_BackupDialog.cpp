@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -49,21 +51,67 @@ QString sshFixture(const QString &name)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
 }
 
+// The restore's question as its box shows it, with the database named as in the list.
 QString restoreQuestion(const QString &database)
 {
-    return u"Warning: You are about to restore backup to database: **%1**.\n\nThis will overwrite "
-           "all current data in **%1**. This action cannot be undone.\n\nAre you sure you want "
+    return u"Warning: You are about to restore backup to database: %1.\n\nThis will overwrite "
+           "all current data in %1. This action cannot be undone.\n\nAre you sure you want "
            "to proceed?"_s.arg(database);
 }
 
-// Prompts that show the warning question as a real message box, built as the program's own
-// prompts build it (the buttons and the default button asked for), and press `key` in it: the
-// button that key chose is its answer. Without a key, the scripted answer.
+// What a message box shows of `text`: rich text as it renders, other text as it is.
+QString shownText(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+// `entry` with the text after its `fields` leading fields ("kind", "title") as the box shows it.
+QString withTextShown(const QString &entry, int fields)
+{
+    const qsizetype textStart = entry.section(u'|', 0, fields - 1).size() + 1;
+    return entry.left(textStart) + shownText(entry.mid(textStart));
+}
+
+// The prompts' log ("kind|title|text"), each text as its box shows it.
+QStringList shownLog(const ScriptedPrompts &prompts)
+{
+    QStringList entries;
+    for (const QString &entry : prompts.log)
+        entries.append(withTextShown(entry, 2));
+    return entries;
+}
+
+// The entries of one kind ("title|text"), each text as its box shows it.
+QStringList shownEntries(const ScriptedPrompts &prompts, const QString &kind)
+{
+    QStringList entries;
+    for (const QString &entry : prompts.entries(kind))
+        entries.append(withTextShown(entry, 1));
+    return entries;
+}
+
+// Prompts that show the questions as real message boxes, built as the program's own prompts
+// build them (the buttons and the default button asked for, or the one the box picks), and press
+// `key` in them: the button that key chose is the answer. Without a key, the scripted answer.
 class KeyedPrompts final : public ScriptedPrompts
 {
 public:
     std::optional<Qt::Key> key;
     QMessageBox::StandardButton pressed = QMessageBox::NoButton;
+
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override
+    {
+        const QMessageBox::StandardButton scripted =
+            ScriptedPrompts::question(parent, title, text, buttons, defaultButton);
+        return key ? press(QMessageBox::Question, parent, title, text, buttons, defaultButton)
+                   : scripted;
+    }
 
     QMessageBox::StandardButton warningQuestion(QWidget *parent, const QString &title,
                                                 const QString &text,
@@ -72,10 +120,18 @@ public:
     {
         const QMessageBox::StandardButton scripted =
             ScriptedPrompts::warningQuestion(parent, title, text, buttons, defaultButton);
-        if (!key)
-            return scripted;
-        QMessageBox box(QMessageBox::Warning, title, text, buttons, parent);
-        box.setDefaultButton(defaultButton);
+        return key ? press(QMessageBox::Warning, parent, title, text, buttons, defaultButton)
+                   : scripted;
+    }
+
+private:
+    QMessageBox::StandardButton press(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                      const QString &text, QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton)
+    {
+        QMessageBox box(icon, title, text, buttons, parent);
+        if (defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(defaultButton);
         box.show();
         if (!QTest::qWaitForWindowActive(&box))
             return pressed = QMessageBox::NoButton;
@@ -85,6 +141,14 @@ public:
         return pressed;
     }
 };
+
+// `name` with `ending` added, inside the closing backtick of a name shown quoted.
+QString withEnding(const QString &name, const QString &ending)
+{
+    if (name.endsWith(u'`'))
+        return name.chopped(1) + ending + u'`';
+    return name + ending;
+}
 
 // A database whose name makes the same file name as that of `sameFolder` ("a_b_..."): "a/b_...",
 // so that the two share one backup folder.
@@ -109,6 +173,11 @@ private slots:
     void restoreAsksWhereTheHeaderNamesAnotherPlace_data();
     void restoreAsksWhereTheHeaderNamesAnotherPlace();
     void backupOfAnotherDatabaseInTheSameFolder();
+    void backupsGoByTheExactName_data();
+    void backupsGoByTheExactName();
+    void restoreQuestionShowsTheNameAsItIs_data();
+    void restoreQuestionShowsTheNameAsItIs();
+    void backupLeavesOutBrokenViews();
     void restoreStopsAtItsFirstError_data();
     void restoreStopsAtItsFirstError();
     void restoreStaysInItsDatabase();
@@ -160,6 +229,7 @@ QString tst_BackupDialog::waitForOutcome(ScriptedPrompts &prompts)
 {
     const auto ended = [&prompts] {
         return !prompts.entries(u"information"_s).isEmpty() ||
+               !prompts.entries(u"warning"_s).isEmpty() ||
                !prompts.entries(u"critical"_s).isEmpty();
     };
     if (!QTest::qWaitFor(ended, kWaitMs))
@@ -247,11 +317,8 @@ void tst_BackupDialog::backupChangeRestore()
     QVERIFY(live.exec(u"DELETE FROM `%1` WHERE id > 100; DROP VIEW v; DROP TRIGGER t_b;"
                       "DROP TABLE t;"_s.arg(ValueTable::name().replace(u'`', u"``"_s))));
     restoreFile(dialog, prompts, backup);
-    // The question shows its text as it is, the asterisks around the name included.
-    QCOMPARE(prompts.entries(u"question"_s).value(0),
-             u"Restore Backup|Warning: You are about to restore backup to database: **%1**.\n\n"
-             "This will overwrite all current data in **%1**. This action cannot be undone.\n\n"
-             "Are you sure you want to proceed?"_s.arg(live.name()));
+    QCOMPARE(shownEntries(prompts, u"question"_s).value(0),
+             u"Restore Backup|"_s + restoreQuestion(live.name()));
     const QString outcome = waitForOutcome(prompts);
     QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
     QVERIFY(outcome.endsWith(u" statements OK) in database '%1'."_s.arg(live.name())));
@@ -318,13 +385,13 @@ void tst_BackupDialog::backupsNameTheirServer()
     list->setCurrentRow(0);
     prompts.questionAnswers = {QMessageBox::No};
     button(here, u"Restore"_s)->click();
-    QCOMPARE(prompts.log, QStringList{u"warningQuestion|"_s + otherServerQuestion});
+    QCOMPARE(shownLog(prompts), QStringList{u"warningQuestion|"_s + otherServerQuestion});
     QCOMPARE(status(here), u"Ready"_s);
     QCOMPARE(checksum(m_bridge, shop.name(), u"clients"_s), before);
     prompts.log.clear();
 
     restoreFile(here, prompts, fromZoned);
-    QCOMPARE(prompts.entries(u"warningQuestion"_s), QStringList{otherServerQuestion});
+    QCOMPARE(shownEntries(prompts, u"warningQuestion"_s), QStringList{otherServerQuestion});
     QString outcome = waitForOutcome(prompts);
     QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
     const QString restored = checksum(other, shop.name(), u"clients"_s);
@@ -340,7 +407,7 @@ void tst_BackupDialog::backupsNameTheirServer()
     const QString ownBackup = list->item(0)->data(Qt::UserRole).toString();
     QVERIFY(shop.exec(u"UPDATE clients SET name = 'changed'"_s));
     restoreFile(here, prompts, ownBackup);
-    QCOMPARE(prompts.log, QStringList{u"question|"_s + question});
+    QCOMPARE(shownLog(prompts), QStringList{u"question|"_s + question});
     outcome = waitForOutcome(prompts);
     QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
     QCOMPARE(checksum(m_bridge, shop.name(), u"clients"_s), restored);
@@ -359,10 +426,10 @@ void tst_BackupDialog::backupsNameTheirServer()
     list->setCurrentRow(2);
     prompts.questionAnswers = {QMessageBox::No};
     button(here, u"Restore"_s)->click();
-    QCOMPARE(prompts.log, QStringList{u"warningQuestion|Restore Backup|This backup names no "
-                                      "server.\n\nBackup made from: unknown server\nRestore "
-                                      "into: %1\n\n"_s.arg(thisServer) +
-                                      restoreQuestion(shop.name())});
+    QCOMPARE(shownLog(prompts), QStringList{u"warningQuestion|Restore Backup|This backup names no "
+                                            "server.\n\nBackup made from: unknown server\nRestore "
+                                            "into: %1\n\n"_s.arg(thisServer) +
+                                            restoreQuestion(shop.name())});
     QCOMPARE(checksum(m_bridge, shop.name(), u"clients"_s), restored);
 
     // The mariadb client reads the other server's backup as a plain script.
@@ -416,7 +483,7 @@ void tst_BackupDialog::tunnelledBackupKeepsItsServer()
         QVERIFY2(connected.ok(), qPrintable(connected.error));
         BackupDialog dialog(db.name(), profile.displayName, &again, nullptr);
         restoreFile(dialog, prompts, path);
-        QCOMPARE(prompts.log,
+        QCOMPARE(shownLog(prompts),
                  QStringList{u"question|Restore Backup|"_s + restoreQuestion(db.name())});
         const QString outcome = waitForOutcome(prompts);
         QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s),
@@ -430,7 +497,7 @@ void tst_BackupDialog::tunnelledBackupKeepsItsServer()
     button(direct, u"Restore"_s)->click();
     QCOMPARE(prompts.entries(u"warningQuestion"_s).size(), 1);
     QVERIFY(
-        prompts.entries(u"warningQuestion"_s)
+        shownEntries(prompts, u"warningQuestion"_s)
             .value(0)
             .contains(u"\n\nBackup made from: %1\nRestore into: test server (127.0.0.1:%2)\n\n"_s
                           .arg(tunnelled)
@@ -473,6 +540,10 @@ void tst_BackupDialog::restoreAsksWhereTheHeaderNamesAnotherPlace_data()
         << u"this"_s << u"a_b"_s << u"a_b"_s << u"renamed"_s << u"{ab}"_s
         << u"This backup names another server than this connection.\n\nBackup made from: "
            "{this}\nRestore into: {renamed}"_s;
+    QTest::newRow("a connection whose name holds markup signs")
+        << u"this"_s << u"a_b"_s << u"a_b"_s << u"<b>renamed</b> &amp;"_s << u"{ab}"_s
+        << u"This backup names another server than this connection.\n\nBackup made from: "
+           "{this}\nRestore into: <b>renamed</b> &amp; (127.0.0.1:{port})"_s;
     QTest::newRow("another server and database")
         << u"other"_s << u"a/b"_s << u"a_b"_s << test << u"{slash}"_s
         << u"This backup names another server than this connection, and another "
@@ -512,6 +583,7 @@ void tst_BackupDialog::restoreAsksWhereTheHeaderNamesAnotherPlace()
             .replace(u"{slash}"_s, slash.name())
             .replace(u"{this}"_s, u"test server (127.0.0.1:%1)"_s.arg(port))
             .replace(u"{renamed}"_s, u"renamed (127.0.0.1:%1)"_s.arg(port))
+            .replace(u"{port}"_s, QString::number(port))
             .replace(u"{other}"_s, u"staging (10.0.0.5:3306)"_s);
     };
     const QString into = fill(u'{' + (dialog == u"a_b"_s ? u"ab"_s : u"slash"_s) + u'}');
@@ -541,10 +613,10 @@ void tst_BackupDialog::restoreAsksWhereTheHeaderNamesAnotherPlace()
     const QString before = checksum(m_bridge, into, u"t"_s);
     restoreFile(restore, prompts, path, QMessageBox::No);
     const QString usual = u"Restore Backup|"_s + restoreQuestion(into);
-    QCOMPARE(prompts.log, note.isEmpty()
-                              ? QStringList{u"question|"_s + usual}
-                              : QStringList{u"warningQuestion|Restore Backup|"_s + fill(note) +
-                                            u"\n\n"_s + restoreQuestion(into)});
+    QCOMPARE(shownLog(prompts), note.isEmpty()
+                                    ? QStringList{u"question|"_s + usual}
+                                    : QStringList{u"warningQuestion|Restore Backup|"_s +
+                                                  fill(note) + u"\n\n"_s + restoreQuestion(into)});
     QCOMPARE(status(restore), u"Ready"_s);
     QCOMPARE(checksum(m_bridge, into, u"t"_s), before);
 }
@@ -590,7 +662,7 @@ void tst_BackupDialog::backupOfAnotherDatabaseInTheSameFolder()
         prompts.key = key;
         prompts.log.clear();
         restoreFile(here, prompts, path, QMessageBox::Yes);
-        QCOMPARE(prompts.log, QStringList{asked});
+        QCOMPARE(shownLog(prompts), QStringList{asked});
         QCOMPARE(prompts.pressed, QMessageBox::No);
         QCOMPARE(status(here), u"Ready"_s);
         QCOMPARE(checksum(m_bridge, ab.name(), u"t"_s), before);
@@ -605,6 +677,213 @@ void tst_BackupDialog::backupOfAnotherDatabaseInTheSameFolder()
     QCOMPARE(checksum(m_bridge, ab.name(), u"t"_s), checksum(m_bridge, slash.name(), u"t"_s));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1.t WHERE name = 'a_b two'"_s.arg(ab.quotedName())),
              u"0"_s);
+}
+
+// Backups go by the exact name of the database they were made of, whatever databases share
+// their folder: "backup_x" is no file named "backup_...", and names that differ in a control
+// character or in case are told apart. The list names each backup by its database, a control
+// character shown as an escape; a backup of another database is restored only after the warning
+// that names both (No keeps the rows), one of the dialog's own after the usual question.
+void tst_BackupDialog::backupsGoByTheExactName_data()
+{
+    QTest::addColumn<QString>("madeOf");    // the database backed up
+    QTest::addColumn<QString>("into");      // the dialog's database
+    QTest::addColumn<QString>("label");     // the list's name of the backup's database
+    QTest::addColumn<QString>("shownInto"); // the dialog's database as the question names it
+
+    QTest::newRow("backup_x") << u"backup_x"_s << u"backup_x"_s << u"backup_x"_s << u"backup_x"_s;
+    QTest::newRow("tab, own") << u"a\tb"_s << u"a\tb"_s << u"`a\\tb`"_s << u"`a\\tb`"_s;
+    QTest::newRow("tab into line feed") << u"a\tb"_s << u"a\nb"_s << u"`a\\tb`"_s << u"`a\\nb`"_s;
+    QTest::newRow("line feed into tab") << u"a\nb"_s << u"a\tb"_s << u"`a\\nb`"_s << u"`a\\tb`"_s;
+    QTest::newRow("carriage return into tab")
+        << u"a\rb"_s << u"a\tb"_s << u"`a\\rb`"_s << u"`a\\tb`"_s;
+    QTest::newRow("another control character into tab")
+        << u"a\x01"
+           "b"_s
+        << u"a\tb"_s << u"`a\\x01b`"_s << u"`a\\tb`"_s;
+    QTest::newRow("tab into a_b") << u"a\tb"_s << u"a_b"_s << u"`a\\tb`"_s << u"a_b"_s;
+    QTest::newRow("case only") << u"A_b"_s << u"a_b"_s << u"A_b"_s << u"a_b"_s;
+}
+
+void tst_BackupDialog::backupsGoByTheExactName()
+{
+    QFETCH(QString, madeOf);
+    QFETCH(QString, into);
+    QFETCH(QString, label);
+    QFETCH(QString, shownInto);
+    // The same ending for both names, and one that no other row uses; a quoted name ends in
+    // its backtick.
+    static int round = 0;
+    const QString ending = u"_%1_x%2"_s.arg(QCoreApplication::applicationPid()).arg(++round);
+    const auto named = [&ending](const QString &name) {
+        return withEnding(name, ending);
+    };
+    ScratchDatabase source(ScratchDatabase::ExactName{madeOf + ending});
+    std::optional<ScratchDatabase> other;
+    if (into != madeOf)
+        other.emplace(ScratchDatabase::ExactName{into + ending});
+    const ScratchDatabase &target = other ? *other : source;
+    const QString table = u"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20));"_s;
+    QVERIFY(source.exec(table + u"INSERT INTO t VALUES (1, 'made of'), (2, 'two');"_s));
+    if (other)
+        QVERIFY(other->exec(table + u"INSERT INTO t VALUES (1, 'into');"_s));
+
+    KeyedPrompts prompts;
+    QString path;
+    {
+        BackupDialog there(source.name(), u"test server"_s, &m_bridge, nullptr);
+        button(there, u"New Backup"_s)->click();
+        QCOMPARE(waitForOutcome(prompts), u"information|Success|Backup completed successfully."_s);
+        path = there.findChild<QListWidget *>()->item(0)->data(Qt::UserRole).toString();
+    }
+    const QString backedUp = checksum(m_bridge, source.name(), u"t"_s);
+    QVERIFY(source.exec(u"UPDATE t SET name = 'changed'"_s));
+    // Names that differ in case have folders of their own here: the backup is put into the
+    // dialog's folder under a name of the dialog's, so that only its header tells whose it is.
+    const QString folder = BackupFolder(target.name()).path();
+    if (QFileInfo(path).absolutePath() != folder) {
+        const QString moved =
+            BackupFolder(target.name()).newBackupPath(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+        QVERIFY(QFile::rename(path, moved));
+        path = moved;
+    }
+
+    BackupDialog here(target.name(), u"test server"_s, &m_bridge, nullptr);
+    here.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&here));
+    auto *list = here.findChild<QListWidget *>();
+    QCOMPARE(list->count(), 1);
+    QVERIFY2(list->item(0)->text().startsWith(named(label) + u' '),
+             qPrintable(list->item(0)->text()));
+    const QString before = checksum(m_bridge, target.name(), u"t"_s);
+    // Return alone restores no other database's backup; the dialog's own is declined.
+    if (other)
+        prompts.key = Qt::Key_Return;
+    restoreFile(here, prompts, path, QMessageBox::No);
+    prompts.key.reset();
+    // The question's own words are restoreQuestionShowsTheNameAsItIs's.
+    const QStringList asked = shownLog(prompts);
+    QCOMPARE(asked.size(), 1);
+    const QString expected =
+        other ? u"warningQuestion|Restore Backup|This backup names another database.\n\nBackup "
+                "made from: database '%1'\nRestore into: database '%2'\n\n"_s.arg(named(label),
+                                                                                  named(shownInto))
+              : u"question|Restore Backup|"_s;
+    QVERIFY2(asked.first().startsWith(expected), qPrintable(asked.first()));
+    if (other)
+        QCOMPARE(prompts.pressed, QMessageBox::No);
+    QCOMPARE(status(here), u"Ready"_s);
+    QCOMPARE(checksum(m_bridge, target.name(), u"t"_s), before);
+
+    prompts.log.clear();
+    restoreFile(here, prompts, path, QMessageBox::Yes);
+    const QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
+    QCOMPARE(checksum(m_bridge, target.name(), u"t"_s), backedUp);
+}
+
+// The restore question's database stands out in bold, without markup signs, and shows as it
+// is: signs that markup would read, runs of blanks, a control character as an escape.
+void tst_BackupDialog::restoreQuestionShowsTheNameAsItIs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << u"a_b"_s << u"a_b"_s;
+    QTest::newRow("markup signs") << u"<b>x</b> &amp;"_s << u"<b>x</b> &amp;"_s;
+    QTest::newRow("two blanks") << u"a  b"_s << u"a  b"_s;
+    QTest::newRow("tab") << u"a\tb"_s << u"`a\\tb`"_s;
+}
+
+void tst_BackupDialog::restoreQuestionShowsTheNameAsItIs()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    static int round = 0;
+    const QString ending = u"_%1_q%2"_s.arg(QCoreApplication::applicationPid()).arg(++round);
+    const auto named = [&ending](const QString &text) {
+        return withEnding(text, ending);
+    };
+    ScratchDatabase db(ScratchDatabase::ExactName{name + ending});
+    QVERIFY(db.isValid());
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"test server"_s, &m_bridge, nullptr);
+    button(dialog, u"New Backup"_s)->click();
+    QCOMPARE(waitForOutcome(prompts), u"information|Success|Backup completed successfully."_s);
+    restoreFile(dialog, prompts,
+                dialog.findChild<QListWidget *>()->item(0)->data(Qt::UserRole).toString(),
+                QMessageBox::No);
+    const QStringList asked = prompts.entries(u"question"_s);
+    QCOMPARE(asked.size(), 1);
+    const QString text = asked.first().section(u'|', 1);
+
+    // The box the program's prompts show, with the text as the label reads it.
+    QMessageBox box(QMessageBox::Question, u"Restore Backup"_s, text,
+                    QMessageBox::Yes | QMessageBox::No);
+    auto *label = box.findChild<QLabel *>(u"qt_msgbox_label"_s);
+    QVERIFY(label);
+    QVERIFY(Qt::mightBeRichText(label->text()));
+    QTextDocument document;
+    document.setHtml(label->text());
+    QCOMPARE(document.toPlainText(), restoreQuestion(named(shown)));
+    for (qsizetype from = 0; (from = document.toPlainText().indexOf(named(shown), from)) >= 0;
+         from += named(shown).size()) {
+        for (qsizetype at = from; at < from + named(shown).size(); ++at) {
+            QTextCursor cursor(&document);
+            cursor.setPosition(int(at) + 1);
+            QVERIFY2(cursor.charFormat().fontWeight() >= QFont::Bold,
+                     qPrintable(QString::number(at)));
+        }
+    }
+    QCOMPARE(document.toPlainText().count(named(shown)), 2);
+}
+
+// A view that reads a dropped table: the server reports it broken, and a restore would stop at
+// it after dropping the database's own. The backup leaves it out, and the view that reads it,
+// says so with the server's words instead of success, and writes the rest; its restore runs to
+// its end and leaves those views as they are.
+void tst_BackupDialog::backupLeavesOutBrokenViews()
+{
+    ScratchDatabase db(u"views"_s);
+    QVERIFY(db.exec(u"CREATE TABLE base (x INT); CREATE TABLE t (a INT);"
+                    "INSERT INTO t VALUES (1), (2), (3);"
+                    "CREATE VIEW v AS SELECT x FROM base; CREATE VIEW w AS SELECT x FROM v;"
+                    "CREATE VIEW fine AS SELECT a FROM t; DROP TABLE base;"_s));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"test server"_s, &m_bridge, nullptr);
+    button(dialog, u"New Backup"_s)->click();
+    const QString broken = u"View '%1.%2' references invalid table(s) or column(s) or "
+                           "function(s) or definer/invoker of view lack rights to use them"_s;
+    const QString message =
+        u"Backup incomplete: the server reports 2 views broken, and the backup leaves them out "
+        "(a restore would stop at them):\n`v`: %1\n`w`: %2\nA restore of this backup leaves "
+        "those views as the database has them."_s.arg(broken.arg(db.name(), u"v"_s),
+                                                      broken.arg(db.name(), u"w"_s));
+    QCOMPARE(waitForOutcome(prompts), u"warning|Warning|"_s + message);
+    QCOMPARE(status(dialog), u"Incomplete"_s);
+    QVERIFY(dialog.findChild<QTextEdit *>()->toPlainText().endsWith(u"[WARN] "_s + message));
+    auto *list = dialog.findChild<QListWidget *>();
+    QCOMPARE(list->count(), 1);
+
+    QFile file(list->item(0)->data(Qt::UserRole).toString());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    file.close();
+    QVERIFY(written.contains(u"DROP VIEW IF EXISTS `fine`;\nCREATE "_s));
+    QVERIFY(!written.contains(u"DROP VIEW IF EXISTS `v`"_s));
+    QVERIFY(!written.contains(u"DROP VIEW IF EXISTS `w`"_s));
+    QVERIFY(written.contains(u"\n-- View `v` left out: the server reports it broken: "_s +
+                             broken.arg(db.name(), u"v"_s) + u'\n'));
+
+    const QString rows = checksum(m_bridge, db.name(), u"t"_s);
+    QVERIFY(db.exec(u"DELETE FROM t; DROP VIEW fine;"_s));
+    prompts.log.clear();
+    restoreFile(dialog, prompts, file.fileName());
+    const QString outcome = waitForOutcome(prompts);
+    QVERIFY2(outcome.startsWith(u"information|Success|Restore finished ("_s), qPrintable(outcome));
+    QCOMPARE(checksum(m_bridge, db.name(), u"t"_s), rows);
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM "
+                    "information_schema.VIEWS WHERE TABLE_SCHEMA = '%1'"_s.arg(db.name())),
+             u"fine,v,w"_s);
 }
 
 // A failing statement ends the restore, which is rolled back; the message says what could not

@@ -48,6 +48,12 @@ private slots:
     void backupsOfTwoServers();
     void backupOfAnotherDatabase_data() { windows_data(); }
     void backupOfAnotherDatabase();
+    void backupOfANameWithATab_data() { windows_data(); }
+    void backupOfANameWithATab();
+    void backupOfBackupX_data() { windows_data(); }
+    void backupOfBackupX();
+    void backupWithABrokenView_data() { windows_data(); }
+    void backupWithABrokenView();
 
 private:
     // Switches to the theme of the test's row ("dark"); its name, for the pictures.
@@ -55,9 +61,10 @@ private:
     void shoot(QWidget &window, const QString &name);
     // Clicks the button of `window` that reads `text`.
     void click(QWidget &window, const QString &text);
-    // Shoots the warning question that `prompts` answered last, as a message box over `parent`
-    // with No the default.
-    void shootQuestion(const ScriptedPrompts &prompts, QWidget &parent, const QString &name);
+    // Shoots the question that `prompts` answered last, as a message box over `parent`: the
+    // warning question with No the default, or the plain question of `kind` "question".
+    void shootQuestion(const ScriptedPrompts &prompts, QWidget &parent, const QString &name,
+                       const QString &kind = QStringLiteral("warningQuestion"));
     // Where a backup from elsewhere is made: the connection, its name, the database.
     struct Elsewhere
     {
@@ -114,13 +121,15 @@ void tst_TransferScreens::click(QWidget &window, const QString &text)
 }
 
 void tst_TransferScreens::shootQuestion(const ScriptedPrompts &prompts, QWidget &parent,
-                                        const QString &name)
+                                        const QString &name, const QString &kind)
 {
-    const QStringList asked = prompts.entries(u"warningQuestion"_s).value(0).split(u'|');
+    const QStringList asked = prompts.entries(kind).value(0).split(u'|');
     QCOMPARE(asked.size(), 2);
-    QMessageBox question(QMessageBox::Warning, asked.first(), asked.last(),
-                         QMessageBox::Yes | QMessageBox::No, &parent);
-    question.setDefaultButton(QMessageBox::No);
+    const bool warning = kind == u"warningQuestion"_s;
+    QMessageBox question(warning ? QMessageBox::Warning : QMessageBox::Question, asked.first(),
+                         asked.last(), QMessageBox::Yes | QMessageBox::No, &parent);
+    if (warning)
+        question.setDefaultButton(QMessageBox::No);
     question.show();
     QVERIFY(QTest::qWaitForWindowExposed(&question));
     shoot(question, name);
@@ -306,6 +315,68 @@ void tst_TransferScreens::backupOfAnotherDatabase()
     shootBackupOfElsewhere(
         {&m_bridge, u"Local server"_s, slash.name()}, ab.name(),
         {u"backup-other-database-"_s + theme, u"backup-restore-other-database-"_s + theme});
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// The backups of the databases "a<TAB>b" and "a<LF>b", which share one folder, in the dialog of
+// "a<LF>b": the list naming each by its database, a control character as an escape, and the
+// question that restoring the other's asks.
+void tst_TransferScreens::backupOfANameWithATab()
+{
+    const QString theme = useRowTheme();
+    ScratchDatabase ab(u"a_b"_s);
+    ScratchDatabase tab(ScratchDatabase::ExactName{u"a\tb"_s + ab.name().mid(3)});
+    ScratchDatabase lineFeed(ScratchDatabase::ExactName{u"a\nb"_s + ab.name().mid(3)});
+    for (const ScratchDatabase *db : {&tab, &lineFeed})
+        QVERIFY(db->exec(u"CREATE TABLE t (id INT PRIMARY KEY);"_s));
+    shootBackupOfElsewhere(
+        {&m_bridge, u"Local server"_s, tab.name()}, lineFeed.name(),
+        {u"backup-name-with-a-tab-"_s + theme, u"backup-restore-name-with-a-tab-"_s + theme});
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// The list of the database "backup_x", naming its backup by it, and the usual question, its name
+// in bold.
+void tst_TransferScreens::backupOfBackupX()
+{
+    const QString theme = useRowTheme();
+    ScratchDatabase db(u"backup_x"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (id INT PRIMARY KEY);"_s));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"Local server"_s, &m_bridge, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    click(dialog, u"New Backup"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!prompts.entries(u"information"_s).isEmpty(), kWaitMs);
+    dialog.findChild<QListWidget *>()->setCurrentRow(0);
+    shoot(dialog, u"backup-of-backup_x-"_s + theme);
+    prompts.questionAnswers = {QMessageBox::No};
+    click(dialog, u"Restore"_s);
+    shootQuestion(prompts, dialog, u"backup-restore-question-"_s + theme, u"question"_s);
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// A backup of a database whose views read a dropped table: the window once it ended, and the
+// box that says what it left out.
+void tst_TransferScreens::backupWithABrokenView()
+{
+    const QString theme = useRowTheme();
+    ScratchDatabase db(u"shop"_s);
+    QVERIFY(db.exec(u"CREATE TABLE base (x INT); CREATE TABLE t (a INT);"
+                    "CREATE VIEW v AS SELECT x FROM base; CREATE VIEW fine AS SELECT a FROM t;"
+                    "DROP TABLE base;"_s));
+    ScriptedPrompts prompts;
+    BackupDialog dialog(db.name(), u"Local server"_s, &m_bridge, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    click(dialog, u"New Backup"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!prompts.entries(u"warning"_s).isEmpty(), kWaitMs);
+    shoot(dialog, u"backup-incomplete-"_s + theme);
+    const QStringList told = prompts.entries(u"warning"_s).value(0).split(u'|');
+    QMessageBox box(QMessageBox::Warning, told.value(0), told.value(1), QMessageBox::Ok, &dialog);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    shoot(box, u"backup-incomplete-box-"_s + theme);
     ThemeManager::instance()->setIsDark(true);
 }
 

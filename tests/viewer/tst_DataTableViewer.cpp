@@ -1145,11 +1145,12 @@ void tst_DataTableViewer::applyNamesTheServersWarnings_data()
         << warned + "a value (1 warning): row 2, column name: Data truncated for column 'name'."
         << QStringList({"a", "abcde", "c"});
     // Named in the order sent, as many as one line has room for; a new row makes the page load
-    // again, and the message outlasts that load's own.
+    // again, which may show the rows elsewhere, so they are named by their keys; and the message
+    // outlasts that load's own.
     QTest::newRow("many_and_a_new_row")
         << CellEdits{{0, 2, "300"}, {2, 3, "1.25"}, {3, 1, "too long"}, {3, 2, "-999"}} << 1
-        << warned + "values (4 warnings): row 1, column n: Out of range value for column 'n'; "
-                    "row 3, column amount: Data truncated for column 'amount'; and 2 more."
+        << warned + "values (4 warnings): row with id = 1, column n: Out of range value for "
+                    "column 'n'; and 3 more."
         << QStringList({"a", "b", "c", "too l"});
 }
 

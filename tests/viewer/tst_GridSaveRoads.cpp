@@ -1,16 +1,20 @@
 // What the data tab does and says while and after it saves its edits, with the server and a
-// second session as judges: Discard while a save waits for a row another session holds, and a
-// typing the grid refuses, ended by the action that saves.
+// second session as judges: Discard while a save waits for a row another session holds, a
+// typing the grid refuses, ended by the action that saves, and the server's warnings of a save
+// named by the rows the user finds afterwards.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "GridTab.h"
 #include "TableChangeWriter.h"
 
 #include "DatabaseBridge.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -23,6 +27,8 @@ const QString kDiscardQuestion = QStringLiteral("Discard Changes|Discard all uns
 const QString kReloadQuestion =
     QStringLiteral("Unsaved Changes|This table has unsaved changes. Save them before the page is "
                    "read again?");
+
+using CellEdits = QList<std::tuple<int, int, QString>>; // row, column, text typed
 
 } // namespace
 
@@ -39,6 +45,8 @@ private slots:
     void discardAfterASaveAsks();
     void refusedTypingEndedByASave_data();
     void refusedTypingEndedByASave();
+    void warningsNameTheRowsFoundAfterTheSave_data();
+    void warningsNameTheRowsFoundAfterTheSave();
 
 private:
     // A tab over counts, whose rows hold (id, n) = (1, 10), (2, 20), loaded; null when it did not
@@ -216,6 +224,96 @@ void tst_GridSaveRoads::refusedTypingEndedByASave()
     QCOMPARE(tab.model()->hasChanges(), fails);
     QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("refused"), QStringLiteral("id, k, s")),
              QStringList({otherEdit == QLatin1String("s") ? "1|1|x" : "1|1|a", "2|2|b", "3|3|c"}));
+}
+
+void tst_GridSaveRoads::warningsNameTheRowsFoundAfterTheSave_data()
+{
+    QTest::addColumn<QString>("table"); // `moved` with its rows
+    QTest::addColumn<int>("newRows");   // added before the edits, which fill them
+    QTest::addColumn<CellEdits>("edits");
+    QTest::addColumn<QString>("message");   // on the window's message line afterwards
+    QTest::addColumn<QStringList>("shown"); // the grid's rows afterwards, cells joined by "|"
+
+    const QString plain = QStringLiteral("CREATE TABLE moved (id INT PRIMARY KEY, name VARCHAR(5));"
+                                         "INSERT INTO moved VALUES (10, 'a'), (20, 'b')");
+    const QString cut = QStringLiteral("Changes saved, but the server changed a value (1 warning): "
+                                       "%1, column name: Data truncated for column 'name'.");
+    // A new row goes in before the rows loaded, and the page is read again.
+    QTest::newRow("new_row_sorts_first")
+        << plain << 1 << CellEdits{{2, 0, "5"}, {2, 1, "toolong"}}
+        << cut.arg(QStringLiteral("row with id = 5")) << QStringList({"5|toolo", "10|a", "20|b"});
+    QTest::newRow("edited_row_moves")
+        << plain << 1 << CellEdits{{1, 1, "toolong"}, {2, 0, "5"}, {2, 1, "c"}}
+        << cut.arg(QStringLiteral("row with id = 20")) << QStringList({"5|c", "10|a", "20|toolo"});
+    // The server numbers the new row, whose key has a column typed too.
+    QTest::newRow("numbered_row_sorts_first")
+        << QStringLiteral("CREATE TABLE moved (grp INT, id INT AUTO_INCREMENT, name VARCHAR(5), "
+                          "PRIMARY KEY (grp, id), KEY (id));"
+                          "INSERT INTO moved VALUES (2, 1, 'a'), (2, 2, 'b')")
+        << 1 << CellEdits{{2, 0, "1"}, {2, 2, "toolong"}}
+        << cut.arg(QStringLiteral("row with grp = 1 and id = 3"))
+        << QStringList({"1|3|toolo", "2|1|a", "2|2|b"});
+}
+
+// A server in a lax mode stores a value that does not fit as another and warns. Where the page
+// is read again after the save and shows the rows in other places, the message names the row by
+// its key, not by the number it had before the save (a save that keeps the rows in their places
+// names the number, tst_DataTableViewer::applyNamesTheServersWarnings).
+void tst_GridSaveRoads::warningsNameTheRowsFoundAfterTheSave()
+{
+    QFETCH(QString, table);
+    QFETCH(int, newRows);
+    QFETCH(CellEdits, edits);
+    QFETCH(QString, message);
+    QFETCH(QStringList, shown);
+    QVERIFY(m_db->exec(QStringLiteral("DROP TABLE IF EXISTS moved;") + table));
+    DatabaseBridge laxSession;
+    QVERIFY(TestDatabase::connect(laxSession));
+    QVERIFY(laxSession.executeUpdateSync(QStringLiteral("SET SESSION sql_mode = ''"), {}));
+    GridTab tab(m_db->name(), QStringLiteral("moved"), &laxSession);
+    QVERIFY(QTest::qWaitForWindowActive(&tab.viewer()));
+    QVERIFY(tab.waitIdle());
+    // The window's message line, which also shows every statement of the tab and its connection.
+    QStatusBar messageLine;
+    connect(&tab.viewer(), &DataTableViewer::statusMessage, &messageLine, &QStatusBar::showMessage);
+    connect(&tab.viewer(), &DataTableViewer::queryExecuted, &messageLine,
+            [&messageLine](const QString &sql) { messageLine.showMessage("[SQL]: " + sql); });
+    connect(
+        &laxSession, &DatabaseBridge::queryExecuted, &messageLine,
+        [&messageLine](const QString &sql) { messageLine.showMessage("[System SQL]: " + sql); });
+    for (int i = 0; i < newRows; ++i)
+        tab.addRow();
+    for (const auto &[row, column, text] : edits)
+        QVERIFY(tab.type(row, column, text));
+
+    tab.button(QStringLiteral("Apply Changes"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.viewer().isSaving(), 20000);
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->log, QStringList());
+    QCOMPARE(messageLine.currentMessage(), message);
+    QStringList rows;
+    for (int row = 0; row < tab.model()->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < tab.model()->columnCount(); ++column)
+            cells.append(tab.shown(row, column));
+        rows.append(cells.join(u'|'));
+    }
+    QCOMPARE(rows, shown);
+
+    if (QTest::currentDataTag() == QByteArrayLiteral("edited_row_moves")) {
+        // The grid as the page read after the save shows it, with the message line under it.
+        const QPixmap grid = tab.viewer().grab();
+        messageLine.resize(grid.width(), messageLine.sizeHint().height());
+        const QPixmap line = messageLine.grab();
+        QImage picture(grid.width(), grid.height() + line.height(), QImage::Format_RGB32);
+        {
+            QPainter painter(&picture);
+            painter.drawPixmap(0, 0, grid);
+            painter.drawPixmap(0, grid.height(), line);
+        }
+        QVERIFY(QDir().mkpath(screenshotFolder()));
+        QVERIFY(picture.save(screenshotFolder() + QStringLiteral("/grid_save_warning_by_key.png")));
+    }
 }
 
 QTEST_MAIN(tst_GridSaveRoads)

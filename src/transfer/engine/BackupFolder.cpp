@@ -1,6 +1,7 @@
 #include "BackupFolder.h"
 
 #include "DumpFileNames.h"
+#include "OneLineNames.h"
 #include "SafeFileNames.h"
 
 #include <QDir>
@@ -49,14 +50,14 @@ QString BackupFolder::newBackupPath(const QDateTime &when) const
     return folder.filePath(name);
 }
 
-// The database a backup was made from, where its header names another than this folder's
-// (names that make the same file name share a folder); else "backup" for the files so named
-// and this folder's database for the rest.
-QString BackupFolder::label(const BackupOrigin &origin, bool generic) const
+// The database a backup was made of, as its header names it, whichever database shares the
+// folder; for a file whose header names none, this folder's database for its own files and
+// "backup" for the files so named.
+QString BackupFolder::label(const BackupOrigin &origin, bool own) const
 {
-    if (origin.database && !origin.namesDatabase(m_database))
-        return *origin.database;
-    return generic ? u"backup"_s : m_database;
+    if (origin.database)
+        return oneLineName(*origin.database);
+    return own ? oneLineName(m_database) : u"backup"_s;
 }
 
 QList<BackupFolder::Entry> BackupFolder::entries() const
@@ -67,14 +68,15 @@ QList<BackupFolder::Entry> BackupFolder::entries() const
     const QFileInfoList files = folder.entryInfoList({u"*.sql"_s}, QDir::Files, QDir::Time);
     for (const QFileInfo &file : files) {
         const QString name = file.fileName();
-        const bool generic = name.startsWith(u"backup_"_s);
-        if (!generic && !name.startsWith(ownPrefix))
+        // A database called "backup_x" names its own files "backup_x_...".
+        const bool own = name.startsWith(ownPrefix);
+        if (!own && !name.startsWith(u"backup_"_s))
             continue;
         const QString size = QString::number(double(file.size()) / 1048576.0, 'f', 2);
         Entry entry;
         entry.path = file.absoluteFilePath();
         entry.origin = BackupOrigin::readFrom(entry.path);
-        entry.text = u"%1 %2 (%3 MB)"_s.arg(label(entry.origin, generic), dateText(name), size) +
+        entry.text = u"%1 %2 (%3 MB)"_s.arg(label(entry.origin, own), dateText(name), size) +
                      (entry.origin.server ? u" - from "_s + *entry.origin.server
                                           : u" - server not recorded"_s);
         entries.append(entry);

@@ -16,7 +16,8 @@ public:
     {
         QString path; // absolute
         // "<label> <date> (<size> MB) - from <server>", or "... - server not recorded"; the
-        // label is the database the header names where that is not the folder's own
+        // label is the database the header names (oneLineName), for a file whose header names
+        // none the folder's database, or "backup" for a file so named
         QString text;
         BackupOrigin origin;
     };
@@ -33,7 +34,7 @@ public:
     QList<Entry> entries() const;
 
 private:
-    QString label(const BackupOrigin &origin, bool generic) const;
+    QString label(const BackupOrigin &origin, bool own) const;
 
     QString m_database;
     QString m_fileName; // the database's name as a file name

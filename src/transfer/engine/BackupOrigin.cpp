@@ -1,5 +1,6 @@
 #include "BackupOrigin.h"
 
+#include "OneLineNames.h"
 #include "SqlTextHelpers.h"
 
 #include <QFile>
@@ -38,8 +39,7 @@ QString BackupOrigin::describeServer(const ConnectionInfo &profile)
 
 BackupOrigin BackupOrigin::of(const ConnectionInfo &profile, const QString &database)
 {
-    // As the header lines hold them.
-    return {describeServer(profile), sqlCommentText(database)};
+    return {describeServer(profile), database};
 }
 
 BackupOrigin BackupOrigin::readFrom(const QString &path)
@@ -57,14 +57,9 @@ BackupOrigin BackupOrigin::readFrom(const QString &path)
         if (text.startsWith(kServerPrefix))
             origin.server = text.mid(kServerPrefix.size());
         else if (text.startsWith(kDatabasePrefix))
-            origin.database = text.mid(kDatabasePrefix.size());
+            origin.database = nameFromOneLine(QStringView(text).mid(kDatabasePrefix.size()));
         else if (!text.startsWith("--"_L1))
             break;
     }
     return origin;
-}
-
-bool BackupOrigin::namesDatabase(const QString &name) const
-{
-    return database == sqlCommentText(name);
 }

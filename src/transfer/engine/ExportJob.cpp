@@ -286,7 +286,7 @@ JobOutcome runExport(JobContext &job, const ExportRequest &request, ExportStatus
 {
     // Written aside and put in place only when complete.
     QSaveFile file(request.filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openSaveFile(file))
         return job.failed(exportCannotOpenFileText() + QLatin1Char('\n') + file.errorString());
     const JobConnectionResult connection =
         openDatabaseConnection(job, request.profile, request.database);

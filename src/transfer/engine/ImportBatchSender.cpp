@@ -30,6 +30,7 @@ void ImportBatchSender::collect()
     } else if (m_error.isEmpty()) {
         m_error = result.error;
         m_failedRows = m_inFlightRows;
+        m_failedFrom = m_sentRows;
     }
     m_inFlightRows = 0;
 }

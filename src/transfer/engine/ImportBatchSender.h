@@ -14,8 +14,8 @@ class DatabaseBridge;
 // Sends the INSERT statements of an import on a thread of its own, one at a time, so that the
 // next batch is read and built while the server takes the last one. Once a statement has failed
 // nothing more is sent. A statement the server accepted with warnings (a lax server stores a
-// value that does not fit as another) is followed by SHOW WARNINGS while fewer than
-// kSaveWarningsRead have been read; one without sends nothing more. Used from the job's thread
+// value that does not fit as another) is followed by SHOW WARNINGS while what has been read
+// leaves room (readSaveWarnings); one without sends nothing more. Used from the job's thread
 // alone; destroying it waits for the statement in flight.
 class ImportBatchSender final
 {
@@ -39,6 +39,9 @@ public:
     // The server's error and the rows of the failed statement; empty and 0 while none failed.
     const QString &error() const { return m_error; }
     int failedRows() const { return m_failedRows; }
+    // The failed statement's first row among all the rows sent, from 0: the rows of the
+    // statements before it, which all went through.
+    qint64 failedFrom() const { return m_failedFrom; }
     // The warnings the accepted statements left: all counted, the first few read, each with its
     // row among all the rows sent.
     qint64 warningCount() const { return m_warningCount; }
@@ -62,6 +65,7 @@ private:
     qint64 m_sentRows = 0;
     QString m_error;
     int m_failedRows = 0;
+    qint64 m_failedFrom = 0;
     qint64 m_warningCount = 0;
     QList<SaveWarning> m_warnings;
 };

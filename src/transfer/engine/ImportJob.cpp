@@ -94,7 +94,11 @@ JobOutcome ImportRun::run()
     }
     if (!sent) {
         m_job.counts.failures = sender.failedRows();
-        return fail(u"Batch Error: "_s + sender.error(), sender.error());
+        // The server counts the rows of its statement; the user looks for the file's.
+        const QString error =
+            statementErrorText(sender.error(), sender.failedFrom(), sender.failedRows(),
+                               m_request.columns.targetNames);
+        return fail(u"Batch Error: "_s + error, error);
     }
     if (!readResult.ok())
         return fail(u"Error: "_s + readResult.error, readResult.error);

@@ -60,7 +60,8 @@ QByteArray importStatementPrefix(const QString &database, const QString &table,
 // empty string stays one on a server whose mode reads '' as NULL.
 //
 // Log lines: "Progress: %1 rows processed..." every 10,000 rows, "Batch Error: " + the
-// server's message, "Error: " + any other failure. Counts: items are the rows read from the
+// server's message (after the row of the source and the column, where it names them: "row
+// 5500, column qty: "), "Error: " + any other failure. Counts: items are the rows read from the
 // source, rows those committed (0 unless it is done), failures the rows of the statement the
 // server refused. Its report is an ImportReport.
 JobOutcome importJob(JobContext &job, const ImportRequest &request);

@@ -1227,22 +1227,36 @@ void tst_ExportJob::fileSizeLimitSaysSo()
 
 void tst_ExportJob::fullDiskKeepsTheOlderFile_data()
 {
-    fullDiskSaysSo_data();
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<bool>("roomForPart");
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json, ExportFormat::Xlsx}) {
+        const QByteArray name = exportFileExtension(format).toLatin1();
+        QTest::newRow(name.constData()) << format << false;
+        // The disk takes the first block of a file of a few blocks, then nothing.
+        QTest::addRow("%s_room_for_part", name.constData()) << format << true;
+    }
 }
 
 // A small export onto a disk full to its last block fails and leaves the older file as it was:
-// the whole new file is still in the save file's buffer when it would be put in place.
+// the whole new file is still in the save file's buffer when it would be put in place. With room
+// for part of the new file, the failure names the system's reason all the same.
 void tst_ExportJob::fullDiskKeepsTheOlderFile()
 {
     QFETCH(ExportFormat, format);
+    QFETCH(bool, roomForPart);
     SmallFilesystem disk(64 * 1024);
     if (!disk.isValid())
         QSKIP("cannot mount a small filesystem here (needs root)");
-    ExportRequest request = tableRequest(u"t"_s, {u"id"_s, u"name"_s}, format);
+    // About 10 KB of text that does not pack small into a workbook.
+    ExportRequest request = roomForPart
+                                ? queryRequest(u"SELECT seq, MD5(seq) AS h, SHA2(seq, 256) AS s "
+                                               "FROM seq_1_to_100"_s,
+                                               {u"seq"_s, u"h"_s, u"s"_s}, format)
+                                : tableRequest(u"t"_s, {u"id"_s, u"name"_s}, format);
     request.filePath = disk.filePath(u"t"_s);
     const QByteArray older(6000, 'o');
     QVERIFY(writeFile(request.filePath, older));
-    QVERIFY(disk.fill());
+    QVERIFY(disk.fill(roomForPart ? 4096 : 0));
 
     const Run done = run(request);
     QVERIFY(done.outcome.isFailed());

@@ -41,6 +41,8 @@ private slots:
     void exportsImportBackUnderEveryMode();
     void importNamesTheValuesTheServerChanged_data();
     void importNamesTheValuesTheServerChanged();
+    void strictImportNamesTheFilesRow_data();
+    void strictImportNamesTheFilesRow();
 
 private:
     enum class Kind { Database, Backup, Table };
@@ -364,6 +366,87 @@ void tst_TransferModes::importNamesTheValuesTheServerChanged()
     QCOMPARE(found.join(u','), stored);
     QCOMPARE(cell(bridge, u"SELECT COUNT(*) FROM people"_s, 0),
              QString::number(stored.isEmpty() ? 0 : rows));
+}
+
+void tst_TransferModes::strictImportNamesTheFilesRow_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<int>("badRow");      // of 6,000 data rows, from 1
+    QTest::addColumn<QByteArray>("bad");  // the qty it holds there, as the file writes it
+    QTest::addColumn<QString>("error");   // the log's line; %1 the database
+    QTest::addColumn<qint64>("failures"); // the rows of the statement refused
+
+    // The server counts the rows of its statement: file row 5,500 is row 500 of the second.
+    const QString incorrect = u"Batch Error: row 5500, column qty: Query failed: Incorrect integer "
+                              "value: 'xyz' for column `%1`.`imp`.`qty`"_s;
+    QTest::newRow("csv_second_statement") << false << 5500 << "xyz"_ba << incorrect << qint64(1000);
+    QTest::newRow("json_second_statement")
+        << true << 5500 << "\"xyz\""_ba << incorrect << qint64(1000);
+    // The server names no row of a repeated key: its text stays as it is.
+    QTest::newRow("csv_key_repeated")
+        << false << 5500 << "1,1"_ba
+        << u"Batch Error: Query failed: Duplicate entry '1' for key 'PRIMARY'"_s << qint64(1000);
+}
+
+// A strict server refuses a statement of an import for a value of one row, and names that row
+// as the row of its statement. The log names the row of the file instead, as a lax import's
+// warnings do, with the server's text; nothing is imported and the counts stay as they are.
+void tst_TransferModes::strictImportNamesTheFilesRow()
+{
+    QFETCH(bool, json);
+    QFETCH(int, badRow);
+    QFETCH(QByteArray, bad);
+    QFETCH(QString, error);
+    QFETCH(qint64, failures);
+    ScratchDatabase db(u"strict_import"_s);
+    QVERIFY(db.exec(u"CREATE TABLE imp (id INT PRIMARY KEY, qty INT, name VARCHAR(20))"_s));
+    constexpr int kRows = 6000;
+    QByteArray text = json ? "[" : "id,qty,name\n";
+    for (int row = 1; row <= kRows; ++row) {
+        const QByteArray id = QByteArray::number(row);
+        // A repeated key is written in place of the row's id and qty.
+        const bool repeated = row == badRow && bad.contains(',');
+        const QByteArray qty = row == badRow && !repeated ? bad : id;
+        if (json)
+            text += (row > 1 ? "," : "") + "{\"id\":"_ba + (repeated ? "1"_ba : id) +
+                    ",\"qty\":" + qty + ",\"name\":\"p" + id + "\"}\n";
+        else
+            text += (repeated ? bad : id + ',' + qty) + ",p" + id + '\n';
+    }
+    if (json)
+        text += "]";
+    const QString path =
+        ImportFixtures::writeFile(m_files.filePath(QString::fromLatin1(QTest::currentDataTag()) +
+                                                   (json ? u".json"_s : u".csv"_s)),
+                                  text);
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    const QList<QString> names{u"id"_s, u"qty"_s, u"name"_s};
+    QList<std::pair<QString, QString>> sameNames;
+    for (const QString &name : names)
+        sameNames.append({name, name});
+    ImportRequest request;
+    request.profile = TestDatabase::connectionInfo();
+    request.database = db.name();
+    request.table = u"imp"_s;
+    request.format = json ? ImportFormat::Json : ImportFormat::Csv;
+    request.path = path;
+    request.columns = ImportFixtures::columns(bridge, db.name(), request.table, names, sameNames);
+    ImportFixtures::Run run;
+    {
+        ServerSqlMode mode(QString(), ServerSqlMode::Setting::Added);
+        QVERIFY(mode.isValid());
+        run = ImportFixtures::runImport(request);
+    }
+    QVERIFY(run.outcome.isFailed());
+    QCOMPARE(run.log.filter(u"Batch Error: "_s), QStringList{error.replace(u"%1"_s, db.name())});
+    QCOMPARE(run.outcome.counts.failures, failures);
+    QVERIFY2(importSummary(run.outcome, 0.25)
+                 .startsWith(u"\nImport rolled back due to errors.\nTotal Processed: %1\n"
+                             "Success: 0\nErrors: %2\n"_s.arg(run.outcome.counts.items)
+                                 .arg(failures)),
+             qPrintable(importSummary(run.outcome, 0.25)));
+    QCOMPARE(cell(bridge, u"SELECT COUNT(*) FROM imp"_s, 0), u"0"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_TransferModes)

@@ -5,8 +5,14 @@
 #include <QStringList>
 
 // The names of the connection groups, kept in the settings so that a group without connections
-// survives a restart.
+// survives a restart. Other copies of the program may store them as well.
+
+// The list as stored now, what other copies stored since this one last looked included.
 QStringList loadStoredGroupNames();
+
+// Stores `names` as the list. Fails when the settings could not be written; the caller holds
+// the profile store's lock (ProfileStoreLock).
+[[nodiscard]] ResultError writeStoredGroupNames(const QStringList &names);
 
 // The names stored now.
 struct [[nodiscard]] StoredGroupNames : ResultError

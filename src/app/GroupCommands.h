@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class ConnectionProfiles;
+class ConnectionSessions;
+class ProfileFileSync;
+class TabArea;
+class DatabaseBridge;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// The commands of the connection groups: New Group, Rename Group with the name typed in place,
+// and Delete Group. Each is one save of the profiles and the group list: when that fails, every
+// part of the change is taken back, the tree shows what is stored and the user is told once.
+// Rename Group and Delete Group first read what other copies of the program stored, and act on
+// the group as it is now, or say that it is gone.
+class GroupCommands final
+{
+public:
+    struct Parts
+    {
+        // Parents the questions and messages.
+        QWidget *dialogParent = nullptr;
+        ConnectionProfiles *profiles = nullptr;
+        ProfileFileSync *file = nullptr;
+        TabArea *tabs = nullptr;
+        // The open connections of the groups' members: their work ends with them, whichever tab
+        // sent it.
+        const ConnectionSessions *sessions = nullptr;
+        // The status bar, without a time-out.
+        std::function<void(const QString &message)> showStatus;
+        // Saves the profiles and groups but those of the connection items in `leaving`. When
+        // that fails: runs `takeBack`, shows what is stored, tells the user, and gives false.
+        std::function<bool(const std::function<void()> &takeBack,
+                           const QList<QTreeWidgetItem *> &leaving)>
+            store;
+    };
+
+    explicit GroupCommands(Parts parts);
+
+    // A group named "New Group" (or "New Group 2", ...), saved, with its name editor open.
+    void newGroup();
+    // Opens the name editor of the group; the typed name comes to nameChanged.
+    void renameGroup(QTreeWidgetItem *groupItem);
+    // A group item's name was edited in place: checks and saves it, or puts the old one back.
+    void nameChanged(QTreeWidgetItem *groupItem);
+    // Deletes the group with its connections, their sessions and tabs, once the user agreed.
+    void deleteGroup(QTreeWidgetItem *groupItem);
+
+private:
+    QTreeWidget *tree() const;
+    // The group item named `name` after what other copies stored is shown; null (and the user
+    // is told, the box titled `command`) when it is gone.
+    QTreeWidgetItem *groupAsStored(const QString &name, const QString &command) const;
+    void restoreName(QTreeWidgetItem *groupItem) const;
+    // The tabs of the group's connections, and its open connections.
+    QList<QWidget *> tabsOf(const QTreeWidgetItem *groupItem) const;
+    QList<const DatabaseBridge *> connectionsOf(const QTreeWidgetItem *groupItem) const;
+
+    Parts m_parts;
+};
