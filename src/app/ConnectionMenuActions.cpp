@@ -39,23 +39,51 @@ ConnectionMenuActions::ConnectionMenuActions(const TreeMenuParts &parts)
     : m_parts(parts)
 {}
 
-bool ConnectionMenuActions::confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems,
-                                                 const StopWorkAction &stopping)
+QList<QWidget *>
+ConnectionMenuActions::tabsOf(const QList<QTreeWidgetItem *> &connectionItems) const
 {
     QList<QWidget *> pages;
     for (QTreeWidgetItem *item : connectionItems)
         pages += m_parts.tabs->pagesOf(item);
-    return m_parts.tabs->confirmClosing(pages, stopping);
+    return pages;
+}
+
+TabArea::Connections
+ConnectionMenuActions::connectionsOf(const QList<QTreeWidgetItem *> &connectionItems) const
+{
+    TabArea::Connections connections;
+    for (QTreeWidgetItem *item : connectionItems) {
+        if (const DatabaseBridge *bridge = m_parts.sessions->bridge(item))
+            connections.append(bridge);
+    }
+    return connections;
+}
+
+TabArea::WorkHold
+ConnectionMenuActions::holdWorkOf(const QList<QTreeWidgetItem *> &connectionItems) const
+{
+    const QList<QWidget *> pages = tabsOf(connectionItems);
+    return m_parts.tabs->holdWork(
+        pages + m_parts.tabs->pagesWorkingOn(connectionsOf(connectionItems), pages));
+}
+
+bool ConnectionMenuActions::confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems,
+                                                 const StopWorkAction &stopping)
+{
+    return m_parts.tabs->confirmClosing(tabsOf(connectionItems), stopping,
+                                        connectionsOf(connectionItems));
 }
 
 void ConnectionMenuActions::refreshAll(bool withStatus)
 {
+    const QList<QWidget *> pages = m_parts.tabs->pages();
+    // From the first question on, nothing more of the tabs' work is sent until it is answered.
+    const TabArea::WorkHold hold = m_parts.tabs->holdWork(pages);
     if (!m_parts.sessions->connectionItems().isEmpty() &&
         !askYesNo(m_parts.dialogParent, u"Refresh"_s,
                   u"Refreshing will disconnect all active connections. Continue?"_s))
         return;
-    const QList<QWidget *> pages = m_parts.tabs->pages();
-    if (!m_parts.tabs->confirmClosing(pages))
+    if (!m_parts.tabs->confirmClosing(pages, StopWorkAction::refreshing()))
         return;
     m_parts.tabs->closeWithoutAsking(pages);
     m_parts.profiles->clear();
@@ -79,7 +107,11 @@ void ConnectionMenuActions::disconnect(QTreeWidgetItem *connectionItem)
             if (parts.sessions->isCurrent(ticket))
                 ConnectionMenuActions(parts).startDisconnect(ticket);
         },
-        StopWorkAction::disconnecting());
+        StopWorkAction::disconnecting(),
+        [parts, ticket] {
+            const DatabaseBridge *bridge = parts.sessions->currentBridge(ticket);
+            return bridge ? TabArea::Connections{bridge} : TabArea::Connections();
+        });
 }
 
 void ConnectionMenuActions::startDisconnect(const SessionTicket &ticket)
@@ -95,8 +127,9 @@ void ConnectionMenuActions::startDisconnect(const SessionTicket &ticket)
 void ConnectionMenuActions::finishDisconnect(QTreeWidgetItem *connectionItem)
 {
     // Asked about before the spinner started. The tabs go first, and their statements waiting
-    // for the connection with them: the connection would be free for those once the close had
-    // ended what it runs.
+    // for the connection with them, and what other tabs asked for since waits no more either:
+    // the connection would be free for those once the close had ended what it runs.
+    m_parts.tabs->withholdWorkOn(m_parts.sessions->bridge(connectionItem));
     m_parts.tabs->closeWithoutAsking(m_parts.tabs->pagesOf(connectionItem));
     m_parts.browser->tearDown(connectionItem);
     connectionItem->setIcon(0, QIcon(u":/icons/connection.svg"_s));
@@ -117,6 +150,7 @@ void ConnectionMenuActions::refreshDatabases(QTreeWidgetItem *connectionItem)
 
 void ConnectionMenuActions::deleteConnection(QTreeWidgetItem *connectionItem)
 {
+    const TabArea::WorkHold hold = holdWorkOf({connectionItem});
     if (!askYesNo(
             m_parts.dialogParent, u"Delete Connection"_s,
             u"Are you sure you want to delete connection '%1'?"_s.arg(connectionItem->text(0))))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TabArea.h"
 #include "TreeMenuParts.h"
 
 class QTreeWidgetItem;
@@ -26,6 +27,13 @@ public:
     void deleteConnection(QTreeWidgetItem *connectionItem);
 
 private:
+    // The tabs of the connections, and their open connections.
+    QList<QWidget *> tabsOf(const QList<QTreeWidgetItem *> &connectionItems) const;
+    TabArea::Connections connectionsOf(const QList<QTreeWidgetItem *> &connectionItems) const;
+    // Holds the work of the connections' tabs, and of other tabs' statements on them, from the
+    // action's first question until it has been answered.
+    [[nodiscard]] TabArea::WorkHold
+    holdWorkOf(const QList<QTreeWidgetItem *> &connectionItems) const;
     bool confirmClosingTabsOf(const QList<QTreeWidgetItem *> &connectionItems,
                               const StopWorkAction &stopping);
     void startDisconnect(const SessionTicket &ticket);

@@ -10,6 +10,7 @@
 #include "PageOpener.h"
 #include "SafeFileNames.h"
 #include "SessionTableClipboard.h"
+#include "StopWorkQuestion.h"
 #include "TabArea.h"
 #include "TableActions.h"
 #include "TreeBrowser.h"
@@ -138,7 +139,8 @@ void DatabaseMenuActions::drop()
         return;
     // Unsaved work in the database's tabs is asked about before anything is dropped; keeping
     // one keeps the database.
-    if (!m_parts.tabs->confirmClosing(m_parts.tabs->pagesOf(m_connection, m_database)))
+    if (!m_parts.tabs->confirmClosing(m_parts.tabs->pagesOf(m_connection, m_database),
+                                      StopWorkAction::droppingDatabase()))
         return;
     // The questions ran event loops: the connection may have closed meanwhile.
     if (!m_parts.sessions->isCurrent(ticket))

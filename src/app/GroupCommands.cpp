@@ -1,6 +1,7 @@
 #include "GroupCommands.h"
 
 #include "ConnectionProfiles.h"
+#include "ConnectionSessions.h"
 #include "ConnectionTreeItems.h"
 #include "ProfileFileSync.h"
 #include "StopWorkQuestion.h"
@@ -112,8 +113,14 @@ void GroupCommands::nameChanged(QTreeWidgetItem *groupItem)
 void GroupCommands::deleteGroup(QTreeWidgetItem *groupItem)
 {
     const QString name = groupItem->text(0);
-    if (!groupAsStored(name, u"Delete Group"_s))
+    const QTreeWidgetItem *stored = groupAsStored(name, u"Delete Group"_s);
+    if (!stored)
         return;
+    // From the first question on, nothing more of the work that deleting the group ends is sent
+    // until it has been answered.
+    const QList<QWidget *> asked = tabsOf(stored);
+    const TabArea::WorkHold hold =
+        m_parts.tabs->holdWork(asked + m_parts.tabs->pagesWorkingOn(connectionsOf(stored), asked));
     if (UserPrompts::instance().question(
             m_parts.dialogParent, u"Delete Group"_s,
             u"Are you sure you want to delete group '%1' and all its connections?"_s.arg(name),
@@ -123,10 +130,8 @@ void GroupCommands::deleteGroup(QTreeWidgetItem *groupItem)
     QTreeWidgetItem *item = findGroupItem(tree(), name);
     if (!item)
         return;
-    QList<QWidget *> pages;
-    for (QTreeWidgetItem *member : childrenOf(item))
-        pages += m_parts.tabs->pagesOf(member);
-    if (!m_parts.tabs->confirmClosing(pages, StopWorkAction::closingTabs()))
+    if (!m_parts.tabs->confirmClosing(tabsOf(item), StopWorkAction::deletingGroup(),
+                                      connectionsOf(item)))
         return;
     item = findGroupItem(tree(), name);
     if (!item)
@@ -164,6 +169,25 @@ QTreeWidgetItem *GroupCommands::groupAsStored(const QString &name, const QString
             "deleted it."_s.arg(name));
     }
     return item;
+}
+
+QList<QWidget *> GroupCommands::tabsOf(const QTreeWidgetItem *groupItem) const
+{
+    QList<QWidget *> pages;
+    for (QTreeWidgetItem *member : childrenOf(groupItem))
+        pages += m_parts.tabs->pagesOf(member);
+    return pages;
+}
+
+QList<const DatabaseBridge *> GroupCommands::connectionsOf(const QTreeWidgetItem *groupItem) const
+{
+    QList<const DatabaseBridge *> connections;
+    for (QTreeWidgetItem *member : childrenOf(groupItem)) {
+        if (const DatabaseBridge *bridge =
+                m_parts.sessions ? m_parts.sessions->bridge(member) : nullptr)
+            connections.append(bridge);
+    }
+    return connections;
 }
 
 void GroupCommands::restoreName(QTreeWidgetItem *groupItem) const

@@ -6,8 +6,10 @@
 #include <functional>
 
 class ConnectionProfiles;
+class ConnectionSessions;
 class ProfileFileSync;
 class TabArea;
+class DatabaseBridge;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -27,6 +29,9 @@ public:
         ConnectionProfiles *profiles = nullptr;
         ProfileFileSync *file = nullptr;
         TabArea *tabs = nullptr;
+        // The open connections of the groups' members: their work ends with them, whichever tab
+        // sent it.
+        const ConnectionSessions *sessions = nullptr;
         // The status bar, without a time-out.
         std::function<void(const QString &message)> showStatus;
         // Saves the profiles and groups but those of the connection items in `leaving`. When
@@ -53,6 +58,9 @@ private:
     // is told, the box titled `command`) when it is gone.
     QTreeWidgetItem *groupAsStored(const QString &name, const QString &command) const;
     void restoreName(QTreeWidgetItem *groupItem) const;
+    // The tabs of the group's connections, and its open connections.
+    QList<QWidget *> tabsOf(const QTreeWidgetItem *groupItem) const;
+    QList<const DatabaseBridge *> connectionsOf(const QTreeWidgetItem *groupItem) const;
 
     Parts m_parts;
 };

@@ -96,6 +96,8 @@ void MainWindow::setupTabArea()
     spinner = new ConnectingSpinner(this);
     browser = new TreeBrowser(this, statusBar(), *profileMap, *sessions, *spinner);
     profileMap->onForget([this](QTreeWidgetItem *connectionItem) {
+        // Nothing that waits for the connection goes once the close has freed it.
+        tabs->withholdWorkOn(sessions->bridge(connectionItem));
         tabs->closeWithoutAsking(tabs->pagesOf(connectionItem));
         browser->tearDown(connectionItem);
     });
@@ -123,6 +125,7 @@ void MainWindow::setupTabArea()
     groupParts.profiles = profileMap.get();
     groupParts.file = profileSync.get();
     groupParts.tabs = tabs;
+    groupParts.sessions = sessions.get();
     groupParts.showStatus = status;
     groupParts.store = [this](const std::function<void()> &takeBack,
                               const QList<QTreeWidgetItem *> &leaving) {

@@ -86,12 +86,19 @@ QueryTabs::QueryTabs(QWidget *window, QTreeWidget *tree, QTabWidget *tabWidget, 
     sessions.onTearDown(this, [this](const DatabaseBridge *bridge) { dropConnection(bridge); });
 }
 
+// What waits for the connection is withheld in every tab before anything is ended there: the
+// end of one tab's statement frees the connection for another's.
 void QueryTabs::dropConnection(const DatabaseBridge *bridge)
 {
+    QList<QueryWidget *> queries;
     for (QWidget *page : m_tabs.pages()) {
         if (auto *query = qobject_cast<QueryWidget *>(page))
-            query->dropConnection(bridge);
+            queries.append(query);
     }
+    for (QueryWidget *query : std::as_const(queries))
+        query->withholdWorkOn(bridge);
+    for (QueryWidget *query : std::as_const(queries))
+        query->dropConnection(bridge);
 }
 
 void QueryTabs::openNewQuery()

@@ -7,6 +7,7 @@
 
 #include "JobRunner.h"
 #include "QueryWidget.h"
+#include "QuestionText.h"
 
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -38,6 +39,9 @@ QuitConfirmation::QuitConfirmation(QWidget *window, TabArea &tabs, ConnectionSes
 
 bool QuitConfirmation::confirm()
 {
+    // From the first question on, nothing more of the tabs' work is sent until the answers are
+    // in; what the user agreed to stop is withdrawn before the hold goes.
+    const TabArea::WorkHold hold = m_tabs.holdWork(m_tabs.pages());
     if (!m_confirmed) {
         // A second close while a question is open waits for that question's answer.
         if (m_asking)
@@ -67,11 +71,33 @@ bool QuitConfirmation::confirmStoppingWork()
     });
     if (agreedToAll(jobs, m_jobsToStop) && queriesAgreed)
         return true;
-    QStringList titles = jobs;
-    for (QueryWidget *query : queries)
-        titles.append(withoutUnsavedMark(m_tabs.title(query)));
-    if (!askBeforeStoppingWork(m_window, titles, StopWorkAction::quitting()))
+    const auto titles = [this](const QStringList &jobTitles, const QList<QueryWidget *> &named) {
+        QStringList titles = jobTitles;
+        for (QueryWidget *query : named)
+            titles.append(withoutUnsavedMark(m_tabs.title(query)));
+        return titles;
+    };
+    // The question follows the query tabs' statements while it is open: one that ends meanwhile
+    // is named no more.
+    QuestionText question(stopWorkQuestion(titles(jobs, queries), StopWorkAction::quitting()));
+    for (QueryWidget *query : queries) {
+        connect(query, &QueryWidget::statementRunningChanged, &question, [&] {
+            const QStringList still =
+                titles(JobRunner::instance()->runningWorkTitles(), runningQueries());
+            if (still.isEmpty())
+                question.withdraw();
+            else
+                question.setText(stopWorkQuestion(still, StopWorkAction::quitting()));
+        });
+    }
+    switch (askBeforeStoppingWork(m_window, question)) {
+    case StopWorkAnswer::Keep:
         return false;
+    case StopWorkAnswer::NothingRuns:
+        return true;
+    case StopWorkAnswer::Stop:
+        break;
+    }
     m_jobsToStop = jobs;
     m_queriesToStop = QList<QPointer<QueryWidget>>(queries.cbegin(), queries.cend());
     return true;
@@ -137,6 +163,7 @@ void QuitConfirmation::resumeAfterSave()
         if (!m_settled.contains(page))
             open.append(page);
     }
+    const TabArea::WorkHold hold = m_tabs.holdWork(m_tabs.pages());
     {
         const QScopedValueRollback asking(m_asking, true);
         if (!confirmStoppingWork() || !confirmClosingTabs(open))

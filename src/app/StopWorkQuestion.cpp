@@ -1,5 +1,6 @@
 #include "StopWorkQuestion.h"
 
+#include "QuestionText.h"
 #include "UserPrompts.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +22,8 @@ QString workList(const QStringList &titles)
     return lines.join(u'\n');
 }
 
+} // namespace
+
 QString stopWorkQuestion(const QStringList &titles, const StopWorkAction &action)
 {
     const QString lead = titles.size() == 1
@@ -29,8 +32,6 @@ QString stopWorkQuestion(const QStringList &titles, const StopWorkAction &action
                                    .arg(action.stopsMany);
     return lead + u"\n\n"_s + workList(titles) + u"\n\n"_s + action.goOn;
 }
-
-} // namespace
 
 StopWorkAction StopWorkAction::quitting()
 {
@@ -52,9 +53,30 @@ StopWorkAction StopWorkAction::deletingConnection()
     return {u"deleting the connection"_s, u"deleting the connection"_s, u"Delete anyway?"_s};
 }
 
-bool askBeforeStoppingWork(QWidget *parent, const QStringList &titles, const StopWorkAction &action)
+StopWorkAction StopWorkAction::deletingGroup()
 {
-    return UserPrompts::instance().warningQuestion(
-               parent, u"Running Jobs"_s, stopWorkQuestion(titles, action),
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return {u"deleting the group"_s, u"deleting the group"_s, u"Delete anyway?"_s};
+}
+
+StopWorkAction StopWorkAction::refreshing()
+{
+    return {u"refreshing"_s, u"refreshing"_s, u"Refresh anyway?"_s};
+}
+
+StopWorkAction StopWorkAction::droppingDatabase()
+{
+    return {u"dropping the database"_s, u"dropping the database"_s, u"Drop anyway?"_s};
+}
+
+StopWorkAnswer askBeforeStoppingWork(QWidget *parent, QuestionText &question)
+{
+    switch (UserPrompts::instance().followingWarningQuestion(
+        parent, u"Running Jobs"_s, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)) {
+    case QMessageBox::Yes:
+        return StopWorkAnswer::Stop;
+    case QMessageBox::NoButton:
+        return question.isWithdrawn() ? StopWorkAnswer::NothingRuns : StopWorkAnswer::Keep;
+    default:
+        return StopWorkAnswer::Keep;
+    }
 }

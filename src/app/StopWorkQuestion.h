@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QuestionText;
 class QWidget;
 
 // How the question before an action that stops running work names the action: "quitting stops
@@ -17,11 +18,18 @@ struct StopWorkAction
     static StopWorkAction closingTabs();
     static StopWorkAction disconnecting();
     static StopWorkAction deletingConnection();
+    static StopWorkAction deletingGroup();
+    static StopWorkAction refreshing();
+    static StopWorkAction droppingDatabase();
 };
 
-// Asks ("Running Jobs", Yes or No, No by default) before `action` stops the running work that
-// `titles` name: the jobs in the order they started, then the query tabs by their tab's title,
-// one per line, a title that runs several times once with its count ("Export (2)"). True for
-// Yes.
-[[nodiscard]] bool askBeforeStoppingWork(QWidget *parent, const QStringList &titles,
-                                         const StopWorkAction &action);
+// The question before `action` stops the running work that `titles` name: the jobs in the order
+// they started, then the query tabs by their tab's title, one per line, a title that runs several
+// times once with its count ("Export (2)"), and whether to go on.
+QString stopWorkQuestion(const QStringList &titles, const StopWorkAction &action);
+
+enum class StopWorkAnswer { Stop, Keep, NothingRuns };
+// Asks it ("Running Jobs", Yes or No, No by default) over a text that follows the work while the
+// box is open: the caller names anew what still runs as work ends, and withdraws the question
+// once none does (NothingRuns).
+[[nodiscard]] StopWorkAnswer askBeforeStoppingWork(QWidget *parent, QuestionText &question);

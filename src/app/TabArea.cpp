@@ -2,6 +2,8 @@
 
 #include "UnsavedWork.h"
 
+#include "QuestionText.h"
+
 #include <QIcon>
 #include <QPointer>
 #include <QTabBar>
@@ -321,35 +323,155 @@ bool TabArea::refuseWhileSaving(const QList<QWidget *> &pages)
     return false;
 }
 
-bool TabArea::confirmClosing(const QList<QWidget *> &pages, const StopWorkAction &stopping)
+bool TabArea::confirmClosing(const QList<QWidget *> &pages, const StopWorkAction &stopping,
+                             const Connections &ending)
 {
+    if (refuseWhileSaving(pages))
+        return false;
+    const QList<QWidget *> elsewhere = pagesWorkingOn(ending, pages);
+    const WorkHold hold = holdWork(pages + elsewhere);
     QList<QPointer<QWidget>> agreed;
-    return !refuseWhileSaving(pages) && confirmStopping(pages, stopping, agreed) &&
-           askClosing(pages, {}) == CloseAnswer::Close;
+    if (!confirmStopping(pages + elsewhere, stopping, agreed) ||
+        askClosing(pages, {}) != CloseAnswer::Close)
+        return false;
+    withholdFor(pages, ending);
+    return true;
 }
 
+TabArea::WorkHold::WorkHold(QList<UnsavedWork> works)
+    : m_works(std::move(works))
+{
+    for (const UnsavedWork &work : std::as_const(m_works)) {
+        if (work.holdWork)
+            work.holdWork();
+    }
+}
+
+TabArea::WorkHold::~WorkHold()
+{
+    for (const UnsavedWork &work : std::as_const(m_works)) {
+        if (work.releaseWork)
+            work.releaseWork();
+    }
+}
+
+TabArea::WorkHold TabArea::holdWork(const QList<QWidget *> &pages) const
+{
+    return WorkHold(worksOf(pages));
+}
+
+QList<UnsavedWork> TabArea::worksOf(const QList<QWidget *> &pages) const
+{
+    QList<UnsavedWork> works;
+    QList<const QWidget *> seen;
+    for (QWidget *page : pages) {
+        const int index = page ? m_tabs->indexOf(page) : -1;
+        if (index < 0 || seen.contains(page))
+            continue;
+        seen.append(page);
+        if (std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index)))
+            works.append(*std::move(work));
+    }
+    return works;
+}
+
+QList<QWidget *> TabArea::pagesWorkingOn(const Connections &connections,
+                                         const QList<QWidget *> &besides) const
+{
+    QList<QWidget *> working;
+    if (connections.isEmpty())
+        return working;
+    for (QWidget *page : pages()) {
+        if (besides.contains(page))
+            continue;
+        const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(indexOfPage(page)));
+        if (work && std::any_of(connections.cbegin(), connections.cend(),
+                                [&work](const DatabaseBridge *bridge) {
+                                    return bridge && work->runningOn(bridge);
+                                }))
+            working.append(page);
+    }
+    return working;
+}
+
+void TabArea::withholdWork(const QList<QWidget *> &pages) const
+{
+    const QList<UnsavedWork> works = worksOf(pages);
+    for (const UnsavedWork &work : works) {
+        if (work.withholdWork)
+            work.withholdWork();
+    }
+}
+
+void TabArea::withholdWorkOn(const DatabaseBridge *connection) const
+{
+    if (!connection)
+        return;
+    const QList<UnsavedWork> works = worksOf(pages());
+    for (const UnsavedWork &work : works) {
+        if (work.withholdWorkOn)
+            work.withholdWorkOn(connection);
+    }
+}
+
+void TabArea::withholdFor(const QList<QWidget *> &pages, const Connections &ending) const
+{
+    withholdWork(pages);
+    for (const DatabaseBridge *connection : ending)
+        withholdWorkOn(connection);
+}
+
+QList<QPointer<QWidget>> TabArea::runningPages(const QList<QWidget *> &pages,
+                                               const QList<QPointer<QWidget>> &besides) const
+{
+    QList<QPointer<QWidget>> running;
+    for (QWidget *page : pages) {
+        const int index = page ? m_tabs->indexOf(page) : -1;
+        if (index < 0 || besides.contains(page))
+            continue;
+        const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
+        if (work && work->running())
+            running.append(page);
+    }
+    return running;
+}
+
+// The question follows the work while it is open: a statement that ends meanwhile is named no
+// more, and once none runs there is nothing left to ask about.
 bool TabArea::confirmStopping(const QList<QWidget *> &pages, const StopWorkAction &stopping,
                               QList<QPointer<QWidget>> &agreed)
 {
-    QList<QPointer<QWidget>> running;
-    QStringList titles;
-    for (QWidget *page : pages) {
-        const int index = m_tabs->indexOf(page);
-        if (index < 0 || agreed.contains(page))
-            continue;
-        const QString title = m_tabs->tabText(index);
-        const std::optional<UnsavedWork> work = m_workOf(page, title);
-        if (work && work->running()) {
-            running.append(page);
-            titles.append(withoutUnsavedMark(title));
-        }
-    }
+    const QList<QPointer<QWidget>> running = runningPages(pages, agreed);
     if (running.isEmpty())
         return true;
-    if (!askBeforeStoppingWork(m_tabs->window(), titles, stopping))
+    const auto titles = [this](const QList<QPointer<QWidget>> &named) {
+        QStringList titles;
+        for (const QPointer<QWidget> &page : named)
+            titles.append(withoutUnsavedMark(title(page)));
+        return titles;
+    };
+    QuestionText question(stopWorkQuestion(titles(running), stopping));
+    const auto follow = [this, &question, &running, &titles, &stopping] {
+        const QList<QPointer<QWidget>> still = runningPages(livePages(running));
+        if (still.isEmpty())
+            question.withdraw();
+        else
+            question.setText(stopWorkQuestion(titles(still), stopping));
+    };
+    for (const UnsavedWork &work : worksOf(livePages(running))) {
+        if (work.whenRunningChanges)
+            work.whenRunningChanges(&question, follow);
+    }
+    switch (askBeforeStoppingWork(m_tabs->window(), question)) {
+    case StopWorkAnswer::Keep:
         return false;
-    agreed += running;
-    return true;
+    case StopWorkAnswer::Stop:
+        agreed += running;
+        return true;
+    case StopWorkAnswer::NothingRuns:
+        return true;
+    }
+    return false;
 }
 
 // The refusal holds while the save runs, and no longer.
@@ -416,23 +538,31 @@ QString TabArea::savedName(const QWidget *page) const
 
 bool TabArea::closeWhenConfirmed(const QString &action, const PagesOf &pages,
                                  const std::function<void()> &proceed,
-                                 const StopWorkAction &stopping)
+                                 const StopWorkAction &stopping,
+                                 const std::function<Connections()> &ending)
 {
     const WaitingClose key{action, guardedPages(pages())};
     if (m_waitingCloses.contains(key))
         return false;
-    return goOnClosing({key, stopping, {}, {}}, pages, proceed);
+    return goOnClosing({key, stopping, ending, {}, {}}, pages, proceed);
 }
 
+// The work asked about is held for the questions of this round only: a close that waits for a
+// save lets it go meanwhile (the save may need the same connection), and the next round holds it
+// again.
 bool TabArea::goOnClosing(Closing closing, const PagesOf &pages,
                           const std::function<void()> &proceed)
 {
+    const QList<QWidget *> closed = pages();
+    const Connections ending = closing.ending ? closing.ending() : Connections();
     QList<QWidget *> open;
-    for (QWidget *page : pages()) {
+    for (QWidget *page : closed) {
         if (!closing.settled.contains(page))
             open.append(page);
     }
-    if (!confirmStopping(open, closing.stopping, closing.agreed))
+    const QList<QWidget *> elsewhere = pagesWorkingOn(ending, closed);
+    const WorkHold hold = holdWork(closed + elsewhere);
+    if (!confirmStopping(open + elsewhere, closing.stopping, closing.agreed))
         return false;
     const CloseAnswer answer =
         askClosing(open, [this, closing, pages, proceed](const QList<QWidget *> &more, bool saved) {
@@ -445,9 +575,11 @@ bool TabArea::goOnClosing(Closing closing, const PagesOf &pages,
         });
     if (answer == CloseAnswer::Wait)
         m_waitingCloses.append(closing.key);
-    if (answer == CloseAnswer::Close)
-        proceed();
-    return answer == CloseAnswer::Close;
+    if (answer != CloseAnswer::Close)
+        return false;
+    withholdFor(closed, ending);
+    proceed();
+    return true;
 }
 
 // The pages' work ends before their tabs go, and what waits for a connection is withheld
@@ -456,18 +588,12 @@ bool TabArea::goOnClosing(Closing closing, const PagesOf &pages,
 void TabArea::closeWithoutAsking(const QList<QWidget *> &pages)
 {
     const QList<QPointer<QWidget>> closing = guardedPages(pages);
-    QList<UnsavedWork> works;
-    for (const QPointer<QWidget> &page : closing) {
-        const int index = page ? m_tabs->indexOf(page) : -1;
-        if (std::optional<UnsavedWork> work =
-                index < 0 ? std::nullopt : m_workOf(page, m_tabs->tabText(index)))
-            works.append(*std::move(work));
-    }
-    for (const UnsavedWork &work : std::as_const(works)) {
+    const QList<UnsavedWork> works = worksOf(pages);
+    for (const UnsavedWork &work : works) {
         if (work.withholdWork)
             work.withholdWork();
     }
-    for (const UnsavedWork &work : std::as_const(works)) {
+    for (const UnsavedWork &work : works) {
         if (work.endWork)
             work.endWork();
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class DatabaseBridge;
 class QTabWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -101,26 +102,62 @@ public:
     // For an action that cannot wait for a save: true, and the status bar says why for a few
     // moments, while a save of one of the pages runs.
     bool refuseWhileSaving(const QList<QWidget *> &pages);
+
+    // The connections an action ends (disconnect, delete), whose work ends with them whichever
+    // tab sent it.
+    using Connections = QList<const DatabaseBridge *>;
+
     // The same as askClosing for such an action: true when every page may close. First the
     // statements that the query tabs among them run are named in a question worded for
-    // `stopping`; they end with their tabs. Nothing is asked while a save of one of the pages
-    // runs (refuseWhileSaving); a design the user chooses to save on the way closes its tab by
-    // itself once saved, and the action does not go on.
+    // `stopping`, with those that other query tabs run on the `ending` connections; they end
+    // with their tabs and connections. Nothing is asked while a save of one of the pages runs
+    // (refuseWhileSaving); a design the user chooses to save on the way closes its tab by itself
+    // once saved, and the action does not go on. While the questions are open the work of the
+    // tabs asked about that has not left stays unsent (holdWork); once the answers let the
+    // action go on, what waits of the pages and on the connections is withdrawn for good.
     bool confirmClosing(const QList<QWidget *> &pages,
-                        const StopWorkAction &stopping = StopWorkAction::closingTabs());
+                        const StopWorkAction &stopping = StopWorkAction::closingTabs(),
+                        const Connections &ending = {});
 
     // The pages an action closes, read again when it goes on after a save.
     using PagesOf = std::function<QList<QWidget *>()>;
-    // Asks about the statements the pages run (in a question worded for `stopping`) and about
-    // their unsaved work, then runs `proceed`, which closes them: at once (true), or, when the
-    // close waits for a save, once it has succeeded and the pages not answered for yet have been
-    // asked about. A kept page, a No to stopping a statement or a failed save ends the close.
+    // Asks about the statements the pages run (in a question worded for `stopping`, with those
+    // that other query tabs run on the `ending` connections) and about their unsaved work, then
+    // runs `proceed`, which closes them: at once (true), or, when the close waits for a save,
+    // once it has succeeded and the pages not answered for yet have been asked about. A kept
+    // page, a No to stopping a statement or a failed save ends the close. While questions are
+    // open, and until `proceed` has run, the work asked about stays unsent, as confirmClosing
+    // says; before `proceed` what waits of the pages and on the connections is withdrawn.
     // `action` names what `proceed` does: the same action on the same pages again while it waits
     // asks nothing and starts no second round, while another action waiting for the same save goes
     // on after it, in the order they came.
     bool closeWhenConfirmed(const QString &action, const PagesOf &pages,
                             const std::function<void()> &proceed,
-                            const StopWorkAction &stopping = StopWorkAction::closingTabs());
+                            const StopWorkAction &stopping = StopWorkAction::closingTabs(),
+                            const std::function<Connections()> &ending = {});
+
+    // Keeps the work of pages that has not left yet unsent while the user is asked about it
+    // (QueryWidget::holdWork), for as long as it lives; what the user agrees to stop is
+    // withdrawn before it goes. An action that asks questions of its own before those of
+    // confirmClosing holds its tabs' work from the first.
+    class WorkHold
+    {
+    public:
+        explicit WorkHold(QList<UnsavedWork> works);
+        ~WorkHold();
+        WorkHold(const WorkHold &) = delete;
+        WorkHold &operator=(const WorkHold &) = delete;
+
+    private:
+        QList<UnsavedWork> m_works;
+    };
+    [[nodiscard]] WorkHold holdWork(const QList<QWidget *> &pages) const;
+    // The query tabs, besides `besides`, whose statement runs or waits on one of `connections`.
+    QList<QWidget *> pagesWorkingOn(const Connections &connections,
+                                    const QList<QWidget *> &besides = {}) const;
+    // What waits to be sent by the pages, or on the connection by any tab, is never sent.
+    void withholdWork(const QList<QWidget *> &pages) const;
+    void withholdWorkOn(const DatabaseBridge *connection) const;
     // Closes the pages' tabs without a question.
     void closeWithoutAsking(const QList<QWidget *> &pages);
     // closeWhenConfirmed, then closeWithoutAsking.
@@ -171,8 +208,12 @@ private:
     QString waitMessage() const;
     // The table whose save a close waits for, or the tab's title.
     QString savedName(const QWidget *page) const;
+    // The pages' query tabs whose statement runs, besides those given.
+    QList<QPointer<QWidget>> runningPages(const QList<QWidget *> &pages,
+                                          const QList<QPointer<QWidget>> &besides = {}) const;
     // The pages' query tabs whose statement runs and is not among `agreed` are named in one
-    // question; true when there are none or the user agrees, and they join `agreed`.
+    // question; true when there are none (also once all have ended while it is open) or the
+    // user agrees, and they join `agreed`.
     bool confirmStopping(const QList<QWidget *> &pages, const StopWorkAction &stopping,
                          QList<QPointer<QWidget>> &agreed);
     // A close that asks about the pages not `settled` yet, the statements not `agreed` to stop
@@ -181,9 +222,14 @@ private:
     {
         WaitingClose key;
         StopWorkAction stopping;
+        std::function<Connections()> ending;
         QList<QPointer<QWidget>> settled;
         QList<QPointer<QWidget>> agreed;
     };
+    // The work of the pages, those with none left out.
+    QList<UnsavedWork> worksOf(const QList<QWidget *> &pages) const;
+    // withholdWork of the pages and withholdWorkOn of each connection.
+    void withholdFor(const QList<QWidget *> &pages, const Connections &ending) const;
     bool goOnClosing(Closing closing, const PagesOf &pages, const std::function<void()> &proceed);
     const Record *recordAt(int index) const;
     void setTreeItem(QWidget *page, Record &record, QTreeWidgetItem *item);

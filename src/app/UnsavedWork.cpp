@@ -80,6 +80,11 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
         work.isRunning = [guard] {
             return guard && guard->isStatementRunning();
         };
+        work.whenRunningChanges = [guard](QObject *context, std::function<void()> changed) {
+            if (guard)
+                QObject::connect(guard, &QueryWidget::statementRunningChanged, context,
+                                 std::move(changed));
+        };
         work.withholdWork = [guard] {
             if (guard)
                 guard->withholdWork();
@@ -87,6 +92,21 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
         work.endWork = [guard] {
             if (guard)
                 guard->endWork();
+        };
+        work.holdWork = [guard] {
+            if (guard)
+                guard->holdWork();
+        };
+        work.releaseWork = [guard] {
+            if (guard)
+                guard->releaseWork();
+        };
+        work.isRunningOn = [guard](const DatabaseBridge *bridge) {
+            return guard && guard->isStatementRunningOn(bridge);
+        };
+        work.withholdWorkOn = [guard](const DatabaseBridge *bridge) {
+            if (guard)
+                guard->withholdWorkOn(bridge);
         };
         return work;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class DatabaseBridge;
 class QObject;
 class QWidget;
 
@@ -30,9 +31,25 @@ struct UnsavedWork
     std::function<bool()> isRunning;
     std::function<void()> withholdWork;
     std::function<void()> endWork;
+    // Queries: runs `changed`, while `context` lives, whenever a statement of the tab starts or
+    // ends.
+    std::function<void(QObject *context, std::function<void()> changed)> whenRunningChanges;
+    // Queries, while the user is asked about the tab's work: nothing it asked for that has not
+    // left yet is sent until `releaseWork` (counted).
+    std::function<void()> holdWork;
+    std::function<void()> releaseWork;
+    // Queries, when a connection ends: whether a statement of the tab runs or waits there (the
+    // tab may have chosen that connection after it was opened on another), and keeping what
+    // waits there from being sent.
+    std::function<bool(const DatabaseBridge *bridge)> isRunningOn;
+    std::function<void(const DatabaseBridge *bridge)> withholdWorkOn;
 
     bool saving() const { return isSaving && isSaving(); }
     bool running() const { return isRunning && isRunning(); }
+    bool runningOn(const DatabaseBridge *bridge) const
+    {
+        return isRunningOn && isRunningOn(bridge);
+    }
 };
 
 // A tab's title without the mark ("* " or "*" in front) that says its page has unsaved work.

@@ -111,6 +111,16 @@ StatusResult BridgeSession::useDatabase(const QString &database)
     return {used.error, 0};
 }
 
+void BridgeSession::sendThrough(std::shared_ptr<StatementGate> gate)
+{
+    m_bridge->m_unitGate = std::move(gate);
+}
+
+bool BridgeSession::withdrawn() const
+{
+    return m_bridge->m_unitWithdrawn;
+}
+
 quint64 BridgeSession::unit() const
 {
     return m_bridge->m_units->running();

@@ -59,6 +59,13 @@ public:
     // when the session is known to be in it: where the server reports every change of the
     // current database (a USE in the user's text, another page's), the connection follows them.
     StatusResult useDatabase(const QString &database);
+    // Every statement this unit sends from now on passes `gate` right before its text leaves,
+    // after any reconnect and whatever the unit sent before it: while the gate is held the
+    // unit waits there, keeping the connection; once it was withdrawn the statement fails with
+    // "Cancelled", unsent, and so does every later one.
+    void sendThrough(std::shared_ptr<StatementGate> gate);
+    // Whether a statement of this unit was refused so: its text never left.
+    bool withdrawn() const;
     // The number of this unit, for DatabaseBridge::statementKiller.
     quint64 unit() const;
     // The number of the session the connection holds: every connect that succeeds, by whatever

@@ -3,6 +3,7 @@
 #include "MysqlSupport.h"
 #include "ResultStream.h"
 #include "SqlTextHelpers.h"
+#include "StatementGate.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -11,6 +12,8 @@
 
 #include <errmsg.h>
 #include <mysqld_error.h>
+
+#include <utility>
 
 using namespace MysqlSupport;
 
@@ -88,10 +91,13 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
     m_bridge->m_unitWrites = false;
     m_bridge->m_unitSession = 0;
     m_bridge->m_unitReopened = false;
+    m_bridge->m_unitGate.reset();
+    m_bridge->m_unitWithdrawn = false;
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
 {
+    m_bridge->m_unitGate.reset();
     m_bridge->m_units->end();
     m_bridge->connectionMutex.unlock();
     mysql_thread_end();
@@ -416,9 +422,37 @@ void DatabaseBridge::closeSshTunnel()
 // ---------------------------------------------------------------------------------------------
 // Sending statements
 
+void DatabaseBridge::announceLocked(const QString &sql)
+{
+    m_announcement = sql;
+}
+
+void DatabaseBridge::postAnnouncementLocked()
+{
+    if (!m_announcement.isEmpty())
+        postQueryExecuted(std::exchange(m_announcement, {}));
+}
+
+// A statement is announced whatever became of it, unless it was withdrawn: its text never left.
 bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry retry)
 {
+    const bool sent = sendTextLocked(sql, error, retry);
+    if (m_unitWithdrawn)
+        m_announcement.clear();
+    else
+        postAnnouncementLocked();
+    return sent;
+}
+
+bool DatabaseBridge::sendTextLocked(const QByteArray &sql, QString &error, Retry retry)
+{
     if (m_refuseStatements.load()) {
+        error = kCancelled;
+        return false;
+    }
+    // Withdrawn: nothing more of the unit goes, not even a reconnect for it.
+    if (m_unitGate && m_unitGate->isWithdrawn()) {
+        m_unitWithdrawn = true;
         error = kCancelled;
         return false;
     }
@@ -430,8 +464,7 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
     }
     m_localFiles->refusal.clear();
     const auto send = [this, &sql] {
-        return mysql_real_query(mysqlHandle, sql.constData(),
-                                static_cast<unsigned long>(sql.size())) == 0;
+        return writeLocked(sql);
     };
     const auto mayRepeat = [retry, &sql](unsigned int lost) {
         return retry == Retry::IfSafe && (statementCannotHaveRun(lost) || harmlessToRepeat(sql));
@@ -448,6 +481,20 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
     return false;
 }
 
+bool DatabaseBridge::writeLocked(const QByteArray &sql)
+{
+    if (!m_units->beginWrite(m_unitGate.get())) {
+        m_unitWithdrawn = true;
+        m_writeRefused = true;
+        return false;
+    }
+    postAnnouncementLocked();
+    const bool written =
+        mysql_send_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
+    m_units->endWrite();
+    return written && mysql_read_query_result(mysqlHandle) == 0;
+}
+
 bool DatabaseBridge::roundTripLocked(const std::function<bool()> &call,
                                      const std::function<bool(unsigned int lost)> &mayRepeat,
                                      QString &error)
@@ -457,8 +504,13 @@ bool DatabaseBridge::roundTripLocked(const std::function<bool()> &call,
     const bool firstOfUnit = m_unitSession == 0;
     if (firstOfUnit)
         m_unitSession = m_sessionNumber;
+    m_writeRefused = false;
     if (call())
         return true;
+    if (m_writeRefused) {
+        error = kCancelled;
+        return false;
+    }
     m_lastErrorNumber = mysql_errno(mysqlHandle);
     if (!isConnectionLostError(m_lastErrorNumber)) {
         error = clientError(mysqlHandle);
@@ -477,6 +529,10 @@ bool DatabaseBridge::roundTripLocked(const std::function<bool()> &call,
     m_unitSession = m_sessionNumber;
     if (call())
         return true;
+    if (m_writeRefused) {
+        error = kCancelled;
+        return false;
+    }
     m_lastErrorNumber = mysql_errno(mysqlHandle);
     if (isConnectionLostError(m_lastErrorNumber))
         return failLostLocked(error);
@@ -636,7 +692,7 @@ QFuture<QueryResult> DatabaseBridge::executeNativeQuery(const QString &sql)
 QueryResult DatabaseBridge::nativeQueryLocked(const QString &sql)
 {
     QueryResult result;
-    postQueryExecuted(sql);
+    announceLocked(sql);
     if (!sendLocked(sql.toUtf8(), result.error))
         return result;
     result.affectedRows = static_cast<qint64>(mysql_affected_rows(mysqlHandle));
@@ -663,9 +719,9 @@ StatusResult DatabaseBridge::scriptLocked(const QString &sql, bool emitSignal)
 {
     if (emitSignal) {
         constexpr qsizetype kShown = 200;
-        postQueryExecuted(sql.size() <= kShown
-                              ? sql
-                              : sql.left(kShown) + QStringLiteral("… (%1 bytes)").arg(sql.size()));
+        announceLocked(sql.size() <= kShown
+                           ? sql
+                           : sql.left(kShown) + QStringLiteral("… (%1 bytes)").arg(sql.size()));
     }
     StatusResult result;
     if (!sendLocked(sql.toUtf8(), result.error))
@@ -907,33 +963,34 @@ ColumnsResult DatabaseBridge::describeLocked(const QString &sql)
     return result;
 }
 
-QFuture<ListResult> DatabaseBridge::listing(const QString &sql, const Withdrawal &withdrawn)
+QFuture<ListResult> DatabaseBridge::listing(const QString &sql, const Gate &gate)
 {
-    return runOnPool([this, sql, withdrawn] {
+    return runOnPool([this, sql, gate] {
         ExclusiveScope scope(this);
-        if (withdrawn && withdrawn->load()) {
+        if (gate && gate->isWithdrawn()) {
             ListResult result;
             result.error = kCancelled;
             return result;
         }
+        m_unitGate = gate;
         return keepError(firstColumnLocked(sql));
     });
 }
 
-QFuture<ListResult> DatabaseBridge::getDatabasesResult(const Withdrawal &withdrawn)
+QFuture<ListResult> DatabaseBridge::getDatabasesResult(const Gate &gate)
 {
-    return listing(QStringLiteral("SHOW DATABASES"), withdrawn);
+    return listing(QStringLiteral("SHOW DATABASES"), gate);
 }
 
-QFuture<ListResult> DatabaseBridge::getTablesResult(const QString &db, const Withdrawal &withdrawn)
+QFuture<ListResult> DatabaseBridge::getTablesResult(const QString &db, const Gate &gate)
 {
-    return listing(QStringLiteral("SHOW TABLES FROM ") + quoteName(db), withdrawn);
+    return listing(QStringLiteral("SHOW TABLES FROM ") + quoteName(db), gate);
 }
 
 QFuture<ListResult> DatabaseBridge::getColumnsResult(const QString &db, const QString &table,
-                                                     const Withdrawal &withdrawn)
+                                                     const Gate &gate)
 {
-    return listing(QStringLiteral("SHOW COLUMNS FROM ") + quoteTable(db, table), withdrawn);
+    return listing(QStringLiteral("SHOW COLUMNS FROM ") + quoteTable(db, table), gate);
 }
 
 SchemaCharsetInfo DatabaseBridge::getSchemaCharsetSync(const QString &db)
@@ -1059,7 +1116,7 @@ RowCountResult DatabaseBridge::executeRawStreamQueryResult(const QString &sql,
 RowCountResult DatabaseBridge::streamLocked(const QString &sql, const StreamHeaderCallback &header,
                                             const StreamRowCallback &row)
 {
-    postQueryExecuted(sql);
+    announceLocked(sql);
     return readStreamLocked(sql.toUtf8(),
                             [&](ResultStream &stream) { return stream.read(header, row); });
 }

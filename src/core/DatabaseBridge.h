@@ -23,6 +23,7 @@
 
 class BridgeSession;
 class ResultStream;
+class StatementGate;
 struct st_mysql;
 namespace MysqlSupport {
 struct LocalFileGrant;
@@ -190,17 +191,17 @@ public:
     ColumnsResult describeResultSync(const QString &sql);
 
     // Listings. The ...Result forms tell an empty listing from a failed one; the plain forms
-    // give an empty list either way and leave the failure's text in lastError(). A listing whose
-    // `withdrawn` is set by the time the connection is free for it sends nothing and fails with
-    // "Cancelled": its caller has gone.
-    using Withdrawal = std::shared_ptr<const std::atomic<bool>>;
+    // give an empty list either way and leave the failure's text in lastError(). A listing
+    // passes its `gate` (BridgeSession::sendThrough): held, it waits unsent; withdrawn by the
+    // time it would be sent, it sends nothing and fails with "Cancelled".
+    using Gate = std::shared_ptr<StatementGate>;
     QFuture<QList<QString>> getDatabases();
     QFuture<QList<QString>> getTables(const QString &db);
     QFuture<QList<QString>> getColumns(const QString &db, const QString &table);
-    QFuture<ListResult> getDatabasesResult(const Withdrawal &withdrawn = {});
-    QFuture<ListResult> getTablesResult(const QString &db, const Withdrawal &withdrawn = {});
+    QFuture<ListResult> getDatabasesResult(const Gate &gate = {});
+    QFuture<ListResult> getTablesResult(const QString &db, const Gate &gate = {});
     QFuture<ListResult> getColumnsResult(const QString &db, const QString &table,
-                                         const Withdrawal &withdrawn = {});
+                                         const Gate &gate = {});
     SchemaCharsetInfo getSchemaCharsetSync(const QString &db);
     QHash<QString, QString> getTableCharsetsSync(const QString &db);
     QString getTableCharsetSync(const QString &db, const QString &table);
@@ -258,14 +259,21 @@ private:
     void noteStatementsFailureLocked(StatementsResult &result);
     ListResult firstColumnLocked(const QString &sql);
     ColumnsResult describeLocked(const QString &sql);
-    QFuture<ListResult> listing(const QString &sql, const Withdrawal &withdrawn);
+    QFuture<ListResult> listing(const QString &sql, const Gate &gate);
     StatusResult setMultiStatementsLocked(bool enabled);
     StatusResult startTransactionLocked();
     StatusResult endTransactionLocked(bool commitWork);
     // Keeps a failure's text in lastError() for the callers of the bool, count and variant calls.
     template <typename Result> Result keepError(Result result);
 
+    // Sends `sql`, and posts queryExecuted for the statement announced before it (announceLocked)
+    // right before its text leaves; nothing for a statement that was withdrawn.
     bool sendLocked(const QByteArray &sql, QString &error, Retry retry = Retry::IfSafe);
+    bool sendTextLocked(const QByteArray &sql, QString &error, Retry retry);
+    void announceLocked(const QString &sql);
+    void postAnnouncementLocked();
+    // One send of `sql` and the read of its first result, if the unit's gate lets the text go.
+    bool writeLocked(const QByteArray &sql);
     // Runs `call`, one round trip on the connection, for the running unit, and keeps the unit to
     // the session from then on. When the unit's first round trip finds the connection lost, the
     // connection is opened again and `call` runs once more if `mayRepeat` says so for the
@@ -347,6 +355,13 @@ private:
     // sent anything (BridgeSession::keepToSession).
     quint64 m_unitSession = 0;
     bool m_unitReopened = false; // guarded by connectionMutex: the running unit has reconnected
+    // guarded by connectionMutex: what the running unit's statements pass before they leave
+    // (BridgeSession::sendThrough), and whether it has refused one of them: the unit's for good,
+    // the latest round trip's (for the error it reports).
+    std::shared_ptr<StatementGate> m_unitGate;
+    bool m_unitWithdrawn = false;
+    bool m_writeRefused = false;
+    QString m_announcement; // guarded by connectionMutex: see sendLocked
     // guarded by connectionMutex: the newest session the user's own text went to, and the one
     // before it (0 for none): see BridgeSession::noteUserText.
     quint64 m_userTextSession = 0;

@@ -1,5 +1,7 @@
 #include "StatementUnits.h"
 
+#include "StatementGate.h"
+
 #include <QMutexLocker>
 
 #include <atomic>
@@ -51,6 +53,28 @@ bool StatementUnits::beginStatement(bool stoppableRead)
     return true;
 }
 
+bool StatementUnits::beginWrite(StatementGate *gate)
+{
+    for (;;) {
+        if (gate && !gate->waitUntilOpen())
+            return false;
+        QMutexLocker locker(&m_mutex);
+        if (gate && gate->isWithdrawn())
+            return false;
+        if (gate && gate->isHeld())
+            continue; // held again since it opened
+        m_writing = true;
+        return true;
+    }
+}
+
+void StatementUnits::endWrite()
+{
+    QMutexLocker locker(&m_mutex);
+    m_writing = false;
+    m_sendsDone.wakeAll();
+}
+
 quint64 StatementUnits::stopReads()
 {
     QMutexLocker locker(&m_mutex);
@@ -80,6 +104,8 @@ bool StatementUnits::sendCounted(int &sending, const std::function<bool()> &aime
 {
     {
         QMutexLocker locker(&m_mutex);
+        while (m_writing)
+            m_sendsDone.wait(&m_mutex);
         if (!aimed())
             return false;
         ++sending;

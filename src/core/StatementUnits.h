@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class StatementGate;
+
 // The units of work one connection runs, one after the other, each under a number of its own
 // (unique in the program, never 0), and the statements each unit sends. A stop from another
 // connection (KILL QUERY) reaches whatever the session runs when it arrives; sendWhileRunning
@@ -31,6 +33,13 @@ public:
     // read or an idle session, never the statement after it. False when the statement is a
     // stoppable read and the reads were stopped: it must not be sent.
     [[nodiscard]] bool beginStatement(bool stoppableRead);
+    // The running unit writes a statement's text to the server now, if `gate` (may be null)
+    // lets it: waits while the gate is held, and is false, writing nothing, once it was
+    // withdrawn. A stop aimed at the unit or its read waits until endWrite, so it comes after
+    // the text it may be meant for, never before it, where the server would drop it; and a
+    // withdrawal made before a stop's aim is seen here.
+    [[nodiscard]] bool beginWrite(StatementGate *gate);
+    void endWrite();
     // Refuses every stoppable read from now on; the number of the one the session runs now, 0
     // when it runs none.
     quint64 stopReads();
@@ -56,4 +65,5 @@ private:
     bool m_statementStoppable = false; // guarded by m_mutex
     bool m_readsStopped = false;       // guarded by m_mutex
     int m_readStopsSending = 0;        // guarded by m_mutex
+    bool m_writing = false;            // guarded by m_mutex: a text is being written
 };

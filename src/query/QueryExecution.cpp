@@ -13,7 +13,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -24,10 +23,12 @@ struct QueryExecution::Ticket
 {
     enum class Stage { Waiting, Running, Ended };
 
-    Ticket(DatabaseBridge *connection, const QString &sql, quint64 requestNumber)
+    Ticket(DatabaseBridge *connection, const QString &sql, quint64 requestNumber,
+           std::shared_ptr<StatementGate> statementGate)
         : bridge(connection)
         , planned(sql)
         , request(requestNumber)
+        , gate(std::move(statementGate))
     {}
 
     // Pool thread: the bridge's unit numbered `unit` takes the statement on.
@@ -45,10 +46,10 @@ struct QueryExecution::Ticket
     }
     // GUI thread: the statement is not to be sent any more, and when its unit runs, whatever it
     // sends is killed on the server. Says where the statement was: a unit that has not begun
-    // will see the flag and send nothing.
+    // will find the gate withdrawn and send nothing, and one that has begun sends nothing more.
     Stage stop();
     // GUI thread: the statement is not to be sent any more; one the server runs goes on.
-    void withhold() { cancelled.store(true); }
+    void withhold() { gate->withdraw(); }
 
     // The connection the statement goes to. Used only while its unit runs, which keeps the
     // bridge alive until the unit is done.
@@ -57,8 +58,9 @@ struct QueryExecution::Ticket
     const QString planned;
     const quint64 request;  // the statement request it answers; 0 for the count
     bool withdrawn = false; // reported as stopped before it was sent
-
-    std::atomic<bool> cancelled{false};
+    // What the unit's statements pass before they leave: held while the tab's work is, and
+    // withdrawn by a stop.
+    const std::shared_ptr<StatementGate> gate;
 
 private:
     std::mutex m_mutex;
@@ -89,7 +91,8 @@ QString newSessionNotice()
            u" Nothing of the text was run; Run it again to run it in the new session."_s;
 }
 
-// What a statement that Stop withdrew while it waited for the connection reports.
+// What a statement that Stop withdrew while it waited for the connection reports; also when
+// its unit had begun, but the text had not left yet.
 const QString kWithdrawn =
     u"Stopped while it waited for the connection: it was not sent, and nothing of it ran."_s;
 
@@ -123,13 +126,22 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
     // The session the tab knows from now on: the one its text goes to, or the new one it was
     // told of; a run that sent nothing leaves it as it was.
     QueryExecution::Sent sent{planned, {}, {}, knownSession, false};
-    // The unit is noted before the check: a stop that found no unit yet has set the flag by then.
+    // Whatever the unit sends, the program's own statements and the text, waits while the tab's
+    // work is held, and is not sent once the statement was stopped.
+    session.sendThrough(ticket.gate);
+    // The unit is noted before the check: a stop that found no unit yet has withdrawn the
+    // statement by then.
     ticket.begin(session.unit());
     const auto done = [&] {
         ticket.end();
         return sent;
     };
-    if (ticket.cancelled.load()) {
+    // Stopped after its turn began, before its text left: nothing of it ran.
+    const auto withdrawn = [&] {
+        sent = {planned, failed(kWithdrawn), {}, knownSession, false};
+        return done();
+    };
+    if (ticket.gate->isWithdrawn()) {
         sent.result = failed(u"Cancelled"_s);
         return done();
     }
@@ -149,6 +161,8 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
     StatusResult ready = session.checkConnection();
     if (ready.ok() && !database.isEmpty())
         ready = session.useDatabase(database);
+    if (ticket.gate->isWithdrawn() && (!ready.ok() || session.withdrawn()))
+        return withdrawn();
     if (!ready.ok()) {
         sent.result = failed(ready.error);
         if (keptToSession && session.sessionNumber() != entered) {
@@ -162,6 +176,8 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
     }
     sent = work(session);
     sent.session = knownSession;
+    if (session.withdrawn())
+        return withdrawn();
     if (sent.sql.isEmpty()) // the work sent nothing of the text
         return done();
     if (const quint64 textSession = session.noteUserText(); textSession != 0) {
@@ -243,10 +259,7 @@ QueryExecution::~QueryExecution()
 // would otherwise be sent.
 void QueryExecution::withhold()
 {
-    for (const auto &ticket : std::as_const(m_statements))
-        ticket->withhold();
-    if (m_count)
-        m_count->withhold();
+    m_gates.withdraw();
 }
 
 void QueryExecution::setBridge(DatabaseBridge *bridge)
@@ -373,7 +386,7 @@ void QueryExecution::request(const QString &planned, const Work &work)
             Qt::QueuedConnection);
         return;
     }
-    auto ticket = std::make_shared<Ticket>(m_bridge, planned, statement);
+    auto ticket = std::make_shared<Ticket>(m_bridge, planned, statement, m_gates.open(m_bridge));
     const bool wasBusy = isBusy();
     m_statements.append(ticket);
     send(work, ticket, [this, run = m_runs.latest(), ticket, bridge = m_bridge](const Sent &sent) {
@@ -385,7 +398,8 @@ void QueryExecution::request(const QString &planned, const Work &work)
         if (sent.seeds && m_runs.isLatest(run))
             m_runSeeds = *sent.seeds;
         if (m_statementRequests.isLatest(ticket->request))
-            emit statementFinished(sent.sql, sent.result, ticket->cancelled.load(), sent.quoting);
+            emit statementFinished(sent.sql, sent.result, ticket->gate->isWithdrawn(),
+                                   sent.quoting);
     });
     if (!wasBusy)
         emit busyChanged(true);
@@ -415,7 +429,7 @@ void QueryExecution::runCount(const QString &sql)
     if (m_count) // one count at a time: the new one takes its place
         m_count->stop();
     const quint64 run = m_runs.latest();
-    auto ticket = std::make_shared<Ticket>(m_bridge, sql, 0);
+    auto ticket = std::make_shared<Ticket>(m_bridge, sql, 0, m_gates.open(m_bridge));
     m_count = ticket;
     const auto count = [sql](BridgeSession &session) {
         return sendAlone(session, sql);
@@ -448,8 +462,35 @@ void QueryExecution::stop()
     stopCount();
 }
 
-void QueryExecution::stopCountOn(const DatabaseBridge *bridge)
+void QueryExecution::hold()
 {
+    m_gates.hold();
+}
+
+void QueryExecution::release()
+{
+    m_gates.release();
+}
+
+bool QueryExecution::isBusyOn(const DatabaseBridge *bridge) const
+{
+    return std::any_of(m_statements.cbegin(), m_statements.cend(),
+                       [bridge](const auto &ticket) { return ticket->bridge == bridge; });
+}
+
+void QueryExecution::withholdOn(const DatabaseBridge *bridge)
+{
+    m_gates.withdrawOn(bridge);
+}
+
+void QueryExecution::stopOn(const DatabaseBridge *bridge)
+{
+    withholdOn(bridge);
+    const QList<std::shared_ptr<Ticket>> statements = m_statements;
+    for (const auto &ticket : statements) {
+        if (ticket->bridge == bridge && ticket->stop() == Ticket::Stage::Waiting)
+            withdraw(ticket);
+    }
     if (m_count && m_count->bridge == bridge)
         stopCount();
 }

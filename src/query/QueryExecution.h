@@ -5,6 +5,7 @@
 #include "QueryResult.h"
 #include "RandomSeeds.h"
 #include "SqlQuoting.h"
+#include "StatementGate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -88,12 +89,23 @@ public:
     // What stop() does first: nothing that waits for the connection is sent any more, the count
     // included; what the server runs goes on, and nothing is reported yet.
     void withhold();
+    // While the user is asked whether to stop the tab's work: nothing of it that has not left
+    // yet is sent until release(), the count included, also what is asked for meanwhile. A unit
+    // whose turn comes meanwhile waits, holding its connection, right before it would send.
+    // Counted.
+    void hold();
+    void release();
     // Ends the count on the server (or withdraws it); the tab's statements go on.
     void stopCount();
-    // The connection of `bridge` is closing: the count running there ends on the server.
-    void stopCountOn(const DatabaseBridge *bridge);
     // A statement of the tab (the count aside) has been sent and has not come back.
     bool isBusy() const;
+    // The same for the statements sent on `bridge`, which may be another than the tab's now.
+    bool isBusyOn(const DatabaseBridge *bridge) const;
+    // The connection of `bridge` is closing. withholdOn: nothing of the tab's that waits for it
+    // is sent any more; stopOn then also ends there what the server runs for the tab, as stop()
+    // does, the count included.
+    void withholdOn(const DatabaseBridge *bridge);
+    void stopOn(const DatabaseBridge *bridge);
 
 signals:
     // `sql`: what was sent (empty when nothing was; for a withdrawn statement, what it was to
@@ -157,4 +169,5 @@ private:
     LatestRequest m_runs;
     QList<std::shared_ptr<Ticket>> m_statements; // sent, not yet come back
     std::shared_ptr<Ticket> m_count;
+    StatementGates m_gates; // of the statements and the count on their way
 };

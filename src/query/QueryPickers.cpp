@@ -47,7 +47,22 @@ QueryPickers::~QueryPickers()
 
 void QueryPickers::withdraw()
 {
-    m_withdrawn->store(true);
+    m_gates.withdraw();
+}
+
+void QueryPickers::hold()
+{
+    m_gates.hold();
+}
+
+void QueryPickers::release()
+{
+    m_gates.release();
+}
+
+void QueryPickers::withdrawOn(const DatabaseBridge *bridge)
+{
+    m_gates.withdrawOn(bridge);
 }
 
 // The completer belongs to the tab, its model to the completer.
@@ -97,6 +112,7 @@ void QueryPickers::dropConnection(const DatabaseBridge *bridge)
 {
     if (!bridge)
         return;
+    withdrawOn(bridge);
     const QSignalBlocker blocker(m_connectionPicker);
     for (auto it = m_connections.begin(); it != m_connections.end();) {
         if (it.value().data() != bridge) {
@@ -129,7 +145,7 @@ void QueryPickers::loadDatabases()
     m_databaseListFailed = false;
     if (!m_bridge)
         return;
-    whenFinished(this, m_bridge->getDatabasesResult(m_withdrawn),
+    whenFinished(this, m_bridge->getDatabasesResult(m_gates.open(m_bridge)),
                  [this, generation](const ListResult &names) {
                      if (generation != m_databaseListGeneration)
                          return;
@@ -195,7 +211,7 @@ void QueryPickers::loadTables(const QString &database)
     const quint64 generation = ++m_tableListGeneration;
     if (database.isEmpty() || !m_bridge)
         return;
-    whenFinished(this, m_bridge->getTablesResult(database, m_withdrawn),
+    whenFinished(this, m_bridge->getTablesResult(database, m_gates.open(m_bridge)),
                  [this, generation, database](const ListResult &tables) {
                      if (generation != m_tableListGeneration)
                          return;
@@ -222,7 +238,7 @@ void QueryPickers::loadColumns(const QString &table)
     if (m_database.isEmpty() || table.isEmpty() || !m_bridge)
         return;
     const QString database = m_database;
-    whenFinished(this, m_bridge->getColumnsResult(database, table, m_withdrawn),
+    whenFinished(this, m_bridge->getColumnsResult(database, table, m_gates.open(m_bridge)),
                  [this, database, table](const ListResult &columns) {
                      if (database != m_database)
                          return; // the columns of a table of another database

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "DatabaseBridge.h"
+#include "StatementGate.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <atomic>
-#include <memory>
 
 class QComboBox;
 class QCompleter;
@@ -46,15 +44,21 @@ public:
     void databaseChosen();
     // Makes `name` the tab's database, listing it in the picker when it is not yet.
     void useDatabase(const QString &name);
-    // The connection of `bridge` was closed: it leaves the picker. When it was the tab's, the
-    // tab has no connection until the user chooses another (nothing is chosen for the user:
-    // statements must not go to a server the user did not pick).
+    // The connection of `bridge` was closed: it leaves the picker, and the lists asked for
+    // there that wait for it are never sent. When it was the tab's, the tab has no connection
+    // until the user chooses another (nothing is chosen for the user: statements must not go to
+    // a server the user did not pick).
     void dropConnection(const DatabaseBridge *bridge);
     // After the editor inserted a completion: offers the columns when it names a table.
     void completionInserted(const QString &text);
     // The tab is closing: the lists it asked for and that still wait for the connection are
     // never sent. So it is when the pickers go.
     void withdraw();
+    // The lists asked for and not sent wait until release() (see QueryExecution::hold).
+    void hold();
+    void release();
+    // The lists asked for on `bridge` that wait for it are never sent.
+    void withdrawOn(const DatabaseBridge *bridge);
 
 signals:
     // The bridge or the database the tab's statements go to changed.
@@ -85,5 +89,5 @@ private:
     quint64 m_databaseListGeneration = 0;
     bool m_databaseListFailed = false; // the newest database list of m_bridge could not be read
     quint64 m_tableListGeneration = 0;
-    std::shared_ptr<std::atomic<bool>> m_withdrawn = std::make_shared<std::atomic<bool>>(false);
+    StatementGates m_gates; // of the lists on their way
 };

@@ -144,6 +144,7 @@ QueryWidget::QueryWidget(DatabaseBridge *bridge, const QString &connectionName,
     });
     connect(execution, &QueryExecution::countingChanged, this, &QueryWidget::onCountingChanged);
     connect(execution, &QueryExecution::busyChanged, this, &QueryWidget::showRunningWork);
+    connect(execution, &QueryExecution::busyChanged, this, &QueryWidget::statementRunningChanged);
 
     setupUi();
     pickers = new QueryPickers(connectionCombo, databaseCombo, editor, bridge, connections,
@@ -450,8 +451,21 @@ void QueryWidget::showStatusMessage(const QString &message)
 
 void QueryWidget::dropConnection(const DatabaseBridge *bridge)
 {
-    execution->stopCountOn(bridge);
+    withholdWorkOn(bridge);
+    execution->stopOn(bridge);
     pickers->dropConnection(bridge);
+    updatePaginationUI();
+}
+
+void QueryWidget::withholdWorkOn(const DatabaseBridge *bridge)
+{
+    pickers->withdrawOn(bridge);
+    execution->withholdOn(bridge);
+}
+
+bool QueryWidget::isStatementRunningOn(const DatabaseBridge *bridge) const
+{
+    return execution->isBusyOn(bridge);
 }
 
 void QueryWidget::onConnectionChanged(int)
@@ -753,6 +767,18 @@ void QueryWidget::withholdWork()
 {
     pickers->withdraw();
     execution->withhold();
+}
+
+void QueryWidget::holdWork()
+{
+    pickers->hold();
+    execution->hold();
+}
+
+void QueryWidget::releaseWork()
+{
+    pickers->release();
+    execution->release();
 }
 
 void QueryWidget::endWork()

@@ -45,11 +45,17 @@ public:
     // the text was saved.
     void saveQuery();
     // The connection of `bridge` is being closed: the tab no longer offers it, and when it was
-    // the tab's own, the tab has none until the user chooses another. A statement already sent
-    // on it runs to its end; the count of a result's rows, the tab's own read, ends there.
+    // the tab's own, the tab has none until the user chooses another. Whatever the tab runs or
+    // waits to send there ends as Stop ends it (the tab says so), its lists with it, also when
+    // the tab has chosen another connection since: nothing of the tab's runs on a connection
+    // the program has closed. withholdWorkOn is its first half: nothing that waits for the
+    // connection is sent any more, and what runs goes on.
     void dropConnection(const DatabaseBridge *bridge);
+    void withholdWorkOn(const DatabaseBridge *bridge);
     // A statement of the tab (its row count aside) has been sent and has not come back.
     bool isStatementRunning() const;
+    // The same for the statements sent on `bridge`.
+    bool isStatementRunningOn(const DatabaseBridge *bridge) const;
     // What the Stop button does: the statement the server runs for the tab is killed there, and
     // so is the count of its rows, after which the total reads as unknown; statements waiting
     // for the connection are withdrawn, and say so.
@@ -59,9 +65,15 @@ public:
     // columns); what the server runs goes on. endWork then ends that too, as stopStatement does.
     void withholdWork();
     void endWork();
+    // While the user is asked about the tab's work: nothing it asked for that has not left yet
+    // is sent until releaseWork (counted), its statements, its count and its lists alike.
+    void holdWork();
+    void releaseWork();
 
 signals:
     void modificationChanged(bool modified);
+    // isStatementRunning() changed.
+    void statementRunningChanged(bool running);
     // Export Wizard: the window opens the export of `query`'s rows, run in `database` on
     // `bridge` (the tab's connection) as in the tab's `session` there (0 when the tab holds
     // none, see QueryExecution::heldSession); `sessionRowLimit`: the tab sends the statement as

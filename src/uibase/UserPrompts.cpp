@@ -1,5 +1,7 @@
 #include "UserPrompts.h"
 
+#include "QuestionText.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -55,6 +57,22 @@ QMessageBox::StandardButton UserPrompts::warningQuestion(QWidget *parent, const 
                                                          QMessageBox::StandardButton defaultButton)
 {
     return QMessageBox::warning(parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton
+UserPrompts::followingWarningQuestion(QWidget *parent, const QString &title, QuestionText &text,
+                                      QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton)
+{
+    if (text.isWithdrawn())
+        return QMessageBox::NoButton;
+    QMessageBox box(QMessageBox::Warning, title, text.text(), buttons, parent);
+    box.setDefaultButton(defaultButton);
+    QObject::connect(&text, &QuestionText::changed, &box, &QMessageBox::setText);
+    QObject::connect(&text, &QuestionText::withdrawn, &box,
+                     [&box] { box.done(QMessageBox::NoButton); });
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    return text.isWithdrawn() ? QMessageBox::NoButton : answer;
 }
 
 std::optional<QString> UserPrompts::getText(QWidget *parent, const QString &title,

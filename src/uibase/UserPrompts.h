@@ -10,6 +10,7 @@ class QAction;
 class QDialog;
 class QMenu;
 class QPoint;
+class QuestionText;
 class QWidget;
 
 // The program's modal questions, notices, file choosers and menus. Every one of them runs a
@@ -40,6 +41,12 @@ public:
     warningQuestion(QWidget *parent, const QString &title, const QString &text,
                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::StandardButton defaultButton = QMessageBox::No);
+    // The same over a text that the box follows while it is open; a question withdrawn
+    // meanwhile (or before) closes the box unanswered, which gives NoButton.
+    virtual QMessageBox::StandardButton followingWarningQuestion(
+        QWidget *parent, const QString &title, QuestionText &text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::StandardButton defaultButton = QMessageBox::No);
     // The entered text, or nothing when the user cancelled.
     virtual std::optional<QString> getText(QWidget *parent, const QString &title,
                                            const QString &label, const QString &text = QString(),

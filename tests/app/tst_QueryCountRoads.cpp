@@ -1,4 +1,7 @@
+#include "ConnectionTreeItems.h"
 #include "DatabaseBridge.h"
+#include "DropDatabaseDialog.h"
+#include "HoldingProxy.h"
 #include "MainWindow.h"
 #include "QueryExecution.h"
 #include "QueryWidget.h"
@@ -9,8 +12,12 @@
 #include "TestProfiles.h"
 #include "TestWindow.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -18,6 +25,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +40,9 @@ namespace {
 
 using Road = TestWindow::CloseRoad;
 
+// When the connection comes free for what waits behind a count, in a road's questions.
+enum class Moment { RunningJobsOpen, UnsavedQueryOpen, AfterTheAnswers };
+
 const QString deleteQuestion =
     u"Delete Connection|Are you sure you want to delete connection 'A'?"_s;
 
@@ -39,29 +51,43 @@ const QString deleteQuestion =
 const QString slowlyCounted = u"SELECT id FROM slowly_counted"_s;
 const QString countMarker = u"FROM slowly_counted) AS _cnt_alias"_s;
 
+const QString kUpdate = u"UPDATE small SET v = v + 1 WHERE id = 3"_s;
+
 struct Window : TestWindow
 {
-    Window()
-        : TestWindow({TestProfiles::server("A")}, {}, Shown::Yes,
-                     std::make_unique<ScriptedAppPrompts>())
+    explicit Window(const QList<ConnectionInfo> &profiles = {TestProfiles::server("A")},
+                    const QStringList &groups = {})
+        : TestWindow(profiles, groups, Shown::Yes, std::make_unique<ScriptedAppPrompts>())
     {}
 
     QTreeWidgetItem *connection = nullptr;
     QTreeWidgetItem *database = nullptr;
     QPointer<QueryWidget> query;
 
-    // A new query tab on the database, its text saved, run; null when the window gave none.
-    QueryWidget *runInNewTab(const QString &text)
+    enum class Text { Saved, Typed };
+
+    // A new query tab on the database, its text saved (or typed, so unsaved), run; null when the
+    // window gave none.
+    QueryWidget *runInNewTab(const QString &text, Text kept = Text::Saved)
     {
         tree()->setCurrentItem(database);
         if (!QMetaObject::invokeMethod(window.get(), "handleNewQuery"))
             return nullptr;
         auto *tab = qobject_cast<QueryWidget *>(tabs()->currentWidget());
         if (tab) {
-            tab->setQueryText(text);
+            if (kept == Text::Saved)
+                tab->setQueryText(text);
+            else
+                tab->findChild<QPlainTextEdit *>()->setPlainText(text);
             QMetaObject::invokeMethod(tab, "runQuery");
         }
         return tab;
+    }
+
+    // The bridge of the connection item.
+    DatabaseBridge *bridge(QTreeWidgetItem *item = nullptr) const
+    {
+        return window->getBridgeForItem(item ? item : connection);
     }
 
     void open(const QString &db)
@@ -123,6 +149,41 @@ void endRunning(DatabaseBridge &observer, const QString &marker)
         static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
 }
 
+// The connection's session has gone on to what waited behind the count, which the observer ends
+// while a question is open: that work has come back, or it waits at the connection for the
+// answer.
+void endCountWhileAsked(const Window &w, DatabaseBridge &observer, const QueryWidget *waiting)
+{
+    endRunning(observer, countMarker);
+    const QueryExecution *counting = w.query ? w.query->findChild<QueryExecution *>() : nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!counting || !counting->isCounting(), serverWait);
+    DatabaseBridge *bridge = w.bridge();
+    QTRY_VERIFY_WITH_TIMEOUT(!waiting || !waiting->isStatementRunning() ||
+                                 (bridge && bridge->runningStatementKiller()),
+                             serverWait);
+}
+
+// Runs `action` inside the question titled `title` when it opens, before it is answered.
+void whileAsked(ScriptedPrompts &prompts, const QString &title, std::function<void()> action)
+{
+    prompts.whileAsking = [&prompts, title, action] {
+        if (prompts.log.last().section(u'|', 1, 1) == title)
+            action();
+        else
+            whileAsked(prompts, title, action);
+    };
+}
+
+// The statements of the session after the count's, the last one it received.
+QStringList sentAfterTheCount(const ServerQueryLog &log, qulonglong session)
+{
+    const QStringList sent = log.statementsOf(session);
+    qsizetype count = sent.size();
+    while (count > 0 && !sent.at(count - 1).contains(u"_cnt_alias"_s))
+        --count;
+    return count > 0 ? sent.mid(count) : QStringList{u"<no count>"_s};
+}
+
 // What the road asked, in order.
 QStringList asked(const ScriptedPrompts &prompts)
 {
@@ -157,6 +218,14 @@ private slots:
     void closedTabSendsNothingMore();
     void closingAsksBeforeAStatementIsStopped_data();
     void closingAsksBeforeAStatementIsStopped();
+    void aStatementThatEndsWhileAskedIsNamedNoMore_data();
+    void aStatementThatEndsWhileAskedIsNamedNoMore();
+    void closingWithdrawsATextNotSentYet_data();
+    void closingWithdrawsATextNotSentYet();
+    void endOfAConnectionEndsEveryTabsWorkThere_data();
+    void endOfAConnectionEndsEveryTabsWorkThere();
+    void otherActionsAskInTheirOwnWords_data();
+    void otherActionsAskInTheirOwnWords();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -209,15 +278,37 @@ void tst_QueryCountRoads::closingEndsTheCount()
 void tst_QueryCountRoads::closedTabSendsNothingMore_data()
 {
     QTest::addColumn<Road>("road");
-    addRoads();
+    QTest::addColumn<Moment>("moment"); // when the count ends and frees the connection
+    QTest::addColumn<bool>("yes");      // the questions let the road go on
+
+    const QList<std::pair<const char *, Road>> roads = {
+        {"close_button", Road::CloseButton},
+        {"close_all", Road::CloseAll},
+        {"disconnect", Road::Disconnect},
+        {"delete_connection", Road::DeleteConnection},
+        {"quit", Road::Quit}};
+    const QList<std::pair<const char *, Moment>> moments = {
+        {"while_running_jobs_is_open", Moment::RunningJobsOpen},
+        {"while_unsaved_query_is_open", Moment::UnsavedQueryOpen},
+        {"after_the_answers", Moment::AfterTheAnswers}};
+    for (const auto &[roadName, road] : roads) {
+        for (const auto &[momentName, moment] : moments) {
+            QTest::addRow("%s_%s_yes", roadName, momentName) << road << moment << true;
+            QTest::addRow("%s_%s_no", roadName, momentName) << road << moment << false;
+        }
+    }
 }
 
 // A tab's write and its picker's list of databases wait for the connection behind another tab's
-// count when the tab closes: Yes to the question withdraws them, and the general log shows them
-// never sent, also once the count has ended and the connection is free.
+// count when the tab is to close. From the first question on they stay unsent, also when the
+// count ends while a question is open: Yes withdraws them, and the general log never shows them;
+// No (to "Running Jobs") or Cancel (to "Unsaved Query") keeps the tab, and the write runs once
+// the connection is free.
 void tst_QueryCountRoads::closedTabSendsNothingMore()
 {
     QFETCH(Road, road);
+    QFETCH(Moment, moment);
+    QFETCH(bool, yes);
 
     QVERIFY(m_db->exec("REPLACE INTO small VALUES (3, 31)"));
     ServerQueryLog queryLog;
@@ -229,36 +320,49 @@ void tst_QueryCountRoads::closedTabSendsNothingMore()
     w.startCount(m_db->name(), observer);
     if (QTest::currentTestFailed())
         return;
-    const QPointer<QueryWidget> waiting =
-        w.runInNewTab(u"UPDATE small SET v = v + 1 WHERE id = 3"_s);
+    const QPointer<QueryWidget> waiting = w.runInNewTab(kUpdate, Window::Text::Typed);
     QVERIFY(waiting);
     QVERIFY(waiting->isStatementRunning());
     w.prompts->log.clear();
-    w.prompts->questionAnswers = {QMessageBox::Yes};
+    // "Unsaved Query" comes once "Running Jobs" has been answered Yes.
+    const bool goesOn = yes || moment == Moment::UnsavedQueryOpen;
     if (road == Road::DeleteConnection)
         w.prompts->questionAnswers.append(QMessageBox::Yes);
+    w.prompts->questionAnswers.append(goesOn ? QMessageBox::Yes : QMessageBox::No);
+    if (goesOn)
+        w.prompts->questionAnswers.append(yes ? QMessageBox::Discard : QMessageBox::Cancel);
+    if (moment != Moment::AfterTheAnswers) {
+        whileAsked(*w.prompts,
+                   moment == Moment::RunningJobsOpen ? u"Running Jobs"_s : u"Unsaved Query"_s,
+                   [&] { endCountWhileAsked(w, observer, waiting); });
+    }
 
     w.close(road, waiting);
-    QTRY_VERIFY_WITH_TIMEOUT(w.closed(road, waiting), serverWait);
-    // The count's tab stays open after its neighbour's close button: its Stop frees the
-    // connection.
-    if (w.query && road == Road::CloseButton)
-        w.query->stopStatement();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(asked(*w.prompts).contains(runningQuestion(road, u"Query 2"_s)));
+    if (yes)
+        QTRY_VERIFY_WITH_TIMEOUT(w.closed(road, waiting), serverWait);
+    else
+        QVERIFY(!w.closed(road, waiting));
+    // The count's tab stays open after its neighbour's close button, and after a road that was
+    // not taken: the observer frees the connection.
+    endRunning(observer, countMarker);
     QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), 0ULL,
                               serverWait);
+    const QString value = u"SELECT v FROM `%1`.small WHERE id = 3"_s.arg(m_db->name());
+    if (!yes) {
+        QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(value).toInt(), 32, serverWait);
+        QCOMPARE(queryLog.statementsOf(w.session).count(kUpdate), 1);
+        QVERIFY(w.tabs()->indexOf(waiting) >= 0);
+        return;
+    }
     settle();
-    QCOMPARE(observer.executeScalar(u"SELECT v FROM `%1`.small WHERE id = 3"_s.arg(m_db->name()))
-                 .toInt(),
-             31);
+    QCOMPARE(observer.executeScalar(value).toInt(), 31);
     // Nothing reached the session after the count: neither the write nor the list of databases
     // that the closed tab's picker asked for.
-    const QStringList sent = queryLog.statementsOf(w.session);
-    qsizetype count = sent.size();
-    while (count > 0 && !sent.at(count - 1).contains(u"_cnt_alias"_s))
-        --count;
-    QVERIFY(count > 0);
-    QVERIFY2(sent.mid(count).isEmpty(), qPrintable(sent.join(u'\n')));
-    QVERIFY(asked(*w.prompts).contains(runningQuestion(road, u"Query 2"_s)));
+    const QStringList after = sentAfterTheCount(queryLog, w.session);
+    QVERIFY2(after.isEmpty(), qPrintable(after.join(u'\n')));
 }
 
 void tst_QueryCountRoads::closingAsksBeforeAStatementIsStopped_data()
@@ -320,6 +424,278 @@ void tst_QueryCountRoads::closingAsksBeforeAStatementIsStopped()
     QVERIFY(w.window->getBridgeForItem(w.connection));
     QVERIFY(w.query->isStatementRunning());
     QCOMPARE(TestDatabase::sessionRunning(observer, marker), session);
+}
+
+void tst_QueryCountRoads::aStatementThatEndsWhileAskedIsNamedNoMore_data()
+{
+    QTest::addColumn<Road>("road");
+    addRoads();
+}
+
+// The tab's statement ends on the server while "Running Jobs" asks about it (a DBA's KILL QUERY
+// here): the question no longer stands and closes unanswered, and the road goes on as it does
+// when nothing runs.
+void tst_QueryCountRoads::aStatementThatEndsWhileAskedIsNamedNoMore()
+{
+    QFETCH(Road, road);
+
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const QString marker = u"SLEEP(60) AS ends_while_asked"_s;
+    const auto endLeftovers = qScopeGuard([&observer, &marker] { endRunning(observer, marker); });
+    Window w;
+    w.open(m_db->name());
+    if (QTest::currentTestFailed())
+        return;
+    w.query = w.runInNewTab(u"SELECT "_s + marker);
+    QVERIFY(w.query);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, marker) != 0, serverWait);
+    w.prompts->log.clear();
+    // Delete Connection's own question; "Running Jobs" would take the next answer.
+    w.prompts->questionAnswers = {QMessageBox::Yes, QMessageBox::No};
+    if (road != Road::DeleteConnection)
+        w.prompts->questionAnswers.removeFirst();
+    whileAsked(*w.prompts, u"Running Jobs"_s, [&] {
+        endRunning(observer, marker);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.query || !w.query->isStatementRunning(), serverWait);
+    });
+
+    w.close(road);
+    QTRY_VERIFY_WITH_TIMEOUT(w.closed(road), serverWait);
+    QVERIFY(w.prompts->log.contains(u"withdrawnQuestion|Running Jobs|"_s));
+    QCOMPARE(w.prompts->questionAnswers, QList<QMessageBox::StandardButton>{QMessageBox::No});
+}
+
+void tst_QueryCountRoads::closingWithdrawsATextNotSentYet_data()
+{
+    QTest::addColumn<Road>("road");
+    addRoads();
+}
+
+// The tab's run has begun, but the server is slow to take the program's own choice of the tab's
+// database (a proxy holds its USE): the road's KILL QUERY finds nothing running and the server
+// drops it. Yes still keeps the write from ever reaching the server.
+void tst_QueryCountRoads::closingWithdrawsATextNotSentYet()
+{
+    QFETCH(Road, road);
+
+    QVERIFY(m_db->exec("REPLACE INTO small VALUES (3, 31)"));
+    ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    HoldingProxy proxy;
+    QVERIFY(proxy.isValid());
+    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
+    ConnectionInfo profile = proxy.connectionInfo();
+    profile.displayName = u"A"_s;
+    Window w({profile});
+    w.connection = w.connect(u"A"_s, m_db->name());
+    QVERIFY(w.connection);
+    // The tab is opened on the database without its page, which would choose it for the session.
+    w.database = findDatabaseItem(w.connection, m_db->name());
+    const qulonglong session = w.bridge()->serverConnectionId();
+    proxy.holdStatement("USE `");
+    w.query = w.runInNewTab(kUpdate);
+    QVERIFY(w.query);
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.isHolding(), serverWait);
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = {QMessageBox::Yes};
+    if (road == Road::DeleteConnection)
+        w.prompts->questionAnswers.append(QMessageBox::Yes);
+
+    w.close(road);
+    QTRY_VERIFY_WITH_TIMEOUT(w.closed(road), serverWait);
+    QVERIFY(asked(*w.prompts).contains(runningQuestion(road, u"Query 1"_s)));
+    QTRY_VERIFY_WITH_TIMEOUT(queryLog.timesSent(u"KILL QUERY %1"_s.arg(session)) > 0, serverWait);
+    proxy.release();
+    settle();
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    QCOMPARE(observer.executeScalar(u"SELECT v FROM `%1`.small WHERE id = 3"_s.arg(m_db->name()))
+                 .toInt(),
+             31);
+    const QStringList sent = queryLog.statementsOf(session);
+    QVERIFY2(!sent.contains(kUpdate), qPrintable(sent.join(u'\n')));
+}
+
+void tst_QueryCountRoads::endOfAConnectionEndsEveryTabsWorkThere_data()
+{
+    QTest::addColumn<Road>("road");
+    QTest::addColumn<bool>("runs"); // the moved tab's statement runs on B; else it waits there
+
+    QTest::newRow("disconnect_running") << Road::Disconnect << true;
+    QTest::newRow("disconnect_waiting") << Road::Disconnect << false;
+    QTest::newRow("delete_connection_running") << Road::DeleteConnection << true;
+    QTest::newRow("delete_connection_waiting") << Road::DeleteConnection << false;
+}
+
+// A tab of connection A whose picker has moved to B runs there, or waits there (its write and its
+// list of databases) behind a statement of B's own tab. Ending B names the moved tab too; Yes
+// ends its work on B as its Stop would, and the tab stays open and says so. Once the window says
+// B is gone, nothing more reaches B's session and nothing runs there.
+void tst_QueryCountRoads::endOfAConnectionEndsEveryTabsWorkThere()
+{
+    QFETCH(Road, road);
+    QFETCH(bool, runs);
+
+    QVERIFY(m_db->exec("REPLACE INTO small VALUES (3, 31)"));
+    ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const QString movedSleep = u"SLEEP(60) AS moved_tab_sleeps"_s;
+    const QString ownSleep = u"SLEEP(60) AS own_tab_sleeps"_s;
+    const auto endLeftovers = qScopeGuard([&] {
+        endRunning(observer, movedSleep);
+        endRunning(observer, ownSleep);
+    });
+    Window w(TestProfiles::servers({u"A"_s, u"B"_s}));
+    QTreeWidgetItem *a = w.connect(u"A"_s, m_db->name());
+    QTreeWidgetItem *b = w.connect(u"B"_s, m_db->name());
+    QVERIFY(a && b);
+    w.connection = b;
+    w.database = findDatabaseItem(a, m_db->name());
+    const QPointer<QueryWidget> moved = w.runInNewTab(u"SELECT 1"_s);
+    QVERIFY(moved);
+    QTRY_VERIFY_WITH_TIMEOUT(!moved->isStatementRunning(), serverWait);
+    const qulonglong bSession = w.bridge(b)->serverConnectionId();
+    auto *connectionPicker = [&]() -> QComboBox * {
+        for (auto *combo : moved->findChildren<QComboBox *>()) {
+            if (combo->findText(u"B"_s) >= 0)
+                return combo;
+        }
+        return nullptr;
+    }();
+    QVERIFY(connectionPicker);
+    const auto moveToB = [&] {
+        connectionPicker->setCurrentIndex(connectionPicker->findText(u"B"_s));
+        emit connectionPicker->activated(connectionPicker->currentIndex());
+    };
+    QPointer<QueryWidget> own;
+    const auto databaseChosen = [&] {
+        const auto combos = moved->findChildren<QComboBox *>();
+        return std::any_of(combos.cbegin(), combos.cend(), [&](const QComboBox *combo) {
+            return combo != connectionPicker && combo->currentText() == m_db->name();
+        });
+    };
+    if (runs) {
+        moveToB();
+        QTRY_VERIFY_WITH_TIMEOUT(databaseChosen(), serverWait);
+        moved->setQueryText(u"SELECT "_s + movedSleep);
+        QMetaObject::invokeMethod(moved, "runQuery");
+        QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, movedSleep), bSession,
+                                  serverWait);
+    } else {
+        w.database = findDatabaseItem(b, m_db->name());
+        own = w.runInNewTab(u"SELECT "_s + ownSleep);
+        QVERIFY(own);
+        QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, ownSleep), bSession,
+                                  serverWait);
+        w.tabs()->setCurrentWidget(moved);
+        moveToB(); // its list of databases waits behind the sleep
+        moved->setQueryText(u"UPDATE `%1`.small SET v = v + 1 WHERE id = 3"_s.arg(m_db->name()));
+        QMetaObject::invokeMethod(moved, "runQuery");
+        QVERIFY(moved->isStatementRunning());
+    }
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = {QMessageBox::Yes};
+    if (road == Road::DeleteConnection)
+        w.prompts->questionAnswers.append(QMessageBox::Yes);
+
+    QVERIFY(w.TestWindow::close(road, moved, b));
+    QTRY_VERIFY_WITH_TIMEOUT(w.hasClosed(road, nullptr, u"B"_s), serverWait);
+    const QString words =
+        road == Road::Disconnect ? u"disconnecting"_s : u"deleting the connection"_s;
+    const QString goOn = road == Road::Disconnect ? u"Disconnect"_s : u"Delete"_s;
+    const QString question =
+        runs ? u"Running Jobs|A job is still running; %1 stops it:\n\nQuery 1\n\n%2 anyway?"_s.arg(
+                   words, goOn)
+             : u"Running Jobs|2 jobs are still running; %1 stops them:\n\nQuery 2\nQuery "
+               "1\n\n%2 anyway?"_s.arg(words, goOn);
+    QVERIFY2(asked(*w.prompts).contains(question), qPrintable(asked(*w.prompts).join(u'\n')));
+    // Nothing runs on B any more; the moved tab stays, without B, and says its work ended.
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, movedSleep), 0ULL, serverWait);
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, ownSleep), 0ULL, serverWait);
+    QVERIFY(w.tabs()->indexOf(moved) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!moved->isStatementRunning(), serverWait);
+    QCOMPARE(connectionPicker->findText(u"B"_s), -1);
+    QVERIFY(connectionPicker->findText(u"A"_s) >= 0);
+    auto *messages = moved->findChild<QTreeWidget *>(u"messageTree"_s);
+    QVERIFY(messages && messages->topLevelItemCount() > 0);
+    const QString said = messages->topLevelItem(messages->topLevelItemCount() - 1)->text(1);
+    QVERIFY2(runs ? said.contains(u"interrupted"_s)
+                  : said == u"Stopped while it waited for the connection: it was not sent, and "
+                            "nothing of it ran."_s,
+             qPrintable(said));
+    settle();
+    QCOMPARE(observer.executeScalar(u"SELECT v FROM `%1`.small WHERE id = 3"_s.arg(m_db->name()))
+                 .toInt(),
+             31);
+    // What B's session received last is the sleep that was stopped there.
+    const QStringList sent = queryLog.statementsOf(bSession);
+    QVERIFY2(!sent.isEmpty() && sent.last().contains(runs ? movedSleep : ownSleep),
+             qPrintable(sent.join(u'\n')));
+}
+
+void tst_QueryCountRoads::otherActionsAskInTheirOwnWords_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("question");
+
+    const auto ask = [](const QString &stops, const QString &goOn) {
+        return u"Running Jobs|A job is still running; %1 stops it:\n\nQuery 1\n\n%2 anyway?"_s.arg(
+            stops, goOn);
+    };
+    QTest::newRow("refresh_all") << u"refresh_all"_s << ask(u"refreshing"_s, u"Refresh"_s);
+    QTest::newRow("drop_database")
+        << u"drop_database"_s << ask(u"dropping the database"_s, u"Drop"_s);
+    QTest::newRow("delete_group") << u"delete_group"_s << ask(u"deleting the group"_s, u"Delete"_s);
+}
+
+// Refresh All, Drop Database and Delete Group end a query tab's statement as Disconnect does:
+// their question names it in the words of their own action. No keeps everything as it was.
+void tst_QueryCountRoads::otherActionsAskInTheirOwnWords()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, question);
+
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const QString marker = u"SLEEP(60) AS asked_in_own_words"_s;
+    const auto endLeftovers = qScopeGuard([&observer, &marker] { endRunning(observer, marker); });
+    Window w({TestProfiles::server(u"A"_s, u"Team"_s)}, {u"Team"_s});
+    w.open(m_db->name());
+    if (QTest::currentTestFailed())
+        return;
+    w.query = w.runInNewTab(u"SELECT "_s + marker);
+    QVERIFY(w.query);
+    const qulonglong session = w.bridge()->serverConnectionId();
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, marker), session, serverWait);
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = {QMessageBox::No};
+    if (action == u"refresh_all"_s) {
+        w.prompts->questionAnswers.prepend(QMessageBox::Yes);
+        QVERIFY(w.menu(nullptr, u"Refresh"_s));
+    } else if (action == u"delete_group"_s) {
+        w.prompts->questionAnswers.prepend(QMessageBox::Yes);
+        QVERIFY(w.menu(w.item(u"Team"_s), u"Delete Group"_s));
+    } else {
+        const QString name = m_db->name();
+        w.prompts->dialogHandler = [name](QDialog *dialog) {
+            auto *drop = qobject_cast<DropDatabaseDialog *>(dialog);
+            if (!drop)
+                return int(QDialog::Rejected);
+            drop->nameEdit()->setText(name);
+            drop->deleteButton()->click();
+            return drop->result();
+        };
+        QVERIFY(w.menu(w.database, u"Drop Database..."_s));
+    }
+
+    QVERIFY2(asked(*w.prompts).contains(question), qPrintable(asked(*w.prompts).join(u'\n')));
+    QVERIFY(w.tabs()->indexOf(w.query) >= 0);
+    QVERIFY(w.query->isStatementRunning());
+    QCOMPARE(TestDatabase::sessionRunning(observer, marker), session);
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{u"A @Team"_s});
 }
 
 QTEST_MAIN(tst_QueryCountRoads)

@@ -48,7 +48,32 @@ signals:
     void saveFinished(bool saved);
 };
 
-// A query page whose "running" property says its statement runs; its ends count in "ends".
+// A query page whose statement runs until the test ends it, and says so as a query tab does.
+class RunningPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    RunningPage() { setProperty("running", true); }
+
+    void endStatement()
+    {
+        setProperty("running", false);
+        emit runningChanged();
+    }
+
+signals:
+    void runningChanged();
+};
+
+void addToProperty(QWidget *page, const char *name, int added)
+{
+    page->setProperty(name, page->property(name).toInt() + added);
+}
+
+// A query page whose "running" property says its statement runs; its ends count in "ends", the
+// holds on its work not sent yet in "holds", and "withheldWhileHeld" says that what waits was
+// withdrawn before the hold was let go.
 std::optional<UnsavedWork> runningQueryOf(QWidget *page)
 {
     UnsavedWork work;
@@ -60,11 +85,31 @@ std::optional<UnsavedWork> runningQueryOf(QWidget *page)
     work.isRunning = [guard] {
         return guard && guard->property("running").toBool();
     };
+    if (auto *running = qobject_cast<RunningPage *>(page)) {
+        const QPointer<RunningPage> runningGuard(running);
+        work.whenRunningChanges = [runningGuard](QObject *context, std::function<void()> changed) {
+            if (runningGuard)
+                QObject::connect(runningGuard, &RunningPage::runningChanged, context,
+                                 std::move(changed));
+        };
+    }
     work.endWork = [guard] {
         if (!guard)
             return;
         guard->setProperty("ends", guard->property("ends").toInt() + 1);
         guard->setProperty("running", false);
+    };
+    work.holdWork = [guard] {
+        if (guard)
+            addToProperty(guard, "holds", 1);
+    };
+    work.releaseWork = [guard] {
+        if (guard)
+            addToProperty(guard, "holds", -1);
+    };
+    work.withholdWork = [guard] {
+        if (guard && guard->property("holds").toInt() > 0)
+            guard->setProperty("withheldWhileHeld", true);
     };
     return work;
 }
@@ -163,6 +208,8 @@ private slots:
     void lookups();
     void closingAsksBeforeStoppingAStatement_data();
     void closingAsksBeforeStoppingAStatement();
+    void theQuestionFollowsTheStatements_data();
+    void theQuestionFollowsTheStatements();
     void closingAskedTabs();
     void closingASetStopsAtTheFirstKeptTab();
     void closingWaitsForASaveUnderWay_data();
@@ -500,24 +547,85 @@ void tst_TabArea::closingAsksBeforeStoppingAStatement()
     prompts.questionAnswers = {answer};
     const QString asked = QStringLiteral("Running Jobs|A job is still running; closing its tab "
                                          "stops it:\n\nQuery 1\n\nClose anyway?");
+    int heldWhileAsked = 0;
+    prompts.whileAsking = [&] {
+        heldWhileAsked = running->property("holds").toInt();
+    };
 
     const bool closed = f.tabs.closePages(f.tabs.pages());
     QCOMPARE(prompts.log, QStringList{QStringLiteral("warningQuestion|") + asked});
+    // What the tab has not sent yet stays unsent while it is asked about.
+    QCOMPARE(heldWhileAsked, 1);
     if (answer == QMessageBox::No) {
         QVERIFY(!closed);
         QCOMPARE(f.tabWidget.count(), afterASave ? 2 : 1);
         QCOMPARE(running->property("running").toBool(), true);
         QCOMPARE(running->property("ends").toInt(), 0);
+        QCOMPARE(running->property("holds").toInt(), 0);
+        QVERIFY(!running->property("withheldWhileHeld").toBool());
         return;
     }
     if (saving) {
         QVERIFY(!closed);
         QCOMPARE(running->property("ends").toInt(), 0);
+        // The wait for the save lets the work go: the save may need the same connection.
+        QCOMPARE(running->property("holds").toInt(), 0);
+        QVERIFY(!running->property("withheldWhileHeld").toBool());
         saving->endSave(true);
     }
     QCOMPARE(prompts.log.size(), 1);
     QCOMPARE(f.tabWidget.count(), 0);
     QCOMPARE(running->property("ends").toInt(), 1);
+    // Yes withdrew what waited before the hold was let go.
+    QVERIFY(running->property("withheldWhileHeld").toBool());
+}
+
+void tst_TabArea::theQuestionFollowsTheStatements_data()
+{
+    QTest::addColumn<int>("ending"); // how many of the two statements end while it is asked
+
+    QTest::newRow("one_ends") << 1;
+    QTest::newRow("both_end") << 2;
+}
+
+// The statements named in "Running Jobs" may end while it is open: the question names only those
+// that still run, and once none does it closes unanswered, and the close goes on as if none had
+// run.
+void tst_TabArea::theQuestionFollowsTheStatements()
+{
+    QFETCH(int, ending);
+
+    Fixture f;
+    ScriptedPrompts prompts;
+    QList<QPointer<RunningPage>> running;
+    for (const QString &title : {QStringLiteral("Query 1"), QStringLiteral("Query 2")}) {
+        running.append(new RunningPage);
+        f.tabs.focusOrAdd(running.last(), title, {query, "shop", QString(), f.first}, nullptr);
+    }
+    prompts.whileAsking = [&] {
+        for (int i = 0; i < ending; ++i)
+            running.at(i)->endStatement();
+    };
+    prompts.questionAnswers = {QMessageBox::No};
+
+    const bool closed = f.tabs.closePages(f.tabs.pages());
+    const QString opened = QStringLiteral("warningQuestion|Running Jobs|2 jobs are still running; "
+                                          "closing their tabs stops them:\n\nQuery 1\nQuery 2\n\n"
+                                          "Close anyway?");
+    if (ending == 2) {
+        QCOMPARE(prompts.log,
+                 (QStringList{opened, QStringLiteral("withdrawnQuestion|Running Jobs|")}));
+        QVERIFY(closed);
+        QCOMPARE(f.tabWidget.count(), 0);
+        return;
+    }
+    QCOMPARE(prompts.log,
+             (QStringList{opened, QStringLiteral("changedQuestion|Running Jobs|A job is still "
+                                                 "running; closing its tab stops it:\n\nQuery "
+                                                 "2\n\nClose anyway?")}));
+    // No to what still runs keeps every tab.
+    QVERIFY(!closed);
+    QCOMPARE(f.tabWidget.count(), 2);
 }
 
 // A save ends two closes' waits: the tab's own close and a larger one. The first closes the

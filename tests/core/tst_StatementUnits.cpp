@@ -1,5 +1,7 @@
 #include "StatementUnits.h"
 
+#include "StatementGate.h"
+
 #include <QMutex>
 #include <QSemaphore>
 #include <QStringList>
@@ -16,6 +18,8 @@ private slots:
     void sendsOnlyWhileTheNamedUnitRuns();
     void nextUnitWaitsForTheSend();
     void nextStatementWaitsForTheReadStop();
+    void aTextPassesItsGate_data();
+    void aTextPassesItsGate();
 };
 
 void tst_StatementUnits::sendsOnlyWhileTheNamedUnitRuns()
@@ -125,6 +129,52 @@ void tst_StatementUnits::nextStatementWaitsForTheReadStop()
     QCOMPARE(log, QStringList({u"sent"_s, u"write sent"_s}));
     // The stop is over for good: the read is no longer the session's statement.
     QVERIFY(!units.isReadRunning(read));
+    units.end();
+}
+
+void tst_StatementUnits::aTextPassesItsGate_data()
+{
+    QTest::addColumn<bool>("withdrawn"); // what the holder does while the text waits
+    QTest::newRow("released") << false;
+    QTest::newRow("withdrawn") << true;
+}
+
+// A held text waits, unwritten, until its holder lets it go, and is never written once withdrawn,
+// held or not.
+void tst_StatementUnits::aTextPassesItsGate()
+{
+    QFETCH(bool, withdrawn);
+    StatementUnits units;
+    StatementGate gate;
+    QMutex logMutex;
+    QStringList log;
+    const auto note = [&](const QString &line) {
+        QMutexLocker locker(&logMutex);
+        log.append(line);
+    };
+    units.begin();
+    gate.hold();
+    std::unique_ptr<QThread> writer(QThread::create([&] {
+        if (units.beginWrite(&gate)) {
+            note(u"written"_s);
+            units.endWrite();
+        } else {
+            note(u"refused"_s);
+        }
+    }));
+    writer->start();
+    note(withdrawn ? u"withdrawn"_s : u"released"_s);
+    if (withdrawn)
+        gate.withdraw();
+    else
+        gate.release();
+    QVERIFY(writer->wait());
+    QCOMPARE(log, withdrawn ? QStringList({u"withdrawn"_s, u"refused"_s})
+                            : QStringList({u"released"_s, u"written"_s}));
+    const bool passes = units.beginWrite(&gate);
+    if (passes)
+        units.endWrite();
+    QCOMPARE(passes, !withdrawn);
     units.end();
 }
 

@@ -12,11 +12,13 @@
 
 #include "AppTheme.h"
 #include "DatabaseBridge.h"
+#include "HoldingProxy.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QMainWindow>
@@ -53,6 +55,7 @@ private slots:
     void screens();
     void newSessionNotice();
     void slowCount();
+    void stoppedBeforeItsTextLeft();
 
 private:
     QString m_folder;
@@ -289,6 +292,34 @@ void tst_QueryScreens::slowCount()
     QCOMPARE(TestDatabase::sessionRunning(observer, u"FROM slow_orders)"_s), 0ULL);
     QCoreApplication::processEvents();
     QVERIFY(tab.window.grab().save(m_folder + u"/query_count_stopped_dark.png"_s));
+}
+
+// Stop while the server is slow to take the choice of the tab's database: the tab says that its
+// write was not sent.
+void tst_QueryScreens::stoppedBeforeItsTextLeft()
+{
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(true);
+    theme->applyToApp(qApp);
+    HoldingProxy proxy;
+    QVERIFY(proxy.isValid());
+    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(proxy.connectionInfo()).ok());
+    QueryTab tab(&bridge, m_db->name());
+    tab.window.resize(1000, 640);
+    tab.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab.window));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), 10000);
+    proxy.holdStatement("USE `");
+    tab.editor->setPlainText(u"INSERT INTO notes VALUES (1)"_s);
+    QTest::mouseClick(tab.runButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.isHolding(), 10000);
+    QTest::mouseClick(tab.stop, Qt::LeftButton);
+    proxy.release();
+    QVERIFY(tab.finished->wait(20000));
+    QCoreApplication::processEvents();
+    QVERIFY(tab.window.grab().save(m_folder + u"/query_stopped_before_sent_dark.png"_s));
 }
 
 QTEST_MAIN(tst_QueryScreens)

@@ -1,5 +1,7 @@
 #include "ScriptedPrompts.h"
 
+#include "QuestionText.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
@@ -61,6 +63,24 @@ QMessageBox::StandardButton ScriptedPrompts::warningQuestion(QWidget *, const QS
 {
     log.append(QStringLiteral("warningQuestion|%1|%2").arg(title, text));
     runWhileAsking();
+    return questionAnswers.isEmpty() ? fallbackQuestionAnswer : questionAnswers.takeFirst();
+}
+
+QMessageBox::StandardButton
+ScriptedPrompts::followingWarningQuestion(QWidget *, const QString &title, QuestionText &text,
+                                          QMessageBox::StandardButtons, QMessageBox::StandardButton)
+{
+    if (text.isWithdrawn())
+        return QMessageBox::NoButton;
+    log.append(QStringLiteral("warningQuestion|%1|%2").arg(title, text.text()));
+    const QString opened = text.text();
+    runWhileAsking();
+    if (text.isWithdrawn()) {
+        log.append(QStringLiteral("withdrawnQuestion|%1|").arg(title));
+        return QMessageBox::NoButton;
+    }
+    if (text.text() != opened)
+        log.append(QStringLiteral("changedQuestion|%1|%2").arg(title, text.text()));
     return questionAnswers.isEmpty() ? fallbackQuestionAnswer : questionAnswers.takeFirst();
 }
 

@@ -14,7 +14,10 @@
 // Every call is logged as "kind|title|text" (kind: warning, critical, information, question,
 // warningQuestion (answered from questionAnswers), getText, getSaveFileName, getOpenFileName,
 // getExistingDirectory, execDialog, execMenu). Answers are taken from the front of their queue; an
-// empty queue gives the fallback.
+// empty queue gives the fallback. A question whose text follows what it asks about is logged as a
+// warningQuestion with the text it opened with; a text it changed to while open (in whileAsking)
+// is logged as "changedQuestion|title|text", and a question withdrawn meanwhile as
+// "withdrawnQuestion|title|" and answered NoButton, its answer left in the queue.
 class ScriptedPrompts : public UserPrompts
 {
 public:
@@ -60,6 +63,10 @@ public:
                                                 const QString &text,
                                                 QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton
+    followingWarningQuestion(QWidget *parent, const QString &title, QuestionText &text,
+                             QMessageBox::StandardButtons buttons,
+                             QMessageBox::StandardButton defaultButton) override;
     std::optional<QString> getText(QWidget *parent, const QString &title, const QString &label,
                                    const QString &text, QLineEdit::EchoMode echo) override;
     QString getSaveFileName(QWidget *parent, const QString &caption, const QString &directory,

@@ -1,6 +1,7 @@
 #include "ServerQueryLog.h"
 
 #include "DatabaseBridge.h"
+#include "SqlTextHelpers.h"
 #include "TestDatabase.h"
 
 #include <QDebug>
@@ -85,4 +86,16 @@ QStringList ServerQueryLog::statementsOf(qulonglong connectionId) const
     for (const QList<QVariant> &row : result.rows)
         statements.append(row.value(0).toString());
     return statements;
+}
+
+int ServerQueryLog::timesSent(const QString &statement) const
+{
+    DatabaseBridge bridge;
+    if (!TestDatabase::connect(bridge))
+        return -1;
+    const ScalarResult count = bridge.executeScalarResult(
+        QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE command_type = 'Query' "
+                       "AND CONVERT(argument USING utf8mb4) = %1")
+            .arg(toSqlLiteral(statement)));
+    return count.ok() ? count.value.toInt() : -1;
 }

@@ -18,6 +18,8 @@ public:
     // Every statement text of the connection (DatabaseBridge::serverConnectionId) since the log
     // was switched on, in the order the server received them.
     QStringList statementsOf(qulonglong connectionId) const;
+    // How many times any connection sent exactly `statement` since the log was switched on.
+    int timesSent(const QString &statement) const;
 
 private:
     bool m_valid = false;

@@ -1,0 +1,143 @@
+#include "QueryTab.h"
+#include "QueryWidget.h"
+#include "SqlCodeEditor.h"
+
+#include "DatabaseBridge.h"
+#include "HoldingProxy.h"
+#include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
+#include "TestDatabase.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+// Stop in a query tab while the program's own statements go before the text of a run: the
+// reconnect of a connection the server ended while it was idle, the choice of the tab's database,
+// the read of the session's sql_mode and that of RAND()'s seeds. The server is slow to take one
+// of them (a proxy holds it), so the KILL QUERY of the Stop finds nothing running and the server
+// drops it. The text is then withdrawn before it leaves: the server's general log never shows it,
+// and the tab says it was not sent. A text that has left is not counted as stopped unless the
+// server stopped it.
+namespace {
+
+constexpr int kServerWait = 30000;
+
+const QString kUpdate = u"UPDATE small SET v = v + 1 WHERE id = 3"_s;
+const QString kWithdrawn =
+    u"Stopped while it waited for the connection: it was not sent, and nothing of it ran."_s;
+
+} // namespace
+
+class tst_QueryStop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void stopBeforeTheTextLeaves_data();
+    void stopBeforeTheTextLeaves();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+};
+
+void tst_QueryStop::initTestCase()
+{
+    VADREL_REQUIRE_TEST_DATABASE();
+    m_db = std::make_unique<ScratchDatabase>(u"qstop"_s);
+    QVERIFY(m_db->isValid());
+    QVERIFY(m_db->exec(u"CREATE TABLE small (id INT PRIMARY KEY, v INT)"_s));
+}
+
+void tst_QueryStop::stopBeforeTheTextLeaves_data()
+{
+    QTest::addColumn<QByteArray>("held"); // the statement the server is slow to take; empty: a
+                                          // reconnect, whose login it is slow to take
+    QTest::addColumn<bool>("ran");        // the tab ran a statement before: its database is chosen
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("runs"); // the text had left when Stop came: it runs
+
+    QTest::newRow("reconnect") << QByteArray() << false << kUpdate << false;
+    QTest::newRow("database_read") << QByteArray("SELECT DATABASE()") << false << kUpdate << false;
+    QTest::newRow("use") << QByteArray("USE `") << false << kUpdate << false;
+    QTest::newRow("sql_mode_read")
+        << QByteArray("@@SESSION.sql_mode") << true << kUpdate + u" AND \"x\" = \"x\""_s << false;
+    QTest::newRow("seeds_read") << QByteArray("rand_seed1") << true
+                                << u"SELECT v AS never_sent FROM small WHERE id = 3"_s << false;
+    QTest::newRow("text_on_its_way") << QByteArray("UPDATE small") << true << kUpdate << true;
+}
+
+void tst_QueryStop::stopBeforeTheTextLeaves()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(bool, ran);
+    QFETCH(QString, text);
+    QFETCH(bool, runs);
+
+    QVERIFY(m_db->exec(u"REPLACE INTO small VALUES (3, 31)"_s));
+    ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    HoldingProxy proxy;
+    QVERIFY(proxy.isValid());
+    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
+    DatabaseBridge observer, bridge;
+    QVERIFY(TestDatabase::connect(observer));
+    QVERIFY(bridge.connectSync(proxy.connectionInfo()).ok());
+    ScriptedPrompts prompts;
+    QueryTab tab(&bridge, m_db->name());
+    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), kServerWait);
+    if (ran)
+        QVERIFY(tab.run(u"SELECT 1"_s));
+    // The lists of the tab's pickers have come back: nothing but the run goes from here on.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    const bool reconnect = held.isEmpty();
+    if (reconnect) {
+        // The server ends the idle session, as its wait_timeout would: the run opens it again.
+        QVERIFY(TestDatabase::endSession(observer, bridge.serverConnectionId()));
+        proxy.holdNextConnection();
+    } else {
+        proxy.holdStatement(held);
+    }
+    const qulonglong session = bridge.serverConnectionId();
+
+    QSignalSpy announced(&bridge, &DatabaseBridge::queryExecuted);
+    tab.finished->clear();
+    tab.editor->setPlainText(text);
+    QTest::mouseClick(tab.runButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.isHolding(), kServerWait);
+    QTest::mouseClick(tab.stop, Qt::LeftButton);
+    // The server has dropped the Stop's KILL QUERY, which found the session idle, before it takes
+    // what was held. A closed session has nothing to kill.
+    if (!reconnect)
+        QTRY_VERIFY_WITH_TIMEOUT(queryLog.timesSent(u"KILL QUERY %1"_s.arg(session)) > 0,
+                                 kServerWait);
+    proxy.release();
+    QVERIFY(tab.finished->wait(kServerWait));
+
+    const QStringList received = queryLog.statementsOf(bridge.serverConnectionId());
+    QCOMPARE(received.join(u'\n').contains(text), runs);
+    // The status bar does not show a text that never left as run.
+    QStringList shown;
+    for (const QList<QVariant> &signal : std::as_const(announced))
+        shown.append(signal.value(0).toString());
+    QCOMPARE(shown.join(u'\n').contains(text), runs);
+    QCOMPARE(
+        observer.executeScalar(u"SELECT v FROM %1.small WHERE id = 3"_s.arg(m_db->quotedName()))
+            .toInt(),
+        runs && text.startsWith(u"UPDATE"_s) ? 32 : 31);
+    QCOMPARE(tab.lastMessage(0), text);
+    QCOMPARE(tab.lastMessage(1), runs ? u"Affected rows: 1"_s : kWithdrawn);
+    QCOMPARE(prompts.entries(u"critical"_s), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.stop->isEnabled(), kServerWait);
+}
+
+QTEST_MAIN(tst_QueryStop)
+#include "tst_QueryStop.moc"
