@@ -446,13 +446,14 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
 
 bool DatabaseBridge::sendTextLocked(const QByteArray &sql, QString &error, Retry retry)
 {
-    if (m_refuseStatements.load()) {
+    // Withdrawn: nothing more of the unit goes, not even a reconnect for it. Looked at first, so
+    // that a unit both withdrawn and refused knows that it was withdrawn.
+    if (m_unitGate && m_unitGate->isWithdrawn()) {
+        m_unitWithdrawn = true;
         error = kCancelled;
         return false;
     }
-    // Withdrawn: nothing more of the unit goes, not even a reconnect for it.
-    if (m_unitGate && m_unitGate->isWithdrawn()) {
-        m_unitWithdrawn = true;
+    if (m_refuseStatements.load()) {
         error = kCancelled;
         return false;
     }

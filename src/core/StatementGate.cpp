@@ -46,7 +46,9 @@ std::shared_ptr<StatementGate> StatementGates::open(const DatabaseBridge *connec
 {
     m_entries.removeIf([](const Entry &entry) { return entry.gate.expired(); });
     auto gate = std::make_shared<StatementGate>();
-    if (m_holds > 0)
+    if (m_withdrawn)
+        gate->withdraw();
+    else if (m_holds > 0)
         gate->hold();
     m_entries.append({connection, gate});
     return gate;
@@ -78,6 +80,12 @@ void StatementGates::withdraw()
         if (const std::shared_ptr<StatementGate> gate = entry.gate.lock())
             gate->withdraw();
     }
+}
+
+void StatementGates::withdrawForGood()
+{
+    m_withdrawn = true;
+    withdraw();
 }
 
 void StatementGates::withdrawOn(const DatabaseBridge *connection)

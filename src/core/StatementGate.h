@@ -47,6 +47,9 @@ public:
     bool isHeld() const { return m_holds > 0; }
     void withdraw();
     void withdrawOn(const DatabaseBridge *connection);
+    // The owner is done with its work: every gate is withdrawn, and one opened later (an answer
+    // that comes in while the owner goes may ask for more) is withdrawn from the start.
+    void withdrawForGood();
 
 private:
     struct Entry
@@ -56,4 +59,5 @@ private:
     };
     QList<Entry> m_entries;
     int m_holds = 0;
+    bool m_withdrawn = false;
 };

@@ -141,10 +141,10 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
         sent = {planned, failed(kWithdrawn), {}, knownSession, false};
         return done();
     };
-    if (ticket.gate->isWithdrawn()) {
-        sent.result = failed(u"Cancelled"_s);
-        return done();
-    }
+    // Withdrawn before its unit began, nothing of it is sent. It reports so here, since a stop
+    // that came while the unit was being taken on found it begun and left the report to it.
+    if (ticket.gate->isWithdrawn())
+        return withdrawn();
     const auto toldOfNewSession = [&] {
         sent.session = session.sessionNumber();
         sent.holds = false;
@@ -260,6 +260,11 @@ QueryExecution::~QueryExecution()
 void QueryExecution::withhold()
 {
     m_gates.withdraw();
+}
+
+void QueryExecution::withholdForGood()
+{
+    m_gates.withdrawForGood();
 }
 
 void QueryExecution::setBridge(DatabaseBridge *bridge)

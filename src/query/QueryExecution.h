@@ -89,6 +89,9 @@ public:
     // What stop() does first: nothing that waits for the connection is sent any more, the count
     // included; what the server runs goes on, and nothing is reported yet.
     void withhold();
+    // The tab goes: what withhold() does, and what it asks for from now on (a page that comes
+    // back while it goes starts its count) is never sent either.
+    void withholdForGood();
     // While the user is asked whether to stop the tab's work: nothing of it that has not left
     // yet is sent until release(), the count included, also what is asked for meanwhile. A unit
     // whose turn comes meanwhile waits, holding its connection, right before it would send.

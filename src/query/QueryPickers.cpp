@@ -50,6 +50,11 @@ void QueryPickers::withdraw()
     m_gates.withdraw();
 }
 
+void QueryPickers::withdrawForGood()
+{
+    m_gates.withdrawForGood();
+}
+
 void QueryPickers::hold()
 {
     m_gates.hold();

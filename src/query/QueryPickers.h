@@ -54,6 +54,9 @@ public:
     // The tab is closing: the lists it asked for and that still wait for the connection are
     // never sent. So it is when the pickers go.
     void withdraw();
+    // The tab goes: what withdraw() does, and the lists it asks for from now on are never sent
+    // either.
+    void withdrawForGood();
     // The lists asked for and not sent wait until release() (see QueryExecution::hold).
     void hold();
     void release();

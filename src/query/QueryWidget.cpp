@@ -781,9 +781,12 @@ void QueryWidget::releaseWork()
     execution->release();
 }
 
+// An answer that comes in while the tab goes (its list of databases, a page) may still ask for
+// more: that is withheld too.
 void QueryWidget::endWork()
 {
-    withholdWork();
+    pickers->withdrawForGood();
+    execution->withholdForGood();
     stopStatement();
 }
 

@@ -62,7 +62,8 @@ public:
     void stopStatement();
     // The tab is closing. withholdWork: nothing it asked for that still waits for the connection
     // is sent any more (its statements, its count, its pickers' lists of databases, tables and
-    // columns); what the server runs goes on. endWork then ends that too, as stopStatement does.
+    // columns); what the server runs goes on. endWork then ends that too, as stopStatement does,
+    // and nothing the tab asks for afterwards is sent.
     void withholdWork();
     void endWork();
     // While the user is asked about the tab's work: nothing it asked for that has not left yet

@@ -20,6 +20,7 @@ private slots:
     void nextStatementWaitsForTheReadStop();
     void aTextPassesItsGate_data();
     void aTextPassesItsGate();
+    void workAskedForAfterTheEndIsWithdrawn();
 };
 
 void tst_StatementUnits::sendsOnlyWhileTheNamedUnitRuns()
@@ -176,6 +177,31 @@ void tst_StatementUnits::aTextPassesItsGate()
         units.endWrite();
     QCOMPARE(passes, !withdrawn);
     units.end();
+}
+
+// A Stop withdraws what waits, and the tab goes on with new work. A tab that goes withdraws its
+// work for good: what an answer that comes in meanwhile asks for is withdrawn from the start.
+void tst_StatementUnits::workAskedForAfterTheEndIsWithdrawn()
+{
+    const auto *one = reinterpret_cast<const DatabaseBridge *>(1);
+    const auto *two = reinterpret_cast<const DatabaseBridge *>(2);
+    StatementGates gates;
+    const auto onTwo = gates.open(two);
+    gates.withdrawOn(two);
+    QVERIFY(onTwo->isWithdrawn());
+    QVERIFY(!gates.open(two)->isWithdrawn());
+    const auto stopped = gates.open(one);
+    gates.withdraw();
+    QVERIFY(stopped->isWithdrawn());
+    QVERIFY(!gates.open(one)->isWithdrawn());
+    gates.hold();
+    const auto held = gates.open(one);
+    QVERIFY(held->isHeld());
+    gates.withdrawForGood();
+    QVERIFY(held->isWithdrawn());
+    gates.release();
+    QVERIFY(gates.open(one)->isWithdrawn());
+    QVERIFY(gates.open(two)->isWithdrawn());
 }
 
 QTEST_GUILESS_MAIN(tst_StatementUnits)

@@ -1,6 +1,7 @@
 #include "QueryWidget.h"
 
 #include "QueryExecution.h"
+#include "QueryPickers.h"
 #include "QueryTab.h"
 #include "SqlCodeEditor.h"
 
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -94,6 +97,7 @@ private slots:
     void setQueryTextLeavesNothingUnsaved();
     void shortcutsRunAndSave();
     void closedTabIsNeverTouched();
+    void answerHeardWhileTheTabGoesAsksForNothing();
     void goneConnectionReportsNotConnected();
     void cutConnectionListingGoesToMessages();
     void textNeverGoesOnInANewSessionUntold_data();
@@ -770,6 +774,32 @@ void tst_QueryWidget::closedTabIsNeverTouched()
     // Once the connection answers again the statement is done; its result goes nowhere.
     QCOMPARE(m_bridge->executeNativeQuerySync(u"SELECT 1"_s).rows.value(0).value(0).toInt(), 1);
     QCoreApplication::processEvents();
+}
+
+// The tab's list of databases comes back while the tab goes: choosing the tab's database would
+// ask for its tables, and that is never sent.
+void tst_QueryWidget::answerHeardWhileTheTabGoesAsksForNothing()
+{
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    const qulonglong session = bridge.serverConnectionId();
+    QueryTab tab(&bridge, m_db->name());
+    // The list's answer is in, and not heard yet: no event has been handled.
+    QDeadlineTimer deadline(10000);
+    while (!queryLog.statementsOf(session).contains(u"SHOW DATABASES"_s) && !deadline.hasExpired())
+        QThread::msleep(20);
+    QCOMPARE(bridge.executeNativeQuerySync(u"SELECT 1"_s).rows.value(0).value(0).toInt(), 1);
+    QSignalSpy failed(tab.widget->findChild<QueryPickers *>(), &QueryPickers::listingFailed);
+
+    tab.widget->endWork();
+    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), 10000);
+    const auto tablesAsked = [&] {
+        return !queryLog.statementsOf(session).filter(u"SHOW TABLES"_s).isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || tablesAsked(), 10000);
+    QVERIFY2(!tablesAsked(), qPrintable(queryLog.statementsOf(session).join(u'\n')));
 }
 
 void tst_QueryWidget::goneConnectionReportsNotConnected()
