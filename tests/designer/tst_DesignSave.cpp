@@ -500,6 +500,10 @@ void tst_DesignSave::saveAgainAtOnceSendsNothing()
     ScriptedPrompts prompts;
     const ServerQueryLog log;
     QVERIFY(log.isValid());
+    // The log is on while any test program runs with one, so it may hold the earlier tests'
+    // statements of this connection, the same change among them.
+    const qulonglong session = m_bridge.serverConnectionId();
+    const qsizetype earlier = log.statementsOf(session).size();
     Tab tab(m_db->name(), &m_bridge);
     WAIT_UNTIL_LOADED(tab);
     QTableWidget *checks = tab.page<ChecksPage>()->grid();
@@ -517,7 +521,8 @@ void tst_DesignSave::saveAgainAtOnceSendsNothing()
     QCOMPARE(prompts.log, (QStringList{u"information|Success|Saved successfully."_s,
                                        u"information|No Changes|No changes detected."_s}));
     // Each change went to the server once.
-    const QStringList sent = log.statementsOf(m_bridge.serverConnectionId());
+    QCOMPARE(m_bridge.serverConnectionId(), session);
+    const QStringList sent = log.statementsOf(session).mid(earlier);
     const auto sentWith = [&sent](const QString &start, const QString &part) {
         return int(std::count_if(sent.cbegin(), sent.cend(), [&](const QString &sql) {
             return sql.startsWith(start) && sql.contains(part);
