@@ -13,6 +13,7 @@
 #include "TestWindow.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -104,10 +106,16 @@ struct Window : TestWindow
         open(db);
         if (QTest::currentTestFailed())
             return;
-        query = runInNewTab(slowlyCounted);
+        // The tab's lists are read first: none of them waits behind the count, to reach the
+        // session after it.
+        query = runInNewTab(u"SELECT 1"_s);
         QVERIFY(query);
+        QTRY_VERIFY_WITH_TIMEOUT(listsTable(query, u"slowly_counted"_s), serverWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!query->isStatementRunning(), serverWait);
         QSignalSpy finished(query->findChild<QueryExecution *>(),
                             &QueryExecution::statementFinished);
+        query->setQueryText(slowlyCounted);
+        QMetaObject::invokeMethod(query, "runQuery");
         QVERIFY(finished.wait(serverWait));
         session = window->getBridgeForItem(connection)->serverConnectionId();
         QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, countMarker), session,
@@ -115,6 +123,15 @@ struct Window : TestWindow
     }
 
     qulonglong session = 0;
+
+    // Whether the tab's completion offers the table, once its lists have been read.
+    static bool listsTable(const QueryWidget *tab, const QString &table)
+    {
+        const auto *completer = tab->findChild<QCompleter *>();
+        const auto *words =
+            completer ? qobject_cast<const QStandardItemModel *>(completer->model()) : nullptr;
+        return words && !words->findItems(table).isEmpty();
+    }
 
     void close(Road road, QWidget *tab) { QVERIFY(TestWindow::close(road, tab, connection)); }
     void close(Road road) { close(road, query); }
