@@ -1072,7 +1072,11 @@ void tst_BackupDialog::closingDuringBackupCancels()
     BackupDialog dialog(db.name(), u"local"_s, &m_bridge, nullptr);
     dialog.show();
     button(dialog, u"New Backup"_s)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(m_bridge, u"`closing_marker`"_s) != 0,
+    // The SELECT of the rows, which the lock holds: the SHOW CREATE TABLE before it names the
+    // table too, but the server answers it at once, so that a wait that saw it could find it gone
+    // when it looks again.
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(
+                                 m_bridge, u"FROM %1.`closing_marker`"_s.arg(db.quotedName())) != 0,
                              kWaitMs);
     QVERIFY(!button(dialog, u"Close"_s));
     button(dialog, u"Cancel"_s)->click();

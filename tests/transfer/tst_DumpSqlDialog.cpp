@@ -279,9 +279,12 @@ void tst_DumpSqlDialog::killedConnectionLeavesTheOldFile()
     QVERIFY(locker.executeScriptSync(u"LOCK TABLES killed_marker WRITE"_s, false));
     DumpSqlDialog dialog(db.name(), QString(), &m_bridge, nullptr);
     dialog.startDump(path);
+    // The SELECT that the lock holds, not the SHOW CREATE TABLE before it, which the server
+    // answers at once: a wait that saw that one could find it gone when it looks again.
+    const QString held = u"FROM %1.`killed_marker`"_s.arg(db.quotedName());
     qulonglong session = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (session = TestDatabase::sessionRunning(m_bridge, u"`killed_marker`"_s)) != 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT((session = TestDatabase::sessionRunning(m_bridge, held)) != 0,
+                             kWaitMs);
     QVERIFY(TestDatabase::endSession(m_bridge, session));
     const auto *close = dialog.findChild<QPushButton *>(u"closeButton"_s);
     QTRY_COMPARE_WITH_TIMEOUT(close->text(), u"Close"_s, kWaitMs);
@@ -339,7 +342,9 @@ void tst_DumpSqlDialog::closingWhileRunningCancels()
     dialog->show();
     const QString path = m_folder.filePath(u"closed.sql"_s);
     dialog->startDump(path);
-    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(m_bridge, u"`closing_marker`"_s) != 0,
+    // The SELECT that the lock holds (as in killedConnectionLeavesTheOldFile).
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(
+                                 m_bridge, u"FROM %1.`closing_marker`"_s.arg(db.quotedName())) != 0,
                              kWaitMs);
     QVERIFY(!dialog->close());
     const auto *close = dialog->findChild<QPushButton *>(u"closeButton"_s);
