@@ -153,23 +153,34 @@ StatusResult DumpWriter::writeView(const QString &view)
     if (statement.isEmpty())
         return {u"The server gave no statement for the view %1."_s.arg(quoteName(view))};
     const QString &end = m_style.lineEnd;
-    if (m_style.leaveOutBrokenViews) {
-        const QueryResult warnings = m_server.executeNativeQuerySync(u"SHOW WARNINGS"_s);
-        if (!warnings.ok())
-            return {warnings.error};
-        if (const QString problem = viewInvalidWarning(warnings); !problem.isEmpty()) {
-            m_brokenViews.append({view, problem});
-            m_out << "-- View " << quotedOneLineName(view)
-                  << " left out: the server reports it broken: " << sqlCommentText(problem) << end
-                  << end;
-            return {};
-        }
+    const QueryResult warnings = m_server.executeNativeQuerySync(u"SHOW WARNINGS"_s);
+    if (!warnings.ok())
+        return {warnings.error};
+    if (const QString problem = viewInvalidWarning(warnings); !problem.isEmpty()) {
+        m_brokenViews.append({view, problem});
+        m_out << "-- View " << quotedOneLineName(view)
+              << " left out: the server reports it broken: " << sqlCommentText(problem) << end
+              << end;
+        return {};
     }
     writeSectionHeading(u"View"_s, view);
     // The server's text as it is: its line ends may sit inside string literals.
     m_out << "DROP VIEW IF EXISTS " << quoteName(view) << ';' << end << statement << ';' << end
           << end;
     return {};
+}
+
+StatusResult DumpWriter::writeCounted(const QString &name, bool isView)
+{
+    const qsizetype brokenBefore = m_brokenViews.size();
+    StatusResult written = isView ? writeView(name) : writeTable(name);
+    if (!written.ok() || m_job.isCancelled() || m_file.hasFailed())
+        return written;
+    if (m_brokenViews.size() > brokenBefore)
+        ++m_job.counts.failures;
+    else
+        ++m_job.counts.items;
+    return written;
 }
 
 DumpObjects listDumpObjects(DatabaseBridge &server, const QString &database)

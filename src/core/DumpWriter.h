@@ -39,13 +39,9 @@ public:
         QString lineEnd = QStringLiteral("\r\n");
         // Rows between two progress reports.
         qint64 progressRows = 500;
-        // A view that the server reports broken (it reads a table or a column that is gone)
-        // is left out, neither dropped nor made, with a comment line that says so: a replay
-        // would drop the database's own view and then stop at making it again.
-        bool leaveOutBrokenViews = false;
     };
 
-    // A view left out (Style::leaveOutBrokenViews), with what the server said of it.
+    // A view left out of the file (writeView), with what the server said of it.
     struct BrokenView
     {
         QString name;
@@ -80,9 +76,16 @@ public:
     // A cancel stops the rows early with a result that is ok() (the caller asks the job). A
     // failed write to the file stops the rows with what the system said (a full disk). A
     // table's structure that the server could only rebuild from information_schema is written
-    // with a warning in the job's log.
+    // with a warning in the job's log. writeTable writes a view as writeView does.
     StatusResult writeTable(const QString &table);
+    // A view that the server reports broken (it reads a table or a column that is gone) is left
+    // out, neither dropped nor made, with a comment line that says so, and listed in
+    // brokenViews(): a replay would drop the database's own view and then stop at making it
+    // again, and the views after it would never be made.
     StatusResult writeView(const QString &view);
+    // writeTable, or writeView for a view the server listed as one, counted in the job's counts:
+    // an item written, or a failure for a view left out.
+    StatusResult writeCounted(const QString &name, bool isView);
 
 private:
     void writeSectionHeading(const QString &kind, const QString &name);

@@ -9,6 +9,7 @@
 #include "JobHandle.h"
 #include "JobRunner.h"
 #include "JobStopQuestion.h"
+#include "LeftOutViewsText.h"
 #include "OneLineNames.h"
 #include "ScriptRunJob.h"
 #include "StyleRules.h"
@@ -201,23 +202,6 @@ QString otherOriginNote(const BackupOrigin &backup, const BackupOrigin &target)
         names.join(u", and "_s), place(backup), place(target));
 }
 
-// What a backup written without the views the server reports broken says instead of success:
-// which views, in the server's words, and what a restore of it does with them.
-QString incompleteBackupMessage(const QList<DumpWriter::BrokenView> &views)
-{
-    const bool one = views.size() == 1;
-    QString message =
-        one ? u"Backup incomplete: the server reports a view broken, and the backup leaves it "
-              "out (a restore would stop at it):"_s
-            : u"Backup incomplete: the server reports %1 views broken, and the backup leaves them "
-              "out (a restore would stop at them):"_s.arg(views.size());
-    for (const DumpWriter::BrokenView &view : views)
-        message += u'\n' + quotedOneLineName(view.name) + u": "_s + view.problem;
-    message += one ? u"\nA restore of this backup leaves that view as the database has it."_s
-                   : u"\nA restore of this backup leaves those views as the database has them."_s;
-    return message;
-}
-
 // The restore's question as rich text, so that the database's name stands out in bold. Every
 // text from elsewhere is escaped, so that a sign in a name or a profile's name ("<b>x", "&amp;")
 // shows as it is, and the text keeps its line breaks and blanks as plain text would.
@@ -398,7 +382,7 @@ void BackupDialog::onBackupFinished(const JobOutcome &outcome)
     else if (!outcome.isDone())
         onOperationFinished(false, outcome.error);
     else if (!broken.isEmpty())
-        onBackupIncomplete(incompleteBackupMessage(broken));
+        onBackupIncomplete(leftOutViewsText(LeftOutOf::Backup, broken));
     else
         onOperationFinished(true, u"Backup completed successfully."_s);
 }

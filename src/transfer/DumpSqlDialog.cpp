@@ -4,6 +4,7 @@
 #include "DatabaseDumpJob.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "LeftOutViewsText.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -75,7 +76,10 @@ void DumpSqlDialog::onDumpFinished(const JobOutcome &outcome)
         return;
     }
     showRows(outcome.counts.rows);
-    valueLabel(Errors)->setText(QString::number(outcome.isFailed() ? 1 : 0));
+    // A view left out of a file that was written is an error of the dump too.
+    const qsizetype errors =
+        outcome.isFailed() ? 1 : (outcome.isDone() ? report.brokenViews.size() : 0);
+    valueLabel(Errors)->setText(QString::number(errors));
     if (outcome.isDone()) {
         // The bar ends full, at the expected total or, without one, at the rows written.
         const qint64 end = report.expectedRows >= 1 ? report.expectedRows : outcome.counts.rows;
@@ -84,7 +88,9 @@ void DumpSqlDialog::onDumpFinished(const JobOutcome &outcome)
     }
     appendLog(u"[DMP] Finished at %1 (%2 s)"_s.arg(QTime::currentTime().toString(u"HH:mm:ss"_s))
                   .arg(double(elapsedMs()) / 1000.0, 0, 'f', 3));
-    if (outcome.isDone()) {
+    if (outcome.isDone() && !report.brokenViews.isEmpty()) {
+        appendLog(u"[DMP] "_s + leftOutViewsText(LeftOutOf::Dump, report.brokenViews));
+    } else if (outcome.isDone()) {
         appendLog(u"[DMP] Finished successfully."_s);
     } else if (outcome.isCancelled()) {
         appendLog(u"[DMP] Cancelled: the file was not written."_s);

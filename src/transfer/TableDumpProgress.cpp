@@ -1,5 +1,6 @@
 #include "TableDumpProgress.h"
 
+#include "LeftOutViewsText.h"
 #include "UserPrompts.h"
 
 #include "DumpFileNames.h"
@@ -71,6 +72,14 @@ void TableDumpProgress::report(const JobOutcome &outcome)
     if (outcome.isCancelled()) {
         emit statusMessage(QStringLiteral("Dump cancelled: %1 was not written.").arg(m_fileName),
                            0);
+        return;
+    }
+    const QList<DumpWriter::BrokenView> broken = outcome.reportAs<TableDumpReport>().brokenViews;
+    if (!broken.isEmpty()) {
+        emit statusMessage(
+            QStringLiteral("Dump incomplete: the view was left out of %1.").arg(m_fileName), 0);
+        UserPrompts::instance().warning(owner, QStringLiteral("Dump SQL File"),
+                                        leftOutViewsText(LeftOutOf::Dump, broken));
         return;
     }
     emit statusMessage(QStringLiteral("Table dumped successfully: %1 rows to %2")

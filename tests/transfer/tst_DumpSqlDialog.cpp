@@ -41,6 +41,7 @@ private slots:
     void databaseRoundTrip();
     void layoutOfTheFile();
     void oneTableAndOneView();
+    void brokenViewsAreLeftOut();
     void failedCountLeavesOnlyTheTotalOut();
     void killedConnectionLeavesTheOldFile();
     void fullDiskSaysSoAndStopsReading();
@@ -244,8 +245,56 @@ void tst_DumpSqlDialog::oneTableAndOneView()
     QVERIFY(!viewText.contains("INSERT"));
 }
 
-// A view whose table is gone cannot be counted: the log says why, and the view is dumped all
-// the same.
+// A view that reads a dropped table: the server reports it broken, and running the file would
+// drop the database's own view, stop at making it again and never make the views after it. The
+// dump leaves it out, and the view that reads it, says so with the server's words instead of
+// success, and writes the rest: the standard client runs the file to its end, in an empty
+// database and in the one dumped, which keeps those views.
+void tst_DumpSqlDialog::brokenViewsAreLeftOut()
+{
+    ScratchDatabase db(u"bvdump"_s);
+    QVERIFY(db.exec(u"CREATE TABLE t (a INT); INSERT INTO t VALUES (1), (2);"
+                    "CREATE TABLE t2 (x INT); CREATE VIEW v AS SELECT x FROM t2;"
+                    "CREATE VIEW w AS SELECT x FROM v; CREATE VIEW z_after AS SELECT a FROM t;"
+                    "DROP TABLE t2;"_s));
+    const QString path = m_folder.filePath(u"bvdump.sql"_s);
+    DumpSqlDialog dialog(db.name(), QString(), &m_bridge, nullptr);
+    const QStringList log = dump(dialog, path);
+    const QString broken = u"View '%1.%2' references invalid table(s) or column(s) or "
+                           "function(s) or definer/invoker of view lack rights to use them"_s;
+    QCOMPARE(log.mid(log.size() - 5),
+             QStringList({u"[DMP] Dump incomplete: the server reports 2 views broken, and the "
+                          "dump leaves them out (running the file would stop at them):"_s,
+                          u"`v`: "_s + broken.arg(db.name(), u"v"_s),
+                          u"`w`: "_s + broken.arg(db.name(), u"w"_s),
+                          u"Running the file leaves those views as the database it runs in has "
+                          "them."_s,
+                          QString(50, u'-')}));
+    QCOMPARE(dialog.findChildren<QLabel *>().value(9)->text(), u"2"_s); // Errors
+    QCOMPARE(dialog.windowTitle(), u"100% - Dump SQL File"_s);
+
+    const QByteArray text = readFile(path);
+    QVERIFY(!text.contains("DROP VIEW IF EXISTS `v`"));
+    QVERIFY(!text.contains("DROP VIEW IF EXISTS `w`"));
+    QVERIFY(text.contains("DROP VIEW IF EXISTS `z_after`;\r\nCREATE "));
+    QVERIFY(text.contains(u"\r\n-- View `w` left out: the server reports it broken: %1\r\n"_s
+                              .arg(broken.arg(db.name(), u"w"_s))
+                              .toUtf8()));
+    ScratchDatabase replayed(u"bvcli"_s);
+    for (const ScratchDatabase *target : {&replayed, &db}) {
+        QString output;
+        QVERIFY2(TestDatabase::runClient(target->name(), text, &output), qPrintable(output));
+        QCOMPARE(scalar(u"SELECT GROUP_CONCAT(a ORDER BY a) FROM %1.z_after"_s.arg(
+                     target->quotedName())),
+                 u"1,2"_s);
+    }
+    QCOMPARE(scalar(u"SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM "
+                    "information_schema.VIEWS WHERE TABLE_SCHEMA = '%1'"_s.arg(db.name())),
+             u"v,w,z_after"_s);
+}
+
+// A view whose table is gone cannot be counted: the log says why, and the view asked for alone
+// is left out as broken.
 void tst_DumpSqlDialog::failedCountLeavesOnlyTheTotalOut()
 {
     ScratchDatabase db(u"uncounted"_s);
@@ -257,8 +306,11 @@ void tst_DumpSqlDialog::failedCountLeavesOnlyTheTotalOut()
     const QStringList counted = log.filter(u"[DMP] Could not count the rows: "_s);
     QCOMPARE(counted.size(), 1);
     QVERIFY2(counted.first().contains(u"references invalid table"_s), qPrintable(counted.first()));
-    QCOMPARE(log.value(log.size() - 2), u"[DMP] Finished successfully."_s);
-    QVERIFY(readFile(path).contains("DROP VIEW IF EXISTS `broken`;"));
+    QVERIFY(log.contains(u"[DMP] Dump incomplete: the server reports a view broken, and the dump "
+                         "leaves it out (running the file would stop at it):"_s));
+    QCOMPARE(log.value(log.size() - 2),
+             u"Running the file leaves that view as the database it runs in has it."_s);
+    QVERIFY(!readFile(path).contains("DROP VIEW"));
 }
 
 // The job's connection killed while it reads a table: the dump fails, says so, and the file of

@@ -24,6 +24,7 @@ class tst_TableDumpProgress : public QObject
 private slots:
     void initTestCase();
     void progressAsksForTheFileAndReports();
+    void brokenViewIsLeftOut();
     void escapeAndCloseAskBeforeStopping_data();
     void escapeAndCloseAskBeforeStopping();
 
@@ -70,6 +71,51 @@ void tst_TableDumpProgress::progressAsksForTheFileAndReports()
     QVERIFY(!TableDumpProgress::start(TestDatabase::connectionInfo(), m_db->name(),
                                       QStringLiteral("asked"), &tab));
     QCOMPARE(prompts.log.size(), 2); // the two file choosers, no box
+}
+
+// A view that reads a dropped table, dumped from its tab: the server reports it broken, and the
+// file would drop the view and stop at making it again. The dump leaves it out with a line that
+// says so, and says it is incomplete with the server's words; the file runs to its end.
+void tst_TableDumpProgress::brokenViewIsLeftOut()
+{
+    QVERIFY(m_db->exec(
+        QStringLiteral("CREATE TABLE gone (x INT);"
+                       "CREATE VIEW reads_gone AS SELECT x FROM gone; DROP TABLE gone")));
+    ScriptedPrompts prompts;
+    QWidget tab;
+    const QString path = m_files.filePath(QStringLiteral("reads_gone.sql"));
+    prompts.fileAnswers = {path};
+    QPointer<TableDumpProgress> progress = TableDumpProgress::start(
+        TestDatabase::connectionInfo(), m_db->name(), QStringLiteral("reads_gone"), &tab);
+    QVERIFY(progress);
+    QSignalSpy messages(progress.data(), &TableDumpProgress::statusMessage);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress, 20000);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(0).toString(),
+             QStringLiteral("Dump incomplete: the view was left out of reads_gone.sql."));
+    const QString problem =
+        QStringLiteral("View '%1.reads_gone' references invalid table(s) or column(s) or "
+                       "function(s) or definer/invoker of view lack rights to use them")
+            .arg(m_db->name());
+    QCOMPARE(prompts.entries(QStringLiteral("warning")),
+             QStringList(
+                 {QStringLiteral("Dump SQL File|Dump incomplete: the server reports a view broken, "
+                                 "and the dump leaves it out (running the file would stop at it):\n"
+                                 "`reads_gone`: %1\nRunning the file leaves that view as the "
+                                 "database it runs in has it.")
+                      .arg(problem)}));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(!text.contains("DROP VIEW"), text.constData());
+    QVERIFY(text.contains(
+        QStringLiteral("-- View `reads_gone` left out: the server reports it broken: %1\r\n")
+            .arg(problem)
+            .toUtf8()));
+    QString output;
+    QVERIFY2(TestDatabase::runClient(m_db->name(), text, &output), qPrintable(output));
+    QVERIFY(m_db->exec(QStringLiteral("SHOW CREATE VIEW reads_gone")));
 }
 
 void tst_TableDumpProgress::escapeAndCloseAskBeforeStopping_data()

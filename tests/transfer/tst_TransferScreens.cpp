@@ -54,6 +54,8 @@ private slots:
     void backupOfBackupX();
     void backupWithABrokenView_data() { windows_data(); }
     void backupWithABrokenView();
+    void dumpWithABrokenView_data() { windows_data(); }
+    void dumpWithABrokenView();
 
 private:
     // Switches to the theme of the test's row ("dark"); its name, for the pictures.
@@ -377,6 +379,24 @@ void tst_TransferScreens::backupWithABrokenView()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     shoot(box, u"backup-incomplete-box-"_s + theme);
+    ThemeManager::instance()->setIsDark(true);
+}
+
+// The dump window once a dump of a database whose view reads a dropped table has ended.
+void tst_TransferScreens::dumpWithABrokenView()
+{
+    const QString theme = useRowTheme();
+    ScratchDatabase db(u"shop"_s);
+    QVERIFY(db.exec(u"CREATE TABLE base (x INT); CREATE TABLE t (a INT);"
+                    "CREATE VIEW v AS SELECT x FROM base; CREATE VIEW fine AS SELECT a FROM t;"
+                    "DROP TABLE base;"_s));
+    DumpSqlDialog dump(db.name(), QString(), &m_bridge, nullptr);
+    dump.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dump));
+    dump.startDump(m_files.filePath(u"broken.sql"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(dump.findChild<QPushButton *>(u"closeButton"_s)->text(), u"Close"_s,
+                              kWaitMs);
+    shoot(dump, u"dump-incomplete-"_s + theme);
     ThemeManager::instance()->setIsDark(true);
 }
 

@@ -32,7 +32,6 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
     style.sectionComments = false;
     style.lineEnd = u"\n"_s;
     style.progressRows = 10000;
-    style.leaveOutBrokenViews = true;
     DumpWriter writer(job, *server, file, request.database, style);
     writer.setRowProgress([&job](qint64 rows) { job.counts.rows = rows; });
     writer.writeBackupHeader(BackupOrigin::describeServer(request.profile),
@@ -45,19 +44,13 @@ JobOutcome backupDatabase(JobContext &job, const BackupRequest &request)
             return job.cancelled();
         job.log(u"Backing up table %1/%2: %3"_s.arg(i + 1).arg(names.size()).arg(names[i]));
         job.setProgress(i, names.size());
-        const qsizetype brokenBefore = writer.brokenViews().size();
-        const StatusResult written =
-            i < objects.tables.size() ? writer.writeTable(names[i]) : writer.writeView(names[i]);
+        const StatusResult written = writer.writeCounted(names[i], i >= objects.tables.size());
         if (job.isCancelled())
             return job.cancelled();
         if (!written.ok())
             return job.failed(u"Backup failed at %1: %2"_s.arg(names[i], written.error));
         if (file.hasFailed())
             break;
-        if (writer.brokenViews().size() > brokenBefore)
-            ++job.counts.failures;
-        else
-            ++job.counts.items;
     }
     writer.end();
     if (!file.commit())

@@ -19,7 +19,7 @@ struct BackupRequest
 };
 
 // What a backup that was written left out: the views the server reports broken, which a restore
-// could not make again (DumpWriter::Style::leaveOutBrokenViews).
+// could not make again (DumpWriter::writeView).
 struct BackupReport
 {
     QList<DumpWriter::BrokenView> brokenViews;

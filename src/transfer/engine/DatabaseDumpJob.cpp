@@ -76,8 +76,7 @@ JobOutcome dumpDatabase(JobContext &job, const DatabaseDumpRequest &request,
         if (job.isCancelled())
             return job.cancelled();
         job.log(u"[DMP] Dumping table: "_s + name);
-        const bool isView = objects.views.contains(name);
-        const StatusResult written = isView ? writer.writeView(name) : writer.writeTable(name);
+        const StatusResult written = writer.writeCounted(name, objects.views.contains(name));
         if (job.isCancelled())
             return job.cancelled();
         if (!written.ok()) {
@@ -87,8 +86,8 @@ JobOutcome dumpDatabase(JobContext &job, const DatabaseDumpRequest &request,
         }
         if (file.hasFailed())
             break;
-        ++job.counts.items;
     }
+    report.brokenViews = writer.brokenViews();
     writer.end();
     if (!file.commit())
         return job.failed(file.errorString());

@@ -69,7 +69,7 @@ JobOutcome writeTableDump(JobContext &job, DatabaseBridge &server, const QString
         return job.cancelled();
     writer.end();
     job.setProgress(job.counts.rows, std::max<qint64>(1, job.counts.rows));
-    return job.done();
+    return job.done().withReport(TableDumpReport{writer.brokenViews()});
 }
 
 JobOutcome dumpTableToFile(JobContext &job, const TableDumpRequest &request)

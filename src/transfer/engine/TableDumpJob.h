@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ConnectionInfo.h"
+#include "DumpWriter.h"
 #include "JobOutcome.h"
 
+#include <QList>
+#include <QMetaType>
 #include <QString>
 
 class DatabaseBridge;
@@ -18,8 +21,18 @@ struct TableDumpRequest
     QString filePath;
 };
 
+// What a table dump that was written left out: the view the server reports broken, which the
+// file could not make again (DumpWriter::writeView).
+struct TableDumpReport
+{
+    QList<DumpWriter::BrokenView> brokenViews;
+};
+
+Q_DECLARE_METATYPE(TableDumpReport)
+
 // The dump job: one SQL file that recreates the table (structure, rows, then its triggers) in
-// whatever database is current when the file is run; a view is written as a view, without rows.
+// whatever database is current when the file is run; a view is written as a view, without rows,
+// or left out when the server reports it broken, which the report then names.
 // The rows are read so that they insert back unchanged (StoredColumns.h): TIMESTAMPs in UTC,
 // which the file sets for its session and undoes at its end, and FLOATs with all their digits.
 // The file appears only when the dump is complete: a cancelled or failed dump leaves no file (an
