@@ -1,6 +1,7 @@
 #include "TableSavePlan.h"
 
 #include "CellValueText.h"
+#include "StoredKeys.h"
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
@@ -8,6 +9,8 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,31 +59,51 @@ QString keyValueText(const QVariant &value)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// The key's columns and values as a message shows them: "id = 4", "a = 1 and b = 'x'".
+QString keyItems(const RowKey &key)
+{
+    QStringList items;
+    for (const auto &[column, value] : key)
+        items.append(column + QStringLiteral(" = ") + keyValueText(value));
+    return items.join(QStringLiteral(" and "));
+}
+
+// The key of the row a statement wrote, with the number the server gave a new row; empty when
+// that number cannot be read.
+RowKey numberedKey(BridgeSession &session, RowKey key)
+{
+    for (auto &[column, value] : key) {
+        if (value.isValid())
+            continue;
+        const ScalarResult numbered = session.scalar(QStringLiteral("SELECT LAST_INSERT_ID()"));
+        if (!numbered.ok())
+            return {};
+        value = numbered.value;
+    }
+    return key;
+}
+
 // "row with id = 4", "row with a = 1 and b = 'x'": the row by its key, which the grid shows
 // wherever the page read after the save places it. A new row whose key the server gave from a
-// column's default cannot be named so.
-QString rowNamed(BridgeSession &session, QList<std::pair<QString, QVariant>> key)
+// column's default cannot be named so. A key sent as the user gave it goes to `sentKeys`, to be
+// named by the key the server stored (nameByStoredKeys); until then it is named as sent.
+QString rowNamed(BridgeSession &session, const BoundSqlStatement &statement,
+                 QMap<int, RowKey> &sentKeys)
 {
+    const RowKey key = numberedKey(session, statement.rowKey);
     if (key.isEmpty())
         return QStringLiteral("a new row");
-    QStringList items;
-    for (auto &[column, value] : key) {
-        if (!value.isValid()) {
-            const ScalarResult numbered = session.scalar(QStringLiteral("SELECT LAST_INSERT_ID()"));
-            if (!numbered.ok())
-                return QStringLiteral("a new row");
-            value = numbered.value;
-        }
-        items.append(column + QStringLiteral(" = ") + keyValueText(value));
-    }
-    return QStringLiteral("row with ") + items.join(QStringLiteral(" and "));
+    if (!statement.keySent)
+        return QStringLiteral("row with ") + keyItems(key);
+    sentKeys.insert(statement.gridRow, key);
+    return QStringLiteral("row sent as ") + keyItems(key);
 }
 
 // Counts the warnings a statement left and reads the first few, which only the session's next
 // statement would clear; should the list not come, they are still counted. Those read are named
 // by the statement's row, its key too.
 void noteWarnings(BridgeSession &session, const BoundSqlStatement &statement, qint64 count,
-                  SaveChangesResult &result)
+                  SaveChangesResult &result, QMap<int, RowKey> &sentKeys)
 {
     result.warningCount += count;
     readSaveWarnings(session, statement.gridRow, 1, result.warnings);
@@ -89,8 +112,31 @@ void noteWarnings(BridgeSession &session, const BoundSqlStatement &statement, qi
         if (warning.row != statement.gridRow || !warning.rowName.isEmpty())
             continue;
         if (name.isEmpty())
-            name = rowNamed(session, statement.rowKey);
+            name = rowNamed(session, statement, sentKeys);
         warning.rowName = name;
+    }
+}
+
+// Names the rows of `sentKeys` that warnings kept are about by the keys the server stored, read
+// back: a row not read back keeps the name of the key as sent.
+void nameByStoredKeys(BridgeSession &session, const TableSavePlan &plan,
+                      const QMap<int, RowKey> &sentKeys, QList<SaveWarning> &warnings)
+{
+    QMap<int, RowKey> named;
+    for (const SaveWarning &warning : std::as_const(warnings)) {
+        if (const auto sent = sentKeys.constFind(int(warning.row)); sent != sentKeys.constEnd())
+            named.insert(sent.key(), sent.value());
+    }
+    const QMap<int, QList<QVariant>> stored =
+        readStoredKeys(session, plan.database, plan.table, named);
+    for (SaveWarning &warning : warnings) {
+        const auto found = stored.constFind(int(warning.row));
+        if (found == stored.constEnd())
+            continue;
+        RowKey key = sentKeys.value(found.key());
+        for (qsizetype i = 0; i < key.size(); ++i)
+            key[i].second = found->value(i);
+        warning.rowName = QStringLiteral("row with ") + keyItems(key);
     }
 }
 
@@ -130,6 +176,17 @@ QList<std::pair<QString, QVariant>> insertedKey(const QList<QString> &primaryKey
     return key;
 }
 
+// Whether a row's values (column -> value) give a key column a value of the user's.
+bool givesKeyValue(const QList<QString> &primaryKeyColumns, const QList<QString> &columnNames,
+                   const QMap<int, QVariant> &values)
+{
+    return std::any_of(primaryKeyColumns.cbegin(), primaryKeyColumns.cend(),
+                       [&](const QString &column) {
+                           const auto value = values.constFind(int(columnNames.indexOf(column)));
+                           return value != values.constEnd() && value->isValid();
+                       });
+}
+
 } // namespace
 
 TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
@@ -141,6 +198,8 @@ TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
                                  const RowValues &insertedRows, int columnCount)
 {
     TableSavePlan plan;
+    plan.database = database;
+    plan.table = table;
     const QString target = quotedTable(database, table);
     const QString where = keyCondition(primaryKeyColumns);
     for (auto row = updatesByRow.constBegin(); row != updatesByRow.constEnd(); ++row) {
@@ -162,6 +221,7 @@ TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
         statement.gridRow = row.key();
         statement.mustMatchRow = true;
         statement.rowKey = updatedKey(primaryKeyColumns, columnNames, row.value(), keys);
+        statement.keySent = givesKeyValue(primaryKeyColumns, columnNames, row.value());
         plan.statements.append(statement);
     }
     for (auto row = insertedRows.constBegin(); row != insertedRows.constEnd(); ++row) {
@@ -188,6 +248,7 @@ TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
         statement.gridRow = row.key();
         statement.rowKey =
             insertedKey(primaryKeyColumns, columnNames, autoIncrementColumns, row.value());
+        statement.keySent = givesKeyValue(primaryKeyColumns, columnNames, row.value());
         plan.statements.append(statement);
         plan.hasInserts = true;
     }
@@ -230,6 +291,7 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
         result.error = withNote(started.error, kNothingStarted);
         return result;
     }
+    QMap<int, RowKey> sentKeys; // of the rows that warnings are about
     for (const BoundSqlStatement &statement : plan.statements) {
         const StatusResult done = session.update(statement.sql, statement.values);
         QString error;
@@ -246,8 +308,9 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
             return result;
         }
         if (done.warnings > 0)
-            noteWarnings(session, statement, done.warnings, result);
+            noteWarnings(session, statement, done.warnings, result, sentKeys);
     }
+    nameByStoredKeys(session, plan, sentKeys, result.warnings);
     if (const StatusResult committed = session.commit(); !committed.ok()) {
         result.error = withNote(committed.error, kCommitFailed);
         return result;

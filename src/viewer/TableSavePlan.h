@@ -29,6 +29,9 @@ struct BoundSqlStatement
     // AUTO_INCREMENT column sent NULL). Empty for a new row whose key column is left to its
     // default.
     QList<std::pair<QString, QVariant>> rowKey{};
+    // rowKey holds a value as the user gave it (an UPDATE's edited key column, a new row's key),
+    // which a lax server may store as another.
+    bool keySent = false;
 };
 
 // What a save sends, in order: all UPDATEs, then all INSERTs (or the DELETEs of a deletion).
@@ -36,6 +39,8 @@ struct TableSavePlan
 {
     QList<BoundSqlStatement> statements;
     bool hasInserts = false;
+    QString database; // the table the statements write
+    QString table;
 };
 
 struct [[nodiscard]] SaveChangesResult
@@ -85,6 +90,8 @@ TableSavePlan buildTableDeletePlan(const QString &database, const QString &table
 // matches no row, ends it with a rollback; a lost connection is never retried inside it.
 // A statement that leaves warnings is followed by SHOW WARNINGS while what has been read leaves
 // room (readSaveWarnings), and by SELECT LAST_INSERT_ID() when a warning read is about a new row
-// the server numbered; a save without warnings sends nothing more.
+// the server numbered; before the commit, the rows that such warnings are about and whose key
+// was sent as the user gave it are read back (readStoredKeys), so that a warning names the key
+// the server stored. A save without warnings sends nothing more.
 SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan);
 SaveChangesResult executeTableSavePlan(DatabaseBridge *bridge, const TableSavePlan &plan);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -233,18 +234,21 @@ void tst_GridSaveRoads::warningsNameTheRowsFoundAfterTheSave_data()
     QTest::addColumn<CellEdits>("edits");
     QTest::addColumn<QString>("message");   // on the window's message line afterwards
     QTest::addColumn<QStringList>("shown"); // the grid's rows afterwards, cells joined by "|"
+    // Whether the tab's account may create temporary tables, as the test account may.
+    QTest::addColumn<bool>("temporaryTables");
 
     const QString plain = QStringLiteral("CREATE TABLE moved (id INT PRIMARY KEY, name VARCHAR(5));"
                                          "INSERT INTO moved VALUES (10, 'a'), (20, 'b')");
     const QString cut = QStringLiteral("Changes saved, but the server changed a value (1 warning): "
                                        "%1, column name: Data truncated for column 'name'.");
     // A new row goes in before the rows loaded, and the page is read again.
-    QTest::newRow("new_row_sorts_first")
-        << plain << 1 << CellEdits{{2, 0, "5"}, {2, 1, "toolong"}}
-        << cut.arg(QStringLiteral("row with id = 5")) << QStringList({"5|toolo", "10|a", "20|b"});
+    QTest::newRow("new_row_sorts_first") << plain << 1 << CellEdits{{2, 0, "5"}, {2, 1, "toolong"}}
+                                         << cut.arg(QStringLiteral("row with id = 5"))
+                                         << QStringList({"5|toolo", "10|a", "20|b"}) << true;
     QTest::newRow("edited_row_moves")
         << plain << 1 << CellEdits{{1, 1, "toolong"}, {2, 0, "5"}, {2, 1, "c"}}
-        << cut.arg(QStringLiteral("row with id = 20")) << QStringList({"5|c", "10|a", "20|toolo"});
+        << cut.arg(QStringLiteral("row with id = 20")) << QStringList({"5|c", "10|a", "20|toolo"})
+        << true;
     // The server numbers the new row, whose key has a column typed too.
     QTest::newRow("numbered_row_sorts_first")
         << QStringLiteral("CREATE TABLE moved (grp INT, id INT AUTO_INCREMENT, name VARCHAR(5), "
@@ -252,7 +256,41 @@ void tst_GridSaveRoads::warningsNameTheRowsFoundAfterTheSave_data()
                           "INSERT INTO moved VALUES (2, 1, 'a'), (2, 2, 'b')")
         << 1 << CellEdits{{2, 0, "1"}, {2, 2, "toolong"}}
         << cut.arg(QStringLiteral("row with grp = 1 and id = 3"))
-        << QStringList({"1|3|toolo", "2|1|a", "2|2|b"});
+        << QStringList({"1|3|toolo", "2|1|a", "2|2|b"}) << true;
+    // The server cuts a key typed into the grid: the row is named by the key it stored.
+    const QString keyed = QStringLiteral("CREATE TABLE moved (k VARCHAR(5) PRIMARY KEY, "
+                                         "name VARCHAR(5));"
+                                         "INSERT INTO moved VALUES ('aa', 'a'), ('bb', 'b'), "
+                                         "('cc', 'c')");
+    // Two warnings, the first named: the message line has room for one.
+    const QString keyCut = QStringLiteral("Changes saved, but the server changed values (2 "
+                                          "warnings): %1, column k: Data truncated for column "
+                                          "'k'; and 1 more.");
+    QTest::newRow("edited_key_cut")
+        << keyed << 0 << CellEdits{{2, 0, "cccccccc"}, {2, 1, "toolongname"}}
+        << keyCut.arg(QStringLiteral("row with k = 'ccccc'"))
+        << QStringList({"aa|a", "bb|b", "ccccc|toolo"}) << true;
+    QTest::newRow("new_row_key_cut")
+        << keyed << 1 << CellEdits{{3, 0, "dddddddd"}, {3, 1, "toolongname"}}
+        << keyCut.arg(QStringLiteral("row with k = 'ddddd'"))
+        << QStringList({"aa|a", "bb|b", "cc|c", "ddddd|toolo"}) << true;
+    QTest::newRow("composite_key_cut")
+        << QStringLiteral("CREATE TABLE moved (grp INT, k VARCHAR(5), name VARCHAR(5), "
+                          "PRIMARY KEY (grp, k));"
+                          "INSERT INTO moved VALUES (1, 'aa', 'a'), (1, 'bb', 'b')")
+        << 1 << CellEdits{{1, 1, "bbbbbbbb"}, {1, 2, "toolongname"}, {2, 0, "0"}, {2, 1, "z"}}
+        << keyCut.arg(QStringLiteral("row with grp = 1 and k = 'bbbbb'"))
+        << QStringList({"0|z|(null)", "1|aa|a", "1|bbbbb|toolo"}) << true;
+    // Without temporary tables the stored key cannot be read back: the row is named by the key as
+    // sent, and says so.
+    QTest::newRow("edited_key_cut_unread")
+        << keyed << 0 << CellEdits{{2, 0, "cccccccc"}, {2, 1, "toolongname"}}
+        << keyCut.arg(QStringLiteral("row sent as k = 'cccccccc'"))
+        << QStringList({"aa|a", "bb|b", "ccccc|toolo"}) << false;
+    // A key stored as typed: the row keeps its place, and its number names it.
+    QTest::newRow("edited_key_kept")
+        << keyed << 0 << CellEdits{{2, 0, "dd"}, {2, 1, "toolongname"}}
+        << cut.arg(QStringLiteral("row 3")) << QStringList({"aa|a", "bb|b", "dd|toolo"}) << true;
 }
 
 // A server in a lax mode stores a value that does not fit as another and warns. Where the page
@@ -266,9 +304,27 @@ void tst_GridSaveRoads::warningsNameTheRowsFoundAfterTheSave()
     QFETCH(CellEdits, edits);
     QFETCH(QString, message);
     QFETCH(QStringList, shown);
+    QFETCH(bool, temporaryTables);
     QVERIFY(m_db->exec(QStringLiteral("DROP TABLE IF EXISTS moved;") + table));
+    ConnectionInfo profile = TestDatabase::connectionInfo();
+    const QString account =
+        QStringLiteral("'gridsave_%1'@'%'").arg(QCoreApplication::applicationPid());
+    const auto dropAccount = qScopeGuard([&] {
+        (void)m_bridge->executeUpdateSync(QStringLiteral("DROP USER IF EXISTS ") + account, {});
+    });
+    if (!temporaryTables) {
+        profile.username = QStringLiteral("gridsave_%1").arg(QCoreApplication::applicationPid());
+        profile.password = QStringLiteral("Grid-save-pw1");
+        QVERIFY(m_bridge->executeUpdateSync(
+            QStringLiteral("CREATE USER %1 IDENTIFIED BY '%2'").arg(account, profile.password),
+            {}));
+        QVERIFY(
+            m_bridge->executeUpdateSync(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON %1.* TO %2")
+                                            .arg(m_db->quotedName(), account),
+                                        {}));
+    }
     DatabaseBridge laxSession;
-    QVERIFY(TestDatabase::connect(laxSession));
+    QVERIFY(laxSession.connectSync(profile).ok());
     QVERIFY(laxSession.executeUpdateSync(QStringLiteral("SET SESSION sql_mode = ''"), {}));
     GridTab tab(m_db->name(), QStringLiteral("moved"), &laxSession);
     QVERIFY(QTest::qWaitForWindowActive(&tab.viewer()));
