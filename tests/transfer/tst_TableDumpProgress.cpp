@@ -29,6 +29,10 @@ private slots:
     void escapeAndCloseAskBeforeStopping();
 
 private:
+    // Dumps `table` from a tab, the file chooser answered with `path`; the status messages of the
+    // dump, none when it did not start or end.
+    QStringList dumpFromTab(ScriptedPrompts &prompts, const QString &table, const QString &path);
+
     std::unique_ptr<ScratchDatabase> m_db;
     QTemporaryDir m_files;
 };
@@ -41,6 +45,24 @@ void tst_TableDumpProgress::initTestCase()
     QVERIFY(m_db->isValid());
 }
 
+QStringList tst_TableDumpProgress::dumpFromTab(ScriptedPrompts &prompts, const QString &table,
+                                               const QString &path)
+{
+    QWidget tab;
+    prompts.fileAnswers = {path};
+    QPointer<TableDumpProgress> progress =
+        TableDumpProgress::start(TestDatabase::connectionInfo(), m_db->name(), table, &tab);
+    if (!progress)
+        return {};
+    QSignalSpy messages(progress.data(), &TableDumpProgress::statusMessage);
+    if (!QTest::qWaitFor([&progress] { return progress.isNull(); }, 20000))
+        return {};
+    QStringList texts;
+    for (const QList<QVariant> &message : std::as_const(messages))
+        texts.append(message.at(0).toString());
+    return texts;
+}
+
 // The tab's dump as the user starts it: the file chooser, the folder it remembers, the status
 // message with the rows written; a cancelled chooser starts nothing.
 void tst_TableDumpProgress::progressAsksForTheFileAndReports()
@@ -48,28 +70,18 @@ void tst_TableDumpProgress::progressAsksForTheFileAndReports()
     QVERIFY(m_db->exec(QStringLiteral("CREATE TABLE asked (id INT PRIMARY KEY, name TEXT);"
                                       "INSERT INTO asked VALUES (1, 'a'), (2, ''), (3, NULL)")));
     ScriptedPrompts prompts;
-    QWidget tab;
     const QString path = m_files.filePath(QStringLiteral("asked.sql"));
-    prompts.fileAnswers = {path};
-    QPointer<TableDumpProgress> progress = TableDumpProgress::start(
-        TestDatabase::connectionInfo(), m_db->name(), QStringLiteral("asked"), &tab);
-    QVERIFY(progress);
+    QCOMPARE(dumpFromTab(prompts, QStringLiteral("asked"), path),
+             QStringList({"Table dumped successfully: 3 rows to asked.sql"}));
     QCOMPARE(prompts.entries(QStringLiteral("getSaveFileName")),
              QStringList({"Dump SQL File|SQL Files (*.sql)"}));
-    QSignalSpy messages(progress.data(), &TableDumpProgress::statusMessage);
-    QTRY_VERIFY_WITH_TIMEOUT(!progress, 20000);
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.first().at(0).toString(),
-             QStringLiteral("Table dumped successfully: 3 rows to asked.sql"));
     QVERIFY(QFile::exists(path));
     QCOMPARE(QSettings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel"))
                  .value(QStringLiteral("lastDumpFolder"))
                  .toString(),
              QDir(m_files.path()).absolutePath());
 
-    prompts.fileAnswers = {QString()};
-    QVERIFY(!TableDumpProgress::start(TestDatabase::connectionInfo(), m_db->name(),
-                                      QStringLiteral("asked"), &tab));
+    QCOMPARE(dumpFromTab(prompts, QStringLiteral("asked"), QString()), QStringList());
     QCOMPARE(prompts.log.size(), 2); // the two file choosers, no box
 }
 
@@ -82,17 +94,9 @@ void tst_TableDumpProgress::brokenViewIsLeftOut()
         QStringLiteral("CREATE TABLE gone (x INT);"
                        "CREATE VIEW reads_gone AS SELECT x FROM gone; DROP TABLE gone")));
     ScriptedPrompts prompts;
-    QWidget tab;
     const QString path = m_files.filePath(QStringLiteral("reads_gone.sql"));
-    prompts.fileAnswers = {path};
-    QPointer<TableDumpProgress> progress = TableDumpProgress::start(
-        TestDatabase::connectionInfo(), m_db->name(), QStringLiteral("reads_gone"), &tab);
-    QVERIFY(progress);
-    QSignalSpy messages(progress.data(), &TableDumpProgress::statusMessage);
-    QTRY_VERIFY_WITH_TIMEOUT(!progress, 20000);
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.first().at(0).toString(),
-             QStringLiteral("Dump incomplete: the view was left out of reads_gone.sql."));
+    QCOMPARE(dumpFromTab(prompts, QStringLiteral("reads_gone"), path),
+             QStringList({"Dump incomplete: the view was left out of reads_gone.sql."}));
     const QString problem =
         QStringLiteral("View '%1.reads_gone' references invalid table(s) or column(s) or "
                        "function(s) or definer/invoker of view lack rights to use them")

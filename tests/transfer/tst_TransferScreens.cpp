@@ -52,10 +52,8 @@ private slots:
     void backupOfANameWithATab();
     void backupOfBackupX_data() { windows_data(); }
     void backupOfBackupX();
-    void backupWithABrokenView_data() { windows_data(); }
-    void backupWithABrokenView();
-    void dumpWithABrokenView_data() { windows_data(); }
-    void dumpWithABrokenView();
+    void brokenViewLeftOut_data() { windows_data(); }
+    void brokenViewLeftOut();
 
 private:
     // Switches to the theme of the test's row ("dark"); its name, for the pictures.
@@ -358,9 +356,9 @@ void tst_TransferScreens::backupOfBackupX()
     ThemeManager::instance()->setIsDark(true);
 }
 
-// A backup of a database whose views read a dropped table: the window once it ended, and the
-// box that says what it left out.
-void tst_TransferScreens::backupWithABrokenView()
+// A backup and a dump of a database whose views read a dropped table: the windows once they
+// ended, and the box that says what the backup left out.
+void tst_TransferScreens::brokenViewLeftOut()
 {
     const QString theme = useRowTheme();
     ScratchDatabase db(u"shop"_s);
@@ -379,17 +377,7 @@ void tst_TransferScreens::backupWithABrokenView()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     shoot(box, u"backup-incomplete-box-"_s + theme);
-    ThemeManager::instance()->setIsDark(true);
-}
 
-// The dump window once a dump of a database whose view reads a dropped table has ended.
-void tst_TransferScreens::dumpWithABrokenView()
-{
-    const QString theme = useRowTheme();
-    ScratchDatabase db(u"shop"_s);
-    QVERIFY(db.exec(u"CREATE TABLE base (x INT); CREATE TABLE t (a INT);"
-                    "CREATE VIEW v AS SELECT x FROM base; CREATE VIEW fine AS SELECT a FROM t;"
-                    "DROP TABLE base;"_s));
     DumpSqlDialog dump(db.name(), QString(), &m_bridge, nullptr);
     dump.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dump));
