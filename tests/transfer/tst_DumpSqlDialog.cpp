@@ -248,8 +248,8 @@ void tst_DumpSqlDialog::oneTableAndOneView()
 // A view that reads a dropped table: the server reports it broken, and running the file would
 // drop the database's own view, stop at making it again and never make the views after it. The
 // dump leaves it out, and the view that reads it, says so with the server's words instead of
-// success, and writes the rest: the standard client runs the file to its end, in an empty
-// database and in the one dumped, which keeps those views.
+// success, and writes the rest: Execute SQL File and the standard client run the file to its
+// end, in an empty database and in the one dumped, which keeps those views.
 void tst_DumpSqlDialog::brokenViewsAreLeftOut()
 {
     ScratchDatabase db(u"bvdump"_s);
@@ -280,10 +280,15 @@ void tst_DumpSqlDialog::brokenViewsAreLeftOut()
     QVERIFY(text.contains(u"\r\n-- View `w` left out: the server reports it broken: %1\r\n"_s
                               .arg(broken.arg(db.name(), u"w"_s))
                               .toUtf8()));
+    ScratchDatabase executed(u"bvrun"_s);
+    const JobOutcome outcome = restore(executed.name(), path);
+    QVERIFY2(outcome.isDone(), qPrintable(outcome.error));
     ScratchDatabase replayed(u"bvcli"_s);
     for (const ScratchDatabase *target : {&replayed, &db}) {
         QString output;
         QVERIFY2(TestDatabase::runClient(target->name(), text, &output), qPrintable(output));
+    }
+    for (const ScratchDatabase *target : {&executed, &replayed, &db}) {
         QCOMPARE(scalar(u"SELECT GROUP_CONCAT(a ORDER BY a) FROM %1.z_after"_s.arg(
                      target->quotedName())),
                  u"1,2"_s);
