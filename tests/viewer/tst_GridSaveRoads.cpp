@@ -356,8 +356,12 @@ void tst_GridSaveRoads::warningsNameTheRowsFoundAfterTheSave()
     }
     QCOMPARE(rows, shown);
 
-    if (QTest::currentDataTag() == QByteArrayLiteral("edited_row_moves")) {
-        // The grid as the page read after the save shows it, with the message line under it.
+    // The grid as the page read after the save shows it, with the message line under it.
+    const QByteArray tag = QTest::currentDataTag();
+    const QString shot = tag == QByteArrayLiteral("edited_row_moves") ? QStringLiteral("key")
+                         : tag == QByteArrayLiteral("edited_key_cut") ? QStringLiteral("stored_key")
+                                                                      : QString();
+    if (!shot.isEmpty()) {
         const QPixmap grid = tab.viewer().grab();
         messageLine.resize(grid.width(), messageLine.sizeHint().height());
         const QPixmap line = messageLine.grab();
@@ -368,7 +372,8 @@ void tst_GridSaveRoads::warningsNameTheRowsFoundAfterTheSave()
             painter.drawPixmap(0, grid.height(), line);
         }
         QVERIFY(QDir().mkpath(screenshotFolder()));
-        QVERIFY(picture.save(screenshotFolder() + QStringLiteral("/grid_save_warning_by_key.png")));
+        QVERIFY(picture.save(screenshotFolder() +
+                             QStringLiteral("/grid_save_warning_by_%1.png").arg(shot)));
     }
 }
 
