@@ -75,18 +75,24 @@ void GroupCommands::renameGroup(QTreeWidgetItem *groupItem)
     m_parts.showStatus(u"Editing group name. Press Enter to confirm or Esc to cancel."_s);
 }
 
-void GroupCommands::nameChanged(QTreeWidgetItem *groupItem)
+void GroupCommands::nameChanged(QTreeWidgetItem *typedInto)
 {
-    const QString name = groupItem->text(0).trimmed();
-    const QString previous = acceptedGroupName(groupItem);
-    if (const std::optional<NameRefusal> refusal = nameRefusal(groupItem, previous, name)) {
-        restoreName(groupItem);
-        // The item may leave the tree as it shows what is stored: it is not used after.
-        if (refusal->showStored)
-            m_parts.file->showStored();
+    const QString name = typedInto->text(0).trimmed();
+    const QString previous = acceptedGroupName(typedInto);
+    const std::optional<NameRefusal> refusal = nameRefusal(typedInto, previous, name);
+    // A name typed in place (F2) renames the group as it is stored now, with the connections
+    // another copy put in it meanwhile: the tree shows them under the old name first. The item
+    // may leave the tree as it does, so it is looked up again.
+    restoreName(typedInto);
+    if (!refusal || refusal->showStored)
+        m_parts.file->showStored();
+    if (refusal) {
         UserPrompts::instance().warning(m_parts.dialogParent, refusal->title, refusal->text);
         return;
     }
+    QTreeWidgetItem *groupItem = findGroupItem(tree(), previous);
+    if (!groupItem)
+        return;
     const QList<QTreeWidgetItem *> members = childrenOf(groupItem);
     const auto rename = [this, groupItem, members](const QString &to) {
         // The trimmed name goes back into the item, so that the tree, the profiles and the

@@ -50,7 +50,7 @@ public:
     // Opens the name editor of the group; the typed name comes to nameChanged.
     void renameGroup(QTreeWidgetItem *groupItem);
     // A group item's name was edited in place: checks and saves it, or puts the old one back.
-    void nameChanged(QTreeWidgetItem *groupItem);
+    void nameChanged(QTreeWidgetItem *typedInto);
     // Deletes the group with its connections, their sessions and tabs, once the user agreed.
     void deleteGroup(QTreeWidgetItem *groupItem);
 

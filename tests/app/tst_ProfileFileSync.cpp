@@ -669,8 +669,6 @@ void tst_ProfileFileSync::groupActionsWithAFailedSave_data()
         // The settings' folder refuses every write: the group list is refused alone.
         QTest::addRow("%s_settings_read_only", actions[i].tag) << i << u"settings_read_only"_s;
     }
-    // Another copy edited a connection of the group while its new name was typed here.
-    QTest::addRow("rename_group_conflict") << 1 << u"conflict"_s;
 }
 
 // A group action whose save fails shows one box, saying what could not be saved, and takes back
@@ -692,12 +690,9 @@ void tst_ProfileFileSync::groupActionsWithAFailedSave()
     }
     QVERIFY(storeAlphaBetaGamma());
     Copy first;
-    Copy second;
     const QString path = TestProfiles::filePath();
     const QByteArray readable = fileBytes(path);
-    if (failure == u"conflict"_s) {
-        second.act([](Copy &c) { c.setHost(u"alpha"_s, u"theirs.example"_s); });
-    } else if (failure == u"settings_disk_full"_s) {
+    if (failure == u"settings_disk_full"_s) {
         QVERIFY(settingsDisk->fill(4096));
     } else if (failure == u"settings_read_only"_s) {
         QVERIFY(settingsDisk->setReadOnly(true));
@@ -743,8 +738,6 @@ void tst_ProfileFileSync::groupActionsWithAFailedSave()
                  qPrintable(first.saveErrors().first()));
     }
     QVERIFY2(first.status() != row.done, qPrintable(first.status()));
-    if (failure == u"conflict"_s)
-        QVERIFY(first.shownHosts().contains(u"alpha=theirs.example"_s));
 
     // A later save of something else writes nothing of the refused change.
     makePossible();
@@ -853,6 +846,14 @@ QList<NamedGroupRow> namedGroupRows()
          renamed,
          {u"Alpha"_s, u"Empty"_s},
          {u"New Connection|"_s + goneText(u"Web"_s)}},
+        // The name typed in place (F2) renames the group with what it holds now.
+        {"rename_group_added_to_elsewhere",
+         [](Copy &c) { (void)c.add(u"delta"_s, u"Web"_s); },
+         [](Copy &c, Copy &) { c.renameGroup(u"Web"_s, u"Sites"_s); },
+         {u"alpha @Sites"_s, u"beta @Sites"_s, u"delta @Sites"_s, u"gamma @"_s},
+         {u"Empty"_s, u"Sites"_s},
+         {},
+         u"Group renamed to 'Sites'"_s},
         {"rename_onto_group_made_elsewhere",
          [](Copy &c) { c.newGroupNamed(u"Prod"_s); },
          [](Copy &c, Copy &) { c.renameGroup(u"Web"_s, u"Prod"_s); },
