@@ -55,7 +55,8 @@ void ConnectionDialogHelper::onAccepted(const QVariant &infoVar)
         change = m_parts.addProfile(profileFromEditorMap(map));
     }
 
-    if (change.status == ProfileChange::Status::NotSaved) {
+    if (change.status == ProfileChange::Status::NotSaved ||
+        change.status == ProfileChange::Status::GroupGone) {
         // The command has told why. The window stays open with what the user entered, or shows
         // the profile as another copy of the program changed it, or closes when another copy
         // deleted it.

@@ -137,6 +137,8 @@ ProfileChange ConnectionProfileUpdater::update(QTreeWidgetItem *item, const Conn
 
 EditorNext editorNextAfter(const ProfileChange &change, ConnectionInfo &shown)
 {
+    if (change.status == ProfileChange::Status::GroupGone)
+        return EditorNext::KeepEntered;
     if (change.status != ProfileChange::Status::NotSaved || !change.storedNow)
         return EditorNext::Close;
     if (ConnectionManager::sameStoredProfile(*change.storedNow, shown))

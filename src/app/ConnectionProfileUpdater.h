@@ -22,6 +22,9 @@ struct ProfileChange
         NotSaved,
         // The edited connection is not in the tree any more; nothing was changed.
         NoSuchConnection,
+        // The profile names a group that this copy showed and another copy renamed or deleted
+        // since; the user was told, and nothing was changed.
+        GroupGone,
     };
 
     Status status = Status::NoSuchConnection;
@@ -38,7 +41,8 @@ struct ProfileChange
 // What a connection editor does once it handed over an edit.
 enum class EditorNext {
     Close,       // the edit was saved, or the connection is gone from the file
-    KeepEntered, // not saved: the editor stays with what the user entered
+    KeepEntered, // not saved: the editor stays with what the user entered (another group can
+                 // be chosen for one that is gone)
     ShowStored,  // not saved, and the profile changed in another copy: the editor shows it as
                  // it is now, so that the next OK writes nothing the user was not shown
 };

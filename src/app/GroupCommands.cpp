@@ -38,6 +38,9 @@ QTreeWidget *GroupCommands::tree() const
 
 void GroupCommands::newGroup()
 {
+    // The name is one that is free in what is stored now: a group of that name that another
+    // copy made is shown first, so that the new group never takes it over.
+    m_parts.file->showStored();
     const QString name = nextNewGroupName(tree());
     QTreeWidgetItem *made = nullptr;
     {
@@ -72,24 +75,24 @@ void GroupCommands::renameGroup(QTreeWidgetItem *groupItem)
     m_parts.showStatus(u"Editing group name. Press Enter to confirm or Esc to cancel."_s);
 }
 
-void GroupCommands::nameChanged(QTreeWidgetItem *groupItem)
+void GroupCommands::nameChanged(QTreeWidgetItem *typedInto)
 {
-    const QString name = groupItem->text(0).trimmed();
-    switch (checkGroupName(tree(), groupItem, name)) {
-    case GroupNameCheck::Empty:
-        restoreName(groupItem);
-        UserPrompts::instance().warning(m_parts.dialogParent, u"Invalid Name"_s,
-                                        u"Group name cannot be empty."_s);
+    const QString name = typedInto->text(0).trimmed();
+    const QString previous = acceptedGroupName(typedInto);
+    const std::optional<NameRefusal> refusal = nameRefusal(typedInto, previous, name);
+    // A name typed in place (F2) renames the group as it is stored now, with the connections
+    // another copy put in it meanwhile: the tree shows them under the old name first. The item
+    // may leave the tree as it does, so it is looked up again.
+    restoreName(typedInto);
+    if (!refusal || refusal->showStored)
+        m_parts.file->showStored();
+    if (refusal) {
+        UserPrompts::instance().warning(m_parts.dialogParent, refusal->title, refusal->text);
         return;
-    case GroupNameCheck::Duplicate:
-        restoreName(groupItem);
-        UserPrompts::instance().warning(m_parts.dialogParent, u"Duplicate Name"_s,
-                                        u"A group with this name already exists."_s);
-        return;
-    case GroupNameCheck::Valid:
-        break;
     }
-    const QString previous = acceptedGroupName(groupItem);
+    QTreeWidgetItem *groupItem = findGroupItem(tree(), previous);
+    if (!groupItem)
+        return;
     const QList<QTreeWidgetItem *> members = childrenOf(groupItem);
     const auto rename = [this, groupItem, members](const QString &to) {
         // The trimmed name goes back into the item, so that the tree, the profiles and the
@@ -162,13 +165,36 @@ QTreeWidgetItem *GroupCommands::groupAsStored(const QString &name, const QString
 {
     m_parts.file->showStored();
     QTreeWidgetItem *item = findGroupItem(tree(), name);
-    if (!item) {
-        UserPrompts::instance().warning(
-            m_parts.dialogParent, command,
-            u"The group '%1' is not there any more: another copy of the program renamed or "
-            "deleted it."_s.arg(name));
+    // A group that stays only for connections open here, which another copy deleted with it,
+    // is gone as well.
+    if (!item || m_parts.file->isGroupGoneElsewhere(name)) {
+        UserPrompts::instance().warning(m_parts.dialogParent, command,
+                                        ProfileFileSync::groupGoneText(name));
+        return nullptr;
     }
     return item;
+}
+
+std::optional<GroupCommands::NameRefusal>
+GroupCommands::nameRefusal(const QTreeWidgetItem *groupItem, const QString &previous,
+                           const QString &name) const
+{
+    const NameRefusal taken{u"Duplicate Name"_s, u"A group with this name already exists."_s};
+    switch (checkGroupName(tree(), groupItem, name)) {
+    case GroupNameCheck::Empty:
+        return NameRefusal{u"Invalid Name"_s, u"Group name cannot be empty."_s};
+    case GroupNameCheck::Duplicate:
+        return taken;
+    case GroupNameCheck::Valid:
+        break;
+    }
+    // Another copy may have renamed or deleted the group, or made one of that name, meanwhile.
+    const std::optional<QStringList> stored = m_parts.file->storedGroupsNow();
+    if (stored && !stored->contains(previous))
+        return NameRefusal{u"Rename Group"_s, ProfileFileSync::groupGoneText(previous), true};
+    if (stored && name != previous && stored->contains(name))
+        return NameRefusal{taken.title, taken.text, true};
+    return std::nullopt;
 }
 
 QList<QWidget *> GroupCommands::tabsOf(const QTreeWidgetItem *groupItem) const

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ConnectionProfiles;
 class ConnectionSessions;
@@ -17,8 +18,9 @@ class QWidget;
 // The commands of the connection groups: New Group, Rename Group with the name typed in place,
 // and Delete Group. Each is one save of the profiles and the group list: when that fails, every
 // part of the change is taken back, the tree shows what is stored and the user is told once.
-// Rename Group and Delete Group first read what other copies of the program stored, and act on
-// the group as it is now, or say that it is gone.
+// Each first reads what other copies of the program stored, and acts on the groups as they are
+// now: it says that a group is gone, refuses a name that a stored group has, and makes a new
+// group under a name that is free there.
 class GroupCommands final
 {
 public:
@@ -48,7 +50,7 @@ public:
     // Opens the name editor of the group; the typed name comes to nameChanged.
     void renameGroup(QTreeWidgetItem *groupItem);
     // A group item's name was edited in place: checks and saves it, or puts the old one back.
-    void nameChanged(QTreeWidgetItem *groupItem);
+    void nameChanged(QTreeWidgetItem *typedInto);
     // Deletes the group with its connections, their sessions and tabs, once the user agreed.
     void deleteGroup(QTreeWidgetItem *groupItem);
 
@@ -57,6 +59,17 @@ private:
     // The group item named `name` after what other copies stored is shown; null (and the user
     // is told, the box titled `command`) when it is gone.
     QTreeWidgetItem *groupAsStored(const QString &name, const QString &command) const;
+    // Why the group item's group, `previous`, may not be called `name`: an empty name, one
+    // that another group has here or in what is stored now, or a group that another copy
+    // renamed or deleted meanwhile (`showStored`: the tree is to show what is stored).
+    struct NameRefusal
+    {
+        QString title;
+        QString text;
+        bool showStored = false;
+    };
+    std::optional<NameRefusal> nameRefusal(const QTreeWidgetItem *groupItem,
+                                           const QString &previous, const QString &name) const;
     void restoreName(QTreeWidgetItem *groupItem) const;
     // The tabs of the group's connections, and its open connections.
     QList<QWidget *> tabsOf(const QTreeWidgetItem *groupItem) const;

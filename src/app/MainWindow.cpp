@@ -468,16 +468,18 @@ QTreeWidgetItem *MainWindow::findDatabaseItemInConnection(QTreeWidgetItem *conne
 void MainWindow::saveGroups()
 {
     if (const ResultError saved = profileSync->saveGroups(); !saved.ok()) {
-        UserPrompts::instance().warning(
-            this, QStringLiteral("Save Error"),
-            QStringLiteral("The list of connection groups could not be saved.\n") + saved.error);
+        ProfileSave failed;
+        failed.error = saved.error;
+        failed.groupListFailed = true;
+        tellFailedSave(failed);
     }
     groupNames = groupNamesInTreeOrder(connectionTree);
 }
 
 void MainWindow::loadGroups()
 {
-    groupNames = loadStoredGroupNames();
+    // A list that cannot be read shows no groups; storing the tree's then says why.
+    groupNames = loadStoredGroupNames().names;
     profileSync->setStoredGroups(groupNames);
     for (const QString &name : std::as_const(groupNames)) {
         if (!findGroupItem(connectionTree, name))
@@ -506,6 +508,9 @@ void MainWindow::handleConnectionMoved(QTreeWidgetItem *item, QTreeWidgetItem *n
     const QString targetGroup = toGroup ? newParent->text(0) : QString();
     if (profile->group == targetGroup)
         return;
+    // The items may leave the tree as it shows what is stored: they are not used after.
+    if (!isGroupThere(targetGroup, QStringLiteral("Move Connection")))
+        return;
     profile->group = targetGroup;
     const QString displayName = profile->displayName;
 
@@ -532,6 +537,8 @@ void MainWindow::handleNewConnection()
 
 void MainWindow::handleNewConnectionWithGroup(const QString &group)
 {
+    if (!isGroupThere(group, QStringLiteral("New Connection")))
+        return;
     std::optional<ConnectionInfo> preset;
     QVariantMap initialInfo;
     if (!group.isEmpty()) {
@@ -554,7 +561,7 @@ void MainWindow::handleNewConnectionWithGroup(const QString &group)
                        QStringLiteral("' added and saved."));
         }
         // A new connection that could not be saved is still only what the user entered.
-        return EditorReply{change.status != ProfileChange::Status::NotSaved, std::nullopt};
+        return EditorReply{change.status == ProfileChange::Status::Saved, std::nullopt};
     });
 }
 
@@ -614,7 +621,12 @@ std::optional<ConnectionInfo> MainWindow::connectionProfile(QTreeWidgetItem *ite
 
 ProfileChange MainWindow::addConnectionProfile(const ConnectionInfo &info)
 {
-    const ProfileChange change = ConnectionProfileUpdater(*profileMap, *profileSync).add(info);
+    ProfileChange change;
+    if (!isGroupThere(info.group, QStringLiteral("New Connection"))) {
+        change.status = ProfileChange::Status::GroupGone;
+        return change;
+    }
+    change = ConnectionProfileUpdater(*profileMap, *profileSync).add(info);
     if (change.status == ProfileChange::Status::NotSaved)
         showStoredAfterFailedSave(change.save);
     return change;
@@ -623,7 +635,14 @@ ProfileChange MainWindow::addConnectionProfile(const ConnectionInfo &info)
 ProfileChange MainWindow::updateConnectionProfile(QTreeWidgetItem *item, const ConnectionInfo &info)
 {
     const std::optional<ConnectionInfo> before = profileSync->storedProfile(item);
-    ProfileChange change = ConnectionProfileUpdater(*profileMap, *profileSync).update(item, info);
+    ProfileChange change;
+    const std::optional<ConnectionInfo> held = profileMap->profile(item);
+    if (held && held->group != info.group &&
+        !isGroupThere(info.group, QStringLiteral("Edit Connection"))) {
+        change.status = ProfileChange::Status::GroupGone;
+        return change;
+    }
+    change = ConnectionProfileUpdater(*profileMap, *profileSync).update(item, info);
     if (change.status != ProfileChange::Status::NotSaved)
         return change;
     showStoredAfterFailedSave(change.save);
@@ -650,9 +669,25 @@ void MainWindow::showStoredAfterFailedSave(const ProfileSave &saved)
 {
     // The tree shows the truth behind the message.
     profileSync->showStored();
+    tellFailedSave(saved);
+}
+
+void MainWindow::tellFailedSave(const ProfileSave &saved)
+{
     UserPrompts::instance().warning(
         this, QStringLiteral("Save Error"),
-        QStringLiteral("The connection profiles could not be saved.\n") + saved.error);
+        (saved.groupListFailed ? QStringLiteral("The list of connection groups could not be saved.")
+                               : QStringLiteral("The connection profiles could not be saved.")) +
+            u'\n' + saved.error);
+}
+
+bool MainWindow::isGroupThere(const QString &group, const QString &command)
+{
+    if (group.isEmpty() || !profileSync->isGroupGoneElsewhere(group))
+        return true;
+    profileSync->showStored();
+    UserPrompts::instance().warning(this, command, ProfileFileSync::groupGoneText(group));
+    return false;
 }
 
 // Tree clicks and menus

@@ -180,6 +180,12 @@ private:
     // After a save that failed and whose change was taken back: the tree shows the stored
     // profiles and groups, and the user is told why.
     void showStoredAfterFailedSave(const ProfileSave &saved);
+    // Says why a save failed: the group list's or the profile file's failure.
+    void tellFailedSave(const ProfileSave &saved);
+    // Whether a command that names the group shown as `group` (empty: none) may act on it: not
+    // when another copy renamed or deleted it, which the tree then shows and the user is told
+    // in a box titled `command`.
+    bool isGroupThere(const QString &group, const QString &command);
     void showStatus(const QString &message);
 
     std::unique_ptr<AppPrompts> prompts;

@@ -73,11 +73,12 @@ ProfileSave ProfileFileSync::save(const QList<QTreeWidgetItem *> &leaving)
         held.append({stored == m_keys.constEnd() ? std::nullopt : std::optional(*stored),
                      *m_profiles.profile(item)});
     }
-    const ProfileChangesSave saved = m_manager.saveChanges(
-        m_stored, held, {m_storedGroups, groupNamesInTreeOrder(m_profiles.tree())});
+    const ProfileChangesSave saved =
+        m_manager.saveChanges(m_stored, held, {m_storedGroups, heldGroupNames()});
     ProfileSave outcome;
     if (!saved.ok()) {
         outcome.error = saved.error;
+        outcome.groupListFailed = saved.groupListFailed;
         if (saved.unreadable) {
             // Told now; the next save copies the file aside as a file known to be unreadable.
             outcome.error = QStringLiteral("The connection profile file could not be read:\n") +
@@ -115,13 +116,15 @@ void ProfileFileSync::showStored()
     }
     m_stored = stored;
     show(stored.profiles, items, at);
-    const QStringList groups = loadStoredGroupNames();
-    showGroups(std::exchange(m_storedGroups, groups), groups);
+    // Of a list it cannot read, this copy knows what it last read or wrote.
+    const StoredGroupNames groups = loadStoredGroupNames();
+    if (groups.ok())
+        showGroups(std::exchange(m_storedGroups, groups.names), groups.names);
 }
 
 ResultError ProfileFileSync::saveGroups()
 {
-    const QStringList held = groupNamesInTreeOrder(m_profiles.tree());
+    const QStringList held = heldGroupNames();
     // Nothing changed here: nothing to write, so nothing that can fail (a full disk at start).
     if (held == m_storedGroups)
         return {};
@@ -130,6 +133,37 @@ ResultError ProfileFileSync::saveGroups()
         return {stored.error};
     showGroups(std::exchange(m_storedGroups, stored.names), stored.names);
     return {};
+}
+
+std::optional<QStringList> ProfileFileSync::storedGroupsNow()
+{
+    const StoredGroupNames list = loadStoredGroupNames();
+    if (!list.ok())
+        return std::nullopt;
+    QStringList groups = list.names;
+    StoredProfiles stored = m_manager.readStoredProfiles();
+    if (stored.state != StoredProfiles::State::Read)
+        stored = m_stored;
+    for (const ConnectionInfo &profile : std::as_const(stored.profiles)) {
+        if (!profile.group.isEmpty() && !groups.contains(profile.group))
+            groups.append(profile.group);
+    }
+    return groups;
+}
+
+bool ProfileFileSync::isGroupGoneElsewhere(const QString &name)
+{
+    if (!findGroupItem(m_profiles.tree(), name))
+        return false;
+    const std::optional<QStringList> stored = storedGroupsNow();
+    return stored && !stored->contains(name);
+}
+
+QString ProfileFileSync::groupGoneText(const QString &name)
+{
+    return QStringLiteral("The group '%1' is not there any more: another copy of the program "
+                          "renamed or deleted it.")
+        .arg(name);
 }
 
 std::optional<ConnectionInfo>
@@ -149,9 +183,31 @@ void ProfileFileSync::dropUnused()
 {
     const QSet<QTreeWidgetItem *> deleted = m_deletedElsewhere;
     for (QTreeWidgetItem *item : deleted) {
-        if (!m_inUse(item))
-            m_profiles.remove(item);
+        if (m_inUse(item))
+            continue;
+        QTreeWidgetItem *groupItem = item->parent();
+        m_profiles.remove(item);
+        if (groupItem && groupItem->childCount() == 0 &&
+            !m_storedGroups.contains(groupItem->text(0)))
+            m_profiles.remove(groupItem);
     }
+}
+
+QStringList ProfileFileSync::heldGroupNames() const
+{
+    QStringList names;
+    QTreeWidget *tree = m_profiles.tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = tree->topLevelItem(i);
+        if (treeItemKind(item) != TreeItemKind::Group)
+            continue;
+        bool keptForDeleted = item->childCount() > 0 && !m_storedGroups.contains(item->text(0));
+        for (int c = 0; keptForDeleted && c < item->childCount(); ++c)
+            keptForDeleted = m_deletedElsewhere.contains(item->child(c));
+        if (!keptForDeleted)
+            names.append(item->text(0));
+    }
+    return names;
 }
 
 QString ProfileFileSync::unreadableFileNotice()

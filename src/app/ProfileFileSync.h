@@ -18,6 +18,8 @@ class QTreeWidgetItem;
 // What a save of the tree's profiles and groups came to; nothing was written when it failed.
 struct [[nodiscard]] ProfileSave : ResultError
 {
+    // The group list could not be read or written.
+    bool groupListFailed = false;
 };
 
 // The connection tree's profiles and groups against the profile file and the stored group list,
@@ -58,13 +60,22 @@ public:
     // name, at load); on success the tree shows the groups as stored.
     [[nodiscard]] ResultError saveGroups();
 
+    // The groups as stored now: the stored list and the groups that the stored profiles name.
+    // Nothing when the list cannot be read.
+    std::optional<QStringList> storedGroupsNow();
+    // Whether the group `name`, which the tree shows, is not stored any more: another copy of
+    // the program renamed or deleted it. A name the tree does not show is a group to make.
+    bool isGroupGoneElsewhere(const QString &name);
+    // What the user is told about such a group.
+    static QString groupGoneText(const QString &name);
+
     // The profile of a connection item as the profile file holds it; nothing for an item that
     // is gone, was never saved, or whose profile another copy deleted or renamed.
     std::optional<ConnectionInfo> storedProfile(const QTreeWidgetItem *connectionItem) const;
     // Whether another copy deleted or renamed the item's profile while it was in use here.
     bool isDeletedElsewhere(const QTreeWidgetItem *connectionItem) const;
     // The connections whose profile another copy deleted or renamed, and which are in use here
-    // no more, leave the tree.
+    // no more, leave the tree, and so does a group that another copy deleted with them.
     void dropUnused();
 
     // What the user is told about a profile file that cannot be read: where it is, that it
@@ -81,6 +92,9 @@ private:
                      const QList<QTreeWidgetItem *> &itemOf);
     void place(const QList<ConnectionInfo> &profiles, qsizetype j,
                const QList<QTreeWidgetItem *> &itemOf);
+    // The tree's groups in its order, but those it shows only for connections that another copy
+    // deleted with their group: a save does not bring them back.
+    QStringList heldGroupNames() const;
     // The stored group list is `now`, and was `before` when this copy last read or wrote it:
     // the groups another copy added appear, and the empty ones another copy deleted go.
     void showGroups(const QStringList &before, const QStringList &now);

@@ -283,12 +283,19 @@ ProfileChangesSave ConnectionManager::saveChanges(const StoredProfiles &base,
         save.error = merge.error;
         return save;
     }
-    const QStringList storedGroups = loadStoredGroupNames();
+    const StoredGroupNames storedGroupNames = loadStoredGroupNames();
+    if (!storedGroupNames.ok()) {
+        save.error = storedGroupNames.error;
+        save.groupListFailed = true;
+        return save;
+    }
+    const QStringList &storedGroups = storedGroupNames.names;
     const QStringList groupNames = mergeGroupNames(groups.base, groups.held, storedGroups);
     const bool groupsChange = groupNames != storedGroups;
     if (groupsChange) {
         if (const ResultError written = writeStoredGroupNames(groupNames); !written.ok()) {
             save.error = written.error;
+            save.groupListFailed = true;
             return save;
         }
     }

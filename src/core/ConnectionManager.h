@@ -50,6 +50,8 @@ struct [[nodiscard]] ProfileChangesSave : ResultError
     // The file could not be read, though it could when it was last read here: nothing was
     // written, and a save that knows the file as unreadable copies it aside first.
     bool unreadable = false;
+    // The group list could not be read or written: nothing was written.
+    bool groupListFailed = false;
 };
 
 // The user's connection profiles in the enciphered profile file "connections.json" of the

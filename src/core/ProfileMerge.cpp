@@ -37,6 +37,7 @@ public:
           const QList<ConnectionInfo> &current)
         : m_base(base)
         , m_held(held)
+        , m_current(current)
         , m_baseKeys(storedProfileKeys(base))
         , m_inCurrent(matchStoredProfiles(base, current))
     {
@@ -96,7 +97,7 @@ private:
         const qsizetype c = m_inCurrent[b];
         if (c < 0) {
             if (edited)
-                m_conflicts.append(deletedElsewhere(before.displayName));
+                m_conflicts.append(goneElsewhere(b));
             return;
         }
         Slot &slot = m_slots[c];
@@ -146,13 +147,37 @@ private:
         return QStringLiteral("'%1' was changed in another copy of the program.").arg(name);
     }
 
-    static QString deletedElsewhere(const QString &name)
+    // What another copy made of the file's profile `b`, which the file holds no more under its
+    // name. A profile renamed there is one the file holds now and did not before, alike in all
+    // but its name; one edited as it was renamed cannot be told from one deleted.
+    QString goneElsewhere(qsizetype b) const
     {
-        return QStringLiteral("'%1' was deleted in another copy of the program.").arg(name);
+        const QString name = m_base[b].displayName;
+        QList<qsizetype> appeared;
+        for (qsizetype c = 0; c < m_current.size(); ++c) {
+            if (!m_inCurrent.contains(c))
+                appeared.append(c);
+        }
+        if (appeared.isEmpty())
+            return QStringLiteral("'%1' was deleted in another copy of the program.").arg(name);
+        QStringList renamedTo;
+        for (const qsizetype c : std::as_const(appeared)) {
+            ConnectionInfo renamed = m_base[b];
+            renamed.displayName = m_current[c].displayName;
+            if (ConnectionManager::sameStoredProfile(renamed, m_current[c]))
+                renamedTo.append(renamed.displayName);
+        }
+        if (renamedTo.size() == 1) {
+            return QStringLiteral("'%1' was renamed to '%2' in another copy of the program.")
+                .arg(name, renamedTo.first());
+        }
+        return QStringLiteral("'%1' was deleted or renamed in another copy of the program.")
+            .arg(name);
     }
 
     const QList<ConnectionInfo> &m_base;
     const QList<HeldProfile> &m_held;
+    const QList<ConnectionInfo> &m_current;
     const QList<StoredProfileKey> m_baseKeys;
     // Per profile of the base, where the current file holds it (-1: nowhere).
     const QList<qsizetype> m_inCurrent;

@@ -22,3 +22,8 @@ private:
     QLockFile m_lock;
     QString m_error;
 };
+
+// What the system says when a lock file is made at `lockFilePath`; empty when it can be made
+// now. QLockFile tells only a few kinds of failure and guesses at the rest: a read-only folder
+// reads there as a missing permission, an immutable one as a full disk.
+QString lockFileProblem(const QString &lockFilePath);

@@ -3,15 +3,22 @@
 #include "ConnectionManager.h"
 #include "ProfileMerge.h"
 #include "ProfileStoreLock.h"
+#include "SaveFileCommit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
-#include <QStorageInfo>
+#include <QTemporaryDir>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+using namespace Qt::StringLiterals;
+
+// QSettings keeps what it read of a file, and what it could not write there, in a cache that
+// the whole program shares: a list whose write failed would be read back from there as if
+// stored, and written by the next write of any other setting. So the list is read and written
+// through a copy of the settings file of its own, which QSettings reads and writes in its own
+// format, and the file itself is written here, in one piece, or not at all.
 
 namespace {
 
@@ -20,46 +27,131 @@ const QString Organisation = QStringLiteral("Vadrel");
 const QString Application = QStringLiteral("Vadrel");
 const QString GroupsKey = QStringLiteral("groups");
 
-// QSettings (Qt 6.4) writes its file through a save file that, where the disk has room for its
-// lock file but not for the whole new file, puts a short or empty file in place of the old one
-// and reports no error: every setting would be lost, not only the groups. So the list is written
-// only where the disk has room for the settings file as it will be, its lock and a block to spare.
-bool hasRoomToWrite(const QSettings &settings, const QStringList &names)
+// A write of the settings holds their lock for the few milliseconds it takes.
+constexpr int kLockWaitMs = 5000;
+
+QString settingsFilePath()
 {
-    const QFileInfo file(settings.fileName());
-    QDir folder = file.absoluteDir();
-    while (!folder.exists() && folder.cdUp()) {
+    return QSettings(Organisation, Application).fileName();
+}
+
+struct [[nodiscard]] SettingsText : ResultError
+{
+    QByteArray bytes;
+};
+
+SettingsText readSettingsFile(const QString &path)
+{
+    SettingsText text;
+    QFile file(path);
+    if (!file.exists())
+        return text;
+    if (!file.open(QIODevice::ReadOnly)) {
+        text.error = file.errorString();
+        return text;
     }
-    const QStorageInfo storage(folder.absolutePath());
-    if (!storage.isValid() || storage.bytesAvailable() < 0)
-        return true;
-    const qint64 block = std::max(storage.blockSize(), 4096);
-    const qint64 text = file.size() + 2 * names.join(u',').toUtf8().size() + 256;
-    const qint64 needed = (text + block - 1) / block * block + 2 * block;
-    return storage.bytesAvailable() >= needed;
+    text.bytes = file.readAll();
+    return text;
+}
+
+// The settings `text` in a file of their own, for QSettings to read and write.
+class SettingsCopy final
+{
+public:
+    explicit SettingsCopy(const QByteArray &text)
+        : m_path(m_folder.filePath(QStringLiteral("settings.conf")))
+    {
+        if (!m_folder.isValid()) {
+            m_error = failure(m_folder.errorString());
+            return;
+        }
+        if (const ResultError copied = saveWholeFile(m_path, text); !copied.ok())
+            m_error = failure(copied.error);
+    }
+
+    StoredGroupNames groupNames() const
+    {
+        StoredGroupNames stored;
+        stored.error = m_error;
+        if (stored.ok())
+            stored.names = QSettings(m_path, QSettings::IniFormat).value(GroupsKey).toStringList();
+        return stored;
+    }
+
+    // The settings' text with the list replaced by `names`.
+    SettingsText withGroupNames(const QStringList &names)
+    {
+        if (m_error.isEmpty()) {
+            QSettings settings(m_path, QSettings::IniFormat);
+            settings.setValue(GroupsKey, names);
+            settings.sync();
+            if (settings.status() != QSettings::NoError)
+                m_error = failure(QString());
+        }
+        if (!m_error.isEmpty())
+            return {{m_error}, {}};
+        return readSettingsFile(m_path);
+    }
+
+private:
+    static QString failure(const QString &reason)
+    {
+        return QStringLiteral("a copy of the settings could not be written in ") +
+               QDir::tempPath() + (reason.isEmpty() ? u"."_s : u": "_s + reason);
+    }
+
+    QTemporaryDir m_folder;
+    QString m_path;
+    QString m_error;
+};
+
+// Why the settings' lock could not be taken.
+QString lockFailure(const QLockFile &lock, const QString &lockFilePath)
+{
+    if (lock.error() == QLockFile::LockFailedError)
+        return QStringLiteral("another program kept the settings locked.");
+    const QString problem = lockFileProblem(lockFilePath);
+    return problem.isEmpty() ? QStringLiteral("their lock file could not be made.") : problem;
 }
 
 } // namespace
 
-QStringList loadStoredGroupNames()
+StoredGroupNames loadStoredGroupNames()
 {
-    QSettings settings(Organisation, Application);
-    settings.sync(); // reads what other copies stored since
-    return settings.value(GroupsKey).toStringList();
+    const QString path = settingsFilePath();
+    const SettingsText text = readSettingsFile(path);
+    StoredGroupNames stored;
+    if (text.ok() && !text.bytes.isEmpty())
+        stored = SettingsCopy(text.bytes).groupNames();
+    else
+        stored.error = text.error;
+    if (!stored.ok()) {
+        stored.error = QStringLiteral("The list of connection groups could not be read from ") +
+                       path + QStringLiteral(": ") + stored.error;
+    }
+    return stored;
 }
 
 ResultError writeStoredGroupNames(const QStringList &names)
 {
-    QSettings settings(Organisation, Application);
+    const QString path = settingsFilePath();
     const QString cannotWrite =
-        QStringLiteral("The list of connection groups could not be written to ") +
-        settings.fileName();
-    if (!hasRoomToWrite(settings, names))
-        return {cannotWrite + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOSPC))};
-    settings.setValue(GroupsKey, names);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return {cannotWrite + QLatin1Char('.')};
+        QStringLiteral("The list of connection groups could not be written to ") + path +
+        QStringLiteral(": ");
+    QDir().mkpath(QFileInfo(path).path());
+    // The lock QSettings takes while it writes the file: no setting written meanwhile is lost.
+    const QString lockFilePath = path + QStringLiteral(".lock");
+    QLockFile lock(lockFilePath);
+    if (!lock.tryLock(kLockWaitMs))
+        return {cannotWrite + lockFailure(lock, lockFilePath)};
+    const SettingsText now = readSettingsFile(path);
+    if (!now.ok())
+        return {cannotWrite + QStringLiteral("it could not be read first: ") + now.error};
+    const SettingsText changed = SettingsCopy(now.bytes).withGroupNames(names);
+    if (!changed.ok())
+        return {cannotWrite + changed.error};
+    if (const ResultError saved = saveWholeFile(path, changed.bytes); !saved.ok())
+        return {cannotWrite + saved.error};
     return {};
 }
 
@@ -71,7 +163,12 @@ StoredGroupNames storeGroupChanges(const QStringList &base, const QStringList &h
         stored.error = lock.error();
         return stored;
     }
-    const QStringList names = mergeGroupNames(base, held, loadStoredGroupNames());
+    const StoredGroupNames now = loadStoredGroupNames();
+    if (!now.ok()) {
+        stored.error = now.error;
+        return stored;
+    }
+    const QStringList names = mergeGroupNames(base, held, now.names);
     if (const ResultError written = writeStoredGroupNames(names); !written.ok()) {
         stored.error = written.error;
         return stored;

@@ -137,11 +137,13 @@ DropTableDialog::DropTableDialog(const QList<QString> &tables, QWidget *parent)
                           : u"Are you sure you want to delete %1 tables?"_s.arg(tables.size()),
                    this);
     m_message->setObjectName(u"dropTableMessage"_s);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     text->addWidget(m_message);
     if (!single) {
         m_names = new QLabel(namesText(tables), this);
         m_names->setObjectName(u"dropTableNames"_s);
+        m_names->setTextFormat(Qt::PlainText);
         text->addWidget(m_names);
     }
     auto *foreignKeyRow = new QHBoxLayout;

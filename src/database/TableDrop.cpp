@@ -1,6 +1,7 @@
 #include "TableDrop.h"
 
 #include "BridgeSession.h"
+#include "ConfirmingProgressDialog.h"
 #include "DatabaseBridge.h"
 #include "SqlTextHelpers.h"
 #include "UserPrompts.h"
@@ -130,6 +131,7 @@ void showDropTableDialog(QWidget *window, const QString &database, const QList<Q
     // The progress dialog carries the drops: they report to it, and it goes when they are done.
     const int count = static_cast<int>(tables.size());
     auto *progress = new QProgressDialog(u"Deleting tables..."_s, u"Abort"_s, 0, count, window);
+    showLabelTextAsTyped(progress);
     progress->setWindowModality(Qt::WindowModal);
     auto shared = std::make_shared<Progress>();
     QObject::connect(progress, &QProgressDialog::canceled, progress,

@@ -426,13 +426,14 @@ bool BackupDialog::confirmRestore(const QString &path)
     const QString question = restoreQuestion(note, m_database);
     UserPrompts &prompts = UserPrompts::instance();
     if (note.isEmpty()) {
-        return prompts.question(this, u"Restore Backup"_s, question,
-                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return prompts.markupQuestion(this, QMessageBox::Question, u"Restore Backup"_s, question,
+                                      QMessageBox::Yes | QMessageBox::No,
+                                      QMessageBox::NoButton) == QMessageBox::Yes;
     }
     // Asked with No as the default: Enter alone restores no other server's or database's data.
-    return prompts.warningQuestion(this, u"Restore Backup"_s, question,
-                                   QMessageBox::Yes | QMessageBox::No,
-                                   QMessageBox::No) == QMessageBox::Yes;
+    return prompts.markupQuestion(this, QMessageBox::Warning, u"Restore Backup"_s, question,
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
 void BackupDialog::onRestoreFinished(const JobOutcome &outcome)

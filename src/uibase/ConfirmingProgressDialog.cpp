@@ -5,7 +5,18 @@
 #include "JobHandle.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QShortcut>
+#include <QStyle>
+
+void showLabelTextAsTyped(QProgressDialog *dialog)
+{
+    auto *label = new QLabel(dialog->labelText());
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::Alignment(
+        dialog->style()->styleHint(QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, dialog)));
+    dialog->setLabel(label);
+}
 
 // The question's box shows over the parent: the owner deletes this dialog once its job has ended,
 // which may be while the box is open.
@@ -15,6 +26,7 @@ ConfirmingProgressDialog::ConfirmingProgressDialog(const QString &labelText,
     : QProgressDialog(labelText, cancelButtonText, minimum, maximum, parent)
     , m_question(new JobStopQuestion(this, parent, [this] { emit canceled(); }))
 {
+    showLabelTextAsTyped(this);
     // Along with its cancel button QProgressDialog makes an Escape shortcut that emits canceled()
     // at once, before the key reaches the dialog. Switched off, Escape goes the way of any
     // dialog's: QDialog::keyPressEvent calls reject(). (Taking the cancel button away and giving

@@ -5,11 +5,40 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 
 namespace {
 
 UserPrompts *installedPrompts = nullptr;
+
+// A box as QMessageBox's own functions build it, but with its text read as `format`: told
+// nothing, QMessageBox guesses markup from the text, and a name in it ("<b>x</b> & y") would
+// show in bold or lose its signs.
+QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                    const QString &text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton,
+                                    Qt::TextFormat format = Qt::PlainText)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(format);
+    for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
+        const auto standard = QMessageBox::StandardButton(uint(buttons) & mask);
+        if (standard == QMessageBox::NoButton)
+            continue;
+        QPushButton *button = box.addButton(standard);
+        // The one asked for, else the first that accepts.
+        const bool isDefault =
+            defaultButton == QMessageBox::NoButton
+                ? !box.defaultButton() && box.buttonRole(button) == QMessageBox::AcceptRole
+                : standard == defaultButton;
+        if (isDefault)
+            box.setDefaultButton(button);
+    }
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
 
 } // namespace
 
@@ -30,17 +59,17 @@ UserPrompts *UserPrompts::install(UserPrompts *prompts)
 
 void UserPrompts::warning(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+    showBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void UserPrompts::critical(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    showBox(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void UserPrompts::information(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+    showBox(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 QMessageBox::StandardButton UserPrompts::question(QWidget *parent, const QString &title,
@@ -48,7 +77,7 @@ QMessageBox::StandardButton UserPrompts::question(QWidget *parent, const QString
                                                   QMessageBox::StandardButtons buttons,
                                                   QMessageBox::StandardButton defaultButton)
 {
-    return QMessageBox::question(parent, title, text, buttons, defaultButton);
+    return showBox(parent, QMessageBox::Question, title, text, buttons, defaultButton);
 }
 
 QMessageBox::StandardButton UserPrompts::warningQuestion(QWidget *parent, const QString &title,
@@ -56,7 +85,15 @@ QMessageBox::StandardButton UserPrompts::warningQuestion(QWidget *parent, const 
                                                          QMessageBox::StandardButtons buttons,
                                                          QMessageBox::StandardButton defaultButton)
 {
-    return QMessageBox::warning(parent, title, text, buttons, defaultButton);
+    return showBox(parent, QMessageBox::Warning, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton UserPrompts::markupQuestion(QWidget *parent, QMessageBox::Icon icon,
+                                                        const QString &title, const QString &markup,
+                                                        QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton defaultButton)
+{
+    return showBox(parent, icon, title, markup, buttons, defaultButton, Qt::RichText);
 }
 
 QMessageBox::StandardButton
@@ -67,6 +104,7 @@ UserPrompts::followingWarningQuestion(QWidget *parent, const QString &title, Que
     if (text.isWithdrawn())
         return QMessageBox::NoButton;
     QMessageBox box(QMessageBox::Warning, title, text.text(), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     QObject::connect(&text, &QuestionText::changed, &box, &QMessageBox::setText);
     QObject::connect(&text, &QuestionText::withdrawn, &box,
@@ -79,11 +117,17 @@ std::optional<QString> UserPrompts::getText(QWidget *parent, const QString &titl
                                             const QString &label, const QString &text,
                                             QLineEdit::EchoMode echo)
 {
-    bool ok = false;
-    const QString entered = QInputDialog::getText(parent, title, label, echo, text, &ok);
-    if (!ok)
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    // Its label, too, would guess markup from the text.
+    if (auto *shown = dialog.findChild<QLabel *>())
+        shown->setTextFormat(Qt::PlainText);
+    dialog.setTextValue(text);
+    dialog.setTextEchoMode(echo);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return entered;
+    return dialog.textValue();
 }
 
 QString UserPrompts::getSaveFileName(QWidget *parent, const QString &caption,

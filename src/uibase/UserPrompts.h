@@ -17,6 +17,10 @@ class QWidget;
 // nested event loop, so widgets never call QMessageBox, QInputDialog, QFileDialog or
 // QMenu::exec directly but go through UserPrompts::instance(), and tests install prompts of
 // their own that answer from a script.
+//
+// The boxes show their texts as they are, never read as markup: a name in them (of a group, a
+// connection, a database, a table or a file) shows exactly as typed. markupQuestion is the one
+// box whose text is markup.
 class UserPrompts
 {
 public:
@@ -47,6 +51,13 @@ public:
         QWidget *parent, const QString &title, QuestionText &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
         QMessageBox::StandardButton defaultButton = QMessageBox::No);
+    // question() with `icon` (warningQuestion() with QMessageBox::Warning) over a text of markup
+    // that the caller built, every outside text in it escaped: for a name that stands out in
+    // bold.
+    virtual QMessageBox::StandardButton markupQuestion(QWidget *parent, QMessageBox::Icon icon,
+                                                       const QString &title, const QString &markup,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton defaultButton);
     // The entered text, or nothing when the user cancelled.
     virtual std::optional<QString> getText(QWidget *parent, const QString &title,
                                            const QString &label, const QString &text = QString(),

@@ -5,6 +5,7 @@
 #include "ScreenshotFolder.h"
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
+#include "ShownBoxes.h"
 #include "SmallFilesystem.h"
 #include "TestProfiles.h"
 #include "TestWindow.h"
@@ -76,6 +77,37 @@ public:
     }
 
     void newGroup() const { QMetaObject::invokeMethod(window.get(), "handleNewGroup"); }
+
+    // New Group, with `name` typed into its name editor and Return pressed.
+    void newGroupNamed(const QString &name) const
+    {
+        newGroup();
+        QLineEdit *editor = nameEditor();
+        QVERIFY(editor);
+        editor->setText(name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(status(), u"Group renamed to '"_s + name + u'\'');
+    }
+
+    // New Connection from the group's menu (or the empty area's, for no group), with `name`
+    // typed into the editor and OK pressed once; a refused OK leaves the editor open, and it is
+    // then cancelled. `whileOpen` runs while the editor is open, before OK.
+    void newConnection(const QString &name, const QString &group,
+                       const std::function<void()> &whileOpen = {}) const
+    {
+        auto *editor = static_cast<ScriptedAppPrompts *>(appPrompts);
+        editor->editorHandler = [name, group, whileOpen,
+                                 runs = 0](ConnectionDialog *dialog) mutable {
+            if (++runs > 1)
+                return int(QDialog::Rejected);
+            if (whileOpen)
+                whileOpen();
+            ConnectionInfo entered = TestProfiles::offline(name, group);
+            dialog->setConnectionInfo(entered);
+            return int(QDialog::Accepted);
+        };
+        menu(group.isEmpty() ? nullptr : item(group), u"New Connection"_s);
+    }
 
     void renameGroup(const QString &name, const QString &newName) const
     {
@@ -176,6 +208,23 @@ QStringList groupsOf(const Row &row)
     return sorted(groups);
 }
 
+// Stores alpha and beta in Web, gamma at the top, and the empty group Empty.
+bool storeAlphaBetaGamma()
+{
+    return TestProfiles::store({TestProfiles::offline(u"alpha"_s, u"Web"_s),
+                                TestProfiles::offline(u"beta"_s, u"Web"_s),
+                                TestProfiles::offline(u"gamma"_s)},
+                               {u"Web"_s, u"Empty"_s});
+}
+
+// A data row per element of `all` (a list of rows with a `tag`), holding its index.
+template <typename RowType> void addRowIndices(const QList<RowType> &all)
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < all.size(); ++i)
+        QTest::newRow(all[i].tag) << i;
+}
+
 QStringList storedHosts()
 {
     QStringList hosts;
@@ -236,6 +285,15 @@ QList<Row> rows()
          {u"beta @Web"_s, u"gamma @"_s},
          groups,
          u"'alpha' was deleted in another copy of the program."_s},
+        {"rename_edit_same",
+         [](Copy &c) {
+             c.edit(u"alpha"_s,
+                    [](ConnectionInfo &profile) { profile.displayName = u"alpha-2"_s; });
+         },
+         [](Copy &c) { c.setHost(u"alpha"_s, u"second.example"_s); },
+         {u"alpha-2 @Web"_s, u"beta @Web"_s, u"gamma @"_s},
+         groups,
+         u"'alpha' was renamed to 'alpha-2' in another copy of the program."_s},
         {"edit_delete_same",
          [](Copy &c) { c.setHost(u"alpha"_s, u"first.example"_s); },
          [](Copy &c) { c.remove(u"alpha"_s); },
@@ -261,10 +319,11 @@ QList<Row> rows()
          {u"alpha @Sites"_s, u"beta @Sites"_s, u"gamma @"_s},
          {u"Empty"_s, u"New Group"_s, u"Sites"_s},
          {}},
+        // The group is not brought back: the second copy says it is gone, and adds nothing.
         {"rename_group_add_into_it",
          [](Copy &c) { c.renameGroup(u"Web"_s, u"Sites"_s); },
          [](Copy &c) { (void)c.add(u"delta"_s, u"Web"_s); },
-         {u"alpha @Sites"_s, u"beta @Sites"_s, u"gamma @"_s, u"delta @Web"_s},
+         {u"alpha @Sites"_s, u"beta @Sites"_s, u"gamma @"_s},
          {u"Sites"_s, u"Empty"_s},
          {}},
         {"delete_group_add",
@@ -310,6 +369,10 @@ private slots:
     void groupCommandsActOnTheGroupAsItIsNow();
     void groupActionsWithAFailedSave_data();
     void groupActionsWithAFailedSave();
+    void groupDeletedElsewhereIsNotBroughtBack();
+    void actionsNamingAGroupActOnTheGroupsAsStored_data();
+    void actionsNamingAGroupActOnTheGroupsAsStored();
+    void namesWithMarkupShowAsTyped();
     void screenshots();
 };
 
@@ -328,10 +391,7 @@ void tst_ProfileFileSync::init()
 
 void tst_ProfileFileSync::twoCopies_data()
 {
-    QTest::addColumn<int>("row");
-    const QList<Row> all = rows();
-    for (int i = 0; i < all.size(); ++i)
-        QTest::newRow(all[i].tag) << i;
+    addRowIndices(rows());
 }
 
 // Two copies of the program read the same file; the first saves a change, then the second,
@@ -341,10 +401,7 @@ void tst_ProfileFileSync::twoCopies()
 {
     QFETCH(int, row);
     const Row expected = rows().at(row);
-    QVERIFY(TestProfiles::store({TestProfiles::offline(u"alpha"_s, u"Web"_s),
-                                 TestProfiles::offline(u"beta"_s, u"Web"_s),
-                                 TestProfiles::offline(u"gamma"_s)},
-                                {u"Web"_s, u"Empty"_s}));
+    QVERIFY(storeAlphaBetaGamma());
     Copy first;
     Copy second;
 
@@ -528,10 +585,7 @@ void tst_ProfileFileSync::groupCommandsActOnTheGroupAsItIsNow()
     QFETCH(QString, command);
     QFETCH(QString, group);
     QFETCH(QStringList, stored);
-    QVERIFY(TestProfiles::store({TestProfiles::offline(u"alpha"_s, u"Web"_s),
-                                 TestProfiles::offline(u"beta"_s, u"Web"_s),
-                                 TestProfiles::offline(u"gamma"_s)},
-                                {u"Web"_s, u"Empty"_s}));
+    QVERIFY(storeAlphaBetaGamma());
     Copy first;
     Copy second;
     second.act([elsewhere](Copy &c) {
@@ -592,8 +646,12 @@ QList<GroupAction> groupActions()
          u"Group 'New Group' created. Press Enter to confirm or Esc to cancel."_s},
         {"rename_group", [](Copy &c) { c.renameGroup(u"Web"_s, u"Sites"_s); },
          u"Group renamed to 'Sites'"_s},
+        {"rename_empty_group", [](Copy &c) { c.renameGroup(u"Empty"_s, u"Ghost"_s); },
+         u"Group renamed to 'Ghost'"_s},
         {"delete_group", [](Copy &c) { c.removeGroup(u"Web"_s); }, u"Group deleted."_s},
         {"delete_empty_group", [](Copy &c) { c.removeGroup(u"Empty"_s); }, u"Group deleted."_s},
+        {"new_connection_in_new_group", [](Copy &c) { c.newConnection(u"delta"_s, u"Batch"_s); },
+         u"Connection 'delta' added and saved."_s},
     };
 }
 
@@ -608,13 +666,14 @@ void tst_ProfileFileSync::groupActionsWithAFailedSave_data()
         QTest::addRow("%s_folder_in_place", actions[i].tag) << i << u"folder_in_place"_s;
         // The disk of the settings has room for the settings' lock file, not for the settings.
         QTest::addRow("%s_settings_disk_full", actions[i].tag) << i << u"settings_disk_full"_s;
+        // The settings' folder refuses every write: the group list is refused alone.
+        QTest::addRow("%s_settings_read_only", actions[i].tag) << i << u"settings_read_only"_s;
     }
-    // Another copy edited a connection of the group while its new name was typed here.
-    QTest::addRow("rename_group_conflict") << 1 << u"conflict"_s;
 }
 
-// A group action whose save fails shows one box, and takes back every part of its change: the
-// tree, the stored group list and the profile file are as they were. Made possible, the same
+// A group action whose save fails shows one box, saying what could not be saved, and takes back
+// every part of its change: the tree, the stored group list, what the program holds of them, and
+// the profile file are as they were, and stay so through a later save. Made possible, the same
 // action then succeeds.
 void tst_ProfileFileSync::groupActionsWithAFailedSave()
 {
@@ -623,24 +682,20 @@ void tst_ProfileFileSync::groupActionsWithAFailedSave()
     const GroupAction row = groupActions().at(action);
     const QString settingsFile = QSettings(u"Vadrel"_s, u"Vadrel"_s).fileName();
     std::optional<SmallFilesystem> settingsDisk;
-    if (failure == u"settings_disk_full"_s) {
+    if (failure.startsWith(u"settings_"_s)) {
         QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
         settingsDisk.emplace(64 * 1024, QFileInfo(settingsFile).path());
         if (!settingsDisk->isValid())
             QSKIP("cannot mount a small filesystem here (needs root)");
     }
-    QVERIFY(TestProfiles::store({TestProfiles::offline(u"alpha"_s, u"Web"_s),
-                                 TestProfiles::offline(u"beta"_s, u"Web"_s),
-                                 TestProfiles::offline(u"gamma"_s)},
-                                {u"Web"_s, u"Empty"_s}));
+    QVERIFY(storeAlphaBetaGamma());
     Copy first;
-    Copy second;
     const QString path = TestProfiles::filePath();
     const QByteArray readable = fileBytes(path);
-    if (failure == u"conflict"_s) {
-        second.act([](Copy &c) { c.setHost(u"alpha"_s, u"theirs.example"_s); });
-    } else if (settingsDisk) {
+    if (failure == u"settings_disk_full"_s) {
         QVERIFY(settingsDisk->fill(4096));
+    } else if (failure == u"settings_read_only"_s) {
+        QVERIFY(settingsDisk->setReadOnly(true));
     } else {
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
@@ -650,12 +705,14 @@ void tst_ProfileFileSync::groupActionsWithAFailedSave()
     const QStringList outline = treeOutline(first.tree());
     const QStringList groups = TestProfiles::storedGroups();
     const auto makePossible = [&] {
-        if (settingsDisk) {
-            QVERIFY(QFile::remove(settingsDisk->filePath(u"filler"_s)));
-            return;
+        if (failure == u"settings_disk_full"_s) {
+            QFile::remove(settingsDisk->filePath(u"filler"_s));
+        } else if (settingsDisk) {
+            QVERIFY(settingsDisk->setReadOnly(false));
+        } else if (QFileInfo(path).isDir()) {
+            QDir(path).removeRecursively();
+            QVERIFY(writeFileBytes(path, readable));
         }
-        QDir(path).removeRecursively();
-        QVERIFY(writeFileBytes(path, readable));
     };
     // Code that shows the box again after every OK ends once the save is possible.
     first.prompts->afterWarning = [&, boxes = 0]() mutable {
@@ -665,8 +722,9 @@ void tst_ProfileFileSync::groupActionsWithAFailedSave()
 
     first.act(row.action);
     QCOMPARE(first.saveErrors().size(), 1);
-    QVERIFY2(first.saveErrors().first().startsWith(
-                 u"Save Error|The connection profiles could not be saved.\n"_s),
+    const QString said = settingsDisk ? u"The list of connection groups could not be saved.\n"_s
+                                      : u"The connection profiles could not be saved.\n"_s;
+    QVERIFY2(first.saveErrors().first().startsWith(u"Save Error|"_s + said),
              qPrintable(first.saveErrors().first()));
     QCOMPARE(treeOutline(first.tree()), outline);
     QCOMPARE(TestProfiles::storedGroups(), groups);
@@ -674,19 +732,201 @@ void tst_ProfileFileSync::groupActionsWithAFailedSave()
     QCOMPARE(fileBytes(settingsFile), settingsBefore);
     QCOMPARE(QFileInfo(path).isDir(), failure == u"folder_in_place"_s);
     if (settingsDisk) {
-        QVERIFY2(first.saveErrors().first().endsWith(settingsFile + u": No space left on device"_s),
+        const QString reason = failure == u"settings_disk_full"_s ? u"No space left on device"_s
+                                                                  : u"Read-only file system"_s;
+        QVERIFY2(first.saveErrors().first().endsWith(settingsFile + u": "_s + reason),
                  qPrintable(first.saveErrors().first()));
     }
     QVERIFY2(first.status() != row.done, qPrintable(first.status()));
-    if (failure == u"conflict"_s)
-        QVERIFY(first.shownHosts().contains(u"alpha=theirs.example"_s));
 
-    if (failure != u"conflict"_s)
-        makePossible();
+    // A later save of something else writes nothing of the refused change.
+    makePossible();
+    first.act([](Copy &c) { (void)c.add(u"later"_s); });
+    QCOMPARE(first.saveErrors().size(), 1);
+    QCOMPARE(TestProfiles::storedGroups(), groups);
+    QCOMPARE(sorted(first.shownGroups()), sorted(groups));
+    QVERIFY(!TestProfiles::storedNamesAndGroups().contains(u"delta @Batch"_s));
+
     first.act(row.action);
     QCOMPARE(first.saveErrors().size(), 1);
     QCOMPARE(first.status(), row.done);
     QVERIFY(TestProfiles::storedGroups() != groups);
+}
+
+// Another copy deletes a group whose connection is open here. The group stays in this tree while
+// the connection is open, but no save writes it back, and it leaves with the connection.
+void tst_ProfileFileSync::groupDeletedElsewhereIsNotBroughtBack()
+{
+    QVERIFY(TestProfiles::store(
+        {TestProfiles::server(u"P"_s, u"Web"_s), TestProfiles::server(u"A"_s)}, {u"Web"_s}));
+    Copy first;
+    Copy second;
+    QTreeWidgetItem *open = first.item(u"P"_s);
+    first.activate(open);
+    QTRY_VERIFY_WITH_TIMEOUT(open->childCount() > 0 && first.window->getBridgeForItem(open),
+                             serverWait);
+
+    second.act([](Copy &c) { c.removeGroup(u"Web"_s); });
+    QCOMPARE(TestProfiles::storedGroups(), QStringList());
+    // The first save learns that the group is gone; the second knows it no more.
+    first.act([](Copy &c) { (void)c.add(u"C"_s); });
+    first.act([](Copy &c) { (void)c.add(u"D"_s); });
+    QCOMPARE(TestProfiles::storedGroups(), QStringList());
+    QCOMPARE(first.item(u"P"_s), open);
+    QCOMPARE(first.shownGroups(), QStringList{u"Web"_s});
+
+    first.act([open](Copy &c) { QVERIFY(c.menu(open, u"Disconnect"_s)); });
+    QTRY_VERIFY(!first.item(u"P"_s));
+    QCOMPARE(first.shownGroups(), QStringList());
+    first.act([](Copy &c) { (void)c.add(u"E"_s); });
+    QCOMPARE(TestProfiles::storedGroups(), QStringList());
+    QCOMPARE(TestProfiles::storedNamesAndGroups(),
+             (QStringList{u"A @"_s, u"C @"_s, u"D @"_s, u"E @"_s}));
+    QCOMPARE(first.shownGroups(), QStringList());
+    QCOMPARE(first.saveErrors(), QStringList());
+}
+
+namespace {
+
+// The second copy's change, then the first copy's action, made while the second copy is at hand.
+using TwoCopies = std::function<void(Copy &first, Copy &second)>;
+
+struct NamedGroupRow
+{
+    const char *tag;
+    Change elsewhere;     // the second copy's, before the first reads the file again
+    TwoCopies here;       // the first copy's action
+    QStringList profiles; // the file's "name @group" afterwards
+    QStringList groups;   // the stored group list afterwards, sorted
+    QStringList warnings; // what the first copy says
+    QString status = {};  // and its status bar, where the action ends with one
+};
+
+QString goneText(const QString &group)
+{
+    return u"The group '"_s + group +
+           u"' is not there any more: another copy of the program renamed or deleted it."_s;
+}
+
+void renameWebToAlpha(Copy &c)
+{
+    c.renameGroup(u"Web"_s, u"Alpha"_s);
+}
+
+// Both copies start with alpha and beta in Web, gamma at the top, and the empty group Empty.
+QList<NamedGroupRow> namedGroupRows()
+{
+    const QStringList initial{u"alpha @Web"_s, u"beta @Web"_s, u"gamma @"_s};
+    const QStringList renamed{u"alpha @Alpha"_s, u"beta @Alpha"_s, u"gamma @"_s};
+    return {
+        {"move_into_group_renamed_elsewhere",
+         renameWebToAlpha,
+         [](Copy &c, Copy &) { c.move(u"gamma"_s, u"Web"_s); },
+         renamed,
+         {u"Alpha"_s, u"Empty"_s},
+         {u"Move Connection|"_s + goneText(u"Web"_s)}},
+        {"move_into_group_deleted_elsewhere",
+         [](Copy &c) { c.removeGroup(u"Empty"_s); },
+         [](Copy &c, Copy &) { c.move(u"gamma"_s, u"Empty"_s); },
+         initial,
+         {u"Web"_s},
+         {u"Move Connection|"_s + goneText(u"Empty"_s)}},
+        {"new_connection_in_group_renamed_elsewhere",
+         renameWebToAlpha,
+         [](Copy &c, Copy &) { c.newConnection(u"delta"_s, u"Web"_s); },
+         renamed,
+         {u"Alpha"_s, u"Empty"_s},
+         {u"New Connection|"_s + goneText(u"Web"_s)}},
+        // The group goes while the editor is open: OK is refused, and the editor stays open.
+        {"new_connection_ok_after_group_renamed_elsewhere",
+         [](Copy &) {},
+         [](Copy &c, Copy &other) {
+             c.newConnection(u"delta"_s, u"Web"_s, [&other] { other.act(renameWebToAlpha); });
+         },
+         renamed,
+         {u"Alpha"_s, u"Empty"_s},
+         {u"New Connection|"_s + goneText(u"Web"_s)}},
+        // The name typed in place (F2) renames the group with what it holds now.
+        {"rename_group_added_to_elsewhere",
+         [](Copy &c) { (void)c.add(u"delta"_s, u"Web"_s); },
+         [](Copy &c, Copy &) { c.renameGroup(u"Web"_s, u"Sites"_s); },
+         {u"alpha @Sites"_s, u"beta @Sites"_s, u"delta @Sites"_s, u"gamma @"_s},
+         {u"Empty"_s, u"Sites"_s},
+         {},
+         u"Group renamed to 'Sites'"_s},
+        {"rename_onto_group_made_elsewhere",
+         [](Copy &c) { c.newGroupNamed(u"Prod"_s); },
+         [](Copy &c, Copy &) { c.renameGroup(u"Web"_s, u"Prod"_s); },
+         initial,
+         {u"Empty"_s, u"Prod"_s, u"Web"_s},
+         {u"Duplicate Name|A group with this name already exists."_s}},
+        {"new_group_beside_new_group_made_elsewhere",
+         [](Copy &c) {
+             c.newGroup();
+             c.move(u"gamma"_s, u"New Group"_s);
+         },
+         [](Copy &c, Copy &) { c.newGroupNamed(u"Mine"_s); },
+         {u"alpha @Web"_s, u"beta @Web"_s, u"gamma @New Group"_s},
+         {u"Empty"_s, u"Mine"_s, u"New Group"_s, u"Web"_s},
+         {},
+         u"Group renamed to 'Mine'"_s},
+    };
+}
+
+} // namespace
+
+void tst_ProfileFileSync::actionsNamingAGroupActOnTheGroupsAsStored_data()
+{
+    addRowIndices(namedGroupRows());
+}
+
+// Another copy renamed or deleted a group, or made one, and this copy has not read the file
+// since. An action here that names a group (a move into it, a new connection in it, a rename
+// onto a name, a new group) acts on the groups as stored now: a group that is gone is said to
+// be, not brought back; a name that a stored group has is refused; a new group takes a free name.
+void tst_ProfileFileSync::actionsNamingAGroupActOnTheGroupsAsStored()
+{
+    QFETCH(int, row);
+    const NamedGroupRow expected = namedGroupRows().at(row);
+    QVERIFY(storeAlphaBetaGamma());
+    Copy first;
+    Copy second;
+    second.act(expected.elsewhere);
+    QCOMPARE(second.saveErrors(), QStringList());
+
+    first.act([&](Copy &c) { expected.here(c, second); });
+    QCOMPARE(first.prompts->entries(u"warning"_s), expected.warnings);
+    QCOMPARE(TestProfiles::storedNamesAndGroups(), expected.profiles);
+    QCOMPARE(sorted(TestProfiles::storedGroups()), expected.groups);
+    QCOMPARE(first.shownProfiles(), sorted(expected.profiles));
+    QCOMPARE(sorted(first.shownGroups()), expected.groups);
+    if (!expected.status.isEmpty())
+        QCOMPARE(first.status(), expected.status);
+}
+
+// A group and a connection whose names hold markup signs: the questions and messages about them
+// show the names exactly as typed.
+void tst_ProfileFileSync::namesWithMarkupShowAsTyped()
+{
+    const QString group = u"<b>big</b> & <i>x</i>"_s;
+    const QString connection = u"<i>shop</i> &amp; co"_s;
+    QVERIFY(TestProfiles::store({TestProfiles::offline(connection, group)}, {group}));
+    Copy first;
+    Copy second;
+    ShownBoxes boxes;
+    boxes.answer = QMessageBox::No;
+
+    QVERIFY(first.menu(first.item(group), u"Delete Group"_s, &boxes));
+    QVERIFY(first.menu(first.item(connection), u"Delete Connection"_s, &boxes));
+    second.act([&](Copy &c) { c.removeGroup(group); });
+    QVERIFY(first.menu(first.item(group), u"Delete Group"_s, &boxes));
+
+    QCOMPARE(boxes.shown,
+             (QStringList{u"Delete Group|Are you sure you want to delete group '"_s + group +
+                              u"' and all its connections?"_s,
+                          u"Delete Connection|Are you sure you want to delete connection '"_s +
+                              connection + u"'?"_s,
+                          u"Delete Group|"_s + goneText(group)}));
 }
 
 // For review by eye: the second copy's tree after both added a connection, and what it says when

@@ -343,7 +343,7 @@ void tst_ProfileTransfer::importKeepsStoredProfilesAndFileOrder()
              (QStringList{"alpha", "zeta", "Ops", "  alpha (2)", "mid", "alpha (3)"}));
     QCOMPARE(TestProfiles::storedNamesAndGroups(),
              (QStringList{"alpha @", "zeta @", "alpha (2) @Ops", "mid @", "alpha (3) @"}));
-    QCOMPARE(QSettings("Vadrel", "Vadrel").value("groups").toStringList(), QStringList{"Ops"});
+    QCOMPARE(TestProfiles::storedGroups(), QStringList{"Ops"});
     QCOMPARE(describe(ConnectionManager().loadConnections().first()), describe(profile("alpha")));
 }
 

@@ -1,10 +1,12 @@
 #include "ConnectionManager.h"
 #include "SmallFilesystem.h"
+#include "StoredGroupList.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -45,6 +47,9 @@ private slots:
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void saveIntoMissingFolderFails();
+    void lockThatCannotBeMadeSaysWhy_data();
+    void lockThatCannotBeMadeSaysWhy();
+    void refusedGroupListIsNeitherReadBackNorWrittenLater();
 };
 
 namespace {
@@ -613,6 +618,75 @@ void TstConnectionManager::saveIntoMissingFolderFails()
     QVERIFY(!manager.saveToFile({profile(QStringLiteral("x"))}, path, QString()));
     QVERIFY(!manager.lastError().isEmpty());
     QVERIFY(QDir(scratch.path()).isEmpty());
+}
+
+void TstConnectionManager::lockThatCannotBeMadeSaysWhy_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("reason"); // what the system says
+    QTest::newRow("read_only_filesystem") << "read_only"
+                                          << "Read-only file system";
+    QTest::newRow("immutable_folder") << "immutable"
+                                      << "Operation not permitted";
+}
+
+// A save cannot make its lock beside the profile file in a folder that refuses new files: it
+// writes nothing and names the system's reason, as every failed write does, never a guess.
+void TstConnectionManager::lockThatCannotBeMadeSaysWhy()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, reason);
+    QDir().mkpath(appDataFolder());
+    SmallFilesystem disk(64 * 1024, appDataFolder());
+    if (!disk.isValid())
+        QSKIP("cannot mount a small filesystem here (needs root)");
+    ConnectionManager manager;
+    QVERIFY(manager.saveAllConnections({profile(QStringLiteral("old"))}));
+    const QByteArray before = readBytes(profileFilePath());
+    if (refusal == "immutable")
+        QCOMPARE(QProcess::execute("chattr", {"+i", appDataFolder()}), 0);
+    else
+        QVERIFY(disk.setReadOnly(true));
+
+    const ProfileChangesSave saved =
+        manager.saveChanges({StoredProfiles::State::Read, {profile(QStringLiteral("old"))}},
+                            {{std::nullopt, profile(QStringLiteral("new"))}}, {});
+    QProcess::execute("chattr", {"-i", appDataFolder()});
+    QVERIFY(disk.setReadOnly(false));
+    QCOMPARE(saved.error, QStringLiteral("The lock file %1.lock could not be made: %2")
+                              .arg(profileFilePath(), reason));
+    QCOMPARE(readBytes(profileFilePath()), before);
+}
+
+// The settings' folder refuses writes: the group list that could not be written is not read
+// back as stored, and no later write of any setting writes it.
+void TstConnectionManager::refusedGroupListIsNeitherReadBackNorWrittenLater()
+{
+    const QString settingsFile = QSettings("Vadrel", "Vadrel").fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+    SmallFilesystem disk(64 * 1024, QFileInfo(settingsFile).path());
+    if (!disk.isValid())
+        QSKIP("cannot mount a small filesystem here (needs root)");
+    const QStringList groups{"Web", "Empty"};
+    QVERIFY(writeStoredGroupNames(groups).ok());
+    const QByteArray before = readBytes(settingsFile);
+    QVERIFY(before.contains("groups=Web, Empty"));
+
+    QVERIFY(disk.setReadOnly(true));
+    const ResultError refused = writeStoredGroupNames({"Web", "Ghost"});
+    QCOMPARE(loadStoredGroupNames().names, groups);
+    QVERIFY(disk.setReadOnly(false));
+    QCOMPARE(readBytes(settingsFile), before);
+    QCOMPARE(refused.error, "The list of connection groups could not be written to " +
+                                settingsFile + ": Read-only file system");
+
+    // Another setting, written later as the rest of the program writes its settings.
+    QSettings other("Vadrel", "Vadrel");
+    other.setValue("lastDumpFolder", "/tmp");
+    other.sync();
+    QCOMPARE(other.status(), QSettings::NoError);
+    QCOMPARE(loadStoredGroupNames().names, groups);
+    QVERIFY(readBytes(settingsFile).contains("groups=Web, Empty"));
 }
 
 QTEST_GUILESS_MAIN(TstConnectionManager)

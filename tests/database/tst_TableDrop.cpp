@@ -4,6 +4,7 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "ScriptedPrompts.h"
+#include "ShownBoxes.h"
 #include "TestDatabase.h"
 
 #include <QCheckBox>
@@ -133,6 +134,13 @@ void tst_TableDrop::dialog_data()
         << QList<QString>{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}
         << u"Confirm Delete Multiple"_s << u"Are you sure you want to delete 6 tables?"_s
         << u"(a, b, c, d, e, ...)"_s;
+    // Names show as typed, never read as markup.
+    QTest::newRow("one_with_markup_signs")
+        << QList<QString>{u"<b>big</b> & <i>x</i>"_s} << u"Confirm Delete"_s
+        << u"Are you sure you want to delete \"<b>big</b> & <i>x</i>\"?"_s << QString();
+    QTest::newRow("several_with_markup_signs")
+        << QList<QString>{u"<b>a</b>"_s, u"b &amp; c"_s} << u"Confirm Delete Multiple"_s
+        << u"Are you sure you want to delete 2 tables?"_s << u"(<b>a</b>, b &amp; c)"_s;
 }
 
 void tst_TableDrop::dialog()
@@ -143,8 +151,8 @@ void tst_TableDrop::dialog()
     QFETCH(QString, names);
     DropTableDialog dialog(tables, nullptr);
     QCOMPARE(dialog.windowTitle(), title);
-    QCOMPARE(dialog.messageLabel()->text(), message);
-    QCOMPARE(dialog.namesLabel() ? dialog.namesLabel()->text() : QString(), names);
+    QCOMPARE(shownText(dialog.messageLabel()), message);
+    QCOMPARE(dialog.namesLabel() ? shownText(dialog.namesLabel()) : QString(), names);
     QCOMPARE(dialog.width(), 480);
     QCOMPARE(dialog.foreignKeyBox()->currentText(), u"Default"_s);
     QCOMPARE(dialog.foreignKeyChecks(), Mode::Default);

@@ -67,6 +67,16 @@ QMessageBox::StandardButton ScriptedPrompts::warningQuestion(QWidget *, const QS
 }
 
 QMessageBox::StandardButton
+ScriptedPrompts::markupQuestion(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                const QString &markup, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton)
+{
+    if (icon == QMessageBox::Warning)
+        return warningQuestion(parent, title, markup, buttons, defaultButton);
+    return question(parent, title, markup, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton
 ScriptedPrompts::followingWarningQuestion(QWidget *, const QString &title, QuestionText &text,
                                           QMessageBox::StandardButtons, QMessageBox::StandardButton)
 {

@@ -12,7 +12,8 @@
 // exists it is the installed UserPrompts::instance(); the destructor restores the previous ones.
 //
 // Every call is logged as "kind|title|text" (kind: warning, critical, information, question,
-// warningQuestion (answered from questionAnswers), getText, getSaveFileName, getOpenFileName,
+// warningQuestion (answered from questionAnswers; a markupQuestion is logged as one of the two
+// by its icon, with its markup), getText, getSaveFileName, getOpenFileName,
 // getExistingDirectory, execDialog, execMenu). Answers are taken from the front of their queue; an
 // empty queue gives the fallback. A question whose text follows what it asks about is logged as a
 // warningQuestion with the text it opened with; a text it changed to while open (in whileAsking)
@@ -63,6 +64,10 @@ public:
                                                 const QString &text,
                                                 QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton markupQuestion(QWidget *parent, QMessageBox::Icon icon,
+                                               const QString &title, const QString &markup,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton) override;
     QMessageBox::StandardButton
     followingWarningQuestion(QWidget *parent, const QString &title, QuestionText &text,
                              QMessageBox::StandardButtons buttons,

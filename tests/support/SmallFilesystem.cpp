@@ -56,3 +56,12 @@ bool SmallFilesystem::fill(qint64 freeBytes)
     const qint64 freed = freeBytes / kBlock * kBlock;
     return size >= freed && (freed == 0 || filler.resize(size - freed));
 }
+
+bool SmallFilesystem::setReadOnly(bool readOnly)
+{
+    return m_mounted &&
+           QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"),
+                                                       readOnly ? QStringLiteral("remount,ro")
+                                                                : QStringLiteral("remount,rw"),
+                                                       m_path}) == 0;
+}

@@ -24,6 +24,9 @@ public:
     // Fills it to the last block with a file named "filler", then frees `freeBytes` of it again
     // (rounded down to whole blocks of 4 KiB); false when that could not be done.
     bool fill(qint64 freeBytes = 0);
+    // Mounts it read-only, so that it refuses every write (also root's, as a folder made
+    // read-only by its permissions would not), or writable again; false when that failed.
+    bool setReadOnly(bool readOnly);
 
 private:
     void mount(qint64 bytes);

@@ -4,8 +4,10 @@
 
 #include "ConnectionManager.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace TestProfiles {
 
@@ -59,9 +61,14 @@ QStringList storedNamesAndGroups()
 
 QStringList storedGroups()
 {
-    return QSettings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel"))
-        .value(QStringLiteral("groups"))
-        .toStringList();
+    // As the file holds it: QSettings keeps what it read and could not write of a file in this
+    // program, so the file is read through a copy of its own.
+    const QString file = QSettings(QStringLiteral("Vadrel"), QStringLiteral("Vadrel")).fileName();
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("settings.conf"));
+    if (!QFile::exists(file) || !QFile::copy(file, copy))
+        return {};
+    return QSettings(copy, QSettings::IniFormat).value(QStringLiteral("groups")).toStringList();
 }
 
 QString filePath()

@@ -141,8 +141,10 @@ DatabasePage *TestWindow::openPage(const QString &profile, const QString &db) co
     return page;
 }
 
-bool TestWindow::menu(QTreeWidgetItem *item, const QString &choice) const
+bool TestWindow::menu(QTreeWidgetItem *item, const QString &choice,
+                      ScriptedPrompts *answering) const
 {
+    ScriptedPrompts &scripted = answering ? *answering : *prompts;
     QPoint pos(5, tree()->viewport()->height() - 3);
     if (!item) {
         // Below the last row, however many databases the server lists.
@@ -151,10 +153,10 @@ bool TestWindow::menu(QTreeWidgetItem *item, const QString &choice) const
         tree()->scrollToItem(item);
         pos = tree()->visualItemRect(item).center();
     }
-    prompts->menuChoices = {choice};
-    const qsizetype shown = prompts->entries(QStringLiteral("execMenu")).size();
+    scripted.menuChoices = {choice};
+    const qsizetype shown = scripted.entries(QStringLiteral("execMenu")).size();
     QMetaObject::invokeMethod(window.get(), "handleTreeContextMenu", Q_ARG(QPoint, pos));
-    return prompts->entries(QStringLiteral("execMenu")).size() > shown;
+    return scripted.entries(QStringLiteral("execMenu")).size() > shown;
 }
 
 bool TestWindow::close(CloseRoad road, QWidget *tab, QTreeWidgetItem *connection) const

@@ -70,8 +70,10 @@ public:
     // Connects the profile, opens the database's page and waits until the page is filled.
     DatabasePage *openPage(const QString &profile, const QString &db) const;
     // Right-clicks the item (null: the empty area below the items) and picks `choice` ("" picks
-    // nothing). False when no menu was shown.
-    bool menu(QTreeWidgetItem *item, const QString &choice) const;
+    // nothing) with `answering`, the installed prompts (`prompts` when null). False when no menu
+    // was shown.
+    bool menu(QTreeWidgetItem *item, const QString &choice,
+              ScriptedPrompts *answering = nullptr) const;
 
     // Takes `road` to close `tab`, a tab of the connection item `connection`; the questions on
     // the way are answered by `prompts`. False when the road's control was not there.
