@@ -215,7 +215,10 @@ void DatabasePage::buildStatusStrip()
     auto *layout = new QHBoxLayout(strip);
     layout->setContentsMargins(10, 4, 10, 4);
     layout->setSpacing(6);
-    layout->addWidget(new QLabel(u"Database: %1"_s.arg(m_db)));
+    // A database's name may hold signs of markup: it shows as it is.
+    auto *name = new QLabel(u"Database: %1"_s.arg(m_db));
+    name->setTextFormat(Qt::PlainText);
+    layout->addWidget(name);
     layout->addStretch();
 
     m_zoomOutButton = statusButton(u"Zoom Out"_s, u"down.svg"_s, u"Zoom out (Ctrl + scroll)"_s);

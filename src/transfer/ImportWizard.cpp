@@ -174,6 +174,7 @@ void ImportWizard::setupUI()
     headerLayout->setContentsMargins(20, 0, 20, 0);
     auto *title = new QLabel(u"Import Data: "_s + m_table, header);
     title->setObjectName(u"importWizardTitle"_s);
+    title->setTextFormat(Qt::PlainText); // a table's name shows as it is, never as markup
     headerLayout->addWidget(title);
     right->addWidget(header);
 

@@ -2,6 +2,7 @@
 #include "DatabasePage.h"
 #include "RecordingTableHost.h"
 #include "ScriptedPrompts.h"
+#include "ShownBoxes.h"
 #include "TableDiagramView.h"
 #include "TableNodeItem.h"
 #include "TestDatabase.h"
@@ -71,6 +72,7 @@ private slots:
     void init();
     void cleanup();
     void buildsItsWidgetsAndHandles();
+    void nameShowsAsTyped();
     void refreshFillsTheList();
     void numbersSortAsNumbers();
     void failedListingKeepsTheRows();
@@ -215,6 +217,19 @@ void tst_DatabasePage::buildsItsWidgetsAndHandles()
     QSignalSpy listed(&page, &DatabasePage::tablesListed);
     (*static_cast<std::function<void()> *>(list->property("performRefresh").value<void *>()))();
     QVERIFY(listed.wait(serverWait));
+}
+
+// A database's name with signs of markup in it is shown as it is, not drawn as markup.
+void tst_DatabasePage::nameShowsAsTyped()
+{
+    const QString name = QStringLiteral("<b>big</b> & <i>x</i>");
+    DatabasePage page(name, m_host);
+    QStringList shown;
+    for (const QLabel *label : page.findChildren<QLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("Database: ")))
+            shown.append(shownText(label));
+    }
+    QCOMPARE(shown, QStringList{QStringLiteral("Database: ") + name});
 }
 
 void tst_DatabasePage::refreshFillsTheList()

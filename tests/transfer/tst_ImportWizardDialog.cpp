@@ -10,12 +10,14 @@
 #include "JobHandle.h"
 #include "JobRunnerBlockade.h"
 #include "ScriptedPrompts.h"
+#include "ShownBoxes.h"
 #include "StopGestures.h"
 #include "TestDatabase.h"
 #include "ThemeManager.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -58,6 +60,7 @@ private slots:
     void init();
     void cleanup();
     void stepListOnlyShowsTheStep();
+    void tableNameShowsAsTyped();
     void browseChoosesTheFormat();
     void delimiterIsDetectedOnArrival();
     void sourceFileIsChecked();
@@ -181,6 +184,17 @@ void tst_ImportWizardDialog::stepListOnlyShowsTheStep()
     QCOMPARE(step(*w), 0);
     QVERIFY(!w->backButton()->isEnabled());
     QCOMPARE(w->mainButton()->text(), u"Next  "_s);
+}
+
+// A table's name with signs of markup in it is shown as it is, not drawn as markup.
+void tst_ImportWizardDialog::tableNameShowsAsTyped()
+{
+    const QString table = u"<b>big</b> & <i>x</i>"_s;
+    QWidget window;
+    ImportWizard wizard(m_db->name(), table, &m_bridge, &window);
+    const auto *title = wizard.findChild<QLabel *>(u"importWizardTitle"_s);
+    QVERIFY(title);
+    QCOMPARE(shownText(title), u"Import Data: "_s + table);
 }
 
 void tst_ImportWizardDialog::browseChoosesTheFormat()
