@@ -142,6 +142,7 @@ void QueryTabs::openNewQuery()
     for (int i = 0; i < m_tabWidget->count(); ++i)
         titles.append(m_tabWidget->tabText(i));
     const QString title = queryTitlePrefix + QString::number(nextQueryNumber(titles));
+    query->setTabName(title);
     m_tabs.focusOrAdd(query, title, {QStringLiteral("query_editor"), db, QString(), connection},
                       item);
 }

@@ -145,7 +145,21 @@ quint64 BridgeSession::noteUserText()
     }
     if (holdsUserText())
         m_bridge->m_sessionHoldingUserText.store(session);
+    if (m_bridge->mysqlHandle && session == m_bridge->m_sessionNumber)
+        m_bridge->m_userTransaction.noteTabText(
+            m_bridge->m_unitTab, MysqlSupport::sessionState(m_bridge->mysqlHandle).inTransaction);
     return session;
+}
+
+void BridgeSession::sendForTab(const QString &tab)
+{
+    m_bridge->m_unitForTab = true;
+    m_bridge->m_unitTab = tab;
+}
+
+StatusResult BridgeSession::programMayWrite() const
+{
+    return {m_bridge->userTransactionRefusalLocked()};
 }
 
 quint64 BridgeSession::endedUserTextSession() const

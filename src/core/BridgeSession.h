@@ -81,9 +81,21 @@ public:
     void keepToSession();
     // All pages of a connection share its session, so what the user's own text (a query tab's)
     // made there, a temporary table, a variable or a setting, is there for every other page that
-    // runs the user's text. noteUserText records that this unit has sent such text, and returns
-    // the session it went to (the one the unit is kept to; 0 when the unit sent nothing).
+    // runs the user's text. noteUserText records that this unit has sent such text, and whether
+    // it left the session inside a transaction (UserTransaction), and returns the session it went
+    // to (the one the unit is kept to; 0 when the unit sent nothing).
     quint64 noteUserText();
+    // This unit sends the text of the query tab titled `tab` (or statements built around it),
+    // which may open, end or change the user's transaction. Every other unit is the program's own
+    // work: while a transaction that a tab's text opened is open in the session, none of its
+    // statements that could commit it, roll it back, add to it or change autocommit is sent
+    // (they fail with a text that names the tab and what lets the work go); its reads, its
+    // choice of database and the session settings it puts back go.
+    void sendForTab(const QString &tab);
+    // For the program's writing work, before it sends anything: fails with that text, sending
+    // nothing, while such a transaction is open, so that not even a session setting of the work
+    // changes then.
+    StatusResult programMayWrite() const;
     // The newest session that the user's text went to and that the connection no longer holds,
     // 0 for none: what the text made there is gone.
     quint64 endedUserTextSession() const;

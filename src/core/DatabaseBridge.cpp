@@ -93,6 +93,8 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
     m_bridge->m_unitReopened = false;
     m_bridge->m_unitGate.reset();
     m_bridge->m_unitWithdrawn = false;
+    m_bridge->m_unitForTab = false;
+    m_bridge->m_unitTab.clear();
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
@@ -207,6 +209,7 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     m_sessionHoldingUserText.store(0);
     m_connectionLost.store(false);
     m_transactionOpen = false;
+    m_userTransaction.forget();
     m_sessionSchema = info.database;
     m_schemaTracked = false;
     m_serverConnectionId.store(mysql_thread_id(handle));
@@ -446,6 +449,7 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
 
 bool DatabaseBridge::sendTextLocked(const QByteArray &sql, QString &error, Retry retry)
 {
+    m_refusedForUser = false;
     // Withdrawn: nothing more of the unit goes, not even a reconnect for it. Looked at first, so
     // that a unit both withdrawn and refused knows that it was withdrawn.
     if (m_unitGate && m_unitGate->isWithdrawn()) {
@@ -459,6 +463,14 @@ bool DatabaseBridge::sendTextLocked(const QByteArray &sql, QString &error, Retry
     }
     if (!connectionForUnitLocked(error))
         return false;
+    if (const QString refused = userTransactionRefusalLocked();
+        !refused.isEmpty() && statementRole(sql) == StatementRole::Write &&
+        !UserTransaction::leavesTransactionAlone(sql)) {
+        m_announcement.clear(); // never sent
+        m_refusedForUser = true;
+        error = refused;
+        return false;
+    }
     if (!beginStatementLocked(sql)) {
         error = kCancelled;
         return false;
@@ -620,6 +632,11 @@ bool DatabaseBridge::beginStatementLocked(const QByteArray &sql)
     if (role == StatementRole::Write)
         m_unitWrites = true;
     return m_units->beginStatement(stoppable);
+}
+
+QString DatabaseBridge::userTransactionRefusalLocked() const
+{
+    return !m_unitForTab && m_userTransaction.isOpen() ? m_userTransaction.refusal() : QString();
 }
 
 void DatabaseBridge::beginLibraryStatementLocked()
@@ -911,7 +928,8 @@ StatusResult DatabaseBridge::sendUpdateLocked(const QByteArray &text, const QStr
         result.warnings = mysql_warning_count(mysqlHandle);
     }
     if (!ok) {
-        result.error = QStringLiteral("Query failed: %1").arg(error);
+        // A refusal says itself that the statement never left.
+        result.error = m_refusedForUser ? error : QStringLiteral("Query failed: %1").arg(error);
         // The statement's template and the error's number only: parameter values and the
         // server's message (which quotes values, as in "Duplicate entry ...") may hold user
         // data or secrets.
@@ -1067,18 +1085,31 @@ StatusResult DatabaseBridge::startTransactionLocked()
     StatusResult result;
     if (!connectionForUnitLocked(result.error))
         return result;
+    result.error = userTransactionRefusalLocked();
+    if (!result.ok())
+        return result;
     beginLibraryStatementLocked();
     // A transaction that a unit starts before anything else has done nothing yet: it may start
     // in a new session as well.
-    if (roundTripLocked([this] { return mysql_autocommit(mysqlHandle, false) == 0; },
-                        [](unsigned int) { return true; }, result.error))
+    const auto start = [this] {
+        m_autocommitBefore = sessionState(mysqlHandle).autocommit;
+        return mysql_autocommit(mysqlHandle, false) == 0;
+    };
+    if (roundTripLocked(
+            start, [](unsigned int) { return true; }, result.error))
         m_transactionOpen = true;
     return result;
 }
 
 StatusResult DatabaseBridge::endTransactionLocked(bool commitWork)
 {
+    // Only the end of the unit's own transaction: any other would end the user's.
+    if (!m_transactionOpen) {
+        if (const QString refused = userTransactionRefusalLocked(); !refused.isEmpty())
+            return {refused};
+    }
     m_transactionOpen = false;
+    const bool autocommit = std::exchange(m_autocommitBefore, true);
     // The end of a transaction goes to its session or nowhere: never opened again for it.
     if (m_unitSession != 0 && m_unitSession != m_sessionNumber)
         return {kSessionEnded};
@@ -1090,8 +1121,10 @@ StatusResult DatabaseBridge::endTransactionLocked(bool commitWork)
     StatusResult result;
     if ((commitWork ? mysql_commit(mysqlHandle) : mysql_rollback(mysqlHandle)) != 0)
         result.error = clientError(mysqlHandle);
-    // Autocommit comes back whatever the outcome, so the next caller starts clean.
-    mysql_autocommit(mysqlHandle, true);
+    // Autocommit comes back as it was whatever the outcome, so the next caller starts clean
+    // and a session that a query tab set to autocommit off keeps it off.
+    if (autocommit)
+        mysql_autocommit(mysqlHandle, true);
     return result;
 }
 

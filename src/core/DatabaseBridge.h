@@ -8,6 +8,7 @@
 #include "SchemaCharsetInfo.h"
 #include "SshTunnel.h"
 #include "StatementUnits.h"
+#include "UserTransaction.h"
 
 #include <QFuture>
 #include <QHash>
@@ -206,6 +207,8 @@ public:
     QHash<QString, QString> getTableCharsetsSync(const QString &db);
     QString getTableCharsetSync(const QString &db, const QString &table);
 
+    // The program's own transaction: refused while the user's text holds one open in the
+    // session (UserTransaction); its end puts autocommit back as its start found it.
     bool startTransaction();
     bool commit();
     bool rollback();
@@ -300,6 +303,10 @@ private:
     bool failLostLocked(QString &error);
     // Notes a statement about to be sent, for stopReads: false for a read that must not be sent.
     bool beginStatementLocked(const QByteArray &sql);
+    // Why the running unit may not send what could reach a transaction that a query tab's text
+    // opened in the session (UserTransaction); empty when it may: the unit sends a tab's text,
+    // or no such transaction is open.
+    QString userTransactionRefusalLocked() const;
     // The same for a round trip of the client library's own (transactions, options).
     void beginLibraryStatementLocked();
     std::function<bool()> makeKiller(quint64 unit, quint64 read) const;
@@ -340,6 +347,15 @@ private:
     bool m_reopenable = false;
 
     bool m_transactionOpen = false; // guarded by connectionMutex
+    // guarded by connectionMutex: whether autocommit was on when the program's own transaction
+    // started, to be put back as it ends.
+    bool m_autocommitBefore = true;
+    // guarded by connectionMutex: a transaction that the user's text opened in the session, and
+    // whether the running unit sends a query tab's text, and which (BridgeSession::sendForTab).
+    UserTransaction m_userTransaction;
+    bool m_unitForTab = false;
+    QString m_unitTab;
+    bool m_refusedForUser = false; // guarded by connectionMutex: so was the latest send
     // guarded by connectionMutex: the running unit has sent a statement that is neither a read
     // nor a USE, so stopReads leaves the rest of it alone.
     bool m_unitWrites = false;

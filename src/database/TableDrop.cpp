@@ -70,6 +70,13 @@ Result dropTables(BridgeSession &session, const QString &database, const QList<Q
                   Mode mode, const std::function<bool(int index)> &beforeTable)
 {
     Result result;
+    // The foreign-key checks of a session whose transaction keeps the drops from going stay as
+    // they are.
+    if (const StatusResult free = session.programMayWrite(); !free.ok()) {
+        result.failed = tables;
+        result.error = free.error;
+        return result;
+    }
     // Their outcome is not reported: a failed SET leaves the server's own setting, which the
     // DROP's error then shows where it matters.
     if (const QString before = foreignKeyStatementBefore(mode); !before.isEmpty())

@@ -54,6 +54,10 @@ struct [[nodiscard]] CommentWrite
 CommentWrite writeTableComment(BridgeSession &session, const QString &alter)
 {
     CommentWrite write;
+    if (const StatusResult free = session.programMayWrite(); !free.ok()) {
+        write.error = free.error;
+        return write;
+    }
     ProgramSqlMode mode(session);
     StatusResult step = mode.enter();
     if (step.ok()) {

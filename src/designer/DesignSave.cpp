@@ -353,6 +353,10 @@ QString alterTableSql(const QString &database, const QString &table, const QList
 SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan)
 {
     SaveOutcome outcome;
+    if (const StatusResult free = session.programMayWrite(); !free.ok()) {
+        outcome.error = free.error;
+        return outcome;
+    }
     // The table's statements, and the columns read back after them, run under the program's
     // sql_mode: what they carry (comments, defaults, generation expressions, checks, types) was
     // read under it and means there what the design shows. The triggers keep to their own modes,

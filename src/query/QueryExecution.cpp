@@ -516,10 +516,12 @@ void QueryExecution::dropCount()
 void QueryExecution::send(const Work &work, const std::shared_ptr<Ticket> &ticket,
                           const std::function<void(const Sent &)> &done)
 {
-    whenFinished(this,
-                 m_bridge->runExclusive([database = m_database, planned = ticket->planned, work,
-                                         ticket, known = knownSession()](BridgeSession &session) {
-                     return runInDatabase(session, database, planned, work, *ticket, known);
-                 }),
-                 done);
+    whenFinished(
+        this,
+        m_bridge->runExclusive([database = m_database, tab = m_tabName, planned = ticket->planned,
+                                work, ticket, known = knownSession()](BridgeSession &session) {
+            session.sendForTab(tab);
+            return runInDatabase(session, database, planned, work, *ticket, known);
+        }),
+        done);
 }

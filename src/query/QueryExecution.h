@@ -58,6 +58,9 @@ public:
     // (left unread) for a query that reads what the statement before it left, which the read
     // would change.
     const RandomSeeds &runSeeds() const { return m_runSeeds; }
+    // The title of the tab, which the program's own work names when a transaction that the
+    // tab's text opened keeps it from going (BridgeSession::sendForTab).
+    void setTabName(const QString &tab) { m_tabName = tab; }
     // The database every later statement runs in; empty runs them where the session is.
     void setDatabase(const QString &database) { m_database = database; }
     const QString &database() const { return m_database; }
@@ -166,6 +169,7 @@ private:
 
     QPointer<DatabaseBridge> m_bridge;
     QString m_database;
+    QString m_tabName;
     QList<Hold> m_holds;
     RandomSeeds m_runSeeds;
     LatestRequest m_statementRequests;

@@ -398,6 +398,11 @@ bool QueryWidget::eventFilter(QObject *watched, QEvent *event)
 // ---------------------------------------------------------------------------------------------
 // Text and saving
 
+void QueryWidget::setTabName(const QString &title)
+{
+    execution->setTabName(title);
+}
+
 QString QueryWidget::getQueryText() const
 {
     return editor->toPlainText();

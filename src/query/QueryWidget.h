@@ -38,6 +38,8 @@ public:
                 const QList<QString> &databases, QWidget *parent = nullptr);
     ~QueryWidget() override;
 
+    // The tab's title, by which the program's own work names a transaction the tab opened.
+    void setTabName(const QString &title);
     QString getQueryText() const;
     void setQueryText(const QString &text);
     bool hasUnsavedChanges() const;

@@ -47,6 +47,22 @@ QString errorOf(const ResultError &result)
     return result.error;
 }
 
+// A query tab's unit, as the tab runs its text: the error of the text.
+QString runAsTab(DatabaseBridge &bridge, const QString &tab, const QString &text)
+{
+    return bridge.runExclusiveSync([&](BridgeSession &session) {
+        session.sendForTab(tab);
+        const QueryResult result = session.query(text);
+        static_cast<void>(session.noteUserText());
+        return result.error;
+    });
+}
+
+const QString kQueryOneRefusal = QStringLiteral(
+    "Not sent: the query tab \"Query 1\" has a transaction open on this connection, which this "
+    "would commit, roll back or add to. Commit it or roll it back (COMMIT or ROLLBACK in a query "
+    "tab of this connection), then try again.");
+
 } // namespace
 
 Q_DECLARE_METATYPE(Call)
@@ -98,6 +114,10 @@ private slots:
     void unitStaysInTheSessionItRanIn();
     void unitKeptToItsSessionNeverReachesANewOne();
     void commitRestoresAutocommit();
+    void programWorkBesideTheUsersTransaction_data();
+    void programWorkBesideTheUsersTransaction();
+    void usersAutocommitOffOutlivesTheProgramsTransaction();
+    void aNewSessionHoldsNoUserTransaction();
     void exclusiveUnitsDoNotInterleave();
     void busyConnectionLeavesThePoolToTheOthers();
     void killReachesOnlyTheUnitItNames();
@@ -1095,6 +1115,144 @@ void tst_DatabaseBridge::commitRestoresAutocommit()
     QVERIFY(bridge.startTransaction());
     QVERIFY(bridge.executeUpdateSync(QStringLiteral("INSERT INTO c VALUES (2)"), {}));
     QVERIFY(bridge.commit());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT GROUP_CONCAT(v) FROM c")).toString(),
+             QStringLiteral("2"));
+}
+
+void tst_DatabaseBridge::programWorkBesideTheUsersTransaction_data()
+{
+    QTest::addColumn<QString>("userText");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<bool>("refused");
+
+    const auto update = [](const QString &sql) {
+        return Call{sql, [sql](DatabaseBridge &bridge) {
+                        return bridge.executeUpdateResultSync(sql, {}).error;
+                    }};
+    };
+    const Call read{QStringLiteral("SELECT COUNT(*) FROM c"), [](DatabaseBridge &bridge) {
+                        const ScalarResult count =
+                            bridge.executeScalarResult(QStringLiteral("SELECT COUNT(*) FROM c"));
+                        // The session's rows, the user's uncommitted one among them.
+                        return count.ok() && count.value.toString() != QStringLiteral("1")
+                                   ? QStringLiteral("read ") + count.value.toString()
+                                   : count.error;
+                    }};
+    const Call start{QString(), [](DatabaseBridge &bridge) {
+                         return bridge.startTransactionResult().error;
+                     }};
+    const Call end{QString(), [](DatabaseBridge &bridge) {
+                       return bridge.commitResult().error;
+                   }};
+    const QList<std::pair<const char *, QString>> texts{
+        {"start_transaction", QStringLiteral("START TRANSACTION; INSERT INTO c VALUES (1)")},
+        {"autocommit_off", QStringLiteral("SET autocommit = 0; INSERT INTO c VALUES (1)")},
+    };
+    for (const auto &[state, text] : texts) {
+        QTest::addRow("%s_read", state) << text << read << false;
+        QTest::addRow("%s_use", state) << text << update(QStringLiteral("USE mysql")) << false;
+        QTest::addRow("%s_session_setting", state)
+            << text << update(QStringLiteral("SET SESSION sql_mode = @@SESSION.sql_mode")) << false;
+        QTest::addRow("%s_write", state)
+            << text << update(QStringLiteral("INSERT INTO c VALUES (9)")) << true;
+        QTest::addRow("%s_definition", state)
+            << text << update(QStringLiteral("CREATE TABLE d (v INT)")) << true;
+        QTest::addRow("%s_commit", state) << text << update(QStringLiteral("COMMIT")) << true;
+        QTest::addRow("%s_autocommit_on", state)
+            << text << update(QStringLiteral("SET autocommit = 1")) << true;
+        QTest::addRow("%s_set_statement_for_a_write", state)
+            << text
+            << update(QStringLiteral(
+                   "SET STATEMENT max_statement_time = 10 FOR INSERT INTO c VALUES (9)"))
+            << true;
+        QTest::addRow("%s_setting_then_commit", state)
+            << text << update(QStringLiteral("SET @a = 1; COMMIT")) << true;
+        QTest::addRow("%s_own_transaction", state) << text << start << true;
+        QTest::addRow("%s_end_of_none", state) << text << end << true;
+    }
+}
+
+// While a query tab's text keeps a transaction open, the program's own reads, its choice of
+// database and the session settings it puts back go; whatever could end the transaction, add to
+// it or change autocommit fails unsent, naming the tab. The user's ROLLBACK then undoes what the
+// user did, and only that.
+void tst_DatabaseBridge::programWorkBesideTheUsersTransaction()
+{
+    QFETCH(QString, userText);
+    QFETCH(Call, call);
+    QFETCH(bool, refused);
+
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE c (v INT) ENGINE=InnoDB")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    QCOMPARE(runAsTab(bridge, QStringLiteral("Query 1"), userText), QString());
+    const qsizetype before = log.statementsOf(bridge.serverConnectionId()).size();
+
+    QCOMPARE(call.run(bridge), refused ? kQueryOneRefusal : QString());
+    const QStringList sent = log.statementsOf(bridge.serverConnectionId()).mid(before);
+    if (refused)
+        QCOMPARE(sent, QStringList());
+    else if (!call.sent.isEmpty())
+        QCOMPARE(sent, QStringList{call.sent});
+
+    QCOMPARE(runAsTab(bridge, QStringLiteral("Query 2"), QStringLiteral("ROLLBACK")), QString());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, db.name()));
+    QCOMPARE(observer.executeScalar(QStringLiteral("SELECT COUNT(*) FROM c")).toString(),
+             QStringLiteral("0"));
+    QVERIFY(!observer.executeScalar(QStringLiteral("SHOW TABLES LIKE 'd'")).isValid());
+    // Over, the transaction keeps nothing from going.
+    const QString insert = QStringLiteral("INSERT INTO %1.c VALUES (2)").arg(db.quotedName());
+    QCOMPARE(bridge.executeUpdateResultSync(insert, {}).error, QString());
+}
+
+// A session the user turned autocommit off in, with nothing open yet: the program's own
+// transaction goes, and leaves autocommit off.
+void tst_DatabaseBridge::usersAutocommitOffOutlivesTheProgramsTransaction()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE c (v INT) ENGINE=InnoDB")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    QCOMPARE(runAsTab(bridge, QStringLiteral("Query 1"), QStringLiteral("SET autocommit = 0")),
+             QString());
+    const StatusResult saved = bridge.runExclusiveSync([](BridgeSession &session) {
+        if (StatusResult started = session.startTransaction(); !started.ok())
+            return started;
+        if (StatusResult inserted = session.update(QStringLiteral("INSERT INTO c VALUES (1)"));
+            !inserted.ok())
+            return inserted;
+        return session.commit();
+    });
+    QCOMPARE(saved.error, QString());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT @@autocommit")).toString(),
+             QStringLiteral("0"));
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, db.name()));
+    QCOMPARE(observer.executeScalar(QStringLiteral("SELECT COUNT(*) FROM c")).toString(),
+             QStringLiteral("1"));
+}
+
+// The transaction ends with its session: once the connection has been opened again, the
+// program's work goes.
+void tst_DatabaseBridge::aNewSessionHoldsNoUserTransaction()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE c (v INT) ENGINE=InnoDB")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    QCOMPARE(runAsTab(bridge, QStringLiteral("Query 1"),
+                      QStringLiteral("BEGIN; INSERT INTO c VALUES (1)")),
+             QString());
+    QCOMPARE(bridge.executeUpdateResultSync(QStringLiteral("INSERT INTO c VALUES (2)"), {}).error,
+             kQueryOneRefusal);
+    QVERIFY(killSession(bridge));
+    QCOMPARE(bridge.executeScalarResult(QStringLiteral("SELECT 1")).error, QString());
+    QCOMPARE(bridge.executeUpdateResultSync(QStringLiteral("INSERT INTO c VALUES (2)"), {}).error,
+             QString());
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT GROUP_CONCAT(v) FROM c")).toString(),
              QStringLiteral("2"));
 }

@@ -44,6 +44,7 @@ QueryTab::QueryTab(DatabaseBridge *bridge, const QString &db, const QList<QStrin
     widget = new QueryWidget(bridge, u"local"_s, others, db,
                              databases.isEmpty() ? QList<QString>{db} : databases);
     tabs->addTab(widget, u"Query 1"_s);
+    widget->setTabName(u"Query 1"_s);
     QObject::connect(widget, &QueryWidget::modificationChanged, tabs, [this](bool modified) {
         tabs->setTabText(0, modified ? u"* Query 1"_s : u"Query 1"_s);
     });
