@@ -409,6 +409,26 @@ QList<QString> fieldNames(MYSQL_RES *res)
     return names;
 }
 
+bool dropResult(MYSQL *handle, QString &error)
+{
+    MYSQL_RES *res = mysql_use_result(handle);
+    if (!res) {
+        if (mysql_field_count(handle) == 0)
+            return true;
+        error = clientError(handle);
+        return false;
+    }
+    while (mysql_fetch_row(res)) {
+    }
+    // A null row also ends rows that could not be read (the statement failed as they were made,
+    // was killed, or the connection was lost): only the error number tells.
+    const bool readFailed = mysql_errno(handle) != 0;
+    if (readFailed)
+        error = clientError(handle);
+    mysql_free_result(res);
+    return !readFailed;
+}
+
 void readResultSet(MYSQL_RES *res, QueryResult &result)
 {
     const unsigned int columnCount = mysql_num_fields(res);

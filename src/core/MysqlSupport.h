@@ -113,6 +113,10 @@ QString mysqlFieldColumnType(const MYSQL_FIELD &field);
 QList<QString> fieldNames(MYSQL_RES *res);
 // Reads a stored result set into `result` (columns, their types and rows).
 void readResultSet(MYSQL_RES *res, QueryResult &result);
+// Reads the current result's rows, if it has any, one at a time and drops them. False, with the
+// reason in `error`, when the statement failed as its rows were read (a subquery that found
+// several rows, a KILL QUERY, a lost connection): the server has ended the text there.
+bool dropResult(MYSQL *handle, QString &error);
 
 // Stops the statement of one unit of work of a server session, with KILL QUERY over a
 // short-lived connection of its own, sent only while that unit still runs (a unit that ended
