@@ -493,7 +493,9 @@ bool DatabaseBridge::writeLocked(const QByteArray &sql)
     const bool written =
         mysql_send_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
     m_units->endWrite();
-    return written && mysql_read_query_result(mysqlHandle) == 0;
+    const bool answered = written && mysql_read_query_result(mysqlHandle) == 0;
+    m_units->answered();
+    return answered;
 }
 
 bool DatabaseBridge::roundTripLocked(const std::function<bool()> &call,

@@ -1,5 +1,6 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "HoldingProxy.h"
 #include "ServerQueryLog.h"
 #include "TestDatabase.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <chrono>
@@ -107,6 +109,7 @@ private slots:
     void exclusiveUnitsDoNotInterleave();
     void busyConnectionLeavesThePoolToTheOthers();
     void killReachesOnlyTheUnitItNames();
+    void killBeforeTheServerBeginsEndsTheStatement();
     void stoppedReadsAreRefused_data();
     void stoppedReadsAreRefused();
     void stopOfReadsEndsTheRunningReadOnly();
@@ -1321,6 +1324,41 @@ void tst_DatabaseBridge::killReachesOnlyTheUnitItNames()
     QVERIFY2(stopped.error.contains(QLatin1String("Query execution was interrupted")),
              qPrintable(stopped.error));
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 2")).toInt(), 2);
+}
+
+// A stop that comes while the statement's text is still on its way to the server (a slow link, a
+// busy server: here a proxy holds the text back) finds nothing running there, and the server
+// drops its KILL QUERY. The statement is still stopped once the server begins it.
+void tst_DatabaseBridge::killBeforeTheServerBeginsEndsTheStatement()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE h (v INT)")));
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    HoldingProxy proxy;
+    QVERIFY(proxy.isValid());
+    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(proxy.connectionInfo(db.name())).ok());
+    const qulonglong session = bridge.serverConnectionId();
+
+    proxy.holdStatement("held_back");
+    QFuture<StatusResult> insert = bridge.executeUpdateResult(
+        QStringLiteral("INSERT INTO h SELECT 1 + SLEEP(20) AS held_back"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.isHolding(), 10000);
+    const std::function<bool()> kill = bridge.runningStatementKiller();
+    QVERIFY(kill);
+    QFuture<bool> stop = QtConcurrent::run(kill);
+    // The server has dropped a KILL QUERY that found the session idle.
+    QTRY_VERIFY_WITH_TIMEOUT(log.timesSent(QStringLiteral("KILL QUERY %1").arg(session)) > 0,
+                             10000);
+    proxy.release();
+
+    const StatusResult inserted = insert.result();
+    QVERIFY2(inserted.error.contains(QLatin1String("Query execution was interrupted")),
+             qPrintable(inserted.error));
+    QVERIFY(stop.result());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM h")).toInt(), 0);
 }
 
 // After stopReads, what a unit of statements gets from each: "Cancelled" for a read the bridge
