@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -43,6 +42,31 @@ enum class Outcome {
     Withdrawn,    // it never left
     Stopped,      // the server stopped it
     StoppedOrRan, // the server stopped it, or it ran in full and the tab says so
+};
+
+// A query tab whose connection goes through a proxy that can hold back what the program sends,
+// beside a connection of the test's own that watches the server.
+struct TabBehindProxy
+{
+    ~TabBehindProxy() { proxy.release(); }
+
+    // Opens the tab on `database`, once the tab has chosen it.
+    bool open(const QString &database)
+    {
+        if (!proxy.isValid() || !TestDatabase::connect(observer) ||
+            !bridge.connectSync(proxy.connectionInfo()).ok())
+            return false;
+        tab = std::make_unique<QueryTab>(&bridge, database);
+        return QTest::qWaitFor(
+            [this, database] { return tab->databasePicker->currentText() == database; },
+            kServerWait);
+    }
+
+    HoldingProxy proxy;
+    DatabaseBridge observer;
+    DatabaseBridge bridge;
+    ScriptedPrompts prompts;
+    std::unique_ptr<QueryTab> tab;
 };
 
 } // namespace
@@ -106,15 +130,10 @@ void tst_QueryStop::stopBeforeTheTextLeaves()
     QVERIFY(m_db->exec(u"REPLACE INTO small VALUES (3, 31)"_s));
     ServerQueryLog queryLog;
     QVERIFY(queryLog.isValid());
-    HoldingProxy proxy;
-    QVERIFY(proxy.isValid());
-    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
-    DatabaseBridge observer, bridge;
-    QVERIFY(TestDatabase::connect(observer));
-    QVERIFY(bridge.connectSync(proxy.connectionInfo()).ok());
-    ScriptedPrompts prompts;
-    QueryTab tab(&bridge, m_db->name());
-    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), kServerWait);
+    TabBehindProxy slow;
+    QVERIFY(slow.open(m_db->name()));
+    auto &[proxy, observer, bridge, prompts, opened] = slow;
+    QueryTab &tab = *opened;
     if (ran)
         QVERIFY(tab.run(u"SELECT 1"_s));
     // The lists of the tab's pickers have come back: nothing but the run goes from here on.
@@ -179,15 +198,10 @@ void tst_QueryStop::stopBeforeTheTextLeaves()
 void tst_QueryStop::stopThatCannotReachTheServerSaysTheStatementRan()
 {
     QVERIFY(m_db->exec(u"REPLACE INTO small VALUES (3, 31)"_s));
-    HoldingProxy proxy;
-    QVERIFY(proxy.isValid());
-    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
-    DatabaseBridge observer, bridge;
-    QVERIFY(TestDatabase::connect(observer));
-    QVERIFY(bridge.connectSync(proxy.connectionInfo()).ok());
-    ScriptedPrompts prompts;
-    QueryTab tab(&bridge, m_db->name());
-    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), kServerWait);
+    TabBehindProxy slow;
+    QVERIFY(slow.open(m_db->name()));
+    auto &[proxy, observer, bridge, prompts, opened] = slow;
+    QueryTab &tab = *opened;
 
     const QString text = kLongUpdate.arg(u"2.01"_s);
     tab.finished->clear();
