@@ -505,7 +505,9 @@ bool DatabaseBridge::writeLocked(const QByteArray &sql)
     const bool written =
         mysql_send_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
     m_units->endWrite();
-    return written && mysql_read_query_result(mysqlHandle) == 0;
+    const bool answered = written && mysql_read_query_result(mysqlHandle) == 0;
+    m_units->answered();
+    return answered;
 }
 
 bool DatabaseBridge::roundTripLocked(const std::function<bool()> &call,
@@ -680,12 +682,17 @@ DatabaseBridge::DrainedResults DatabaseBridge::drainRemainingResultsLocked(qint6
         if (drained.error.isEmpty())
             drained.error = m_localFiles->refusal;
         noteSessionSchemaLocked();
-        drained.results.append(mysql_field_count(mysqlHandle) != 0);
         const auto count = static_cast<qint64>(mysql_affected_rows(mysqlHandle));
+        // A statement can fail as its rows are read, after its columns came: it ends the text
+        // as any failing statement does, and gives no result.
+        if (QString readError; !dropResultLocked(readError)) {
+            if (drained.error.isEmpty())
+                drained.error = readError;
+            return drained;
+        }
+        drained.results.append(mysql_field_count(mysqlHandle) != 0);
         if (affected && count > 0)
             *affected += count;
-        if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
-            mysql_free_result(res);
     }
     // -1: no more results; above 0: a later statement failed, which ends the text.
     if (status > 0 && drained.error.isEmpty())
@@ -745,9 +752,8 @@ StatusResult DatabaseBridge::scriptLocked(const QString &sql, bool emitSignal)
     if (!sendLocked(sql.toUtf8(), result.error))
         return result;
     result.affectedRows = std::max<qint64>(0, mysql_affected_rows(mysqlHandle));
-    if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
-        mysql_free_result(res);
-    result.error = drainRemainingResultsLocked(&result.affectedRows).error;
+    if (dropResultLocked(result.error))
+        result.error = drainRemainingResultsLocked(&result.affectedRows).error;
     return result;
 }
 
@@ -868,24 +874,9 @@ StatementsResult DatabaseBridge::statementsLocked(const QByteArray &statements)
     }
 }
 
-// Reads the current result's rows, if it has any, one at a time and drops them.
 bool DatabaseBridge::dropResultLocked(QString &error)
 {
-    MYSQL_RES *res = mysql_use_result(mysqlHandle);
-    if (!res) {
-        if (mysql_field_count(mysqlHandle) == 0)
-            return true;
-        error = clientError(mysqlHandle);
-        return false;
-    }
-    while (mysql_fetch_row(res)) {
-    }
-    // A null row also ends rows that could not be read (connection lost, statement killed).
-    const bool readFailed = mysql_errno(mysqlHandle) != 0;
-    if (readFailed)
-        error = clientError(mysqlHandle);
-    mysql_free_result(res);
-    return !readFailed;
+    return dropResult(mysqlHandle, error);
 }
 
 void DatabaseBridge::noteStatementsFailureLocked(StatementsResult &result)
@@ -921,10 +912,11 @@ StatusResult DatabaseBridge::sendUpdateLocked(const QByteArray &text, const QStr
     if (ok) {
         result.affectedRows = std::max<qint64>(0, mysql_affected_rows(mysqlHandle));
         // Whatever the text returned is read and dropped, so the connection stays in step.
-        if (MYSQL_RES *res = mysql_store_result(mysqlHandle))
-            mysql_free_result(res);
-        error = drainRemainingResultsLocked(&result.affectedRows).error;
-        ok = error.isEmpty();
+        ok = dropResultLocked(error);
+        if (ok) {
+            error = drainRemainingResultsLocked(&result.affectedRows).error;
+            ok = error.isEmpty();
+        }
         result.warnings = mysql_warning_count(mysqlHandle);
     }
     if (!ok) {

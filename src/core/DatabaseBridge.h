@@ -119,12 +119,12 @@ public:
     // For a connection whose work is being cancelled; all may be called from any thread, and
     // none waits for the connection. After refuseFurtherStatements every statement sent fails
     // at once with the error "Cancelled". statementKiller returns a call that stops the
-    // statement the unit numbered `unit` (BridgeSession::unit) is running when the call runs,
-    // and does nothing once that unit has ended: it never reaches a later unit. It sends KILL
-    // QUERY over a short-lived second connection, so it blocks for that connect: run it off the
-    // GUI thread. It holds copies only and may outlive the bridge; it is empty while the bridge
-    // is not connected. runningStatementKiller aims at the unit running now (empty when none
-    // does).
+    // statement the unit numbered `unit` (BridgeSession::unit) is running when the call runs, or
+    // whose text is on its way to the server, once the server begins it; it does nothing once
+    // that unit has ended: it never reaches a later unit. It sends KILL QUERY over a short-lived
+    // second connection, so it blocks for that connect: run it off the GUI thread. It holds
+    // copies only and may outlive the bridge; it is empty while the bridge is not connected.
+    // runningStatementKiller aims at the unit running now (empty when none does).
     void refuseFurtherStatements();
     std::function<bool()> statementKiller(quint64 unit) const;
     std::function<bool()> runningStatementKiller() const;

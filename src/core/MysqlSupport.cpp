@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace MysqlSupport {
 
@@ -23,6 +24,41 @@ std::atomic<unsigned int> connectTimeout{10};
 
 // How often a waiting connect looks at its cancel flag.
 constexpr int kCancelCheckMs = 20;
+
+// How soon a stop looks again at a session whose text the server has not answered, and how long
+// it waits at most while the statement runs.
+constexpr std::chrono::milliseconds kLookAgainAfter{10};
+constexpr std::chrono::milliseconds kLongestLookAgainAfter{320};
+
+// What a session is doing, as the server lists it.
+enum class SessionActivity {
+    Idle,     // no statement: the text has not come, waits unread, or its statement has ended
+    Running,  // a statement that no kill has reached
+    Stopping, // a statement that a kill reached, or the session cannot be seen
+};
+
+SessionActivity sessionActivity(MYSQL *side, qulonglong sessionId)
+{
+    const QByteArray sql =
+        "SELECT COMMAND, INFO IS NULL FROM information_schema.PROCESSLIST WHERE ID = " +
+        QByteArray::number(sessionId);
+    if (mysql_real_query(side, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        return SessionActivity::Stopping;
+    MYSQL_RES *res = mysql_store_result(side);
+    if (!res)
+        return SessionActivity::Stopping;
+    SessionActivity activity = SessionActivity::Stopping;
+    if (const MYSQL_ROW row = mysql_fetch_row(res); row && row[0] && row[1]) {
+        // A session that a KILL QUERY reached shows "Killed" until its next statement begins,
+        // also when the kill found it idle and was dropped: only a statement tells it is idle.
+        if (qstrcmp(row[1], "1") == 0)
+            activity = SessionActivity::Idle;
+        else if (qstrcmp(row[0], "Killed") != 0)
+            activity = SessionActivity::Running;
+    }
+    mysql_free_result(res);
+    return activity;
+}
 
 // Waits until the socket is ready for what the library asked for (`status`), its timeout has
 // passed or a cancel came; the status to hand back to the library, 0 on a cancel.
@@ -409,6 +445,26 @@ QList<QString> fieldNames(MYSQL_RES *res)
     return names;
 }
 
+bool dropResult(MYSQL *handle, QString &error)
+{
+    MYSQL_RES *res = mysql_use_result(handle);
+    if (!res) {
+        if (mysql_field_count(handle) == 0)
+            return true;
+        error = clientError(handle);
+        return false;
+    }
+    while (mysql_fetch_row(res)) {
+    }
+    // A null row also ends rows that could not be read (the statement failed as they were made,
+    // was killed, or the connection was lost): only the error number tells.
+    const bool readFailed = mysql_errno(handle) != 0;
+    if (readFailed)
+        error = clientError(handle);
+    mysql_free_result(res);
+    return !readFailed;
+}
+
 void readResultSet(MYSQL_RES *res, QueryResult &result)
 {
     const unsigned int columnCount = mysql_num_fields(res);
@@ -456,6 +512,29 @@ bool StatementKiller::operator()() const
         mysql_real_connect(side, host.constData(), user.constData(), password.constData(), nullptr,
                            port, nullptr, 0) &&
         (read != 0 ? units->sendWhileReadRuns(read, send) : units->sendWhileRunning(unit, send));
+    // The server drops a KILL QUERY that finds the session running nothing, and so it drops one
+    // that comes while the statement's text is still on its way or waits unread in the socket's
+    // buffers (a slow link, a server busy or paused), and then runs the statement in full. So
+    // until the server has answered the unit's text (the statement was stopped, or had ended
+    // before a kill reached it: the answer tells), the stop looks at the session and goes again
+    // whenever it runs a statement that no kill has reached. A server that does not answer holds
+    // the stop no longer than a connect may take.
+    if (ok && read == 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+        std::chrono::milliseconds wait = kLookAgainAfter;
+        while (units->awaitsAnswer(unit) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(wait);
+            const SessionActivity activity = sessionActivity(side, sessionId);
+            if (activity == SessionActivity::Idle) {
+                wait = kLookAgainAfter;
+                continue;
+            }
+            // A statement slow to end after a kill is not stopped any sooner by many more.
+            wait = std::min(wait * 2, kLongestLookAgainAfter);
+            if (activity == SessionActivity::Running && !units->sendWhileRunning(unit, send))
+                break;
+        }
+    }
     mysql_close(side);
     return ok;
 }

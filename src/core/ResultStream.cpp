@@ -142,8 +142,11 @@ QString ResultStream::drainFurtherResults()
     while ((status = mysql_next_result(m_handle)) == 0) {
         if (std::optional<QString> schema = reportedSessionSchema(m_handle))
             m_sessionSchema = std::move(schema);
-        if (MYSQL_RES *res = mysql_use_result(m_handle))
-            mysql_free_result(res);
+        // A statement that fails as its rows are read ends the text there.
+        if (QString error; !dropResult(m_handle, error)) {
+            m_connectionLost = isConnectionLostError(mysql_errno(m_handle));
+            return error;
+        }
     }
     return status > 0 ? clientError(m_handle) : QString();
 }

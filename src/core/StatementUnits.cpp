@@ -27,6 +27,7 @@ void StatementUnits::end()
     m_running = 0;
     m_statement = 0;
     m_statementStoppable = false;
+    m_awaitingAnswer = false;
 }
 
 quint64 StatementUnits::running() const
@@ -72,7 +73,20 @@ void StatementUnits::endWrite()
 {
     QMutexLocker locker(&m_mutex);
     m_writing = false;
+    m_awaitingAnswer = true;
     m_sendsDone.wakeAll();
+}
+
+void StatementUnits::answered()
+{
+    QMutexLocker locker(&m_mutex);
+    m_awaitingAnswer = false;
+}
+
+bool StatementUnits::awaitsAnswer(quint64 unit) const
+{
+    QMutexLocker locker(&m_mutex);
+    return unit != 0 && m_running == unit && m_awaitingAnswer;
 }
 
 quint64 StatementUnits::stopReads()

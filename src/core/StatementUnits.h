@@ -40,6 +40,12 @@ public:
     // withdrawal made before a stop's aim is seen here.
     [[nodiscard]] bool beginWrite(StatementGate *gate);
     void endWrite();
+    // The server's first answer to the text written last has come, or none will (the write
+    // failed). Until then the server may not have begun the text: it may still be on its way or
+    // wait unread in the socket's buffers, and a stop that comes meanwhile finds nothing running.
+    void answered();
+    // Whether `unit` runs and the server has not answered the text it wrote last.
+    bool awaitsAnswer(quint64 unit) const;
     // Refuses every stoppable read from now on; the number of the one the session runs now, 0
     // when it runs none.
     quint64 stopReads();
@@ -66,4 +72,5 @@ private:
     bool m_readsStopped = false;       // guarded by m_mutex
     int m_readStopsSending = 0;        // guarded by m_mutex
     bool m_writing = false;            // guarded by m_mutex: a text is being written
+    bool m_awaitingAnswer = false;     // guarded by m_mutex: see answered()
 };

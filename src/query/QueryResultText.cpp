@@ -46,6 +46,13 @@ QString queryResultMessage(const QueryResult &result)
            u" (the text also returned %1 result sets, which are not shown)"_s.arg(resultSets);
 }
 
+QString stopCameTooLate(qint64 ran)
+{
+    if (ran <= 1)
+        return u"Stop came too late: the statement ran in full."_s;
+    return u"Stop came too late: all %1 statements of the text ran in full."_s.arg(ran);
+}
+
 QString queryErrorMessage(const QString &sentText, const QueryResult &result, QStringView separator,
                           SqlQuoting quoting)
 {

@@ -21,6 +21,10 @@ qint64 statementsRun(const QString &sentText, const QueryResult &result, SqlQuot
 // the result sets of the text that the grid does not show.
 QString queryResultMessage(const QueryResult &result);
 
+// What follows the Message of a text that ran to its end although Stop was pressed for it: the
+// stop came too late to end any of it. `ran`: its statements (statementsRun).
+QString stopCameTooLate(qint64 ran);
+
 // The error of a failed result of `sentText`: the server's text alone when the text's first
 // statement failed; when a later one did, which one it was and that those before it ran, then
 // `separator`, then the server's text.

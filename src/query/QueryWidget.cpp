@@ -607,7 +607,9 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     showResult(result);
     shownPage = {paging.currentPage, pending == Pending::Run ? runPageSize : paging.pageSize};
     resultTabs->setCurrentIndex(result.columns.isEmpty() ? 1 : 0);
-    addMessageRow(sql, queryResultMessage(result), false);
+    // A Stop that the server never acted on stopped nothing: the text ran, and the tab says so.
+    const QString message = queryResultMessage(result);
+    addMessageRow(sql, stopped ? joinSentences(message, stopCameTooLate(ran)) : message, false);
     // A USE typed by the user moves the tab to that database, where its next statements run.
     const QString used = statement.usedDatabase();
     if (!used.isEmpty() && sql == currentQuery)

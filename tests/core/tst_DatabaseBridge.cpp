@@ -1,5 +1,6 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "HoldingProxy.h"
 #include "ServerQueryLog.h"
 #include "TestDatabase.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <chrono>
@@ -63,9 +65,13 @@ const QString kQueryOneRefusal = QStringLiteral(
     "would commit, roll back or add to. Commit it or roll it back (COMMIT or ROLLBACK in a query "
     "tab of this connection), then try again.");
 
+// A way the program sends a text and reads its results: the text's error.
+using Road = std::function<QString(DatabaseBridge &, const QString &)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(Road)
 Q_DECLARE_METATYPE(Loss)
 
 class tst_DatabaseBridge : public QObject
@@ -92,6 +98,8 @@ private slots:
     void parameterValuesStayOutOfTheLog();
     void affectedRowsCountFoundRows();
     void laterStatementErrorsAreReported();
+    void failureWhileRowsAreReadEndsTheText_data();
+    void failureWhileRowsAreReadEndsTheText();
     void textTellsHowFarItGot_data();
     void textTellsHowFarItGot();
     void statementsReportTheSession();
@@ -121,6 +129,7 @@ private slots:
     void exclusiveUnitsDoNotInterleave();
     void busyConnectionLeavesThePoolToTheOthers();
     void killReachesOnlyTheUnitItNames();
+    void killBeforeTheServerBeginsEndsTheStatement();
     void stoppedReadsAreRefused_data();
     void stoppedReadsAreRefused();
     void stopOfReadsEndsTheRunningReadOnly();
@@ -554,6 +563,88 @@ void tst_DatabaseBridge::laterStatementErrorsAreReported()
     QCOMPARE(after.rows.value(0).value(0).toLongLong(), 1);
 }
 
+void tst_DatabaseBridge::failureWhileRowsAreReadEndsTheText_data()
+{
+    QTest::addColumn<Road>("road");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("rowsWritten");
+
+    const auto noHeader = [](const QList<QString> &) {
+    };
+    const auto anyRow = [](const QList<QVariant> &) {
+        return true;
+    };
+    const struct
+    {
+        const char *tag;
+        Road road;
+    } roads[] = {
+        {"query",
+         [](DatabaseBridge &b, const QString &text) {
+             return b.executeNativeQuerySync(text).error;
+         }},
+        {"script",
+         [](DatabaseBridge &b, const QString &text) {
+             return errorOf(b.executeScriptResultSync(text, false));
+         }},
+        {"scalar",
+         [](DatabaseBridge &b, const QString &text) {
+             return errorOf(b.executeScalarResult(text));
+         }},
+        {"update",
+         [](DatabaseBridge &b, const QString &text) {
+             return errorOf(b.executeUpdateResultSync(text, {}));
+         }},
+        {"stream",
+         [=](DatabaseBridge &b, const QString &text) {
+             return errorOf(b.executeStreamQueryResult(text, noHeader, anyRow));
+         }},
+        {"statements",
+         [](DatabaseBridge &b, const QString &text) {
+             return errorOf(b.executeStatementsSync(text.toUtf8()));
+         }},
+    };
+    const struct
+    {
+        const char *tag;
+        QString text;
+        qint64 rowsWritten;
+    } texts[] = {
+        {"first", QStringLiteral("SELECT (SELECT v FROM two) AS x; INSERT INTO h VALUES (2)"), 0},
+        {"second",
+         QStringLiteral(
+             "INSERT INTO h VALUES (1); SELECT (SELECT v FROM two) AS x; INSERT INTO h VALUES (2)"),
+         1},
+    };
+    for (const auto &road : roads) {
+        for (const auto &text : texts)
+            QTest::addRow("%s_%s", road.tag, text.tag)
+                << road.road << text.text << text.rowsWritten;
+    }
+}
+
+// A statement can fail after the server has sent its columns, as its rows are read (here a
+// subquery that finds two rows). Every way of sending a text reports that failure, whichever
+// statement of the text it was, and the server runs nothing after it.
+void tst_DatabaseBridge::failureWhileRowsAreReadEndsTheText()
+{
+    QFETCH(Road, road);
+    QFETCH(QString, text);
+    QFETCH(qint64, rowsWritten);
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE h (v INT)")));
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE two (v INT)")));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO two VALUES (1), (2)")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+
+    const QString error = road(bridge, text);
+    QVERIFY2(error.contains(QLatin1String("Subquery returns more than 1 row")), qPrintable(error));
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM h")).toLongLong(),
+             rowsWritten);
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 2")).toInt(), 2); // still in step
+}
+
 void tst_DatabaseBridge::textTellsHowFarItGot_data()
 {
     QTest::addColumn<QString>("text");
@@ -573,6 +664,10 @@ void tst_DatabaseBridge::textTellsHowFarItGot_data()
            "INSERT INTO h VALUES (4)"
         << true << QList<bool>{false, false} << 2LL;
     QTest::newRow("select_then_failure") << "SELECT 1; SELEC 2" << true << QList<bool>{true} << 0LL;
+    // The server fails the SELECT once it has sent its columns, as it reads its rows.
+    QTest::newRow("failure_as_rows_are_read")
+        << "INSERT INTO h VALUES (1); SELECT (SELECT v FROM two) AS x; INSERT INTO h VALUES (2)"
+        << true << QList<bool>{false} << 1LL;
     // A procedure's result sets, then the CALL's own result.
     QTest::newRow("call") << "CALL two_sets(); INSERT INTO h VALUES (1)" << false
                           << QList<bool>{true, true, false, false} << 1LL;
@@ -588,6 +683,8 @@ void tst_DatabaseBridge::textTellsHowFarItGot()
     QFETCH(qint64, rowsWritten);
     ScratchDatabase db;
     QVERIFY(db.exec(QStringLiteral("CREATE TABLE h (v INT)")));
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE two (v INT)")));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO two VALUES (1), (2)")));
     QVERIFY(db.exec(QStringLiteral("CREATE PROCEDURE two_sets() BEGIN SELECT 1; SELECT 2; END")));
     DatabaseBridge bridge;
     QVERIFY(TestDatabase::connect(bridge, db.name()));
@@ -1385,6 +1482,41 @@ void tst_DatabaseBridge::killReachesOnlyTheUnitItNames()
     QVERIFY2(stopped.error.contains(QLatin1String("Query execution was interrupted")),
              qPrintable(stopped.error));
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT 2")).toInt(), 2);
+}
+
+// A stop that comes while the statement's text is still on its way to the server (a slow link, a
+// busy server: here a proxy holds the text back) finds nothing running there, and the server
+// drops its KILL QUERY. The statement is still stopped once the server begins it.
+void tst_DatabaseBridge::killBeforeTheServerBeginsEndsTheStatement()
+{
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE h (v INT)")));
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    HoldingProxy proxy;
+    QVERIFY(proxy.isValid());
+    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(proxy.connectionInfo(db.name())).ok());
+    const qulonglong session = bridge.serverConnectionId();
+
+    proxy.holdStatement("held_back");
+    QFuture<StatusResult> insert = bridge.executeUpdateResult(
+        QStringLiteral("INSERT INTO h SELECT 1 + SLEEP(20) AS held_back"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.isHolding(), 10000);
+    const std::function<bool()> kill = bridge.runningStatementKiller();
+    QVERIFY(kill);
+    QFuture<bool> stop = QtConcurrent::run(kill);
+    // The server has dropped a KILL QUERY that found the session idle.
+    QTRY_VERIFY_WITH_TIMEOUT(log.timesSent(QStringLiteral("KILL QUERY %1").arg(session)) > 0,
+                             10000);
+    proxy.release();
+
+    const StatusResult inserted = insert.result();
+    QVERIFY2(inserted.error.contains(QLatin1String("Query execution was interrupted")),
+             qPrintable(inserted.error));
+    QVERIFY(stop.result());
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM h")).toInt(), 0);
 }
 
 // After stopReads, what a unit of statements gets from each: "Cancelled" for a read the bridge

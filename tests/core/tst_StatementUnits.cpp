@@ -18,6 +18,7 @@ private slots:
     void sendsOnlyWhileTheNamedUnitRuns();
     void nextUnitWaitsForTheSend();
     void nextStatementWaitsForTheReadStop();
+    void textAwaitsItsAnswer();
     void aTextPassesItsGate_data();
     void aTextPassesItsGate();
     void workAskedForAfterTheEndIsWithdrawn();
@@ -130,6 +131,29 @@ void tst_StatementUnits::nextStatementWaitsForTheReadStop()
     QCOMPARE(log, QStringList({u"sent"_s, u"write sent"_s}));
     // The stop is over for good: the read is no longer the session's statement.
     QVERIFY(!units.isReadRunning(read));
+    units.end();
+}
+
+// From the write of a text until the server's first answer to it, the server may not have begun
+// it: a stop of the unit goes again until then. Not before the write, nor once the unit ended.
+void tst_StatementUnits::textAwaitsItsAnswer()
+{
+    StatementUnits units;
+    QVERIFY(!units.awaitsAnswer(0));
+    const quint64 unit = units.begin();
+    QVERIFY(units.beginWrite(nullptr));
+    QVERIFY(!units.awaitsAnswer(unit)); // not written yet: a stop waits for the write
+    units.endWrite();
+    QVERIFY(units.awaitsAnswer(unit));
+    QVERIFY(!units.awaitsAnswer(unit + 1));
+    units.answered();
+    QVERIFY(!units.awaitsAnswer(unit));
+    QVERIFY(units.beginWrite(nullptr));
+    units.endWrite();
+    units.end();
+    QVERIFY(!units.awaitsAnswer(unit));
+    const quint64 next = units.begin();
+    QVERIFY(!units.awaitsAnswer(next));
     units.end();
 }
 

@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -24,16 +23,55 @@ using namespace Qt::StringLiterals;
 // of them (a proxy holds it), so the KILL QUERY of the Stop finds nothing running and the server
 // drops it. The text is then withdrawn before it leaves: the server's general log never shows it,
 // and the tab says it was not sent. A text that has left is not counted as stopped unless the
-// server stopped it.
+// server stopped it: the Stop still ends it once the server begins it, or the tab says that the
+// Stop came too late and the statement ran in full.
 namespace {
 
 constexpr int kServerWait = 30000;
 
 const QString kUpdate = u"UPDATE small SET v = v + 1 WHERE id = 3"_s;
+// Runs for as long as it sleeps, unless it is stopped.
+const QString kLongUpdate = u"UPDATE small SET v = v + 1 WHERE id = 3 AND SLEEP(%1) = 0"_s;
 const QString kWithdrawn =
     u"Stopped while it waited for the connection: it was not sent, and nothing of it ran."_s;
+const QString kInterrupted = u"Query execution was interrupted"_s;
+const QString kTooLate = u"Affected rows: 1. Stop came too late: the statement ran in full."_s;
+
+// What became of the text of a run that Stop was pressed for.
+enum class Outcome {
+    Withdrawn,    // it never left
+    Stopped,      // the server stopped it
+    StoppedOrRan, // the server stopped it, or it ran in full and the tab says so
+};
+
+// A query tab whose connection goes through a proxy that can hold back what the program sends,
+// beside a connection of the test's own that watches the server.
+struct TabBehindProxy
+{
+    ~TabBehindProxy() { proxy.release(); }
+
+    // Opens the tab on `database`, once the tab has chosen it.
+    bool open(const QString &database)
+    {
+        if (!proxy.isValid() || !TestDatabase::connect(observer) ||
+            !bridge.connectSync(proxy.connectionInfo()).ok())
+            return false;
+        tab = std::make_unique<QueryTab>(&bridge, database);
+        return QTest::qWaitFor(
+            [this, database] { return tab->databasePicker->currentText() == database; },
+            kServerWait);
+    }
+
+    HoldingProxy proxy;
+    DatabaseBridge observer;
+    DatabaseBridge bridge;
+    ScriptedPrompts prompts;
+    std::unique_ptr<QueryTab> tab;
+};
 
 } // namespace
+
+Q_DECLARE_METATYPE(Outcome)
 
 class tst_QueryStop : public QObject
 {
@@ -43,6 +81,7 @@ private slots:
     void initTestCase();
     void stopBeforeTheTextLeaves_data();
     void stopBeforeTheTextLeaves();
+    void stopThatCannotReachTheServerSaysTheStatementRan();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -62,16 +101,23 @@ void tst_QueryStop::stopBeforeTheTextLeaves_data()
                                           // reconnect, whose login it is slow to take
     QTest::addColumn<bool>("ran");        // the tab ran a statement before: its database is chosen
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("runs"); // the text had left when Stop came: it runs
+    QTest::addColumn<Outcome>("outcome");
 
-    QTest::newRow("reconnect") << QByteArray() << false << kUpdate << false;
-    QTest::newRow("database_read") << QByteArray("SELECT DATABASE()") << false << kUpdate << false;
-    QTest::newRow("use") << QByteArray("USE `") << false << kUpdate << false;
-    QTest::newRow("sql_mode_read")
-        << QByteArray("@@SESSION.sql_mode") << true << kUpdate + u" AND \"x\" = \"x\""_s << false;
+    QTest::newRow("reconnect") << QByteArray() << false << kUpdate << Outcome::Withdrawn;
+    QTest::newRow("database_read")
+        << QByteArray("SELECT DATABASE()") << false << kUpdate << Outcome::Withdrawn;
+    QTest::newRow("use") << QByteArray("USE `") << false << kUpdate << Outcome::Withdrawn;
+    QTest::newRow("sql_mode_read") << QByteArray("@@SESSION.sql_mode") << true
+                                   << kUpdate + u" AND \"x\" = \"x\""_s << Outcome::Withdrawn;
     QTest::newRow("seeds_read") << QByteArray("rand_seed1") << true
-                                << u"SELECT v AS never_sent FROM small WHERE id = 3"_s << false;
-    QTest::newRow("text_on_its_way") << QByteArray("UPDATE small") << true << kUpdate << true;
+                                << u"SELECT v AS never_sent FROM small WHERE id = 3"_s
+                                << Outcome::Withdrawn;
+    // The text had left when Stop came, and the server had not begun it: a short statement may
+    // run before the stop reaches it, a long one is stopped.
+    QTest::newRow("text_on_its_way")
+        << QByteArray("UPDATE small") << true << kUpdate << Outcome::StoppedOrRan;
+    QTest::newRow("long_text_on_its_way")
+        << QByteArray("UPDATE small") << true << kLongUpdate.arg(u"20"_s) << Outcome::Stopped;
 }
 
 void tst_QueryStop::stopBeforeTheTextLeaves()
@@ -79,20 +125,15 @@ void tst_QueryStop::stopBeforeTheTextLeaves()
     QFETCH(QByteArray, held);
     QFETCH(bool, ran);
     QFETCH(QString, text);
-    QFETCH(bool, runs);
+    QFETCH(Outcome, outcome);
 
     QVERIFY(m_db->exec(u"REPLACE INTO small VALUES (3, 31)"_s));
     ServerQueryLog queryLog;
     QVERIFY(queryLog.isValid());
-    HoldingProxy proxy;
-    QVERIFY(proxy.isValid());
-    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
-    DatabaseBridge observer, bridge;
-    QVERIFY(TestDatabase::connect(observer));
-    QVERIFY(bridge.connectSync(proxy.connectionInfo()).ok());
-    ScriptedPrompts prompts;
-    QueryTab tab(&bridge, m_db->name());
-    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), kServerWait);
+    TabBehindProxy slow;
+    QVERIFY(slow.open(m_db->name()));
+    auto &[proxy, observer, bridge, prompts, opened] = slow;
+    QueryTab &tab = *opened;
     if (ran)
         QVERIFY(tab.run(u"SELECT 1"_s));
     // The lists of the tab's pickers have come back: nothing but the run goes from here on.
@@ -122,21 +163,67 @@ void tst_QueryStop::stopBeforeTheTextLeaves()
     proxy.release();
     QVERIFY(tab.finished->wait(kServerWait));
 
+    const bool sent = outcome != Outcome::Withdrawn;
     const QStringList received = queryLog.statementsOf(bridge.serverConnectionId());
-    QCOMPARE(received.join(u'\n').contains(text), runs);
+    QCOMPARE(received.join(u'\n').contains(text), sent);
     // The status bar does not show a text that never left as run.
     QStringList shown;
     for (const QList<QVariant> &signal : std::as_const(announced))
         shown.append(signal.value(0).toString());
-    QCOMPARE(shown.join(u'\n').contains(text), runs);
+    QCOMPARE(shown.join(u'\n').contains(text), sent);
+    const int v =
+        observer.executeScalar(u"SELECT v FROM %1.small WHERE id = 3"_s.arg(m_db->quotedName()))
+            .toInt();
+    QCOMPARE(tab.lastMessage(0), text);
+    // Nothing is counted as stopped that ran, nor as run that was stopped.
+    if (!sent) {
+        QCOMPARE(v, 31);
+        QCOMPARE(tab.lastMessage(1), kWithdrawn);
+    } else if (v == 31) {
+        QCOMPARE(tab.lastMessage(1), kInterrupted);
+        QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
+    } else {
+        QVERIFY2(outcome == Outcome::StoppedOrRan, "the server ran in full what Stop was to end");
+        QCOMPARE(v, 32);
+        QCOMPARE(tab.lastMessage(1), kTooLate);
+        QCOMPARE(tab.summary(u"Success:"_s), u"1"_s);
+        QCOMPARE(tab.summary(u"Error:"_s), u"0"_s);
+    }
+    QCOMPARE(prompts.entries(u"critical"_s), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.stop->isEnabled(), kServerWait);
+}
+
+// The stop cannot reach the server while the statement runs (the proxy holds the connection it
+// opens for its KILL QUERY), so the statement runs to its end: the tab says so.
+void tst_QueryStop::stopThatCannotReachTheServerSaysTheStatementRan()
+{
+    QVERIFY(m_db->exec(u"REPLACE INTO small VALUES (3, 31)"_s));
+    TabBehindProxy slow;
+    QVERIFY(slow.open(m_db->name()));
+    auto &[proxy, observer, bridge, prompts, opened] = slow;
+    QueryTab &tab = *opened;
+
+    const QString text = kLongUpdate.arg(u"2.01"_s);
+    tab.finished->clear();
+    tab.editor->setPlainText(text);
+    QTest::mouseClick(tab.runButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, u"SLEEP(2.01)"_s) != 0,
+                             kServerWait);
+    proxy.holdNextConnection();
+    QTest::mouseClick(tab.stop, Qt::LeftButton);
+    QVERIFY(tab.finished->wait(kServerWait));
+    proxy.release();
+
     QCOMPARE(
         observer.executeScalar(u"SELECT v FROM %1.small WHERE id = 3"_s.arg(m_db->quotedName()))
             .toInt(),
-        runs && text.startsWith(u"UPDATE"_s) ? 32 : 31);
+        32);
     QCOMPARE(tab.lastMessage(0), text);
-    QCOMPARE(tab.lastMessage(1), runs ? u"Affected rows: 1"_s : kWithdrawn);
+    QCOMPARE(tab.lastMessage(1), kTooLate);
+    QCOMPARE(tab.summary(u"Processed Query:"_s), u"1"_s);
+    QCOMPARE(tab.summary(u"Success:"_s), u"1"_s);
+    QCOMPARE(tab.summary(u"Error:"_s), u"0"_s);
     QCOMPARE(prompts.entries(u"critical"_s), QStringList());
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.stop->isEnabled(), kServerWait);
 }
 
 QTEST_MAIN(tst_QueryStop)

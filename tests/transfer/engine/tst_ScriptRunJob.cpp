@@ -173,27 +173,37 @@ QString tst_ScriptRunJob::runInto(const QString &database, const QByteArray &scr
 // The counter lives in a table that no rollback touches: it tells how often each statement
 // ran. A failing statement in a batch is never followed by a second sending of the statements
 // before it; the run stops there, or goes on after it when asked to, and either way rolls back.
+// A statement may also fail once the server has sent its columns, as its rows are read.
 void tst_ScriptRunJob::failedStatementRunsOnce_data()
 {
+    QTest::addColumn<QByteArray>("failing");
     QTest::addColumn<bool>("goOn");
     QTest::addColumn<int>("bumps");
-    QTest::newRow("stop") << false << 1;
-    QTest::newRow("continue") << true << 2;
+    const QByteArray missingTable = "INSERT INTO no_such_table VALUES (1)";
+    const QByteArray rowsRead = "SELECT (SELECT a FROM two_rows) AS x";
+    QTest::newRow("stop") << missingTable << false << 1;
+    QTest::newRow("continue") << missingTable << true << 2;
+    QTest::newRow("stop_as_rows_are_read") << rowsRead << false << 1;
+    QTest::newRow("continue_after_rows_read") << rowsRead << true << 2;
 }
 
 void tst_ScriptRunJob::failedStatementRunsOnce()
 {
+    QFETCH(QByteArray, failing);
     QFETCH(bool, goOn);
     QFETCH(int, bumps);
     ScratchDatabase db(u"script"_s);
     QVERIFY(db.exec(u"CREATE TABLE counter (n INT) ENGINE=Aria TRANSACTIONAL=0;"
                     "INSERT INTO counter VALUES (0);"
-                    "CREATE TABLE rows_in (a INT) ENGINE=InnoDB;"_s));
+                    "CREATE TABLE rows_in (a INT) ENGINE=InnoDB;"
+                    "CREATE TABLE two_rows (a INT);"
+                    "INSERT INTO two_rows VALUES (1), (2);"_s));
     ScriptRunRequest request;
     request.database = db.name();
     request.filePath = writeScript("INSERT INTO rows_in VALUES (1);\n"
-                                   "UPDATE counter SET n = n + 1;\n"
-                                   "INSERT INTO no_such_table VALUES (1);\n"
+                                   "UPDATE counter SET n = n + 1;\n" +
+                                   failing +
+                                   ";\n"
                                    "UPDATE counter SET n = n + 1;\n");
     request.logErrors = true;
     request.continueAfterErrors = std::make_shared<std::atomic<bool>>(goOn);
