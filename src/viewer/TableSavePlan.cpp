@@ -4,6 +4,7 @@
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "SaveStop.h"
 #include "SqlTextHelpers.h"
 
 #include <QRegularExpression>
@@ -13,6 +14,7 @@ namespace {
 
 const QString kRolledBack = QStringLiteral("No change was made: the transaction was rolled back.");
 const QString kNothingStarted = QStringLiteral("No change was made.");
+const QString kStopped = QStringLiteral("The save was stopped before it was done.");
 const QString kCommitFailed =
     QStringLiteral("The commit failed, so the changes may not have reached the table: refresh it "
                    "to see what it holds.");
@@ -215,7 +217,8 @@ TableSavePlan buildTableDeletePlan(const QString &database, const QString &table
     return plan;
 }
 
-SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan)
+SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan,
+                                       SaveStop *stop)
 {
     SaveChangesResult result;
     result.hadInserts = plan.hasInserts;
@@ -231,9 +234,12 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
         return result;
     }
     for (const BoundSqlStatement &statement : plan.statements) {
-        const StatusResult done = session.update(statement.sql, statement.values);
+        const StatusResult done =
+            runUnlessStopped(stop, [&] { return session.update(statement.sql, statement.values); });
         QString error;
-        if (!done.ok())
+        if (stop && stop->stoppedTheWork())
+            error = kStopped;
+        else if (!done.ok())
             error = rowPrefix(statement) + done.error;
         else if (statement.mustMatchRow && done.affectedRows == 0)
             error = rowPrefix(statement) +
@@ -242,11 +248,19 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
         if (!error.isEmpty()) {
             // On a lost connection the server has already dropped the transaction.
             (void)session.rollback();
+            result.stopped = stop && stop->stoppedTheWork();
             result.error = withNote(error, kRolledBack);
             return result;
         }
         if (done.warnings > 0)
             noteWarnings(session, statement, done.warnings, result);
+    }
+    // A stop that came after the last statement still keeps all of it from the table.
+    if (stop && stop->isStopped()) {
+        (void)session.rollback();
+        result.stopped = true;
+        result.error = withNote(kStopped, kRolledBack);
+        return result;
     }
     if (const StatusResult committed = session.commit(); !committed.ok()) {
         result.error = withNote(committed.error, kCommitFailed);
