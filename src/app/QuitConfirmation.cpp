@@ -143,13 +143,23 @@ bool QuitConfirmation::confirmClosingTabs(const QList<QWidget *> &pages)
                 return;
             self->m_waiting = false;
             // A failed save has shown its error: the window stays, with the edits.
-            if (!saved)
+            if (!saved) {
+                self->m_tabs.sayNotDone(StopWorkAction::quitting());
                 return;
+            }
             for (QWidget *page : settled)
                 self->m_settled.append(page);
             self->resumeAfterSave();
         });
     m_waiting = answer == TabArea::CloseAnswer::Wait;
+    // A Yes holds while the close waits, whatever the save's end: the statements it named are
+    // stopped now, before the hold goes and the save's end frees the connection for them.
+    if (m_waiting) {
+        for (const QPointer<QueryWidget> &query : std::as_const(m_queriesToStop)) {
+            if (query)
+                query->stopStatement();
+        }
+    }
     return answer == TabArea::CloseAnswer::Close;
 }
 

@@ -16,7 +16,9 @@ class TabArea;
 // questions closing that tab asks. Cancel in any of them keeps the window, its tabs, their
 // statements and the jobs as they were. A tab whose save runs (or a design the user saves on the
 // way) is not asked about: the close waits for the save with the window shown, and the questions
-// go on, and the window closes, once that save has succeeded; a failed save keeps the window.
+// go on, and the window closes, once that save has succeeded; a failed or stopped save keeps the
+// window, and says so. The query tabs' statements the user agreed to stop are stopped as soon as
+// the close waits.
 class QuitConfirmation final : public QObject
 {
     Q_OBJECT
