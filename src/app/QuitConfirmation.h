@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <optional>
+
 class ConnectionSessions;
 class QueryWidget;
 class QWidget;
@@ -26,10 +28,12 @@ class QuitConfirmation final : public QObject
 public:
     QuitConfirmation(QWidget *window, TabArea &tabs, ConnectionSessions &sessions,
                      QObject *parent = nullptr);
+    ~QuitConfirmation() override;
 
     // For the window's close event: true when the window may close. The running work is then
     // stopped, and so is every read the connections still run, which loses nothing; writes go
-    // on. The program waits for all of it once its event loop has ended.
+    // on. The program waits for all of it once its event loop has ended, for a few seconds
+    // (QuitDeadline).
     bool confirm();
 
 private:
@@ -51,4 +55,6 @@ private:
     QStringList m_jobsToStop;
     QList<QPointer<QueryWidget>> m_queriesToStop;
     QList<QPointer<QWidget>> m_settled;
+    // The connect timeout from before the window went (see stopWork).
+    std::optional<unsigned int> m_connectTimeout;
 };
