@@ -173,11 +173,20 @@ QString runningQuestion(Road road, const QString &tab)
 }
 
 // Ends what a failed check left running on the server: the window waits for the work on its
-// connections before it goes.
+// connections before it goes. Each kill names the statement (its query id), not the session: for
+// a moment after a kill the process list still shows the statement, and a second kill of the
+// session would reach whatever the connection took up next, such as the write a No let go.
 void endRunning(DatabaseBridge &observer, const QString &marker)
 {
-    while (const qulonglong session = TestDatabase::sessionRunning(observer, marker))
-        static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
+    for (;;) {
+        const QVariant query = observer.executeScalar(
+            u"SELECT QUERY_ID FROM information_schema.PROCESSLIST WHERE INFO LIKE '%%1%' AND "
+            "ID <> CONNECTION_ID() LIMIT 1"_s.arg(marker));
+        if (!query.isValid())
+            return;
+        static_cast<void>(
+            observer.executeNativeQuerySync(u"KILL QUERY ID %1"_s.arg(query.toULongLong())));
+    }
 }
 
 // The connection's session has gone on to what waited behind the count, which the observer ends
