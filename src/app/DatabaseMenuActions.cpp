@@ -134,6 +134,11 @@ void DatabaseMenuActions::drop()
     const SessionTicket ticket = m_parts.sessions->ticket(m_connection);
     if (!m_parts.sessions->isCurrent(ticket))
         return;
+    // From the first question on, nothing more of the work of the tabs that the drop closes is
+    // sent until it has been answered: a statement that ends meanwhile frees the connection for
+    // the work waiting behind it.
+    const TabArea::WorkHold hold =
+        m_parts.tabs->holdWork(m_parts.tabs->pagesOf(m_connection, m_database));
     DropDatabaseDialog dialog(m_database, parent);
     if (UserPrompts::instance().execDialog(&dialog) != QDialog::Accepted || !dialog.isConfirmed())
         return;

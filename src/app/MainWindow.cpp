@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QQuickWidget>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -418,10 +419,25 @@ void MainWindow::setupSaveStatus()
     saveWait->setTextFormat(Qt::PlainText);
     saveWait->hide();
     statusBar()->addPermanentWidget(saveWait);
-    connect(tabs, &TabArea::saveWaitChanged, saveWait, [saveWait](const QString &message) {
-        saveWait->setText(message);
-        saveWait->setVisible(!message.isEmpty());
+    // The way out of the wait: a save the server keeps waiting (behind another session's lock)
+    // is stopped as its tab's Stop does.
+    auto *stopSave = new QPushButton(QStringLiteral("Stop Save"), statusBar());
+    stopSave->setObjectName(QStringLiteral("saveWaitStopButton"));
+    stopSave->setToolTip(QStringLiteral("Stop the save: what it has not done is not done, and its "
+                                        "tab keeps the edits"));
+    stopSave->hide();
+    statusBar()->addPermanentWidget(stopSave);
+    connect(stopSave, &QPushButton::clicked, tabs, [this, stopSave] {
+        stopSave->setEnabled(false); // taken: the wait ends once the server has stopped the save
+        tabs->stopWaitedSave();
     });
+    connect(tabs, &TabArea::saveWaitChanged, saveWait,
+            [saveWait, stopSave](const QString &message) {
+                saveWait->setText(message);
+                saveWait->setVisible(!message.isEmpty());
+                stopSave->setVisible(!message.isEmpty());
+                stopSave->setEnabled(true);
+            });
 }
 
 void MainWindow::showStatus(const QString &message)

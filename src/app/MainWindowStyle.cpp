@@ -117,6 +117,15 @@ void addStatusBarRules(StyleRules &sheet)
     sheet.rule(QStringLiteral("QLabel#saveWaitLabel"))
         .set(color, colorText(AppTheme::textPrimary))
         .setText(QStringLiteral("padding: 0 8px;"));
+    // Its way out, as quiet as the line it stands on.
+    addButtonRules(sheet, {.selector = QStringLiteral("QPushButton#saveWaitStopButton"),
+                           .normal = {.color = colorText(AppTheme::textPrimary),
+                                      .border = solidBorder(colorText(AppTheme::border)),
+                                      .padding = QStringLiteral("0 10px"),
+                                      .radius = 3,
+                                      .fontSize = 12},
+                           .hover = {.background = colorText(AppTheme::bgHover)},
+                           .disabled = {.color = colorText(AppTheme::textDisabled)}});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "TabArea.h"
 #include "UnsavedWork.h"
 
+#include "DatabaseBridge.h"
 #include "JobRunner.h"
 #include "QueryWidget.h"
 #include "QuestionText.h"
@@ -16,6 +17,9 @@
 #include <algorithm>
 
 namespace {
+
+// How long a kill sent as the program quits may take to reach its server.
+constexpr unsigned int quitConnectSeconds = 3;
 
 // True when every title of `running` is one of `agreed`, as many times as it runs.
 bool agreedToAll(const QStringList &running, QStringList agreed)
@@ -36,6 +40,13 @@ QuitConfirmation::QuitConfirmation(QWidget *window, TabArea &tabs, ConnectionSes
     , m_tabs(tabs)
     , m_sessions(sessions)
 {}
+
+// The window has gone with its connections and their kills: connects take their time again.
+QuitConfirmation::~QuitConfirmation()
+{
+    if (m_connectTimeout)
+        DatabaseBridge::setConnectTimeout(*m_connectTimeout);
+}
 
 bool QuitConfirmation::confirm()
 {
@@ -117,9 +128,15 @@ QList<QueryWidget *> QuitConfirmation::runningQueries() const
 
 // What the user agreed to stop, each as its own Cancel or Stop does, and then the reads. Every
 // tab goes with the window: what waits for a connection is withheld before anything running is
-// ended, since ending one tab's statement or count frees the connection for another's.
+// ended, since ending one tab's statement or count frees the connection for another's. The kills
+// connect to the servers: one that a server does not take within a few seconds is given up,
+// so that the program does not outlive its window waiting for it.
 void QuitConfirmation::stopWork()
 {
+    if (!m_connectTimeout) {
+        m_connectTimeout = DatabaseBridge::connectTimeout();
+        DatabaseBridge::setConnectTimeout(std::min(*m_connectTimeout, quitConnectSeconds));
+    }
     JobRunner::instance()->cancelAll();
     for (QWidget *page : m_tabs.pages()) {
         if (auto *query = qobject_cast<QueryWidget *>(page))
@@ -143,13 +160,23 @@ bool QuitConfirmation::confirmClosingTabs(const QList<QWidget *> &pages)
                 return;
             self->m_waiting = false;
             // A failed save has shown its error: the window stays, with the edits.
-            if (!saved)
+            if (!saved) {
+                self->m_tabs.sayNotDone(StopWorkAction::quitting());
                 return;
+            }
             for (QWidget *page : settled)
                 self->m_settled.append(page);
             self->resumeAfterSave();
         });
     m_waiting = answer == TabArea::CloseAnswer::Wait;
+    // A Yes holds while the close waits, whatever the save's end: the statements it named are
+    // stopped now, before the hold goes and the save's end frees the connection for them.
+    if (m_waiting) {
+        for (const QPointer<QueryWidget> &query : std::as_const(m_queriesToStop)) {
+            if (query)
+                query->stopStatement();
+        }
+    }
     return answer == TabArea::CloseAnswer::Close;
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <optional>
+
 class ConnectionSessions;
 class QueryWidget;
 class QWidget;
@@ -16,7 +18,9 @@ class TabArea;
 // questions closing that tab asks. Cancel in any of them keeps the window, its tabs, their
 // statements and the jobs as they were. A tab whose save runs (or a design the user saves on the
 // way) is not asked about: the close waits for the save with the window shown, and the questions
-// go on, and the window closes, once that save has succeeded; a failed save keeps the window.
+// go on, and the window closes, once that save has succeeded; a failed or stopped save keeps the
+// window, and says so. The query tabs' statements the user agreed to stop are stopped as soon as
+// the close waits.
 class QuitConfirmation final : public QObject
 {
     Q_OBJECT
@@ -24,10 +28,12 @@ class QuitConfirmation final : public QObject
 public:
     QuitConfirmation(QWidget *window, TabArea &tabs, ConnectionSessions &sessions,
                      QObject *parent = nullptr);
+    ~QuitConfirmation() override;
 
     // For the window's close event: true when the window may close. The running work is then
     // stopped, and so is every read the connections still run, which loses nothing; writes go
-    // on. The program waits for all of it once its event loop has ended.
+    // on. The program waits for all of it once its event loop has ended, for a few seconds
+    // (QuitDeadline).
     bool confirm();
 
 private:
@@ -49,4 +55,6 @@ private:
     QStringList m_jobsToStop;
     QList<QPointer<QueryWidget>> m_queriesToStop;
     QList<QPointer<QWidget>> m_settled;
+    // The connect timeout from before the window went (see stopWork).
+    std::optional<unsigned int> m_connectTimeout;
 };

@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "JobRunner.h"
 #include "MainWindow.h"
+#include "QuitDeadline.h"
 #include "ThemeManager.h"
 #include "TreeModel.h"
 #include "WheelEventFilter.h"
@@ -13,6 +14,8 @@
 #include <QQuickStyle>
 #include <QStyleFactory>
 #include <QThreadPool>
+
+#include <chrono>
 
 int qMain(int argc, char **argv)
 {
@@ -36,6 +39,9 @@ int qMain(int argc, char **argv)
     app.installEventFilter(new WheelEventFilter(&app));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // Once the window has gone, what waits for a server gets a few seconds: made before the
+    // windows and the jobs, so that it outlives every wait for them.
+    QuitDeadline deadline(std::chrono::seconds(3));
     // The program's long jobs; made before the windows, so that it outlives them.
     JobRunner jobRunner;
     QQmlApplicationEngine engine;
@@ -50,6 +56,7 @@ int qMain(int argc, char **argv)
     window.showMaximized();
 
     const int exitCode = QApplication::exec();
+    deadline.start();
     // Running jobs are cancelled and waited for, and pool work may still hold windows'
     // objects: both end before the windows are destroyed.
     jobRunner.shutdown();

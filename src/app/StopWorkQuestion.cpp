@@ -35,17 +35,17 @@ QString stopWorkQuestion(const QStringList &titles, const StopWorkAction &action
 
 StopWorkAction StopWorkAction::quitting()
 {
-    return {u"quitting"_s, u"quitting"_s, u"Quit anyway?"_s};
+    return {u"quitting"_s, u"quitting"_s, u"Quit anyway?"_s, u"Not quitting"_s};
 }
 
 StopWorkAction StopWorkAction::closingTabs()
 {
-    return {u"closing its tab"_s, u"closing their tabs"_s, u"Close anyway?"_s};
+    return {u"closing its tab"_s, u"closing their tabs"_s, u"Close anyway?"_s, u"Not closed"_s};
 }
 
 StopWorkAction StopWorkAction::disconnecting()
 {
-    return {u"disconnecting"_s, u"disconnecting"_s, u"Disconnect anyway?"_s};
+    return {u"disconnecting"_s, u"disconnecting"_s, u"Disconnect anyway?"_s, u"Not disconnected"_s};
 }
 
 StopWorkAction StopWorkAction::deletingConnection()

@@ -13,6 +13,9 @@ struct StopWorkAction
     QString stopsOne;  // what stops one job: "closing its tab"
     QString stopsMany; // what stops several: "closing their tabs"
     QString goOn;      // "Close anyway?"
+    // Said when a failed save keeps it from going on, for the actions that wait for a save:
+    // "Not closed".
+    QString notDone = {};
 
     static StopWorkAction quitting();
     static StopWorkAction closingTabs();

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidgetItem>
@@ -506,7 +507,7 @@ void TabArea::waitForSave(QWidget *page, const UnsavedWork &work,
 // for their turn. A page that leaves while its save runs says nothing more, so its waits end
 // when it leaves, as a success when its save is over (the close it let go on may be what
 // closes it).
-void TabArea::endWaitsOn(QWidget *page, bool saved)
+void TabArea::endWaitsOn(QWidget *page, bool saved, bool said)
 {
     QList<SaveWait> ended;
     m_waits.removeIf([page, &ended](const SaveWait &wait) {
@@ -518,11 +519,48 @@ void TabArea::endWaitsOn(QWidget *page, bool saved)
     if (ended.isEmpty())
         return;
     emit saveWaitChanged(waitMessage());
+    QString endedSave;
+    if (!saved && said) {
+        const int index = m_tabs->indexOf(page);
+        const std::optional<UnsavedWork> work =
+            index < 0 ? std::nullopt : m_workOf(page, m_tabs->tabText(index));
+        const bool stopped = work && work->saveWasStopped && work->saveWasStopped();
+        endedSave = (stopped ? u"the save of '%1' was stopped"_s : u"the save of '%1' failed"_s)
+                        .arg(savedName(page));
+    }
+    const QScopedValueRollback ending(m_endedSave, endedSave);
     ++m_resuming;
     for (const SaveWait &wait : std::as_const(ended))
         wait.afterSave(livePages(wait.settled), saved);
     if (--m_resuming == 0)
         m_letGo.clear();
+}
+
+void TabArea::sayNotDone(const StopWorkAction &action)
+{
+    if (!m_endedSave.isEmpty())
+        emit statusMessage(u"%1: %2."_s.arg(action.notDone, m_endedSave));
+}
+
+void TabArea::stopWaitedSave()
+{
+    const QPointer<QWidget> page = m_waits.isEmpty() ? nullptr : m_waits.last().page;
+    const int index = page ? m_tabs->indexOf(page) : -1;
+    if (index < 0)
+        return;
+    const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
+    if (work && work->stopSave)
+        work->stopSave();
+}
+
+// Each tab withdraws what waits before its kills leave, which connect first: none of them frees
+// the connection for another's waiting statement before that is withdrawn too.
+void TabArea::stopWork(const QList<QWidget *> &pages) const
+{
+    for (const UnsavedWork &work : worksOf(pages)) {
+        if (work.stopWork)
+            work.stopWork();
+    }
 }
 
 QString TabArea::waitMessage() const
@@ -567,14 +605,20 @@ bool TabArea::goOnClosing(Closing closing, const PagesOf &pages,
     const CloseAnswer answer =
         askClosing(open, [this, closing, pages, proceed](const QList<QWidget *> &more, bool saved) {
             m_waitingCloses.removeOne(closing.key);
-            if (!saved)
+            if (!saved) {
+                sayNotDone(closing.stopping);
                 return;
+            }
             Closing next = closing;
             next.settled += guardedPages(more);
             goOnClosing(next, pages, proceed);
         });
-    if (answer == CloseAnswer::Wait)
+    if (answer == CloseAnswer::Wait) {
         m_waitingCloses.append(closing.key);
+        // A Yes holds while the close waits, whatever the save's end: what it named is stopped
+        // now, before the hold goes and the save's end frees the connection for it.
+        stopWork(livePages(closing.agreed));
+    }
     if (answer != CloseAnswer::Close)
         return false;
     withholdFor(closed, ending);
@@ -616,7 +660,7 @@ void TabArea::removeTab(int index)
 {
     QWidget *page = m_tabs->widget(index);
     const std::optional<UnsavedWork> work = m_workOf(page, m_tabs->tabText(index));
-    endWaitsOn(page, !work || !work->saving());
+    endWaitsOn(page, !work || !work->saving(), false);
     const Record record = m_records.take(page);
     m_tabs->removeTab(index);
     // A closed page says nothing more to the window; its work has ended (closeWithoutAsking),

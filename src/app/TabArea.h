@@ -125,9 +125,12 @@ public:
     // that other query tabs run on the `ending` connections) and about their unsaved work, then
     // runs `proceed`, which closes them: at once (true), or, when the close waits for a save,
     // once it has succeeded and the pages not answered for yet have been asked about. A kept
-    // page, a No to stopping a statement or a failed save ends the close. While questions are
-    // open, and until `proceed` has run, the work asked about stays unsent, as confirmClosing
-    // says; before `proceed` what waits of the pages and on the connections is withdrawn.
+    // page, a No to stopping a statement or a failed save ends the close; one that a save ends
+    // says so (statusMessage), and the wait offers to stop the save (stopWaitedSave). While
+    // questions are open, and until `proceed` has run, the work asked about stays unsent, as
+    // confirmClosing says; the statements the user agreed to stop are stopped as soon as the
+    // close waits for a save, and before `proceed` what waits of the pages and on the
+    // connections is withdrawn.
     // `action` names what `proceed` does: the same action on the same pages again while it waits
     // asks nothing and starts no second round, while another action waiting for the same save goes
     // on after it, in the order they came.
@@ -160,6 +163,17 @@ public:
     void withholdWorkOn(const DatabaseBridge *connection) const;
     // Closes the pages' tabs without a question.
     void closeWithoutAsking(const QList<QWidget *> &pages);
+    // For the closes that wait for a save, while they go on once it has ended (an AfterSave):
+    // how it ended when that keeps them from going on ("the save of 't' failed"), empty when
+    // it does not say (its tab left).
+    QString endedSave() const { return m_endedSave; }
+    // Says that `action` does not go on because of endedSave() (statusMessage).
+    void sayNotDone(const StopWorkAction &action);
+
+public slots:
+    // Stops the save the closes wait for (the one the status bar names), as its tab's Stop does:
+    // the closes end as after a failed save.
+    void stopWaitedSave();
     // closeWhenConfirmed, then closeWithoutAsking.
     bool closePages(const QList<QWidget *> &pages);
 
@@ -168,8 +182,9 @@ signals:
     void tabsChanged();
     // The last tab of a database on a connection closed.
     void databaseUnused(QTreeWidgetItem *connection, const QString &db);
-    // For the status bar: an action was refused while a save runs. The message holds until
-    // statusMessageEnded(message), when that save has ended.
+    // For the status bar: an action was refused while a save runs, or a close that waited for a
+    // save does not go on. A refusal holds until statusMessageEnded(message), when that save has
+    // ended.
     void statusMessage(const QString &message);
     void statusMessageEnded(const QString &message);
     // For the status bar: which save the closes wait for, shown for as long as they wait; empty
@@ -203,8 +218,11 @@ private:
     void sayRefused(QWidget *page, const UnsavedWork &work);
     void waitForSave(QWidget *page, const UnsavedWork &work,
                      const QList<QPointer<QWidget>> &settled, const AfterSave &afterSave);
-    // The closes waiting for the page's save go on (or stop), one after the other.
-    void endWaitsOn(QWidget *page, bool saved);
+    // The closes waiting for the page's save go on (or stop), one after the other. `said`: the
+    // save ended on its own, not with its tab, so that a close it stops says why.
+    void endWaitsOn(QWidget *page, bool saved, bool said = true);
+    // Stops the work of the pages (a Yes to stopping it) while their close waits for a save.
+    void stopWork(const QList<QWidget *> &pages) const;
     QString waitMessage() const;
     // The table whose save a close waits for, or the tab's title.
     QString savedName(const QWidget *page) const;
@@ -245,4 +263,5 @@ private:
     // in one of them, which the next ones do not ask about again.
     int m_resuming = 0;
     QList<QPointer<QWidget>> m_letGo;
+    QString m_endedSave; // see endedSave()
 };

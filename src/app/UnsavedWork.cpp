@@ -46,6 +46,13 @@ template <typename Page> void watchBackgroundSave(UnsavedWork &work, const QPoin
             QObject::connect(guard, &Page::saveFinished, context, std::move(then),
                              Qt::SingleShotConnection);
     };
+    work.stopSave = [guard] {
+        if (guard)
+            guard->stopSave();
+    };
+    work.saveWasStopped = [guard] {
+        return guard && guard->saveWasStopped();
+    };
 }
 
 } // namespace
@@ -92,6 +99,10 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
         work.endWork = [guard] {
             if (guard)
                 guard->endWork();
+        };
+        work.stopWork = [guard] {
+            if (guard)
+                guard->stopStatement();
         };
         work.holdWork = [guard] {
             if (guard)

@@ -24,6 +24,10 @@ struct UnsavedWork
     // Runs `then` once the save running now has ended, once its outcome was shown, while
     // `context` lives: `saved` when it succeeded.
     std::function<void(QObject *context, std::function<void(bool saved)> then)> whenSaved;
+    // Stops the save running now, as the Stop of its tab does (it ends with whenSaved), and
+    // whether the latest save that ended was stopped so.
+    std::function<void()> stopSave;
+    std::function<bool()> saveWasStopped;
     // Queries: true while a statement of the tab runs or waits for its connection. When tabs
     // close, `withholdWork` of each keeps what waits for a connection from being sent, and then
     // `endWork` ends what runs, as the tab's Stop does: one tab's end of a count would free the
@@ -31,6 +35,8 @@ struct UnsavedWork
     std::function<bool()> isRunning;
     std::function<void()> withholdWork;
     std::function<void()> endWork;
+    // Queries: stops what the tab runs or waits to send, as its Stop does; the tab stays.
+    std::function<void()> stopWork;
     // Queries: runs `changed`, while `context` lives, whenever a statement of the tab starts or
     // ends.
     std::function<void(QObject *context, std::function<void()> changed)> whenRunningChanges;

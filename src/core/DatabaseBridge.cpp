@@ -74,6 +74,21 @@ void keepPoolThreadsForWaitingTasks()
         pool->setMaxThreadCount(kPoolThreads);
 }
 
+// Every bridge of the program, for abandonAllConnections. Never destroyed: a bridge may go after
+// the program's statics.
+struct Bridges
+{
+    QMutex mutex;
+    QList<DatabaseBridge *> all; // guarded by mutex
+    std::atomic<bool> abandoned{false};
+};
+
+Bridges &bridges()
+{
+    static auto *instance = new Bridges;
+    return *instance;
+}
+
 // The count of a stream as the bool/-1 calls of the bridge give it: -1 for a failure.
 qint64 rowsOrMinusOne(const RowCountResult &result)
 {
@@ -112,13 +127,41 @@ DatabaseBridge::DatabaseBridge(QObject *parent)
     m_localFiles->stop = &m_refuseStatements;
     initLibraryOnce();
     keepPoolThreadsForWaitingTasks();
+    const QMutexLocker locker(&bridges().mutex);
+    bridges().all.append(this);
 }
 
 DatabaseBridge::~DatabaseBridge()
 {
     waitUntilUnused();
-    QMutexLocker locker(&connectionMutex);
-    closeHandleLocked();
+    {
+        QMutexLocker locker(&connectionMutex);
+        closeHandleLocked();
+    }
+    const QMutexLocker locker(&bridges().mutex);
+    bridges().all.removeOne(this);
+}
+
+void DatabaseBridge::abandonAllConnections()
+{
+    Bridges &registry = bridges();
+    const QMutexLocker locker(&registry.mutex);
+    registry.abandoned.store(true);
+    for (DatabaseBridge *bridge : std::as_const(registry.all))
+        bridge->abandon();
+}
+
+// The read or write that waits on the connection's socket fails at once (mariadb_cancel shuts
+// the socket down), and so does every later one.
+void DatabaseBridge::abandon()
+{
+    m_abandoned.store(true);
+    m_reconnectAllowed.store(false);
+    refuseFurtherStatements();
+    cancelConnect();
+    const QMutexLocker locker(&m_handleMutex);
+    if (mysqlHandle)
+        mariadb_cancel(mysqlHandle);
 }
 
 void DatabaseBridge::waitUntilUnused()
@@ -151,6 +194,9 @@ ConnectResult DatabaseBridge::connectSync(const ConnectionInfo &info)
 
 ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
 {
+    // The program ends: nothing waits for a server any more.
+    if (bridges().abandoned.load())
+        return {false, true, {}};
     qDebug() << "[DatabaseBridge] Connecting to" << info.host;
     {
         QMutexLocker locker(&stateMutex);
@@ -204,7 +250,7 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     mysql_set_character_set(handle, "utf8mb4");
     qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
     answerLocalFileRequests(handle, m_localFiles.get());
-    mysqlHandle = handle;
+    setHandleLocked(handle);
     ++m_sessionNumber;
     m_sessionHoldingUserText.store(0);
     m_connectionLost.store(false);
@@ -296,6 +342,11 @@ void DatabaseBridge::setConnectTimeout(unsigned int seconds)
     setConnectTimeoutSeconds(seconds);
 }
 
+unsigned int DatabaseBridge::connectTimeout()
+{
+    return connectTimeoutSeconds();
+}
+
 StatusResult DatabaseBridge::setMultiStatementsEnabled(bool enabled)
 {
     ExclusiveScope scope(this);
@@ -362,11 +413,20 @@ std::function<bool()> DatabaseBridge::makeKiller(quint64 unit, quint64 read) con
 void DatabaseBridge::closeHandleLocked()
 {
     if (mysqlHandle) {
+        const QMutexLocker locker(&m_handleMutex);
         mysql_close(mysqlHandle);
         mysqlHandle = nullptr;
     }
     m_transactionOpen = false;
     m_serverConnectionId.store(0);
+}
+
+void DatabaseBridge::setHandleLocked(st_mysql *handle)
+{
+    const QMutexLocker locker(&m_handleMutex);
+    mysqlHandle = handle;
+    if (m_abandoned.load())
+        mariadb_cancel(mysqlHandle);
 }
 
 void DatabaseBridge::setErrorText(const QString &text)

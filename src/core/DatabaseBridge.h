@@ -109,6 +109,7 @@ public:
     // Seconds a connect may take before it fails: 10 unless changed (tests shorten it). Applies
     // to every connect started afterwards, in the whole program.
     static void setConnectTimeout(unsigned int seconds);
+    static unsigned int connectTimeout();
 
     // Whether one text may carry several statements: on by default, since the query editor and
     // script runs send several at once. Off, the server refuses a text that holds a second
@@ -139,6 +140,11 @@ public:
     // destructor does first: an owner can wait for the work in one place while another still
     // reaches the bridge (stopReads), and delete it once nothing can.
     void waitUntilUnused();
+    // For a program that ends, from any thread: every connection of the program gives up at
+    // once what it waits for from a server (the answer to a statement, a connect, its tunnel),
+    // whatever the server does: the statement fails as on a lost connection, and the connection
+    // sends nothing more and is never opened again. A connect begun afterwards fails at once.
+    static void abandonAllConnections();
 
     // Statements
     QueryResult executeNativeQuerySync(const QString &sql);
@@ -324,14 +330,22 @@ private:
     void postQueryExecuted(const QString &sql);
     void setErrorText(const QString &text);
     void closeHandleLocked();
+    // Makes `handle` the connection's (it was none): one that comes when the connection was
+    // abandoned already is abandoned too.
+    void setHandleLocked(st_mysql *handle);
+    void abandon();
 
     template <typename Task> auto runOnPool(Task task) -> QFuture<std::invoke_result_t<Task>>;
     void taskStarted();
     void taskFinished();
     void waitForTasks();
 
-    st_mysql *mysqlHandle = nullptr; // guarded by connectionMutex
-    QString errorText;               // guarded by stateMutex
+    // guarded by connectionMutex; set and closed under m_handleMutex too, where abandon() reads
+    // it while another thread waits on it.
+    st_mysql *mysqlHandle = nullptr;
+    QMutex m_handleMutex;
+    std::atomic<bool> m_abandoned{false};
+    QString errorText; // guarded by stateMutex
     QMutex connectionMutex;
     ConnectionInfo currentInfo; // guarded by stateMutex
     mutable QMutex stateMutex;

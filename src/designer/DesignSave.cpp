@@ -4,6 +4,7 @@
 #include "ColumnClauses.h"
 #include "ProgramSqlMode.h"
 #include "QueryResult.h"
+#include "SaveStop.h"
 #include "SqlTextHelpers.h"
 #include "TriggerOrder.h"
 
@@ -29,9 +30,10 @@ QString setSqlModeSql(const QString &mode)
 class TriggerChangeRunner
 {
 public:
-    TriggerChangeRunner(BridgeSession &session, const SavePlan &plan)
+    TriggerChangeRunner(BridgeSession &session, const SavePlan &plan, SaveStop *stop)
         : m_session(session)
         , m_plan(plan)
+        , m_stop(stop)
         , m_order(plan.loadedTriggers)
     {}
 
@@ -60,14 +62,16 @@ private:
     StatusResult enterDatabase();
     StatusResult leaveDatabase();
     StatusResult enterSqlMode(const std::optional<QString> &mode, bool &switched);
+    // `stop`: the create is the change's work, which a stop ends (putting back is not).
     Created create(const QString &serverName, const TriggerDefinition &trigger,
-                   const QString &placement, const QString &definer);
+                   const QString &placement, const QString &definer, SaveStop *stop = nullptr);
     QString putBack(const TriggerDefinition &loaded, bool &lost);
     QString definerToKeep(const QString &definer);
     QString runsAsNow(const QString &definer, const QString &refused) const;
 
     BridgeSession &m_session;
     const SavePlan &m_plan;
+    SaveStop *m_stop;
     TriggerOrder m_order;
     std::optional<QString> m_sessionMode;      // read once, when a trigger needs another
     std::optional<QString> m_currentUser;      // read once, when a trigger has a definer
@@ -126,15 +130,19 @@ TriggerChangeRunner::Result TriggerChangeRunner::runChange(const TriggerChange &
     if (!result.error.isEmpty())
         return result;
     const QString serverName = change.loaded.serverName;
-    if (change.dropsLoaded())
-        result.error = m_session.update(dropTriggerSql(m_plan.database, serverName)).error;
+    // The change's first statement waits for the table's lock: a stop ends it there.
+    if (change.dropsLoaded()) {
+        result.error = runUnlessStopped(m_stop, [&] {
+                           return m_session.update(dropTriggerSql(m_plan.database, serverName));
+                       }).error;
+    }
     if (result.error.isEmpty()) {
         if (change.dropsLoaded())
             m_order.dropped(serverName);
         const Created created =
             change.createsWanted()
                 ? create(serverName, change.wanted, m_order.placement(serverName, change.wanted),
-                         change.loaded.definer)
+                         change.loaded.definer, change.dropsLoaded() ? nullptr : m_stop)
                 : Created{};
         if (created.ok()) {
             result.done = true;
@@ -211,15 +219,17 @@ StatusResult TriggerChangeRunner::enterSqlMode(const std::optional<QString> &mod
 TriggerChangeRunner::Created TriggerChangeRunner::create(const QString &serverName,
                                                          const TriggerDefinition &trigger,
                                                          const QString &placement,
-                                                         const QString &definer)
+                                                         const QString &definer, SaveStop *stop)
 {
     const QString kept = definerToKeep(definer);
+    const auto send = [&](const QString &sql) {
+        return runUnlessStopped(stop, [&] { return m_session.update(sql); }).error;
+    };
     Created created;
-    created.error =
-        m_session.update(createTriggerSql(m_plan.table, trigger, placement, kept)).error;
-    if (!created.ok() && !kept.isEmpty()) {
+    created.error = send(createTriggerSql(m_plan.table, trigger, placement, kept));
+    if (!created.ok() && !kept.isEmpty() && !(stop && stop->stoppedTheWork())) {
         created.definerRefused = created.error;
-        created.error = m_session.update(createTriggerSql(m_plan.table, trigger, placement)).error;
+        created.error = send(createTriggerSql(m_plan.table, trigger, placement));
     }
     if (created.ok())
         m_order.created(serverName, trigger);
@@ -280,26 +290,30 @@ QString TriggerChangeRunner::runsAsNow(const QString &definer, const QString &re
 }
 
 // Runs the plan's ALTER TABLE statements and reads the columns back after them.
-void changeTable(BridgeSession &session, const SavePlan &plan, SaveOutcome &outcome)
+void changeTable(BridgeSession &session, const SavePlan &plan, SaveStop *stop, SaveOutcome &outcome)
 {
     // The error of the ALTER TABLE of `clauses`; none for no clauses. The warnings of one that
-    // ran are read before the next statement clears them.
-    const auto alter = [&](const QList<QString> &clauses) {
+    // ran are read before the next statement clears them. `through` is the stop that may end
+    // it, none for putting back what the save dropped.
+    const auto alter = [&](const QList<QString> &clauses, SaveStop *through) {
         if (clauses.isEmpty())
             return QString();
-        const StatusResult done = session.update(alterTableSql(plan.database, plan.table, clauses));
+        const StatusResult done = runUnlessStopped(through, [&] {
+            return session.update(alterTableSql(plan.database, plan.table, clauses));
+        });
         if (done.ok() && done.warnings > 0) {
             outcome.warningCount += done.warnings;
             readSaveWarnings(session, -1, 0, outcome.warnings);
         }
         return done.error;
     };
-    outcome.error = alter(plan.separateDrops);
+    outcome.error = alter(plan.separateDrops, stop);
     if (!outcome.error.isEmpty())
         return;
-    outcome.error = alter(plan.clauses);
+    outcome.error = alter(plan.clauses, stop);
     if (!outcome.error.isEmpty()) {
-        const QString restore = plan.separateDrops.isEmpty() ? QString() : alter(plan.restores);
+        const QString restore =
+            plan.separateDrops.isEmpty() ? QString() : alter(plan.restores, nullptr);
         if (!restore.isEmpty()) {
             outcome.error += "\n\nWhat the save dropped before that statement could not be put "
                              "back:\n%1\n\nStatement: %2"_L1.arg(
@@ -350,7 +364,9 @@ QString alterTableSql(const QString &database, const QString &table, const QList
            clauses.join(", "_L1);
 }
 
-SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan)
+namespace {
+
+SaveOutcome runPlan(BridgeSession &session, const SavePlan &plan, SaveStop *stop)
 {
     SaveOutcome outcome;
     if (const StatusResult free = session.programMayWrite(); !free.ok()) {
@@ -366,7 +382,7 @@ SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan)
         outcome.error = entered.error;
         return outcome;
     }
-    changeTable(session, plan, outcome);
+    changeTable(session, plan, stop, outcome);
     if (const StatusResult left = mode.leave(); !left.ok()) {
         if (!outcome.ok()) {
             outcome.error += "\n\n"_L1 + left.error;
@@ -380,6 +396,15 @@ SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan)
         return outcome;
     }
     if (outcome.ok())
-        TriggerChangeRunner(session, plan).run(outcome);
+        TriggerChangeRunner(session, plan, stop).run(outcome);
+    return outcome;
+}
+
+} // namespace
+
+SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan, SaveStop *stop)
+{
+    SaveOutcome outcome = runPlan(session, plan, stop);
+    outcome.stopped = stop && stop->stoppedTheWork();
     return outcome;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 class BridgeSession;
+class SaveStop;
 struct ColumnClauses;
 
 // Everything one save of a design sends, in the order it goes:
@@ -66,7 +67,9 @@ struct [[nodiscard]] SaveOutcome
     bool tableChanged = false; // the ALTER TABLE statements took effect
     int triggersDone = 0;      // changes of the plan's triggers that took effect, from the first
     bool triggerLost = false;  // the failing trigger change dropped its trigger for good
-    ColumnsLoad columns;       // the columns as the save left them, read when the table changed
+    // The user stopped the save (SaveStop) before it was done: `error` says what it had done.
+    bool stopped = false;
+    ColumnsLoad columns; // the columns as the save left them, read when the table changed
     // What took effect otherwise than the design asked (a trigger that could not keep its
     // definer); told with the outcome whether the save succeeded or not.
     QList<QString> notes;
@@ -82,5 +85,8 @@ struct [[nodiscard]] SaveOutcome
 };
 
 // Runs the plan on a held connection (see DatabaseBridge::runExclusive), so that no other
-// statement comes between its statements.
-SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan);
+// statement comes between its statements. With `stop`, the user may stop it (SaveStop): the
+// ALTER TABLE statements and each trigger change's first statement (which wait for the table's
+// lock) are its work; what it dropped before a stopped ALTER is put back, a stopped trigger
+// change is not made, and nothing after it is sent.
+SaveOutcome runSavePlan(BridgeSession &session, const SavePlan &plan, SaveStop *stop = nullptr);

@@ -55,6 +55,12 @@ DesignerToolBar::DesignerToolBar(QWidget *parent)
     layout->setSpacing(6);
     m_save = createToolButton({u"Save"_s, u"save.svg"_s, u"Save table structure"_s, {}}, this);
     layout->addWidget(m_save);
+    m_stop = createToolButton(
+        {u"Stop"_s, u"stop_red.svg"_s, u"Stop the save: what it has not done is not done"_s, {}},
+        this);
+    m_stop->setObjectName(u"designerStopSaveButton"_s);
+    m_stop->hide();
+    layout->addWidget(m_stop);
     layout->addWidget(createSeparator(this));
     m_rows = new QStackedWidget(this);
     layout->addWidget(m_rows, 1);

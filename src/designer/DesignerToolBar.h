@@ -18,8 +18,9 @@ struct DesignerTool
     std::function<void()> trigger;
 };
 
-// The designer's top bar: the Save button, then the tool row of the page on show. The
-// designer's style sheet styles it by its object name, "designerToolbar".
+// The designer's top bar: the Save button (with its Stop while a save runs), then the tool row
+// of the page on show. The designer's style sheet styles it by its object name,
+// "designerToolbar".
 class DesignerToolBar final : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     explicit DesignerToolBar(QWidget *parent = nullptr);
 
     QToolButton *saveButton() const { return m_save; }
+    // Shown only while a save runs.
+    QToolButton *stopButton() const { return m_stop; }
     // Adds a tool row and returns its index; a row without tools is empty.
     int addRow(const QList<DesignerTool> &tools);
     void showRow(int index);
@@ -37,5 +40,6 @@ public:
 
 private:
     QToolButton *m_save = nullptr;
+    QToolButton *m_stop = nullptr;
     QStackedWidget *m_rows = nullptr;
 };

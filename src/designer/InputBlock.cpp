@@ -35,17 +35,20 @@ bool isInput(QEvent::Type type)
 
 } // namespace
 
-InputBlock::InputBlock(QWidget *widget, int greyAfterMs)
+InputBlock::InputBlock(QWidget *widget, QWidget *spared, int greyAfterMs)
     : m_widget(widget)
+    , m_spared(spared)
 {
     widget->setCursor(Qt::BusyCursor);
+    if (spared)
+        spared->setCursor(Qt::ArrowCursor);
     QCoreApplication::instance()->installEventFilter(this);
     m_grey.setSingleShot(true);
     connect(&m_grey, &QTimer::timeout, this, [this] {
-        if (m_widget) {
-            m_greyed = true;
-            m_widget->setEnabled(false);
-        }
+        if (!m_widget)
+            return;
+        grey(m_widget);
+        emit greyed();
     });
     m_grey.start(greyAfterMs);
 }
@@ -53,11 +56,34 @@ InputBlock::InputBlock(QWidget *widget, int greyAfterMs)
 InputBlock::~InputBlock()
 {
     QCoreApplication::instance()->removeEventFilter(this);
-    if (!m_widget)
+    for (const QPointer<QWidget> &widget : std::as_const(m_disabled)) {
+        if (widget)
+            widget->setEnabled(true);
+    }
+    if (m_spared)
+        m_spared->unsetCursor();
+    if (m_widget)
+        m_widget->unsetCursor();
+}
+
+void InputBlock::grey(QWidget *widget)
+{
+    if (!m_spared || !widget->isAncestorOf(m_spared)) {
+        if (widget->isEnabled()) {
+            widget->setEnabled(false);
+            m_disabled.append(widget);
+        }
         return;
-    if (m_greyed)
-        m_widget->setEnabled(true);
-    m_widget->unsetCursor();
+    }
+    for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_spared)
+            grey(child);
+    }
+}
+
+bool InputBlock::isSpared(const QWidget *target) const
+{
+    return m_spared && (target == m_spared || m_spared->isAncestorOf(target));
 }
 
 bool InputBlock::eventFilter(QObject *watched, QEvent *event)
@@ -65,5 +91,5 @@ bool InputBlock::eventFilter(QObject *watched, QEvent *event)
     if (!m_widget || !isInput(event->type()) || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
-    return target == m_widget || m_widget->isAncestorOf(target);
+    return (target == m_widget || m_widget->isAncestorOf(target)) && !isSpared(target);
 }

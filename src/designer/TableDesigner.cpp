@@ -18,6 +18,7 @@
 #include "LoadFailureNotice.h"
 #include "OptionsPage.h"
 #include "ProgramModeRead.h"
+#include "SaveStop.h"
 #include "SaveWarnings.h"
 #include "SqlPreviewPage.h"
 #include "ThemeManager.h"
@@ -35,6 +36,18 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+SaveOutcome stoppedBeforeItBegan()
+{
+    SaveOutcome outcome;
+    outcome.stopped = true;
+    outcome.error = SaveStop::stoppedError();
+    return outcome;
+}
+
+} // namespace
 
 TableDesigner::TableDesigner(const QString &database, const QString &table, DatabaseBridge *bridge,
                              QWidget *parent)
@@ -67,6 +80,7 @@ void TableDesigner::setupUI()
 
     toolbar = new DesignerToolBar(this);
     connect(toolbar->saveButton(), &QAbstractButton::clicked, this, &TableDesigner::saveChanges);
+    connect(toolbar->stopButton(), &QAbstractButton::clicked, this, &TableDesigner::stopSave);
     // Clicking Save takes the focus, so that a cell being edited commits its text first.
     toolbar->saveButton()->setFocusPolicy(Qt::ClickFocus);
     const auto callSlot = [this](void (TableDesigner::*member)()) {
@@ -314,22 +328,61 @@ void TableDesigner::saveChanges()
         return;
     }
     // The statements run as one unit off the GUI thread; until they are done the design cannot
-    // be edited, while the rest of the window goes on working. A designer closed meanwhile is
-    // not told: the watcher goes with it.
+    // be edited, while the rest of the window goes on working, and the save can be stopped. A
+    // designer closed meanwhile is not told: the watcher goes with it.
     m_saving = true;
-    m_saveBlock = std::make_unique<InputBlock>(this);
-    whenFinished(this, bridge->runExclusive([plan](BridgeSession &session) {
-        return runSavePlan(session, plan);
-    }),
-                 [this, plan](const SaveOutcome &outcome) {
-                     // The outcome's box is modal: the design takes no input while it is shown.
-                     m_saveBlock.reset();
-                     applySaveOutcome(plan, outcome);
-                     m_saveShown = outcome.ok();
-                     if (!loads->idle())
-                         m_saveBlock = std::make_unique<InputBlock>(this);
-                     endSaveOnceReloaded();
-                 });
+    m_saveStop = SaveStop::create();
+    blockWhileSaving(true);
+    const quint64 save = ++m_saves;
+    whenFinished(
+        this,
+        runStoppableSave(
+            bridge.data(), m_saveStop,
+            [plan](BridgeSession &session, SaveStop &stop) {
+                return runSavePlan(session, plan, &stop);
+            },
+            [] { return stoppedBeforeItBegan(); }),
+        [this, save] { return save == m_saves; },
+        [this, plan](const SaveOutcome &outcome) { showSaveOutcome(plan, outcome); });
+}
+
+void TableDesigner::stopSave()
+{
+    if (!m_saving || !m_saveStop || m_saveShown)
+        return;
+    // A save whose turn has not come sends nothing, and ends now; one that runs ends once the
+    // server has stopped its statement.
+    toolbar->stopButton()->setEnabled(false);
+    if (m_saveStop->stop() == SaveStop::Stage::Waiting) {
+        ++m_saves;
+        showSaveOutcome({}, stoppedBeforeItBegan());
+    }
+}
+
+void TableDesigner::showSaveOutcome(const SavePlan &plan, const SaveOutcome &outcome)
+{
+    // The outcome's box is modal: the design takes no input while it is shown. Its statements
+    // are over: nothing is left to stop.
+    toolbar->stopButton()->hide();
+    m_saveBlock.reset();
+    applySaveOutcome(plan, outcome);
+    m_saveShown = outcome.ok();
+    if (!loads->idle())
+        blockWhileSaving(false);
+    endSaveOnceReloaded();
+}
+
+// The design takes no edit while it is saved, nor while its pages read back what the save left;
+// the save's Stop takes clicks until its outcome is in. It shows once the wait has lasted, with
+// the design drawn disabled: a save that is done at once draws nothing twice.
+void TableDesigner::blockWhileSaving(bool stoppable)
+{
+    QToolButton *stop = toolbar->stopButton();
+    stop->hide();
+    stop->setEnabled(true);
+    m_saveBlock = std::make_unique<InputBlock>(this, stoppable ? stop : nullptr);
+    if (stoppable)
+        connect(m_saveBlock.get(), &InputBlock::greyed, stop, &QWidget::show);
 }
 
 // A save is over once every page shows the table as the save left it. Until then a page still
@@ -342,6 +395,7 @@ void TableDesigner::endSaveOnceReloaded()
     const bool saved = *m_saveShown;
     m_saveShown.reset();
     m_saveBlock.reset();
+    m_saveStopped = !saved && std::exchange(m_saveStop, nullptr)->isStopped();
     m_saving = false;
     emit saveFinished(saved);
 }
@@ -388,16 +442,38 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
             ? savedWithWarningsText(u"Changes saved"_s, outcome.warnings, outcome.warningCount, {},
                                     WarningsNamed::AllRead)
             : QString();
+    if (outcome.stopped) {
+        showStopped(outcome, serverWarnings + notes);
+        return;
+    }
     if (!outcome.ok()) {
         const QString warnings = serverWarnings.isEmpty() ? QString() : "\n\n"_L1 + serverWarnings;
         UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error + warnings + notes);
         return;
     }
+    if (m_saveStop && m_saveStop->isStopped())
+        notes += "\n\nThe stop came after the last statement of the save had run."_L1;
     if (!serverWarnings.isEmpty()) {
         UserPrompts::instance().warning(this, u"Warning"_s, serverWarnings + notes);
         return;
     }
     UserPrompts::instance().information(this, u"Success"_s, "Saved successfully."_L1 + notes);
+}
+
+// The stop ended the save: what it left on the server, and that the design keeps the edits.
+void TableDesigner::showStopped(const SaveOutcome &outcome, const QString &notes)
+{
+    if (!outcome.changedAnything() && outcome.error == SaveStop::stoppedError()) {
+        UserPrompts::instance().information(
+            this, u"Save Stopped"_s,
+            "The save was stopped before it changed anything: the table is as it was, and the "
+            "design keeps your changes."_L1 +
+                notes);
+        return;
+    }
+    UserPrompts::instance().warning(this, u"Save Stopped"_s,
+                                    "The save was stopped before it was done:\n\n"_L1 +
+                                        outcome.error + notes);
 }
 
 void TableDesigner::reloadTheme()

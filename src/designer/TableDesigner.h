@@ -25,6 +25,7 @@ class LoadFailureNotice;
 class OptionsPage;
 class QTabWidget;
 struct SaveOutcome;
+class SaveStop;
 struct SavePlan;
 class SqlPreviewPage;
 class TriggersPage;
@@ -52,6 +53,8 @@ public:
     // A save started by saveChanges runs on the connection, or its pages still read back the
     // table it left; it ends with saveFinished.
     bool isSaving() const { return m_saving; }
+    // Whether the latest save that ended was stopped by the user (stopSave) before it was done.
+    bool saveWasStopped() const { return m_saveStopped; }
 
 signals:
     void schemaUpdated(const QString &tableName);
@@ -61,6 +64,9 @@ signals:
 
 public slots:
     void saveChanges();
+    // Stops the save that runs (the Stop beside Save, SaveStop): what it has not done is not
+    // done, what it changed before is said, and the design keeps the edits.
+    void stopSave();
     void reloadTheme();
     void addColumn();
     void insertColumn();
@@ -94,7 +100,10 @@ private:
     void refreshDirtyMark();
     QTabWidget *hostTabWidget() const;
     SavePlan collectSavePlan(const QList<ColumnDefinition> &rows) const;
+    void blockWhileSaving(bool stoppable);
+    void showSaveOutcome(const SavePlan &plan, const SaveOutcome &outcome);
     void applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome);
+    void showStopped(const SaveOutcome &outcome, const QString &notes);
     void endSaveOnceReloaded();
 
     bool dirty = false;
@@ -103,6 +112,9 @@ private:
     std::optional<bool> m_saveShown;         // its outcome was shown: whether it succeeded
     bool m_columnsUnread = false;            // the last read of the columns failed
     std::unique_ptr<InputBlock> m_saveBlock; // the design takes no edit while it is saved
+    std::shared_ptr<SaveStop> m_saveStop;    // of the save that runs
+    quint64 m_saves = 0; // counts saves; one that ended before its unit began is dropped
+    bool m_saveStopped = false;
     QString databaseName;
     QString tableName;
     QPointer<DatabaseBridge> bridge;

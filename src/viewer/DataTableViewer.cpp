@@ -85,6 +85,17 @@ bool DataTableViewer::isSaving() const
     return changeWriter && changeWriter->isSaving();
 }
 
+void DataTableViewer::stopSave()
+{
+    if (changeWriter)
+        changeWriter->stopSave();
+}
+
+bool DataTableViewer::saveWasStopped() const
+{
+    return changeWriter && changeWriter->saveWasStopped();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Building the widgets
 
@@ -152,6 +163,7 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
     tableView->setObjectName(QStringLiteral("dataTableGrid"));
     model = new EditableSqlModel(this);
     loadingOverlay = new TableLoadOverlay(tableView, this);
+    connect(loadingOverlay, &TableLoadOverlay::stopRequested, this, &DataTableViewer::stopSave);
     tableView->setModel(model);
 
     auto *header = new TableColumnHeader(Qt::Horizontal, tableView);
@@ -188,7 +200,7 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
             [this](bool running, const QString &text) {
                 gridEditor->setWriteRunning(running);
                 if (running)
-                    loadingOverlay->showLoading(text);
+                    loadingOverlay->showLoading(text, changeWriter->isSaving());
                 else
                     loadingOverlay->hideOverlay();
             });

@@ -55,6 +55,11 @@ public:
     // True while Apply Changes writes the edits to the server; it ends with saveFinished. The
     // edits it sends count as unsaved until it has succeeded.
     bool isSaving() const;
+    // Stops the save that runs (the Stop of the grid's cover while it saves): nothing of it is
+    // saved unless it was committed already, and the edits stay.
+    void stopSave();
+    // Whether the latest save that ended was stopped so before it was committed.
+    bool saveWasStopped() const;
 
     // Reads the current page and the row count again; with unsaved edits it asks first.
     void updateDataQuery();

@@ -126,6 +126,14 @@ void addOverlay(StyleRules &sheet)
         .setText(u"font-weight: bold; font-size: 13px; background: transparent;"_s);
     sheet.rule(label + u'[' + QLatin1StringView(loadFailedProperty) + u"=\"true\"]")
         .set(color, c(AppTheme::dangerLight));
+    addButtonRules(sheet, {.selector = u"QPushButton#loaderStopButton"_s,
+                           .normal = {.background = c(AppTheme::bgControl),
+                                      .color = c(AppTheme::textPrimary),
+                                      .border = solidBorder(c(AppTheme::borderLight)),
+                                      .padding = u"3px 16px"_s,
+                                      .radius = 4},
+                           .hover = {.background = c(AppTheme::bgHover)},
+                           .disabled = {.color = c(AppTheme::textDisabled)}});
 }
 
 } // namespace

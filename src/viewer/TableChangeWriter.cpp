@@ -8,14 +8,25 @@
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "SaveStop.h"
 #include "SqlTextHelpers.h"
 
 #include <QWidget>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
+
+SaveChangesResult stoppedBeforeItBegan()
+{
+    SaveChangesResult result;
+    result.stopped = true;
+    result.error = QStringLiteral("The save was stopped before it began: nothing was sent, and "
+                                  "no change was made.");
+    return result;
+}
 
 QString recordCount(qsizetype rows, const char *one, const char *many)
 {
@@ -69,14 +80,22 @@ void TableChangeWriter::startWrite(const QString &overlayText,
                                    const QFuture<SaveChangesResult> &future, Completion done)
 {
     m_running = true;
+    m_done = std::move(done);
     emit runningChanged(true, overlayText);
     // When the tab goes, the result is dropped unseen (the bridge waits for the task before it
-    // goes away).
-    whenFinished(this, future, [this, done = std::move(done)](const SaveChangesResult &result) {
-        m_running = false;
-        emit runningChanged(false, QString());
-        done(result);
-    });
+    // goes away); so is the result of a write that ended before its unit began (stopSave).
+    whenFinished(
+        this, future, [this, write = m_writes] { return write == m_writes; },
+        [this](const SaveChangesResult &result) { endWrite(result); });
+}
+
+void TableChangeWriter::endWrite(const SaveChangesResult &result)
+{
+    ++m_writes;
+    m_running = false;
+    emit runningChanged(false, QString());
+    const Completion done = std::exchange(m_done, {});
+    done(result);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -131,16 +150,30 @@ void TableChangeWriter::submitChanges(const std::function<void()> &afterSave)
     m_model->lockInsertedRows();
     const int generation = m_pageGeneration;
     m_saving = true;
+    m_saveStop = SaveStop::create();
     startWrite(QStringLiteral("Saving changes..."),
-               m_bridge->runExclusive([plan, read](BridgeSession &session) {
-                   SaveChangesResult result = executeTableSavePlan(session, plan);
-                   if (result.ok())
-                       result.storedRows = readSavedRows(session, read);
-                   return result;
-               }),
+               runStoppableSave(
+                   m_bridge.data(), m_saveStop,
+                   [plan, read](BridgeSession &session, SaveStop &stop) {
+                       SaveChangesResult result = executeTableSavePlan(session, plan, &stop);
+                       if (result.ok())
+                           result.storedRows = readSavedRows(session, read);
+                       return result;
+                   },
+                   [] { return stoppedBeforeItBegan(); }),
                [this, edits, generation, afterSave](const SaveChangesResult &result) {
                    finishSave(result, edits, generation, afterSave);
                });
+}
+
+void TableChangeWriter::stopSave()
+{
+    if (!m_saving || !m_saveStop)
+        return;
+    // A save whose turn has not come sends nothing, and ends now; one that runs ends once the
+    // server has stopped its statement and it has rolled back.
+    if (m_saveStop->stop() == SaveStop::Stage::Waiting)
+        endWrite(stoppedBeforeItBegan());
 }
 
 void TableChangeWriter::finishSave(const SaveChangesResult &result,
@@ -148,11 +181,19 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
                                    const std::function<void()> &afterSave)
 {
     m_saving = false;
+    const bool stopAsked = std::exchange(m_saveStop, nullptr)->isStopped();
+    m_saveStopped = result.stopped;
     const bool samePage = pageGeneration == m_pageGeneration;
     if (!result.success) {
         m_model->unlockInsertedRows();
-        UserPrompts::instance().critical(m_dialogParent, QStringLiteral("Save Error"),
-                                         result.error);
+        if (result.stopped) {
+            UserPrompts::instance().information(
+                m_dialogParent, QStringLiteral("Save Stopped"),
+                result.error + QStringLiteral("\n\nThe edits stay in the grid."));
+        } else {
+            UserPrompts::instance().critical(m_dialogParent, QStringLiteral("Save Error"),
+                                             result.error);
+        }
         emit saveFinished(false);
         return;
     }
@@ -173,6 +214,10 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
         }
         emit statusMessage(savedWithWarningsText(QStringLiteral("Changes saved"), warnings,
                                                  result.warningCount, columnNames()),
+                           0);
+    } else if (stopAsked) {
+        emit statusMessage(QStringLiteral("Changes saved successfully: the stop came after they "
+                                          "were committed."),
                            0);
     } else {
         emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);

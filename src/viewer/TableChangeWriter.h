@@ -13,9 +13,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class DatabaseBridge;
 class EditableSqlModel;
+class SaveStop;
 class QWidget;
 
 // Writes a table tab's changes to the server: the grid's pending edits and inserted rows
@@ -43,12 +45,17 @@ public:
     bool isRunning() const { return m_running; }
     // True while a save of the pending changes runs; it ends with saveFinished.
     bool isSaving() const { return m_saving; }
+    // Whether the latest save that ended was stopped by the user (stopSave) before it was done.
+    bool saveWasStopped() const { return m_saveStopped; }
     // Why a reload, deletion or truncation waits while a write runs.
     static QString busyText();
 
     // Saves the pending changes. `afterSave` runs once they are saved (at once when there is
     // nothing to save); not after a refusal or a failure.
     void submitChanges(const std::function<void()> &afterSave = {});
+    // Stops the save that runs (SaveStop): nothing of it is saved unless its commit was sent
+    // already, the edits stay, and saveFinished(false) follows once it has ended.
+    void stopSave();
     // Deletes rows of the grid after asking: inserted rows leave the grid at once, saved rows
     // are deleted by their loaded key in one transaction.
     void deleteRows(const QSet<int> &rows);
@@ -76,6 +83,7 @@ private:
 
     void startWrite(const QString &overlayText, const QFuture<SaveChangesResult> &future,
                     Completion done);
+    void endWrite(const SaveChangesResult &result);
     void finishSave(const SaveChangesResult &result, const QMap<QModelIndex, QVariant> &sent,
                     int pageGeneration, const std::function<void()> &afterSave);
     void finishDelete(const SaveChangesResult &result, const QList<int> &savedRows, int rowCount,
@@ -92,5 +100,9 @@ private:
     TableKeys m_keys;
     bool m_running = false;
     bool m_saving = false;
+    Completion m_done;                    // of the write that runs
+    quint64 m_writes = 0;                 // counts the writes that ended
+    std::shared_ptr<SaveStop> m_saveStop; // of the save that runs
+    bool m_saveStopped = false;
     int m_pageGeneration = 0; // counts model resets: a new page makes a finished write's rows stale
 };

@@ -4,6 +4,7 @@
 #include "LoadingSpinner.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -25,6 +26,15 @@ TableLoadOverlay::TableLoadOverlay(QWidget *covered, QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     layout->addWidget(label, 0, Qt::AlignHCenter);
+    stopButton = new QPushButton(tr("Stop"), this);
+    stopButton->setObjectName(QStringLiteral("loaderStopButton"));
+    stopButton->setToolTip(tr("Stop the save: nothing of it is kept, and the edits stay"));
+    stopButton->hide();
+    connect(stopButton, &QPushButton::clicked, this, [this] {
+        stopButton->setEnabled(false); // taken: the save ends once the server has stopped it
+        emit stopRequested();
+    });
+    layout->addWidget(stopButton, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
 
@@ -34,11 +44,13 @@ void TableLoadOverlay::reposition()
         setGeometry(covered->geometry());
 }
 
-void TableLoadOverlay::showLoading(const QString &text)
+void TableLoadOverlay::showLoading(const QString &text, bool stoppable)
 {
     reposition();
     label->setText(text.isEmpty() ? tr("Loading data...") : text);
     spinner->show();
+    stopButton->setVisible(stoppable);
+    stopButton->setEnabled(true);
     showOver(false);
 }
 
@@ -49,6 +61,7 @@ void TableLoadOverlay::showError(const QString &error)
     reposition();
     label->setText(QStringLiteral("Failed to load data: ") + error);
     spinner->hide();
+    stopButton->hide();
     showOver(true);
 }
 

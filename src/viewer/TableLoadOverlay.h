@@ -5,6 +5,7 @@
 
 class LoadingSpinner;
 class QLabel;
+class QPushButton;
 
 // The layer over a data tab's grid while a page is read or changes are written: a spinner and
 // a line of text. A load that failed leaves its message there instead, without the spinner.
@@ -17,12 +18,16 @@ class TableLoadOverlay final : public QWidget
 public:
     TableLoadOverlay(QWidget *covered, QWidget *parent);
 
-    // Shows the spinner with the text, or "Loading data..." when it is empty.
-    void showLoading(const QString &text);
+    // Shows the spinner with the text, or "Loading data..." when it is empty, and with
+    // `stoppable` a Stop button under them (stopRequested).
+    void showLoading(const QString &text, bool stoppable = false);
     void showError(const QString &error);
     void hideOverlay();
     // Lays the overlay over the covered widget again (after the tab was resized or shown).
     void reposition();
+
+signals:
+    void stopRequested();
 
 private:
     void showOver(bool error);
@@ -30,4 +35,5 @@ private:
     QPointer<QWidget> covered;
     LoadingSpinner *spinner = nullptr;
     QLabel *label = nullptr;
+    QPushButton *stopButton = nullptr;
 };

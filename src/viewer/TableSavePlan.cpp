@@ -5,6 +5,7 @@
 
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
+#include "SaveStop.h"
 #include "SqlTextHelpers.h"
 
 #include <QRegularExpression>
@@ -16,6 +17,7 @@ namespace {
 
 const QString kRolledBack = QStringLiteral("No change was made: the transaction was rolled back.");
 const QString kNothingStarted = QStringLiteral("No change was made.");
+const QString kStopped = QStringLiteral("The save was stopped before it was done.");
 const QString kCommitFailed =
     QStringLiteral("The commit failed, so the changes may not have reached the table: refresh it "
                    "to see what it holds.");
@@ -276,7 +278,8 @@ TableSavePlan buildTableDeletePlan(const QString &database, const QString &table
     return plan;
 }
 
-SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan)
+SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan,
+                                       SaveStop *stop)
 {
     SaveChangesResult result;
     result.hadInserts = plan.hasInserts;
@@ -293,9 +296,12 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
     }
     QMap<int, RowKey> sentKeys; // of the rows that warnings are about
     for (const BoundSqlStatement &statement : plan.statements) {
-        const StatusResult done = session.update(statement.sql, statement.values);
+        const StatusResult done =
+            runUnlessStopped(stop, [&] { return session.update(statement.sql, statement.values); });
         QString error;
-        if (!done.ok())
+        if (stop && stop->stoppedTheWork())
+            error = kStopped;
+        else if (!done.ok())
             error = rowPrefix(statement) + done.error;
         else if (statement.mustMatchRow && done.affectedRows == 0)
             error = rowPrefix(statement) +
@@ -304,6 +310,7 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
         if (!error.isEmpty()) {
             // On a lost connection the server has already dropped the transaction.
             (void)session.rollback();
+            result.stopped = stop && stop->stoppedTheWork();
             result.error = withNote(error, kRolledBack);
             return result;
         }
@@ -311,6 +318,13 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
             noteWarnings(session, statement, done.warnings, result, sentKeys);
     }
     nameByStoredKeys(session, plan, sentKeys, result.warnings);
+    // A stop that came after the last statement still keeps all of it from the table.
+    if (stop && stop->isStopped()) {
+        (void)session.rollback();
+        result.stopped = true;
+        result.error = withNote(kStopped, kRolledBack);
+        return result;
+    }
     if (const StatusResult committed = session.commit(); !committed.ok()) {
         result.error = withNote(committed.error, kCommitFailed);
         return result;

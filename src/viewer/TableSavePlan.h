@@ -11,6 +11,7 @@
 
 class BridgeSession;
 class DatabaseBridge;
+class SaveStop;
 
 // One statement of a save, with a `?` for every value. An invalid QVariant is sent as NULL;
 // every other value, the empty string included, as itself.
@@ -47,6 +48,7 @@ struct [[nodiscard]] SaveChangesResult
 {
     bool success = false; // the whole transaction was committed
     bool hadInserts = false;
+    bool stopped = false; // the user stopped it before it was committed: nothing was saved
     // Why nothing (or, after a failed COMMIT, maybe nothing) was saved; empty on success.
     QString error;
     // After a committed save, the updated rows as the server holds them, read again: model row
@@ -93,5 +95,8 @@ TableSavePlan buildTableDeletePlan(const QString &database, const QString &table
 // the server numbered; before the commit, the rows that such warnings are about and whose key
 // was sent as the user gave it are read back (readStoredKeys), so that a warning names the key
 // the server stored. A save without warnings sends nothing more.
-SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan);
+// With `stop`, the user may stop it until its COMMIT is sent (SaveStop): the UPDATE or INSERT
+// that waits (for a row lock) is killed on the server, no other follows, and it is rolled back.
+SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan,
+                                       SaveStop *stop = nullptr);
 SaveChangesResult executeTableSavePlan(DatabaseBridge *bridge, const TableSavePlan &plan);

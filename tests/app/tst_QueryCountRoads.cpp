@@ -124,6 +124,20 @@ struct Window : TestWindow
 
     qulonglong session = 0;
 
+    // The database open, and a new query tab on it that runs SELECT and `marker`, once the
+    // server runs it for the connection's `session`, seen from `observer`.
+    void runUntilSeen(const QString &db, const QString &marker, DatabaseBridge &observer)
+    {
+        open(db);
+        if (QTest::currentTestFailed())
+            return;
+        query = runInNewTab(u"SELECT "_s + marker);
+        QVERIFY(query);
+        session = bridge()->serverConnectionId();
+        QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, marker), session,
+                                  serverWait);
+    }
+
     // Whether the tab's completion offers the table, once its lists have been read.
     static bool listsTable(const QueryWidget *tab, const QString &table)
     {
@@ -159,11 +173,20 @@ QString runningQuestion(Road road, const QString &tab)
 }
 
 // Ends what a failed check left running on the server: the window waits for the work on its
-// connections before it goes.
+// connections before it goes. Each kill names the statement (its query id), not the session: for
+// a moment after a kill the process list still shows the statement, and a second kill of the
+// session would reach whatever the connection took up next, such as the write a No let go.
 void endRunning(DatabaseBridge &observer, const QString &marker)
 {
-    while (const qulonglong session = TestDatabase::sessionRunning(observer, marker))
-        static_cast<void>(observer.executeNativeQuerySync(u"KILL QUERY %1"_s.arg(session)));
+    for (;;) {
+        const QVariant query = observer.executeScalar(
+            u"SELECT QUERY_ID FROM information_schema.PROCESSLIST WHERE INFO LIKE '%%1%' AND "
+            "ID <> CONNECTION_ID() LIMIT 1"_s.arg(marker));
+        if (!query.isValid())
+            return;
+        static_cast<void>(
+            observer.executeNativeQuerySync(u"KILL QUERY ID %1"_s.arg(query.toULongLong())));
+    }
 }
 
 // The connection's session has gone on to what waited behind the count, which the observer ends
@@ -212,6 +235,17 @@ QStringList asked(const ScriptedPrompts &prompts)
     return asked;
 }
 
+// Drop Database's dialog, as a user confirms the drop of `name`: its result.
+int confirmDrop(QDialog *dialog, const QString &name)
+{
+    auto *drop = qobject_cast<DropDatabaseDialog *>(dialog);
+    if (!drop)
+        return QDialog::Rejected;
+    drop->nameEdit()->setText(name);
+    drop->deleteButton()->click();
+    return drop->result();
+}
+
 void addRoads()
 {
     QTest::newRow("close_button") << Road::CloseButton;
@@ -243,6 +277,8 @@ private slots:
     void endOfAConnectionEndsEveryTabsWorkThere();
     void otherActionsAskInTheirOwnWords_data();
     void otherActionsAskInTheirOwnWords();
+    void dropDatabaseHoldsFromItsFirstQuestion_data();
+    void dropDatabaseHoldsFromItsFirstQuestion();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -680,13 +716,10 @@ void tst_QueryCountRoads::otherActionsAskInTheirOwnWords()
     const QString marker = u"SLEEP(60) AS asked_in_own_words"_s;
     const auto endLeftovers = qScopeGuard([&observer, &marker] { endRunning(observer, marker); });
     Window w({TestProfiles::server(u"A"_s, u"Team"_s)}, {u"Team"_s});
-    w.open(m_db->name());
+    w.runUntilSeen(m_db->name(), marker, observer);
     if (QTest::currentTestFailed())
         return;
-    w.query = w.runInNewTab(u"SELECT "_s + marker);
-    QVERIFY(w.query);
-    const qulonglong session = w.bridge()->serverConnectionId();
-    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, marker), session, serverWait);
+    const qulonglong session = w.session;
     w.prompts->log.clear();
     w.prompts->questionAnswers = {QMessageBox::No};
     if (action == u"refresh_all"_s) {
@@ -698,12 +731,7 @@ void tst_QueryCountRoads::otherActionsAskInTheirOwnWords()
     } else {
         const QString name = m_db->name();
         w.prompts->dialogHandler = [name](QDialog *dialog) {
-            auto *drop = qobject_cast<DropDatabaseDialog *>(dialog);
-            if (!drop)
-                return int(QDialog::Rejected);
-            drop->nameEdit()->setText(name);
-            drop->deleteButton()->click();
-            return drop->result();
+            return confirmDrop(dialog, name);
         };
         QVERIFY(w.menu(w.database, u"Drop Database..."_s));
     }
@@ -713,6 +741,78 @@ void tst_QueryCountRoads::otherActionsAskInTheirOwnWords()
     QVERIFY(w.query->isStatementRunning());
     QCOMPARE(TestDatabase::sessionRunning(observer, marker), session);
     QCOMPARE(TestProfiles::storedNamesAndGroups(), QStringList{u"A @Team"_s});
+}
+
+void tst_QueryCountRoads::dropDatabaseHoldsFromItsFirstQuestion_data()
+{
+    QTest::addColumn<bool>("drop"); // the database, else its dialog is cancelled
+
+    QTest::newRow("dropped") << true;
+    QTest::newRow("kept") << false;
+}
+
+// Two query tabs on a database: the first runs a long statement, the second's UPDATE waits
+// behind it. Drop Database holds the tabs' work from its first question: another client ends
+// the first statement while the drop's dialog is open, and the UPDATE stays unsent. The drop then
+// names it ("Running Jobs"), and Yes withdraws it: it never reaches the server. Cancel in the
+// dialog lets it go, once.
+void tst_QueryCountRoads::dropDatabaseHoldsFromItsFirstQuestion()
+{
+    QFETCH(bool, drop);
+
+    ScratchDatabase dropped("countdrop");
+    QVERIFY(dropped.isValid());
+    QVERIFY(dropped.exec("CREATE TABLE small (id INT PRIMARY KEY, v INT); "
+                         "INSERT INTO small VALUES (3, 31)"));
+    ServerQueryLog queryLog;
+    QVERIFY(queryLog.isValid());
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    const QString marker = u"SLEEP(60) AS drop_held_behind"_s;
+    const auto endLeftovers = qScopeGuard([&observer, &marker] { endRunning(observer, marker); });
+    Window w;
+    w.runUntilSeen(dropped.name(), marker, observer);
+    if (QTest::currentTestFailed())
+        return;
+    const qulonglong session = w.session;
+    const QPointer<QueryWidget> waiting = w.runInNewTab(kUpdate, Window::Text::Typed);
+    QVERIFY(waiting);
+    QVERIFY(waiting->isStatementRunning());
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = {QMessageBox::Yes, QMessageBox::Discard};
+    const QString name = dropped.name();
+    w.prompts->dialogHandler = [&](QDialog *dialog) {
+        // Another client ends the first tab's statement: the connection is free.
+        endRunning(observer, marker);
+        const bool freed = QTest::qWaitFor(
+            [&] {
+                return !w.query->isStatementRunning() &&
+                       (!waiting->isStatementRunning() || w.bridge()->runningStatementKiller());
+            },
+            serverWait);
+        return freed && drop ? confirmDrop(dialog, name) : int(QDialog::Rejected);
+    };
+
+    QVERIFY(w.menu(w.database, u"Drop Database..."_s));
+    QVERIFY(!w.query->isStatementRunning());
+    const QString value = u"SELECT v FROM `%1`.small WHERE id = 3"_s.arg(name);
+    if (!drop) {
+        QCOMPARE(asked(*w.prompts), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(observer.executeScalar(value).toInt(), 32, serverWait);
+        QCOMPARE(queryLog.statementsOf(session).count(kUpdate), 1);
+        QVERIFY(w.tabs()->indexOf(waiting) >= 0);
+        return;
+    }
+    QCOMPARE(asked(*w.prompts),
+             (QStringList{u"Running Jobs|A job is still running; dropping the database stops "
+                          "it:\n\nQuery 2\n\nDrop anyway?"_s,
+                          u"Unsaved Query|You have unsaved changes in your query.\nDo you want "
+                          "to save them?"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(!waiting, serverWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Database dropped: "_s + name, serverWait);
+    settle();
+    const QStringList sent = queryLog.statementsOf(session);
+    QVERIFY2(!sent.contains(kUpdate), qPrintable(sent.join(u'\n')));
 }
 
 QTEST_MAIN(tst_QueryCountRoads)

@@ -8,9 +8,11 @@
 #include "JobRunner.h"
 #include "MainWindow.h"
 #include "QueryWidget.h"
+#include "SaveBlockade.h"
 #include "ScreenshotFolder.h"
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
 #include "TableDesigner.h"
 #include "TestDatabase.h"
 #include "TestProfiles.h"
@@ -22,9 +24,12 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -35,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 
 #include <memory>
@@ -47,6 +53,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum class Work { Design, Query, GridEdits, Job };
+enum class SavedPage { Grid, Design };
+enum class Close { Window, Tab, Disconnect };
 
 // The design is named by its tab's title, as when its tab is closed.
 const QString designQuestion = u"Unsaved Changes|Table 'Design: orders' has unsaved changes.\nDo "
@@ -65,6 +73,9 @@ QString runningQuestion(const QStringList &names)
 }
 
 const QString jobQuestion = runningQuestion({u"Execute SQL File"_s});
+
+// Another session's lock on the row that the tests' saves of table customers write.
+const QString lockFirstCustomer = u"SELECT * FROM customers WHERE id = 1 FOR UPDATE"_s;
 
 QString serverValue(const QString &sql)
 {
@@ -165,6 +176,62 @@ struct Window : TestWindow
     }
 
     QAbstractItemModel *gridModel() const { return viewer->findChild<QTableView *>()->model(); }
+    QPlainTextEdit *tableComment() const
+    {
+        return designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
+    }
+
+    // The connection's statements wait for another session's locks (rows, a table) no longer
+    // than `seconds` before they fail.
+    void waitForLocksNoLongerThan(int seconds)
+    {
+        const StatusResult set =
+            bridgeOf(connection)->runExclusiveSync([seconds](BridgeSession &session) {
+                return session.update(
+                    u"SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1"_s.arg(
+                        seconds));
+            });
+        QVERIFY2(set.ok(), qPrintable(set.error));
+    }
+
+    // Closes the window, the page's tab or the connection while the page's save runs: the close
+    // waits for it.
+    void closeSaved(Close close, QWidget *page)
+    {
+        switch (close) {
+        case Close::Window:
+            QVERIFY(!closeAsTheWindowManagerDoes(window.get()));
+            break;
+        case Close::Tab:
+            emit tabs()->tabCloseRequested(tabs()->indexOf(page));
+            break;
+        case Close::Disconnect:
+            QVERIFY(menu(connection, u"Disconnect"_s));
+            break;
+        }
+    }
+
+    // The page of table customers whose save a test runs, with an edit to save: its data tab
+    // with a note edited, or its design with the table's comment edited. Null when it did not
+    // come.
+    QWidget *editCustomers(SavedPage page)
+    {
+        QTreeWidgetItem *table = findTableItem(database, u"customers"_s);
+        if (page == SavedPage::Grid) {
+            openGrid(table, 2);
+            if (QTest::currentTestFailed())
+                return nullptr;
+            settle();
+            const bool edited = gridModel()->setData(gridModel()->index(0, 1), u"saved once"_s);
+            return edited ? viewer.data() : nullptr;
+        }
+        openDesign(table, 2);
+        if (QTest::currentTestFailed() || !tableComment())
+            return nullptr;
+        settle();
+        tableComment()->setPlainText(u"after"_s);
+        return designer->isDirty() ? designer.data() : nullptr;
+    }
 
     // A query tab whose saved text runs until it is stopped; with `dirty` its text is then
     // edited, which marks its tab's title.
@@ -267,6 +334,10 @@ private slots:
     void closeWaitsForASaveUnderWay();
     void closesWaitingForOneSaveEachGoOn_data();
     void closesWaitingForOneSaveEachGoOn();
+    void aCloseWaitingForASaveMayStopIt_data();
+    void aCloseWaitingForASaveMayStopIt();
+    void aYesHoldsWhileTheCloseWaitsForASave_data();
+    void aYesHoldsWhileTheCloseWaitsForASave();
 
 private:
     bool createCountedCustomers();
@@ -581,9 +652,6 @@ void tst_WindowClose::closeCancelsARunningConnect()
             accepted->waitForDisconnected(serverWait));
 }
 
-enum class SavedPage { Grid, Design };
-enum class Close { Window, Tab, Disconnect };
-
 // A grid's Apply Changes or a design's save held by another session's row lock is no unsaved
 // work any more: closing the window, the tab or the connection asks nothing about it, but waits
 // with the window shown and says so; a second close meanwhile starts nothing new. Once the lock
@@ -629,53 +697,19 @@ void tst_WindowClose::closeWaitsForASaveUnderWay()
         "TABLE_SCHEMA = '%1' AND TABLE_NAME = 'customers'"_s.arg(m_db->name());
     Window w;
     QVERIFY(w.open(m_db->name()));
-    QTreeWidgetItem *table = findTableItem(w.database, u"customers"_s);
-    QPointer<QWidget> saved;
-    QPlainTextEdit *comment = nullptr;
-    if (page == SavedPage::Grid) {
-        w.openGrid(table, 2);
-        if (QTest::currentTestFailed())
-            return;
-        settle();
-        QVERIFY(w.gridModel()->setData(w.gridModel()->index(0, 1), u"saved once"_s));
-        saved = w.viewer;
-    } else {
-        w.openDesign(table, 2);
-        if (QTest::currentTestFailed())
-            return;
-        settle();
-        comment = w.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
-        QVERIFY(comment);
-        comment->setPlainText(u"after"_s);
-        QVERIFY(w.designer->isDirty());
-        saved = w.designer;
-    }
+    const QPointer<QWidget> saved = w.editCustomers(page);
+    QVERIFY(saved);
+    QPlainTextEdit *comment = page == SavedPage::Design ? w.tableComment() : nullptr;
 
     DatabaseBridge locker;
     QVERIFY(TestDatabase::connect(locker, m_db->name()));
     QVERIFY(locker.startTransaction());
     QVERIFY(locker.executeScriptSync(u"SELECT * FROM customers WHERE id = 1 FOR UPDATE"_s, false));
     const auto unlock = qScopeGuard([&locker] { (void)locker.rollback(); });
-    if (!released) {
-        const StatusResult shortWaits =
-            w.bridgeOf(w.connection)->runExclusiveSync([](BridgeSession &session) {
-                return session.update(u"SET SESSION innodb_lock_wait_timeout = 2, "
-                                      "lock_wait_timeout = 2"_s);
-            });
-        QVERIFY2(shortWaits.ok(), qPrintable(shortWaits.error));
-    }
+    if (!released)
+        w.waitForLocksNoLongerThan(2);
     const auto closeIt = [&] {
-        switch (close) {
-        case Close::Window:
-            QVERIFY(!closeAsTheWindowManagerDoes(w.window.get()));
-            break;
-        case Close::Tab:
-            emit w.tabs()->tabCloseRequested(w.tabs()->indexOf(saved));
-            break;
-        case Close::Disconnect:
-            QVERIFY(w.menu(w.connection, u"Disconnect"_s));
-            break;
-        }
+        w.closeSaved(close, saved);
     };
     const auto asked = [&w] {
         return w.prompts->entries(u"warningQuestion"_s) + w.prompts->entries(u"question"_s);
@@ -795,13 +829,8 @@ void tst_WindowClose::closesWaitingForOneSaveEachGoOn()
     QVERIFY(locker.startTransaction());
     QVERIFY(locker.executeScriptSync(u"SELECT * FROM customers WHERE id = 1 FOR UPDATE"_s, false));
     const auto unlock = qScopeGuard([&locker] { (void)locker.rollback(); });
-    if (end == SaveEnd::TimedOut) {
-        const StatusResult shortWaits =
-            w.bridgeOf(w.connection)->runExclusiveSync([](BridgeSession &session) {
-                return session.update(u"SET SESSION innodb_lock_wait_timeout = 2"_s);
-            });
-        QVERIFY2(shortWaits.ok(), qPrintable(shortWaits.error));
-    }
+    if (end == SaveEnd::TimedOut)
+        w.waitForLocksNoLongerThan(2);
     const auto closeAll = [&w] {
         QTabBar *bar = w.tabs()->tabBar();
         w.prompts->menuChoices = {u"Close All"_s};
@@ -892,6 +921,219 @@ void tst_WindowClose::closesWaitingForOneSaveEachGoOn()
     QCOMPARE(w.waitStatus(), QString());
     QCOMPARE(serverValue(u"SELECT note FROM %1 WHERE id = 1"_s.arg(customers)), u"saved once"_s);
     QCOMPARE(serverValue(u"SELECT n FROM %1.saves"_s.arg(m_db->quotedName())), u"1"_s);
+}
+
+void tst_WindowClose::aCloseWaitingForASaveMayStopIt_data()
+{
+    QTest::addColumn<SavedPage>("page");
+    QTest::addColumn<Close>("close");
+    QTest::addColumn<QString>("notDone"); // what the status bar says of the close
+
+    for (const auto &[pageName, page] :
+         {std::pair{"grid", SavedPage::Grid}, std::pair{"design", SavedPage::Design}}) {
+        QTest::addRow("%s_window", pageName) << page << Close::Window << u"Not quitting"_s;
+        QTest::addRow("%s_tab", pageName) << page << Close::Tab << u"Not closed"_s;
+        QTest::addRow("%s_disconnect", pageName)
+            << page << Close::Disconnect << u"Not disconnected"_s;
+    }
+}
+
+// A close that waits for a save held by another session's lock offers to stop it beside what it
+// waits for on the status bar. Stop Save stops it on the server as its tab's Stop does: the
+// table is as it was, the tab keeps the edits and says the save was stopped, and the close does
+// not go on and says why. Nothing of the save reaches the table once the lock goes.
+void tst_WindowClose::aCloseWaitingForASaveMayStopIt()
+{
+    QFETCH(SavedPage, page);
+    QFETCH(Close, close);
+    QFETCH(QString, notDone);
+
+    QVERIFY(createCountedCustomers());
+    const QString customers = u"%1.customers"_s.arg(m_db->quotedName());
+    const QString createTable = u"SHOW CREATE TABLE %1"_s.arg(customers);
+    const auto tableAsCreated = [&createTable] {
+        DatabaseBridge bridge;
+        return TestDatabase::connect(bridge)
+                   ? bridge.executeNativeQuerySync(createTable).rows.value(0).value(1).toString()
+                   : QString();
+    };
+    const QString before = tableAsCreated();
+    QVERIFY(before.contains(u"COMMENT='before'"_s));
+    Window w;
+    QVERIFY(w.open(m_db->name()));
+    const QPointer<QWidget> saved = w.editCustomers(page);
+    QVERIFY(saved);
+    QPlainTextEdit *comment = page == SavedPage::Design ? w.tableComment() : nullptr;
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    const qulonglong session = w.bridgeOf(w.connection)->serverConnectionId();
+    SaveBlockade lock(SaveBlockade::Holds::Lock, *w.bridgeOf(w.connection), m_db->name(),
+                      lockFirstCustomer);
+    QVERIFY(lock.isValid());
+
+    if (page == SavedPage::Grid)
+        w.viewer->submitChanges();
+    else
+        w.designer->saveChanges();
+    QTRY_VERIFY_WITH_TIMEOUT(serverRuns(session, u"(INFO LIKE 'UPDATE%' OR INFO LIKE 'ALTER%')"_s),
+                             serverWait);
+    w.prompts->log.clear();
+    w.closeSaved(close, saved);
+    QCOMPARE(w.waitStatus(), u"Waiting for the save of 'customers' to finish\u2026"_s);
+    QCOMPARE(w.prompts->entries(u"question"_s), QStringList());
+    w.prompts->log.clear();
+    auto *stop = w.window->statusBar()->findChild<QPushButton *>(u"saveWaitStopButton"_s);
+    QVERIFY(stop && stop->isVisible());
+    if (close == Close::Window) {
+        // The saved tab as it is drawn while it waits, with its own Stop.
+        QVERIFY(QTest::qWaitFor([&] {
+            return page == SavedPage::Grid || !w.designer->findChild<FieldsPage *>()->isEnabled();
+        }));
+        const QString folder = screenshotFolder();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(w.window->grab().save(
+            folder +
+            u"/save-wait-stop-%1.png"_s.arg(page == SavedPage::Grid ? u"grid"_s : u"design"_s)));
+    }
+
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.prompts->log.size(), 1, serverWait);
+    QVERIFY2(w.prompts->log.first().startsWith(u"information|Save Stopped|The save was stopped "
+                                               "before"_s),
+             qPrintable(w.prompts->log.first()));
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), notDone + u": the save of 'customers' was stopped."_s,
+                              serverWait);
+    QCOMPARE(w.waitStatus(), QString());
+    QVERIFY(!stop->isVisible());
+    QVERIFY(w.window->isVisible());
+    QVERIFY(w.tabs()->indexOf(saved) >= 0);
+    QVERIFY(w.bridgeOf(w.connection));
+    if (page == SavedPage::Grid) {
+        QVERIFY(!w.viewer->isSaving());
+        QVERIFY(w.viewer->hasUnsavedChanges());
+        QCOMPARE(w.gridModel()->index(0, 1).data().toString(), u"saved once"_s);
+    } else {
+        QVERIFY(!w.designer->isSaving());
+        QVERIFY(w.designer->isDirty());
+        QCOMPARE(comment->toPlainText(), u"after"_s);
+    }
+
+    lock.release();
+    settle();
+    QCOMPARE(tableAsCreated(), before);
+    QCOMPARE(serverValue(u"SELECT note FROM %1 WHERE id = 1"_s.arg(customers)), u"a"_s);
+    QCOMPARE(serverValue(u"SELECT n FROM %1.saves"_s.arg(m_db->quotedName())), u"0"_s);
+    // The statement the stop ended went once, and nothing of the save was committed.
+    const QStringList sent = log.statementsOf(session);
+    QCOMPARE(sent.filter(QRegularExpression(u"^(UPDATE|ALTER) "_s)).size(), 1);
+    QVERIFY2(!sent.contains(u"COMMIT"_s), qPrintable(sent.join(u'\n')));
+}
+
+void tst_WindowClose::aYesHoldsWhileTheCloseWaitsForASave_data()
+{
+    QTest::addColumn<Close>("close");
+    QTest::addColumn<bool>("saved"); // the save succeeds, else it times out
+
+    QTest::newRow("disconnect_saved") << Close::Disconnect << true;
+    QTest::newRow("disconnect_failed") << Close::Disconnect << false;
+    QTest::newRow("quit_saved") << Close::Window << true;
+    QTest::newRow("quit_failed") << Close::Window << false;
+}
+
+// A grid's save waits for a row lock and holds the connection; a query tab's UPDATE waits behind
+// it. The close names the UPDATE, Yes stops it, and the close waits for the save: the UPDATE
+// stays withdrawn, and its tab says it was not sent, whether the save then succeeds (the close
+// goes on) or fails (the close does not, and says why). The general log never shows it.
+void tst_WindowClose::aYesHoldsWhileTheCloseWaitsForASave()
+{
+    QFETCH(Close, close);
+    QFETCH(bool, saved);
+
+    QVERIFY(createCountedCustomers());
+    const QString customers = u"%1.customers"_s.arg(m_db->quotedName());
+    const QString update = u"UPDATE customers SET note = 'from the query' WHERE id = 2"_s;
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    Window w;
+    QVERIFY(w.open(m_db->name()));
+    w.openGrid(findTableItem(w.database, u"customers"_s), 2);
+    if (QTest::currentTestFailed())
+        return;
+    settle();
+    QVERIFY(w.gridModel()->setData(w.gridModel()->index(0, 1), u"saved once"_s));
+    const qulonglong session = w.bridgeOf(w.connection)->serverConnectionId();
+    SaveBlockade lock(SaveBlockade::Holds::Lock, *w.bridgeOf(w.connection), m_db->name(),
+                      lockFirstCustomer);
+    QVERIFY(lock.isValid());
+    if (!saved)
+        w.waitForLocksNoLongerThan(3);
+    w.viewer->submitChanges();
+    QTRY_VERIFY_WITH_TIMEOUT(serverRuns(session, u"INFO LIKE 'UPDATE%'"_s), serverWait);
+    w.addQuery(false);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClicks(w.query->findChild<QPlainTextEdit *>(), update);
+    QVERIFY(QMetaObject::invokeMethod(w.query, "runQuery"));
+    QVERIFY(w.query->isStatementRunning());
+    w.prompts->log.clear();
+    w.prompts->questionAnswers = {QMessageBox::Yes, QMessageBox::Discard};
+
+    if (close == Close::Window)
+        QVERIFY(!closeAsTheWindowManagerDoes(w.window.get()));
+    else
+        QVERIFY(w.menu(w.connection, u"Disconnect"_s));
+    const QString stops = close == Close::Window ? u"quitting"_s : u"disconnecting"_s;
+    const QString goOn = close == Close::Window ? u"Quit"_s : u"Disconnect"_s;
+    QCOMPARE(w.prompts->entries(u"warningQuestion"_s),
+             QStringList{u"Running Jobs|A job is still running; %1 stops it:\n\nQuery 1\n\n%2 "
+                         "anyway?"_s.arg(stops, goOn)});
+    QCOMPARE(w.waitStatus(), u"Waiting for the save of 'customers' to finish\u2026"_s);
+    // Stopped at once, though the close waits: the tab says its statement was not sent.
+    QVERIFY(!w.query->isStatementRunning());
+    const auto said = [&w](const QString &text) {
+        for (QTreeWidget *list : w.query->findChildren<QTreeWidget *>()) {
+            for (QTreeWidgetItemIterator it(list); *it; ++it) {
+                for (int column = 0; column < (*it)->columnCount(); ++column) {
+                    if ((*it)->text(column).contains(text))
+                        return true;
+                }
+            }
+        }
+        return false;
+    };
+    QVERIFY(said(u"it was not sent"_s));
+
+    if (saved) {
+        lock.release();
+        if (close == Close::Window) {
+            QTRY_VERIFY_WITH_TIMEOUT(!w.window->isVisible(), serverWait);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(w.status(), u"Disconnected."_s, serverWait);
+            QVERIFY(!w.bridgeOf(w.connection));
+        }
+        QCOMPARE(w.prompts->entries(u"question"_s),
+                 QStringList{u"Unsaved Query|You have unsaved changes in your query.\nDo you want "
+                             "to save them?"_s});
+        QCOMPARE(serverValue(u"SELECT note FROM %1 WHERE id = 1"_s.arg(customers)),
+                 u"saved once"_s);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(w.prompts->entries(u"critical"_s).size(), 1, serverWait);
+        QVERIFY(w.prompts->entries(u"critical"_s).first().startsWith(u"Save Error|"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.status(),
+            (close == Close::Window ? u"Not quitting"_s : u"Not disconnected"_s) +
+                u": the save of 'customers' failed."_s,
+            serverWait);
+        QVERIFY(w.window->isVisible());
+        QVERIFY(w.bridgeOf(w.connection));
+        QVERIFY(w.tabs()->indexOf(w.query) >= 0);
+        QVERIFY(!w.query->isStatementRunning());
+        QCOMPARE(w.prompts->entries(u"question"_s), QStringList());
+    }
+    settle();
+    QCOMPARE(serverValue(u"SELECT note FROM %1 WHERE id = 2"_s.arg(customers)), u"b"_s);
+    const QStringList sent = log.statementsOf(session);
+    QVERIFY2(!sent.contains(update), qPrintable(sent.join(u'\n')));
 }
 
 QTEST_MAIN(tst_WindowClose)

@@ -4,12 +4,14 @@
 #include "DatabaseBridge.h"
 #include "DatabaseDumpJob.h"
 #include "DesignerLoads.h"
+#include "DesignerToolBar.h"
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
 #include "IndexesPage.h"
 #include "JobContext.h"
 #include "OptionsPage.h"
+#include "SaveBlockade.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
 #include "SqlCodeEditor.h"
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <memory>
@@ -58,6 +61,8 @@ private slots:
     void severalTriggerChangesKeepTheOrder();
     void triggerKeepsItsSqlModeWhenPutBackOrEdited();
     void windowStaysResponsiveAndMayCloseDuringSave();
+    void stopEndsASaveThatWaits_data();
+    void stopEndsASaveThatWaits();
     void oddNamesAreSavedAsTheyAre();
     void namesKeepTheirBlanks();
     void savedTriggersRestoreIntoAnotherDatabase();
@@ -744,11 +749,13 @@ void tst_DesignSave::windowStaysResponsiveAndMayCloseDuringSave()
     tab.designer->saveChanges();
     QVERIFY(tab.designer->isSaving());
     // No second edit while the first is saved: the design takes no keys, and a save that lasts
-    // is drawn disabled.
+    // is drawn disabled, all but the save's Stop.
     auto *comment = tab.designer->findChild<QPlainTextEdit *>(u"tableCommentEditor"_s);
     QTest::keyClicks(comment, u"typed"_s);
     QCOMPARE(comment->toPlainText(), u"the items"_s);
-    QVERIFY(QTest::qWaitFor([&] { return !tab.designer->isEnabled(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !tab.fields()->isEnabled(); }));
+    QVERIFY(!comment->isEnabled());
+    QVERIFY(!tab.designer->findChild<DesignerToolBar *>()->saveButton()->isEnabled());
     // Closed before the save is done: nothing is told to the gone designer.
     delete tab.designer;
     hold.release();
@@ -758,6 +765,76 @@ void tst_DesignSave::windowStaysResponsiveAndMayCloseDuringSave()
     QCOMPARE(prompts.log, QStringList{});
     QVERIFY(showCreate(m_bridge, u"TABLE "_s + m_db->quotedName() + ".items"_L1)
                 .contains("COMMENT 'late'"_L1));
+}
+
+void tst_DesignSave::stopEndsASaveThatWaits_data()
+{
+    QTest::addColumn<bool>("locked"); // the table, by another session; else the connection
+
+    QTest::newRow("waiting_for_the_connection") << false;
+    QTest::newRow("waiting_for_the_table_lock") << true;
+}
+
+// A save that the server keeps waiting is stopped with the Stop beside Save, the one control of
+// the design that takes clicks while it is saved. One that waits for the connection sends
+// nothing; an ALTER TABLE that waits for the lock of another session's transaction on the table
+// is stopped on the server. Either way the table is as it was, the design keeps the edit, and
+// the next save writes it once.
+void tst_DesignSave::stopEndsASaveThatWaits()
+{
+    QFETCH(bool, locked);
+
+    ScriptedPrompts prompts;
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    const qulonglong session = m_bridge.serverConnectionId();
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
+    const QString before = showCreate(m_bridge, table);
+    const QString alterOfItems = "ALTER TABLE "_L1 + m_db->quotedName() + ".`items`"_L1;
+    Tab tab(m_db->name(), &m_bridge);
+    WAIT_UNTIL_LOADED(tab);
+    const int label = tab.fieldRow(u"label"_s);
+    tab.fields()->item(label, FieldsGrid::Comment)->setText(u"late"_s);
+    const auto altersSent = [&] {
+        return log.statementsOf(session).filter(alterOfItems).size();
+    };
+    const qsizetype earlier = altersSent();
+
+    SaveBlockade blockade(locked ? SaveBlockade::Holds::Lock : SaveBlockade::Holds::Connection,
+                          m_bridge, m_db->name(), u"SELECT * FROM items FOR UPDATE"_s);
+    QVERIFY(blockade.isValid());
+    auto *stop = tab.designer->findChild<QToolButton *>(u"designerStopSaveButton"_s);
+    QVERIFY(stop);
+    QVERIFY(stop->isHidden());
+    tab.designer->saveChanges();
+    QVERIFY(tab.designer->isSaving());
+    if (locked) {
+        QTRY_COMPARE_WITH_TIMEOUT(
+            TestDatabase::sessionRunning(blockade.otherSession(), alterOfItems), session, 20000);
+    }
+    // Long enough for the design to be drawn disabled, the Stop aside.
+    QVERIFY(QTest::qWaitFor([&] { return !tab.fields()->isEnabled(); }));
+    QVERIFY(!stop->isHidden() && stop->isEnabled());
+
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !tab.designer->isSaving(); }, 20000));
+    QCOMPARE(prompts.log,
+             QStringList{u"information|Save Stopped|The save was stopped before it changed "
+                         "anything: the table is as it was, and the design keeps your changes."_s});
+    QVERIFY(stop->isHidden());
+    QVERIFY(tab.fields()->isEnabled());
+    QVERIFY(tab.designer->isDirty());
+    QCOMPARE(FieldsGrid::cellText(tab.fields(), label, FieldsGrid::Comment), u"late"_s);
+
+    blockade.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(showCreate(m_bridge, table), before);
+    QCOMPARE(altersSent(), earlier + (locked ? 1 : 0));
+
+    save(tab.designer);
+    QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
+    QVERIFY(showCreate(m_bridge, table).contains("COMMENT 'late'"_L1));
+    QCOMPARE(altersSent(), earlier + (locked ? 2 : 1));
 }
 
 // Names with a backtick, a quote, a question mark and a backslash go into every statement of a

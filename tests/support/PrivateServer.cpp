@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/types.h>
+
 PrivateServer::PrivateServer()
 {
     m_valid = m_parent.isValid() && run(QStringLiteral("start"));
@@ -39,6 +42,28 @@ bool PrivateServer::halt()
 bool PrivateServer::resume()
 {
     return run(QStringLiteral("resume"));
+}
+
+bool PrivateServer::freeze()
+{
+    return sendSignal(SIGSTOP);
+}
+
+bool PrivateServer::thaw()
+{
+    return sendSignal(SIGCONT);
+}
+
+bool PrivateServer::sendSignal(int signalNumber)
+{
+    QFile pidFile(folder() + QStringLiteral("/mariadbd.pid"));
+    const qint64 pid =
+        pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toLongLong() : 0;
+    if (pid <= 0) {
+        qWarning() << "PrivateServer: no server process to signal";
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), signalNumber) == 0;
 }
 
 // The script removes its folder when the server stops: it is one inside the temporary one.

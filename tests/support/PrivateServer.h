@@ -29,9 +29,15 @@ public:
     [[nodiscard]] bool halt();
     // Starts the halted server again on its data and its port.
     [[nodiscard]] bool resume();
+    // Holds the server's process still (SIGSTOP), as a server that stops answering: its
+    // connections stay open, new ones are taken by the system and get no greeting, and nothing
+    // comes back until thaw() (SIGCONT), when it goes on where it was.
+    [[nodiscard]] bool freeze();
+    bool thaw();
 
 private:
     bool run(const QString &command);
+    bool sendSignal(int signalNumber);
     QString folder() const;
 
     QTemporaryDir m_parent;

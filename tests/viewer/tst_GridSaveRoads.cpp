@@ -8,18 +8,22 @@
 #include "TableChangeWriter.h"
 
 #include "DatabaseBridge.h"
+#include "SaveBlockade.h"
 #include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
+#include "ServerQueryLog.h"
 #include "TestDatabase.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace {
@@ -44,6 +48,8 @@ private slots:
 
     void discardWhileASaveRuns();
     void discardAfterASaveAsks();
+    void stopEndsASaveThatWaits_data();
+    void stopEndsASaveThatWaits();
     void refusedTypingEndedByASave_data();
     void refusedTypingEndedByASave();
     void warningsNameTheRowsFoundAfterTheSave_data();
@@ -150,6 +156,80 @@ void tst_GridSaveRoads::discardAfterASaveAsks()
     QVERIFY(!tab.model()->hasChanges());
     QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("counts"), QStringLiteral("id, n")),
              QStringList({"1|11", "2|20"}));
+}
+
+void tst_GridSaveRoads::stopEndsASaveThatWaits_data()
+{
+    QTest::addColumn<bool>("locked"); // a row, by another session; else the connection
+
+    QTest::newRow("waiting_for_the_connection") << false;
+    QTest::newRow("waiting_for_a_row_lock") << true;
+}
+
+// A save that the server keeps waiting is stopped with the Stop on the grid's cover. One that
+// waits for the connection sends nothing; an UPDATE that waits for a row another session holds
+// is stopped on the server and the transaction rolled back. Either way the table is as it was,
+// the grid keeps the edited cell and the new row, and the next save writes them once.
+void tst_GridSaveRoads::stopEndsASaveThatWaits()
+{
+    QFETCH(bool, locked);
+
+    const std::unique_ptr<GridTab> opened = openCounts();
+    QVERIFY(opened);
+    GridTab &tab = *opened;
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    const qulonglong session = m_bridge->serverConnectionId();
+    const qsizetype earlier = log.statementsOf(session).size();
+    QVERIFY(tab.type(0, 1, QStringLiteral("11")));
+    tab.addRow();
+    QVERIFY(tab.type(2, 0, QStringLiteral("3")));
+    QVERIFY(tab.type(2, 1, QStringLiteral("30")));
+
+    SaveBlockade blockade(locked ? SaveBlockade::Holds::Lock : SaveBlockade::Holds::Connection,
+                          *m_bridge, m_db->name(),
+                          QStringLiteral("SELECT * FROM counts WHERE id = 1 FOR UPDATE"));
+    QVERIFY(blockade.isValid());
+    tab.button(QStringLiteral("Apply Changes"))->click();
+    QVERIFY(tab.viewer().isSaving());
+    if (locked) {
+        const QString update = QStringLiteral("UPDATE `%1`.`counts`").arg(m_db->name());
+        QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(blockade.otherSession(), update),
+                                  session, 20000);
+    }
+    auto *stop = tab.viewer().findChild<QPushButton *>(QStringLiteral("loaderStopButton"));
+    QVERIFY(stop && stop->isVisible());
+
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.viewer().isSaving(), 20000);
+    QCOMPARE(m_prompts->log.size(), 1);
+    QVERIFY2(m_prompts->log.first().startsWith(QStringLiteral("information|Save Stopped|The save "
+                                                              "was stopped before it")),
+             qPrintable(m_prompts->log.first()));
+    QVERIFY(m_prompts->log.first().endsWith(QStringLiteral("No change was made: the transaction "
+                                                           "was rolled back.\n\nThe edits stay "
+                                                           "in the grid.")) == locked);
+    QVERIFY(!stop->isVisible());
+    QVERIFY(tab.model()->hasChanges());
+    QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(2, 0), tab.shown(2, 1)}),
+             QStringList({"11", "3", "30"}));
+
+    blockade.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("counts"), QStringLiteral("id, n")),
+             QStringList({"1|10", "2|20"}));
+    const QStringList sent = log.statementsOf(session).mid(earlier);
+    QCOMPARE(sent.filter(QStringLiteral("UPDATE ")).size(), locked ? 1 : 0);
+    QVERIFY2(!sent.contains(QStringLiteral("COMMIT")) &&
+                 sent.filter(QStringLiteral("INSERT")).isEmpty(),
+             qPrintable(sent.join(u'\n')));
+
+    m_prompts->log.clear();
+    tab.button(QStringLiteral("Apply Changes"))->click();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->log, QStringList());
+    QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("counts"), QStringLiteral("id, n")),
+             QStringList({"1|11", "2|20", "3|30"}));
 }
 
 void tst_GridSaveRoads::refusedTypingEndedByASave_data()

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "BridgeResults.h"
+#include "BridgeSession.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// Lets the user stop a save under way (a design's ALTER TABLE, a grid's transaction) that the
+// server keeps waiting, behind a lock another session holds. The save runs as one unit on its
+// connection. Its statements that do the save's work go through run(); its clean-up (a rollback,
+// putting back what it dropped, the session's settings) goes around them as before, so that a
+// stopped save leaves the server as it was before the statement that the stop ended.
+//
+// A stop that comes before the unit has begun keeps all of it unsent. Once it has begun, no
+// statement of the work is sent any more, and the one that runs is killed on the server (KILL
+// QUERY): the kill is sent only while that statement runs or the session waits for the unit's
+// next, never while a clean-up statement runs. A statement whose kill comes too late has run.
+//
+// Made on the GUI thread, which calls stop(); the unit's pool thread calls the rest.
+class SaveStop final : public std::enable_shared_from_this<SaveStop>
+{
+public:
+    // Where the save was when the stop came: not begun (nothing will be sent), running, or
+    // ended (its outcome is on its way).
+    enum class Stage { Waiting, Running, Ended };
+
+    [[nodiscard]] static std::shared_ptr<SaveStop> create();
+
+    // GUI thread. Stops the save; a second stop changes nothing.
+    Stage stop();
+    // Any thread: stop() was called.
+    bool isStopped() const;
+
+    // The unit's thread, first thing: false when the save was stopped before, and it is to send
+    // nothing. `unit` is the unit's number on `bridge` (BridgeSession::unit).
+    [[nodiscard]] bool begin(const DatabaseBridge &bridge, quint64 unit);
+    // The unit's thread, when it is done.
+    void end();
+    // The unit's thread: sends a statement of the save's work, unless the save was stopped;
+    // then it fails unsent with stoppedError().
+    StatusResult run(const std::function<StatusResult()> &statement);
+    // Whether the save was stopped and its work ended by the stop: a statement refused, or
+    // killed while it ran.
+    bool stoppedTheWork() const;
+
+    static QString stoppedError();
+
+private:
+    SaveStop() = default;
+    void killWhileRunning();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_statementEnded;
+    std::mutex m_killing;           // held while a kill is sent: the unit sends nothing meanwhile
+    Stage m_stage = Stage::Waiting; // guarded by m_mutex
+    bool m_stopped = false;         // guarded by m_mutex
+    bool m_workStopped = false;     // guarded by m_mutex
+    bool m_running = false;         // guarded by m_mutex: a statement of the work runs
+    std::function<bool()> m_killer; // guarded by m_mutex
+};
+
+// `statement` through `stop` (SaveStop::run) when there is one.
+StatusResult runUnlessStopped(SaveStop *stop, const std::function<StatusResult()> &statement);
+
+// Runs `work` as the save's unit on `bridge` (DatabaseBridge::runExclusive) under `stop`. When
+// the stop came before the unit began, nothing is sent and the result is `notBegun()`.
+template <typename Work, typename NotBegun>
+auto runStoppableSave(DatabaseBridge *bridge, std::shared_ptr<SaveStop> stop, Work work,
+                      NotBegun notBegun)
+{
+    // The bridge lives while its unit runs, which is the only time this uses it.
+    return bridge->runExclusive([bridge, stop = std::move(stop), work = std::move(work),
+                                 notBegun = std::move(notBegun)](BridgeSession &session) mutable {
+        if (!stop->begin(*bridge, session.unit()))
+            return notBegun();
+        auto result = work(session, *stop);
+        stop->end();
+        return result;
+    });
+}
