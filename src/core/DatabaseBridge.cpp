@@ -4,6 +4,7 @@
 #include "ResultStream.h"
 #include "SqlTextHelpers.h"
 #include "StatementGate.h"
+#include "StatementRole.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -31,36 +32,6 @@ bool statementCannotHaveRun(unsigned int error)
     return error == CR_SERVER_GONE_ERROR;
 }
 
-// A single statement that only reads.
-bool isReadOnlyStatement(const QByteArray &sql)
-{
-    return isReadOnlySqlStatement(QString::fromUtf8(sql));
-}
-
-// What a statement is to stopReads. A choice of database leaves the session's data alone, so
-// the read a unit sends after its USE may still be stopped.
-enum class StatementRole { Read, DatabaseChoice, Write };
-
-StatementRole statementRole(const QByteArray &sql)
-{
-    // The leading words decide for most statements without a reading of the whole text, which
-    // for a batch of rows is long.
-    const QList<QString> words = databaseSwitchWords(sql);
-    if (words.value(0) == QLatin1String("USE"))
-        return splitSqlStatements(QString::fromUtf8(sql)).size() == 1
-                   ? StatementRole::DatabaseChoice
-                   : StatementRole::Write;
-    return leadingWordsMayOnlyRead(words) && isReadOnlyStatement(sql) ? StatementRole::Read
-                                                                      : StatementRole::Write;
-}
-
-// Whether sending the statement a second time, in a new session, does what sending it once
-// does: it only reads, or it only chooses the session's database, which ends with the session.
-bool harmlessToRepeat(const QByteArray &sql)
-{
-    return statementRole(sql) != StatementRole::Write;
-}
-
 // A pool task of a connection waits, holding its thread, while another unit of work has the
 // connection. The pool is no larger than the machine has cores, so on a small machine a few
 // tasks queued on one busy connection could take every thread, and the work of every other
@@ -80,8 +51,11 @@ struct Bridges
 {
     QMutex mutex;
     QList<DatabaseBridge *> all; // guarded by mutex
-    std::atomic<bool> abandoned{false};
 };
+
+// abandonAllConnections was called: the program ends. Trivially destroyed, so it is there for
+// every bridge, whenever it goes.
+std::atomic<bool> connectionsAbandoned{false};
 
 Bridges &bridges()
 {
@@ -146,7 +120,7 @@ void DatabaseBridge::abandonAllConnections()
 {
     Bridges &registry = bridges();
     const QMutexLocker locker(&registry.mutex);
-    registry.abandoned.store(true);
+    connectionsAbandoned.store(true);
     for (DatabaseBridge *bridge : std::as_const(registry.all))
         bridge->abandon();
 }
@@ -195,7 +169,7 @@ ConnectResult DatabaseBridge::connectSync(const ConnectionInfo &info)
 ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
 {
     // The program ends: nothing waits for a server any more.
-    if (bridges().abandoned.load())
+    if (connectionsAbandoned.load())
         return {false, true, {}};
     qDebug() << "[DatabaseBridge] Connecting to" << info.host;
     {
