@@ -139,7 +139,7 @@ void tst_QueryCount::slowCountEnds()
     }
     if (ending == u"run"_s) {
         QVERIFY(tab.run(u"SELECT 'next run'"_s));
-        QVERIFY(!countRuns(observer, session));
+        QTRY_VERIFY_WITH_TIMEOUT(!countRuns(observer, session), 10000);
         QCOMPARE(tab.cell(0, 0), u"next run"_s);
         QCOMPARE(tab.pageLabel->text(), u"Page 1 / 1 (Total: 1 rows)"_s);
         return;
@@ -162,7 +162,7 @@ void tst_QueryCount::slowCountEnds()
     QCOMPARE(tab.cell(0, 0), u"101"_s);
     QCOMPARE(tab.pageLabel->text(), u"Page 2 (Total: unknown, count stopped)"_s);
     QCOMPARE(tab.enabledPageButtons(), u"11101"_s);
-    QVERIFY(!countRuns(observer, session));
+    QTRY_VERIFY_WITH_TIMEOUT(!countRuns(observer, session), 10000);
 }
 
 void tst_QueryCount::theTabsNextRequestEndsItsCount_data()
@@ -201,7 +201,7 @@ void tst_QueryCount::theTabsNextRequestEndsItsCount()
         QTest::mouseClick(tab.explain, Qt::LeftButton);
     // Far less than the count's sleep.
     QVERIFY(tab.finished->wait(20000));
-    QVERIFY(!countRuns(observer, session));
+    QTRY_VERIFY_WITH_TIMEOUT(!countRuns(observer, session), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(tab.pageLabel->text(), label, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!tab.stop->isEnabled(), 10000);
     // No longer red: nothing runs.

@@ -173,7 +173,8 @@ void tst_QueryExecution::stopEndsTheRunningStatementOnTheServer()
     QVERIFY(finished.wait(10000));
     const QList<QVariant> arguments = finished.takeFirst();
     QVERIFY(arguments.at(2).toBool());
-    QVERIFY(!isRunning(observer, bridge, u"SELECT SLEEP(30)"_s));
+    // The server may list the statement for a moment after its answer has left.
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(observer, bridge, u"SELECT SLEEP(30)"_s), 10000);
     const QList<QVariant> other = nextResult(otherFinished);
     QCOMPARE(resultOf(other).error, QString());
     QCOMPARE(firstCell(other), u"other"_s);

@@ -289,7 +289,8 @@ void tst_QueryScreens::slowCount()
     QTest::mouseClick(tab.stop, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tab.execution->isCounting(), 10000);
     QVERIFY(!tab.stop->isEnabled());
-    QCOMPARE(TestDatabase::sessionRunning(observer, u"FROM slow_orders)"_s), 0ULL);
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, u"FROM slow_orders)"_s), 0ULL,
+                              10000);
     QCoreApplication::processEvents();
     QVERIFY(tab.window.grab().save(m_folder + u"/query_count_stopped_dark.png"_s));
 }

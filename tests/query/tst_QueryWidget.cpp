@@ -977,7 +977,7 @@ void tst_QueryWidget::statementCutWithItsSessionIsNotSentAgain()
              "is a new session: the temporary tables, user variables and settings (sql_mode, time "
              "zone, …) of the old session are gone."_s);
     QCOMPARE(m_prompts->entries(u"critical"_s).size(), 1);
-    QCOMPARE(TestDatabase::sessionRunning(observer, u"cut_marker"_s), 0ULL);
+    QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, u"cut_marker"_s), 0ULL, 10000);
 
     QVERIFY(tab.run(u"SELECT @v"_s));
     QCOMPARE(tab.lastMessage(1), u"Fetched 1 rows"_s);
