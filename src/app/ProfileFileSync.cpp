@@ -195,19 +195,23 @@ void ProfileFileSync::dropUnused()
 
 QStringList ProfileFileSync::heldGroupNames() const
 {
-    QStringList names;
-    QTreeWidget *tree = m_profiles.tree();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = tree->topLevelItem(i);
-        if (treeItemKind(item) != TreeItemKind::Group)
-            continue;
-        bool keptForDeleted = item->childCount() > 0 && !m_storedGroups.contains(item->text(0));
-        for (int c = 0; keptForDeleted && c < item->childCount(); ++c)
-            keptForDeleted = m_deletedElsewhere.contains(item->child(c));
-        if (!keptForDeleted)
-            names.append(item->text(0));
-    }
+    QStringList names = groupNamesInTreeOrder(m_profiles.tree());
+    names.removeIf([this](const QString &name) { return isKeptOnlyForDeleted(name); });
     return names;
+}
+
+bool ProfileFileSync::isKeptOnlyForDeleted(const QString &group) const
+{
+    if (m_storedGroups.contains(group))
+        return false;
+    const QTreeWidgetItem *item = findGroupItem(m_profiles.tree(), group);
+    if (!item || item->childCount() == 0)
+        return false;
+    for (int c = 0; c < item->childCount(); ++c) {
+        if (!m_deletedElsewhere.contains(item->child(c)))
+            return false;
+    }
+    return true;
 }
 
 QString ProfileFileSync::unreadableFileNotice()

@@ -95,6 +95,9 @@ private:
     // The tree's groups in its order, but those it shows only for connections that another copy
     // deleted with their group: a save does not bring them back.
     QStringList heldGroupNames() const;
+    // Whether the tree shows the group, which the stored list does not hold, only for
+    // connections that another copy deleted with it.
+    bool isKeptOnlyForDeleted(const QString &group) const;
     // The stored group list is `now`, and was `before` when this copy last read or wrote it:
     // the groups another copy added appear, and the empty ones another copy deleted go.
     void showGroups(const QStringList &before, const QStringList &now);

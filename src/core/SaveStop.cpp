@@ -108,8 +108,10 @@ QString SaveStop::stoppedError()
     return u"Stopped."_s;
 }
 
-// The kill is sent again while the statement runs: one that reached the session right before
-// the statement's text did found nothing to stop there.
+// The kill watches the session until the statement is answered, and goes again whenever the
+// server runs it unreached (DatabaseBridge::statementKiller). This sends it anew each second
+// while the statement still runs after that: the kill's own connection may have failed, or its
+// watch may have given up after the connect timeout.
 void SaveStop::killWhileRunning()
 {
     using namespace std::chrono_literals;
