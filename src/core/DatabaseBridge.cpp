@@ -357,6 +357,12 @@ std::function<bool()> DatabaseBridge::runningStatementKiller() const
     return statementKiller(m_units->running());
 }
 
+QThreadPool *DatabaseBridge::killerPool()
+{
+    static QThreadPool pool;
+    return &pool;
+}
+
 std::function<bool()> DatabaseBridge::statementKiller(quint64 unit) const
 {
     return makeKiller(unit, 0);

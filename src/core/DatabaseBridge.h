@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QThreadPool>
 #include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -129,6 +130,10 @@ public:
     void refuseFurtherStatements();
     std::function<bool()> statementKiller(quint64 unit) const;
     std::function<bool()> runningStatementKiller() const;
+    // Where such a call runs off the GUI thread: a pool of its own, since a kill that waited
+    // behind pool tasks that themselves wait for the very connection it is to free would never
+    // run.
+    static QThreadPool *killerPool();
     // For a program going away, from any thread: every statement sent from now on that only
     // reads (isReadOnlySqlStatement) fails at once with the error "Cancelled", unless the
     // session is inside a transaction or the statement's unit has sent anything but a USE

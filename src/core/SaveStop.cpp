@@ -2,23 +2,9 @@
 
 #include "DatabaseBridge.h"
 
-#include <QThreadPool>
-
 #include <chrono>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A kill connects to the server, which may take a while; it must not wait behind pool tasks
-// that wait for the very connection it is to free.
-QThreadPool *killPool()
-{
-    static QThreadPool pool;
-    return &pool;
-}
-
-} // namespace
 
 std::shared_ptr<SaveStop> SaveStop::create()
 {
@@ -38,7 +24,8 @@ SaveStop::Stage SaveStop::stop()
         kill = m_running && m_killer;
     }
     if (kill)
-        killPool()->start([self = shared_from_this()] { self->killWhileRunning(); });
+        DatabaseBridge::killerPool()->start(
+            [self = shared_from_this()] { self->killWhileRunning(); });
     return stage;
 }
 

@@ -333,7 +333,7 @@ void TableDesigner::saveChanges()
     m_saving = true;
     m_saveStop = SaveStop::create();
     blockWhileSaving(true);
-    const quint64 save = ++m_saves;
+    const quint64 save = m_saveRequests.start();
     whenFinished(
         this,
         runStoppableSave(
@@ -342,7 +342,7 @@ void TableDesigner::saveChanges()
                 return runSavePlan(session, plan, &stop);
             },
             [] { return stoppedBeforeItBegan(); }),
-        [this, save] { return save == m_saves; },
+        [this, save] { return m_saveRequests.isLatest(save); },
         [this, plan](const SaveOutcome &outcome) { showSaveOutcome(plan, outcome); });
 }
 
@@ -354,7 +354,7 @@ void TableDesigner::stopSave()
     // server has stopped its statement.
     toolbar->stopButton()->setEnabled(false);
     if (m_saveStop->stop() == SaveStop::Stage::Waiting) {
-        ++m_saves;
+        m_saveRequests.dropAll();
         showSaveOutcome({}, stoppedBeforeItBegan());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColumnDefinition.h"
+#include "LatestRequest.h"
 
 #include <QList>
 #include <QPointer>
@@ -113,7 +114,7 @@ private:
     bool m_columnsUnread = false;            // the last read of the columns failed
     std::unique_ptr<InputBlock> m_saveBlock; // the design takes no edit while it is saved
     std::shared_ptr<SaveStop> m_saveStop;    // of the save that runs
-    quint64 m_saves = 0; // counts saves; one that ended before its unit began is dropped
+    LatestRequest m_saveRequests;            // a save that ended before its unit began is dropped
     bool m_saveStopped = false;
     QString databaseName;
     QString tableName;

@@ -9,7 +9,6 @@
 #include "RandomSeeds.h"
 #include "WhenFinished.h"
 
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -208,14 +207,6 @@ QueryExecution::Sent sendAlone(BridgeSession &session, const QString &sql, SqlQu
     return {sql, session.queryAlone(sql), quoting};
 }
 
-// Stopping a statement connects to the server, which may take a while; it must not wait
-// behind pool tasks that themselves wait for the very connection it is to free.
-QThreadPool *stopperPool()
-{
-    static QThreadPool pool;
-    return &pool;
-}
-
 } // namespace
 
 // The kill is made while the unit cannot end, so the bridge is still there. It names the unit:
@@ -237,7 +228,7 @@ QueryExecution::Ticket::Stage QueryExecution::Ticket::stop()
     }
     // Whether the kill worked shows in the statement's own outcome.
     if (kill)
-        static_cast<void>(QtConcurrent::run(stopperPool(), [kill] { kill(); }));
+        static_cast<void>(QtConcurrent::run(DatabaseBridge::killerPool(), [kill] { kill(); }));
     return stage;
 }
 

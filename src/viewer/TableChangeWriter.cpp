@@ -85,13 +85,14 @@ void TableChangeWriter::startWrite(const QString &overlayText,
     // When the tab goes, the result is dropped unseen (the bridge waits for the task before it
     // goes away); so is the result of a write that ended before its unit began (stopSave).
     whenFinished(
-        this, future, [this, write = m_writes] { return write == m_writes; },
+        this, future,
+        [this, write = m_writeRequests.start()] { return m_writeRequests.isLatest(write); },
         [this](const SaveChangesResult &result) { endWrite(result); });
 }
 
 void TableChangeWriter::endWrite(const SaveChangesResult &result)
 {
-    ++m_writes;
+    m_writeRequests.dropAll();
     m_running = false;
     emit runningChanged(false, QString());
     const Completion done = std::exchange(m_done, {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LatestRequest.h"
 #include "TableDataLoad.h"
 #include "TableSavePlan.h"
 
@@ -101,7 +102,7 @@ private:
     bool m_running = false;
     bool m_saving = false;
     Completion m_done;                    // of the write that runs
-    quint64 m_writes = 0;                 // counts the writes that ended
+    LatestRequest m_writeRequests;        // a write that has ended is wanted no more
     std::shared_ptr<SaveStop> m_saveStop; // of the save that runs
     bool m_saveStopped = false;
     int m_pageGeneration = 0; // counts model resets: a new page makes a finished write's rows stale
