@@ -2,6 +2,7 @@
 
 #include "MysqlSupport.h"
 #include "ResultStream.h"
+#include "SessionRoute.h"
 #include "SqlTextHelpers.h"
 #include "StatementGate.h"
 #include "StatementRole.h"
@@ -97,6 +98,7 @@ DatabaseBridge::ExclusiveScope::~ExclusiveScope()
 DatabaseBridge::DatabaseBridge(QObject *parent)
     : QObject(parent)
     , m_localFiles(std::make_unique<LocalFileGrant>())
+    , m_route(std::make_shared<SessionRoute>())
 {
     m_localFiles->stop = &m_refuseStatements;
     initLibraryOnce();
@@ -112,6 +114,7 @@ DatabaseBridge::~DatabaseBridge()
         QMutexLocker locker(&connectionMutex);
         closeHandleLocked();
     }
+    m_route->end();
     const QMutexLocker locker(&bridges().mutex);
     bridges().all.removeOne(this);
 }
@@ -131,11 +134,22 @@ void DatabaseBridge::abandon()
 {
     m_abandoned.store(true);
     m_reconnectAllowed.store(false);
+    m_route->end();
     refuseFurtherStatements();
     cancelConnect();
     const QMutexLocker locker(&m_handleMutex);
     if (mysqlHandle)
         mariadb_cancel(mysqlHandle);
+}
+
+void DatabaseBridge::abandonConnection()
+{
+    abandon();
+}
+
+QString DatabaseBridge::unansweredText() const
+{
+    return QString::fromUtf8(m_units->unansweredText());
 }
 
 void DatabaseBridge::waitUntilUnused()
@@ -233,6 +247,7 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     m_sessionSchema = info.database;
     m_schemaTracked = false;
     m_serverConnectionId.store(mysql_thread_id(handle));
+    m_route->open(mysql_thread_id(handle), info, host, static_cast<unsigned int>(port));
     QMetaObject::invokeMethod(
         this, [this] { emit sessionOpened(); }, Qt::QueuedConnection);
     return {true, false, {}};
@@ -352,9 +367,9 @@ void DatabaseBridge::refuseFurtherStatements()
     m_refuseStatements.store(true);
 }
 
-std::function<bool()> DatabaseBridge::runningStatementKiller() const
+std::function<bool()> DatabaseBridge::runningStatementKiller(std::shared_ptr<StopReach> reach) const
 {
-    return statementKiller(m_units->running());
+    return statementKiller(m_units->running(), {}, std::move(reach));
 }
 
 QThreadPool *DatabaseBridge::killerPool()
@@ -363,31 +378,27 @@ QThreadPool *DatabaseBridge::killerPool()
     return &pool;
 }
 
-std::function<bool()> DatabaseBridge::statementKiller(quint64 unit) const
+std::function<bool()> DatabaseBridge::statementKiller(quint64 unit, StatementKiller::Guard guard,
+                                                      std::shared_ptr<StopReach> reach) const
 {
-    return makeKiller(unit, 0);
+    return makeKiller(unit, 0, std::move(guard), std::move(reach),
+                      StatementKiller::Persistence::UntilAnswered);
 }
 
 std::function<bool()> DatabaseBridge::stopReads()
 {
-    return makeKiller(0, m_units->stopReads());
+    return makeKiller(0, m_units->stopReads(), {}, {}, StatementKiller::Persistence::UntilAnswered);
 }
 
-std::function<bool()> DatabaseBridge::makeKiller(quint64 unit, quint64 read) const
+std::function<bool()> DatabaseBridge::makeKiller(quint64 unit, quint64 read,
+                                                 StatementKiller::Guard guard,
+                                                 std::shared_ptr<StopReach> reach,
+                                                 StatementKiller::Persistence persistence) const
 {
-    StatementKiller killer;
-    killer.sessionId = m_serverConnectionId.load();
-    if (killer.sessionId == 0 || (unit == 0 && read == 0))
+    if (unit == 0 && read == 0)
         return {};
-    killer.units = m_units;
-    killer.unit = unit;
-    killer.read = read;
-    killer.info = connectionInfo();
-    // Through the bridge's own tunnel when it has one: the server may be reachable only there.
-    killer.host = killer.info.useSsh ? QByteArrayLiteral("127.0.0.1") : killer.info.host.toUtf8();
-    killer.port =
-        static_cast<unsigned int>(killer.info.useSsh ? tunnelPort.load() : killer.info.port);
-    return killer;
+    return StatementKiller{m_route,          m_units,          unit,       read,
+                           std::move(guard), std::move(reach), persistence};
 }
 
 void DatabaseBridge::closeHandleLocked()
@@ -399,6 +410,7 @@ void DatabaseBridge::closeHandleLocked()
     }
     m_transactionOpen = false;
     m_serverConnectionId.store(0);
+    m_route->close();
 }
 
 void DatabaseBridge::setHandleLocked(st_mysql *handle)
@@ -536,7 +548,7 @@ bool DatabaseBridge::sendTextLocked(const QByteArray &sql, QString &error, Retry
 
 bool DatabaseBridge::writeLocked(const QByteArray &sql)
 {
-    if (!m_units->beginWrite(m_unitGate.get())) {
+    if (!m_units->beginWrite(m_unitGate.get(), sql)) {
         m_unitWithdrawn = true;
         m_writeRefused = true;
         return false;
@@ -1202,8 +1214,10 @@ DatabaseBridge::readStreamLocked(const QByteArray &sql,
     RowCountResult sent;
     if (!sendLocked(sql, sent.error))
         return sent;
+    // The stream's own thread stops it: one try, since the unit cannot end while it waits.
     ResultStream stream(mysqlHandle, sql, [this] {
-        const std::function<bool()> kill = runningStatementKiller();
+        const std::function<bool()> kill =
+            makeKiller(m_units->running(), 0, {}, {}, StatementKiller::Persistence::Once);
         return kill && kill();
     });
     RowCountResult result = read(stream);

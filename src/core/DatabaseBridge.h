@@ -7,6 +7,7 @@
 #include "QueryResult.h"
 #include "SchemaCharsetInfo.h"
 #include "SshTunnel.h"
+#include "StatementKiller.h"
 #include "StatementUnits.h"
 #include "UserTransaction.h"
 
@@ -25,7 +26,9 @@
 
 class BridgeSession;
 class ResultStream;
+class SessionRoute;
 class StatementGate;
+class StopReach;
 struct st_mysql;
 namespace MysqlSupport {
 struct LocalFileGrant;
@@ -122,14 +125,17 @@ public:
     // none waits for the connection. After refuseFurtherStatements every statement sent fails
     // at once with the error "Cancelled". statementKiller returns a call that stops the
     // statement the unit numbered `unit` (BridgeSession::unit) is running when the call runs, or
-    // whose text is on its way to the server, once the server begins it; it does nothing once
-    // that unit has ended: it never reaches a later unit. It sends KILL QUERY over a short-lived
-    // second connection, so it blocks for that connect: run it off the GUI thread. It holds
-    // copies only and may outlive the bridge; it is empty while the bridge is not connected.
-    // runningStatementKiller aims at the unit running now (empty when none does).
+    // whose text is on its way to the server, once the server begins it, in the session the
+    // unit runs in then (StatementKiller): it tries until that statement has been answered, the
+    // unit has ended or the connection is gone, however long the server takes to answer, and it
+    // never reaches a later unit. `guard` narrows it to some statements of the unit, and `reach`
+    // tells whether its kills get through (both may be empty). It blocks for as long as it
+    // tries: run it on killerPool. It holds copies only and may outlive the bridge; it is empty
+    // for no unit. runningStatementKiller aims at the unit running now (empty when none does).
     void refuseFurtherStatements();
-    std::function<bool()> statementKiller(quint64 unit) const;
-    std::function<bool()> runningStatementKiller() const;
+    std::function<bool()> statementKiller(quint64 unit, StatementKiller::Guard guard = {},
+                                          std::shared_ptr<StopReach> reach = {}) const;
+    std::function<bool()> runningStatementKiller(std::shared_ptr<StopReach> reach = {}) const;
     // Where such a call runs off the GUI thread: a pool of its own, since a kill that waited
     // behind pool tasks that themselves wait for the very connection it is to free would never
     // run.
@@ -150,6 +156,13 @@ public:
     // whatever the server does: the statement fails as on a lost connection, and the connection
     // sends nothing more and is never opened again. A connect begun afterwards fails at once.
     static void abandonAllConnections();
+    // abandonAllConnections for this connection alone: for a job whose stop the server does not
+    // answer, which the user ends by closing its connection. The server may still finish on its
+    // own what it had been sent (unansweredText).
+    void abandonConnection();
+    // From any thread: the statement text the connection sent last, while the server has not
+    // answered it (empty when it has).
+    QString unansweredText() const;
 
     // Statements
     QueryResult executeNativeQuerySync(const QString &sql);
@@ -320,7 +333,9 @@ private:
     QString userTransactionRefusalLocked() const;
     // The same for a round trip of the client library's own (transactions, options).
     void beginLibraryStatementLocked();
-    std::function<bool()> makeKiller(quint64 unit, quint64 read) const;
+    std::function<bool()> makeKiller(quint64 unit, quint64 read, StatementKiller::Guard guard,
+                                     std::shared_ptr<StopReach> reach,
+                                     StatementKiller::Persistence persistence) const;
     bool restoreSessionSchemaLocked(const QString &schema);
     void noteSessionSchemaLocked();
     void noteReportedSchemaLocked(const QString &schema);
@@ -408,8 +423,10 @@ private:
     const std::unique_ptr<MysqlSupport::LocalFileGrant> m_localFiles;
     unsigned int m_lastErrorNumber = 0; // guarded by connectionMutex: of the last failed send
 
-    // Numbers the units run on the connection, for the kills aimed at one of them.
+    // Numbers the units run on the connection, for the kills aimed at one of them, and says
+    // which session they run in.
     const std::shared_ptr<StatementUnits> m_units = std::make_shared<StatementUnits>();
+    const std::shared_ptr<SessionRoute> m_route;
 
     QMutex m_tasksMutex;
     QWaitCondition m_tasksDone;

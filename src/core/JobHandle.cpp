@@ -1,6 +1,7 @@
 #include "JobHandle.h"
 
 #include "JobState.h"
+#include "StopReach.h"
 
 #include <QMutexLocker>
 
@@ -46,6 +47,16 @@ void JobHandle::cancel()
         m_state->cancel();
 }
 
+bool JobHandle::stopWaitsForServer() const
+{
+    return m_running && m_state->cancelRequested.load() && m_state->stopReach->waitsForServer();
+}
+
+QStringList JobHandle::abandonConnections()
+{
+    return m_running ? m_state->abandonConnections() : QStringList();
+}
+
 QFuture<JobOutcome> JobHandle::future() const
 {
     return m_future;
@@ -77,6 +88,10 @@ void JobHandle::deliverPending()
     }
     if (progress)
         emit progressChanged(value, maximum);
+    if (const bool waits = stopWaitsForServer(); waits != m_stopWaits) {
+        m_stopWaits = waits;
+        emit stopWaitsForServerChanged(waits);
+    }
     if (!lines.isEmpty())
         emit logged(lines);
 }
@@ -87,5 +102,9 @@ void JobHandle::onFinished()
     deliverPending();
     m_running = false;
     m_outcome = m_future.result();
+    if (m_stopWaits) {
+        m_stopWaits = false;
+        emit stopWaitsForServerChanged(false);
+    }
     emit finished(m_outcome);
 }

@@ -29,6 +29,13 @@ public:
     // Done, when it had finished all its work meanwhile); a job still waiting for a thread ends
     // at once, never run, with no report. Does not wait.
     void cancel();
+    // After cancel(), while the job runs: the stop tried to reach the server and got no answer
+    // (a server paused, a link gone), and it goes on trying.
+    bool stopWaitsForServer() const;
+    // Ends a cancelled job at once by closing its connections, for a server that does not let
+    // its statement go (JobState::abandonConnections): the job ends Cancelled soon after. Returns
+    // the statements the server had not answered, which it may still finish on its own.
+    QStringList abandonConnections();
     // Finished once the job has ended and its connections are closed.
     QFuture<JobOutcome> future() const;
     // The outcome, once finished() was emitted.
@@ -38,6 +45,7 @@ public:
 
 signals:
     void progressChanged(qint64 value, qint64 maximum);
+    void stopWaitsForServerChanged(bool waits);
     void logged(const QStringList &lines);
     // The last progress and log lines come before it.
     void finished(const JobOutcome &outcome);
@@ -54,6 +62,7 @@ private:
     QFutureWatcher<JobOutcome> m_watcher;
     QTimer m_pollTimer;
     bool m_running = true;
+    bool m_stopWaits = false; // as last emitted
     JobOutcome m_outcome;
     JobCounts m_counts;
 };

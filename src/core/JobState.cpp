@@ -21,14 +21,28 @@ void JobState::cancel()
         }
         connection.bridge->refuseFurtherStatements();
         // A statement blocks its thread inside the client library, where no flag reaches it:
-        // the server has to end it. The kill connects first, so it runs on a pool of its own.
-        if (std::function<bool()> kill = connection.bridge->runningStatementKiller(); kill) {
+        // the server has to end it. The kill connects first, and tries again until the server
+        // has answered the statement, so it runs on a pool of its own.
+        if (std::function<bool()> kill = connection.bridge->runningStatementKiller(stopReach);
+            kill) {
             if (killPool)
                 killPool->start([kill] { kill(); });
             else
                 kill();
         }
     }
+}
+
+QStringList JobState::abandonConnections()
+{
+    QStringList unanswered;
+    QMutexLocker locker(&mutex);
+    for (const Connection &connection : connections) {
+        if (const QString text = connection.bridge->unansweredText(); !text.isEmpty())
+            unanswered.append(text);
+        connection.bridge->abandonConnection();
+    }
+    return unanswered;
 }
 
 bool JobState::claim()

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace MysqlSupport {
 
@@ -24,41 +23,6 @@ std::atomic<unsigned int> connectTimeout{10};
 
 // How often a waiting connect looks at its cancel flag.
 constexpr int kCancelCheckMs = 20;
-
-// How soon a stop looks again at a session whose text the server has not answered, and how long
-// it waits at most while the statement runs.
-constexpr std::chrono::milliseconds kLookAgainAfter{10};
-constexpr std::chrono::milliseconds kLongestLookAgainAfter{320};
-
-// What a session is doing, as the server lists it.
-enum class SessionActivity {
-    Idle,     // no statement: the text has not come, waits unread, or its statement has ended
-    Running,  // a statement that no kill has reached
-    Stopping, // a statement that a kill reached, or the session cannot be seen
-};
-
-SessionActivity sessionActivity(MYSQL *side, qulonglong sessionId)
-{
-    const QByteArray sql =
-        "SELECT COMMAND, INFO IS NULL FROM information_schema.PROCESSLIST WHERE ID = " +
-        QByteArray::number(sessionId);
-    if (mysql_real_query(side, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
-        return SessionActivity::Stopping;
-    MYSQL_RES *res = mysql_store_result(side);
-    if (!res)
-        return SessionActivity::Stopping;
-    SessionActivity activity = SessionActivity::Stopping;
-    if (const MYSQL_ROW row = mysql_fetch_row(res); row && row[0] && row[1]) {
-        // A session that a KILL QUERY reached shows "Killed" until its next statement begins,
-        // also when the kill found it idle and was dropped: only a statement tells it is idle.
-        if (qstrcmp(row[1], "1") == 0)
-            activity = SessionActivity::Idle;
-        else if (qstrcmp(row[0], "Killed") != 0)
-            activity = SessionActivity::Running;
-    }
-    mysql_free_result(res);
-    return activity;
-}
 
 // Waits until the socket is ready for what the library asked for (`status`), its timeout has
 // passed or a cancel came; the status to hand back to the library, 0 on a cancel.
@@ -482,61 +446,6 @@ void readResultSet(MYSQL_RES *res, QueryResult &result)
             values.append(mysqlFieldToVariant(row[i], lengths[i], fields[i]));
         result.rows.append(std::move(values));
     }
-}
-
-bool StatementKiller::operator()() const
-{
-    const bool aimed =
-        units && (read != 0 ? units->isReadRunning(read) : unit != 0 && units->running() == unit);
-    if (sessionId == 0 || !aimed)
-        return false;
-    initLibraryOnce();
-    ThreadGuard guard;
-    MYSQL *side = mysql_init(nullptr);
-    if (!side)
-        return false;
-    setClientOptions(side);
-    // The session's next unit, or for a read its next statement, waits while the kill is sent:
-    // a server that stops answering must not hold it longer than a connect may take.
-    const unsigned int timeout = connectTimeoutSeconds();
-    mysql_options(side, MYSQL_OPT_READ_TIMEOUT, &timeout);
-    mysql_options(side, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
-    const QByteArray user = info.username.toUtf8();
-    const QByteArray password = info.password.toUtf8();
-    const QByteArray kill = "KILL QUERY " + QByteArray::number(sessionId);
-    const auto send = [side, &kill] {
-        return mysql_real_query(side, kill.constData(), static_cast<unsigned long>(kill.size())) ==
-               0;
-    };
-    const bool ok =
-        mysql_real_connect(side, host.constData(), user.constData(), password.constData(), nullptr,
-                           port, nullptr, 0) &&
-        (read != 0 ? units->sendWhileReadRuns(read, send) : units->sendWhileRunning(unit, send));
-    // The server drops a KILL QUERY that finds the session running nothing, and so it drops one
-    // that comes while the statement's text is still on its way or waits unread in the socket's
-    // buffers (a slow link, a server busy or paused), and then runs the statement in full. So
-    // until the server has answered the unit's text (the statement was stopped, or had ended
-    // before a kill reached it: the answer tells), the stop looks at the session and goes again
-    // whenever it runs a statement that no kill has reached. A server that does not answer holds
-    // the stop no longer than a connect may take.
-    if (ok && read == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
-        std::chrono::milliseconds wait = kLookAgainAfter;
-        while (units->awaitsAnswer(unit) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(wait);
-            const SessionActivity activity = sessionActivity(side, sessionId);
-            if (activity == SessionActivity::Idle) {
-                wait = kLookAgainAfter;
-                continue;
-            }
-            // A statement slow to end after a kill is not stopped any sooner by many more.
-            wait = std::min(wait * 2, kLongestLookAgainAfter);
-            if (activity == SessionActivity::Running && !units->sendWhileRunning(unit, send))
-                break;
-        }
-    }
-    mysql_close(side);
-    return ok;
 }
 
 UpdateText bindParameters(MYSQL *handle, const QString &sql, const QList<QVariant> &params)

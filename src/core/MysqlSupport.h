@@ -6,7 +6,6 @@
 #include "LocalFile.h"
 #include "QueryResult.h"
 #include "ResultError.h"
-#include "StatementUnits.h"
 
 #include <QByteArray>
 #include <QList>
@@ -117,27 +116,5 @@ void readResultSet(MYSQL_RES *res, QueryResult &result);
 // reason in `error`, when the statement failed as its rows were read (a subquery that found
 // several rows, a KILL QUERY, a lost connection): the server has ended the text there.
 bool dropResult(MYSQL *handle, QString &error);
-
-// Stops the statement of one unit of work of a server session, with KILL QUERY over a
-// short-lived connection of its own, sent only while that unit still runs (a unit that ended
-// meanwhile is left alone, and so is the one after it). The server drops a KILL QUERY that
-// reaches a session with no statement running, also one that comes before the server has begun
-// the unit's text: until the server has answered that text, the stop watches the session, and
-// goes again once the server begins the statement (for as long as a connect may take). With `read`
-// set it stops that one read of the session instead (StatementUnits::stopReads), once, and only
-// while it is the latest statement. Holds copies and shared state only, so it may run on any thread
-// at any time.
-struct StatementKiller
-{
-    ConnectionInfo info;
-    QByteArray host;
-    unsigned int port = 0;
-    qulonglong sessionId = 0;
-    std::shared_ptr<StatementUnits> units;
-    quint64 unit = 0;
-    quint64 read = 0;
-
-    bool operator()() const;
-};
 
 } // namespace MysqlSupport

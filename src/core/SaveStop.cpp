@@ -2,8 +2,6 @@
 
 #include "DatabaseBridge.h"
 
-#include <chrono>
-
 using namespace Qt::StringLiterals;
 
 std::shared_ptr<SaveStop> SaveStop::create()
@@ -14,18 +12,19 @@ std::shared_ptr<SaveStop> SaveStop::create()
 SaveStop::Stage SaveStop::stop()
 {
     Stage stage = Stage::Waiting;
-    bool kill = false;
+    std::function<bool()> killer;
     {
         const std::lock_guard lock(m_mutex);
         stage = m_stage;
         if (m_stopped)
             return stage;
         m_stopped = true;
-        kill = m_running && m_killer;
+        if (m_running)
+            killer = m_killer;
     }
-    if (kill)
-        DatabaseBridge::killerPool()->start(
-            [self = shared_from_this()] { self->killWhileRunning(); });
+    // The kill goes on until the statement has been answered.
+    if (killer)
+        DatabaseBridge::killerPool()->start([killer] { killer(); });
     return stage;
 }
 
@@ -37,7 +36,14 @@ bool SaveStop::isStopped() const
 
 bool SaveStop::begin(const DatabaseBridge &bridge, quint64 unit)
 {
-    std::function<bool()> killer = bridge.statementKiller(unit);
+    // Aimed at the session the work's statement runs in once it is sent: the unit's first
+    // statement may open the connection anew.
+    std::weak_ptr<SaveStop> self = weak_from_this();
+    std::function<bool()> killer =
+        bridge.statementKiller(unit, [self](const std::function<bool()> &send) {
+            const std::shared_ptr<SaveStop> stop = self.lock();
+            return stop && stop->sendWhileWorkRuns(send);
+        });
     const std::lock_guard lock(m_mutex);
     if (m_stopped) {
         m_stage = Stage::Ended;
@@ -53,7 +59,6 @@ void SaveStop::end()
 {
     const std::lock_guard lock(m_mutex);
     m_stage = Stage::Ended;
-    m_killer = {};
 }
 
 StatusResult SaveStop::run(const std::function<StatusResult()> &statement)
@@ -80,7 +85,6 @@ StatusResult SaveStop::run(const std::function<StatusResult()> &statement)
             result.error = stoppedError();
         }
     }
-    m_statementEnded.notify_all();
     return result;
 }
 
@@ -95,30 +99,15 @@ QString SaveStop::stoppedError()
     return u"Stopped."_s;
 }
 
-// The kill watches the session until the statement is answered, and goes again whenever the
-// server runs it unreached (DatabaseBridge::statementKiller). This sends it anew each second
-// while the statement still runs after that: the kill's own connection may have failed, or its
-// watch may have given up after the connect timeout.
-void SaveStop::killWhileRunning()
+bool SaveStop::sendWhileWorkRuns(const std::function<bool()> &send)
 {
-    using namespace std::chrono_literals;
-    for (;;) {
-        {
-            const std::lock_guard killing(m_killing);
-            std::function<bool()> killer;
-            {
-                const std::lock_guard lock(m_mutex);
-                if (!m_running || !m_killer)
-                    return;
-                killer = m_killer;
-            }
-            // Whether the kill worked shows in the statement's own outcome.
-            killer();
-        }
-        std::unique_lock lock(m_mutex);
-        if (m_statementEnded.wait_for(lock, 1s, [this] { return !m_running; }))
-            return;
+    const std::lock_guard killing(m_killing);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_running)
+            return false;
     }
+    return send();
 }
 
 StatusResult runUnlessStopped(SaveStop *stop, const std::function<StatusResult()> &statement)

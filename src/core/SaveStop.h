@@ -6,7 +6,6 @@
 #include <QFuture>
 #include <QString>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,8 +18,9 @@
 //
 // A stop that comes before the unit has begun keeps all of it unsent. Once it has begun, no
 // statement of the work is sent any more, and the one that runs is killed on the server (KILL
-// QUERY): the kill is sent only while that statement runs or the session waits for the unit's
-// next, never while a clean-up statement runs. A statement whose kill comes too late has run.
+// QUERY, in the session it runs in then, again until the server has answered it): the kill is
+// sent only while that statement runs or the session waits for the unit's next, never while a
+// clean-up statement runs. A statement whose kill comes too late has run.
 //
 // Made on the GUI thread, which calls stop(); the unit's pool thread calls the rest.
 class SaveStop final : public std::enable_shared_from_this<SaveStop>
@@ -53,10 +53,10 @@ public:
 
 private:
     SaveStop() = default;
-    void killWhileRunning();
+    // Sends a kill through `send` while a statement of the work runs.
+    bool sendWhileWorkRuns(const std::function<bool()> &send);
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_statementEnded;
     std::mutex m_killing;           // held while a kill is sent: the unit sends nothing meanwhile
     Stage m_stage = Stage::Waiting; // guarded by m_mutex
     bool m_stopped = false;         // guarded by m_mutex

@@ -28,6 +28,7 @@ void StatementUnits::end()
     m_statement = 0;
     m_statementStoppable = false;
     m_awaitingAnswer = false;
+    m_text.clear();
 }
 
 quint64 StatementUnits::running() const
@@ -54,7 +55,7 @@ bool StatementUnits::beginStatement(bool stoppableRead)
     return true;
 }
 
-bool StatementUnits::beginWrite(StatementGate *gate)
+bool StatementUnits::beginWrite(StatementGate *gate, const QByteArray &text)
 {
     for (;;) {
         if (gate && !gate->waitUntilOpen())
@@ -65,6 +66,7 @@ bool StatementUnits::beginWrite(StatementGate *gate)
         if (gate && gate->isHeld())
             continue; // held again since it opened
         m_writing = true;
+        m_text = text; // shared, not copied
         return true;
     }
 }
@@ -81,12 +83,25 @@ void StatementUnits::answered()
 {
     QMutexLocker locker(&m_mutex);
     m_awaitingAnswer = false;
+    m_text.clear();
 }
 
-bool StatementUnits::awaitsAnswer(quint64 unit) const
+bool StatementUnits::awaitsAnswer(quint64 unit, quint64 statement) const
 {
     QMutexLocker locker(&m_mutex);
-    return unit != 0 && m_running == unit && m_awaitingAnswer;
+    return unit != 0 && m_running == unit && m_statement == statement && m_awaitingAnswer;
+}
+
+quint64 StatementUnits::statement() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_statement;
+}
+
+QByteArray StatementUnits::unansweredText() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_awaitingAnswer ? m_text : QByteArray();
 }
 
 quint64 StatementUnits::stopReads()

@@ -1,7 +1,9 @@
 #include "BridgeSession.h"
 #include "DatabaseBridge.h"
 #include "HoldingProxy.h"
+#include "PrivateServer.h"
 #include "ServerQueryLog.h"
+#include "StopReach.h"
 #include "TestDatabase.h"
 
 #include <QFile>
@@ -130,6 +132,9 @@ private slots:
     void busyConnectionLeavesThePoolToTheOthers();
     void killReachesOnlyTheUnitItNames();
     void killBeforeTheServerBeginsEndsTheStatement();
+    void killReachesTheSessionTheStatementRunsIn_data();
+    void killReachesTheSessionTheStatementRunsIn();
+    void killGoesOnWhileTheServerDoesNotAnswer();
     void stoppedReadsAreRefused_data();
     void stoppedReadsAreRefused();
     void stopOfReadsEndsTheRunningReadOnly();
@@ -1517,6 +1522,114 @@ void tst_DatabaseBridge::killBeforeTheServerBeginsEndsTheStatement()
              qPrintable(inserted.error));
     QVERIFY(stop.result());
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM h")).toInt(), 0);
+}
+
+void tst_DatabaseBridge::killReachesTheSessionTheStatementRunsIn_data()
+{
+    QTest::addColumn<Loss>("loss");
+    QTest::newRow("session_killed_while_idle") << Loss::Killed;
+    QTest::newRow("no_session_when_the_unit_began") << Loss::ReconnectFailed;
+}
+
+// A stop made as its unit begins (a save's) reaches the unit's statement in the session it runs
+// in: here the unit's first read finds the connection lost and opens it again, and its next
+// statement waits there for a lock.
+void tst_DatabaseBridge::killReachesTheSessionTheStatementRunsIn()
+{
+    QFETCH(Loss, loss);
+    ScratchAccount account;
+    QVERIFY(account.isValid());
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(account.connectionInfo()).ok());
+    DatabaseBridge admin;
+    QVERIFY(TestDatabase::connect(admin));
+    const qulonglong before = bridge.serverConnectionId();
+    if (loss == Loss::Killed) {
+        QVERIFY(TestDatabase::endSession(admin, before));
+    } else {
+        QVERIFY(account.setLocked(true));
+        QVERIFY(TestDatabase::endSession(admin, before));
+        QCOMPARE(bridge.executeNativeQuerySync(QStringLiteral("SELECT 0")).error,
+                 QStringLiteral("Connection lost and reconnect failed."));
+        QCOMPARE(bridge.serverConnectionId(), 0ULL);
+        QVERIFY(account.setLocked(false));
+    }
+    const QString lock = QStringLiteral("vadrel_reach_%1").arg(QCoreApplication::applicationPid());
+    QCOMPARE(admin.executeScalar(QStringLiteral("SELECT GET_LOCK('%1', 0)").arg(lock)).toInt(), 1);
+    const auto release = qScopeGuard(
+        [&] { admin.executeScalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(lock)); });
+
+    QSemaphore made;
+    std::function<bool()> kill;
+    QFuture<QueryResult> unit = bridge.runExclusive([&](BridgeSession &session) {
+        kill = bridge.statementKiller(session.unit());
+        made.release();
+        const QueryResult first = session.query(QStringLiteral("SELECT 1"));
+        if (!first.ok())
+            return first;
+        return session.query(QStringLiteral("SELECT GET_LOCK('%1', 60) AS reach_waits").arg(lock));
+    });
+    QVERIFY(made.tryAcquire(1, 10000));
+    QVERIFY(kill);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        TestDatabase::sessionRunning(admin, QStringLiteral("reach_waits")) != 0, 10000);
+    QVERIFY(bridge.serverConnectionId() != before);
+    QFuture<bool> stop = QtConcurrent::run(DatabaseBridge::killerPool(), kill);
+    QTRY_VERIFY2_WITH_TIMEOUT(unit.isFinished(),
+                              "the stop never reached the statement, which "
+                              "still waits for the lock: only a hang breaks this",
+                              20000);
+    // A killed GET_LOCK gives NULL (a granted one 1, one that timed out 0).
+    const QueryResult stopped = unit.result();
+    QCOMPARE(stopped.error, QString());
+    QVERIFY(stopped.rows.value(0).value(0).isNull());
+    QVERIFY(stop.result());
+}
+
+// A server that does not answer the stop (paused, or a link gone quiet) for longer than a connect
+// may take is tried again until it answers; then the statement is stopped.
+void tst_DatabaseBridge::killGoesOnWhileTheServerDoesNotAnswer()
+{
+    PrivateServer server;
+    QVERIFY(server.isValid());
+    DatabaseBridge holder;
+    QVERIFY(holder.connectSync(server.connectionInfo()).ok());
+    QCOMPARE(holder.executeScalar(QStringLiteral("SELECT GET_LOCK('paused', 0)")).toInt(), 1);
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(server.connectionInfo()).ok());
+    const auto running = [&] {
+        return TestDatabase::sessionRunning(holder, QStringLiteral("paused_waits")) != 0;
+    };
+    QFuture<QueryResult> waiting =
+        bridge.executeNativeQuery(QStringLiteral("SELECT GET_LOCK('paused', 60) AS paused_waits"));
+    QTRY_VERIFY_WITH_TIMEOUT(running(), 10000);
+
+    DatabaseBridge::setConnectTimeout(1);
+    const auto restore = qScopeGuard([&] {
+        DatabaseBridge::setConnectTimeout(10);
+        server.thaw();
+    });
+    QVERIFY(server.freeze());
+    const auto reach = std::make_shared<StopReach>();
+    const std::function<bool()> kill = bridge.runningStatementKiller(reach);
+    QVERIFY(kill);
+    QFuture<bool> stop = QtConcurrent::run(DatabaseBridge::killerPool(), kill);
+    QTRY_VERIFY_WITH_TIMEOUT(reach->waitsForServer(), 10000);
+    // Past the time a single try may take, and its retry.
+    QTest::qWait(2500);
+    QVERIFY(!reach->hasReached());
+    QVERIFY(server.thaw());
+    QTRY_VERIFY2_WITH_TIMEOUT(waiting.isFinished(),
+                              "the stop gave up on the paused server, and "
+                              "the statement still waits for the lock: "
+                              "only a hang breaks this",
+                              20000);
+    const QueryResult stopped = waiting.result();
+    QCOMPARE(stopped.error, QString());
+    QVERIFY(stopped.rows.value(0).value(0).isNull()); // killed
+    QVERIFY(stop.result());
+    QVERIFY(reach->hasReached());
+    QVERIFY(!reach->waitsForServer());
 }
 
 // After stopReads, what a unit of statements gets from each: "Cancelled" for a read the bridge

@@ -135,25 +135,35 @@ void tst_StatementUnits::nextStatementWaitsForTheReadStop()
 }
 
 // From the write of a text until the server's first answer to it, the server may not have begun
-// it: a stop of the unit goes again until then. Not before the write, nor once the unit ended.
+// it: a stop of the unit goes again until then. Not before the write, nor once the unit ended,
+// nor for a later statement of the unit, which the stop was not aimed at.
 void tst_StatementUnits::textAwaitsItsAnswer()
 {
     StatementUnits units;
-    QVERIFY(!units.awaitsAnswer(0));
+    QVERIFY(!units.awaitsAnswer(0, 0));
     const quint64 unit = units.begin();
-    QVERIFY(units.beginWrite(nullptr));
-    QVERIFY(!units.awaitsAnswer(unit)); // not written yet: a stop waits for the write
+    QVERIFY(units.beginStatement(false));
+    const quint64 statement = units.statement();
+    QVERIFY(units.beginWrite(nullptr, "UPDATE t SET v = 1"));
+    QVERIFY(!units.awaitsAnswer(unit, statement)); // not written yet: a stop waits for the write
+    QVERIFY(units.unansweredText().isEmpty());
     units.endWrite();
-    QVERIFY(units.awaitsAnswer(unit));
-    QVERIFY(!units.awaitsAnswer(unit + 1));
+    QVERIFY(units.awaitsAnswer(unit, statement));
+    QCOMPARE(units.unansweredText(), "UPDATE t SET v = 1");
+    QVERIFY(!units.awaitsAnswer(unit + 1, statement));
     units.answered();
-    QVERIFY(!units.awaitsAnswer(unit));
-    QVERIFY(units.beginWrite(nullptr));
+    QVERIFY(!units.awaitsAnswer(unit, statement));
+    QVERIFY(units.unansweredText().isEmpty());
+    QVERIFY(units.beginStatement(false));
+    QVERIFY(units.beginWrite(nullptr, "ROLLBACK"));
     units.endWrite();
+    QVERIFY(!units.awaitsAnswer(unit, statement));
+    QVERIFY(units.awaitsAnswer(unit, units.statement()));
     units.end();
-    QVERIFY(!units.awaitsAnswer(unit));
+    QVERIFY(!units.awaitsAnswer(unit, statement));
+    QVERIFY(units.unansweredText().isEmpty());
     const quint64 next = units.begin();
-    QVERIFY(!units.awaitsAnswer(next));
+    QVERIFY(!units.awaitsAnswer(next, units.statement()));
     units.end();
 }
 
@@ -180,7 +190,7 @@ void tst_StatementUnits::aTextPassesItsGate()
     units.begin();
     gate.hold();
     std::unique_ptr<QThread> writer(QThread::create([&] {
-        if (units.beginWrite(&gate)) {
+        if (units.beginWrite(&gate, {})) {
             note(u"written"_s);
             units.endWrite();
         } else {
@@ -196,7 +206,7 @@ void tst_StatementUnits::aTextPassesItsGate()
     QVERIFY(writer->wait());
     QCOMPARE(log, withdrawn ? QStringList({u"withdrawn"_s, u"refused"_s})
                             : QStringList({u"released"_s, u"written"_s}));
-    const bool passes = units.beginWrite(&gate);
+    const bool passes = units.beginWrite(&gate, {});
     if (passes)
         units.endWrite();
     QCOMPARE(passes, !withdrawn);
