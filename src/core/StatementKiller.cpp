@@ -87,8 +87,8 @@ public:
     bool kill(qulonglong sessionId)
     {
         const QByteArray sql = "KILL QUERY " + QByteArray::number(sessionId);
-        return mysql_real_query(m_handle, sql.constData(), static_cast<unsigned long>(sql.size())) ==
-                   0 ||
+        return mysql_real_query(m_handle, sql.constData(),
+                                static_cast<unsigned long>(sql.size())) == 0 ||
                serverAnswered();
     }
 
@@ -130,7 +130,8 @@ private:
 
 bool StatementKiller::aimed() const
 {
-    return units && (read != 0 ? units->isReadRunning(read) : unit != 0 && units->running() == unit);
+    return units &&
+           (read != 0 ? units->isReadRunning(read) : unit != 0 && units->running() == unit);
 }
 
 bool StatementKiller::operator()() const

@@ -4,12 +4,14 @@
 
 #include "DatabaseBridge.h"
 #include "HoldingProxy.h"
+#include "PrivateServer.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
 #include "TestDatabase.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -82,6 +84,7 @@ private slots:
     void stopBeforeTheTextLeaves_data();
     void stopBeforeTheTextLeaves();
     void stopThatCannotReachTheServerSaysTheStatementRan();
+    void stopGoesOnWhileTheServerDoesNotAnswer();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -223,6 +226,52 @@ void tst_QueryStop::stopThatCannotReachTheServerSaysTheStatementRan()
     QCOMPARE(tab.summary(u"Processed Query:"_s), u"1"_s);
     QCOMPARE(tab.summary(u"Success:"_s), u"1"_s);
     QCOMPARE(tab.summary(u"Error:"_s), u"0"_s);
+    QCOMPARE(prompts.entries(u"critical"_s), QStringList());
+}
+
+// The server stops answering while the statement waits for a lock, for longer than a connect may
+// take: the stop is tried again until the server answers, and then ends the statement.
+void tst_QueryStop::stopGoesOnWhileTheServerDoesNotAnswer()
+{
+    PrivateServer server;
+    QVERIFY(server.isValid());
+    DatabaseBridge holder;
+    QVERIFY(holder.connectSync(server.connectionInfo()).ok());
+    QVERIFY(holder
+                .executeNativeQuerySync(u"CREATE DATABASE paused; CREATE TABLE paused.small "
+                                        "(id INT PRIMARY KEY, v INT); INSERT INTO paused.small "
+                                        "VALUES (3, 30)"_s)
+                .ok());
+    QVERIFY(holder.executeScriptSync(
+        u"START TRANSACTION; SELECT * FROM paused.small WHERE id = 3 FOR UPDATE"_s, false));
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(server.connectionInfo()).ok());
+    ScriptedPrompts prompts;
+    QueryTab tab(&bridge, u"paused"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), u"paused"_s, kServerWait);
+
+    tab.finished->clear();
+    tab.editor->setPlainText(kUpdate);
+    QTest::mouseClick(tab.runButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(holder, u"UPDATE small"_s) != 0,
+                             kServerWait);
+    DatabaseBridge::setConnectTimeout(1);
+    const auto restore = qScopeGuard([&] {
+        DatabaseBridge::setConnectTimeout(10);
+        server.thaw();
+    });
+    QVERIFY(server.freeze());
+    QTest::mouseClick(tab.stop, Qt::LeftButton);
+    // Longer than a try of the stop may take, and its retry.
+    QTest::qWait(3000);
+    QVERIFY(server.thaw());
+    QVERIFY2(tab.finished->wait(kServerWait), "the stop gave up on the paused server, and the "
+                                              "statement still waits for the lock: only a hang "
+                                              "breaks this");
+    QCOMPARE(tab.lastMessage(1), kInterrupted);
+    QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
+    QVERIFY(holder.executeScriptSync(u"ROLLBACK"_s, false));
+    QCOMPARE(holder.executeScalar(u"SELECT v FROM paused.small WHERE id = 3"_s).toInt(), 30);
     QCOMPARE(prompts.entries(u"critical"_s), QStringList());
 }
 
