@@ -161,26 +161,31 @@ void tst_GridSaveRoads::discardAfterASaveAsks()
 void tst_GridSaveRoads::stopEndsASaveThatWaits_data()
 {
     QTest::addColumn<bool>("locked"); // a row, by another session; else the connection
+    // The program's session ended while it was idle, so the save's first read opens a new one.
+    QTest::addColumn<bool>("reopened");
 
-    QTest::newRow("waiting_for_the_connection") << false;
-    QTest::newRow("waiting_for_a_row_lock") << true;
+    QTest::newRow("waiting_for_the_connection") << false << false;
+    QTest::newRow("waiting_for_a_row_lock") << true << false;
+    QTest::newRow("waiting_for_a_row_lock_in_a_new_session") << true << true;
 }
 
 // A save that the server keeps waiting is stopped with the Stop on the grid's cover. One that
 // waits for the connection sends nothing; an UPDATE that waits for a row another session holds
-// is stopped on the server and the transaction rolled back. Either way the table is as it was,
-// the grid keeps the edited cell and the new row, and the next save writes them once.
+// is stopped on the server and the transaction rolled back, also in the session the save opened
+// anew. Either way the table is as it was, the grid keeps the edited cell and the new row, and
+// the next save writes them once.
 void tst_GridSaveRoads::stopEndsASaveThatWaits()
 {
     QFETCH(bool, locked);
+    QFETCH(bool, reopened);
 
     const std::unique_ptr<GridTab> opened = openCounts();
     QVERIFY(opened);
     GridTab &tab = *opened;
     const ServerQueryLog log;
     QVERIFY(log.isValid());
-    const qulonglong session = m_bridge->serverConnectionId();
-    const qsizetype earlier = log.statementsOf(session).size();
+    qulonglong session = m_bridge->serverConnectionId();
+    qsizetype earlier = log.statementsOf(session).size();
     QVERIFY(tab.type(0, 1, QStringLiteral("11")));
     tab.addRow();
     QVERIFY(tab.type(2, 0, QStringLiteral("3")));
@@ -190,18 +195,29 @@ void tst_GridSaveRoads::stopEndsASaveThatWaits()
                           *m_bridge, m_db->name(),
                           QStringLiteral("SELECT * FROM counts WHERE id = 1 FOR UPDATE"));
     QVERIFY(blockade.isValid());
+    if (reopened) {
+        QVERIFY(TestDatabase::endSession(blockade.otherSession(), session));
+        earlier = 0;
+    }
     tab.button(QStringLiteral("Apply Changes"))->click();
     QVERIFY(tab.viewer().isSaving());
     if (locked) {
         const QString update = QStringLiteral("UPDATE `%1`.`counts`").arg(m_db->name());
-        QTRY_COMPARE_WITH_TIMEOUT(TestDatabase::sessionRunning(blockade.otherSession(), update),
-                                  session, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(blockade.otherSession(), update) != 0,
+                                 20000);
+        QCOMPARE(TestDatabase::sessionRunning(blockade.otherSession(), update),
+                 m_bridge->serverConnectionId());
+        QCOMPARE(m_bridge->serverConnectionId() != session, reopened);
+        session = m_bridge->serverConnectionId();
     }
     auto *stop = tab.viewer().findChild<QPushButton *>(QStringLiteral("loaderStopButton"));
     QVERIFY(stop && stop->isVisible());
 
     QTest::mouseClick(stop, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab.viewer().isSaving(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!tab.viewer().isSaving(),
+                              "the stop did not reach the save's statement, which still waits: "
+                              "only a hang breaks this",
+                              20000);
     QCOMPARE(m_prompts->log.size(), 1);
     QVERIFY2(m_prompts->log.first().startsWith(QStringLiteral("information|Save Stopped|The save "
                                                               "was stopped before it")),
