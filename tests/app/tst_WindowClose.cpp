@@ -928,13 +928,17 @@ void tst_WindowClose::aCloseWaitingForASaveMayStopIt_data()
     QTest::addColumn<SavedPage>("page");
     QTest::addColumn<Close>("close");
     QTest::addColumn<QString>("notDone"); // what the status bar says of the close
+    // The program's session ended while it was idle, so the save's first read opened a new one.
+    QTest::addColumn<bool>("reopened");
 
     for (const auto &[pageName, page] :
          {std::pair{"grid", SavedPage::Grid}, std::pair{"design", SavedPage::Design}}) {
-        QTest::addRow("%s_window", pageName) << page << Close::Window << u"Not quitting"_s;
-        QTest::addRow("%s_tab", pageName) << page << Close::Tab << u"Not closed"_s;
+        QTest::addRow("%s_window", pageName) << page << Close::Window << u"Not quitting"_s << false;
+        QTest::addRow("%s_tab", pageName) << page << Close::Tab << u"Not closed"_s << false;
         QTest::addRow("%s_disconnect", pageName)
-            << page << Close::Disconnect << u"Not disconnected"_s;
+            << page << Close::Disconnect << u"Not disconnected"_s << false;
+        QTest::addRow("%s_tab_in_a_new_session", pageName)
+            << page << Close::Tab << u"Not closed"_s << true;
     }
 }
 
@@ -947,6 +951,7 @@ void tst_WindowClose::aCloseWaitingForASaveMayStopIt()
     QFETCH(SavedPage, page);
     QFETCH(Close, close);
     QFETCH(QString, notDone);
+    QFETCH(bool, reopened);
 
     QVERIFY(createCountedCustomers());
     const QString customers = u"%1.customers"_s.arg(m_db->quotedName());
@@ -966,17 +971,21 @@ void tst_WindowClose::aCloseWaitingForASaveMayStopIt()
     QPlainTextEdit *comment = page == SavedPage::Design ? w.tableComment() : nullptr;
     const ServerQueryLog log;
     QVERIFY(log.isValid());
-    const qulonglong session = w.bridgeOf(w.connection)->serverConnectionId();
-    SaveBlockade lock(SaveBlockade::Holds::Lock, *w.bridgeOf(w.connection), m_db->name(),
-                      lockFirstCustomer);
+    DatabaseBridge *bridge = w.bridgeOf(w.connection);
+    qulonglong session = bridge->serverConnectionId();
+    SaveBlockade lock(SaveBlockade::Holds::Lock, *bridge, m_db->name(), lockFirstCustomer);
     QVERIFY(lock.isValid());
+    if (reopened)
+        QVERIFY(TestDatabase::endSession(lock.otherSession(), session));
 
     if (page == SavedPage::Grid)
         w.viewer->submitChanges();
     else
         w.designer->saveChanges();
-    QTRY_VERIFY_WITH_TIMEOUT(serverRuns(session, u"(INFO LIKE 'UPDATE%' OR INFO LIKE 'ALTER%')"_s),
-                             serverWait);
+    const QString saving = u"(INFO LIKE 'UPDATE%' OR INFO LIKE 'ALTER%')"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(serverRuns(bridge->serverConnectionId(), saving), serverWait);
+    QCOMPARE(bridge->serverConnectionId() != session, reopened);
+    session = bridge->serverConnectionId();
     w.prompts->log.clear();
     w.closeSaved(close, saved);
     QCOMPARE(w.waitStatus(), u"Waiting for the save of 'customers' to finish\u2026"_s);
@@ -997,7 +1006,10 @@ void tst_WindowClose::aCloseWaitingForASaveMayStopIt()
     }
 
     QTest::mouseClick(stop, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w.prompts->log.size(), 1, serverWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(w.prompts->log.size() == 1,
+                              "the stop did not reach the save's statement, which still waits: "
+                              "only a hang breaks this",
+                              serverWait);
     QVERIFY2(w.prompts->log.first().startsWith(u"information|Save Stopped|The save was stopped "
                                                "before"_s),
              qPrintable(w.prompts->log.first()));
