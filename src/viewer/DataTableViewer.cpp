@@ -87,8 +87,8 @@ bool DataTableViewer::isSaving() const
 
 void DataTableViewer::stopSave()
 {
-    if (changeWriter)
-        changeWriter->stopSave();
+    if (changeWriter && changeWriter->isSaving())
+        changeWriter->stopWrite();
 }
 
 bool DataTableViewer::saveWasStopped() const
@@ -163,7 +163,6 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
     tableView->setObjectName(QStringLiteral("dataTableGrid"));
     model = new EditableSqlModel(this);
     loadingOverlay = new TableLoadOverlay(tableView, this);
-    connect(loadingOverlay, &TableLoadOverlay::stopRequested, this, &DataTableViewer::stopSave);
     tableView->setModel(model);
 
     auto *header = new TableColumnHeader(Qt::Horizontal, tableView);
@@ -194,13 +193,15 @@ void DataTableViewer::setupGrid(QVBoxLayout *mainLayout)
 
     gridEditor = new GridEditController(tableView, model, delegate, this);
     changeWriter = new TableChangeWriter(dbName, tableName, bridge, model, this);
+    connect(loadingOverlay, &TableLoadOverlay::stopRequested, changeWriter,
+            &TableChangeWriter::stopWrite);
     connect(gridEditor, &GridEditController::deleteRowsRequested, this,
             &DataTableViewer::deleteRows);
     connect(changeWriter, &TableChangeWriter::runningChanged, this,
             [this](bool running, const QString &text) {
                 gridEditor->setWriteRunning(running);
                 if (running)
-                    loadingOverlay->showLoading(text, changeWriter->isSaving());
+                    loadingOverlay->showLoading(text, changeWriter->stopToolTip());
                 else
                     loadingOverlay->hideOverlay();
             });

@@ -19,12 +19,21 @@
 
 namespace {
 
-SaveChangesResult stoppedBeforeItBegan()
+SaveChangesResult saveStoppedBeforeItBegan()
 {
     SaveChangesResult result;
     result.stopped = true;
     result.error = QStringLiteral("The save was stopped before it began: nothing was sent, and "
                                   "no change was made.");
+    return result;
+}
+
+SaveChangesResult deletionStoppedBeforeItBegan()
+{
+    SaveChangesResult result;
+    result.stopped = true;
+    result.error = QStringLiteral("The deletion was stopped before it began: nothing was sent, "
+                                  "and no record was deleted.");
     return result;
 }
 
@@ -46,6 +55,15 @@ TableChangeWriter::TableChangeWriter(const QString &database, const QString &tab
     , m_dialogParent(dialogParent)
 {
     connect(model, &QAbstractItemModel::modelReset, this, [this] { ++m_pageGeneration; });
+}
+
+QString TableChangeWriter::stopToolTip() const
+{
+    if (m_saving)
+        return QStringLiteral("Stop the save: nothing of it is kept, and the edits stay");
+    if (m_deleting)
+        return QStringLiteral("Stop the deletion: no record of it is deleted");
+    return QString();
 }
 
 QString TableChangeWriter::busyText()
@@ -83,7 +101,7 @@ void TableChangeWriter::startWrite(const QString &overlayText,
     m_done = std::move(done);
     emit runningChanged(true, overlayText);
     // When the tab goes, the result is dropped unseen (the bridge waits for the task before it
-    // goes away); so is the result of a write that ended before its unit began (stopSave).
+    // goes away); so is the result of a write that ended before its unit began (stopWrite).
     whenFinished(
         this, future,
         [this, write = m_writeRequests.start()] { return m_writeRequests.isLatest(write); },
@@ -151,30 +169,30 @@ void TableChangeWriter::submitChanges(const std::function<void()> &afterSave)
     m_model->lockInsertedRows();
     const int generation = m_pageGeneration;
     m_saving = true;
-    m_saveStop = SaveStop::create();
+    m_stop = SaveStop::create();
     startWrite(QStringLiteral("Saving changes..."),
                runStoppableSave(
-                   m_bridge.data(), m_saveStop,
+                   m_bridge.data(), m_stop,
                    [plan, read](BridgeSession &session, SaveStop &stop) {
                        SaveChangesResult result = executeTableSavePlan(session, plan, &stop);
                        if (result.ok())
                            result.storedRows = readSavedRows(session, read);
                        return result;
                    },
-                   [] { return stoppedBeforeItBegan(); }),
+                   [] { return saveStoppedBeforeItBegan(); }),
                [this, edits, generation, afterSave](const SaveChangesResult &result) {
                    finishSave(result, edits, generation, afterSave);
                });
 }
 
-void TableChangeWriter::stopSave()
+void TableChangeWriter::stopWrite()
 {
-    if (!m_saving || !m_saveStop)
+    if (!m_stop)
         return;
-    // A save whose turn has not come sends nothing, and ends now; one that runs ends once the
+    // A write whose turn has not come sends nothing, and ends now; one that runs ends once the
     // server has stopped its statement and it has rolled back.
-    if (m_saveStop->stop() == SaveStop::Stage::Waiting)
-        endWrite(stoppedBeforeItBegan());
+    if (m_stop->stop() == SaveStop::Stage::Waiting)
+        endWrite(m_saving ? saveStoppedBeforeItBegan() : deletionStoppedBeforeItBegan());
 }
 
 void TableChangeWriter::finishSave(const SaveChangesResult &result,
@@ -182,7 +200,7 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
                                    const std::function<void()> &afterSave)
 {
     m_saving = false;
-    const bool stopAsked = std::exchange(m_saveStop, nullptr)->isStopped();
+    const bool stopAsked = std::exchange(m_stop, nullptr)->isStopped();
     m_saveStopped = result.stopped;
     const bool samePage = pageGeneration == m_pageGeneration;
     if (!result.success) {
@@ -294,9 +312,15 @@ void TableChangeWriter::deleteRows(const QSet<int> &rows)
     const QList<int> savedRows = keyValuesByRow.keys();
     const int generation = m_pageGeneration;
     const auto count = static_cast<int>(rows.size());
+    m_deleting = true;
+    m_stop = SaveStop::create();
     startWrite(QStringLiteral("Deleting records..."),
-               m_bridge->runExclusive(
-                   [plan](BridgeSession &session) { return executeTableSavePlan(session, plan); }),
+               runStoppableSave(
+                   m_bridge.data(), m_stop,
+                   [plan](BridgeSession &session, SaveStop &stop) {
+                       return executeTableSavePlan(session, plan, &stop);
+                   },
+                   [] { return deletionStoppedBeforeItBegan(); }),
                [this, savedRows, count, generation](const SaveChangesResult &result) {
                    finishDelete(result, savedRows, count, generation);
                });
@@ -305,6 +329,14 @@ void TableChangeWriter::deleteRows(const QSet<int> &rows)
 void TableChangeWriter::finishDelete(const SaveChangesResult &result, const QList<int> &savedRows,
                                      int rowCount, int pageGeneration)
 {
+    m_deleting = false;
+    const bool stopAsked = std::exchange(m_stop, nullptr)->isStopped();
+    if (result.stopped) {
+        UserPrompts::instance().information(
+            m_dialogParent, QStringLiteral("Delete Stopped"),
+            result.error + QStringLiteral("\n\nThe records stay in the table and in the grid."));
+        return;
+    }
     if (!result.success) {
         UserPrompts::instance().critical(
             m_dialogParent, QStringLiteral("Delete Error"),
@@ -314,7 +346,14 @@ void TableChangeWriter::finishDelete(const SaveChangesResult &result, const QLis
     if (pageGeneration == m_pageGeneration)
         m_model->removeRecords(savedRows);
     emit tableMetadataChanged();
-    emit statusMessage(recordCount(rowCount, "1 record deleted.", "%1 records deleted."), 3000);
+    if (stopAsked) {
+        emit statusMessage(recordCount(rowCount, "1 record deleted", "%1 records deleted") +
+                               QStringLiteral(": the stop came after the deletion was "
+                                              "committed."),
+                           0);
+    } else {
+        emit statusMessage(recordCount(rowCount, "1 record deleted.", "%1 records deleted."), 3000);
+    }
     if (!m_model->hasUnsavedValues())
         emit reloadRequested();
 }

@@ -25,7 +25,8 @@ class QWidget;
 // (Apply Changes), the deletion of rows and the truncation of the table. Each write is one unit
 // on the tab's connection, run on the thread pool while the tab stays responsive; one write at
 // a time. A save is one transaction keyed by the primary key as loaded: all of it is committed
-// or none of it, and the message says which.
+// or none of it, and the message says which. So is a deletion of saved rows. The user may stop
+// either while the server keeps it waiting (behind another session's lock).
 //
 // While a save runs the grid stays editable: once it has committed, the rows it updated are read
 // again in the same unit and their stored values become the loaded ones, while edits made
@@ -46,7 +47,10 @@ public:
     bool isRunning() const { return m_running; }
     // True while a save of the pending changes runs; it ends with saveFinished.
     bool isSaving() const { return m_saving; }
-    // Whether the latest save that ended was stopped by the user (stopSave) before it was done.
+    // What the Stop offered while a save or a deletion runs does; empty while nothing runs that
+    // the user may stop.
+    QString stopToolTip() const;
+    // Whether the latest save that ended was stopped by the user (stopWrite) before it was done.
     bool saveWasStopped() const { return m_saveStopped; }
     // Why a reload, deletion or truncation waits while a write runs.
     static QString busyText();
@@ -54,11 +58,12 @@ public:
     // Saves the pending changes. `afterSave` runs once they are saved (at once when there is
     // nothing to save); not after a refusal or a failure.
     void submitChanges(const std::function<void()> &afterSave = {});
-    // Stops the save that runs (SaveStop): nothing of it is saved unless its commit was sent
-    // already, the edits stay, and saveFinished(false) follows once it has ended.
-    void stopSave();
+    // Stops the save or the deletion that runs (SaveStop): nothing of it is written unless its
+    // commit was sent already, and the grid keeps the edits or the rows. A save ends with
+    // saveFinished(false) once the server has stopped it.
+    void stopWrite();
     // Deletes rows of the grid after asking: inserted rows leave the grid at once, saved rows
-    // are deleted by their loaded key in one transaction.
+    // are deleted by their loaded key in one transaction, which the user may stop (stopWrite).
     void deleteRows(const QSet<int> &rows);
     // Asks whether to truncate the table; false when the user said no, or while a write runs
     // (which it says).
@@ -101,9 +106,10 @@ private:
     TableKeys m_keys;
     bool m_running = false;
     bool m_saving = false;
-    Completion m_done;                    // of the write that runs
-    LatestRequest m_writeRequests;        // a write that has ended is wanted no more
-    std::shared_ptr<SaveStop> m_saveStop; // of the save that runs
+    bool m_deleting = false;
+    Completion m_done;                // of the write that runs
+    LatestRequest m_writeRequests;    // a write that has ended is wanted no more
+    std::shared_ptr<SaveStop> m_stop; // of the save or deletion that runs
     bool m_saveStopped = false;
     int m_pageGeneration = 0; // counts model resets: a new page makes a finished write's rows stale
 };

@@ -28,10 +28,9 @@ TableLoadOverlay::TableLoadOverlay(QWidget *covered, QWidget *parent)
     layout->addWidget(label, 0, Qt::AlignHCenter);
     stopButton = new QPushButton(tr("Stop"), this);
     stopButton->setObjectName(QStringLiteral("loaderStopButton"));
-    stopButton->setToolTip(tr("Stop the save: nothing of it is kept, and the edits stay"));
     stopButton->hide();
     connect(stopButton, &QPushButton::clicked, this, [this] {
-        stopButton->setEnabled(false); // taken: the save ends once the server has stopped it
+        stopButton->setEnabled(false); // taken: the write ends once the server has stopped it
         emit stopRequested();
     });
     layout->addWidget(stopButton, 0, Qt::AlignHCenter);
@@ -44,12 +43,13 @@ void TableLoadOverlay::reposition()
         setGeometry(covered->geometry());
 }
 
-void TableLoadOverlay::showLoading(const QString &text, bool stoppable)
+void TableLoadOverlay::showLoading(const QString &text, const QString &stopToolTip)
 {
     reposition();
     label->setText(text.isEmpty() ? tr("Loading data...") : text);
     spinner->show();
-    stopButton->setVisible(stoppable);
+    stopButton->setToolTip(stopToolTip);
+    stopButton->setVisible(!stopToolTip.isEmpty());
     stopButton->setEnabled(true);
     showOver(false);
 }

@@ -18,9 +18,9 @@ class TableLoadOverlay final : public QWidget
 public:
     TableLoadOverlay(QWidget *covered, QWidget *parent);
 
-    // Shows the spinner with the text, or "Loading data..." when it is empty, and with
-    // `stoppable` a Stop button under them (stopRequested).
-    void showLoading(const QString &text, bool stoppable = false);
+    // Shows the spinner with the text, or "Loading data..." when it is empty, and with a
+    // `stopToolTip` (what a stop does) a Stop button under them (stopRequested).
+    void showLoading(const QString &text, const QString &stopToolTip = QString());
     void showError(const QString &error);
     void hideOverlay();
     // Lays the overlay over the covered widget again (after the tab was resized or shown).

@@ -17,7 +17,8 @@ namespace {
 
 const QString kRolledBack = QStringLiteral("No change was made: the transaction was rolled back.");
 const QString kNothingStarted = QStringLiteral("No change was made.");
-const QString kStopped = QStringLiteral("The save was stopped before it was done.");
+const QString kSaveStopped = QStringLiteral("The save was stopped before it was done.");
+const QString kDeletionStopped = QStringLiteral("The deletion was stopped before it was done.");
 const QString kCommitFailed =
     QStringLiteral("The commit failed, so the changes may not have reached the table: refresh it "
                    "to see what it holds.");
@@ -262,6 +263,7 @@ TableSavePlan buildTableDeletePlan(const QString &database, const QString &table
                                    const QMap<int, QList<QVariant>> &keyValuesByRow)
 {
     TableSavePlan plan;
+    plan.isDeletion = true;
     if (primaryKeyColumns.isEmpty())
         return plan;
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
@@ -294,13 +296,14 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
         result.error = withNote(started.error, kNothingStarted);
         return result;
     }
+    const QString &stopped = plan.isDeletion ? kDeletionStopped : kSaveStopped;
     QMap<int, RowKey> sentKeys; // of the rows that warnings are about
     for (const BoundSqlStatement &statement : plan.statements) {
         const StatusResult done =
             runUnlessStopped(stop, [&] { return session.update(statement.sql, statement.values); });
         QString error;
         if (stop && stop->stoppedTheWork())
-            error = kStopped;
+            error = stopped;
         else if (!done.ok())
             error = rowPrefix(statement) + done.error;
         else if (statement.mustMatchRow && done.affectedRows == 0)
@@ -322,7 +325,7 @@ SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePl
     if (stop && stop->isStopped()) {
         (void)session.rollback();
         result.stopped = true;
-        result.error = withNote(kStopped, kRolledBack);
+        result.error = withNote(stopped, kRolledBack);
         return result;
     }
     if (const StatusResult committed = session.commit(); !committed.ok()) {

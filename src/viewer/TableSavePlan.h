@@ -40,7 +40,8 @@ struct TableSavePlan
 {
     QList<BoundSqlStatement> statements;
     bool hasInserts = false;
-    QString database; // the table the statements write
+    bool isDeletion = false; // DELETEs: what a stop says names the deletion
+    QString database;        // the table the statements write
     QString table;
 };
 
@@ -82,7 +83,7 @@ TableSavePlan buildTableSavePlan(const QString &database, const QString &table,
                                  const RowValues &insertedRows, int columnCount);
 
 // DELETE FROM `db`.`table` WHERE `key` = ? AND ... per row of `keyValuesByRow`, in the map's
-// descending row order.
+// descending row order: a deletion (isDeletion).
 TableSavePlan buildTableDeletePlan(const QString &database, const QString &table,
                                    const QList<QString> &primaryKeyColumns,
                                    const QMap<int, QList<QVariant>> &keyValuesByRow);
@@ -95,8 +96,9 @@ TableSavePlan buildTableDeletePlan(const QString &database, const QString &table
 // the server numbered; before the commit, the rows that such warnings are about and whose key
 // was sent as the user gave it are read back (readStoredKeys), so that a warning names the key
 // the server stored. A save without warnings sends nothing more.
-// With `stop`, the user may stop it until its COMMIT is sent (SaveStop): the UPDATE or INSERT
-// that waits (for a row lock) is killed on the server, no other follows, and it is rolled back.
+// With `stop`, the user may stop it until its COMMIT is sent (SaveStop): the UPDATE, INSERT or
+// DELETE that waits (for a row or table lock) is killed on the server, no other follows, and it
+// is rolled back.
 SaveChangesResult executeTableSavePlan(BridgeSession &session, const TableSavePlan &plan,
                                        SaveStop *stop = nullptr);
 SaveChangesResult executeTableSavePlan(DatabaseBridge *bridge, const TableSavePlan &plan);

@@ -4,13 +4,17 @@
 #include "TestDatabase.h"
 
 SaveBlockade::SaveBlockade(Holds holds, DatabaseBridge &program, const QString &database,
-                           const QString &lockingRead)
+                           const QString &locking)
     : m_holds(holds)
 {
     if (!TestDatabase::connect(m_other, database))
         return;
     if (holds == Holds::Lock) {
-        m_valid = m_other.startTransaction() && m_other.executeScriptSync(lockingRead, false);
+        m_valid = m_other.startTransaction() && m_other.executeScriptSync(locking, false);
+        return;
+    }
+    if (holds == Holds::TableLock) {
+        m_valid = m_other.executeScriptSync(locking, false);
         return;
     }
     QSemaphore held;
@@ -34,6 +38,10 @@ void SaveBlockade::release()
     m_released = true;
     if (m_holds == Holds::Lock) {
         (void)m_other.rollback();
+        return;
+    }
+    if (m_holds == Holds::TableLock) {
+        (void)m_other.executeScriptSync(QStringLiteral("UNLOCK TABLES"), false);
         return;
     }
     m_hold.release();

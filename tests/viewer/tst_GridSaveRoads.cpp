@@ -1,21 +1,26 @@
-// What the data tab does and says while and after it saves its edits, with the server and a
-// second session as judges: Discard while a save waits for a row another session holds, a
-// typing the grid refuses, ended by the action that saves, and the server's warnings of a save
-// named by the rows the user finds afterwards.
+// What the data tab does and says while and after it saves its edits or deletes rows, with the
+// server and a second session as judges: Discard while a save waits for a row another session
+// holds, the Stop of a save or a deletion that the server keeps waiting, a typing the grid
+// refuses, ended by the action that saves, and the server's warnings of a save named by the rows
+// the user finds afterwards.
 #include "DataTableViewer.h"
 #include "EditableSqlModel.h"
 #include "GridTab.h"
 #include "TableChangeWriter.h"
 
 #include "DatabaseBridge.h"
+#include "PrivateServer.h"
 #include "SaveBlockade.h"
 #include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
 #include "TestDatabase.h"
+#include "ThemeManager.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -23,8 +28,11 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 
@@ -34,6 +42,51 @@ const QString kReloadQuestion =
                    "read again?");
 
 using CellEdits = QList<std::tuple<int, int, QString>>; // row, column, text typed
+
+// How a deletion's Stop meets the server besides what keeps the deletion waiting: the program's
+// idle session was ended by another client before the Delete, so that the deletion's first
+// statement opens a new one; or the server stops answering (paused) while the Stop is given.
+enum class Meeting { Plainly, SessionReopened, ServerPaused };
+
+// The server a test runs on, with a database of its own and the program's connection to it: the
+// fixture's, or one of the test's own that it may pause (PrivateServer), which TestDatabase and
+// what is built on it (ServerQueryLog, SaveBlockade, serverTableRows) use while this lives.
+class TestServer final
+{
+public:
+    explicit TestServer(bool own)
+    {
+        if (own) {
+            m_own.emplace();
+            if (!m_own->isValid())
+                return;
+            m_fixture = qgetenv("VADREL_TEST_DB_DIR");
+            m_own->useForTests();
+        }
+        m_db.emplace(QStringLiteral("griddelete"));
+        m_valid = m_db->isValid() && TestDatabase::connect(m_bridge);
+    }
+    ~TestServer()
+    {
+        m_db.reset(); // dropped where it was made
+        if (m_own && m_own->isValid())
+            qputenv("VADREL_TEST_DB_DIR", m_fixture);
+    }
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    bool isValid() const { return m_valid; }
+    const ScratchDatabase &db() const { return *m_db; }
+    DatabaseBridge &bridge() { return m_bridge; }
+    PrivateServer *own() { return m_own ? &*m_own : nullptr; }
+
+private:
+    std::optional<PrivateServer> m_own;
+    QByteArray m_fixture;
+    std::optional<ScratchDatabase> m_db;
+    DatabaseBridge m_bridge;
+    bool m_valid = false;
+};
 
 } // namespace
 
@@ -50,6 +103,9 @@ private slots:
     void discardAfterASaveAsks();
     void stopEndsASaveThatWaits_data();
     void stopEndsASaveThatWaits();
+    void stopEndsADeletionThatWaits_data();
+    void stopEndsADeletionThatWaits();
+    void aStopAfterTheDeletionWasCommittedSaysSo();
     void refusedTypingEndedByASave_data();
     void refusedTypingEndedByASave();
     void warningsNameTheRowsFoundAfterTheSave_data();
@@ -57,8 +113,11 @@ private slots:
 
 private:
     // A tab over counts, whose rows hold (id, n) = (1, 10), (2, 20), loaded; null when it did not
-    // come.
+    // come. In the test's database on its connection, unless others are given.
     std::unique_ptr<GridTab> openCounts() const;
+    static std::unique_ptr<GridTab> openCounts(const ScratchDatabase &db, DatabaseBridge &bridge);
+    // Selects the whole of the grid's row and presses the Delete button.
+    static void deleteRow(GridTab &tab, int row);
 
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<DatabaseBridge> m_bridge;
@@ -86,14 +145,28 @@ void tst_GridSaveRoads::cleanup()
 
 std::unique_ptr<GridTab> tst_GridSaveRoads::openCounts() const
 {
-    if (!m_db->exec(
-            QStringLiteral("CREATE OR REPLACE TABLE counts (id INT PRIMARY KEY, n INT NULL);"
-                           "INSERT INTO counts VALUES (1, 10), (2, 20)")))
+    return openCounts(*m_db, *m_bridge);
+}
+
+std::unique_ptr<GridTab> tst_GridSaveRoads::openCounts(const ScratchDatabase &db,
+                                                       DatabaseBridge &bridge)
+{
+    if (!db.exec(QStringLiteral("CREATE OR REPLACE TABLE counts (id INT PRIMARY KEY, n INT NULL);"
+                                "INSERT INTO counts VALUES (1, 10), (2, 20)")))
         return nullptr;
-    auto tab = std::make_unique<GridTab>(m_db->name(), QStringLiteral("counts"), m_bridge.get());
+    auto tab = std::make_unique<GridTab>(db.name(), QStringLiteral("counts"), &bridge);
     if (!QTest::qWaitForWindowActive(&tab->viewer()) || !tab->waitIdle())
         return nullptr;
     return tab;
+}
+
+void tst_GridSaveRoads::deleteRow(GridTab &tab, int row)
+{
+    QList<QPoint> cells;
+    for (int column = 0; column < tab.model()->columnCount(); ++column)
+        cells.append(QPoint(column, row));
+    tab.select(cells);
+    tab.button(QStringLiteral("Delete Selected Row"))->click();
 }
 
 // The save waits for a row another session holds. Discard meanwhile asks nothing and drops
@@ -246,6 +319,181 @@ void tst_GridSaveRoads::stopEndsASaveThatWaits()
     QCOMPARE(m_prompts->log, QStringList());
     QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("counts"), QStringLiteral("id, n")),
              QStringList({"1|11", "2|20", "3|30"}));
+}
+
+void tst_GridSaveRoads::stopEndsADeletionThatWaits_data()
+{
+    QTest::addColumn<SaveBlockade::Holds>("holds");
+    QTest::addColumn<QString>("locking"); // by another session
+    QTest::addColumn<Meeting>("meeting");
+
+    const QString row = QStringLiteral("SELECT * FROM counts WHERE id = 2 FOR UPDATE");
+    const QString table = QStringLiteral("LOCK TABLES counts WRITE");
+    QTest::newRow("waiting_for_the_connection")
+        << SaveBlockade::Holds::Connection << QString() << Meeting::Plainly;
+    QTest::newRow("waiting_for_a_row_lock") << SaveBlockade::Holds::Lock << row << Meeting::Plainly;
+    QTest::newRow("waiting_for_a_table_lock")
+        << SaveBlockade::Holds::TableLock << table << Meeting::Plainly;
+    QTest::newRow("in_a_session_opened_anew")
+        << SaveBlockade::Holds::Lock << row << Meeting::SessionReopened;
+    QTest::newRow("server_paused_while_stopping")
+        << SaveBlockade::Holds::TableLock << table << Meeting::ServerPaused;
+}
+
+// A deletion of a saved row that the server keeps waiting is stopped with the Stop on the grid's
+// cover. One that waits for the connection sends nothing; a DELETE that waits for a lock another
+// session holds is stopped on the server in the session it runs in, however the server answers,
+// and the transaction is rolled back. Either way the tab says so, the table and the grid keep the
+// row, and the tab reads the page and deletes the row once it is asked again.
+void tst_GridSaveRoads::stopEndsADeletionThatWaits()
+{
+    QFETCH(SaveBlockade::Holds, holds);
+    QFETCH(QString, locking);
+    QFETCH(Meeting, meeting);
+
+    TestServer server(meeting == Meeting::ServerPaused);
+    QVERIFY(server.isValid());
+    DatabaseBridge &bridge = server.bridge();
+    const QString database = server.db().name();
+    const std::unique_ptr<GridTab> opened = openCounts(server.db(), bridge);
+    QVERIFY(opened);
+    GridTab &tab = *opened;
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    const qulonglong idle = bridge.serverConnectionId();
+    const qsizetype earlier = log.statementsOf(idle).size();
+    SaveBlockade blockade(holds, bridge, database, locking);
+    QVERIFY(blockade.isValid());
+    if (meeting == Meeting::SessionReopened)
+        QVERIFY(TestDatabase::endSession(blockade.otherSession(), idle));
+
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    deleteRow(tab, 1);
+    QCOMPARE(m_prompts->log,
+             QStringList({"question|Confirm Delete|Are you sure you want to delete 1 record?"}));
+    const QString deletion = QStringLiteral("DELETE FROM `%1`.`counts`").arg(database);
+    qulonglong session = idle;
+    if (holds != SaveBlockade::Holds::Connection) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (session = TestDatabase::sessionRunning(blockade.otherSession(), deletion)) != 0,
+            20000);
+        QCOMPARE(session != idle, meeting == Meeting::SessionReopened);
+    }
+    auto *stop = tab.viewer().findChild<QPushButton *>(QStringLiteral("loaderStopButton"));
+    QVERIFY2(stop && stop->isVisible(), "the deletion's cover offers no Stop");
+    QCOMPARE(stop->toolTip(), QStringLiteral("Stop the deletion: no record of it is deleted"));
+    if (QTest::currentDataTag() == QByteArrayLiteral("waiting_for_a_row_lock")) {
+        QVERIFY(QDir().mkpath(screenshotFolder()));
+        QVERIFY(tab.viewer().grab().save(screenshotFolder() +
+                                         QStringLiteral("/grid_delete_waits_with_stop.png")));
+    }
+
+    m_prompts->log.clear();
+    if (PrivateServer *paused = server.own()) {
+        DatabaseBridge::setConnectTimeout(1);
+        const auto restore = qScopeGuard([paused] {
+            DatabaseBridge::setConnectTimeout(10);
+            (void)paused->thaw();
+        });
+        QVERIFY(paused->freeze());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        // Past the time a try of the stop may take, and its retry: the deletion still waits.
+        QTest::qWait(2500);
+        QVERIFY(stop->isVisible() && !stop->isEnabled());
+        QCOMPARE(m_prompts->log, QStringList());
+        QVERIFY(paused->thaw());
+    } else {
+        QTest::mouseClick(stop, Qt::LeftButton);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_prompts->log.isEmpty(),
+                              "the stop never ended the deletion, which still waits: only a "
+                              "hang breaks this",
+                              20000);
+    const QString said = holds == SaveBlockade::Holds::Connection
+                             ? QStringLiteral("The deletion was stopped before it began: nothing "
+                                              "was sent, and no record was deleted.")
+                             : QStringLiteral("The deletion was stopped before it was done.\n\n"
+                                              "No change was made: the transaction was rolled "
+                                              "back.");
+    QCOMPARE(m_prompts->log, QStringList({"information|Delete Stopped|" + said +
+                                          "\n\nThe records stay in the table and in the grid."}));
+    QVERIFY(!stop->isVisible());
+    QCOMPARE(TestDatabase::sessionRunning(blockade.otherSession(), deletion), 0ULL);
+    QCOMPARE(QStringList({tab.shown(0, 0), tab.shown(1, 0)}), QStringList({"1", "2"}));
+    if (QTest::currentDataTag() == QByteArrayLiteral("waiting_for_a_row_lock")) {
+        ThemeManager::instance()->applyToApp(qApp); // the box as the program styles it
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Delete Stopped"),
+                        m_prompts->log.first().section(u'|', 2), QMessageBox::Ok, &tab.viewer());
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QImage picture = tab.viewer().grab().toImage();
+        {
+            QPainter painter(&picture);
+            const QPixmap boxPicture = box.grab();
+            painter.drawPixmap((picture.width() - boxPicture.width()) / 2,
+                               (picture.height() - boxPicture.height()) / 2, boxPicture);
+        }
+        QVERIFY(picture.save(screenshotFolder() + QStringLiteral("/grid_delete_stopped.png")));
+    }
+
+    blockade.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(serverTableRows(database, QStringLiteral("counts"), QStringLiteral("id, n")),
+             QStringList({"1|10", "2|20"}));
+    const QStringList sent = log.statementsOf(session).mid(session == idle ? earlier : 0);
+    // The DELETE went once and was rolled back; one stopped before its turn sent nothing at all.
+    const bool began = holds != SaveBlockade::Holds::Connection;
+    QVERIFY2(began ? sent.filter(QStringLiteral("DELETE ")).size() == 1 &&
+                         sent.contains(QStringLiteral("ROLLBACK")) &&
+                         !sent.contains(QStringLiteral("COMMIT"))
+                   : sent.isEmpty(),
+             qPrintable(sent.join(u'\n')));
+
+    // The page read again shows the row, and the next Delete deletes it.
+    m_prompts->log.clear();
+    tab.button(QStringLiteral("Refresh Data"))->click();
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(QStringList({tab.shown(0, 1), tab.shown(1, 1)}), QStringList({"10", "20"}));
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    deleteRow(tab, 1);
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->entries(QStringLiteral("question")).size(), 1);
+    QCOMPARE(m_prompts->log.size(), 1);
+    QCOMPARE(serverTableRows(database, QStringLiteral("counts"), QStringLiteral("id, n")),
+             QStringList({"1|10"}));
+    QCOMPARE(tab.model()->rowCount(), 1);
+}
+
+// The Stop of a deletion given once its COMMIT has been sent is too late: the row is deleted,
+// and the tab says the stop came after.
+void tst_GridSaveRoads::aStopAfterTheDeletionWasCommittedSaysSo()
+{
+    const std::unique_ptr<GridTab> opened = openCounts();
+    QVERIFY(opened);
+    GridTab &tab = *opened;
+    QSignalSpy messages(&tab.viewer(), &DataTableViewer::statusMessage);
+    m_prompts->questionAnswers = {QMessageBox::Yes};
+    deleteRow(tab, 1);
+    auto *stop = tab.viewer().findChild<QPushButton *>(QStringLiteral("loaderStopButton"));
+    QVERIFY2(stop && stop->isVisible(), "the deletion's cover offers no Stop");
+    // The tab hears of the deletion's end only from its event loop, which does not run here.
+    const QStringList deleted({"1|10"});
+    for (int tries = 0; tries < 400; ++tries) {
+        if (serverTableRows(m_db->name(), QStringLiteral("counts"), QStringLiteral("id, n")) ==
+            deleted)
+            break;
+        QThread::msleep(50);
+    }
+    QCOMPARE(serverTableRows(m_db->name(), QStringLiteral("counts"), QStringLiteral("id, n")),
+             deleted);
+    stop->click();
+
+    QVERIFY(tab.waitIdle());
+    QCOMPARE(m_prompts->entries(QStringLiteral("information")), QStringList());
+    QVERIFY(messages.contains(
+        {QStringLiteral("1 record deleted: the stop came after the deletion was committed."), 0}));
+    QCOMPARE(tab.model()->rowCount(), 1);
+    QCOMPARE(tab.shown(0, 0), QStringLiteral("1"));
 }
 
 void tst_GridSaveRoads::refusedTypingEndedByASave_data()
