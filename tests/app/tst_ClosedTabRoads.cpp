@@ -3,14 +3,19 @@
 #include "MainWindow.h"
 #include "PrivateServer.h"
 #include "QueryWidget.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
 #include "TestDatabase.h"
 #include "TestWindow.h"
+#include "ThemeManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -107,6 +112,31 @@ QString notice(const QString &tab, const QString &lead, const QString &text, con
                                                                     ran);
 }
 
+// Prompts that show the notice as the program's own box and take a picture of the window with
+// it, for review by eye.
+class PictureOfTheNotice final : public ScriptedPrompts
+{
+public:
+    QString path;
+    bool saved = false;
+
+    void warning(QWidget *parent, const QString &title, const QString &text) override
+    {
+        ScriptedPrompts::warning(parent, title, text);
+        QWidget *window = parent->window();
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, window);
+        box.setTextFormat(Qt::PlainText);
+        box.show();
+        if (!QTest::qWaitForWindowExposed(&box))
+            return;
+        QPixmap shot = window->grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(box.geometry().topLeft() - window->geometry().topLeft(), box.grab());
+        painter.end();
+        saved = shot.save(path);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Case)
@@ -119,6 +149,7 @@ private slots:
     void initTestCase();
     void closedTabsStatementEndsOrIsTold_data();
     void closedTabsStatementEndsOrIsTold();
+    void pictureOfTheNotice();
 
 private:
     std::unique_ptr<PrivateServer> m_server;
@@ -271,6 +302,32 @@ void tst_ClosedTabRoads::closedTabsStatementEndsOrIsTold()
 
     proxy.release();
     QVERIFY(closeAsTheWindowManagerDoes(w.window.get()));
+}
+
+// The notice as the user sees it over the window: a picture for review by eye.
+void tst_ClosedTabRoads::pictureOfTheNotice()
+{
+    ThemeManager::instance()->applyToApp(qApp);
+    QVERIFY(m_db->exec(u"REPLACE INTO small VALUES (3, 31), (4, 41)"_s));
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer));
+    HoldingProxy proxy;
+    QVERIFY(proxy.isValid());
+    Window w(proxy.connectionInfo());
+    const auto cleanUp = qScopeGuard([&] { proxy.release(); });
+    PictureOfTheNotice prompts;
+    prompts.path = screenshotFolder() + u"/closed-query-tab-notice.png"_s;
+    w.open(m_db->name());
+    if (QTest::currentTestFailed())
+        return;
+    const QPointer<QueryWidget> closed = w.runInNewTab(kSlowText);
+    QVERIFY(closed);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(observer, u"SLEEP(2)"_s), serverWait);
+    proxy.holdNextConnection();
+    prompts.questionAnswers = {QMessageBox::Yes};
+    QVERIFY(w.close(Road::CloseButton, closed, w.connectionItem));
+    QTRY_VERIFY_WITH_TIMEOUT(!prompts.entries(u"warning"_s).isEmpty(), serverWait);
+    QVERIFY(prompts.saved);
 }
 
 QTEST_MAIN(tst_ClosedTabRoads)
