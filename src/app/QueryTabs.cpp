@@ -1,5 +1,6 @@
 #include "QueryTabs.h"
 
+#include "ClosedTabStatements.h"
 #include "ConnectionSessions.h"
 #include "ConnectionTreeItems.h"
 #include "ExportDialog.h"
@@ -82,8 +83,18 @@ QueryTabs::QueryTabs(QWidget *window, QTreeWidget *tree, QTabWidget *tabWidget, 
     , m_tabWidget(tabWidget)
     , m_tabs(tabs)
     , m_sessions(sessions)
+    , m_closedTabs(new ClosedTabStatements(this))
 {
     sessions.onTearDown(this, [this](const DatabaseBridge *bridge) { dropConnection(bridge); });
+    connect(m_closedTabs, &ClosedTabStatements::statementRan, this, &QueryTabs::tellClosedTabRan);
+}
+
+// A window that is going (quitting) shows nothing more: a box would keep the program from
+// ending after it.
+void QueryTabs::tellClosedTabRan(const QString &notice)
+{
+    if (m_window->isVisible())
+        UserPrompts::instance().warning(m_window, QStringLiteral("Closed Query Tab"), notice);
 }
 
 // What waits for the connection is withheld in every tab before anything is ended there: the
@@ -143,6 +154,7 @@ void QueryTabs::openNewQuery()
         titles.append(m_tabWidget->tabText(i));
     const QString title = queryTitlePrefix + QString::number(nextQueryNumber(titles));
     query->setTabName(title);
+    query->setHeir(m_closedTabs);
     m_tabs.focusOrAdd(query, title, {QStringLiteral("query_editor"), db, QString(), connection},
                       item);
 }

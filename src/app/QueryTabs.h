@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class ClosedTabStatements;
 class ConnectionSessions;
 class DatabaseBridge;
 class QTabWidget;
@@ -29,7 +30,8 @@ QString databaseOfTreeItem(const QTreeWidgetItem *item);
 void markQueryTabTitle(QTabWidget *tabs, const QWidget *page, bool modified);
 
 // Opens SQL query tabs for the tree's current item, and takes a closed connection out of
-// every query tab.
+// every query tab. A statement of a closed query tab that ran after all, in full or in part, is
+// told in a notice while the window is shown.
 class QueryTabs final : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
 
 private:
     void dropConnection(const DatabaseBridge *bridge);
+    void tellClosedTabRan(const QString &notice);
     // The open connections by their tree text; two of the same name give one entry.
     QMap<QString, DatabaseBridge *> openConnections() const;
 
@@ -52,4 +55,5 @@ private:
     QTabWidget *m_tabWidget;
     TabArea &m_tabs;
     const ConnectionSessions &m_sessions;
+    ClosedTabStatements *m_closedTabs;
 };

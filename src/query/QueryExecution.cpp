@@ -1,5 +1,6 @@
 #include "QueryExecution.h"
 
+#include "ClosedTabStatements.h"
 #include "QueryResultText.h"
 #include "QueryStatement.h"
 #include "QueryTextStatements.h"
@@ -55,6 +56,7 @@ struct QueryExecution::Ticket
     DatabaseBridge *const bridge;
     // GUI thread only.
     const QString planned;
+    QFuture<Sent> answer;   // once sent to the bridge
     const quint64 request;  // the statement request it answers; 0 for the count
     bool withdrawn = false; // reported as stopped before it was sent
     // What the unit's statements pass before they leave: held while the tab's work is, and
@@ -236,12 +238,15 @@ QueryExecution::QueryExecution(QObject *parent)
     : QObject(parent)
 {}
 
-// Nothing is reported any more: the tab is going.
+// Nothing is reported any more: the tab is going. A statement whose unit had begun may have run
+// before its stop reached it; one whose unit had not begun sends nothing.
 QueryExecution::~QueryExecution()
 {
     withhold();
-    for (const auto &ticket : std::as_const(m_statements))
-        ticket->stop();
+    for (const auto &ticket : std::as_const(m_statements)) {
+        if (ticket->stop() != Ticket::Stage::Waiting && m_heir)
+            m_heir->adopt(m_tabName, ticket->answer);
+    }
     if (m_count)
         m_count->stop();
 }
@@ -255,7 +260,13 @@ void QueryExecution::withhold()
 
 void QueryExecution::withholdForGood()
 {
+    m_gone = true;
     m_gates.withdrawForGood();
+}
+
+void QueryExecution::setHeir(ClosedTabStatements *heir)
+{
+    m_heir = heir;
 }
 
 void QueryExecution::setBridge(DatabaseBridge *bridge)
@@ -391,6 +402,11 @@ void QueryExecution::request(const QString &planned, const Work &work)
         if (ticket->withdrawn) // reported when it was withdrawn
             return;
         finishStatement(ticket);
+        if (m_gone) { // nobody is left in the tab to see it
+            if (m_heir)
+                m_heir->answered(m_tabName, sent);
+            return;
+        }
         if (sent.seeds && m_runs.isLatest(run))
             m_runSeeds = *sent.seeds;
         if (m_statementRequests.isLatest(ticket->request))
@@ -507,12 +523,11 @@ void QueryExecution::dropCount()
 void QueryExecution::send(const Work &work, const std::shared_ptr<Ticket> &ticket,
                           const std::function<void(const Sent &)> &done)
 {
-    whenFinished(
-        this,
+    ticket->answer =
         m_bridge->runExclusive([database = m_database, tab = m_tabName, planned = ticket->planned,
                                 work, ticket, known = knownSession()](BridgeSession &session) {
             session.sendForTab(tab);
             return runInDatabase(session, database, planned, work, *ticket, known);
-        }),
-        done);
+        });
+    whenFinished(this, ticket->answer, done);
 }

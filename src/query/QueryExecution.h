@@ -16,6 +16,7 @@
 #include <optional>
 
 class BridgeSession;
+class ClosedTabStatements;
 
 // Runs a query tab's statements on its connection. Every statement goes in one unit with the
 // choice of the tab's database, so another tab or job on the same connection can never make it
@@ -42,7 +43,8 @@ class QueryExecution final : public QObject
 public:
     explicit QueryExecution(QObject *parent = nullptr);
     // The tab's work ends with it: statements not sent yet are never sent, and the statement and
-    // the count that the server runs for it end there.
+    // the count that the server runs for it end there. The heir takes over the answers of the
+    // statements that were sent.
     ~QueryExecution() override;
 
     // Later requests go through `bridge` (not owned; may be null or go away).
@@ -61,6 +63,9 @@ public:
     // The title of the tab, which the program's own work names when a transaction that the
     // tab's text opened keeps it from going (BridgeSession::sendForTab).
     void setTabName(const QString &tab) { m_tabName = tab; }
+    // What takes over the statements the server has not answered when the tab goes, to tell
+    // what ran of them (not owned; may be null or go away).
+    void setHeir(ClosedTabStatements *heir);
     // The database every later statement runs in; empty runs them where the session is.
     void setDatabase(const QString &database) { m_database = database; }
     const QString &database() const { return m_database; }
@@ -93,7 +98,8 @@ public:
     // included; what the server runs goes on, and nothing is reported yet.
     void withhold();
     // The tab goes: what withhold() does, and what it asks for from now on (a page that comes
-    // back while it goes starts its count) is never sent either.
+    // back while it goes starts its count) is never sent either. Statements that come back from
+    // now on go to the heir, not to statementFinished.
     void withholdForGood();
     // While the user is asked whether to stop the tab's work: nothing of it that has not left
     // yet is sent until release(), the count included, also what is asked for meanwhile. A unit
@@ -170,6 +176,8 @@ private:
     QPointer<DatabaseBridge> m_bridge;
     QString m_database;
     QString m_tabName;
+    QPointer<ClosedTabStatements> m_heir;
+    bool m_gone = false; // withholdForGood()
     QList<Hold> m_holds;
     RandomSeeds m_runSeeds;
     LatestRequest m_statementRequests;

@@ -403,6 +403,11 @@ void QueryWidget::setTabName(const QString &title)
     execution->setTabName(title);
 }
 
+void QueryWidget::setHeir(ClosedTabStatements *heir)
+{
+    execution->setHeir(heir);
+}
+
 QString QueryWidget::getQueryText() const
 {
     return editor->toPlainText();

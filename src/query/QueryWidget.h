@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+class ClosedTabStatements;
 class QComboBox;
 class QLabel;
 class QTabWidget;
@@ -38,8 +39,12 @@ public:
                 const QList<QString> &databases, QWidget *parent = nullptr);
     ~QueryWidget() override;
 
-    // The tab's title, by which the program's own work names a transaction the tab opened.
+    // The tab's title, by which the program's own work names a transaction the tab opened, and a
+    // closed tab's statement that ran is named.
     void setTabName(const QString &title);
+    // `heir` takes over the statements the server has not answered when the tab closes, to tell
+    // what ran of them (not owned; may be null or go away).
+    void setHeir(ClosedTabStatements *heir);
     QString getQueryText() const;
     void setQueryText(const QString &text);
     bool hasUnsavedChanges() const;
