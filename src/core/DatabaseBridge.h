@@ -44,6 +44,10 @@ struct LocalFileGrant;
 // connection's error, and the connection is opened again for the units that follow. Inside a
 // transaction, and on a job's connection (disableReconnect), nothing is opened again.
 //
+// With autocommit off, a read opens a transaction. One that a unit of the program's own work
+// opened by reading, where none was open, ends with the unit: the session holds no lock for it,
+// and no query tab's text runs on inside it (endReadTransactionLocked).
+//
 // Errors: the older calls report through bool, count or variant results plus lastError(),
 // one text shared by every caller of the bridge. New code uses the calls named ...Result, whose
 // result values carry their own error (BridgeResults.h), or QueryResult::error, or, inside
@@ -320,6 +324,14 @@ private:
     QString userTransactionRefusalLocked() const;
     // The same for a round trip of the client library's own (transactions, options).
     void beginLibraryStatementLocked();
+    // Notes, before a statement of the running unit is sent, whether the session is outside a
+    // transaction now, as the server reported with the latest result, and whether the statement
+    // `writes` (a setting the program puts back does not).
+    void noteTransactionStateLocked(bool writes);
+    // As the running unit ends: a transaction that reads of the program's own work opened in the
+    // session, where none was open, ends (see the definition), so that it holds no locks and no
+    // query tab's text joins it. Sends nothing when no such transaction is open.
+    void endReadTransactionLocked();
     std::function<bool()> makeKiller(quint64 unit, quint64 read) const;
     bool restoreSessionSchemaLocked(const QString &schema);
     void noteSessionSchemaLocked();
@@ -375,6 +387,10 @@ private:
     bool m_unitForTab = false;
     QString m_unitTab;
     bool m_refusedForUser = false; // guarded by connectionMutex: so was the latest send
+    // guarded by connectionMutex: the running unit has seen the session outside a transaction,
+    // and has sent a statement that writes since it last saw it so (endReadTransactionLocked).
+    bool m_unitSawNoTransaction = false;
+    bool m_unitWroteInTransaction = false;
     // guarded by connectionMutex: the running unit has sent a statement that is neither a read
     // nor a USE, so stopReads leaves the rest of it alone.
     bool m_unitWrites = false;

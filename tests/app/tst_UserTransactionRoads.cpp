@@ -152,17 +152,21 @@ struct Window : TestWindow
         return static_cast<ScriptedAppPrompts *>(appPrompts);
     }
 
-    // Runs `text` in the query tab as Run does; the error it reported.
-    QString run(const QString &text) const
+    // Runs `text` in the query tab as Run does; what it reported.
+    QueryResult runForResult(const QString &text) const
     {
         QSignalSpy finished(query->findChild<QueryExecution *>(),
                             &QueryExecution::statementFinished);
         query->setQueryText(text);
         QMetaObject::invokeMethod(query, "runQuery");
-        if (!finished.wait(serverWait))
-            return u"no answer"_s;
-        return qvariant_cast<QueryResult>(finished.last().at(1)).error;
+        QueryResult result;
+        result.error = u"no answer"_s;
+        if (finished.wait(serverWait))
+            result = qvariant_cast<QueryResult>(finished.last().at(1));
+        return result;
     }
+    // The error of runForResult.
+    QString run(const QString &text) const { return runForResult(text).error; }
 
     QStringList sent() const { return log.statementsOf(bridge()->serverConnectionId()); }
     void markSent() { sentBefore = sent().size(); }
@@ -241,6 +245,8 @@ private slots:
     void actionLeavesTheUsersTransactionAlone();
     void theUsersCommitLetsTheSaveGo();
     void anotherTabsTransactionIsNamedToo();
+    void programReadsLeaveNoTransactionOpen_data();
+    void programReadsLeaveNoTransactionOpen();
 
 private:
     // Starts `action` from the tree or the toolbar, or readies the answers of the questions of
@@ -539,6 +545,64 @@ void tst_UserTransactionRoads::anotherTabsTransactionIsNamedToo()
     QTRY_VERIFY_WITH_TIMEOUT(tableExists(m_db->name(), u"made"_s), serverWait);
     QCOMPARE(serverValue(u"SELECT score FROM `%1`.people WHERE id = 1"_s.arg(m_db->name())),
              u"100.0"_s);
+}
+
+void tst_UserTransactionRoads::programReadsLeaveNoTransactionOpen_data()
+{
+    QTest::addColumn<QString>("userText");
+    QTest::addColumn<bool>("autocommit");
+
+    QTest::newRow("autocommit_off")
+        << u"SET autocommit = 0; "_s + kUserUpdate + u"; ROLLBACK"_s << false;
+    QTest::newRow("autocommit_on") << u"SET autocommit = 1; SELECT 1"_s << true;
+}
+
+// With autocommit off and nothing open, the program's own reads (a data tab's page, the rows a
+// save reads back) leave no transaction open in the session: another client's ALTER TABLE waits
+// for no lock of theirs, a text the query tab runs next joins nothing, and so the tab is not
+// named by a refusal of the next action. With autocommit on, nothing more is sent for it.
+void tst_UserTransactionRoads::programReadsLeaveNoTransactionOpen()
+{
+    QFETCH(QString, userText);
+    QFETCH(bool, autocommit);
+
+    Window w(m_db->name(), *m_queryLog);
+    QVERIFY(w.query);
+    QCOMPARE(w.run(userText), QString());
+    const QPointer<DataTableViewer> viewer = w.openData(u"people"_s);
+    QVERIFY(viewer);
+    w.markSent();
+
+    QVERIFY(gridModel(viewer)->setData(gridModel(viewer)->index(1, 1), u"EDITED"_s));
+    viewer->submitChanges();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->hasUnsavedChanges() && !viewer->isSaving(), serverWait);
+    QCOMPARE(serverValue(u"SELECT name FROM `%1`.people WHERE id = 2"_s.arg(m_db->name())),
+             u"EDITED"_s);
+    viewer->updateDataQuery();
+    QTRY_VERIFY_WITH_TIMEOUT(gridModel(viewer)->rowCount() > 1, serverWait);
+    settle();
+
+    DatabaseBridge other;
+    QVERIFY(TestDatabase::connect(other, m_db->name()));
+    QCOMPARE(
+        other.executeUpdateResultSync(u"ALTER TABLE people NOWAIT COMMENT = 'changed'"_s, {}).error,
+        QString());
+    QCOMPARE(w.runForResult(u"SELECT @@in_transaction"_s).rows.value(0).value(0).toString(),
+             u"0"_s);
+    const QStringList ends = w.sentSinceMark().filter(u"ROLLBACK"_s);
+    if (autocommit)
+        QCOMPARE(ends, QStringList());
+    else
+        QVERIFY2(!ends.isEmpty(), qPrintable(w.sentSinceMark().join(u'\n')));
+
+    w.prompts->questionAnswers = {QMessageBox::Yes};
+    QVERIFY(w.menu(findTableItem(w.database, u"extra"_s), u"Truncate Table"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(serverValue(u"SELECT COUNT(*) FROM `%1`.extra"_s.arg(m_db->name())),
+                              u"0"_s, serverWait);
+    settle();
+    QCOMPARE(w.prompts->entries(u"critical"_s), QStringList());
+    QCOMPARE(w.bridge()->executeScalarResult(u"SELECT @@autocommit"_s).value.toString(),
+             autocommit ? u"1"_s : u"0"_s);
 }
 
 QTEST_MAIN(tst_UserTransactionRoads)
