@@ -91,6 +91,7 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
 {
     m_bridge->endReadTransactionLocked();
+    m_bridge->publishWriteRefusalLocked();
     m_bridge->m_unitGate.reset();
     m_bridge->m_units->end();
     m_bridge->connectionMutex.unlock();
@@ -271,6 +272,7 @@ void DatabaseBridge::disconnectAsync()
             // The cancel was for a connect running meanwhile, which has ended: a closed bridge
             // may connect again.
             cancelRequested.store(false, std::memory_order_release);
+            publishWriteRefusalLocked();
         }
         closeSshTunnel();
         emit disconnected();
@@ -715,6 +717,21 @@ void DatabaseBridge::endReadTransactionLocked()
     // A session lost meanwhile took the transaction with it; the next unit finds the loss.
     static_cast<void>(mysql_real_query(mysqlHandle, rollback.constData(),
                                        static_cast<unsigned long>(rollback.size())));
+}
+
+void DatabaseBridge::publishWriteRefusalLocked()
+{
+    QString refusal;
+    if (mysqlHandle && m_userTransaction.isOpen())
+        refusal = m_userTransaction.refusal();
+    const QMutexLocker locker(&stateMutex);
+    m_writeRefusal = std::move(refusal);
+}
+
+QString DatabaseBridge::programWriteRefusal() const
+{
+    const QMutexLocker locker(&stateMutex);
+    return m_writeRefusal;
 }
 
 QString DatabaseBridge::userTransactionRefusalLocked() const

@@ -222,6 +222,13 @@ public:
     QHash<QString, QString> getTableCharsetsSync(const QString &db);
     QString getTableCharsetSync(const QString &db, const QString &table);
 
+    // Why the program's own work that writes would not be sent on this connection now: the text
+    // it would fail with (UserTransaction::refusal) while a query tab's text holds a transaction
+    // open in the session, else empty. Any thread, and never waits for the connection: it is
+    // what the latest unit of work left, so an action asks it before it asks the user anything.
+    // The work is still refused when it is sent, should a transaction have opened meanwhile.
+    QString programWriteRefusal() const;
+
     // The program's own transaction: refused while the user's text holds one open in the
     // session (UserTransaction); its end puts autocommit back as its start found it.
     bool startTransaction();
@@ -332,6 +339,8 @@ private:
     // session, where none was open, ends (see the definition), so that it holds no locks and no
     // query tab's text joins it. Sends nothing when no such transaction is open.
     void endReadTransactionLocked();
+    // Keeps what programWriteRefusal() answers up to date with the session.
+    void publishWriteRefusalLocked();
     std::function<bool()> makeKiller(quint64 unit, quint64 read) const;
     bool restoreSessionSchemaLocked(const QString &schema);
     void noteSessionSchemaLocked();
@@ -391,6 +400,7 @@ private:
     // and has sent a statement that writes since it last saw it so (endReadTransactionLocked).
     bool m_unitSawNoTransaction = false;
     bool m_unitWroteInTransaction = false;
+    QString m_writeRefusal; // guarded by stateMutex: see programWriteRefusal
     // guarded by connectionMutex: the running unit has sent a statement that is neither a read
     // nor a USE, so stopReads leaves the rest of it alone.
     bool m_unitWrites = false;

@@ -58,10 +58,11 @@ public:
     // already, the edits stay, and saveFinished(false) follows once it has ended.
     void stopSave();
     // Deletes rows of the grid after asking: inserted rows leave the grid at once, saved rows
-    // are deleted by their loaded key in one transaction.
+    // are deleted by their loaded key in one transaction. Saved rows are not asked about while
+    // a query tab's transaction holds the session, which would refuse the deletion (it says so).
     void deleteRows(const QSet<int> &rows);
-    // Asks whether to truncate the table; false when the user said no, or while a write runs
-    // (which it says).
+    // Asks whether to truncate the table; false when the user said no, or while a write runs or
+    // a query tab's transaction holds the session (which it says, asking nothing).
     bool confirmTruncate();
     // TRUNCATE TABLE, without a question; once it has run, the pending edits are dropped.
     void truncateTable();
