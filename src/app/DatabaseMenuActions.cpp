@@ -8,6 +8,7 @@
 #include "DumpFileNames.h"
 #include "DumpSqlDialog.h"
 #include "PageOpener.h"
+#include "RefusedBeforeAsking.h"
 #include "SafeFileNames.h"
 #include "SessionTableClipboard.h"
 #include "StopWorkQuestion.h"
@@ -132,7 +133,9 @@ void DatabaseMenuActions::drop()
 {
     QWidget *parent = m_parts.dialogParent;
     const SessionTicket ticket = m_parts.sessions->ticket(m_connection);
-    if (!m_parts.sessions->isCurrent(ticket))
+    if (!m_parts.sessions->isCurrent(ticket) ||
+        refusedBeforeAsking(m_parts.sessions->bridge(m_connection), parent, u"Error"_s,
+                            u"Failed to drop database: "_s))
         return;
     // From the first question on, nothing more of the work of the tabs that the drop closes is
     // sent until it has been answered: a statement that ends meanwhile frees the connection for

@@ -27,7 +27,8 @@ public:
     void createTable();
     void pasteTables();
     // After the typed confirmation and the questions of the database's tabs: drops the database
-    // on the item's connection, closes its tabs there and lists the databases again.
+    // on the item's connection, closes its tabs there and lists the databases again. Refused
+    // before any of that while a query tab's transaction holds the session.
     void drop();
 
     // Reads the database's tables again into its item and shows its page; nothing once the

@@ -22,6 +22,7 @@
 #include "QmlEmbedding.h"
 #include "QueryTabs.h"
 #include "QuitConfirmation.h"
+#include "RefusedBeforeAsking.h"
 #include "SessionTableClipboard.h"
 #include "SessionTableDrop.h"
 #include "StoredGroupList.h"
@@ -864,7 +865,8 @@ void MainWindow::resetDatabaseItem(QTreeWidgetItem *databaseItem)
 void MainWindow::newDatabase(QTreeWidgetItem *connectionItem)
 {
     DatabaseBridge *bridge = sessions->bridge(connectionItem);
-    if (!bridge)
+    if (!bridge || refusedBeforeAsking(bridge, this, QStringLiteral("Error"),
+                                       QStringLiteral("Failed to create database: ")))
         return;
     const NewDatabaseHelper::Parts parts{
         .window = this, .statusBar = statusBar(), .sessions = sessions.get(), .browser = browser};

@@ -1,9 +1,12 @@
 #include "SessionTableDrop.h"
 
 #include "ConnectionSessions.h"
+#include "RefusedBeforeAsking.h"
 #include "TabArea.h"
 
 #include "TableDrop.h"
+
+using namespace Qt::StringLiterals;
 
 SessionTableDrop::SessionTableDrop(QWidget *dialogParent, const ConnectionSessions &sessions,
                                    TabArea &tabs)
@@ -16,7 +19,10 @@ void SessionTableDrop::dropTables(const QString &db, const QList<QString> &table
                                   const SessionTicket &session, std::function<void()> done) const
 {
     // Nothing to confirm while the drop could not go on.
-    if (m_tabs.refuseWhileSaving(m_tabs.tableTabsOf(session.item, db, tables)))
+    if (m_tabs.refuseWhileSaving(m_tabs.tableTabsOf(session.item, db, tables)) ||
+        refusedBeforeAsking(m_sessions.currentBridge(session), m_dialogParent, u"Error"_s,
+                            tables.size() == 1 ? u"Failed to drop table: "_s
+                                               : u"Failed to drop tables: "_s))
         return;
     TableDrop::showDropTableDialog(
         m_dialogParent, db, tables, [this, session] { return m_sessions.currentBridge(session); },

@@ -12,7 +12,8 @@ struct SessionTicket;
 
 // Dropping tables (TableDrop) on the connection of a session, whose bridge is looked up afresh
 // after each question. The tables' data and design tabs come along: the drop is refused while a
-// save in one of them runs, their unsaved work is asked about once the user has confirmed the
+// save in one of them runs, or while a query tab's transaction holds the session (before any
+// question either way), their unsaved work is asked about once the user has confirmed the
 // drop (so that a drop the user calls off asks nothing), and the tabs of the tables dropped
 // close once the drop has succeeded.
 class SessionTableDrop final

@@ -85,10 +85,14 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
     m_bridge->m_unitWithdrawn = false;
     m_bridge->m_unitForTab = false;
     m_bridge->m_unitTab.clear();
+    m_bridge->m_unitSawNoTransaction = false;
+    m_bridge->m_unitWroteInTransaction = false;
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
 {
+    m_bridge->endReadTransactionLocked();
+    m_bridge->publishWriteRefusalLocked();
     m_bridge->m_unitGate.reset();
     m_bridge->m_units->end();
     m_bridge->connectionMutex.unlock();
@@ -244,6 +248,7 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     m_connectionLost.store(false);
     m_transactionOpen = false;
     m_userTransaction.forget();
+    m_unitSawNoTransaction = true; // a new session has none open
     m_sessionSchema = info.database;
     m_schemaTracked = false;
     m_serverConnectionId.store(mysql_thread_id(handle));
@@ -282,6 +287,7 @@ void DatabaseBridge::disconnectAsync()
             // The cancel was for a connect running meanwhile, which has ended: a closed bridge
             // may connect again.
             cancelRequested.store(false, std::memory_order_release);
+            publishWriteRefusalLocked();
         }
         closeSshTunnel();
         emit disconnected();
@@ -681,11 +687,63 @@ bool DatabaseBridge::failLostLocked(QString &error)
 bool DatabaseBridge::beginStatementLocked(const QByteArray &sql)
 {
     const StatementRole role = statementRole(sql);
+    noteTransactionStateLocked(role == StatementRole::Write &&
+                               !UserTransaction::leavesTransactionAlone(sql));
     const bool stoppable =
         role == StatementRole::Read && !m_unitWrites && !sessionInTransaction(mysqlHandle);
     if (role == StatementRole::Write)
         m_unitWrites = true;
     return m_units->beginStatement(stoppable);
+}
+
+void DatabaseBridge::noteTransactionStateLocked(bool writes)
+{
+    if (mysqlHandle && !sessionState(mysqlHandle).inTransaction) {
+        m_unitSawNoTransaction = true;
+        m_unitWroteInTransaction = false;
+    }
+    if (writes)
+        m_unitWroteInTransaction = true;
+}
+
+// With autocommit off a session is inside a transaction from the first statement that reads a
+// table: a read of the program's own (a grid's page, the rows a save reads back) opens one, which
+// holds a metadata lock on the table until it ends, and which the next query tab's text would
+// join as if it were the user's. It is ended as the unit ends, when the unit saw the session
+// outside a transaction and sent nothing since that writes, so that it holds the reads of this
+// unit and nothing else: never the user's transaction, nor the program's own while it is open.
+// It is rolled back rather than committed: for a transaction that only read both do the same,
+// and should a read have done more (a function with side effects in a view), nothing becomes
+// permanent that no one committed, which is what a user who turned autocommit off relies on.
+// NO CHAIN NO RELEASE: the session's completion_type neither opens the next transaction at once
+// nor ends the session. The server's status flags tell without a round trip whether one is open,
+// so with autocommit on nothing is sent.
+void DatabaseBridge::endReadTransactionLocked()
+{
+    if (m_unitForTab || !m_unitSawNoTransaction || m_unitWroteInTransaction || m_transactionOpen ||
+        m_userTransaction.isOpen() || !mysqlHandle || m_unitSession != m_sessionNumber ||
+        m_refuseStatements.load() || !sessionState(mysqlHandle).inTransaction)
+        return;
+    static_cast<void>(m_units->beginStatement(false));
+    static const QByteArray rollback = QByteArrayLiteral("ROLLBACK AND NO CHAIN NO RELEASE");
+    // A session lost meanwhile took the transaction with it; the next unit finds the loss.
+    static_cast<void>(mysql_real_query(mysqlHandle, rollback.constData(),
+                                       static_cast<unsigned long>(rollback.size())));
+}
+
+void DatabaseBridge::publishWriteRefusalLocked()
+{
+    QString refusal;
+    if (mysqlHandle && m_userTransaction.isOpen())
+        refusal = m_userTransaction.refusal();
+    const QMutexLocker locker(&stateMutex);
+    m_writeRefusal = std::move(refusal);
+}
+
+QString DatabaseBridge::programWriteRefusal() const
+{
+    const QMutexLocker locker(&stateMutex);
+    return m_writeRefusal;
 }
 
 QString DatabaseBridge::userTransactionRefusalLocked() const

@@ -47,6 +47,10 @@ struct LocalFileGrant;
 // connection's error, and the connection is opened again for the units that follow. Inside a
 // transaction, and on a job's connection (disableReconnect), nothing is opened again.
 //
+// With autocommit off, a read opens a transaction. One that a unit of the program's own work
+// opened by reading, where none was open, ends with the unit: the session holds no lock for it,
+// and no query tab's text runs on inside it (endReadTransactionLocked).
+//
 // Errors: the older calls report through bool, count or variant results plus lastError(),
 // one text shared by every caller of the bridge. New code uses the calls named ...Result, whose
 // result values carry their own error (BridgeResults.h), or QueryResult::error, or, inside
@@ -231,6 +235,13 @@ public:
     QHash<QString, QString> getTableCharsetsSync(const QString &db);
     QString getTableCharsetSync(const QString &db, const QString &table);
 
+    // Why the program's own work that writes would not be sent on this connection now: the text
+    // it would fail with (UserTransaction::refusal) while a query tab's text holds a transaction
+    // open in the session, else empty. Any thread, and never waits for the connection: it is
+    // what the latest unit of work left, so an action asks it before it asks the user anything.
+    // The work is still refused when it is sent, should a transaction have opened meanwhile.
+    QString programWriteRefusal() const;
+
     // The program's own transaction: refused while the user's text holds one open in the
     // session (UserTransaction); its end puts autocommit back as its start found it.
     bool startTransaction();
@@ -333,6 +344,16 @@ private:
     QString userTransactionRefusalLocked() const;
     // The same for a round trip of the client library's own (transactions, options).
     void beginLibraryStatementLocked();
+    // Notes, before a statement of the running unit is sent, whether the session is outside a
+    // transaction now, as the server reported with the latest result, and whether the statement
+    // `writes` (a setting the program puts back does not).
+    void noteTransactionStateLocked(bool writes);
+    // As the running unit ends: a transaction that reads of the program's own work opened in the
+    // session, where none was open, ends (see the definition), so that it holds no locks and no
+    // query tab's text joins it. Sends nothing when no such transaction is open.
+    void endReadTransactionLocked();
+    // Keeps what programWriteRefusal() answers up to date with the session.
+    void publishWriteRefusalLocked();
     std::function<bool()> makeKiller(quint64 unit, quint64 read, StatementKiller::Guard guard,
                                      std::shared_ptr<StopReach> reach,
                                      StatementKiller::Persistence persistence) const;
@@ -390,6 +411,11 @@ private:
     bool m_unitForTab = false;
     QString m_unitTab;
     bool m_refusedForUser = false; // guarded by connectionMutex: so was the latest send
+    // guarded by connectionMutex: the running unit has seen the session outside a transaction,
+    // and has sent a statement that writes since it last saw it so (endReadTransactionLocked).
+    bool m_unitSawNoTransaction = false;
+    bool m_unitWroteInTransaction = false;
+    QString m_writeRefusal; // guarded by stateMutex: see programWriteRefusal
     // guarded by connectionMutex: the running unit has sent a statement that is neither a read
     // nor a USE, so stopReads leaves the rest of it alone.
     bool m_unitWrites = false;

@@ -4,6 +4,7 @@
 #include "DatabaseBridge.h"
 #include "DumpFileNames.h"
 #include "JobProgressDialog.h"
+#include "RefusedBeforeAsking.h"
 #include "SafeFileNames.h"
 #include "TableActionHost.h"
 #include "TableDuplicateJob.h"
@@ -107,7 +108,8 @@ TableActions::schemaUpdatedHandler(const QString &savedStatus) const
 
 void TableActions::createTable() const
 {
-    if (!m_host->bridge())
+    if (!m_host->bridge() || refusedBeforeAsking(m_host->bridge(), m_host->dialogParent(),
+                                                 u"Error"_s, u"Failed to create table: "_s))
         return;
     const std::optional<QString> name =
         prompts().getText(m_host->dialogParent(), u"New Table"_s, u"Enter table name:"_s);
@@ -143,7 +145,10 @@ void TableActions::drop(const QStringList &tables, const QString &doneMessage) c
 
 void TableActions::truncate(const QStringList &tables) const
 {
-    if (tables.isEmpty() || !m_host->bridge())
+    if (tables.isEmpty() || !m_host->bridge() ||
+        refusedBeforeAsking(m_host->bridge(), m_host->dialogParent(), u"Error"_s,
+                            tables.size() == 1 ? u"Failed to truncate table: "_s
+                                               : u"Failed to truncate tables: "_s))
         return;
     const TableActions actions = *this;
     m_host->confirmTableDataChange(
@@ -320,7 +325,9 @@ void TableActions::reportDuplicateOfSeveral(const QStringList &tables,
 
 void TableActions::rename(const QString &table) const
 {
-    if (!m_host->bridge() || !m_host->dialogParent())
+    if (!m_host->bridge() || !m_host->dialogParent() ||
+        refusedBeforeAsking(m_host->bridge(), m_host->dialogParent(), u"Error"_s,
+                            u"Failed to rename table: "_s))
         return;
     const std::optional<QString> name = prompts().getText(m_host->dialogParent(), u"Rename Table"_s,
                                                           u"Enter new table name:"_s, table);

@@ -26,6 +26,10 @@ struct TableTabPlace;
 // their way, and its outcome is shown when they have run, as long as the window lives (the
 // host's dialogParent).
 //
+// An action that writes on the connection (create, drop, truncate, rename) is refused before its
+// first question while a transaction a query tab holds open there would refuse it
+// (refusedBeforeAsking).
+//
 // A TableActions object holds copies only and may outlive whatever started the action (make
 // one on the stack per action; the outcome handlers keep their own copy): after each question
 // it asks the host for the bridge again, and it touches no widget of its own. Actions that need

@@ -1,6 +1,7 @@
 #include "TableChangeWriter.h"
 
 #include "EditableSqlModel.h"
+#include "RefusedBeforeAsking.h"
 #include "SavedRowsRead.h"
 
 #include "UserPrompts.h"
@@ -276,6 +277,11 @@ void TableChangeWriter::deleteRows(const QSet<int> &rows)
                QStringLiteral("Cannot delete saved records without primary keys."));
         return;
     }
+    // Rows not saved yet leave the grid whatever the session holds.
+    if (touchesSavedRows &&
+        refusedBeforeAsking(m_bridge, m_dialogParent, QStringLiteral("Delete Error"),
+                            QStringLiteral("Failed to delete records: ")))
+        return;
     if (UserPrompts::instance().question(
             m_dialogParent, QStringLiteral("Confirm Delete"),
             recordCount(rows.size(), "Are you sure you want to delete 1 record?",
@@ -366,6 +372,9 @@ bool TableChangeWriter::confirmTruncate()
         refuse(QStringLiteral("Truncate Table"), busyText());
         return false;
     }
+    if (refusedBeforeAsking(m_bridge, m_dialogParent, QStringLiteral("Error"),
+                            QStringLiteral("Failed to truncate table: ")))
+        return false;
     return UserPrompts::instance().warningQuestion(
                m_dialogParent, QStringLiteral("Truncate Table"),
                QStringLiteral("Are you sure you want to TRUNCATE table '%1'?\n\nAll data will "

@@ -64,9 +64,11 @@ public:
     void stopWrite();
     // Deletes rows of the grid after asking: inserted rows leave the grid at once, saved rows
     // are deleted by their loaded key in one transaction, which the user may stop (stopWrite).
+    // Saved rows are not asked about while a query tab's transaction holds the session, which
+    // would refuse the deletion (it says so).
     void deleteRows(const QSet<int> &rows);
-    // Asks whether to truncate the table; false when the user said no, or while a write runs
-    // (which it says).
+    // Asks whether to truncate the table; false when the user said no, or while a write runs or
+    // a query tab's transaction holds the session (which it says, asking nothing).
     bool confirmTruncate();
     // TRUNCATE TABLE, without a question; once it has run, the pending edits are dropped.
     void truncateTable();

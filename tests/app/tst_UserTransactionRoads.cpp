@@ -1,6 +1,7 @@
 #include "ConnectionTreeItems.h"
 #include "DataTableViewer.h"
 #include "DatabaseBridge.h"
+#include "DatabasePage.h"
 #include "DropDatabaseDialog.h"
 #include "DropTableDialog.h"
 #include "EditableSqlModel.h"
@@ -10,6 +11,7 @@
 #include "QueryExecution.h"
 #include "QueryResult.h"
 #include "QueryWidget.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedAppPrompts.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -63,6 +66,22 @@ enum class Action {
     NewRoutine,
 };
 
+// The actions that ask the user something before they write: whether the action is meant, a
+// name, or what becomes of the unsaved work of the tabs they close or read again.
+enum class AskingRoad {
+    DropDatabase,
+    NewDatabase,
+    NewTable,
+    DropTableTree,
+    DropTableList,
+    RenameTableTree,
+    RenameTableList,
+    TruncateTree,
+    TruncateList,
+    TruncateGrid,
+    GridDelete,
+};
+
 // What the user's query tab ran before the action, and what it means.
 struct UserState
 {
@@ -98,6 +117,12 @@ bool databaseExists(const QString &db)
 {
     return serverValue(u"SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = "
                        "'%1'"_s.arg(db)) == u"1"_s;
+}
+
+// The values of the `counts` table of `db`, in a second client's eyes.
+QString countsOf(const QString &db)
+{
+    return serverValue(u"SELECT GROUP_CONCAT(n ORDER BY id) FROM `%1`.counts"_s.arg(db));
 }
 
 // The statements among `sent` that would end, join or change a transaction of the session.
@@ -152,17 +177,21 @@ struct Window : TestWindow
         return static_cast<ScriptedAppPrompts *>(appPrompts);
     }
 
-    // Runs `text` in the query tab as Run does; the error it reported.
-    QString run(const QString &text) const
+    // Runs `text` in the query tab as Run does; what it reported.
+    QueryResult runForResult(const QString &text) const
     {
         QSignalSpy finished(query->findChild<QueryExecution *>(),
                             &QueryExecution::statementFinished);
         query->setQueryText(text);
         QMetaObject::invokeMethod(query, "runQuery");
-        if (!finished.wait(serverWait))
-            return u"no answer"_s;
-        return qvariant_cast<QueryResult>(finished.last().at(1)).error;
+        QueryResult result;
+        result.error = u"no answer"_s;
+        if (finished.wait(serverWait))
+            result = qvariant_cast<QueryResult>(finished.last().at(1));
+        return result;
     }
+    // The error of runForResult.
+    QString run(const QString &text) const { return runForResult(text).error; }
 
     QStringList sent() const { return log.statementsOf(bridge()->serverConnectionId()); }
     void markSent() { sentBefore = sent().size(); }
@@ -170,11 +199,45 @@ struct Window : TestWindow
 
     // Every box shown so far, by the features and by the window.
     QStringList boxes() const { return prompts->log + windowPrompts()->log; }
+    // What was asked of the user so far: questions, names and dialogs.
+    QStringList asked() const
+    {
+        QStringList found;
+        for (const QString &box : boxes()) {
+            const QString kind = box.section(u'|', 0, 0);
+            if (kind.contains(u"uestion"_s) || kind == u"getText"_s || kind == u"execDialog"_s)
+                found.append(box);
+        }
+        return found;
+    }
     bool refused() const
     {
         const QStringList shown = boxes();
         return std::any_of(shown.cbegin(), shown.cend(),
                            [](const QString &box) { return box.contains(kRefusal); });
+    }
+
+    // Right-clicks `table` in the database page's list and picks `choice`.
+    void listMenu(const QString &table, const QString &choice) const
+    {
+        auto *page = tabs()->findChild<DatabasePage *>();
+        QVERIFY(page);
+        QTableWidget *list = page->tableList();
+        const QList<QTableWidgetItem *> found = list->findItems(table, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        list->clearSelection();
+        list->selectRow(found.first()->row());
+        prompts->menuChoices = {choice};
+        emit list->customContextMenuRequested(list->visualItemRect(found.first()).center());
+    }
+
+    // Right-clicks the first cell of `viewer`'s grid and picks `choice`.
+    void gridMenu(DataTableViewer *viewer, const QString &choice) const
+    {
+        QTableView *grid = viewer->findChild<QTableView *>();
+        prompts->menuChoices = {choice};
+        emit grid->customContextMenuRequested(
+            grid->visualRect(grid->model()->index(0, 1)).center());
     }
 
     // The table's data tab, once its rows are shown.
@@ -228,6 +291,7 @@ int createRoutine(FunctionWizard *wizard, const ScriptedPrompts &prompts)
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(AskingRoad)
 
 class tst_UserTransactionRoads : public QObject
 {
@@ -241,6 +305,11 @@ private slots:
     void actionLeavesTheUsersTransactionAlone();
     void theUsersCommitLetsTheSaveGo();
     void anotherTabsTransactionIsNamedToo();
+    void refusedBeforeAnythingIsAsked_data();
+    void refusedBeforeAnythingIsAsked();
+    void refusalOnShow();
+    void programReadsLeaveNoTransactionOpen_data();
+    void programReadsLeaveNoTransactionOpen();
 
 private:
     // Starts `action` from the tree or the toolbar, or readies the answers of the questions of
@@ -250,6 +319,14 @@ private:
     bool done(Action action) const;
     // Waits until the action has ended, refused or done.
     bool ended(const Window &w, Action action, bool refuses) const;
+    // The window on the database the asking roads act on, its `counts` table's data tab open
+    // with an edit not yet saved, after the query tab ran `userText`; null when a step failed.
+    std::unique_ptr<Window> windowWithUnsavedWork(const QString &userText,
+                                                  QPointer<DataTableViewer> &viewer) const;
+    // Takes `road`, readying the answers that let it do its work.
+    void start(const Window &w, AskingRoad road, DataTableViewer *viewer) const;
+    // Whether the road's change is on the server.
+    bool done(AskingRoad road) const;
 
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<ServerQueryLog> m_queryLog;
@@ -539,6 +616,278 @@ void tst_UserTransactionRoads::anotherTabsTransactionIsNamedToo()
     QTRY_VERIFY_WITH_TIMEOUT(tableExists(m_db->name(), u"made"_s), serverWait);
     QCOMPARE(serverValue(u"SELECT score FROM `%1`.people WHERE id = 1"_s.arg(m_db->name())),
              u"100.0"_s);
+}
+
+std::unique_ptr<Window>
+tst_UserTransactionRoads::windowWithUnsavedWork(const QString &userText,
+                                                QPointer<DataTableViewer> &viewer) const
+{
+    if (!m_db->exec(u"CREATE TABLE `%1`.counts (id INT PRIMARY KEY, n INT) ENGINE=InnoDB; "
+                    "INSERT INTO `%1`.counts VALUES (1, 10), (2, 20), (3, 30)"_s.arg(m_goneDb)))
+        return nullptr;
+    auto w = std::make_unique<Window>(m_goneDb, *m_queryLog);
+    if (!w->query || !w->run(userText).isEmpty())
+        return nullptr;
+    // The user goes on typing in the query tab: its text is unsaved.
+    auto *editor = w->query->findChild<QPlainTextEdit *>();
+    editor->moveCursor(QTextCursor::End);
+    editor->insertPlainText(u"\n-- and then"_s);
+    viewer = w->openData(u"counts"_s);
+    if (!w->query->hasUnsavedChanges() || !viewer ||
+        !gridModel(viewer)->setData(gridModel(viewer)->index(0, 1), u"99"_s))
+        return nullptr;
+    w->prompts->log.clear();
+    w->windowPrompts()->log.clear();
+    w->markSent();
+    return w;
+}
+
+void tst_UserTransactionRoads::start(const Window &w, AskingRoad road,
+                                     DataTableViewer *viewer) const
+{
+    using B = QMessageBox::StandardButton;
+    QTreeWidgetItem *counts = findTableItem(w.database, u"counts"_s);
+    w.prompts->dialogHandler = [this](QDialog *dialog) {
+        if (auto *dropTable = qobject_cast<DropTableDialog *>(dialog)) {
+            dropTable->confirmBox()->setChecked(true);
+            dropTable->deleteButton()->click();
+        } else if (auto *dropDatabase = qobject_cast<DropDatabaseDialog *>(dialog)) {
+            dropDatabase->nameEdit()->setText(m_goneDb);
+            dropDatabase->deleteButton()->click();
+        } else if (auto *name = dialog->findChild<QLineEdit *>()) {
+            name->setText(m_newDb);
+            return int(QDialog::Accepted);
+        }
+        return dialog->result();
+    };
+    // The answers that let each road go on: its own question, then the ones about the query
+    // tab's text and the grid's edit, in the order the road asks them.
+    switch (road) {
+    case AskingRoad::DropDatabase:
+        w.prompts->questionAnswers = {B::Discard, B::Yes};
+        QVERIFY(w.menu(w.database, u"Drop Database..."_s));
+        break;
+    case AskingRoad::NewDatabase:
+        QVERIFY(w.menu(w.connection, u"New Database"_s));
+        break;
+    case AskingRoad::NewTable:
+        w.prompts->textAnswers = {u"made"_s};
+        QVERIFY(w.menu(w.database, u"New Table..."_s));
+        break;
+    case AskingRoad::DropTableTree:
+        w.prompts->questionAnswers = {B::Yes};
+        QVERIFY(w.menu(counts, u"Drop Table"_s));
+        break;
+    case AskingRoad::DropTableList:
+        w.prompts->questionAnswers = {B::Yes};
+        w.listMenu(u"counts"_s, u"Drop Table"_s);
+        break;
+    case AskingRoad::RenameTableTree:
+        w.prompts->textAnswers = {u"renamed"_s};
+        w.prompts->questionAnswers = {B::Yes};
+        QVERIFY(w.menu(counts, u"Rename Table"_s));
+        break;
+    case AskingRoad::RenameTableList:
+        w.prompts->textAnswers = {u"renamed"_s};
+        w.prompts->questionAnswers = {B::Yes};
+        w.listMenu(u"counts"_s, u"Rename Table"_s);
+        break;
+    case AskingRoad::TruncateTree:
+        w.prompts->questionAnswers = {B::Yes, B::Discard};
+        QVERIFY(w.menu(counts, u"Truncate Table"_s));
+        break;
+    case AskingRoad::TruncateList:
+        w.prompts->questionAnswers = {B::Yes, B::Discard};
+        w.listMenu(u"counts"_s, u"Truncate Table"_s);
+        break;
+    case AskingRoad::TruncateGrid:
+        w.prompts->questionAnswers = {B::Yes, B::Discard};
+        w.gridMenu(viewer, u"Truncate Table"_s);
+        break;
+    case AskingRoad::GridDelete:
+        w.prompts->questionAnswers = {B::Yes};
+        viewer->deleteRows({2});
+        break;
+    }
+}
+
+bool tst_UserTransactionRoads::done(AskingRoad road) const
+{
+    switch (road) {
+    case AskingRoad::DropDatabase:
+        return !databaseExists(m_goneDb);
+    case AskingRoad::NewDatabase:
+        return databaseExists(m_newDb);
+    case AskingRoad::NewTable:
+        return tableExists(m_goneDb, u"made"_s);
+    case AskingRoad::DropTableTree:
+    case AskingRoad::DropTableList:
+        return !tableExists(m_goneDb, u"counts"_s);
+    case AskingRoad::RenameTableTree:
+    case AskingRoad::RenameTableList:
+        return tableExists(m_goneDb, u"renamed"_s);
+    case AskingRoad::TruncateTree:
+    case AskingRoad::TruncateList:
+    case AskingRoad::TruncateGrid:
+        return countsOf(m_goneDb).isEmpty();
+    case AskingRoad::GridDelete:
+        return countsOf(m_goneDb) == u"10,20"_s;
+    }
+    return false;
+}
+
+void tst_UserTransactionRoads::refusedBeforeAnythingIsAsked_data()
+{
+    QTest::addColumn<AskingRoad>("road");
+    QTest::addColumn<bool>("transactionOpen");
+    QTest::addColumn<QString>("refusalBox"); // the box's title and the text before the refusal
+
+    const QList<std::tuple<const char *, AskingRoad, QString>> roads{
+        {"drop_database", AskingRoad::DropDatabase, u"Error|Failed to drop database: "_s},
+        {"new_database", AskingRoad::NewDatabase, u"Error|Failed to create database: "_s},
+        {"new_table", AskingRoad::NewTable, u"Error|Failed to create table: "_s},
+        {"drop_table_tree", AskingRoad::DropTableTree, u"Error|Failed to drop table: "_s},
+        {"drop_table_list", AskingRoad::DropTableList, u"Error|Failed to drop table: "_s},
+        {"rename_table_tree", AskingRoad::RenameTableTree, u"Error|Failed to rename table: "_s},
+        {"rename_table_list", AskingRoad::RenameTableList, u"Error|Failed to rename table: "_s},
+        {"truncate_tree", AskingRoad::TruncateTree, u"Error|Failed to truncate table: "_s},
+        {"truncate_list", AskingRoad::TruncateList, u"Error|Failed to truncate table: "_s},
+        {"truncate_grid", AskingRoad::TruncateGrid, u"Error|Failed to truncate table: "_s},
+        {"grid_delete", AskingRoad::GridDelete, u"Delete Error|Failed to delete records: "_s},
+    };
+    for (const auto &[name, road, box] : roads) {
+        QTest::addRow("%s_refused", name) << road << true << box;
+        QTest::addRow("%s_goes", name) << road << false << box;
+    }
+}
+
+// While the user's transaction is open, an action that would be refused for it says so before it
+// asks anything: no question, name or dialog, every tab stays with its text and its edit, nothing
+// is sent, and the transaction stays the user's to end. Without one, the same road asks its
+// questions and does its work.
+void tst_UserTransactionRoads::refusedBeforeAnythingIsAsked()
+{
+    QFETCH(AskingRoad, road);
+    QFETCH(bool, transactionOpen);
+    QFETCH(QString, refusalBox);
+
+    const QString userText = transactionOpen
+                                 ? u"START TRANSACTION; UPDATE counts SET n = n + 1 WHERE id = 2"_s
+                                 : u"SELECT 1"_s;
+    QPointer<DataTableViewer> viewer;
+    const std::unique_ptr<Window> w = windowWithUnsavedWork(userText, viewer);
+    QVERIFY(w);
+    const QStringList tabs = w->tabTitles();
+
+    start(*w, road, viewer);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(
+        QTest::qWaitFor([&] { return transactionOpen ? w->refused() : done(road); }, serverWait),
+        qPrintable(w->boxes().join(u'\n')));
+    settle();
+    if (!transactionOpen) {
+        QVERIFY(!w->asked().isEmpty());
+        QCOMPARE(w->prompts->entries(u"critical"_s), QStringList());
+        return;
+    }
+    QCOMPARE(w->asked(), QStringList());
+    QCOMPARE(w->prompts->entries(u"critical"_s), QStringList{refusalBox + kRefusal});
+    QCOMPARE(w->tabTitles(), tabs);
+    QVERIFY(viewer && viewer->hasUnsavedChanges());
+    QCOMPARE(gridModel(viewer)->index(0, 1).data().toString(), u"99"_s);
+    QVERIFY(w->query && w->query->hasUnsavedChanges());
+    QVERIFY(w->query->findChild<QPlainTextEdit *>()->toPlainText().endsWith(u"-- and then"_s));
+    QCOMPARE(transactionTouching(w->sentSinceMark()), QStringList());
+    QVERIFY(!done(road));
+
+    // The transaction is still the user's: its change is there for its own ROLLBACK to undo.
+    QCOMPARE(
+        w->runForResult(u"SELECT n FROM counts WHERE id = 2"_s).rows.value(0).value(0).toString(),
+        u"21"_s);
+    QCOMPARE(w->run(u"ROLLBACK"_s), QString());
+    QCOMPARE(countsOf(m_goneDb), u"10,20,30"_s);
+}
+
+// For review by eye: the box Drop Database shows, drawn as the real message box draws it, over
+// the window whose tabs it left open.
+void tst_UserTransactionRoads::refusalOnShow()
+{
+    QPointer<DataTableViewer> viewer;
+    const std::unique_ptr<Window> w = windowWithUnsavedWork(
+        u"START TRANSACTION; UPDATE counts SET n = n + 1 WHERE id = 2"_s, viewer);
+    QVERIFY(w);
+    start(*w, AskingRoad::DropDatabase, viewer);
+    QTRY_VERIFY_WITH_TIMEOUT(w->refused(), serverWait);
+    const QString shown = w->prompts->entries(u"critical"_s).value(0);
+    w->window->resize(1200, 800);
+    QMessageBox box(QMessageBox::Critical, shown.section(u'|', 0, 0), shown.section(u'|', 1),
+                    QMessageBox::Ok, w->window.get());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QString folder = screenshotFolder();
+    QVERIFY(box.grab().save(folder + u"/drop-database-refused-for-the-users-transaction.png"_s));
+    QVERIFY(w->window->grab().save(folder + u"/drop-database-refused-tabs-kept.png"_s));
+    QVERIFY(w->query);
+    QCOMPARE(w->run(u"ROLLBACK"_s), QString());
+}
+
+void tst_UserTransactionRoads::programReadsLeaveNoTransactionOpen_data()
+{
+    QTest::addColumn<QString>("userText");
+    QTest::addColumn<bool>("autocommit");
+
+    QTest::newRow("autocommit_off")
+        << u"SET autocommit = 0; "_s + kUserUpdate + u"; ROLLBACK"_s << false;
+    QTest::newRow("autocommit_on") << u"SET autocommit = 1; SELECT 1"_s << true;
+}
+
+// With autocommit off and nothing open, the program's own reads (a data tab's page, the rows a
+// save reads back) leave no transaction open in the session: another client's ALTER TABLE waits
+// for no lock of theirs, a text the query tab runs next joins nothing, and so the tab is not
+// named by a refusal of the next action. With autocommit on, nothing more is sent for it.
+void tst_UserTransactionRoads::programReadsLeaveNoTransactionOpen()
+{
+    QFETCH(QString, userText);
+    QFETCH(bool, autocommit);
+
+    Window w(m_db->name(), *m_queryLog);
+    QVERIFY(w.query);
+    QCOMPARE(w.run(userText), QString());
+    const QPointer<DataTableViewer> viewer = w.openData(u"people"_s);
+    QVERIFY(viewer);
+    w.markSent();
+
+    QVERIFY(gridModel(viewer)->setData(gridModel(viewer)->index(1, 1), u"EDITED"_s));
+    viewer->submitChanges();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->hasUnsavedChanges() && !viewer->isSaving(), serverWait);
+    QCOMPARE(serverValue(u"SELECT name FROM `%1`.people WHERE id = 2"_s.arg(m_db->name())),
+             u"EDITED"_s);
+    viewer->updateDataQuery();
+    QTRY_VERIFY_WITH_TIMEOUT(gridModel(viewer)->rowCount() > 1, serverWait);
+    settle();
+
+    DatabaseBridge other;
+    QVERIFY(TestDatabase::connect(other, m_db->name()));
+    QCOMPARE(
+        other.executeUpdateResultSync(u"ALTER TABLE people NOWAIT COMMENT = 'changed'"_s, {}).error,
+        QString());
+    QCOMPARE(w.runForResult(u"SELECT @@in_transaction"_s).rows.value(0).value(0).toString(),
+             u"0"_s);
+    const QStringList ends = w.sentSinceMark().filter(u"ROLLBACK"_s);
+    if (autocommit)
+        QCOMPARE(ends, QStringList());
+    else
+        QVERIFY2(!ends.isEmpty(), qPrintable(w.sentSinceMark().join(u'\n')));
+
+    w.prompts->questionAnswers = {QMessageBox::Yes};
+    QVERIFY(w.menu(findTableItem(w.database, u"extra"_s), u"Truncate Table"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(serverValue(u"SELECT COUNT(*) FROM `%1`.extra"_s.arg(m_db->name())),
+                              u"0"_s, serverWait);
+    settle();
+    QCOMPARE(w.prompts->entries(u"critical"_s), QStringList());
+    QCOMPARE(w.bridge()->executeScalarResult(u"SELECT @@autocommit"_s).value.toString(),
+             autocommit ? u"1"_s : u"0"_s);
 }
 
 QTEST_MAIN(tst_UserTransactionRoads)

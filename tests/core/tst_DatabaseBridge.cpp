@@ -127,6 +127,8 @@ private slots:
     void programWorkBesideTheUsersTransaction_data();
     void programWorkBesideTheUsersTransaction();
     void usersAutocommitOffOutlivesTheProgramsTransaction();
+    void programReadsEndTheTransactionTheyOpened_data();
+    void programReadsEndTheTransactionTheyOpened();
     void aNewSessionHoldsNoUserTransaction();
     void exclusiveUnitsDoNotInterleave();
     void busyConnectionLeavesThePoolToTheOthers();
@@ -1336,6 +1338,91 @@ void tst_DatabaseBridge::usersAutocommitOffOutlivesTheProgramsTransaction()
     QVERIFY(TestDatabase::connect(observer, db.name()));
     QCOMPARE(observer.executeScalar(QStringLiteral("SELECT COUNT(*) FROM c")).toString(),
              QStringLiteral("1"));
+}
+
+void tst_DatabaseBridge::programReadsEndTheTransactionTheyOpened_data()
+{
+    QTest::addColumn<QString>("userText"); // what a query tab ran before
+    QTest::addColumn<bool>("tabReads");    // the tab reads the table, or the program does
+    QTest::addColumn<QString>("unit");     // the program's unit: statements, ";" between them
+    QTest::addColumn<bool>("ended");       // the unit ends the transaction its reads opened
+    QTest::addColumn<QString>("inTransaction");
+
+    const QString off = QStringLiteral("SET autocommit = 0");
+    const QString read = QStringLiteral("SELECT COUNT(*) FROM c");
+    QTest::newRow("autocommit_on")
+        << QStringLiteral("SET autocommit = 1") << false << read << false << QStringLiteral("0");
+    QTest::newRow("autocommit_off") << off << false << read << true << QStringLiteral("0");
+    QTest::newRow("autocommit_off_no_table")
+        << off << false << QStringLiteral("SELECT 1") << false << QStringLiteral("0");
+    QTest::newRow("autocommit_off_save_then_read")
+        << off << false << QStringLiteral("start;INSERT INTO c VALUES (1);commit;") + read << true
+        << QStringLiteral("0");
+    QTest::newRow("autocommit_off_completion_chain")
+        << off + QStringLiteral("; SET completion_type = 'CHAIN'") << false << read << true
+        << QStringLiteral("0");
+    // Its own write keeps the transaction open: it is the unit's to end.
+    QTest::newRow("autocommit_off_unit_wrote")
+        << off << false << QStringLiteral("INSERT INTO c VALUES (1);") + read << false
+        << QStringLiteral("1");
+    // What the tab's text reads with autocommit off is the user's transaction.
+    QTest::newRow("autocommit_off_tab_reads")
+        << off << true << read << false << QStringLiteral("1");
+}
+
+// With autocommit off and no transaction open, a unit of the program's own that only read leaves
+// none open: the transaction its reads opened ends as the unit ends, so that it holds no lock
+// another client waits for. With autocommit on, or where nothing opened one, nothing more is
+// sent; a transaction the unit wrote in, or the user's text opened, stays.
+void tst_DatabaseBridge::programReadsEndTheTransactionTheyOpened()
+{
+    QFETCH(QString, userText);
+    QFETCH(bool, tabReads);
+    QFETCH(QString, unit);
+    QFETCH(bool, ended);
+    QFETCH(QString, inTransaction);
+
+    ScratchDatabase db;
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE c (v INT) ENGINE=InnoDB")));
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge, db.name()));
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    QCOMPARE(runAsTab(bridge, QStringLiteral("Query 1"), userText), QString());
+    const qsizetype before = log.statementsOf(bridge.serverConnectionId()).size();
+
+    const QStringList statements = unit.split(u';');
+    if (tabReads) {
+        QCOMPARE(runAsTab(bridge, QStringLiteral("Query 1"), unit), QString());
+    } else {
+        const QString error = bridge.runExclusiveSync([&](BridgeSession &session) {
+            for (const QString &statement : statements) {
+                const StatusResult done = statement == QStringLiteral("start")
+                                              ? session.startTransaction()
+                                          : statement == QStringLiteral("commit")
+                                              ? session.commit()
+                                              : StatusResult{session.query(statement).error, 0};
+                if (!done.ok())
+                    return done.error;
+            }
+            return QString();
+        });
+        QCOMPARE(error, QString());
+    }
+    const QString rollback = QStringLiteral("ROLLBACK AND NO CHAIN NO RELEASE");
+    const QStringList sent = log.statementsOf(bridge.serverConnectionId()).mid(before);
+    QCOMPARE(sent.count(rollback), ended ? 1 : 0);
+    if (ended)
+        QCOMPARE(sent.last(), rollback);
+
+    QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT @@in_transaction")).toString(),
+             inTransaction);
+    // Another client's change of the table waits for no lock of a transaction that only read.
+    DatabaseBridge other;
+    QVERIFY(TestDatabase::connect(other, db.name()));
+    const StatusResult altered = other.executeUpdateResultSync(
+        QStringLiteral("ALTER TABLE c NOWAIT COMMENT = 'changed'"), {});
+    QCOMPARE(altered.ok(), inTransaction == QStringLiteral("0"));
 }
 
 // The transaction ends with its session: once the connection has been opened again, the
