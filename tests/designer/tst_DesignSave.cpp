@@ -11,6 +11,7 @@
 #include "IndexesPage.h"
 #include "JobContext.h"
 #include "OptionsPage.h"
+#include "PrivateServer.h"
 #include "SaveBlockade.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -103,6 +105,14 @@ const auto fixtureTrigger = uR"(CREATE TRIGGER items_touch BEFORE INSERT ON item
 BEGIN
   SET NEW.label = CONCAT(NEW.label, '');
 END)"_s;
+
+// What keeps a save of the design waiting until it is stopped.
+enum class SaveWait {
+    Connection,          // a unit of the test's own holds the program's connection
+    Lock,                // another session's transaction holds a lock on the table
+    LockInANewSession,   // the same, after another client ended the program's idle session
+    LockOnAPausedServer, // the same, on a server that gives no answer for a while after the Stop
+};
 
 // Saves the design and returns once the save has run, its outcome was shown and every page shows
 // the table as the save left it.
@@ -336,6 +346,35 @@ QString sessionSqlMode(DatabaseBridge &bridge)
         .toString();
 }
 
+// The tables `customers`, `items` (with its trigger and a row) and `notes` in `db`.
+bool createFixture(const ScratchDatabase &db)
+{
+    return db.isValid() && db.exec(u"CREATE TABLE customers (id int PRIMARY KEY)"_s) &&
+           db.exec(fixtureDdl) && db.exec(fixtureTrigger) &&
+           db.exec(u"INSERT INTO customers VALUES (1); INSERT INTO items (customer, label, "
+                   "qty, title) VALUES (1, 'a', 5, 'a title')"_s) &&
+           db.exec(u"CREATE TABLE notes (id int AUTO_INCREMENT PRIMARY KEY, "
+                   "s varchar(100) NOT NULL DEFAULT '')"_s);
+}
+
+// Points the test helpers (TestDatabase, ScratchDatabase, ServerQueryLog, SaveBlockade) at a
+// private server while it lives, and back at the fixture's server after.
+class PrivateServerInUse
+{
+public:
+    explicit PrivateServerInUse(const PrivateServer &server)
+        : m_fixtureServer(qgetenv("VADREL_TEST_DB_DIR"))
+    {
+        server.useForTests();
+    }
+    ~PrivateServerInUse() { qputenv("VADREL_TEST_DB_DIR", m_fixtureServer); }
+    PrivateServerInUse(const PrivateServerInUse &) = delete;
+    PrivateServerInUse &operator=(const PrivateServerInUse &) = delete;
+
+private:
+    QByteArray m_fixtureServer;
+};
+
 } // namespace
 
 void tst_DesignSave::initTestCase()
@@ -349,14 +388,8 @@ void tst_DesignSave::init()
 {
     m_db = std::make_unique<ScratchDatabase>(u"design_save"_s);
     m_other = std::make_unique<ScratchDatabase>(u"elsewhere"_s);
-    QVERIFY(m_db->isValid() && m_other->isValid());
-    QVERIFY(m_db->exec(u"CREATE TABLE customers (id int PRIMARY KEY)"_s));
-    QVERIFY(m_db->exec(fixtureDdl));
-    QVERIFY(m_db->exec(fixtureTrigger));
-    QVERIFY(m_db->exec(u"INSERT INTO customers VALUES (1); INSERT INTO items (customer, label, "
-                       "qty, title) VALUES (1, 'a', 5, 'a title')"_s));
-    QVERIFY(m_db->exec(u"CREATE TABLE notes (id int AUTO_INCREMENT PRIMARY KEY, "
-                       "s varchar(100) NOT NULL DEFAULT '')"_s));
+    QVERIFY(m_other->isValid());
+    QVERIFY(createFixture(*m_db));
     // The connection works in another database, as a query tab may have left it.
     QVERIFY(m_bridge.executeNativeQuerySync(u"USE "_s + m_other->quotedName()).error.isEmpty());
 }
@@ -769,39 +802,66 @@ void tst_DesignSave::windowStaysResponsiveAndMayCloseDuringSave()
 
 void tst_DesignSave::stopEndsASaveThatWaits_data()
 {
-    QTest::addColumn<bool>("locked"); // the table, by another session; else the connection
+    QTest::addColumn<SaveWait>("wait");
 
-    QTest::newRow("waiting_for_the_connection") << false;
-    QTest::newRow("waiting_for_the_table_lock") << true;
+    QTest::newRow("waiting_for_the_connection") << SaveWait::Connection;
+    QTest::newRow("waiting_for_the_table_lock") << SaveWait::Lock;
+    QTest::newRow("waiting_in_a_new_session") << SaveWait::LockInANewSession;
+    QTest::newRow("server_paused_after_the_stop") << SaveWait::LockOnAPausedServer;
 }
 
 // A save that the server keeps waiting is stopped with the Stop beside Save, the one control of
 // the design that takes clicks while it is saved. One that waits for the connection sends
 // nothing; an ALTER TABLE that waits for the lock of another session's transaction on the table
-// is stopped on the server. Either way the table is as it was, the design keeps the edit, and
-// the next save writes it once.
+// is stopped on the server, also in the session the save opened anew, and also when the server
+// gives no answer for a while after the Stop. Either way the table is as it was, the design
+// keeps the edit, and the next save writes it once.
 void tst_DesignSave::stopEndsASaveThatWaits()
 {
-    QFETCH(bool, locked);
+    QFETCH(SaveWait, wait);
+    const bool locked = wait != SaveWait::Connection;
+
+    // The last row pauses a server of its own.
+    std::unique_ptr<PrivateServer> server;
+    std::unique_ptr<PrivateServerInUse> serverInUse;
+    std::unique_ptr<ScratchDatabase> privateDb;
+    std::unique_ptr<DatabaseBridge> privateBridge;
+    if (wait == SaveWait::LockOnAPausedServer) {
+        server = std::make_unique<PrivateServer>();
+        QVERIFY(server->isValid());
+        serverInUse = std::make_unique<PrivateServerInUse>(*server);
+        privateDb = std::make_unique<ScratchDatabase>(u"design_save"_s);
+        QVERIFY(createFixture(*privateDb));
+        privateBridge = std::make_unique<DatabaseBridge>();
+        QVERIFY(TestDatabase::connect(*privateBridge));
+    }
+    DatabaseBridge &bridge = privateBridge ? *privateBridge : m_bridge;
+    const ScratchDatabase &db = privateDb ? *privateDb : *m_db;
 
     ScriptedPrompts prompts;
     const ServerQueryLog log;
     QVERIFY(log.isValid());
-    const qulonglong session = m_bridge.serverConnectionId();
-    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
-    const QString before = showCreate(m_bridge, table);
-    const QString alterOfItems = "ALTER TABLE "_L1 + m_db->quotedName() + ".`items`"_L1;
-    Tab tab(m_db->name(), &m_bridge);
+    QList<qulonglong> sessions{bridge.serverConnectionId()};
+    const QString table = u"TABLE "_s + db.quotedName() + ".items"_L1;
+    const QString before = showCreate(bridge, table);
+    const QString alterOfItems = "ALTER TABLE "_L1 + db.quotedName() + ".`items`"_L1;
+    Tab tab(db.name(), &bridge);
     WAIT_UNTIL_LOADED(tab);
     const int label = tab.fieldRow(u"label"_s);
     tab.fields()->item(label, FieldsGrid::Comment)->setText(u"late"_s);
     const auto altersSent = [&] {
-        return log.statementsOf(session).filter(alterOfItems).size();
+        qsizetype sent = 0;
+        for (const qulonglong session : std::as_const(sessions))
+            sent += log.statementsOf(session).filter(alterOfItems).size();
+        return sent;
     };
     const qsizetype earlier = altersSent();
+    // Another client ends the program's session while it is idle.
+    if (wait == SaveWait::LockInANewSession)
+        QVERIFY(TestDatabase::endSession(sessions.first()));
 
     SaveBlockade blockade(locked ? SaveBlockade::Holds::Lock : SaveBlockade::Holds::Connection,
-                          m_bridge, m_db->name(), u"SELECT * FROM items FOR UPDATE"_s);
+                          bridge, db.name(), u"SELECT * FROM items FOR UPDATE"_s);
     QVERIFY(blockade.isValid());
     auto *stop = tab.designer->findChild<QToolButton *>(u"designerStopSaveButton"_s);
     QVERIFY(stop);
@@ -809,15 +869,38 @@ void tst_DesignSave::stopEndsASaveThatWaits()
     tab.designer->saveChanges();
     QVERIFY(tab.designer->isSaving());
     if (locked) {
-        QTRY_COMPARE_WITH_TIMEOUT(
-            TestDatabase::sessionRunning(blockade.otherSession(), alterOfItems), session, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestDatabase::sessionRunning(blockade.otherSession(), alterOfItems) != 0, 20000);
+        QCOMPARE(TestDatabase::sessionRunning(blockade.otherSession(), alterOfItems),
+                 bridge.serverConnectionId());
+    }
+    if (wait == SaveWait::LockInANewSession) {
+        QVERIFY(bridge.serverConnectionId() != sessions.first());
+        sessions.append(bridge.serverConnectionId());
     }
     // Long enough for the design to be drawn disabled, the Stop aside.
     QVERIFY(QTest::qWaitFor([&] { return !tab.fields()->isEnabled(); }));
     QVERIFY(!stop->isHidden() && stop->isEnabled());
 
+    const auto unpause = qScopeGuard([&server] {
+        DatabaseBridge::setConnectTimeout(10);
+        if (server)
+            server->thaw();
+    });
+    if (wait == SaveWait::LockOnAPausedServer) {
+        DatabaseBridge::setConnectTimeout(1);
+        QVERIFY(server->freeze());
+    }
     QTest::mouseClick(stop, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !tab.designer->isSaving(); }, 20000));
+    if (wait == SaveWait::LockOnAPausedServer) {
+        // Past the time a try to reach the server may take, and its retry.
+        QTest::qWait(2500);
+        QVERIFY(tab.designer->isSaving());
+        QVERIFY(server->thaw());
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return !tab.designer->isSaving(); }, 20000),
+             "the stop never reached the ALTER TABLE, which still waits for the lock: only a "
+             "hang breaks this");
     QCOMPARE(prompts.log,
              QStringList{u"information|Save Stopped|The save was stopped before it changed "
                          "anything: the table is as it was, and the design keeps your changes."_s});
@@ -828,12 +911,12 @@ void tst_DesignSave::stopEndsASaveThatWaits()
 
     blockade.release();
     QThreadPool::globalInstance()->waitForDone();
-    QCOMPARE(showCreate(m_bridge, table), before);
+    QCOMPARE(showCreate(bridge, table), before);
     QCOMPARE(altersSent(), earlier + (locked ? 1 : 0));
 
     save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
-    QVERIFY(showCreate(m_bridge, table).contains("COMMENT 'late'"_L1));
+    QVERIFY(showCreate(bridge, table).contains("COMMENT 'late'"_L1));
     QCOMPARE(altersSent(), earlier + (locked ? 2 : 1));
 }
 
