@@ -19,6 +19,7 @@ SaveStop::Stage SaveStop::stop()
         if (m_stopped)
             return stage;
         m_stopped = true;
+        m_stoppedWhileRunning = m_running;
         if (m_running)
             killer = m_killer;
     }
@@ -94,6 +95,16 @@ bool SaveStop::stoppedTheWork() const
     return m_workStopped;
 }
 
+std::optional<SaveStop::LateStop> SaveStop::lateStop() const
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_stopped || m_workStopped)
+        return std::nullopt;
+    if (!m_stoppedWhileRunning)
+        return LateStop::AfterTheWork;
+    return m_killReached ? LateStop::KillReachedLate : LateStop::KillNotReached;
+}
+
 QString SaveStop::stoppedError()
 {
     return u"Stopped."_s;
@@ -107,7 +118,13 @@ bool SaveStop::sendWhileWorkRuns(const std::function<bool()> &send)
         if (!m_running)
             return false;
     }
-    return send();
+    // Noted before the statement's end can be: that waits for m_killing.
+    const bool reached = send();
+    if (reached) {
+        const std::lock_guard lock(m_mutex);
+        m_killReached = true;
+    }
+    return reached;
 }
 
 StatusResult runUnlessStopped(SaveStop *stop, const std::function<StatusResult()> &statement)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // Lets the user stop a save under way (a design's ALTER TABLE, a grid's transaction) that the
 // server keeps waiting, behind a lock another session holds. The save runs as one unit on its
@@ -49,6 +50,15 @@ public:
     // killed while it ran.
     bool stoppedTheWork() const;
 
+    // When a stop that did not end the work came, as far as the program can tell: after the
+    // server had answered the work's last statement, or before, while the program waited for
+    // that answer, and then whether a kill reached the server before the answer came. Only the
+    // work's last statement can be running then: one after it would have been refused.
+    enum class LateStop { AfterTheWork, KillNotReached, KillReachedLate };
+    // The unit's thread once it is done, or any thread once its outcome has come: nothing
+    // when the save was not stopped, or its work was.
+    std::optional<LateStop> lateStop() const;
+
     static QString stoppedError();
 
 private:
@@ -62,7 +72,9 @@ private:
     bool m_stopped = false;         // guarded by m_mutex
     bool m_workStopped = false;     // guarded by m_mutex
     bool m_running = false;         // guarded by m_mutex: a statement of the work runs
-    std::function<bool()> m_killer; // guarded by m_mutex
+    bool m_stoppedWhileRunning = false; // guarded by m_mutex
+    bool m_killReached = false;         // guarded by m_mutex: the server answered a kill
+    std::function<bool()> m_killer;     // guarded by m_mutex
 };
 
 // `statement` through `stop` (SaveStop::run) when there is one.

@@ -47,6 +47,25 @@ SaveOutcome stoppedBeforeItBegan()
     return outcome;
 }
 
+// When a stop that did not end the save came, no more than the program knows of it.
+QString lateStopNote(const std::optional<SaveStop::LateStop> &late)
+{
+    if (!late)
+        return {};
+    const QString came = u"\n\nThe stop came %1 the server had answered the last statement of the "
+                         "save that a stop can end"_s;
+    switch (*late) {
+    case SaveStop::LateStop::AfterTheWork:
+        return came.arg("after"_L1) + u'.';
+    case SaveStop::LateStop::KillNotReached:
+        return came.arg("before"_L1) +
+               ", but did not reach the server before that statement had run."_L1;
+    case SaveStop::LateStop::KillReachedLate:
+        return came.arg("before"_L1) + ", and reached the server too late to end it."_L1;
+    }
+    return {};
+}
+
 } // namespace
 
 TableDesigner::TableDesigner(const QString &database, const QString &table, DatabaseBridge *bridge,
@@ -451,8 +470,8 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
         UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error + warnings + notes);
         return;
     }
-    if (m_saveStop && m_saveStop->isStopped())
-        notes += "\n\nThe stop came after the last statement of the save had run."_L1;
+    if (m_saveStop)
+        notes += lateStopNote(m_saveStop->lateStop());
     if (!serverWarnings.isEmpty()) {
         UserPrompts::instance().warning(this, u"Warning"_s, serverWarnings + notes);
         return;

@@ -8,6 +8,7 @@
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
+#include "HoldingProxy.h"
 #include "IndexesPage.h"
 #include "JobContext.h"
 #include "OptionsPage.h"
@@ -23,6 +24,7 @@
 #include "TriggersPage.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -33,6 +35,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -65,6 +68,8 @@ private slots:
     void windowStaysResponsiveAndMayCloseDuringSave();
     void stopEndsASaveThatWaits_data();
     void stopEndsASaveThatWaits();
+    void aLateStopSaysWhenItCame_data();
+    void aLateStopSaysWhenItCame();
     void oddNamesAreSavedAsTheyAre();
     void namesKeepTheirBlanks();
     void savedTriggersRestoreIntoAnotherDatabase();
@@ -918,6 +923,73 @@ void tst_DesignSave::stopEndsASaveThatWaits()
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
     QVERIFY(showCreate(bridge, table).contains("COMMENT 'late'"_L1));
     QCOMPARE(altersSent(), earlier + (locked ? 2 : 1));
+}
+
+void tst_DesignSave::aLateStopSaysWhenItCame_data()
+{
+    // The stop comes while the ALTER TABLE waits for another session's lock, and its kill gets
+    // no answer until the lock has gone; else it comes after the save has run.
+    QTest::addColumn<bool>("whileTheAlterWaits");
+    QTest::addColumn<QString>("said");
+
+    const QString came = u"The stop came %1 the server had answered the last statement of the "
+                         "save that a stop can end"_s;
+    QTest::newRow("after_the_save_had_run") << false << came.arg("after"_L1) + u'.';
+    QTest::newRow("kill_held_back_until_the_alter_had_run")
+        << true
+        << came.arg("before"_L1) +
+               ", but did not reach the server before that statement had run."_L1;
+}
+
+// A stop that comes too late to end a save says so with its success, in no more words than the
+// program knows: when the stop came, and whether it reached the server.
+void tst_DesignSave::aLateStopSaysWhenItCame()
+{
+    QFETCH(bool, whileTheAlterWaits);
+    QFETCH(QString, said);
+
+    ScriptedPrompts prompts;
+    HoldingProxy proxy;
+    QVERIFY(proxy.isValid());
+    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(proxy.connectionInfo(m_db->name())).ok());
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
+    Tab tab(m_db->name(), &bridge);
+    WAIT_UNTIL_LOADED(tab);
+    tab.fields()->item(tab.fieldRow(u"label"_s), FieldsGrid::Comment)->setText(u"late"_s);
+    const auto saved = [&] {
+        return showCreate(m_bridge, table).contains("COMMENT 'late'"_L1);
+    };
+
+    if (whileTheAlterWaits) {
+        SaveBlockade blockade(SaveBlockade::Holds::Lock, bridge, m_db->name(),
+                              u"SELECT * FROM items FOR UPDATE"_s);
+        QVERIFY(blockade.isValid());
+        tab.designer->saveChanges();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestDatabase::sessionRunning(blockade.otherSession(),
+                                         "ALTER TABLE "_L1 + m_db->quotedName()) != 0,
+            20000);
+        // The stop's own connection to the server is held back, until the ALTER has run.
+        proxy.holdNextConnection();
+        tab.designer->stopSave();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.isHolding(), 20000);
+        blockade.release();
+    } else {
+        tab.designer->saveChanges();
+        // The window sees nothing of the save meanwhile: its outcome waits for the event loop.
+        QDeadlineTimer deadline(20000);
+        while (!(saved() && !bridge.runningStatementKiller()) && !deadline.hasExpired())
+            QThread::msleep(10);
+        QVERIFY(saved());
+        tab.designer->stopSave();
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return !tab.designer->isSaving(); }, 20000),
+             "the save never ended: only a hang breaks this");
+    QCOMPARE(prompts.log, QStringList{u"information|Success|Saved successfully.\n\n"_s + said});
+    QVERIFY(saved());
+    QVERIFY(!tab.designer->isDirty());
 }
 
 // Names with a backtick, a quote, a question mark and a backslash go into every statement of a
