@@ -33,6 +33,6 @@ public:
 
 private:
     mutable QMutex m_mutex;
-    Session m_session;   // guarded by m_mutex
+    Session m_session;    // guarded by m_mutex
     bool m_ended = false; // guarded by m_mutex
 };
