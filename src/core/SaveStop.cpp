@@ -16,7 +16,7 @@ SaveStop::Stage SaveStop::stop()
     {
         const std::lock_guard lock(m_mutex);
         stage = m_stage;
-        if (m_stopped)
+        if (m_stopped || m_stage == Stage::PuttingBack)
             return stage;
         m_stopped = true;
         m_stoppedWhileRunning = m_running;
@@ -53,6 +53,7 @@ bool SaveStop::begin(const DatabaseBridge &bridge, quint64 unit)
     }
     m_stage = Stage::Running;
     m_killer = std::move(killer);
+    m_watch = bridge.statementWatch(unit);
     return true;
 }
 
@@ -103,6 +104,43 @@ std::optional<SaveStop::LateStop> SaveStop::lateStop() const
     if (!m_stoppedWhileRunning)
         return LateStop::AfterTheWork;
     return m_killReached ? LateStop::KillReachedLate : LateStop::KillNotReached;
+}
+
+void SaveStop::putBack(const QString &what, const std::function<void()> &restore)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stage = Stage::PuttingBack;
+        m_putBack = PutBack{what, StatementWatch::Wait::Unknown};
+    }
+    restore();
+    const std::lock_guard lock(m_mutex);
+    m_stage = Stage::Running;
+    m_putBack.reset();
+}
+
+std::optional<SaveStop::PutBack> SaveStop::puttingBack() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_putBack;
+}
+
+void SaveStop::lookAtPutBack()
+{
+    StatementWatch watch;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_putBack || m_looking)
+            return;
+        m_looking = true;
+        watch = m_watch;
+    }
+    const StatementWatch::Wait wait = watch();
+    const std::lock_guard lock(m_mutex);
+    m_looking = false;
+    // A look that ends after its put-back tells of whatever the session ran next.
+    if (m_putBack)
+        m_putBack->wait = wait;
 }
 
 QString SaveStop::stoppedError()

@@ -18,6 +18,7 @@
 #include "LoadFailureNotice.h"
 #include "OptionsPage.h"
 #include "ProgramModeRead.h"
+#include "PutBackNotice.h"
 #include "SaveStop.h"
 #include "SaveWarnings.h"
 #include "SqlPreviewPage.h"
@@ -150,6 +151,14 @@ void TableDesigner::setupUI()
         {u"Delete Check"_s, u"delete.svg"_s, QString(), callSlot(&TableDesigner::removeCheck)},
     });
     layout->addWidget(toolbar);
+    // What a save waits for when its Stop cannot be used, beside that Stop.
+    m_putBackNotice = new PutBackNotice(this);
+    connect(m_putBackNotice, &PutBackNotice::changed, this, [this](const QString &notice) {
+        if (!notice.isEmpty())
+            setSaveStoppable(false);
+        emit saveNoticeChanged();
+    });
+    layout->addWidget(m_putBackNotice);
 
     m_loadFailure = new LoadFailureNotice(this);
     m_loadFailure->hide();
@@ -352,6 +361,8 @@ void TableDesigner::saveChanges()
     m_saving = true;
     m_saveStop = SaveStop::create();
     blockWhileSaving(true);
+    setSaveStoppable(true);
+    m_putBackNotice->follow(m_saveStop);
     const quint64 save = m_saveRequests.start();
     whenFinished(
         this,
@@ -371,7 +382,7 @@ void TableDesigner::stopSave()
         return;
     // A save whose turn has not come sends nothing, and ends now; one that runs ends once the
     // server has stopped its statement.
-    toolbar->stopButton()->setEnabled(false);
+    setSaveStoppable(false);
     if (m_saveStop->stop() == SaveStop::Stage::Waiting) {
         m_saveRequests.dropAll();
         showSaveOutcome({}, stoppedBeforeItBegan());
@@ -383,6 +394,8 @@ void TableDesigner::showSaveOutcome(const SavePlan &plan, const SaveOutcome &out
     // The outcome's box is modal: the design takes no input while it is shown. Its statements
     // are over: nothing is left to stop.
     toolbar->stopButton()->hide();
+    setSaveStoppable(false);
+    m_putBackNotice->forget();
     m_saveBlock.reset();
     applySaveOutcome(plan, outcome);
     m_saveShown = outcome.ok();
@@ -398,10 +411,23 @@ void TableDesigner::blockWhileSaving(bool stoppable)
 {
     QToolButton *stop = toolbar->stopButton();
     stop->hide();
-    stop->setEnabled(true);
-    m_saveBlock = std::make_unique<InputBlock>(this, stoppable ? stop : nullptr);
+    m_saveBlock = std::make_unique<InputBlock>(
+        this, stoppable ? QList<QWidget *>{stop, m_putBackNotice} : QList<QWidget *>{});
     if (stoppable)
         connect(m_saveBlock.get(), &InputBlock::greyed, stop, &QWidget::show);
+}
+
+// The Stop beside Save takes clicks while the save can be stopped; the tab area follows.
+void TableDesigner::setSaveStoppable(bool stoppable)
+{
+    toolbar->stopButton()->setEnabled(stoppable);
+    if (std::exchange(m_saveStoppable, stoppable) != stoppable)
+        emit saveNoticeChanged();
+}
+
+QString TableDesigner::saveNotice() const
+{
+    return m_putBackNotice->text();
 }
 
 // A save is over once every page shows the table as the save left it. Until then a page still
@@ -483,11 +509,14 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
 void TableDesigner::showStopped(const SaveOutcome &outcome, const QString &notes)
 {
     if (!outcome.changedAnything() && outcome.error == SaveStop::stoppedError()) {
+        const QString when =
+            outcome.putBack.isEmpty()
+                ? u"The save was stopped before it changed anything"_s
+                : "The save was stopped after it had dropped %1, which it put back"_L1.arg(
+                      outcome.putBack);
         UserPrompts::instance().information(
             this, u"Save Stopped"_s,
-            "The save was stopped before it changed anything: the table is as it was, and the "
-            "design keeps your changes."_L1 +
-                notes);
+            when + ": the table is as it was, and the design keeps your changes."_L1 + notes);
         return;
     }
     UserPrompts::instance().warning(this, u"Save Stopped"_s,

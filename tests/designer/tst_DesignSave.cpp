@@ -14,8 +14,10 @@
 #include "OptionsPage.h"
 #include "PrivateServer.h"
 #include "SaveBlockade.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
+#include "ShownBoxes.h"
 #include "SqlCodeEditor.h"
 #include "SqlPreviewPage.h"
 #include "SqlTextHelpers.h"
@@ -24,8 +26,11 @@
 #include "TriggersPage.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -70,6 +75,8 @@ private slots:
     void stopEndsASaveThatWaits();
     void aLateStopSaysWhenItCame_data();
     void aLateStopSaysWhenItCame();
+    void aPutBackSaysWhatItWaitsFor_data();
+    void aPutBackSaysWhatItWaitsFor();
     void oddNamesAreSavedAsTheyAre();
     void namesKeepTheirBlanks();
     void savedTriggersRestoreIntoAnotherDatabase();
@@ -990,6 +997,114 @@ void tst_DesignSave::aLateStopSaysWhenItCame()
     QCOMPARE(prompts.log, QStringList{u"information|Success|Saved successfully.\n\n"_s + said});
     QVERIFY(saved());
     QVERIFY(!tab.designer->isDirty());
+}
+
+void tst_DesignSave::aPutBackSaysWhatItWaitsFor_data()
+{
+    // The design's Stop ends the save's ALTER TABLE; else the server gives up waiting for it.
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("stopped") << true;
+    QTest::newRow("timed_out") << false;
+}
+
+// A changed foreign key goes in two statements: the first drops it, the save's ALTER TABLE adds
+// it anew. When that ALTER TABLE ends without the key (stopped while it waits for another
+// session's lock, or given up), the save puts the dropped key back, which no stop may end: the
+// table would be left without the key. While that waits for the lock too, the design says what
+// it puts back, what it waits for and why it cannot be stopped, beside its Stop greyed. Once the
+// lock goes the key is back as it was, and the design keeps the edit.
+void tst_DesignSave::aPutBackSaysWhatItWaitsFor()
+{
+    QFETCH(bool, stopped);
+
+    ShownBoxes boxes;
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    const qulonglong session = m_bridge.serverConnectionId();
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
+    const QString before = showCreate(m_bridge, table);
+    const auto waitForLocks = [&](const QString &seconds) {
+        return m_bridge
+            .runExclusiveSync([&](BridgeSession &held) {
+                return held.update("SET SESSION lock_wait_timeout = "_L1 + seconds);
+            })
+            .ok();
+    };
+    const auto waitAsBefore = qScopeGuard([&] { waitForLocks(u"DEFAULT"_s); });
+    if (!stopped)
+        QVERIFY(waitForLocks(u"5"_s));
+    Tab tab(m_db->name(), &m_bridge);
+    tab.tabs.resize(1000, 420);
+    tab.tabs.show();
+    WAIT_UNTIL_LOADED(tab);
+    QComboBox *onDelete = tab.combo(tab.page<ForeignKeysPage>()->grid(), 0, 5);
+    onDelete->setCurrentText(u"CASCADE"_s);
+    auto *stop = tab.designer->findChild<QToolButton *>(u"designerStopSaveButton"_s);
+    auto *notice = tab.designer->findChild<QLabel *>(u"designerPutBackNotice"_s);
+    QVERIFY(stop && notice);
+    QVERIFY(notice->isHidden());
+
+    // Another session's lock on the rows of `customers`: the statement that drops the key passes
+    // it, those that add the key wait for it.
+    SaveBlockade blockade(SaveBlockade::Holds::Lock, m_bridge, m_db->name(),
+                          u"SELECT * FROM customers FOR UPDATE"_s);
+    QVERIFY(blockade.isValid());
+    const auto adding = [&](const QString &rule) {
+        return TestDatabase::sessionRunning(blockade.otherSession(), "ON DELETE "_L1 + rule) ==
+               session;
+    };
+    tab.designer->saveChanges();
+    QTRY_VERIFY_WITH_TIMEOUT(adding(u"CASCADE"_s), 20000);
+    QVERIFY(QTest::qWaitFor([&] { return stop->isVisible(); }));
+    if (stopped)
+        QTest::mouseClick(stop, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(adding(u"RESTRICT"_s), 20000);
+    const QString key = u"the foreign key `fk_customer`"_s;
+    QTRY_COMPARE_WITH_TIMEOUT(
+        notice->text(),
+        (stopped ? u"The stopped save is"_s : u"The save failed and is"_s) +
+            u" putting back %1 it had dropped. It waits for a lock that another session holds "
+            "on the table, or on a table linked to it by a foreign key. It cannot be stopped: "
+            "that would leave the table without %1."_s.arg(key),
+        20000);
+    QVERIFY(notice->isVisible() && notice->isEnabled());
+    QVERIFY(stop->isVisible() && !stop->isEnabled());
+    QVERIFY(tab.designer->isSaving());
+    // A stop given now (as a close's Stop Save would) is not taken.
+    if (!stopped)
+        tab.designer->stopSave();
+    if (stopped) {
+        const QString folder = screenshotFolder();
+        QVERIFY(QDir().mkpath(folder));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(tab.tabs.grab().save(folder + u"/design-put-back-wait.png"_s));
+    }
+
+    blockade.release();
+    QVERIFY2(QTest::qWaitFor([&] { return !tab.designer->isSaving(); }, 20000),
+             "the save never ended: only a hang breaks this");
+    if (stopped) {
+        QCOMPARE(boxes.shown, QStringList{u"Save Stopped|The save was stopped after it had dropped "
+                                          "%1, which it put back: the table is as it was, and "
+                                          "the design keeps your changes."_s.arg(key)});
+    } else {
+        QCOMPARE(boxes.shown, QStringList{u"Save Failed|Query failed: Lock wait timeout "
+                                          "exceeded; try restarting transaction"_s});
+    }
+    QVERIFY(notice->isHidden());
+    QCOMPARE(tab.designer->saveWasStopped(), stopped);
+    QCOMPARE(showCreate(m_bridge, table), before);
+    QVERIFY(tab.designer->isDirty());
+    QCOMPARE(onDelete->currentText(), u"CASCADE"_s);
+    // The key was dropped, added anew by the statement that ended without it, and put back;
+    // nothing else was sent.
+    const QStringList alters =
+        log.statementsOf(session).filter("ALTER TABLE "_L1 + m_db->quotedName());
+    QCOMPARE(alters.size(), 3);
+    QVERIFY2(alters.at(0).endsWith("DROP FOREIGN KEY `fk_customer`"_L1), qPrintable(alters.at(0)));
+    QVERIFY2(alters.at(1).contains("ON DELETE CASCADE"_L1), qPrintable(alters.at(1)));
+    QVERIFY2(alters.at(2).contains("ON DELETE RESTRICT"_L1), qPrintable(alters.at(2)));
 }
 
 // Names with a backtick, a quote, a question mark and a backslash go into every statement of a
