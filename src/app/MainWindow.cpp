@@ -418,6 +418,8 @@ void MainWindow::setupSaveStatus()
     auto *saveWait = new QLabel(statusBar());
     saveWait->setObjectName(QStringLiteral("saveWaitLabel"));
     saveWait->setTextFormat(Qt::PlainText);
+    // What a save says of a wait that cannot be stopped takes more than one line.
+    saveWait->setWordWrap(true);
     saveWait->hide();
     statusBar()->addPermanentWidget(saveWait);
     // The way out of the wait: a save the server keeps waiting (behind another session's lock)
@@ -433,11 +435,11 @@ void MainWindow::setupSaveStatus()
         tabs->stopWaitedSave();
     });
     connect(tabs, &TabArea::saveWaitChanged, saveWait,
-            [saveWait, stopSave](const QString &message) {
+            [saveWait, stopSave](const QString &message, bool stoppable) {
                 saveWait->setText(message);
                 saveWait->setVisible(!message.isEmpty());
                 stopSave->setVisible(!message.isEmpty());
-                stopSave->setEnabled(true);
+                stopSave->setEnabled(stoppable);
             });
 }
 

@@ -488,13 +488,18 @@ void TabArea::sayRefused(QWidget *page, const UnsavedWork &work)
 void TabArea::waitForSave(QWidget *page, const UnsavedWork &work,
                           const QList<QPointer<QWidget>> &settled, const AfterSave &afterSave)
 {
-    const bool watched = std::any_of(m_waits.cbegin(), m_waits.cend(),
-                                     [page](const SaveWait &wait) { return wait.page == page; });
+    const auto other = std::find_if(m_waits.cbegin(), m_waits.cend(),
+                                    [page](const SaveWait &wait) { return wait.page == page; });
+    const bool watched = other != m_waits.cend();
+    const std::shared_ptr<QObject> follower =
+        watched ? other->follower : std::make_shared<QObject>();
     m_waits.append({page, u"Waiting for the save of '%1' to finish\u2026"_s.arg(savedName(page)),
-                    settled, afterSave});
-    emit saveWaitChanged(waitMessage());
+                    settled, afterSave, follower});
+    sayWait();
     if (watched)
         return;
+    if (work.whenSaveNoticeChanges)
+        work.whenSaveNoticeChanges(follower.get(), [this] { sayWait(); });
     const QPointer<QWidget> guard(page);
     work.whenSaved(this, [this, guard](bool saved) {
         if (guard)
@@ -518,7 +523,7 @@ void TabArea::endWaitsOn(QWidget *page, bool saved, bool said)
     });
     if (ended.isEmpty())
         return;
-    emit saveWaitChanged(waitMessage());
+    sayWait();
     QString endedSave;
     if (!saved && said) {
         const int index = m_tabs->indexOf(page);
@@ -563,9 +568,25 @@ void TabArea::stopWork(const QList<QWidget *> &pages) const
     }
 }
 
+void TabArea::sayWait()
+{
+    const QList<UnsavedWork> works =
+        m_waits.isEmpty() ? QList<UnsavedWork>() : worksOf({m_waits.last().page});
+    const bool stoppable =
+        works.isEmpty() || !works.first().canStopSave || works.first().canStopSave();
+    emit saveWaitChanged(waitMessage(), stoppable);
+}
+
+// The save's own words follow what the close waits for.
 QString TabArea::waitMessage() const
 {
-    return m_waits.isEmpty() ? QString() : m_waits.last().message;
+    if (m_waits.isEmpty())
+        return {};
+    const SaveWait &wait = m_waits.last();
+    const QList<UnsavedWork> works = worksOf({wait.page});
+    const QString notice =
+        works.isEmpty() || !works.first().saveNotice ? QString() : works.first().saveNotice();
+    return notice.isEmpty() ? wait.message : wait.message + u' ' + notice;
 }
 
 QString TabArea::savedName(const QWidget *page) const

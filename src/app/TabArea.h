@@ -187,9 +187,10 @@ signals:
     // ended.
     void statusMessage(const QString &message);
     void statusMessageEnded(const QString &message);
-    // For the status bar: which save the closes wait for, shown for as long as they wait; empty
-    // once none waits.
-    void saveWaitChanged(const QString &message);
+    // For the status bar: which save the closes wait for, and what its tab says of it, shown for
+    // as long as they wait (empty once none waits); whether that save can be stopped now
+    // (stopWaitedSave).
+    void saveWaitChanged(const QString &message, bool stoppable);
 
 private:
     struct Record
@@ -205,6 +206,9 @@ private:
         QString message;
         QList<QPointer<QWidget>> settled;
         AfterSave afterSave;
+        // What the save's tab says of it is followed while it lives: for as long as a close
+        // waits for that save.
+        std::shared_ptr<QObject> follower;
     };
     // A close that waits, by what it does and the pages it was asked for.
     struct WaitingClose
@@ -223,6 +227,7 @@ private:
     void endWaitsOn(QWidget *page, bool saved, bool said = true);
     // Stops the work of the pages (a Yes to stopping it) while their close waits for a save.
     void stopWork(const QList<QWidget *> &pages) const;
+    void sayWait();
     QString waitMessage() const;
     // The table whose save a close waits for, or the tab's title.
     QString savedName(const QWidget *page) const;

@@ -72,6 +72,17 @@ std::optional<UnsavedWork> unsavedWorkOf(QWidget *page, const QString &tabTitle)
                 guard->saveChanges();
         };
         watchBackgroundSave(work, guard);
+        work.saveNotice = [guard] {
+            return guard ? guard->saveNotice() : QString();
+        };
+        work.canStopSave = [guard] {
+            return guard && guard->canStopSave();
+        };
+        work.whenSaveNoticeChanges = [guard](QObject *context, std::function<void()> changed) {
+            if (guard)
+                QObject::connect(guard, &TableDesigner::saveNoticeChanged, context,
+                                 std::move(changed));
+        };
         return work;
     }
     if (auto *query = qobject_cast<QueryWidget *>(page)) {

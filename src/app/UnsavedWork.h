@@ -28,6 +28,13 @@ struct UnsavedWork
     // whether the latest save that ended was stopped so.
     std::function<void()> stopSave;
     std::function<bool()> saveWasStopped;
+    // Designs: what the tab says of the save running now beyond that it runs (what it waits for
+    // while no stop may end it), empty when nothing; whether it can be stopped now; and running
+    // `changed`, while `context` lives, whenever either changes. Empty for other pages, whose
+    // saves can be stopped while they run.
+    std::function<QString()> saveNotice;
+    std::function<bool()> canStopSave;
+    std::function<void(QObject *context, std::function<void()> changed)> whenSaveNoticeChanges;
     // Queries: true while a statement of the tab runs or waits for its connection. When tabs
     // close, `withholdWork` of each keeps what waits for a connection from being sent, and then
     // `endWork` ends what runs, as the tab's Stop does: one tab's end of a count would free the

@@ -391,6 +391,11 @@ std::function<bool()> DatabaseBridge::statementKiller(quint64 unit, StatementKil
                       StatementKiller::Persistence::UntilAnswered);
 }
 
+StatementWatch DatabaseBridge::statementWatch(quint64 unit) const
+{
+    return {m_route, m_units, unit};
+}
+
 std::function<bool()> DatabaseBridge::stopReads()
 {
     return makeKiller(0, m_units->stopReads(), {}, {}, StatementKiller::Persistence::UntilAnswered);

@@ -9,6 +9,7 @@
 #include "SshTunnel.h"
 #include "StatementKiller.h"
 #include "StatementUnits.h"
+#include "StatementWatch.h"
 #include "UserTransaction.h"
 
 #include <QFuture>
@@ -140,6 +141,10 @@ public:
     std::function<bool()> statementKiller(quint64 unit, StatementKiller::Guard guard = {},
                                           std::shared_ptr<StopReach> reach = {}) const;
     std::function<bool()> runningStatementKiller(std::shared_ptr<StopReach> reach = {}) const;
+    // Looks at what the statement the unit numbered `unit` runs waits for on the server
+    // (StatementWatch), for as long as that unit runs; like a killer, it holds copies only and
+    // runs on killerPool.
+    StatementWatch statementWatch(quint64 unit) const;
     // Where such a call runs off the GUI thread: a pool of its own, since a kill that waited
     // behind pool tasks that themselves wait for the very connection it is to free would never
     // run.

@@ -16,9 +16,10 @@ SaveStop::Stage SaveStop::stop()
     {
         const std::lock_guard lock(m_mutex);
         stage = m_stage;
-        if (m_stopped)
+        if (m_stopped || m_stage == Stage::PuttingBack)
             return stage;
         m_stopped = true;
+        m_stoppedWhileRunning = m_running;
         if (m_running)
             killer = m_killer;
     }
@@ -52,6 +53,7 @@ bool SaveStop::begin(const DatabaseBridge &bridge, quint64 unit)
     }
     m_stage = Stage::Running;
     m_killer = std::move(killer);
+    m_watch = bridge.statementWatch(unit);
     return true;
 }
 
@@ -94,6 +96,53 @@ bool SaveStop::stoppedTheWork() const
     return m_workStopped;
 }
 
+std::optional<SaveStop::LateStop> SaveStop::lateStop() const
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_stopped || m_workStopped)
+        return std::nullopt;
+    if (!m_stoppedWhileRunning)
+        return LateStop::AfterTheWork;
+    return m_killReached ? LateStop::KillReachedLate : LateStop::KillNotReached;
+}
+
+void SaveStop::putBack(const QString &what, const std::function<void()> &restore)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stage = Stage::PuttingBack;
+        m_putBack = PutBack{what, StatementWatch::Wait::Unknown};
+    }
+    restore();
+    const std::lock_guard lock(m_mutex);
+    m_stage = Stage::Running;
+    m_putBack.reset();
+}
+
+std::optional<SaveStop::PutBack> SaveStop::puttingBack() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_putBack;
+}
+
+void SaveStop::lookAtPutBack()
+{
+    StatementWatch watch;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_putBack || m_looking)
+            return;
+        m_looking = true;
+        watch = m_watch;
+    }
+    const StatementWatch::Wait wait = watch();
+    const std::lock_guard lock(m_mutex);
+    m_looking = false;
+    // A look that ends after its put-back tells of whatever the session ran next.
+    if (m_putBack)
+        m_putBack->wait = wait;
+}
+
 QString SaveStop::stoppedError()
 {
     return u"Stopped."_s;
@@ -107,7 +156,13 @@ bool SaveStop::sendWhileWorkRuns(const std::function<bool()> &send)
         if (!m_running)
             return false;
     }
-    return send();
+    // Noted before the statement's end can be: that waits for m_killing.
+    const bool reached = send();
+    if (reached) {
+        const std::lock_guard lock(m_mutex);
+        m_killReached = true;
+    }
+    return reached;
 }
 
 StatusResult runUnlessStopped(SaveStop *stop, const std::function<StatusResult()> &statement)

@@ -2,6 +2,7 @@
 
 #include "BridgeResults.h"
 #include "BridgeSession.h"
+#include "StatementWatch.h"
 
 #include <QFuture>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // Lets the user stop a save under way (a design's ALTER TABLE, a grid's transaction) that the
 // server keeps waiting, behind a lock another session holds. The save runs as one unit on its
@@ -26,9 +28,10 @@
 class SaveStop final : public std::enable_shared_from_this<SaveStop>
 {
 public:
-    // Where the save was when the stop came: not begun (nothing will be sent), running, or
-    // ended (its outcome is on its way).
-    enum class Stage { Waiting, Running, Ended };
+    // Where the save was when the stop came: not begun (nothing will be sent), running,
+    // putting back what it had changed before its work ended (putBack: the stop is not taken),
+    // or ended (its outcome is on its way).
+    enum class Stage { Waiting, Running, PuttingBack, Ended };
 
     [[nodiscard]] static std::shared_ptr<SaveStop> create();
 
@@ -49,6 +52,34 @@ public:
     // killed while it ran.
     bool stoppedTheWork() const;
 
+    // When a stop that did not end the work came, as far as the program can tell: after the
+    // server had answered the work's last statement, or before, while the program waited for
+    // that answer, and then whether a kill reached the server before the answer came. Only the
+    // work's last statement can be running then: one after it would have been refused.
+    enum class LateStop { AfterTheWork, KillNotReached, KillReachedLate };
+    // The unit's thread once it is done, or any thread once its outcome has come: nothing
+    // when the save was not stopped, or its work was.
+    std::optional<LateStop> lateStop() const;
+
+    // The unit's thread: `restore` puts back `what` (named for the user: "the foreign key
+    // `fk`"), which the save had changed before its work ended, stopped or failed. No stop
+    // reaches it, since ending it would leave the table without what it puts back: a stop that
+    // comes meanwhile is not taken.
+    void putBack(const QString &what, const std::function<void()> &restore);
+    // A put-back that runs: what it puts back, and what the server kept it waiting for when it
+    // was last looked at (lookAtPutBack).
+    struct PutBack
+    {
+        QString what;
+        StatementWatch::Wait wait = StatementWatch::Wait::Unknown;
+    };
+    // Any thread: the put-back that runs now, if one does.
+    std::optional<PutBack> puttingBack() const;
+    // Off the GUI thread (DatabaseBridge::killerPool): looks once at what the server keeps the
+    // put-back that runs waiting for, unless another look is under way. Blocks for as long as
+    // the server takes to answer, at most a connect's time.
+    void lookAtPutBack();
+
     static QString stoppedError();
 
 private:
@@ -62,7 +93,12 @@ private:
     bool m_stopped = false;         // guarded by m_mutex
     bool m_workStopped = false;     // guarded by m_mutex
     bool m_running = false;         // guarded by m_mutex: a statement of the work runs
-    std::function<bool()> m_killer; // guarded by m_mutex
+    bool m_stoppedWhileRunning = false; // guarded by m_mutex
+    bool m_killReached = false;         // guarded by m_mutex: the server answered a kill
+    std::function<bool()> m_killer;     // guarded by m_mutex
+    StatementWatch m_watch;             // guarded by m_mutex
+    std::optional<PutBack> m_putBack;   // guarded by m_mutex
+    bool m_looking = false;             // guarded by m_mutex: a look at the put-back is under way
 };
 
 // `statement` through `stop` (SaveStop::run) when there is one.

@@ -23,6 +23,8 @@ struct DesignClauses
     // Clauses of the main statement: drops go before the column clauses, adds after them.
     QList<QString> drops;
     QList<QString> adds;
+    // What each of restores puts back, named for the user: "the foreign key `fk`".
+    QList<QString> restored;
 
     bool isEmpty() const
     {

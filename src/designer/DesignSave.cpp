@@ -289,6 +289,14 @@ QString TriggerChangeRunner::runsAsNow(const QString &definer, const QString &re
         user, definerSql(definer), refused);
 }
 
+// "a", "a and b", "a, b and c".
+QString listedForUser(const QList<QString> &items)
+{
+    if (items.size() < 2)
+        return items.value(0);
+    return QStringList(items.first(items.size() - 1)).join(", "_L1) + " and "_L1 + items.last();
+}
+
 // Runs the plan's ALTER TABLE statements and reads the columns back after them.
 void changeTable(BridgeSession &session, const SavePlan &plan, SaveStop *stop, SaveOutcome &outcome)
 {
@@ -312,9 +320,19 @@ void changeTable(BridgeSession &session, const SavePlan &plan, SaveStop *stop, S
         return;
     outcome.error = alter(plan.clauses, stop);
     if (!outcome.error.isEmpty()) {
-        const QString restore =
-            plan.separateDrops.isEmpty() ? QString() : alter(plan.restores, nullptr);
-        if (!restore.isEmpty()) {
+        if (plan.separateDrops.isEmpty())
+            return;
+        QString restore;
+        const auto putBack = [&] {
+            restore = alter(plan.restores, nullptr);
+        };
+        if (stop)
+            stop->putBack(plan.restored, putBack);
+        else
+            putBack();
+        if (restore.isEmpty()) {
+            outcome.putBack = plan.restored;
+        } else {
             outcome.error += "\n\nWhat the save dropped before that statement could not be put "
                              "back:\n%1\n\nStatement: %2"_L1.arg(
                                  restore, alterTableSql(plan.database, plan.table, plan.restores));
@@ -336,19 +354,22 @@ SavePlan composeSavePlan(const QString &database, const QString &table,
                          const QList<DesignClauses> &pages, const QList<TriggerChange> &triggers,
                          const QList<TriggerDefinition> &loadedTriggers)
 {
-    SavePlan plan{database, table, {}, {}, {}, triggers, loadedTriggers, false, {}};
+    SavePlan plan{database, table, {}, {}, {}, {}, triggers, loadedTriggers, false, {}};
     plan.commentsOnly = columns.commentsOnly && !columns.columns.isEmpty() && triggers.isEmpty();
     QList<QString> adds = columns.adds;
+    QList<QString> restored;
     for (const DesignClauses &page : pages) {
         plan.commentsOnly = plan.commentsOnly && page.isEmpty();
         plan.separateDrops += page.separateDrops;
         plan.restores += page.restores;
+        restored += page.restored;
         plan.clauses += page.drops;
         adds += page.adds;
     }
     plan.clauses += columns.drops;
     plan.clauses += columns.columns;
     plan.clauses += adds;
+    plan.restored = listedForUser(restored);
     if (plan.commentsOnly) {
         for (const ColumnDefinition &column : loaded) {
             if (!column.columnCheck.isEmpty())

@@ -17,7 +17,8 @@ struct ColumnClauses;
 //   1. when not empty, ALTER TABLE ... separateDrops (drops the server refuses to take in the
 //      same statement as an add of the same name);
 //   2. when not empty, ALTER TABLE ... clauses (every other change of the table, at once);
-//      should it fail after step 1, ALTER TABLE ... restores puts back what step 1 dropped;
+//      should it fail after step 1, ALTER TABLE ... restores puts back what step 1 dropped,
+//      and no stop ends it (SaveStop::putBack);
 //      steps 1 and 2 run under the program's sql_mode (see ProgramSqlMode), as the definitions
 //      they carry were read, and the session's own mode comes back after them;
 //   3. the trigger changes, one after the other, each a drop and a create; a create that fails
@@ -34,6 +35,7 @@ struct SavePlan
     QList<QString> separateDrops;
     QList<QString> clauses;
     QList<QString> restores;
+    QString restored; // what restores put back, named for the user
     QList<TriggerChange> triggers;
     QList<TriggerDefinition> loadedTriggers; // all of them, for their order
     // The save sets comments of columns and changes nothing else (see ColumnClauses): the
@@ -69,6 +71,9 @@ struct [[nodiscard]] SaveOutcome
     bool triggerLost = false;  // the failing trigger change dropped its trigger for good
     // The user stopped the save (SaveStop) before it was done: `error` says what it had done.
     bool stopped = false;
+    // What the save dropped before the statement that failed or was stopped, and put back,
+    // named for the user; empty when it put nothing back.
+    QString putBack;
     ColumnsLoad columns; // the columns as the save left them, read when the table changed
     // What took effect otherwise than the design asked (a trigger that could not keep its
     // definer); told with the outcome whether the save succeeded or not.

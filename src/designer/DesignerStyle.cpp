@@ -27,7 +27,9 @@ void addToolbar(StyleRules &sheet)
                                .radius = 4,
                                .fontSize = 12},
                     .hover = {.background = AppTheme::bgHover, .color = AppTheme::textWhite},
-                    .pressed = {.background = AppTheme::accent, .color = AppTheme::textWhite}});
+                    .hoverOnlyWhenEnabled = true,
+                    .pressed = {.background = AppTheme::accent, .color = AppTheme::textWhite},
+                    .disabled = {.color = AppTheme::textDisabled}});
     // The background between its margins is the line.
     sheet.rule(u"QFrame#designerSeparator"_s)
         .set(backgroundColor, AppTheme::borderLight)
@@ -66,6 +68,18 @@ void addLoadFailure(StyleRules &sheet)
     addDesignerPrimaryButtonRules(sheet, u"QPushButton#designerLoadFailureReload"_s);
 }
 
+// What a save that cannot be stopped waits for, under the toolbar: read at a glance, marked as
+// a caution.
+void addPutBackNotice(StyleRules &sheet)
+{
+    sheet.rule(u"QLabel#designerPutBackNotice"_s)
+        .set(backgroundColor, AppTheme::bgSurface)
+        .set(color, AppTheme::textPrimary)
+        .set(QLatin1StringView("border-left"), u"3px solid "_s + QString(AppTheme::warning))
+        .set(QLatin1StringView("border-bottom"), solidBorder(AppTheme::border))
+        .setText(u"padding: 6px 10px; font-size: 12px;"_s);
+}
+
 } // namespace
 
 QString designerSheet()
@@ -75,6 +89,7 @@ QString designerSheet()
     addToolbar(sheet);
     addPageTabs(sheet);
     addLoadFailure(sheet);
+    addPutBackNotice(sheet);
     return sheet.text();
 }
 

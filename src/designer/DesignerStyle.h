@@ -11,8 +11,9 @@ class StyleRules;
 // object name.
 
 // The designer's own sheet: its background, the toolbar "designerToolbar" with its buttons and
-// separators "designerSeparator", the page tabs "designerTabs", and the notice
-// "designerLoadFailure" that stands in their place when the design could not be read.
+// separators "designerSeparator", the page tabs "designerTabs", the notice
+// "designerLoadFailure" that stands in their place when the design could not be read, and the
+// notice "designerPutBackNotice" under the toolbar while a save puts back what it had changed.
 QString designerSheet();
 
 // The rules the pages' sheets are made of. A page's sheet starts with its background; the rules

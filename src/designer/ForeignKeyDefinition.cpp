@@ -154,8 +154,10 @@ DesignClauses foreignKeyClauses(const QList<ForeignKeyDefinition> &loaded,
         const auto original =
             std::find_if(loaded.cbegin(), loaded.cend(),
                          [&name](const ForeignKeyDefinition &key) { return key.name == name; });
-        if (original != loaded.cend())
+        if (original != loaded.cend()) {
             clauses.restores.append(addForeignKeyClause(*original, original->fields));
+            clauses.restored.append("the foreign key "_L1 + quoteName(original->name));
+        }
     }
     return clauses;
 }

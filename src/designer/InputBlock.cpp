@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 bool isInput(QEvent::Type type)
@@ -35,13 +37,14 @@ bool isInput(QEvent::Type type)
 
 } // namespace
 
-InputBlock::InputBlock(QWidget *widget, QWidget *spared, int greyAfterMs)
+InputBlock::InputBlock(QWidget *widget, const QList<QWidget *> &spared, int greyAfterMs)
     : m_widget(widget)
-    , m_spared(spared)
 {
     widget->setCursor(Qt::BusyCursor);
-    if (spared)
-        spared->setCursor(Qt::ArrowCursor);
+    for (QWidget *child : spared) {
+        child->setCursor(Qt::ArrowCursor);
+        m_spared.append(child);
+    }
     QCoreApplication::instance()->installEventFilter(this);
     m_grey.setSingleShot(true);
     connect(&m_grey, &QTimer::timeout, this, [this] {
@@ -60,15 +63,17 @@ InputBlock::~InputBlock()
         if (widget)
             widget->setEnabled(true);
     }
-    if (m_spared)
-        m_spared->unsetCursor();
+    for (const QPointer<QWidget> &spared : std::as_const(m_spared)) {
+        if (spared)
+            spared->unsetCursor();
+    }
     if (m_widget)
         m_widget->unsetCursor();
 }
 
 void InputBlock::grey(QWidget *widget)
 {
-    if (!m_spared || !widget->isAncestorOf(m_spared)) {
+    if (!holdsSpared(widget)) {
         if (widget->isEnabled()) {
             widget->setEnabled(false);
             m_disabled.append(widget);
@@ -76,14 +81,25 @@ void InputBlock::grey(QWidget *widget)
         return;
     }
     for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (child != m_spared)
+        if (!m_spared.contains(child))
             grey(child);
     }
 }
 
+bool InputBlock::holdsSpared(const QWidget *widget) const
+{
+    return std::any_of(m_spared.cbegin(), m_spared.cend(),
+                       [widget](const QPointer<QWidget> &spared) {
+                           return spared && widget->isAncestorOf(spared);
+                       });
+}
+
 bool InputBlock::isSpared(const QWidget *target) const
 {
-    return m_spared && (target == m_spared || m_spared->isAncestorOf(target));
+    return std::any_of(m_spared.cbegin(), m_spared.cend(),
+                       [target](const QPointer<QWidget> &spared) {
+                           return spared && (target == spared || spared->isAncestorOf(target));
+                       });
 }
 
 bool InputBlock::eventFilter(QObject *watched, QEvent *event)

@@ -10,14 +10,15 @@ class QWidget;
 // While it lives, a widget and its children take no input (keys, clicks, the wheel, menus,
 // drops) and show the busy cursor, while the rest of the program goes on working. A wait that
 // lasts beyond `greyAfterMs` also draws the widget disabled; a short one leaves it as it is
-// drawn rather than restyling and repainting its whole tree twice. The `spared` child (a way
-// out of the wait) and its own children take input and stay as they are.
+// drawn rather than restyling and repainting its whole tree twice. The `spared` children (a way
+// out of the wait, what tells of it) and their own children take input and stay as they are.
 class InputBlock final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit InputBlock(QWidget *widget, QWidget *spared = nullptr, int greyAfterMs = 250);
+    explicit InputBlock(QWidget *widget, const QList<QWidget *> &spared = {},
+                        int greyAfterMs = 250);
     ~InputBlock() override;
 
 signals:
@@ -29,12 +30,13 @@ protected:
 
 private:
     bool isSpared(const QWidget *target) const;
-    // Disables the widget, or all of it around the spared child: what was enabled goes to
+    bool holdsSpared(const QWidget *widget) const;
+    // Disables the widget, or all of it around the spared children: what was enabled goes to
     // m_disabled, to be enabled again.
     void grey(QWidget *widget);
 
     QPointer<QWidget> m_widget;
-    QPointer<QWidget> m_spared;
+    QList<QPointer<QWidget>> m_spared;
     QList<QPointer<QWidget>> m_disabled;
     QTimer m_grey;
 };

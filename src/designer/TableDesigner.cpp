@@ -18,6 +18,7 @@
 #include "LoadFailureNotice.h"
 #include "OptionsPage.h"
 #include "ProgramModeRead.h"
+#include "PutBackNotice.h"
 #include "SaveStop.h"
 #include "SaveWarnings.h"
 #include "SqlPreviewPage.h"
@@ -45,6 +46,25 @@ SaveOutcome stoppedBeforeItBegan()
     outcome.stopped = true;
     outcome.error = SaveStop::stoppedError();
     return outcome;
+}
+
+// When a stop that did not end the save came, no more than the program knows of it.
+QString lateStopNote(const std::optional<SaveStop::LateStop> &late)
+{
+    if (!late)
+        return {};
+    const QString came = u"\n\nThe stop came %1 the server had answered the last statement of the "
+                         "save that a stop can end"_s;
+    switch (*late) {
+    case SaveStop::LateStop::AfterTheWork:
+        return came.arg("after"_L1) + u'.';
+    case SaveStop::LateStop::KillNotReached:
+        return came.arg("before"_L1) +
+               ", but did not reach the server before that statement had run."_L1;
+    case SaveStop::LateStop::KillReachedLate:
+        return came.arg("before"_L1) + ", and reached the server too late to end it."_L1;
+    }
+    return {};
 }
 
 } // namespace
@@ -131,6 +151,14 @@ void TableDesigner::setupUI()
         {u"Delete Check"_s, u"delete.svg"_s, QString(), callSlot(&TableDesigner::removeCheck)},
     });
     layout->addWidget(toolbar);
+    // What a save waits for when its Stop cannot be used, beside that Stop.
+    m_putBackNotice = new PutBackNotice(this);
+    connect(m_putBackNotice, &PutBackNotice::changed, this, [this](const QString &notice) {
+        if (!notice.isEmpty())
+            setSaveStoppable(false);
+        emit saveNoticeChanged();
+    });
+    layout->addWidget(m_putBackNotice);
 
     m_loadFailure = new LoadFailureNotice(this);
     m_loadFailure->hide();
@@ -333,6 +361,8 @@ void TableDesigner::saveChanges()
     m_saving = true;
     m_saveStop = SaveStop::create();
     blockWhileSaving(true);
+    setSaveStoppable(true);
+    m_putBackNotice->follow(m_saveStop);
     const quint64 save = m_saveRequests.start();
     whenFinished(
         this,
@@ -352,7 +382,7 @@ void TableDesigner::stopSave()
         return;
     // A save whose turn has not come sends nothing, and ends now; one that runs ends once the
     // server has stopped its statement.
-    toolbar->stopButton()->setEnabled(false);
+    setSaveStoppable(false);
     if (m_saveStop->stop() == SaveStop::Stage::Waiting) {
         m_saveRequests.dropAll();
         showSaveOutcome({}, stoppedBeforeItBegan());
@@ -364,6 +394,8 @@ void TableDesigner::showSaveOutcome(const SavePlan &plan, const SaveOutcome &out
     // The outcome's box is modal: the design takes no input while it is shown. Its statements
     // are over: nothing is left to stop.
     toolbar->stopButton()->hide();
+    setSaveStoppable(false);
+    m_putBackNotice->forget();
     m_saveBlock.reset();
     applySaveOutcome(plan, outcome);
     m_saveShown = outcome.ok();
@@ -379,10 +411,23 @@ void TableDesigner::blockWhileSaving(bool stoppable)
 {
     QToolButton *stop = toolbar->stopButton();
     stop->hide();
-    stop->setEnabled(true);
-    m_saveBlock = std::make_unique<InputBlock>(this, stoppable ? stop : nullptr);
+    m_saveBlock = std::make_unique<InputBlock>(
+        this, stoppable ? QList<QWidget *>{stop, m_putBackNotice} : QList<QWidget *>{});
     if (stoppable)
         connect(m_saveBlock.get(), &InputBlock::greyed, stop, &QWidget::show);
+}
+
+// The Stop beside Save takes clicks while the save can be stopped; the tab area follows.
+void TableDesigner::setSaveStoppable(bool stoppable)
+{
+    toolbar->stopButton()->setEnabled(stoppable);
+    if (std::exchange(m_saveStoppable, stoppable) != stoppable)
+        emit saveNoticeChanged();
+}
+
+QString TableDesigner::saveNotice() const
+{
+    return m_putBackNotice->text();
 }
 
 // A save is over once every page shows the table as the save left it. Until then a page still
@@ -451,8 +496,8 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
         UserPrompts::instance().critical(this, u"Save Failed"_s, outcome.error + warnings + notes);
         return;
     }
-    if (m_saveStop && m_saveStop->isStopped())
-        notes += "\n\nThe stop came after the last statement of the save had run."_L1;
+    if (m_saveStop)
+        notes += lateStopNote(m_saveStop->lateStop());
     if (!serverWarnings.isEmpty()) {
         UserPrompts::instance().warning(this, u"Warning"_s, serverWarnings + notes);
         return;
@@ -464,11 +509,14 @@ void TableDesigner::applySaveOutcome(const SavePlan &plan, const SaveOutcome &ou
 void TableDesigner::showStopped(const SaveOutcome &outcome, const QString &notes)
 {
     if (!outcome.changedAnything() && outcome.error == SaveStop::stoppedError()) {
+        const QString when =
+            outcome.putBack.isEmpty()
+                ? u"The save was stopped before it changed anything"_s
+                : "The save was stopped after it had dropped %1, which it put back"_L1.arg(
+                      outcome.putBack);
         UserPrompts::instance().information(
             this, u"Save Stopped"_s,
-            "The save was stopped before it changed anything: the table is as it was, and the "
-            "design keeps your changes."_L1 +
-                notes);
+            when + ": the table is as it was, and the design keeps your changes."_L1 + notes);
         return;
     }
     UserPrompts::instance().warning(this, u"Save Stopped"_s,

@@ -24,6 +24,7 @@ class IndexesPage;
 class InputBlock;
 class LoadFailureNotice;
 class OptionsPage;
+class PutBackNotice;
 class QTabWidget;
 struct SaveOutcome;
 class SaveStop;
@@ -56,12 +57,21 @@ public:
     bool isSaving() const { return m_saving; }
     // Whether the latest save that ended was stopped by the user (stopSave) before it was done.
     bool saveWasStopped() const { return m_saveStopped; }
+    // Whether the save that runs can be stopped now: not once it was, nor while it puts back what
+    // it had changed before its work ended, nor once its outcome is in.
+    bool canStopSave() const { return m_saveStoppable; }
+    // What the tab says of the save that runs beyond that it runs, while it puts back what it
+    // had changed before its work ended (what, what it waits for, why it cannot be stopped);
+    // empty otherwise.
+    QString saveNotice() const;
 
 signals:
     void schemaUpdated(const QString &tableName);
     // After a save that ran its statements, once its outcome was shown and every page shows the
     // table as the save left it: `saved` when all of them succeeded and the design is clean.
     void saveFinished(bool saved);
+    // saveNotice() or canStopSave() changed.
+    void saveNoticeChanged();
 
 public slots:
     void saveChanges();
@@ -102,6 +112,7 @@ private:
     QTabWidget *hostTabWidget() const;
     SavePlan collectSavePlan(const QList<ColumnDefinition> &rows) const;
     void blockWhileSaving(bool stoppable);
+    void setSaveStoppable(bool stoppable);
     void showSaveOutcome(const SavePlan &plan, const SaveOutcome &outcome);
     void applySaveOutcome(const SavePlan &plan, const SaveOutcome &outcome);
     void showStopped(const SaveOutcome &outcome, const QString &notes);
@@ -116,11 +127,13 @@ private:
     std::shared_ptr<SaveStop> m_saveStop;    // of the save that runs
     LatestRequest m_saveRequests;            // a save that ended before its unit began is dropped
     bool m_saveStopped = false;
+    bool m_saveStoppable = false;
     QString databaseName;
     QString tableName;
     QPointer<DatabaseBridge> bridge;
     DesignerLoads *loads = nullptr;
     DesignerToolBar *toolbar = nullptr;
+    PutBackNotice *m_putBackNotice = nullptr;
     LoadFailureNotice *m_loadFailure = nullptr;
     QTabWidget *m_tabs = nullptr;
     FieldsPage *m_fields = nullptr;

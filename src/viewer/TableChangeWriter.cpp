@@ -236,8 +236,8 @@ void TableChangeWriter::finishSave(const SaveChangesResult &result,
                                                  result.warningCount, columnNames()),
                            0);
     } else if (stopAsked) {
-        emit statusMessage(QStringLiteral("Changes saved successfully: the stop came after they "
-                                          "were committed."),
+        emit statusMessage(QStringLiteral("Changes saved successfully: the stop came too late to "
+                                          "keep them from being committed."),
                            0);
     } else {
         emit statusMessage(QStringLiteral("Changes saved successfully."), 3000);

@@ -180,6 +180,7 @@ void tst_ConstraintClauses::foreignKeys_data()
     DesignClauses ruleChanged;
     ruleChanged.separateDrops = {u"DROP FOREIGN KEY `fk`"_s};
     ruleChanged.restores = {loadedFkClause};
+    ruleChanged.restored = {u"the foreign key `fk`"_s};
     ruleChanged.adds = {u"ADD CONSTRAINT `fk` FOREIGN KEY (`a`, `b`) REFERENCES `db`.`p` (`x`, "
                         "`y`) ON DELETE CASCADE ON UPDATE NO ACTION"_s};
     QTest::newRow("rule_changed_drops_first")
@@ -195,6 +196,7 @@ void tst_ConstraintClauses::foreignKeys_data()
     schemaChanged.refSchema = u"db"_s;
     DesignClauses otherSchema;
     otherSchema.separateDrops = {u"DROP FOREIGN KEY `fk2`"_s};
+    otherSchema.restored = {u"the foreign key `fk2`"_s};
     otherSchema.restores = {u"ADD CONSTRAINT `fk2` FOREIGN KEY (`c`) REFERENCES `other db`.`q` "
                             "(`or,der`) ON DELETE CASCADE ON UPDATE CASCADE"_s};
     otherSchema.adds = {u"ADD CONSTRAINT `fk2` FOREIGN KEY (`c`) REFERENCES `db`.`q` (`or,der`) "

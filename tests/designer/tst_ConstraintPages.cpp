@@ -167,7 +167,8 @@ void tst_ConstraintPages::indexes()
                             {u"DROP INDEX `ft`"_s, u"ADD INDEX `ft` (`body`) USING BTREE"_s,
                              u"DROP INDEX `i_b`"_s,
                              u"ADD UNIQUE INDEX `i_b` (`b`(4) DESC) USING HASH COMMENT 'it''s'"_s,
-                             u"ADD FULLTEXT INDEX `idx_name` (`body`)"_s}}));
+                             u"ADD FULLTEXT INDEX `idx_name` (`body`)"_s},
+                            {}}));
 
     // A load replaces the rows and the baseline without marking anything.
     d.designer->setDirty(false);
@@ -268,14 +269,16 @@ void tst_ConstraintPages::checks()
                             {},
                             {u"DROP CONSTRAINT `CHK_T_3`"_s},
                             {u"ADD CONSTRAINT `renamed` CHECK (`b` > 0)"_s,
-                             u"ADD CONSTRAINT `chk_t_4` CHECK (qty >= 0)"_s}}));
+                             u"ADD CONSTRAINT `chk_t_4` CHECK (qty >= 0)"_s},
+                            {}}));
     grid->setCurrentCell(0, 0);
     d.clickTool(u"Delete Check"_s);
     QCOMPARE(d.checks()->saveClauses({}, {}),
              (DesignClauses{{},
                             {},
                             {u"DROP CONSTRAINT `CHK_T_3`"_s},
-                            {u"ADD CONSTRAINT `chk_t_4` CHECK (qty >= 0)"_s}}));
+                            {u"ADD CONSTRAINT `chk_t_4` CHECK (qty >= 0)"_s},
+                            {}}));
 }
 
 void tst_ConstraintPages::removedColumnsTakeTheirConstraints()

@@ -8,12 +8,16 @@
 #include "FieldsGridRows.h"
 #include "FieldsPage.h"
 #include "ForeignKeysPage.h"
+#include "HoldingProxy.h"
 #include "IndexesPage.h"
 #include "JobContext.h"
 #include "OptionsPage.h"
+#include "PrivateServer.h"
 #include "SaveBlockade.h"
+#include "ScreenshotFolder.h"
 #include "ScriptedPrompts.h"
 #include "ServerQueryLog.h"
+#include "ShownBoxes.h"
 #include "SqlCodeEditor.h"
 #include "SqlPreviewPage.h"
 #include "SqlTextHelpers.h"
@@ -22,8 +26,13 @@
 #include "TriggersPage.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -31,6 +40,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -63,6 +73,10 @@ private slots:
     void windowStaysResponsiveAndMayCloseDuringSave();
     void stopEndsASaveThatWaits_data();
     void stopEndsASaveThatWaits();
+    void aLateStopSaysWhenItCame_data();
+    void aLateStopSaysWhenItCame();
+    void aPutBackSaysWhatItWaitsFor_data();
+    void aPutBackSaysWhatItWaitsFor();
     void oddNamesAreSavedAsTheyAre();
     void namesKeepTheirBlanks();
     void savedTriggersRestoreIntoAnotherDatabase();
@@ -103,6 +117,14 @@ const auto fixtureTrigger = uR"(CREATE TRIGGER items_touch BEFORE INSERT ON item
 BEGIN
   SET NEW.label = CONCAT(NEW.label, '');
 END)"_s;
+
+// What keeps a save of the design waiting until it is stopped.
+enum class SaveWait {
+    Connection,          // a unit of the test's own holds the program's connection
+    Lock,                // another session's transaction holds a lock on the table
+    LockInANewSession,   // the same, after another client ended the program's idle session
+    LockOnAPausedServer, // the same, on a server that gives no answer for a while after the Stop
+};
 
 // Saves the design and returns once the save has run, its outcome was shown and every page shows
 // the table as the save left it.
@@ -336,6 +358,35 @@ QString sessionSqlMode(DatabaseBridge &bridge)
         .toString();
 }
 
+// The tables `customers`, `items` (with its trigger and a row) and `notes` in `db`.
+bool createFixture(const ScratchDatabase &db)
+{
+    return db.isValid() && db.exec(u"CREATE TABLE customers (id int PRIMARY KEY)"_s) &&
+           db.exec(fixtureDdl) && db.exec(fixtureTrigger) &&
+           db.exec(u"INSERT INTO customers VALUES (1); INSERT INTO items (customer, label, "
+                   "qty, title) VALUES (1, 'a', 5, 'a title')"_s) &&
+           db.exec(u"CREATE TABLE notes (id int AUTO_INCREMENT PRIMARY KEY, "
+                   "s varchar(100) NOT NULL DEFAULT '')"_s);
+}
+
+// Points the test helpers (TestDatabase, ScratchDatabase, ServerQueryLog, SaveBlockade) at a
+// private server while it lives, and back at the fixture's server after.
+class PrivateServerInUse
+{
+public:
+    explicit PrivateServerInUse(const PrivateServer &server)
+        : m_fixtureServer(qgetenv("VADREL_TEST_DB_DIR"))
+    {
+        server.useForTests();
+    }
+    ~PrivateServerInUse() { qputenv("VADREL_TEST_DB_DIR", m_fixtureServer); }
+    PrivateServerInUse(const PrivateServerInUse &) = delete;
+    PrivateServerInUse &operator=(const PrivateServerInUse &) = delete;
+
+private:
+    QByteArray m_fixtureServer;
+};
+
 } // namespace
 
 void tst_DesignSave::initTestCase()
@@ -349,14 +400,8 @@ void tst_DesignSave::init()
 {
     m_db = std::make_unique<ScratchDatabase>(u"design_save"_s);
     m_other = std::make_unique<ScratchDatabase>(u"elsewhere"_s);
-    QVERIFY(m_db->isValid() && m_other->isValid());
-    QVERIFY(m_db->exec(u"CREATE TABLE customers (id int PRIMARY KEY)"_s));
-    QVERIFY(m_db->exec(fixtureDdl));
-    QVERIFY(m_db->exec(fixtureTrigger));
-    QVERIFY(m_db->exec(u"INSERT INTO customers VALUES (1); INSERT INTO items (customer, label, "
-                       "qty, title) VALUES (1, 'a', 5, 'a title')"_s));
-    QVERIFY(m_db->exec(u"CREATE TABLE notes (id int AUTO_INCREMENT PRIMARY KEY, "
-                       "s varchar(100) NOT NULL DEFAULT '')"_s));
+    QVERIFY(m_other->isValid());
+    QVERIFY(createFixture(*m_db));
     // The connection works in another database, as a query tab may have left it.
     QVERIFY(m_bridge.executeNativeQuerySync(u"USE "_s + m_other->quotedName()).error.isEmpty());
 }
@@ -769,39 +814,66 @@ void tst_DesignSave::windowStaysResponsiveAndMayCloseDuringSave()
 
 void tst_DesignSave::stopEndsASaveThatWaits_data()
 {
-    QTest::addColumn<bool>("locked"); // the table, by another session; else the connection
+    QTest::addColumn<SaveWait>("wait");
 
-    QTest::newRow("waiting_for_the_connection") << false;
-    QTest::newRow("waiting_for_the_table_lock") << true;
+    QTest::newRow("waiting_for_the_connection") << SaveWait::Connection;
+    QTest::newRow("waiting_for_the_table_lock") << SaveWait::Lock;
+    QTest::newRow("waiting_in_a_new_session") << SaveWait::LockInANewSession;
+    QTest::newRow("server_paused_after_the_stop") << SaveWait::LockOnAPausedServer;
 }
 
 // A save that the server keeps waiting is stopped with the Stop beside Save, the one control of
 // the design that takes clicks while it is saved. One that waits for the connection sends
 // nothing; an ALTER TABLE that waits for the lock of another session's transaction on the table
-// is stopped on the server. Either way the table is as it was, the design keeps the edit, and
-// the next save writes it once.
+// is stopped on the server, also in the session the save opened anew, and also when the server
+// gives no answer for a while after the Stop. Either way the table is as it was, the design
+// keeps the edit, and the next save writes it once.
 void tst_DesignSave::stopEndsASaveThatWaits()
 {
-    QFETCH(bool, locked);
+    QFETCH(SaveWait, wait);
+    const bool locked = wait != SaveWait::Connection;
+
+    // The last row pauses a server of its own.
+    std::unique_ptr<PrivateServer> server;
+    std::unique_ptr<PrivateServerInUse> serverInUse;
+    std::unique_ptr<ScratchDatabase> privateDb;
+    std::unique_ptr<DatabaseBridge> privateBridge;
+    if (wait == SaveWait::LockOnAPausedServer) {
+        server = std::make_unique<PrivateServer>();
+        QVERIFY(server->isValid());
+        serverInUse = std::make_unique<PrivateServerInUse>(*server);
+        privateDb = std::make_unique<ScratchDatabase>(u"design_save"_s);
+        QVERIFY(createFixture(*privateDb));
+        privateBridge = std::make_unique<DatabaseBridge>();
+        QVERIFY(TestDatabase::connect(*privateBridge));
+    }
+    DatabaseBridge &bridge = privateBridge ? *privateBridge : m_bridge;
+    const ScratchDatabase &db = privateDb ? *privateDb : *m_db;
 
     ScriptedPrompts prompts;
     const ServerQueryLog log;
     QVERIFY(log.isValid());
-    const qulonglong session = m_bridge.serverConnectionId();
-    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
-    const QString before = showCreate(m_bridge, table);
-    const QString alterOfItems = "ALTER TABLE "_L1 + m_db->quotedName() + ".`items`"_L1;
-    Tab tab(m_db->name(), &m_bridge);
+    QList<qulonglong> sessions{bridge.serverConnectionId()};
+    const QString table = u"TABLE "_s + db.quotedName() + ".items"_L1;
+    const QString before = showCreate(bridge, table);
+    const QString alterOfItems = "ALTER TABLE "_L1 + db.quotedName() + ".`items`"_L1;
+    Tab tab(db.name(), &bridge);
     WAIT_UNTIL_LOADED(tab);
     const int label = tab.fieldRow(u"label"_s);
     tab.fields()->item(label, FieldsGrid::Comment)->setText(u"late"_s);
     const auto altersSent = [&] {
-        return log.statementsOf(session).filter(alterOfItems).size();
+        qsizetype sent = 0;
+        for (const qulonglong session : std::as_const(sessions))
+            sent += log.statementsOf(session).filter(alterOfItems).size();
+        return sent;
     };
     const qsizetype earlier = altersSent();
+    // Another client ends the program's session while it is idle.
+    if (wait == SaveWait::LockInANewSession)
+        QVERIFY(TestDatabase::endSession(sessions.first()));
 
     SaveBlockade blockade(locked ? SaveBlockade::Holds::Lock : SaveBlockade::Holds::Connection,
-                          m_bridge, m_db->name(), u"SELECT * FROM items FOR UPDATE"_s);
+                          bridge, db.name(), u"SELECT * FROM items FOR UPDATE"_s);
     QVERIFY(blockade.isValid());
     auto *stop = tab.designer->findChild<QToolButton *>(u"designerStopSaveButton"_s);
     QVERIFY(stop);
@@ -809,15 +881,38 @@ void tst_DesignSave::stopEndsASaveThatWaits()
     tab.designer->saveChanges();
     QVERIFY(tab.designer->isSaving());
     if (locked) {
-        QTRY_COMPARE_WITH_TIMEOUT(
-            TestDatabase::sessionRunning(blockade.otherSession(), alterOfItems), session, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestDatabase::sessionRunning(blockade.otherSession(), alterOfItems) != 0, 20000);
+        QCOMPARE(TestDatabase::sessionRunning(blockade.otherSession(), alterOfItems),
+                 bridge.serverConnectionId());
+    }
+    if (wait == SaveWait::LockInANewSession) {
+        QVERIFY(bridge.serverConnectionId() != sessions.first());
+        sessions.append(bridge.serverConnectionId());
     }
     // Long enough for the design to be drawn disabled, the Stop aside.
     QVERIFY(QTest::qWaitFor([&] { return !tab.fields()->isEnabled(); }));
     QVERIFY(!stop->isHidden() && stop->isEnabled());
 
+    const auto unpause = qScopeGuard([&server] {
+        DatabaseBridge::setConnectTimeout(10);
+        if (server)
+            server->thaw();
+    });
+    if (wait == SaveWait::LockOnAPausedServer) {
+        DatabaseBridge::setConnectTimeout(1);
+        QVERIFY(server->freeze());
+    }
     QTest::mouseClick(stop, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !tab.designer->isSaving(); }, 20000));
+    if (wait == SaveWait::LockOnAPausedServer) {
+        // Past the time a try to reach the server may take, and its retry.
+        QTest::qWait(2500);
+        QVERIFY(tab.designer->isSaving());
+        QVERIFY(server->thaw());
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return !tab.designer->isSaving(); }, 20000),
+             "the stop never reached the ALTER TABLE, which still waits for the lock: only a "
+             "hang breaks this");
     QCOMPARE(prompts.log,
              QStringList{u"information|Save Stopped|The save was stopped before it changed "
                          "anything: the table is as it was, and the design keeps your changes."_s});
@@ -828,13 +923,188 @@ void tst_DesignSave::stopEndsASaveThatWaits()
 
     blockade.release();
     QThreadPool::globalInstance()->waitForDone();
-    QCOMPARE(showCreate(m_bridge, table), before);
+    QCOMPARE(showCreate(bridge, table), before);
     QCOMPARE(altersSent(), earlier + (locked ? 1 : 0));
 
     save(tab.designer);
     QCOMPARE(prompts.log.last(), u"information|Success|Saved successfully."_s);
-    QVERIFY(showCreate(m_bridge, table).contains("COMMENT 'late'"_L1));
+    QVERIFY(showCreate(bridge, table).contains("COMMENT 'late'"_L1));
     QCOMPARE(altersSent(), earlier + (locked ? 2 : 1));
+}
+
+void tst_DesignSave::aLateStopSaysWhenItCame_data()
+{
+    // The stop comes while the ALTER TABLE waits for another session's lock, and its kill gets
+    // no answer until the lock has gone; else it comes after the save has run.
+    QTest::addColumn<bool>("whileTheAlterWaits");
+    QTest::addColumn<QString>("said");
+
+    const QString came = u"The stop came %1 the server had answered the last statement of the "
+                         "save that a stop can end"_s;
+    QTest::newRow("after_the_save_had_run") << false << came.arg("after"_L1) + u'.';
+    QTest::newRow("kill_held_back_until_the_alter_had_run")
+        << true
+        << came.arg("before"_L1) +
+               ", but did not reach the server before that statement had run."_L1;
+}
+
+// A stop that comes too late to end a save says so with its success, in no more words than the
+// program knows: when the stop came, and whether it reached the server.
+void tst_DesignSave::aLateStopSaysWhenItCame()
+{
+    QFETCH(bool, whileTheAlterWaits);
+    QFETCH(QString, said);
+
+    ScriptedPrompts prompts;
+    HoldingProxy proxy;
+    QVERIFY(proxy.isValid());
+    const auto releaseHeld = qScopeGuard([&proxy] { proxy.release(); });
+    DatabaseBridge bridge;
+    QVERIFY(bridge.connectSync(proxy.connectionInfo(m_db->name())).ok());
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
+    Tab tab(m_db->name(), &bridge);
+    WAIT_UNTIL_LOADED(tab);
+    tab.fields()->item(tab.fieldRow(u"label"_s), FieldsGrid::Comment)->setText(u"late"_s);
+    const auto saved = [&] {
+        return showCreate(m_bridge, table).contains("COMMENT 'late'"_L1);
+    };
+
+    if (whileTheAlterWaits) {
+        SaveBlockade blockade(SaveBlockade::Holds::Lock, bridge, m_db->name(),
+                              u"SELECT * FROM items FOR UPDATE"_s);
+        QVERIFY(blockade.isValid());
+        tab.designer->saveChanges();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestDatabase::sessionRunning(blockade.otherSession(),
+                                         "ALTER TABLE "_L1 + m_db->quotedName()) != 0,
+            20000);
+        // The stop's own connection to the server is held back, until the ALTER has run.
+        proxy.holdNextConnection();
+        tab.designer->stopSave();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.isHolding(), 20000);
+        blockade.release();
+    } else {
+        tab.designer->saveChanges();
+        // The window sees nothing of the save meanwhile: its outcome waits for the event loop.
+        QDeadlineTimer deadline(20000);
+        while (!(saved() && !bridge.runningStatementKiller()) && !deadline.hasExpired())
+            QThread::msleep(10);
+        QVERIFY(saved());
+        tab.designer->stopSave();
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return !tab.designer->isSaving(); }, 20000),
+             "the save never ended: only a hang breaks this");
+    QCOMPARE(prompts.log, QStringList{u"information|Success|Saved successfully.\n\n"_s + said});
+    QVERIFY(saved());
+    QVERIFY(!tab.designer->isDirty());
+}
+
+void tst_DesignSave::aPutBackSaysWhatItWaitsFor_data()
+{
+    // The design's Stop ends the save's ALTER TABLE; else the server gives up waiting for it.
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("stopped") << true;
+    QTest::newRow("timed_out") << false;
+}
+
+// A changed foreign key goes in two statements: the first drops it, the save's ALTER TABLE adds
+// it anew. When that ALTER TABLE ends without the key (stopped while it waits for another
+// session's lock, or given up), the save puts the dropped key back, which no stop may end: the
+// table would be left without the key. While that waits for the lock too, the design says what
+// it puts back, what it waits for and why it cannot be stopped, beside its Stop greyed. Once the
+// lock goes the key is back as it was, and the design keeps the edit.
+void tst_DesignSave::aPutBackSaysWhatItWaitsFor()
+{
+    QFETCH(bool, stopped);
+
+    ShownBoxes boxes;
+    const ServerQueryLog log;
+    QVERIFY(log.isValid());
+    const qulonglong session = m_bridge.serverConnectionId();
+    const QString table = u"TABLE "_s + m_db->quotedName() + ".items"_L1;
+    const QString before = showCreate(m_bridge, table);
+    const auto waitForLocks = [&](const QString &seconds) {
+        return m_bridge
+            .runExclusiveSync([&](BridgeSession &held) {
+                return held.update("SET SESSION lock_wait_timeout = "_L1 + seconds);
+            })
+            .ok();
+    };
+    const auto waitAsBefore = qScopeGuard([&] { waitForLocks(u"DEFAULT"_s); });
+    if (!stopped)
+        QVERIFY(waitForLocks(u"5"_s));
+    Tab tab(m_db->name(), &m_bridge);
+    tab.tabs.resize(1000, 420);
+    tab.tabs.show();
+    WAIT_UNTIL_LOADED(tab);
+    QComboBox *onDelete = tab.combo(tab.page<ForeignKeysPage>()->grid(), 0, 5);
+    onDelete->setCurrentText(u"CASCADE"_s);
+    auto *stop = tab.designer->findChild<QToolButton *>(u"designerStopSaveButton"_s);
+    auto *notice = tab.designer->findChild<QLabel *>(u"designerPutBackNotice"_s);
+    QVERIFY(stop && notice);
+    QVERIFY(notice->isHidden());
+
+    // Another session's lock on the rows of `customers`: the statement that drops the key passes
+    // it, those that add the key wait for it.
+    SaveBlockade blockade(SaveBlockade::Holds::Lock, m_bridge, m_db->name(),
+                          u"SELECT * FROM customers FOR UPDATE"_s);
+    QVERIFY(blockade.isValid());
+    const auto adding = [&](const QString &rule) {
+        return TestDatabase::sessionRunning(blockade.otherSession(), "ON DELETE "_L1 + rule) ==
+               session;
+    };
+    tab.designer->saveChanges();
+    QTRY_VERIFY_WITH_TIMEOUT(adding(u"CASCADE"_s), 20000);
+    QVERIFY(QTest::qWaitFor([&] { return stop->isVisible(); }));
+    if (stopped)
+        QTest::mouseClick(stop, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(adding(u"RESTRICT"_s), 20000);
+    const QString key = u"the foreign key `fk_customer`"_s;
+    QTRY_COMPARE_WITH_TIMEOUT(
+        notice->text(),
+        (stopped ? u"The stopped save is"_s : u"The save failed and is"_s) +
+            u" putting back %1 it had dropped. It waits for a lock that another session holds "
+            "on the table, or on a table linked to it by a foreign key. It cannot be stopped: "
+            "that would leave the table without %1."_s.arg(key),
+        20000);
+    QVERIFY(notice->isVisible() && notice->isEnabled());
+    QVERIFY(stop->isVisible() && !stop->isEnabled());
+    QVERIFY(tab.designer->isSaving());
+    // A stop given now (as a close's Stop Save would) is not taken.
+    if (!stopped)
+        tab.designer->stopSave();
+    if (stopped) {
+        const QString folder = screenshotFolder();
+        QVERIFY(QDir().mkpath(folder));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(tab.tabs.grab().save(folder + u"/design-put-back-wait.png"_s));
+    }
+
+    blockade.release();
+    QVERIFY2(QTest::qWaitFor([&] { return !tab.designer->isSaving(); }, 20000),
+             "the save never ended: only a hang breaks this");
+    if (stopped) {
+        QCOMPARE(boxes.shown, QStringList{u"Save Stopped|The save was stopped after it had dropped "
+                                          "%1, which it put back: the table is as it was, and "
+                                          "the design keeps your changes."_s.arg(key)});
+    } else {
+        QCOMPARE(boxes.shown, QStringList{u"Save Failed|Query failed: Lock wait timeout "
+                                          "exceeded; try restarting transaction"_s});
+    }
+    QVERIFY(notice->isHidden());
+    QCOMPARE(tab.designer->saveWasStopped(), stopped);
+    QCOMPARE(showCreate(m_bridge, table), before);
+    QVERIFY(tab.designer->isDirty());
+    QCOMPARE(onDelete->currentText(), u"CASCADE"_s);
+    // The key was dropped, added anew by the statement that ended without it, and put back;
+    // nothing else was sent.
+    const QStringList alters =
+        log.statementsOf(session).filter("ALTER TABLE "_L1 + m_db->quotedName());
+    QCOMPARE(alters.size(), 3);
+    QVERIFY2(alters.at(0).endsWith("DROP FOREIGN KEY `fk_customer`"_L1), qPrintable(alters.at(0)));
+    QVERIFY2(alters.at(1).contains("ON DELETE CASCADE"_L1), qPrintable(alters.at(1)));
+    QVERIFY2(alters.at(2).contains("ON DELETE RESTRICT"_L1), qPrintable(alters.at(2)));
 }
 
 // Names with a backtick, a quote, a question mark and a backslash go into every statement of a
