@@ -6,25 +6,32 @@ using namespace Qt::StringLiterals;
 
 qint64 statementsRun(const QString &sentText, const QueryResult &result, SqlQuoting quoting)
 {
+    const QList<QueryTextStatement> statements = queryTextStatements(sentText, quoting);
     const QList<bool> &results = result.results;
+    const bool failed = !result.error.isEmpty();
     qint64 run = 0;
     qsizetype next = 0;
-    for (const QueryTextStatement &statement : queryTextStatements(sentText, quoting)) {
+    for (const QueryTextStatement &statement : statements) {
         if (next >= results.size())
             break;
         if (statement.returnsInnerResults) {
-            // The result sets of what it ran inside, then its own result; one that fails
-            // midway ends the text without it.
+            // The result sets of what it ran inside, then its own result.
             while (next < results.size() && results.at(next))
                 ++next;
-            if (next >= results.size())
+            if (next >= results.size()) {
+                // One that fails midway ends the text without its own result; in a text that
+                // ran to its end, its last result set was its own (an EXECUTE of a query).
+                run += failed ? 0 : 1;
                 break;
+            }
         }
         ++next;
         ++run;
     }
     // Results the statements found in the text do not account for are statements too.
-    return run + (results.size() - next);
+    run += results.size() - next;
+    // A text that ran to its end ran every statement.
+    return failed ? run : qMax<qint64>(run, statements.size());
 }
 
 QString queryResultMessage(const QueryResult &result)

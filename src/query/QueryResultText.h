@@ -11,9 +11,11 @@
 // statement that fails, after those before it have done their work.
 
 // How many statements of `sentText` ran to their end, read from the results the server
-// returned for it: one per statement, except that a CALL (or an anonymous block) also returns
-// one per result set of what it runs, which is told by finding the statements of the text as
-// the server does. With an error, the statement after these failed.
+// returned for it: one per statement, except that a statement that runs statements of its own (a
+// CALL, an anonymous block, EXECUTE) may also return one per result set of those before its own,
+// which is told by finding the statements of the text as the server does (queryTextStatements).
+// A text that ran to its end ran all its statements; with an error, the statement after these
+// failed.
 // Strings and names end where the session's `quoting` ends them.
 qint64 statementsRun(const QString &sentText, const QueryResult &result, SqlQuoting quoting = {});
 

@@ -12,13 +12,14 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
-// A text of several statements in a query tab whose later statement fails once the server has
-// sent its columns, while its rows are read: a subquery that finds several rows, or Stop ending
-// it with KILL QUERY. The server runs nothing after it. The tab reports that statement's error and
-// says which statements ran before it, as it does for any statement that fails; the server's
-// general log shows that the text went once, and the rows what ran of it.
+// A text of several statements in a query tab whose later statement fails. The server runs
+// nothing after it. The tab reports that statement's error and says which statements ran before
+// it, counted as statements however many result sets a CALL returned. The server's general log
+// shows that the text went once, and the rows what ran of it.
 namespace {
 
 constexpr int kServerWait = 30000;
@@ -31,6 +32,30 @@ const QString kSleep = u"SELECT SLEEP(12) AS stop_here"_s;
 const QString kSubqueryError = u"Subquery returns more than 1 row"_s;
 const QString kInterrupted = u"Query execution was interrupted"_s;
 
+// What the tab says of the statements before the one that failed, `failing` (from 1), that the
+// server kept.
+QString keptLead(int failing)
+{
+    const int ran = failing - 1;
+    if (ran == 0)
+        return QString();
+    if (ran == 1)
+        return u"Statement 2 of the text failed; statement 1 before it ran, and its changes stay. "_s;
+    return u"Statement %1 of the text failed; statements 1 to %2 before it ran, and their "
+           "changes stay. "_s.arg(failing)
+               .arg(ran);
+}
+
+QString rowValues(DatabaseBridge &observer, const QString &database)
+{
+    return observer
+        .executeNativeQuerySync(u"SELECT GROUP_CONCAT(v ORDER BY id SEPARATOR ' ') FROM "
+                                "`%1`.small"_s.arg(database))
+        .rows.value(0)
+        .value(0)
+        .toString();
+}
+
 } // namespace
 
 class tst_QueryLaterFailure : public QObject
@@ -41,6 +66,8 @@ private slots:
     void initTestCase();
     void failureAsRowsAreReadEndsTheText_data();
     void failureAsRowsAreReadEndsTheText();
+    void everyFormOfACallCountsOnce_data();
+    void everyFormOfACallCountsOnce();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -52,6 +79,9 @@ void tst_QueryLaterFailure::initTestCase()
     m_db = std::make_unique<ScratchDatabase>(u"qlater"_s);
     QVERIFY(m_db->isValid());
     QVERIFY(m_db->exec(u"CREATE TABLE small (id INT PRIMARY KEY, v INT)"_s));
+    QVERIFY(m_db->exec(u"CREATE PROCEDURE p_two() BEGIN SELECT 1; SELECT 2; END"_s));
+    QVERIFY(m_db->exec(
+        u"CREATE PROCEDURE p_fails() BEGIN SELECT 1; SELECT (SELECT id FROM small) AS x; END"_s));
 }
 
 void tst_QueryLaterFailure::failureAsRowsAreReadEndsTheText_data()
@@ -113,15 +143,9 @@ void tst_QueryLaterFailure::failureAsRowsAreReadEndsTheText()
              values);
 
     const int ran = failing - 1;
-    const QString lead =
-        ran == 0 ? QString()
-        : ran == 1
-            ? u"Statement 2 of the text failed; statement 1 before it ran, and its changes stay. "_s
-            : u"Statement %1 of the text failed; statements 1 to %2 before it ran, and their "
-              "changes stay. "_s.arg(failing)
-                  .arg(ran);
     QCOMPARE(tab.lastMessage(0), text);
-    QVERIFY2(tab.lastMessage(1).startsWith(lead + error), qPrintable(tab.lastMessage(1)));
+    QVERIFY2(tab.lastMessage(1).startsWith(keptLead(failing) + error),
+             qPrintable(tab.lastMessage(1)));
     QCOMPARE(tab.summary(u"Processed Query:"_s), QString::number(failing));
     QCOMPARE(tab.summary(u"Success:"_s), QString::number(ran));
     QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
@@ -129,6 +153,92 @@ void tst_QueryLaterFailure::failureAsRowsAreReadEndsTheText()
     QCOMPARE(prompts.entries(u"critical"_s).size(), stop ? 0 : 1);
     QVERIFY(tab.run(u"SELECT 'still in step'"_s));
     QCOMPARE(tab.cell(0, 0), u"still in step"_s);
+}
+
+void tst_QueryLaterFailure::everyFormOfACallCountsOnce_data()
+{
+    QTest::addColumn<QString>("before"); // a Run before the text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("statements"); // of the text
+    QTest::addColumn<int>("failing");    // from 1; 0 when none fails
+    QTest::addColumn<QString>("values"); // of small's rows 1 and 2 afterwards
+    // The text of a form for the procedure `name`.
+    const auto named = [](const QString &form, const QString &name) {
+        return QString(form).replace(u"%1"_s, name);
+    };
+
+    // A procedure's two result sets, however the CALL is written (%1: the procedure), or a
+    // query's one.
+    const struct
+    {
+        const char *tag;
+        QString form;
+        int statements;
+        bool call;
+        QString before = {};
+    } forms[] = {
+        {"call", u"CALL %1()"_s, 1, true},
+        {"execute_immediate", u"EXECUTE IMMEDIATE 'CALL %1()'"_s, 1, true},
+        {"prepared_in_the_text", u"PREPARE c FROM 'CALL %1()'; EXECUTE c"_s, 2, true},
+        {"prepared_before", u"EXECUTE c"_s, 1, true, u"PREPARE c FROM 'CALL %1()'"_s},
+        {"set_statement", u"SET STATEMENT max_statement_time=10 FOR CALL %1()"_s, 1, true},
+        {"execute_immediate_query", u"EXECUTE IMMEDIATE 'SELECT 1, 2'"_s, 1, false},
+        {"set_statement_query", u"SET STATEMENT max_statement_time=10 FOR SELECT 1"_s, 1, false},
+        {"prepared_query", u"PREPARE q FROM 'SELECT 1'; EXECUTE q"_s, 2, false},
+    };
+    for (const auto &form : forms) {
+        const QString two = named(form.form, u"p_two"_s);
+        const QString before = named(form.before, u"p_two"_s);
+        const int n = form.statements;
+        QTest::addRow("%s_then_a_later_failure", form.tag)
+            << before << QStringList{two, kFirst, kSeveralRows, kThird}.join(u"; "_s) << n + 3
+            << n + 2 << u"11 20"_s;
+        QTest::addRow("%s_then_no_failure", form.tag)
+            << before << QString(two + u"; "_s + kFirst) << n + 1 << 0 << u"11 20"_s;
+        if (form.call)
+            QTest::addRow("%s_failing_inside", form.tag)
+                << named(form.before, u"p_fails"_s)
+                << QString(named(form.form, u"p_fails"_s) + u"; "_s + kFirst) << n + 1 << n
+                << u"10 20"_s;
+    }
+}
+
+// Before, every result set of a procedure counted as a statement unless the text began with CALL:
+// "Statement 5 of the text failed; statements 1 to 4 before it ran" for a text of four whose
+// third failed, and "Processed Query: 4" for two that ran.
+void tst_QueryLaterFailure::everyFormOfACallCountsOnce()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, text);
+    QFETCH(int, statements);
+    QFETCH(int, failing);
+    QFETCH(QString, values);
+
+    QVERIFY(m_db->exec(u"REPLACE INTO small VALUES (1, 10), (2, 20)"_s));
+    DatabaseBridge observer, bridge;
+    QVERIFY(TestDatabase::connect(observer));
+    QVERIFY(TestDatabase::connect(bridge));
+    ScriptedPrompts prompts;
+    QueryTab tab(&bridge, m_db->name());
+    QTRY_COMPARE_WITH_TIMEOUT(tab.databasePicker->currentText(), m_db->name(), kServerWait);
+    if (!before.isEmpty())
+        QVERIFY(tab.run(before));
+    QVERIFY(tab.run(text));
+
+    QCOMPARE(rowValues(observer, m_db->name()), values);
+    QCOMPARE(tab.lastMessage(0), text);
+    if (failing == 0) {
+        QVERIFY2(!tab.lastMessage(1).startsWith(u"Statement"_s), qPrintable(tab.lastMessage(1)));
+        QCOMPARE(tab.summary(u"Processed Query:"_s), QString::number(statements));
+        QCOMPARE(tab.summary(u"Success:"_s), QString::number(statements));
+        QCOMPARE(tab.summary(u"Error:"_s), u"0"_s);
+        return;
+    }
+    QVERIFY2(tab.lastMessage(1).startsWith(keptLead(failing) + kSubqueryError),
+             qPrintable(tab.lastMessage(1)));
+    QCOMPARE(tab.summary(u"Processed Query:"_s), QString::number(failing));
+    QCOMPARE(tab.summary(u"Success:"_s), QString::number(failing - 1));
+    QCOMPARE(tab.summary(u"Error:"_s), u"1"_s);
 }
 
 QTEST_MAIN(tst_QueryLaterFailure)

@@ -357,6 +357,24 @@ void tst_QueryStatement::textStatements_data()
     QTest::newRow("table_named_event")
         << u"CREATE TABLE event (a INT, `begin` INT); SELECT 1"_s << u"ss"_s;
     QTest::newRow("calls") << u"call p(); CALL q(1)"_s << u"cc"_s;
+    // A CALL however it is written; a query however it is written is one result.
+    QTest::newRow("execute_immediate")
+        << u"EXECUTE IMMEDIATE 'CALL p()'; EXECUTE IMMEDIATE 'SELECT 1'; "
+           "EXECUTE IMMEDIATE 'SELECT ?' USING 1"_s
+        << u"css"_s;
+    QTest::newRow("execute_immediate_of_an_expression")
+        << u"EXECUTE IMMEDIATE CONCAT('SELECT ', 1); DO 1"_s << u"cs"_s;
+    QTest::newRow("prepared_in_the_text")
+        << u"PREPARE a FROM 'CALL p()'; PREPARE b FROM 'SELECT 1'; EXECUTE a; EXECUTE B; "
+           "DEALLOCATE PREPARE b; EXECUTE b"_s
+        << u"sscssc"_s;
+    // What the server prepared before the text may be either.
+    QTest::newRow("prepared_before")
+        << u"EXECUTE s USING @a; PREPARE s FROM @q; EXECUTE s"_s << u"csc"_s;
+    QTest::newRow("set_statement")
+        << u"SET STATEMENT max_statement_time=10 FOR CALL p(); "
+           "SET STATEMENT max_statement_time=10 FOR SELECT 1; SET @a = 1"_s
+        << u"css"_s;
 }
 
 // The statements of a text as the server reads them: a compound statement's body is part of it.
