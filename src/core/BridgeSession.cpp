@@ -146,8 +146,8 @@ quint64 BridgeSession::noteUserText()
     if (holdsUserText())
         m_bridge->m_sessionHoldingUserText.store(session);
     if (m_bridge->mysqlHandle && session == m_bridge->m_sessionNumber)
-        m_bridge->m_userTransaction.noteTabText(
-            m_bridge->m_unitTab, MysqlSupport::sessionState(m_bridge->mysqlHandle).inTransaction);
+        m_bridge->m_userTransaction.noteTabText(m_bridge->m_unitTab,
+                                                m_bridge->inTransactionLocked());
     return session;
 }
 

@@ -9,10 +9,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Transaction = QueryTextStatement::Transaction;
+
 // A statement that runs statements of its own, whose results it may return before its own.
 QueryTextStatement runningInnerStatements()
 {
-    return {true};
+    return {true, Transaction::MayEndInside};
 }
 
 class StatementReader
@@ -102,7 +104,7 @@ private:
         return i;
     }
 
-    // What the statement of the tokens from `i` to `end` returns.
+    // What the statement of the tokens from `i` to `end` returns and does to a transaction.
     QueryTextStatement classify(qsizetype i, qsizetype end)
     {
         // SET STATEMENT ... FOR runs the statement after the FOR with the settings before it.
@@ -123,7 +125,23 @@ private:
             m_prepared.insert(preparedName(i + 1), heldStatement(i + 3, end));
         if ((isWord(i, "DEALLOCATE"_L1) || isWord(i, "DROP"_L1)) && isWord(i + 1, "PREPARE"_L1))
             m_prepared.remove(preparedName(i + 2));
-        return {};
+        return {false, transactionOf(i, end)};
+    }
+
+    Transaction transactionOf(qsizetype i, qsizetype end) const
+    {
+        QList<QString> words;
+        for (qsizetype at = i; at < end && m_tokens.at(at).kind == SqlToken::Kind::Word; ++at)
+            words.append(tokenText(at).toString().toUpper());
+        if (words.value(0) != "SET"_L1)
+            return leadingWordsStayInTransaction(words) ? Transaction::Stays
+                                                        : Transaction::CommitsFirst;
+        // A SET of autocommit commits when it turns it on.
+        for (qsizetype at = i; at < end; ++at) {
+            if (isWord(at, "autocommit"_L1))
+                return Transaction::CommitsFirst;
+        }
+        return Transaction::Stays;
     }
 
     qsizetype endOfPlain(qsizetype i) const
