@@ -167,6 +167,11 @@ quint64 BridgeSession::endedUserTextSession() const
     return holdsUserText() ? m_bridge->m_earlierUserTextSession : m_bridge->m_userTextSession;
 }
 
+EndedUserTransaction BridgeSession::endedUserTransaction() const
+{
+    return m_bridge->m_endedUserTransaction;
+}
+
 bool BridgeSession::holdsUserText() const
 {
     return m_bridge->m_userTextSession != 0 &&

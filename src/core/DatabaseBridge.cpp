@@ -84,6 +84,7 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
     m_bridge->m_unitWithdrawn = false;
     m_bridge->m_unitForTab = false;
     m_bridge->m_unitTab.clear();
+    m_bridge->m_unitEndedTransaction = {};
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
@@ -225,11 +226,16 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
     answerLocalFileRequests(handle, m_localFiles.get());
     setHandleLocked(handle);
+    // The session before this one is gone, and with it any transaction the user had open there,
+    // which the server rolled back: the running unit, and every tab that ran in it, is told.
+    if (EndedUserTransaction ended = m_userTransaction.end(m_sessionNumber); !ended.isEmpty()) {
+        m_endedUserTransaction = ended;
+        m_unitEndedTransaction = std::move(ended);
+    }
     ++m_sessionNumber;
     m_sessionHoldingUserText.store(0);
     m_connectionLost.store(false);
     m_transactionOpen = false;
-    m_userTransaction.forget();
     m_sessionSchema = info.database;
     m_schemaTracked = false;
     m_serverConnectionId.store(mysql_thread_id(handle));
@@ -775,6 +781,7 @@ QueryResult DatabaseBridge::nativeQueryLocked(const QString &sql)
     const bool sent = sendLocked(sql.toUtf8(), result.error);
     // A session opened again for the text held nothing before it.
     result.inTransactionBefore = inTransaction && m_sessionNumber == session;
+    result.endedTransaction = m_unitEndedTransaction;
     if (!sent) {
         noteTextFailureLocked(result);
         return result;

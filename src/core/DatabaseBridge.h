@@ -378,6 +378,10 @@ private:
     // guarded by connectionMutex: a transaction that the user's text opened in the session, and
     // whether the running unit sends a query tab's text, and which (BridgeSession::sendForTab).
     UserTransaction m_userTransaction;
+    // guarded by connectionMutex: the latest session that ended with the user's transaction
+    // open, and the one that the running unit ended so, when it opened the connection again.
+    EndedUserTransaction m_endedUserTransaction;
+    EndedUserTransaction m_unitEndedTransaction;
     bool m_unitForTab = false;
     QString m_unitTab;
     bool m_refusedForUser = false; // guarded by connectionMutex: so was the latest send

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ResultError.h"
+#include "UserTransaction.h"
 
 #include <QList>
 #include <QString>
@@ -40,6 +41,9 @@ struct [[nodiscard]] QueryResult : ResultError
     bool inTransactionAfter = false;
     // The failure ended the session: it was killed, or the connection was lost.
     bool sessionEnded = false;
+    // The connection was found lost on the way and opened again, and the session that ended held
+    // a transaction of the user's: the server rolled it back.
+    EndedUserTransaction endedTransaction;
 
     qint64 resultSets() const
     {
