@@ -7,7 +7,8 @@
 #   test-mariadb.sh resume DIR  starts a halted server again, on its data and its port
 # Accounts: $VADREL_TEST_DB_USER / $VADREL_TEST_DB_PASSWORD (all privileges) over TCP.
 # $VADREL_TEST_DB_BUFFER_POOL sets the InnoDB buffer pool (default 128M; benchmarks want their
-# tables to fit). $VADREL_TEST_DB_TIME_ZONE, when set, is the server's default time zone (else
+# tables to fit). $VADREL_TEST_DB_OPTIONS, when set at start, holds more server options, one a line
+# (--innodb-rollback-on-timeout, say); a resumed server runs with them again. $VADREL_TEST_DB_TIME_ZONE, when set, is the server's default time zone (else
 # the system's).
 set -euo pipefail
 cmd=$1
@@ -18,6 +19,7 @@ as_user=()
 [ "$(id -u)" = 0 ] && as_user=(--user=root) # mariadbd refuses to run as root without it
 zone=()
 [ -n "${VADREL_TEST_DB_TIME_ZONE:-}" ] && zone=(--default-time-zone="$VADREL_TEST_DB_TIME_ZONE")
+options=()
 
 free_port() {
     /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -42,7 +44,7 @@ run_server() {
         --innodb-buffer-pool-size="${VADREL_TEST_DB_BUFFER_POOL:-128M}" --innodb-log-file-size=64M --innodb-flush-log-at-trx-commit=2 \
         --max-connections=500 --max-allowed-packet=64M \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci "${zone[@]}" \
-        </dev/null >/dev/null 2>&1 &
+        ${options[@]+"${options[@]}"} </dev/null >/dev/null 2>&1 &
     echo $! >"$DIR/launcher.pid"
     for i in $(seq 1 300); do
         if mariadb --no-defaults -h127.0.0.1 -P"$PORT" -u"$DBU" -p"$PW" -e 'SELECT 1' >/dev/null 2>&1; then
@@ -63,6 +65,8 @@ start)
     stop_server # a server left behind by an interrupted run
     rm -rf "$DIR"
     mkdir -p "$DIR/data" "$DIR/tmp"
+    printf '%s' "${VADREL_TEST_DB_OPTIONS:-}" >"$DIR/options"
+    mapfile -t options <"$DIR/options"
     PORT=$(free_port)
     # The bootstrap runs with grant tables off until FLUSH PRIVILEGES; no comments allowed in here.
     cat > "$DIR/init.sql" <<SQL
@@ -86,6 +90,7 @@ halt)
     ;;
 resume)
     PORT=$(cat "$DIR/port")
+    [ -f "$DIR/options" ] && mapfile -t options <"$DIR/options"
     run_server
     ;;
 *)

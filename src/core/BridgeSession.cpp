@@ -146,8 +146,8 @@ quint64 BridgeSession::noteUserText()
     if (holdsUserText())
         m_bridge->m_sessionHoldingUserText.store(session);
     if (m_bridge->mysqlHandle && session == m_bridge->m_sessionNumber)
-        m_bridge->m_userTransaction.noteTabText(
-            m_bridge->m_unitTab, MysqlSupport::sessionState(m_bridge->mysqlHandle).inTransaction);
+        m_bridge->m_userTransaction.noteTabText(m_bridge->m_unitTab,
+                                                m_bridge->inTransactionLocked());
     return session;
 }
 
@@ -165,6 +165,11 @@ StatusResult BridgeSession::programMayWrite() const
 quint64 BridgeSession::endedUserTextSession() const
 {
     return holdsUserText() ? m_bridge->m_earlierUserTextSession : m_bridge->m_userTextSession;
+}
+
+EndedUserTransaction BridgeSession::endedUserTransaction() const
+{
+    return m_bridge->m_endedUserTransaction;
 }
 
 bool BridgeSession::holdsUserText() const

@@ -101,6 +101,9 @@ public:
     quint64 endedUserTextSession() const;
     // Whether the user's text went to the session the connection holds now.
     bool holdsUserText() const;
+    // The latest session that ended with a transaction of the user's open (whatever ended it:
+    // the server rolled the transaction back), empty when none did.
+    EndedUserTransaction endedUserTransaction() const;
 
 private:
     DatabaseBridge *m_bridge;

@@ -87,6 +87,7 @@ DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
     m_bridge->m_unitTab.clear();
     m_bridge->m_unitSawNoTransaction = false;
     m_bridge->m_unitWroteInTransaction = false;
+    m_bridge->m_unitEndedTransaction = {};
 }
 
 DatabaseBridge::ExclusiveScope::~ExclusiveScope()
@@ -243,11 +244,16 @@ ConnectResult DatabaseBridge::doConnect(const ConnectionInfo &info)
     qDebug() << "[DatabaseBridge] Connected with charset:" << mysql_character_set_name(handle);
     answerLocalFileRequests(handle, m_localFiles.get());
     setHandleLocked(handle);
+    // The session before this one is gone, and with it any transaction the user had open there,
+    // which the server rolled back: the running unit, and every tab that ran in it, is told.
+    if (EndedUserTransaction ended = m_userTransaction.end(m_sessionNumber); !ended.isEmpty()) {
+        m_endedUserTransaction = ended;
+        m_unitEndedTransaction = std::move(ended);
+    }
     ++m_sessionNumber;
     m_sessionHoldingUserText.store(0);
     m_connectionLost.store(false);
     m_transactionOpen = false;
-    m_userTransaction.forget();
     m_unitSawNoTransaction = true; // a new session has none open
     m_sessionSchema = info.database;
     m_schemaTracked = false;
@@ -420,8 +426,14 @@ void DatabaseBridge::closeHandleLocked()
         mysqlHandle = nullptr;
     }
     m_transactionOpen = false;
+    m_askedInTransaction.reset();
     m_serverConnectionId.store(0);
     m_route->close();
+}
+
+bool DatabaseBridge::inTransactionLocked() const
+{
+    return mysqlHandle && m_askedInTransaction.value_or(sessionState(mysqlHandle).inTransaction);
 }
 
 void DatabaseBridge::setHandleLocked(st_mysql *handle)
@@ -513,6 +525,8 @@ bool DatabaseBridge::sendLocked(const QByteArray &sql, QString &error, Retry ret
 bool DatabaseBridge::sendTextLocked(const QByteArray &sql, QString &error, Retry retry)
 {
     m_refusedForUser = false;
+    m_textReachedServer = false;
+    m_textSessionLost = false;
     // Withdrawn: nothing more of the unit goes, not even a reconnect for it. Looked at first, so
     // that a unit both withdrawn and refused knows that it was withdrawn.
     if (m_unitGate && m_unitGate->isWithdrawn()) {
@@ -565,6 +579,8 @@ bool DatabaseBridge::writeLocked(const QByteArray &sql)
         return false;
     }
     postAnnouncementLocked();
+    m_textReachedServer = true;
+    m_askedInTransaction.reset();
     const bool written =
         mysql_send_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
     m_units->endWrite();
@@ -683,6 +699,7 @@ bool DatabaseBridge::failLostLocked(QString &error)
 {
     error = clientError(mysqlHandle);
     m_connectionLost.store(true);
+    m_textSessionLost = true;
     QString reopenError;
     if (mayOpenAgainLocked() && !reopenLocked(reopenError) && !mysqlHandle)
         error = kReconnectFailed;
@@ -805,7 +822,8 @@ DatabaseBridge::DrainedResults DatabaseBridge::drainRemainingResultsLocked(qint6
                 drained.error = readError;
             return drained;
         }
-        drained.results.append(mysql_field_count(mysqlHandle) != 0);
+        drained.results.append(
+            {mysql_field_count(mysqlHandle) != 0, sessionState(mysqlHandle).inTransaction});
         if (affected && count > 0)
             *affected += count;
     }
@@ -833,20 +851,71 @@ QueryResult DatabaseBridge::nativeQueryLocked(const QString &sql)
 {
     QueryResult result;
     announceLocked(sql);
-    if (!sendLocked(sql.toUtf8(), result.error))
+    const quint64 session = m_sessionNumber;
+    const bool inTransaction = inTransactionLocked();
+    const bool sent = sendLocked(sql.toUtf8(), result.error);
+    // A session opened again for the text held nothing before it.
+    result.inTransactionBefore = inTransaction && m_sessionNumber == session;
+    result.endedTransaction = m_unitEndedTransaction;
+    if (!sent) {
+        noteTextFailureLocked(result);
         return result;
+    }
     result.affectedRows = static_cast<qint64>(mysql_affected_rows(mysqlHandle));
     if (MYSQL_RES *res = mysql_store_result(mysqlHandle)) {
         readResultSet(res, result);
         mysql_free_result(res);
     } else if (mysql_field_count(mysqlHandle) != 0) {
         result.error = clientError(mysqlHandle);
+        noteTextFailureLocked(result);
         return result;
     }
+    const QueryResult::Returned first{!result.columns.isEmpty(),
+                                      sessionState(mysqlHandle).inTransaction};
     DrainedResults later = drainRemainingResultsLocked(&result.affectedRows);
     result.error = std::move(later.error);
-    result.results = QList<bool>{!result.columns.isEmpty()} + later.results;
+    result.results = QList<QueryResult::Returned>{first} + later.results;
+    if (result.ok())
+        result.inTransactionAfter = result.results.last().inTransaction;
+    else
+        noteTextFailureLocked(result);
     return result;
+}
+
+// The session as the failure left it, where the results before it no longer tell: a lost
+// session holds nothing; one that was inside a transaction before the failure is asked whether
+// it still is, since a deadlock, or a lock wait the server gave up on, may have rolled the whole
+// transaction back. Nothing is asked of a text that never reached the server, nor after a stop.
+void DatabaseBridge::noteTextFailureLocked(QueryResult &result)
+{
+    const bool reached = m_textReachedServer;
+    const unsigned int error = mysqlHandle ? mysql_errno(mysqlHandle) : 0;
+    result.sessionEnded =
+        reached && (!mysqlHandle || m_textSessionLost || isConnectionLostError(error));
+    result.inTransactionAfter =
+        result.results.isEmpty() ? result.inTransactionBefore : result.results.last().inTransaction;
+    if (result.sessionEnded) {
+        result.inTransactionAfter = false;
+        return;
+    }
+    const bool stopped = m_unitWithdrawn || (m_unitGate && m_unitGate->isWithdrawn());
+    if (!reached || !result.inTransactionAfter || stopped || m_refuseStatements.load())
+        return;
+    beginLibraryStatementLocked();
+    bool inTransaction = true;
+    QString lost;
+    const auto ask = [this, &inTransaction] {
+        return askInTransaction(mysqlHandle, m_multiStatements, inTransaction);
+    };
+    if (!roundTripLocked(
+            ask, [](unsigned int) { return false; }, lost)) {
+        // Unanswered: the session may have ended meanwhile, or the text's state stands.
+        result.sessionEnded = isConnectionLostError(m_lastErrorNumber);
+        result.inTransactionAfter = !result.sessionEnded;
+        return;
+    }
+    m_askedInTransaction = inTransaction;
+    result.inTransactionAfter = inTransaction;
 }
 
 StatusResult DatabaseBridge::executeScriptResultSync(const QString &sql, bool emitSignal)

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class BridgeSession;
@@ -298,6 +299,11 @@ private:
     RowCountResult readStreamLocked(const QByteArray &sql,
                                     const std::function<RowCountResult(ResultStream &)> &read);
     StatementsResult statementsLocked(const QByteArray &statements);
+    // Notes in a failed `result` whether the failure ended the session or the transaction.
+    void noteTextFailureLocked(QueryResult &result);
+    // Whether the session is inside a transaction that holds work (SERVER_STATUS_IN_TRANS), as
+    // the server reported it last, asked after a failure or with the latest result.
+    bool inTransactionLocked() const;
     bool dropResultLocked(QString &error);
     void noteStatementsFailureLocked(StatementsResult &result);
     ListResult firstColumnLocked(const QString &sql);
@@ -365,12 +371,12 @@ private:
     bool restoreSessionSchemaLocked(const QString &schema);
     void noteSessionSchemaLocked();
     void noteReportedSchemaLocked(const QString &schema);
-    // The results a text returned after its first, true for a result set (see
-    // QueryResult::results); `error` is the failed statement's, when one failed.
+    // The results a text returned after its first (see QueryResult::results); `error` is the
+    // failed statement's, when one failed.
     struct DrainedResults
     {
         QString error;
-        QList<bool> results;
+        QList<QueryResult::Returned> results;
     };
     DrainedResults drainRemainingResultsLocked(qint64 *affected);
     void postQueryExecuted(const QString &sql);
@@ -413,6 +419,10 @@ private:
     // guarded by connectionMutex: a transaction that the user's text opened in the session, and
     // whether the running unit sends a query tab's text, and which (BridgeSession::sendForTab).
     UserTransaction m_userTransaction;
+    // guarded by connectionMutex: the latest session that ended with the user's transaction
+    // open, and the one that the running unit ended so, when it opened the connection again.
+    EndedUserTransaction m_endedUserTransaction;
+    EndedUserTransaction m_unitEndedTransaction;
     bool m_unitForTab = false;
     QString m_unitTab;
     bool m_refusedForUser = false; // guarded by connectionMutex: so was the latest send
@@ -453,6 +463,13 @@ private:
     // sent, and why it was refused one.
     const std::unique_ptr<MysqlSupport::LocalFileGrant> m_localFiles;
     unsigned int m_lastErrorNumber = 0; // guarded by connectionMutex: of the last failed send
+    // guarded by connectionMutex: the latest text sent went out to the server (it was not
+    // withdrawn or refused first), and it found the session lost.
+    bool m_textReachedServer = false;
+    bool m_textSessionLost = false;
+    // guarded by connectionMutex: whether the session is inside a transaction, as the server
+    // said when asked after a failure (askInTransaction), until the next statement goes.
+    std::optional<bool> m_askedInTransaction;
 
     // Numbers the units run on the connection, for the kills aimed at one of them, and says
     // which session they run in.

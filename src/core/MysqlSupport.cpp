@@ -149,6 +149,43 @@ SessionState sessionState(MYSQL *handle)
 
 namespace {
 
+// A length-encoded integer of the protocol at `pos`, moving `pos` past it; false past the end.
+bool skipLengthEncoded(const unsigned char *packet, unsigned long length, unsigned long &pos)
+{
+    if (pos >= length)
+        return false;
+    const unsigned char first = packet[pos];
+    pos += first < 0xfb ? 1 : first == 0xfc ? 3 : first == 0xfd ? 4 : first == 0xfe ? 9 : 1;
+    return pos <= length;
+}
+
+} // namespace
+
+bool askInTransaction(MYSQL *handle, bool multiStatements, bool &inTransaction)
+{
+    if (mysql_set_server_option(handle, multiStatements ? MYSQL_OPTION_MULTI_STATEMENTS_ON
+                                                        : MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
+        return false;
+    // An EOF packet (0xfe, warnings, status) or, where the server ends with an OK packet
+    // instead, 0xfe or 0x00, the affected rows, the insert id, then the status.
+    const unsigned char *packet = handle->net.read_pos;
+    const unsigned long length = handle->packet_length;
+    unsigned long pos = 1;
+    // Unread, it is taken for the case that leaves the session's work alone.
+    inTransaction = true;
+    if (length == 5 && packet[0] == 0xfe)
+        pos = 3;
+    else if (!skipLengthEncoded(packet, length, pos) || !skipLengthEncoded(packet, length, pos))
+        return true;
+    if (pos + 2 > length)
+        return true;
+    const unsigned int status = packet[pos] | (packet[pos + 1] << 8);
+    inTransaction = (status & SERVER_STATUS_IN_TRANS) != 0;
+    return true;
+}
+
+namespace {
+
 // One read of a local file, from the library's request to its end: no file is open when the
 // request was refused.
 struct LocalFileRead

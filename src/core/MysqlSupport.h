@@ -65,6 +65,14 @@ bool sessionInTransaction(MYSQL *handle);
 
 // What the server reported of the session with its latest result.
 SessionState sessionState(MYSQL *handle);
+// Asks the server whether the session is inside a transaction (SERVER_STATUS_IN_TRANS) without
+// a statement: after a failed statement, whose error reports nothing of the session. The answer
+// to setting the multi-statement option as the connection has it (`multiStatements`) carries the
+// session's status, and the server changes nothing that a statement reads of the one before it
+// (ROW_COUNT(), FOUND_ROWS(), the warnings and errors) for it; the library keeps none of that
+// status, so it is read from the answer. False when the round trip failed, with the reason in
+// the handle.
+bool askInTransaction(MYSQL *handle, bool multiStatements, bool &inTransaction);
 
 // The server's requests for a local file over one connection, for the text being sent: while
 // `granting`, it may read the `files` (each under the name its statement gives it), and no other.

@@ -648,6 +648,23 @@ bool leadingWordsMayOnlyRead(const QList<QString> &words)
     return words.isEmpty() || readingVerbs().contains(words.first());
 }
 
+bool leadingWordsStayInTransaction(const QList<QString> &words)
+{
+    static const QList<QString> plain = {
+        u"INSERT"_s,   u"UPDATE"_s,  u"DELETE"_s,     u"REPLACE"_s, u"SELECT"_s,
+        u"DO"_s,       u"WITH"_s,    u"VALUES"_s,     u"TABLE"_s,   u"SHOW"_s,
+        u"DESCRIBE"_s, u"DESC"_s,    u"EXPLAIN"_s,    u"HANDLER"_s, u"SAVEPOINT"_s,
+        u"RELEASE"_s,  u"PREPARE"_s, u"DEALLOCATE"_s, u"KILL"_s};
+    const QString first = words.value(0);
+    if (plain.contains(first))
+        return true;
+    if (first == "LOAD"_L1)
+        return words.value(1) == "DATA"_L1 || words.value(1) == "XML"_L1;
+    if (first == "CREATE"_L1 || first == "DROP"_L1)
+        return words.value(1) == "TEMPORARY"_L1;
+    return false;
+}
+
 void writeDumpPreamble(QTextStream &out, const QString &charset)
 {
     out << "SET NAMES " << (charset.isEmpty() ? u"utf8mb4"_s : charset) << ";\n"

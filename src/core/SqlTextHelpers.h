@@ -114,6 +114,13 @@ bool leadingWordsDropDatabase(const QList<QString> &words);
 // it starts with a reading verb or with no word at all, as "(SELECT ...)" does. False tells a
 // statement that does not only read without a reading of the rest of its text.
 bool leadingWordsMayOnlyRead(const QList<QString> &words);
+// Whether a statement with these leading words, other than SET, runs inside the open transaction
+// without ending it: it reads or changes rows (INSERT, UPDATE, DELETE, SELECT, DO, ...), sets or
+// releases a savepoint, prepares a statement, makes or drops a temporary table, or stops a
+// session (KILL). The server commits the open transaction before every other statement, except
+// those that run statements of their own (CALL, EXECUTE, a compound statement), which may end it
+// inside. (A SET ends it only when it turns autocommit on.)
+bool leadingWordsStayInTransaction(const QList<QString> &words);
 
 // Text for a comment of a dump or script: line breaks and other control characters become blanks
 // and "*/" is broken up, so that a name or other outside text written into a "--" line or a

@@ -4,6 +4,22 @@
 #include <QList>
 #include <QString>
 
+// A transaction of the user's that was open in a session when the session ended: the server rolled
+// it back, and its uncommitted changes are undone. Empty when the session held none.
+struct EndedUserTransaction
+{
+    quint64 session = 0; // the session it was open in (BridgeSession::sessionNumber)
+    QList<QString> tabs; // the query tabs whose text went into it, in order
+
+    bool isEmpty() const { return session == 0; }
+    // What became of it: "the server rolled back the transaction that the query tab "Query 1"
+    // had open there: its uncommitted changes are undone".
+    QString rolledBack() const;
+    // What a page whose work opened the connection again says: that the session had ended, and
+    // rolledBack().
+    QString notice() const;
+};
+
 // A transaction that the user's own text opened in a session the program's work shares: the
 // query tabs of a connection run in its session, as do the grid's saves, the designer's and the
 // table and database actions. While one is open, the user's COMMIT or ROLLBACK is to decide what
@@ -24,6 +40,8 @@ public:
     void noteTabText(const QString &tab, bool inTransaction);
     // The session has ended, and with it whatever was open in it.
     void forget();
+    // forget(), for the session numbered `session` that ended: what was open there.
+    EndedUserTransaction end(quint64 session);
     bool isOpen() const { return m_open; }
     // Why the program's own work is not sent, naming the tabs whose text went into the open
     // transaction and what lets the work go.

@@ -397,8 +397,13 @@ void DatabasePage::showListing(const std::shared_ptr<const TableListing> &listin
 {
     if (!isCurrentListing(generation))
         return;
+    // The read opened the connection again after the session holding the user's transaction
+    // ended: said before what the status says of the listing.
+    const QString ended =
+        listing->endedTransaction.isEmpty() ? QString() : listing->endedTransaction.notice() + u' ';
+    m_refreshedStatus.prepend(ended);
     if (!listing->ok()) {
-        m_host->showStatus(u"Failed to load tables: "_s + listing->error);
+        m_host->showStatus(ended + u"Failed to load tables: "_s + listing->error);
         return;
     }
     // Sorting stays off while rows are written by their index. The rows follow in later turns of

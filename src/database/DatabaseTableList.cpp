@@ -128,6 +128,7 @@ TableListing readTableListing(BridgeSession &session, const QString &db)
 {
     TableListing listing;
     const QueryResult tables = session.query(QStringLiteral("SHOW TABLES FROM ") + quoteName(db));
+    listing.endedTransaction = tables.endedTransaction;
     if (!tables.error.isEmpty()) {
         listing.error = tables.error;
         return listing;

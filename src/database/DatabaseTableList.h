@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserTransaction.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,9 @@ struct [[nodiscard]] TableListing
     QStringList names;
     std::shared_ptr<std::vector<TableListCells>> rows; // one per name
     QString error; // why nothing could be read; empty on success
+    // The read opened the connection again, and the session that ended held the user's
+    // transaction.
+    EndedUserTransaction endedTransaction;
 
     bool ok() const { return error.isEmpty(); }
 };

@@ -79,16 +79,27 @@ QueryResult failed(const QString &error)
     return result;
 }
 
-// What the tab says of a session of its earlier runs that is gone.
-const QString kSessionGone =
-    u"the temporary tables, user variables and settings (sql_mode, time zone, …) of the old "
-    "session are gone."_s;
+// What the tab says of a session of its earlier runs that is gone, which may have held the
+// user's transaction.
+QString sessionGone(const EndedUserTransaction &transaction)
+{
+    const QString gone = u"the temporary tables, user variables and settings (sql_mode, time "
+                         "zone, …) of the old session are gone"_s;
+    return (transaction.isEmpty() ? gone : gone + u", and "_s + transaction.rolledBack()) + u'.';
+}
 
-// Why the text was not sent.
-QString newSessionNotice()
+// The transaction of the user's that the session numbered `ended` held, if it held one.
+EndedUserTransaction transactionEndedWith(const BridgeSession &session, quint64 ended)
+{
+    const EndedUserTransaction transaction = session.endedUserTransaction();
+    return transaction.session == ended ? transaction : EndedUserTransaction();
+}
+
+// Why the text was not sent: the session `ended` is gone.
+QString newSessionNotice(const BridgeSession &session, quint64 ended)
 {
     return u"The connection was opened again since this tab last ran, so this is a new session: "_s +
-           kSessionGone +
+           sessionGone(transactionEndedWith(session, ended)) +
            u" Nothing of the text was run; Run it again to run it in the new session."_s;
 }
 
@@ -104,9 +115,10 @@ QString unreachableNotice(const QString &error)
 }
 
 // What follows the error of a text that found the connection lost.
-QString reopenedNote()
+QString reopenedNote(const BridgeSession &session, quint64 ended)
 {
-    return u"The connection was opened again, so this is a new session: "_s + kSessionGone;
+    return u"The connection was opened again, so this is a new session: "_s +
+           sessionGone(transactionEndedWith(session, ended));
 }
 
 // The tab's database and the work's statement, sent while the unit holds the connection.
@@ -151,7 +163,7 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
         sent.holds = false;
     };
     if (const quint64 ended = session.endedUserTextSession(); ended != 0 && ended >= knownSession) {
-        sent.result = failed(newSessionNotice());
+        sent.result = failed(newSessionNotice(session, ended));
         toldOfNewSession();
         return done();
     }
@@ -168,7 +180,7 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
         sent.result = failed(ready.error);
         if (keptToSession && session.sessionNumber() != entered) {
             // The connection was found lost, and is open again.
-            sent.result.error = newSessionNotice();
+            sent.result.error = newSessionNotice(session, entered);
             toldOfNewSession();
         } else if (session.connectionLost()) {
             sent.result.error = unreachableNotice(ready.error);
@@ -186,7 +198,8 @@ QueryExecution::Sent runInDatabase(BridgeSession &session, const QString &databa
         sent.holds = true;
         if (session.sessionNumber() != textSession) {
             // The connection was found lost on the way, and is open again.
-            sent.result.error = joinSentences(sent.result.error, reopenedNote());
+            sent.result.error =
+                joinSentences(sent.result.error, reopenedNote(session, textSession));
             toldOfNewSession();
         }
     }

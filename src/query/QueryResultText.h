@@ -8,26 +8,55 @@
 
 // What the query tab says of a statement text that came back. A text may hold several
 // statements: the grid shows only the first result, and the server stops at the first
-// statement that fails, after those before it have done their work.
+// statement that fails, after those before it have done their work, unless the failure ended the
+// transaction they ran in.
 
-// How many statements of `sentText` ran to their end, read from the results the server
-// returned for it: one per statement, except that a CALL (or an anonymous block) also returns
-// one per result set of what it runs, which is told by finding the statements of the text as
-// the server does. With an error, the statement after these failed.
-// Strings and names end where the session's `quoting` ends them.
-qint64 statementsRun(const QString &sentText, const QueryResult &result, SqlQuoting quoting = {});
+// What the results the server returned for a text say of its statements.
+struct QueryTextOutcome
+{
+    // What a failure did to the transaction that was open in the session when it came.
+    enum class Transaction {
+        Untouched,    // none was open, or it still is, or the failing statement committed it
+        RolledBack,   // the server rolled it back: a deadlock, a lock wait, the session ended
+        EndedUnclear, // it ended inside a statement that runs statements of its own, or with a
+                      // session that ended while the statement may have committed it
+    };
+
+    // The statements that ran to their end; with an error, the statement after them failed.
+    qint64 ran = 0;
+    Transaction transaction = Transaction::Untouched;
+    // Where the transaction that the failure ended began: the first of the statements that ran
+    // inside it (from 1; ran + 1 when none did), and whether it was open before the text.
+    qint64 transactionFrom = 0;
+    bool openBeforeText = false;
+
+    // The statements that ran whose work the server kept, as far as it tells: not those of a
+    // transaction that the failure ended.
+    qint64 kept() const
+    {
+        return transaction == Transaction::Untouched ? ran : transactionFrom - 1;
+    }
+};
+
+// Reads the results of `sentText`: one per statement, except that a statement that runs
+// statements of its own (a CALL, an anonymous block, EXECUTE) may also return one per result set
+// of those before its own, which is told by finding the statements of the text as the server
+// does (queryTextStatements). A text that ran to its end ran all its statements. Strings and
+// names end where the session's `quoting` ends them.
+QueryTextOutcome readTextOutcome(const QString &sentText, const QueryResult &result,
+                                 SqlQuoting quoting = {});
 
 // The Message row of a result without error: "Fetched %1 rows" or "Affected rows: %1", noting
 // the result sets of the text that the grid does not show.
 QString queryResultMessage(const QueryResult &result);
 
 // What follows the Message of a text that ran to its end although Stop was pressed for it: the
-// stop came too late to end any of it. `ran`: its statements (statementsRun).
+// stop came too late to end any of it. `ran`: its statements (readTextOutcome).
 QString stopCameTooLate(qint64 ran);
 
 // The error of a failed result of `sentText`: the server's text alone when the text's first
-// statement failed; when a later one did, which one it was and that those before it ran, then
-// `separator`, then the server's text.
+// statement failed in a transaction it left alone; otherwise which statement it was, that those
+// before it ran and what became of their changes, then `separator`, then the server's text.
 QString queryErrorMessage(const QString &sentText, const QueryResult &result, QStringView separator,
                           SqlQuoting quoting = {});
 

@@ -1,16 +1,28 @@
 #include "QueryTextStatements.h"
 
+#include "SqlTextHelpers.h"
 #include "StoredProgramDefinition.h"
+
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using Transaction = QueryTextStatement::Transaction;
+
+// A statement that runs statements of its own, whose results it may return before its own.
+QueryTextStatement runningInnerStatements()
+{
+    return {true, Transaction::MayEndInside};
+}
 
 class StatementReader
 {
 public:
     StatementReader(QStringView text, SqlQuoting quoting)
         : m_text(text)
+        , m_quoting(quoting)
         , m_tokens(tokenizeSql(text, quoting))
     {}
 
@@ -23,13 +35,11 @@ public:
                 ++i;
                 continue;
             }
-            QueryTextStatement statement;
-            const bool anonymousBlock =
-                isWord(i, "BEGIN"_L1) && isWord(i + 1, "NOT"_L1) && isWord(i + 2, "ATOMIC"_L1);
-            statement.returnsInnerResults = anonymousBlock || isWord(i, "CALL"_L1);
+            const bool anonymousBlock = isAnonymousBlock(i);
             const bool compound = anonymousBlock || definesStoredProgram(m_text, m_tokens, i);
-            i = compound ? endOfCompound(i) : endOfPlain(i);
-            statements.append(statement);
+            const qsizetype end = compound ? endOfCompound(i) : endOfPlain(i);
+            statements.append(classify(i, end));
+            i = end;
         }
         return statements;
     }
@@ -48,6 +58,90 @@ private:
     {
         return index < m_tokens.size() && m_tokens.at(index).kind == SqlToken::Kind::Symbol &&
                m_text.at(m_tokens.at(index).start) == symbol;
+    }
+
+    bool isAnonymousBlock(qsizetype i) const
+    {
+        return isWord(i, "BEGIN"_L1) && isWord(i + 1, "NOT"_L1) && isWord(i + 2, "ATOMIC"_L1);
+    }
+
+    QStringView tokenText(qsizetype index) const
+    {
+        const SqlToken &token = m_tokens.at(index);
+        return m_text.mid(token.start, token.length);
+    }
+
+    // The name a prepared statement goes by, as the server compares them.
+    QString preparedName(qsizetype index) const
+    {
+        if (index >= m_tokens.size())
+            return {};
+        const SqlToken &token = m_tokens.at(index);
+        if (token.kind == SqlToken::Kind::QuotedName)
+            return unquoteName(tokenText(index)).toUpper();
+        return token.kind == SqlToken::Kind::Word ? tokenText(index).toString().toUpper()
+                                                  : QString();
+    }
+
+    // The statement a string literal holds, as EXECUTE IMMEDIATE or PREPARE ... FROM runs it;
+    // for anything but a string, one that may run statements of its own.
+    QueryTextStatement heldStatement(qsizetype index, qsizetype end) const
+    {
+        if (index + 1 != end || m_tokens.at(index).kind != SqlToken::Kind::String)
+            return runningInnerStatements();
+        // Only its first words count, which no escape inside it changes.
+        const QStringView literal = tokenText(index);
+        const QList<QueryTextStatement> held =
+            StatementReader(literal.mid(1, literal.size() - 2), m_quoting).read();
+        return held.size() == 1 ? held.first() : runningInnerStatements();
+    }
+
+    // The end of the clause that starts at `i` and ends before `end`, at USING, if any.
+    qsizetype beforeUsing(qsizetype i, qsizetype end) const
+    {
+        while (i < end && !isWord(i, "USING"_L1))
+            ++i;
+        return i;
+    }
+
+    // What the statement of the tokens from `i` to `end` returns and does to a transaction.
+    QueryTextStatement classify(qsizetype i, qsizetype end)
+    {
+        // SET STATEMENT ... FOR runs the statement after the FOR with the settings before it.
+        if (isWord(i, "SET"_L1) && isWord(i + 1, "STATEMENT"_L1)) {
+            qsizetype runs = i + 2;
+            while (runs < end && !isWord(runs, "FOR"_L1))
+                ++runs;
+            return runs + 1 < end ? classify(runs + 1, end) : QueryTextStatement();
+        }
+        if (isWord(i, "CALL"_L1) || isAnonymousBlock(i))
+            return runningInnerStatements();
+        if (isWord(i, "EXECUTE"_L1)) {
+            if (isWord(i + 1, "IMMEDIATE"_L1))
+                return heldStatement(i + 2, beforeUsing(i + 2, end));
+            return m_prepared.value(preparedName(i + 1), runningInnerStatements());
+        }
+        if (isWord(i, "PREPARE"_L1) && isWord(i + 2, "FROM"_L1))
+            m_prepared.insert(preparedName(i + 1), heldStatement(i + 3, end));
+        if ((isWord(i, "DEALLOCATE"_L1) || isWord(i, "DROP"_L1)) && isWord(i + 1, "PREPARE"_L1))
+            m_prepared.remove(preparedName(i + 2));
+        return {false, transactionOf(i, end)};
+    }
+
+    Transaction transactionOf(qsizetype i, qsizetype end) const
+    {
+        QList<QString> words;
+        for (qsizetype at = i; at < end && m_tokens.at(at).kind == SqlToken::Kind::Word; ++at)
+            words.append(tokenText(at).toString().toUpper());
+        if (words.value(0) != "SET"_L1)
+            return leadingWordsStayInTransaction(words) ? Transaction::Stays
+                                                        : Transaction::CommitsFirst;
+        // A SET of autocommit commits when it turns it on.
+        for (qsizetype at = i; at < end; ++at) {
+            if (isWord(at, "autocommit"_L1))
+                return Transaction::CommitsFirst;
+        }
+        return Transaction::Stays;
     }
 
     qsizetype endOfPlain(qsizetype i) const
@@ -85,7 +179,10 @@ private:
     }
 
     QStringView m_text;
+    SqlQuoting m_quoting;
     QList<SqlToken> m_tokens;
+    // The statements the text has prepared so far from a string, by name.
+    QHash<QString, QueryTextStatement> m_prepared;
 };
 
 } // namespace

@@ -13,9 +13,20 @@
 // Strings and names end where the session's `quoting` ends them.
 struct QueryTextStatement
 {
-    // A CALL or an anonymous block: the server returns the result sets of the statements it
-    // runs inside before the statement's own result.
+    // What becomes of a transaction open in the session when the statement runs.
+    enum class Transaction {
+        Stays,        // it runs inside it: reads, row changes, a SET that leaves autocommit alone
+        CommitsFirst, // the server commits it before the statement runs (DDL, COMMIT, BEGIN, ...)
+        MayEndInside, // it runs statements of its own, which may commit it or roll it back
+    };
+
+    // It may return the result sets of the statements it runs before its own result, which is
+    // then no result set: a CALL, an anonymous block, and EXECUTE IMMEDIATE or SET STATEMENT ...
+    // FOR of one. So is taken an EXECUTE of a prepared statement, unless the text prepared it
+    // from a string that shows it is none, and EXECUTE IMMEDIATE of anything but a string: the
+    // server's results do not tell a CALL's result sets from a query's.
     bool returnsInnerResults = false;
+    Transaction transaction = Transaction::Stays;
 };
 
 QList<QueryTextStatement> queryTextStatements(QStringView text, SqlQuoting quoting = {});

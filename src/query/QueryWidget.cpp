@@ -591,12 +591,13 @@ void QueryWidget::applyPageResult(const QString &sql, const QueryResult &result,
     endTimeValue->setText(QDateTime::currentDateTime().toString(timeFormat));
     elapsedTimeValue->setText(secondsText(elapsedTimer));
     // The counters count the statements of the text, so those that ran before a failing one
-    // are not reported as if nothing had happened.
+    // are not reported as if nothing had happened; nor as done when the failure ended the
+    // transaction they ran in.
     const bool failed = !result.error.isEmpty();
-    const qint64 run = statementsRun(sql, result, quoting);
-    const qint64 ran = failed ? run : qMax<qint64>(1, run);
+    const QueryTextOutcome outcome = readTextOutcome(sql, result, quoting);
+    const qint64 ran = failed ? outcome.ran : qMax<qint64>(1, outcome.ran);
     addToCounter(processedQueryValue, ran + (failed ? 1 : 0));
-    addToCounter(successValue, ran);
+    addToCounter(successValue, failed ? outcome.kept() : ran);
     if (failed) {
         if (pending == Pending::Page)
             returnToShownPage();

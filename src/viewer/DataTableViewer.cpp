@@ -533,6 +533,7 @@ void DataTableViewer::startInitialLoad()
 void DataTableViewer::handleInitialLoadFinished(const TablePageResult &result)
 {
     model->setReadOnly(false);
+    reportEndedTransaction(result);
     if (!result.rows.error.isEmpty()) {
         requested = paging;
         pagingBar->showPageSize(paging.pageSize);
@@ -608,6 +609,7 @@ void DataTableViewer::handlePageLoadFinished(const TablePageResult &result)
     emit queryExecuted(result.statement);
     if (!heldWriterMessage.isEmpty())
         emit statusMessage(std::exchange(heldWriterMessage, QString()), 0);
+    reportEndedTransaction(result);
     if (!result.rows.error.isEmpty()) {
         // The page shown stays, and so do the paging controls.
         requested = paging;
@@ -641,6 +643,13 @@ void DataTableViewer::reportDroppedSort(const TablePageResult &result)
         emit statusMessage(QStringLiteral("Sort on '%1' removed: the column no longer exists.")
                                .arg(result.droppedSortColumn),
                            0);
+}
+
+// The load opened the connection again, and the session that ended held the user's transaction.
+void DataTableViewer::reportEndedTransaction(const TablePageResult &result)
+{
+    if (!result.rows.endedTransaction.isEmpty())
+        emit statusMessage(result.rows.endedTransaction.notice(), 0);
 }
 
 void DataTableViewer::handleRowCountFinished(const RowCountResult &count)

@@ -117,6 +117,7 @@ private:
     void handlePageLoadFinished(const TablePageResult &result);
     void handleRowCountFinished(const RowCountResult &count);
     void reportDroppedSort(const TablePageResult &result);
+    void reportEndedTransaction(const TablePageResult &result);
     void applyInitialLoadBundle(const TablePageResult &result);
     void applyTableMetadata(const TableMetadata &metadata);
     void applyDataQueryResult(const QueryResult &result);

@@ -42,6 +42,8 @@ namespace {
 
 enum class Road { DataRefresh, TreeRefresh, DesignerSave };
 enum class Loss { Killed, TimedOut, ServerRestarted };
+// A page of the connection other than the query tab.
+enum class Page { None, DataTab, DatabasePage };
 
 QToolButton *toolButton(const QWidget *parent, const QString &text)
 {
@@ -97,6 +99,7 @@ struct Window : TestWindow
 
 Q_DECLARE_METATYPE(Road)
 Q_DECLARE_METATYPE(Loss)
+Q_DECLARE_METATYPE(Page)
 
 class tst_LostConnectionRoads : public QObject
 {
@@ -109,6 +112,8 @@ private slots:
     void firstPressAfterTheLossWorks();
     void applyCutInItsTransactionIsNeverSentAgain();
     void queryTabTellsOfTheNewSessionAfterARestart();
+    void endedSessionTellsOfTheUsersTransaction_data();
+    void endedSessionTellsOfTheUsersTransaction();
 
 private:
     // Presses the road's button once and waits for the outcome: empty when it worked, else the
@@ -415,6 +420,81 @@ void tst_LostConnectionRoads::queryTabTellsOfTheNewSessionAfterARestart()
     QVERIFY(run(text));
     QCOMPARE(w.prompts->entries(u"critical"_s).size(), 2);
     QCOMPARE(sentText(), 1);
+}
+
+void tst_LostConnectionRoads::endedSessionTellsOfTheUsersTransaction_data()
+{
+    QTest::addColumn<QString>("text"); // what Query 1 ran before its session ended
+    QTest::addColumn<Page>("reader");  // the page that reads before the query tab runs again
+    QTest::addColumn<bool>("transaction");
+
+    const QString update = u"START TRANSACTION; UPDATE items SET name = 'x' WHERE id = 2"_s;
+    QTest::newRow("query_tab_opens_the_connection") << update << Page::None << true;
+    QTest::newRow("data_tab_opens_the_connection") << update << Page::DataTab << true;
+    QTest::newRow("database_page_opens_the_connection") << update << Page::DatabasePage << true;
+    QTest::newRow("no_transaction") << u"SET @v = 1"_s << Page::DataTab << false;
+}
+
+// The session ends while Query 1's transaction is open in it: the server rolls the transaction
+// back. Before, the page that opened the connection again said nothing of it, and the query tab
+// named the temporary tables, user variables and settings of the old session, not the
+// transaction.
+void tst_LostConnectionRoads::endedSessionTellsOfTheUsersTransaction()
+{
+    QFETCH(QString, text);
+    QFETCH(Page, reader);
+    QFETCH(bool, transaction);
+    resetItems();
+    Window w(m_db->name());
+    QVERIFY(w.page);
+    w.activate(findTableItem(w.databaseItem, u"items"_s));
+    auto *viewer = qobject_cast<DataTableViewer *>(w.tabs()->currentWidget());
+    QVERIFY(viewer);
+    QTRY_COMPARE_WITH_TIMEOUT(gridRows(viewer), 3, serverWait);
+    w.tree()->setCurrentItem(w.databaseItem);
+    QVERIFY(QMetaObject::invokeMethod(w.window.get(), "handleNewQuery"));
+    auto *query = w.window->findChild<QueryWidget *>();
+    QVERIFY(query);
+    const auto run = [query](const QString &sql) {
+        query->findChild<SqlCodeEditor *>()->setPlainText(sql);
+        toolButton(query, u" Run"_s)->click();
+        return QTest::qWaitFor([&] { return !query->isStatementRunning(); }, serverWait);
+    };
+    QVERIFY(run(text));
+    QCOMPARE(w.prompts->entries(u"critical"_s), QStringList());
+    QVERIFY(TestDatabase::endSession(w.bridge()->serverConnectionId()));
+
+    const QString rolledBack = u"the server rolled back the transaction that the query tab "
+                               "\"Query 1\" had open there: its uncommitted changes are undone"_s;
+    const QString notice =
+        u"The connection was opened again, as its session had ended; "_s + rolledBack + u'.';
+    if (reader == Page::DataTab) {
+        QSignalSpy status(viewer, &DataTableViewer::statusMessage);
+        QSignalSpy loaded(viewer->findChild<TableLoadRunner *>(),
+                          &TableLoadRunner::pageLoadFinished);
+        toolButton(viewer, u"Refresh Data"_s)->click();
+        QVERIFY(loaded.wait(serverWait));
+        QStringList said;
+        for (const QList<QVariant> &shown : std::as_const(status))
+            said.append(shown.first().toString());
+        QCOMPARE(said, transaction ? QStringList{notice} : QStringList());
+        QCOMPARE(gridRows(viewer), 3);
+    } else if (reader == Page::DatabasePage) {
+        w.window->statusBar()->clearMessage();
+        w.page->refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), notice + u" Tables refreshed."_s, serverWait);
+    }
+    QVERIFY(run(u"SELECT name FROM items WHERE id = 2"_s));
+    const QString gone = u"the temporary tables, user variables and settings (sql_mode, time "
+                         "zone, …) of the old session are gone"_s;
+    QCOMPARE(lastBox(*w.prompts, u"critical"_s),
+             u"Query Error|The connection was opened again since this tab last ran, so this is a "
+             "new session: "_s +
+                 (transaction ? gone + u", and "_s + rolledBack : gone) +
+                 u". Nothing of the text was run; Run it again to run it in the new session."_s);
+    DatabaseBridge observer;
+    QVERIFY(TestDatabase::connect(observer, m_db->name()));
+    QCOMPARE(observer.executeScalar(u"SELECT name FROM items WHERE id = 2"_s).toString(), u"b"_s);
 }
 
 QTEST_MAIN(tst_LostConnectionRoads)

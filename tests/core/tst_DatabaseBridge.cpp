@@ -698,7 +698,10 @@ void tst_DatabaseBridge::textTellsHowFarItGot()
 
     const QueryResult result = bridge.executeNativeQuerySync(text);
     QCOMPARE(!result.error.isEmpty(), fails);
-    QCOMPARE(result.results, results);
+    QList<bool> resultSets;
+    for (const QueryResult::Returned &returned : result.results)
+        resultSets.append(returned.resultSet);
+    QCOMPARE(resultSets, results);
     QCOMPARE(bridge.executeScalar(QStringLiteral("SELECT COUNT(*) FROM h")).toLongLong(),
              rowsWritten);
 }

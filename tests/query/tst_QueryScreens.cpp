@@ -54,6 +54,7 @@ private slots:
     void initTestCase();
     void screens();
     void newSessionNotice();
+    void rolledBackTransaction();
     void slowCount();
     void stoppedBeforeItsTextLeft();
 
@@ -254,6 +255,48 @@ void tst_QueryScreens::newSessionNotice()
     QCoreApplication::processEvents(); // lays out the time label's new text
     QVERIFY(window.grab().save(m_folder + u"/query_message_new_session_second_tab_dark.png"_s));
     QCOMPARE(prompts.entries(u"critical"_s).size(), 2);
+}
+
+// A later statement of a text ends the session, and with it the transaction the text opened: the
+// Message and the box say that the changes before it are undone.
+void tst_QueryScreens::rolledBackTransaction()
+{
+    ThemeManager *theme = ThemeManager::instance();
+    theme->setIsDark(true);
+    theme->applyToApp(qApp);
+    DatabaseBridge bridge;
+    QVERIFY(TestDatabase::connect(bridge));
+    QMainWindow window;
+    auto *tabs = new QTabWidget;
+    window.setCentralWidget(tabs);
+    auto *tab =
+        new QueryWidget(&bridge, u"local"_s, {{u"local"_s, &bridge}}, m_db->name(), {m_db->name()});
+    tabs->addTab(tab, u"Query 1"_s);
+    window.resize(1000, 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ScriptedPrompts prompts;
+    QSignalSpy finished(tab->findChild<QueryExecution *>(), &QueryExecution::statementFinished);
+    tab->findChild<SqlCodeEditor *>()->setPlainText(
+        u"START TRANSACTION;\nUPDATE orders SET total = total + 1 WHERE id = 1;\n"
+        "UPDATE orders SET total = total + 1 WHERE id = 2;\nKILL CONNECTION_ID();\nCOMMIT;"_s);
+    const auto buttons = tab->findChildren<QToolButton *>();
+    QTest::mouseClick(*std::find_if(buttons.begin(), buttons.end(),
+                                    [](QToolButton *b) { return b->text() == u" Run"_s; }),
+                      Qt::LeftButton);
+    QVERIFY(finished.wait(20000));
+    auto *messages = qobject_cast<QTreeWidget *>(tab->findChild<QTabWidget *>()->widget(1));
+    QVERIFY(messages && messages->isVisible());
+    messages->setColumnWidth(0, 240);
+    messages->setColumnWidth(1, 1400);
+    QCoreApplication::processEvents();
+    QVERIFY(window.grab().save(m_folder + u"/query_message_rolled_back_dark.png"_s));
+    const QStringList box = prompts.entries(u"critical"_s).value(0).split(u'|');
+    QCOMPARE(box.size(), 2);
+    QMessageBox shown(QMessageBox::Critical, box.first(), box.last(), QMessageBox::Ok, &window);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QVERIFY(shown.grab().save(m_folder + u"/query_box_rolled_back_dark.png"_s));
 }
 
 // The count of a full first page that takes long: the footer says it runs and Stop is on; after

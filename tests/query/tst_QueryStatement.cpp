@@ -29,6 +29,8 @@ private slots:
     void sentencesJoined();
     void textStatements_data();
     void textStatements();
+    void statementsAndTheTransaction_data();
+    void statementsAndTheTransaction();
     void pagingControls_data();
     void pagingControls();
     void pageMoves();
@@ -357,6 +359,24 @@ void tst_QueryStatement::textStatements_data()
     QTest::newRow("table_named_event")
         << u"CREATE TABLE event (a INT, `begin` INT); SELECT 1"_s << u"ss"_s;
     QTest::newRow("calls") << u"call p(); CALL q(1)"_s << u"cc"_s;
+    // A CALL however it is written; a query however it is written is one result.
+    QTest::newRow("execute_immediate")
+        << u"EXECUTE IMMEDIATE 'CALL p()'; EXECUTE IMMEDIATE 'SELECT 1'; "
+           "EXECUTE IMMEDIATE 'SELECT ?' USING 1"_s
+        << u"css"_s;
+    QTest::newRow("execute_immediate_of_an_expression")
+        << u"EXECUTE IMMEDIATE CONCAT('SELECT ', 1); DO 1"_s << u"cs"_s;
+    QTest::newRow("prepared_in_the_text")
+        << u"PREPARE a FROM 'CALL p()'; PREPARE b FROM 'SELECT 1'; EXECUTE a; EXECUTE B; "
+           "DEALLOCATE PREPARE b; EXECUTE b"_s
+        << u"sscssc"_s;
+    // What the server prepared before the text may be either.
+    QTest::newRow("prepared_before")
+        << u"EXECUTE s USING @a; PREPARE s FROM @q; EXECUTE s"_s << u"csc"_s;
+    QTest::newRow("set_statement")
+        << u"SET STATEMENT max_statement_time=10 FOR CALL p(); "
+           "SET STATEMENT max_statement_time=10 FOR SELECT 1; SET @a = 1"_s
+        << u"css"_s;
 }
 
 // The statements of a text as the server reads them: a compound statement's body is part of it.
@@ -367,6 +387,43 @@ void tst_QueryStatement::textStatements()
     QString found;
     for (const QueryTextStatement &statement : queryTextStatements(text))
         found += statement.returnsInnerResults ? u'c' : u's';
+    QCOMPARE(found, statements);
+}
+
+void tst_QueryStatement::statementsAndTheTransaction_data()
+{
+    QTest::addColumn<QString>("text");
+    // One letter each: s runs inside an open transaction, k commits it first, c runs statements
+    // of its own that may end it.
+    QTest::addColumn<QString>("statements");
+
+    QTest::newRow("transaction_statements")
+        << u"START TRANSACTION; UPDATE t SET a = 1; SELECT 1; SET @a = 1; SET autocommit = 1; "
+           "COMMIT; BEGIN; ROLLBACK"_s
+        << u"kssskkkk"_s;
+    QTest::newRow("tables") << u"CREATE TABLE x (a INT); CREATE TEMPORARY TABLE y (a INT); "
+                               "DROP TEMPORARY TABLE y; TRUNCATE t; LOCK TABLES t WRITE"_s
+                            << u"ksskk"_s;
+    QTest::newRow("running_statements_of_their_own")
+        << u"CALL p(); BEGIN NOT ATOMIC UPDATE t SET a = 1; END; EXECUTE s; "
+           "EXECUTE IMMEDIATE 'UPDATE t SET a = 1'; "
+           "SET STATEMENT max_statement_time=1 FOR UPDATE t SET a = 2"_s
+        << u"cccss"_s;
+    QTest::newRow("kill") << u"KILL CONNECTION_ID()"_s << u"s"_s;
+}
+
+// What a statement may do to the transaction open when it runs, for what a failure left of it.
+void tst_QueryStatement::statementsAndTheTransaction()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, statements);
+    using Transaction = QueryTextStatement::Transaction;
+    QString found;
+    for (const QueryTextStatement &statement : queryTextStatements(text)) {
+        found += statement.transaction == Transaction::Stays          ? u's'
+                 : statement.transaction == Transaction::CommitsFirst ? u'k'
+                                                                      : u'c';
+    }
     QCOMPARE(found, statements);
 }
 

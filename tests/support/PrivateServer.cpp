@@ -5,11 +5,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <csignal>
 #include <sys/types.h>
 
-PrivateServer::PrivateServer()
+PrivateServer::PrivateServer(const QStringList &options)
+    : m_options(options)
 {
     m_valid = m_parent.isValid() && run(QStringLiteral("start"));
 }
@@ -76,6 +78,9 @@ bool PrivateServer::run(const QString &command)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VADREL_TEST_DB_OPTIONS"), m_options.join(u'\n'));
+    script.setProcessEnvironment(environment);
     script.start(QStringLiteral("bash"), {qEnvironmentVariable("VADREL_SOURCE_DIR") +
                                               QStringLiteral("/scripts/test-mariadb.sh"),
                                           command, folder()});

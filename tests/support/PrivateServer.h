@@ -3,6 +3,7 @@
 #include "ConnectionInfo.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A throwaway MariaDB server of the test program's own (scripts/test-mariadb.sh), which the test
@@ -11,8 +12,9 @@
 class PrivateServer final
 {
 public:
-    // Starts it; isValid() tells whether it runs.
-    PrivateServer();
+    // Starts it, with the server's `options` beside those of every test server (such as
+    // "--innodb-rollback-on-timeout=ON"), also when it is resumed; isValid() tells whether it runs.
+    explicit PrivateServer(const QStringList &options = {});
     // Stops it and removes its data.
     ~PrivateServer();
     PrivateServer(const PrivateServer &) = delete;
@@ -41,5 +43,6 @@ private:
     QString folder() const;
 
     QTemporaryDir m_parent;
+    QStringList m_options;
     bool m_valid = false;
 };

@@ -16,24 +16,6 @@ namespace {
 
 using Lexer = BasicSqlLexer<char>;
 
-// Statements other than SET that read or change rows inside the transaction: the server commits
-// before every other statement.
-bool runsInsideTransaction(const QList<QString> &words)
-{
-    static const QList<QString> plain = {
-        u"INSERT"_s,  u"UPDATE"_s,  u"DELETE"_s,    u"REPLACE"_s, u"SELECT"_s,   u"DO"_s,
-        u"WITH"_s,    u"VALUES"_s,  u"TABLE"_s,     u"SHOW"_s,    u"DESCRIBE"_s, u"DESC"_s,
-        u"EXPLAIN"_s, u"HANDLER"_s, u"SAVEPOINT"_s, u"RELEASE"_s, u"PREPARE"_s,  u"DEALLOCATE"_s};
-    const QString first = words.value(0);
-    if (plain.contains(first))
-        return true;
-    if (first == "LOAD"_L1)
-        return words.value(1) == "DATA"_L1 || words.value(1) == "XML"_L1;
-    if (first == "CREATE"_L1 || first == "DROP"_L1)
-        return words.value(1) == "TEMPORARY"_L1;
-    return false;
-}
-
 template <bool DoubleBytes> bool holdsSemicolonReading(const Lexer &lexer)
 {
     qsizetype pos = 0;
@@ -199,7 +181,7 @@ ScriptStatement ScriptStatement::classify(QByteArrayView statement, SqlQuoting q
         }
         return traits;
     }
-    traits.commitsImplicitly = several || !runsInsideTransaction(words);
+    traits.commitsImplicitly = several || !leadingWordsStayInTransaction(words);
     if (leadingWordsActOnDatabase(words))
         traits.skip = leadingWordsDropDatabase(words) ? Skip::DatabaseDrop : Skip::DatabaseSwitch;
     traits.rollsBack = first == "ROLLBACK"_L1 && !words.contains(u"TO"_s);
