@@ -70,6 +70,16 @@ qint64 rowsOrMinusOne(const RowCountResult &result)
     return result.ok() ? result.rows : -1;
 }
 
+// The next result of a text of several statements; once none follows, the server has answered
+// all of the text.
+int nextResult(MYSQL *handle, StatementUnits &units)
+{
+    const int status = mysql_next_result(handle);
+    if (status != 0 || !mysql_more_results(handle))
+        units.textAnswered();
+    return status;
+}
+
 } // namespace
 
 DatabaseBridge::ExclusiveScope::ExclusiveScope(DatabaseBridge *bridge)
@@ -585,7 +595,7 @@ bool DatabaseBridge::writeLocked(const QByteArray &sql)
         mysql_send_query(mysqlHandle, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
     m_units->endWrite();
     const bool answered = written && mysql_read_query_result(mysqlHandle) == 0;
-    m_units->answered();
+    m_units->answered(answered && mysql_more_results(mysqlHandle));
     return answered;
 }
 
@@ -809,7 +819,7 @@ DatabaseBridge::DrainedResults DatabaseBridge::drainRemainingResultsLocked(qint6
 {
     DrainedResults drained;
     int status = 0;
-    while ((status = mysql_next_result(mysqlHandle)) == 0) {
+    while ((status = nextResult(mysqlHandle, *m_units)) == 0) {
         // A refused request for a local file fails the text; the server ran the rest of it.
         if (drained.error.isEmpty())
             drained.error = m_localFiles->refusal;
@@ -1028,7 +1038,7 @@ StatementsResult DatabaseBridge::statementsLocked(const QByteArray &statements)
         }
         ++result.results;
         result.states.append(sessionState(mysqlHandle));
-        const int status = mysql_next_result(mysqlHandle);
+        const int status = nextResult(mysqlHandle, *m_units);
         if (status < 0 && mysql_errno(mysqlHandle) != 0) {
             // The library failed a request for a local file by itself, and with it lost count of
             // the results still to come: the session is closed, and the server ends its

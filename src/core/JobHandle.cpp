@@ -47,9 +47,14 @@ void JobHandle::cancel()
         m_state->cancel();
 }
 
+bool JobHandle::isCancelling() const
+{
+    return m_running && m_state->cancelRequested.load();
+}
+
 bool JobHandle::stopWaitsForServer() const
 {
-    return m_running && m_state->cancelRequested.load() && m_state->stopReach->waitsForServer();
+    return isCancelling() && m_state->stopReach->waitsForServer();
 }
 
 QStringList JobHandle::abandonConnections()

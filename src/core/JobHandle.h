@@ -29,6 +29,9 @@ public:
     // Done, when it had finished all its work meanwhile); a job still waiting for a thread ends
     // at once, never run, with no report. Does not wait.
     void cancel();
+    // After cancel() (or the runner's cancelAll), while the job runs: its cancel has not ended it
+    // yet.
+    bool isCancelling() const;
     // After cancel(), while the job runs: the stop tried to reach the server and got no answer
     // (a server paused, a link gone), and it goes on trying.
     bool stopWaitsForServer() const;

@@ -28,6 +28,7 @@ void StatementUnits::end()
     m_statement = 0;
     m_statementStoppable = false;
     m_awaitingAnswer = false;
+    m_moreToCome = false;
     m_text.clear();
 }
 
@@ -66,6 +67,7 @@ bool StatementUnits::beginWrite(StatementGate *gate, const QByteArray &text)
         if (gate && gate->isHeld())
             continue; // held again since it opened
         m_writing = true;
+        m_moreToCome = false;
         m_text = text; // shared, not copied
         return true;
     }
@@ -79,10 +81,19 @@ void StatementUnits::endWrite()
     m_sendsDone.wakeAll();
 }
 
-void StatementUnits::answered()
+void StatementUnits::answered(bool moreToCome)
 {
     QMutexLocker locker(&m_mutex);
     m_awaitingAnswer = false;
+    m_moreToCome = moreToCome;
+    if (!moreToCome)
+        m_text.clear();
+}
+
+void StatementUnits::textAnswered()
+{
+    QMutexLocker locker(&m_mutex);
+    m_moreToCome = false;
     m_text.clear();
 }
 
@@ -101,7 +112,7 @@ quint64 StatementUnits::statement() const
 QByteArray StatementUnits::unansweredText() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_awaitingAnswer ? m_text : QByteArray();
+    return m_awaitingAnswer || m_moreToCome ? m_text : QByteArray();
 }
 
 quint64 StatementUnits::stopReads()

@@ -44,14 +44,18 @@ public:
     // The server's first answer to the text written last has come, or none will (the write
     // failed). Until then the server may not have begun the text: it may still be on its way or
     // wait unread in the socket's buffers, and a stop that comes meanwhile finds nothing running.
-    void answered();
+    // `moreToCome`: the text holds further statements, which the server runs after it
+    // (textAnswered).
+    void answered(bool moreToCome = false);
+    // The server has answered the last statement of the text written last.
+    void textAnswered();
     // Whether `unit` runs and the server has not answered the text it wrote last, which is its
     // statement numbered `statement` (see statement()).
     bool awaitsAnswer(quint64 unit, quint64 statement) const;
     // The number of the running unit's latest statement (beginStatement), 0 before its first.
     quint64 statement() const;
-    // The text the running unit wrote last, while the server has not answered it: what it may
-    // still run. Empty when it has answered, or no unit runs.
+    // The text the running unit wrote last, while the server has not answered all of it: what it
+    // may still run. Empty when it has answered, or no unit runs.
     QByteArray unansweredText() const;
     // Refuses every stoppable read from now on; the number of the one the session runs now, 0
     // when it runs none.
@@ -80,5 +84,6 @@ private:
     int m_readStopsSending = 0;        // guarded by m_mutex
     bool m_writing = false;            // guarded by m_mutex: a text is being written
     bool m_awaitingAnswer = false;     // guarded by m_mutex: see answered()
+    bool m_moreToCome = false;         // guarded by m_mutex: see answered()
     QByteArray m_text;                 // guarded by m_mutex: see unansweredText()
 };

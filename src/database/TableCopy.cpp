@@ -63,7 +63,8 @@ void TableCopy::showStatus(const QString &message)
 
 void TableCopy::showProgress()
 {
-    if (!m_dialog || m_index >= m_tableCount)
+    // A cancelled dialog says so until the copy has ended.
+    if (!m_dialog || m_dialog->wasCanceled() || m_index >= m_tableCount)
         return;
     m_dialog->setValue(static_cast<int>(m_index));
     m_dialog->setLabelText(

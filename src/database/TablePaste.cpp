@@ -131,7 +131,8 @@ void TablePaste::hideProgressWindow()
 
 void TablePaste::showTable(qint64 index, const QString &name)
 {
-    if (!m_dialog || index >= m_tableCount)
+    // A cancelled dialog says so until the paste has ended.
+    if (!m_dialog || m_dialog->wasCanceled() || index >= m_tableCount)
         return;
     m_dialog->setValue(static_cast<int>(index));
     if (!name.isEmpty())

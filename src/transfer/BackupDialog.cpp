@@ -356,6 +356,7 @@ void BackupDialog::follow(JobHandle *job)
     connect(job, &JobHandle::progressChanged, this, [this](qint64 value, qint64 maximum) {
         m_progress->setValue(maximum > 0 ? int(double(value) / double(maximum) * 100.0) : 0);
     });
+    m_stopQuestion->follow(job, [this](const QString &text) { m_status->setText(text); });
 }
 
 void BackupDialog::handleNewBackup()
@@ -510,13 +511,6 @@ void BackupDialog::onCloseClicked()
         close();
 }
 
-void BackupDialog::askToStop()
-{
-    // The button is off while the job is being cancelled: nothing left to ask then.
-    if (m_closeButton->isEnabled())
-        m_stopQuestion->ask(m_job);
-}
-
 void BackupDialog::cancelJob()
 {
     if (!m_job || !m_job->isRunning())
@@ -530,7 +524,7 @@ void BackupDialog::closeEvent(QCloseEvent *event)
 {
     if (m_busy) {
         event->ignore();
-        askToStop();
+        m_stopQuestion->ask(m_job);
         return;
     }
     QDialog::closeEvent(event);
@@ -539,7 +533,7 @@ void BackupDialog::closeEvent(QCloseEvent *event)
 void BackupDialog::reject()
 {
     if (m_busy)
-        askToStop();
+        m_stopQuestion->ask(m_job);
     else
         QDialog::reject();
 }

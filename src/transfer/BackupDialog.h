@@ -25,7 +25,8 @@ struct JobOutcome;
 // of its own; a backup that does not name this connection's server and this database is restored
 // only after a question that names both places. Deletes a chosen one. One job at a time; while it
 // runs "Close" reads "Cancel" and stops the job instead of closing, and Escape and the window's
-// close control ask first (JobStopQuestion), so the window outlives its job.
+// close control ask first (JobStopQuestion), so the window outlives its job; while the cancel
+// waits for the server they offer to end the job by closing its connection.
 class BackupDialog final : public QDialog
 {
     Q_OBJECT
@@ -56,7 +57,6 @@ private:
     void startOperation(const QString &status, const QString &logLine);
     void follow(JobHandle *job);
     void onCloseClicked();
-    void askToStop();
     void cancelJob();
     void onBackupFinished(const JobOutcome &outcome);
     // A backup written without what the server reports broken: said with a warning, not as a

@@ -576,9 +576,7 @@ void ExportDialog::reject()
         return;
     }
     if (isExporting()) {
-        // The button is off while the export is being cancelled: nothing left to ask then.
-        if (m_cancelButton->isEnabled())
-            m_stopQuestion->ask(m_job);
+        m_stopQuestion->ask(m_job);
         return;
     }
     if (m_exported)
@@ -700,6 +698,7 @@ void ExportDialog::startJob(const ExportRequest &request)
         }
     });
     connect(m_job, &JobHandle::finished, this, &ExportDialog::finishExport);
+    m_stopQuestion->follow(m_job, [this](const QString &text) { m_log->append(text); });
     m_cancelButton->setEnabled(true);
 }
 

@@ -685,6 +685,7 @@ void ImportWizard::startImport()
             m_log->append(line);
     });
     connect(m_job, &JobHandle::finished, this, &ImportWizard::onImportFinished);
+    m_stopQuestion->follow(m_job, [this](const QString &text) { m_log->append(text); });
 }
 
 void ImportWizard::onImportFinished(const JobOutcome &outcome)
@@ -729,9 +730,7 @@ void ImportWizard::onCancelClicked()
 void ImportWizard::reject()
 {
     if (isImporting()) {
-        // The button is off while the import is being cancelled: nothing left to ask then.
-        if (m_cancelButton->isEnabled())
-            m_stopQuestion->ask(m_job);
+        m_stopQuestion->ask(m_job);
         return;
     }
     // Once an import has run, closing the dialog means what Done means: the caller reads the

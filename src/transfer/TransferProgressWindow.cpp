@@ -228,6 +228,7 @@ void TransferProgressWindow::startClock(JobHandle *job)
         for (const QString &line : lines)
             appendLog(line);
     });
+    m_stopQuestion->follow(job, [this](const QString &text) { appendLog(text); });
     m_running = true;
     m_clock.start();
     m_timer->start(kTimerIntervalMs);
@@ -253,13 +254,6 @@ void TransferProgressWindow::onCloseClicked()
         close();
 }
 
-void TransferProgressWindow::askToStop()
-{
-    // The button is off while the job is being cancelled: nothing left to ask then.
-    if (m_closeButton->isEnabled())
-        m_stopQuestion->ask(m_job);
-}
-
 void TransferProgressWindow::cancelJob()
 {
     if (!m_job || !m_job->isRunning())
@@ -273,7 +267,7 @@ void TransferProgressWindow::closeEvent(QCloseEvent *event)
 {
     if (m_running) {
         event->ignore();
-        askToStop();
+        m_stopQuestion->ask(m_job);
         return;
     }
     QDialog::closeEvent(event);
@@ -282,7 +276,7 @@ void TransferProgressWindow::closeEvent(QCloseEvent *event)
 void TransferProgressWindow::reject()
 {
     if (m_running) {
-        askToStop();
+        m_stopQuestion->ask(m_job);
         return;
     }
     QDialog::reject();

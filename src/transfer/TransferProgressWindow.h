@@ -22,9 +22,10 @@ class TransferLog;
 // and a row with "Open..." (the written or run file, or its folder) and "Close".
 //
 // While its job runs the window stays: "Close" reads "Cancel" and stops the job instead of
-// closing; the window's close control and Escape ask first (JobStopQuestion). So nothing the job
-// reports ever reaches a window that is gone, and destroying the window (with its parent)
-// cancels the job, which the job runner then waits for.
+// closing; the window's close control and Escape ask first (JobStopQuestion), and while the
+// cancel waits for the server they offer to end the job by closing its connection. So nothing
+// the job reports ever reaches a window that is gone, and destroying the window (with its
+// parent) cancels the job, which the job runner then waits for.
 class TransferProgressWindow : public QDialog
 {
     Q_OBJECT
@@ -71,7 +72,6 @@ protected:
 private:
     void setupUI(const QList<QString> &captions, const QList<QString> &values);
     void onCloseClicked();
-    void askToStop();
     void cancelJob();
 
     QString m_jobName;

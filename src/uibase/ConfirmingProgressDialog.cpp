@@ -6,8 +6,11 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+
+using namespace Qt::StringLiterals;
 
 void showLabelTextAsTyped(QProgressDialog *dialog)
 {
@@ -35,16 +38,46 @@ ConfirmingProgressDialog::ConfirmingProgressDialog(const QString &labelText,
         if (shortcut->key() == QKeySequence(QKeySequence::Cancel))
             shortcut->setEnabled(false);
     }
+    // QProgressDialog answers its own canceled() with cancel(), which hides it. The dialog
+    // notes the cancel first, so that it stays while the job it stops runs on. (Qt made that
+    // connection by name, and only a disconnect by name undoes it.)
+    disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    connect(this, &QProgressDialog::canceled, this, &ConfirmingProgressDialog::onCanceled);
+    connect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
 }
 
 void ConfirmingProgressDialog::setJob(JobHandle *job)
 {
     m_job = job;
+    m_question->follow(job, [this](const QString &text) { setLabelText(text); });
 }
 
 bool ConfirmingProgressDialog::asksBeforeStopping() const
 {
-    return m_job && m_job->isRunning() && !wasCanceled();
+    return m_job && m_job->isRunning();
+}
+
+bool ConfirmingProgressDialog::isStoppingJob() const
+{
+    return m_cancelled && m_job && m_job->isRunning();
+}
+
+void ConfirmingProgressDialog::onCanceled()
+{
+    if (!m_job || !m_job->isRunning())
+        return;
+    m_cancelled = true;
+    setLabelText(u"Cancelling..."_s);
+    // Once is enough: the cancel goes on trying until the server has stopped the job's statement.
+    for (QPushButton *button : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        button->setEnabled(false);
+}
+
+void ConfirmingProgressDialog::setVisible(bool visible)
+{
+    if (!visible && isStoppingJob())
+        return;
+    QProgressDialog::setVisible(visible);
 }
 
 void ConfirmingProgressDialog::reject()

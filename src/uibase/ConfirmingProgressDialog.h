@@ -12,9 +12,12 @@ void showLabelTextAsTyped(QProgressDialog *dialog);
 
 // A progress dialog over a long job of JobRunner whose Cancel button stops the job at once while
 // Escape and the close control ask first (JobStopQuestion); Yes then does what Cancel does:
-// canceled(), which the owner connects to the job's cancel as with any QProgressDialog. Before a
-// job is set, and once it has ended or is being cancelled, Escape and the close control cancel at
-// once, as they do in a QProgressDialog. Its label shows its texts as they are.
+// canceled(), which the owner connects to the job's cancel as with any QProgressDialog. Once
+// cancelled, the dialog stays until the job has ended, saying "Cancelling..." and whether the
+// server answers the stop; Escape and the close control then ask whether to end the job by
+// closing its connection. Before a job is set, and once it has ended, Escape and the close
+// control cancel at once, as they do in a QProgressDialog. Its label shows its texts as they
+// are.
 class ConfirmingProgressDialog : public QProgressDialog
 {
     Q_OBJECT
@@ -28,13 +31,18 @@ public:
 
     // Escape.
     void reject() override;
+    // A cancel hides a progress dialog; this one stays while the job it stopped still runs.
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     bool asksBeforeStopping() const;
+    bool isStoppingJob() const;
+    void onCanceled();
 
     JobStopQuestion *m_question = nullptr;
     QPointer<JobHandle> m_job;
+    bool m_cancelled = false;
 };

@@ -37,9 +37,6 @@ void JobProgressDialog::start(JobRunner::JobFunction function, Report report)
         report(outcome);
         deleteLater();
     });
-    connect(this, &QProgressDialog::canceled, job, [this, job] {
-        setLabelText(u"Cancelling..."_s);
-        job->cancel();
-    });
+    connect(this, &QProgressDialog::canceled, job, &JobHandle::cancel);
     show();
 }

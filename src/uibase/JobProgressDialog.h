@@ -11,9 +11,9 @@
 #include <functional>
 
 // A window that follows a job of JobRunner: its progress, its latest log line as the label, and
-// Cancel (Escape and closing the window ask first). Not modal: the job runs on a connection of
-// its own, and the window keeps taking input. Once the job has ended the window hides, hands the
-// outcome to its report function and deletes itself.
+// Cancel (Escape and closing the window ask first; see ConfirmingProgressDialog). Not modal: the
+// job runs on a connection of its own, and the window keeps taking input. Once the job has ended
+// the window hides, hands the outcome to its report function and deletes itself.
 class JobProgressDialog : public ConfirmingProgressDialog
 {
     Q_OBJECT

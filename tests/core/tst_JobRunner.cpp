@@ -2,6 +2,7 @@
 #include "JobContext.h"
 #include "JobHandle.h"
 #include "JobRunner.h"
+#include "PrivateServer.h"
 #include "TestDatabase.h"
 
 #include <QScopeGuard>
@@ -66,6 +67,8 @@ private slots:
     void failureCarriesTheServersText();
     void cancelStopsAStreamMidWay();
     void cancelStopsTheServersStatement();
+    void cancelGoesOnWhileTheServerDoesNotAnswer_data();
+    void cancelGoesOnWhileTheServerDoesNotAnswer();
     void killedConnectionFailsWithTheServersText();
     void lostConnectionIsNeverReopened();
     void cancelOrQuitStopsAConnect_data();
@@ -247,6 +250,83 @@ void tst_JobRunner::cancelStopsTheServersStatement()
     QVERIFY2(outcome.isCancelled(), qPrintable(outcome.error));
     QVERIFY(outcome.error.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(sessionsWith(observer, probe->sessionId), 0, kWaitMs);
+}
+
+void tst_JobRunner::cancelGoesOnWhileTheServerDoesNotAnswer_data()
+{
+    QTest::addColumn<bool>("abandon");
+    QTest::addColumn<QString>("text"); // the waiting statement last
+    const QString waits = u"SELECT GET_LOCK('held_job', 3600) AS held_job_waits"_s;
+    QTest::newRow("server_answers_again") << false << waits;
+    QTest::newRow("server_answers_again_in_a_text_of_two") << false << u"DO 0;\n"_s + waits;
+    QTest::newRow("connection_given_up") << true << waits;
+    QTest::newRow("connection_given_up_in_a_text_of_two") << true << u"DO 0;\n"_s + waits;
+}
+
+// A job's statement waits for a lock on a server that then stops answering (its process held
+// still, as a dropped network leaves it). Its cancel says that it waits for the server and goes
+// on trying for longer than a connect may take, until the server answers again and stops the
+// statement; or the job is ended at once by giving up its connection, which names the text the
+// server may still finish, also when the server has answered a statement of it before.
+void tst_JobRunner::cancelGoesOnWhileTheServerDoesNotAnswer()
+{
+    QFETCH(bool, abandon);
+    QFETCH(QString, text);
+    PrivateServer server;
+    QVERIFY(server.isValid());
+    DatabaseBridge holder;
+    QVERIFY(holder.connectSync(server.connectionInfo()).ok());
+    QCOMPARE(holder.executeScalar(u"SELECT GET_LOCK('held_job', 0)"_s).toInt(), 1);
+    JobRunner runner;
+    const ConnectionInfo profile = server.connectionInfo();
+    JobHandle *handle = runner.start(
+        u"held"_s,
+        [profile, text](JobContext &context) {
+            const JobConnectionResult connection = context.openConnection(profile);
+            if (!connection.ok())
+                return context.failed(connection.error);
+            const StatementsResult result = connection.bridge->executeStatementsSync(text.toUtf8());
+            // A killed GET_LOCK answers NULL, not an error.
+            if (context.isCancelled())
+                return context.cancelled();
+            return result.error.isEmpty() ? context.done() : context.failed(result.error);
+        },
+        nullptr);
+    const auto waiting = [&holder] {
+        return TestDatabase::sessionRunning(holder, u"held_job_waits"_s);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(waiting() != 0, kWaitMs);
+
+    DatabaseBridge::setConnectTimeout(1);
+    const auto restore = qScopeGuard([&] {
+        DatabaseBridge::setConnectTimeout(10);
+        server.thaw();
+    });
+    QVERIFY(server.freeze());
+    QSignalSpy waits(handle, &JobHandle::stopWaitsForServerChanged);
+    handle->cancel();
+    QVERIFY(handle->isCancelling());
+    QTRY_VERIFY_WITH_TIMEOUT(!waits.isEmpty(), kWaitMs);
+    QCOMPARE(waits.first().first().toBool(), true);
+    QVERIFY(handle->stopWaitsForServer());
+    if (abandon) {
+        QCOMPARE(handle->abandonConnections(), QStringList{text});
+        QVERIFY2(waitForOutcome(handle).isCancelled(),
+                 "the job did not end when its connection was given up: only a hang breaks this");
+        QVERIFY(!handle->stopWaitsForServer());
+        return;
+    }
+    // Past the time a try may take, and its retry.
+    QTest::qWait(2500);
+    QVERIFY(handle->isRunning());
+    QVERIFY(server.thaw());
+    const JobOutcome outcome = waitForOutcome(handle);
+    QVERIFY2(outcome.isCancelled(),
+             qPrintable(outcome.error + u" (a cancel that gave up on the paused server leaves "
+                                        "the job's statement waiting for the lock: only a hang "
+                                        "breaks this)"_s));
+    QCOMPARE(waits.last().first().toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(), 0ULL, kWaitMs);
 }
 
 void tst_JobRunner::killedConnectionFailsWithTheServersText()

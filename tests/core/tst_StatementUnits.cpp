@@ -136,7 +136,8 @@ void tst_StatementUnits::nextStatementWaitsForTheReadStop()
 
 // From the write of a text until the server's first answer to it, the server may not have begun
 // it: a stop of the unit goes again until then. Not before the write, nor once the unit ended,
-// nor for a later statement of the unit, which the stop was not aimed at.
+// nor for a later statement of the unit, which the stop was not aimed at. The text is what the
+// server may still run until it has answered all of it.
 void tst_StatementUnits::textAwaitsItsAnswer()
 {
     StatementUnits units;
@@ -159,6 +160,17 @@ void tst_StatementUnits::textAwaitsItsAnswer()
     units.endWrite();
     QVERIFY(!units.awaitsAnswer(unit, statement));
     QVERIFY(units.awaitsAnswer(unit, units.statement()));
+    units.answered();
+    // A text of several statements: the first answer ends the wait of a stop, and the server may
+    // still run the rest of the text until the last of them has been answered.
+    QVERIFY(units.beginStatement(false));
+    QVERIFY(units.beginWrite(nullptr, "DO 0;\nUPDATE t SET v = 2"));
+    units.endWrite();
+    units.answered(true);
+    QVERIFY(!units.awaitsAnswer(unit, units.statement()));
+    QCOMPARE(units.unansweredText(), "DO 0;\nUPDATE t SET v = 2");
+    units.textAnswered();
+    QVERIFY(units.unansweredText().isEmpty());
     units.end();
     QVERIFY(!units.awaitsAnswer(unit, statement));
     QVERIFY(units.unansweredText().isEmpty());

@@ -78,6 +78,14 @@ QString stopQuestionEntry(const QString &jobName)
     return u"Stop Job|%1 is still running.\n\nStop it?"_s.arg(jobName);
 }
 
+QString abandonQuestionEntry(const QString &jobName, bool waitsForServer)
+{
+    return u"Stop Job|%1 is being cancelled, but %2.\n\nEnd it now by closing its connection? The "
+           "server may still finish what it was running on its own."_s.arg(
+               jobName,
+               waitsForServer ? u"the server does not answer"_s : u"it has not ended yet"_s);
+}
+
 void checkStopGesture(StopGesture gesture, bool stops, QWidget *window, JobHandle *job,
                       QAbstractButton *cancelButton)
 {

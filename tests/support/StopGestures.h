@@ -26,6 +26,10 @@ void performStopGesture(StopGesture gesture, QWidget *window, QAbstractButton *c
 
 // The question's entry in ScriptedPrompts::entries("warningQuestion") for the job `jobName`.
 QString stopQuestionEntry(const QString &jobName);
+// The same for the question Escape and the close control ask once the job is being cancelled:
+// whether to end it by closing its connection, asked while the server does not answer the stop
+// (`waitsForServer`) or while it has not stopped the job yet.
+QString abandonQuestionEntry(const QString &jobName, bool waitsForServer);
 
 // Makes `gesture` on the shown `window` while its `job` runs but still waits for a thread of a
 // held job runner (JobRunnerBlockade), so that a cancel ends it at once; `cancelButton` is the

@@ -80,8 +80,9 @@ void tst_JobProgressDialog::escapeAndCloseAskBeforeStopping()
     }
 }
 
-// A second Escape or close while the question is open, and any while the job is being
-// cancelled, ask nothing more.
+// A second Escape or close while the question is open asks nothing more. Once the job is being
+// cancelled the window stays, saying so, and they ask whether to end the job by closing its
+// connection instead; No (here: the box closed) keeps waiting.
 void tst_JobProgressDialog::asksOnceUntilTheJobHasEnded()
 {
     // Runs until it is cancelled, and then until it is let go.
@@ -109,9 +110,14 @@ void tst_JobProgressDialog::asksOnceUntilTheJobHasEnded()
     bothGestures();
     QVERIFY(window->wasCanceled());
     QVERIFY(window->job()->isRunning());
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->labelText(), u"Cancelling..."_s);
+    QVERIFY(!window->findChild<QPushButton *>()->isEnabled());
     bothGestures();
 
-    QCOMPARE(prompts.entries(u"warningQuestion"_s), QStringList{stopQuestionEntry(kTitle)});
+    QCOMPARE(prompts.entries(u"warningQuestion"_s),
+             (QStringList{stopQuestionEntry(kTitle), abandonQuestionEntry(kTitle, false)}));
+    QVERIFY(window->job()->isRunning());
     letGo->store(true);
     QTRY_COMPARE(m_reports.size(), 1);
     QVERIFY(m_reports.first().isCancelled());
