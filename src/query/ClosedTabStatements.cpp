@@ -22,7 +22,7 @@ std::optional<QString> closedTabNotice(const QString &tab, const QString &sql,
                                        const QueryResult &result, SqlQuoting quoting)
 {
     const bool failed = !result.error.isEmpty();
-    const qint64 run = statementsRun(sql, result, quoting);
+    const qint64 run = readTextOutcome(sql, result, quoting).ran;
     if (sql.isEmpty() || (failed && run <= 0))
         return std::nullopt;
     const QString lead = failed ? u"The tab '%1' was closed, but part of its text ran:"_s
