@@ -9,12 +9,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Transaction = QueryTextStatement::Transaction;
+using StatementTransaction = QueryTextStatement::Transaction;
 
 // A statement that runs statements of its own, whose results it may return before its own.
 QueryTextStatement runningInnerStatements()
 {
-    return {true, Transaction::MayEndInside};
+    return {true, StatementTransaction::MayEndInside};
 }
 
 class StatementReader
@@ -128,20 +128,20 @@ private:
         return {false, transactionOf(i, end)};
     }
 
-    Transaction transactionOf(qsizetype i, qsizetype end) const
+    StatementTransaction transactionOf(qsizetype i, qsizetype end) const
     {
         QList<QString> words;
         for (qsizetype at = i; at < end && m_tokens.at(at).kind == SqlToken::Kind::Word; ++at)
             words.append(tokenText(at).toString().toUpper());
         if (words.value(0) != "SET"_L1)
-            return leadingWordsStayInTransaction(words) ? Transaction::Stays
-                                                        : Transaction::CommitsFirst;
+            return leadingWordsStayInTransaction(words) ? StatementTransaction::Stays
+                                                        : StatementTransaction::CommitsFirst;
         // A SET of autocommit commits when it turns it on.
         for (qsizetype at = i; at < end; ++at) {
             if (isWord(at, "autocommit"_L1))
-                return Transaction::CommitsFirst;
+                return StatementTransaction::CommitsFirst;
         }
-        return Transaction::Stays;
+        return StatementTransaction::Stays;
     }
 
     qsizetype endOfPlain(qsizetype i) const
