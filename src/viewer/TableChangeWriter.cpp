@@ -20,22 +20,25 @@
 
 namespace {
 
-SaveChangesResult saveStoppedBeforeItBegan()
+// What a save or a deletion that the user stopped before its unit began reports: `error` says so.
+SaveChangesResult stoppedBeforeItBegan(const QString &error)
 {
     SaveChangesResult result;
     result.stopped = true;
-    result.error = QStringLiteral("The save was stopped before it began: nothing was sent, and "
-                                  "no change was made.");
+    result.error = error;
     return result;
+}
+
+SaveChangesResult saveStoppedBeforeItBegan()
+{
+    return stoppedBeforeItBegan(QStringLiteral("The save was stopped before it began: nothing was "
+                                               "sent, and no change was made."));
 }
 
 SaveChangesResult deletionStoppedBeforeItBegan()
 {
-    SaveChangesResult result;
-    result.stopped = true;
-    result.error = QStringLiteral("The deletion was stopped before it began: nothing was sent, "
-                                  "and no record was deleted.");
-    return result;
+    return stoppedBeforeItBegan(QStringLiteral("The deletion was stopped before it began: nothing "
+                                               "was sent, and no record was deleted."));
 }
 
 QString recordCount(qsizetype rows, const char *one, const char *many)
