@@ -161,6 +161,14 @@ bool skipLengthEncoded(const unsigned char *packet, unsigned long length, unsign
 
 } // namespace
 
+int nextResult(MYSQL *handle, StatementUnits &units)
+{
+    const int status = mysql_next_result(handle);
+    if (status != 0 || !mysql_more_results(handle))
+        units.textAnswered();
+    return status;
+}
+
 bool askInTransaction(MYSQL *handle, bool multiStatements, bool &inTransaction)
 {
     if (mysql_set_server_option(handle, multiStatements ? MYSQL_OPTION_MULTI_STATEMENTS_ON

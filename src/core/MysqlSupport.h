@@ -6,6 +6,7 @@
 #include "LocalFile.h"
 #include "QueryResult.h"
 #include "ResultError.h"
+#include "StatementUnits.h"
 
 #include <QByteArray>
 #include <QList>
@@ -124,5 +125,9 @@ void readResultSet(MYSQL_RES *res, QueryResult &result);
 // reason in `error`, when the statement failed as its rows were read (a subquery that found
 // several rows, a KILL QUERY, a lost connection): the server has ended the text there.
 bool dropResult(MYSQL *handle, QString &error);
+
+// The next result of a text of several statements (mysql_next_result); once none follows, the
+// server has answered all of the text, which `units` learns.
+int nextResult(MYSQL *handle, StatementUnits &units);
 
 } // namespace MysqlSupport
