@@ -440,13 +440,6 @@ void DatabaseBridge::setErrorText(const QString &text)
     errorText = text;
 }
 
-template <typename Result> Result DatabaseBridge::keepError(Result result)
-{
-    if (!result.ok())
-        setErrorText(result.error);
-    return result;
-}
-
 void DatabaseBridge::postQueryExecuted(const QString &sql)
 {
     // Queued on the bridge's own thread; dropped by Qt if the bridge is gone by then.

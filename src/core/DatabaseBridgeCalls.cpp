@@ -29,6 +29,13 @@ qint64 rowsOrMinusOne(const RowCountResult &result)
 
 } // namespace
 
+template <typename Result> Result DatabaseBridge::keepError(Result result)
+{
+    if (!result.ok())
+        setErrorText(result.error);
+    return result;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Statements and results
 
