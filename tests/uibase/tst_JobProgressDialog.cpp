@@ -86,12 +86,14 @@ void tst_JobProgressDialog::escapeAndCloseAskBeforeStopping()
 void tst_JobProgressDialog::asksOnceUntilTheJobHasEnded()
 {
     // Runs until it is cancelled, and then until it is let go.
+    const auto started = std::make_shared<std::atomic<bool>>(false);
     const auto letGo = std::make_shared<std::atomic<bool>>(false);
     m_reports.clear();
     QWidget owner;
     const QPointer<JobProgressDialog> window = new JobProgressDialog(&owner, kTitle);
     window->start(
-        [letGo](JobContext &context) {
+        [started, letGo](JobContext &context) {
+            started->store(true);
             while (!context.isCancelled())
                 QThread::msleep(2);
             while (!letGo->load())
@@ -107,6 +109,8 @@ void tst_JobProgressDialog::asksOnceUntilTheJobHasEnded()
         QCoreApplication::sendPostedEvents();
     };
     prompts.whileAsking = bothGestures;
+    // A job cancelled before a thread took it ends at once, never run: this one has to run.
+    QTRY_VERIFY(started->load());
     bothGestures();
     QVERIFY(window->wasCanceled());
     QVERIFY(window->job()->isRunning());
