@@ -136,5 +136,9 @@ bool StatementKiller::operator()() const
             break;
         }
     }
+    // A look at the session that went unanswered after a kill had reached it leaves no "waits
+    // for the server" behind once the stop is over.
+    if (reach && reachedServer)
+        reach->noteReached();
     return reachedServer;
 }
