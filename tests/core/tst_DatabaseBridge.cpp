@@ -1657,12 +1657,12 @@ void tst_DatabaseBridge::killReachesTheSessionTheStatementRunsIn()
         const QueryResult first = session.query(QStringLiteral("SELECT 1"));
         if (!first.ok())
             return first;
-        return session.query(QStringLiteral("SELECT GET_LOCK('%1', 60) AS reach_waits").arg(lock));
+        return session.query(QStringLiteral("SELECT GET_LOCK('%1', 60) AS %1").arg(lock));
     });
     QVERIFY(made.tryAcquire(1, 10000));
     QVERIFY(kill);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        TestDatabase::sessionRunning(admin, QStringLiteral("reach_waits")) != 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::sessionRunning(admin, QStringLiteral("AS ") + lock) != 0,
+                             10000);
     QVERIFY(bridge.serverConnectionId() != before);
     QFuture<bool> stop = QtConcurrent::run(DatabaseBridge::killerPool(), kill);
     QTRY_VERIFY2_WITH_TIMEOUT(unit.isFinished(),

@@ -65,8 +65,11 @@ ServerQueryLog::~ServerQueryLog()
 {
     if (!m_valid)
         return;
+    // The last one out also empties the log: it has no index, so each read goes through every
+    // row, and a log kept for the whole run makes the reads of the later tests ever slower.
     countUsers(-1, [](int users) {
-        return users > 0 || runOnOwnConnection(QStringLiteral("SET GLOBAL general_log = 0"));
+        return users > 0 || runOnOwnConnection(QStringLiteral(
+                                "SET GLOBAL general_log = 0; TRUNCATE TABLE mysql.general_log"));
     });
 }
 

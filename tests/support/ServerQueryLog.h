@@ -5,7 +5,7 @@
 // The texts the test server received from one client connection, read from its general query
 // log: the oracle for "what was sent" in tests of code that builds statements. The log is on
 // while an object of any test program lives (it is server-wide, so other tests' statements are
-// logged too, which only costs time).
+// logged too, which only costs time), and emptied once the last one goes.
 class ServerQueryLog final
 {
 public:
